@@ -1,0 +1,264 @@
+// The one way the interface talks to the core: commands over HTTP, events over a WebSocket.
+
+export type EventHandler<T> = (payload: T) => void;
+export type Unlisten = () => void;
+
+const EVENTS_PATH = '/__quorex/events';
+const LABEL_COOKIE = 'quorex_label';
+const RETRY_FIRST_MS = 250;
+const RETRY_MAX_MS = 10_000;
+
+function injected(): Window['__QUOREX__'] {
+	return typeof window === 'undefined' ? undefined : window.__QUOREX__;
+}
+
+function secretHeader(): Record<string, string> {
+	const secret = injected()?.secret;
+	return secret ? { 'X-Quorex-Secret': secret } : {};
+}
+
+function readCookie(name: string): string | undefined {
+	if (typeof document === 'undefined') return undefined;
+	for (const part of document.cookie.split(';')) {
+		const eq = part.indexOf('=');
+		if (eq < 0 || part.slice(0, eq).trim() !== name) continue;
+		const value = part.slice(eq + 1).trim();
+		try {
+			return decodeURIComponent(value);
+		} catch {
+			return value;
+		}
+	}
+	return undefined;
+}
+
+export function windowLabel(): string {
+	return injected()?.label || readCookie(LABEL_COOKIE) || 'main';
+}
+
+const UNRESERVED = /[A-Za-z0-9\-_.!~*'()]/;
+
+/** Percent-encodes the UTF-8 bytes of a path for an X-Quorex-Path header. */
+export function encodeHeaderPath(path: string): string {
+	let out = '';
+	for (const ch of path) {
+		if (UNRESERVED.test(ch)) {
+			out += ch;
+			continue;
+		}
+		// TextEncoder turns a lone surrogate into U+FFFD where encodeURIComponent would throw.
+		for (const byte of new TextEncoder().encode(ch)) {
+			out += '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+		}
+	}
+	return out;
+}
+
+function errorFromBody(text: string, status: number): string {
+	if (text !== '') {
+		try {
+			const parsed: unknown = JSON.parse(text);
+			if (typeof parsed === 'string') return parsed;
+		} catch {
+			// not JSON: the text itself is the message
+		}
+		return text;
+	}
+	return `HTTP ${status}`;
+}
+
+async function readReply<T>(res: Response): Promise<T> {
+	const type = (res.headers.get('content-type') ?? '').toLowerCase();
+	if (!res.ok) throw errorFromBody(await res.text(), res.status);
+	if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
+	const text = await res.text();
+	if (text === '') return undefined as T;
+	if (type.startsWith('application/json') || type === '') {
+		try {
+			return JSON.parse(text) as T;
+		} catch {
+			throw `Malformed reply from the core: ${text.slice(0, 200)}`;
+		}
+	}
+	return text as T;
+}
+
+function messageOf(err: unknown): string {
+	if (typeof err === 'string') return err;
+	if (err instanceof Error) return err.message;
+	return String(err);
+}
+
+function isNotFound(message: string): boolean {
+	return /not found/i.test(message) || message === 'HTTP 404';
+}
+
+type Subscription = { handlers: Set<EventHandler<unknown>>; ready: Promise<void> };
+
+/** Holds the event socket and the event subscriptions of one page. */
+export class Bridge {
+	private subscriptions = new Map<string, Subscription>();
+	// Listen/unlisten calls for one event name go out in order.
+	private queues = new Map<string, Promise<unknown>>();
+	private socket: WebSocket | null = null;
+	private retryMs = RETRY_FIRST_MS;
+	private retryTimer: ReturnType<typeof setTimeout> | null = null;
+	private closed = false;
+
+	async invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
+		return this.send<T>(name, JSON.stringify(args ?? {}), { 'Content-Type': 'application/json' });
+	}
+
+	async invokeRaw<T>(
+		name: string,
+		bytes: Uint8Array | ArrayBuffer,
+		headers: Record<string, string> = {}
+	): Promise<T> {
+		return this.send<T>(name, bytes as BodyInit, {
+			...headers,
+			'Content-Type': 'application/octet-stream'
+		});
+	}
+
+	invokePlugin<T>(plugin: string, command: string, args?: Record<string, unknown>): Promise<T> {
+		return this.invoke<T>(`plugin:${plugin}|${command}`, args);
+	}
+
+	private async send<T>(name: string, body: BodyInit, headers: Record<string, string>): Promise<T> {
+		let res: Response;
+		try {
+			res = await fetch('/ipc/' + encodeURIComponent(name), {
+				method: 'POST',
+				headers: { ...headers, ...secretHeader() },
+				body,
+				credentials: 'same-origin'
+			});
+		} catch (err) {
+			throw messageOf(err);
+		}
+		return readReply<T>(res);
+	}
+
+	async listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+		const own = handler as EventHandler<unknown>;
+		let sub = this.subscriptions.get(event);
+		if (!sub) {
+			sub = { handlers: new Set(), ready: this.enqueue(event, () => this.register(event)) };
+			this.subscriptions.set(event, sub);
+		}
+		sub.handlers.add(own);
+		this.connect();
+		try {
+			await sub.ready;
+		} catch (err) {
+			this.drop(event, sub, own, false);
+			throw err;
+		}
+		let active = true;
+		const current = sub;
+		return () => {
+			if (!active) return;
+			active = false;
+			this.drop(event, current, own, true);
+		};
+	}
+
+	emit(event: string, payload?: unknown): Promise<void> {
+		return this.invokePlugin('event', 'emit', { event, payload });
+	}
+
+	emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+		return this.invokePlugin('event', 'emit_to', { target, event, payload });
+	}
+
+	/** Stops reconnecting and closes the socket. */
+	close(): void {
+		this.closed = true;
+		if (this.retryTimer) clearTimeout(this.retryTimer);
+		this.retryTimer = null;
+		this.socket?.close();
+		this.socket = null;
+	}
+
+	private async register(event: string): Promise<void> {
+		try {
+			await this.invokePlugin('event', 'listen', { event });
+		} catch (err) {
+			const message = messageOf(err);
+			if (!isNotFound(message)) throw message;
+		}
+	}
+
+	private drop(event: string, sub: Subscription, handler: EventHandler<unknown>, unregister: boolean) {
+		sub.handlers.delete(handler);
+		if (sub.handlers.size > 0 || this.subscriptions.get(event) !== sub) return;
+		this.subscriptions.delete(event);
+		if (!unregister) return;
+		this.enqueue(event, () => this.invokePlugin('event', 'unlisten', { event })).catch((err) =>
+			console.warn(`Could not stop listening to ${event}:`, messageOf(err))
+		);
+	}
+
+	private enqueue<T>(event: string, task: () => Promise<T>): Promise<T> {
+		const next = (this.queues.get(event) ?? Promise.resolve()).catch(() => undefined).then(task);
+		this.queues.set(event, next);
+		return next;
+	}
+
+	private connect(): void {
+		if (this.socket || this.closed || typeof WebSocket === 'undefined') return;
+		const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
+		const secret = injected()?.secret;
+		const url = `${scheme}://${location.host}${EVENTS_PATH}`;
+		const socket = secret ? new WebSocket(url, [`quorex.${secret}`]) : new WebSocket(url);
+		this.socket = socket;
+		socket.onopen = () => {
+			this.retryMs = RETRY_FIRST_MS;
+		};
+		socket.onmessage = (msg) => this.dispatch(msg.data);
+		socket.onclose = () => {
+			if (this.socket !== socket) return;
+			this.socket = null;
+			this.scheduleReconnect();
+		};
+	}
+
+	private scheduleReconnect(): void {
+		if (this.closed || this.retryTimer) return;
+		const delay = this.retryMs;
+		this.retryMs = Math.min(this.retryMs * 2, RETRY_MAX_MS);
+		this.retryTimer = setTimeout(() => {
+			this.retryTimer = null;
+			this.connect();
+		}, delay);
+	}
+
+	private dispatch(data: unknown): void {
+		if (typeof data !== 'string') return;
+		let msg: { event?: unknown; payload?: unknown };
+		try {
+			msg = JSON.parse(data);
+		} catch {
+			return;
+		}
+		if (typeof msg?.event !== 'string') return;
+		const sub = this.subscriptions.get(msg.event);
+		if (!sub) return;
+		for (const handler of [...sub.handlers]) {
+			try {
+				handler(msg.payload);
+			} catch (err) {
+				console.error(`Handler for ${msg.event} failed:`, err);
+			}
+		}
+	}
+}
+
+const bridge = new Bridge();
+
+export const invoke = bridge.invoke.bind(bridge) as Bridge['invoke'];
+export const invokeRaw = bridge.invokeRaw.bind(bridge) as Bridge['invokeRaw'];
+export const invokePlugin = bridge.invokePlugin.bind(bridge) as Bridge['invokePlugin'];
+export const listen = bridge.listen.bind(bridge) as Bridge['listen'];
+export const emit = bridge.emit.bind(bridge) as Bridge['emit'];
+export const emitTo = bridge.emitTo.bind(bridge) as Bridge['emitTo'];

@@ -1,0 +1,11 @@
+import { sveltekit } from '@sveltejs/kit/vite';
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig(({ mode }) => ({
+	plugins: [sveltekit()],
+	resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
+	test: {
+		environment: 'jsdom',
+		include: ['src/**/*.test.ts']
+	}
+}));
