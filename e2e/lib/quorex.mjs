@@ -1,0 +1,173 @@
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export const quorexBin = path.resolve(
+	path.join(here, '..'),
+	process.env.QUOREX_BIN ?? '../build/release/quorex'
+);
+
+const STARTUP_MS = 20_000;
+const STOP_MS = 5_000;
+
+/**
+ * Starts `quorex --serve ...args` in fresh home folders and resolves once it prints its URL.
+ * @param {string[]} args
+ */
+export async function startQuorex(args = []) {
+	if (!existsSync(quorexBin)) throw new Error(`No quorex binary at ${quorexBin} (set QUOREX_BIN)`);
+
+	const root = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
+	const dirs = {};
+	for (const name of ['QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
+		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
+	}
+	const env = { ...process.env, ...dirs };
+	delete env.DISPLAY;
+	delete env.WAYLAND_DISPLAY;
+
+	const child = spawn(quorexBin, ['--serve', ...args], {
+		env,
+		detached: true,
+		stdio: ['ignore', 'pipe', 'pipe']
+	});
+	let stderr = '';
+	child.stderr.setEncoding('utf8');
+	child.stderr.on('data', (chunk) => {
+		stderr = (stderr + chunk).slice(-8_000);
+	});
+	const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+
+	const stop = async () => {
+		if (child.exitCode === null && child.signalCode === null) {
+			try {
+				process.kill(-child.pid, 'SIGTERM');
+			} catch {
+				// already gone
+			}
+			const timer = setTimeout(() => {
+				try {
+					process.kill(-child.pid, 'SIGKILL');
+				} catch {
+					// already gone
+				}
+			}, STOP_MS);
+			await exited;
+			clearTimeout(timer);
+		}
+		await rm(root, { recursive: true, force: true });
+	};
+
+	let firstLine;
+	try {
+		firstLine = await readFirstLine(child, exited, () => stderr);
+	} catch (err) {
+		await stop();
+		throw err;
+	}
+
+	const url = new URL(firstLine.trim());
+	return {
+		url: url.href,
+		origin: url.origin,
+		port: Number(url.port),
+		dirs,
+		stderr: () => stderr,
+		stop
+	};
+}
+
+function readFirstLine(child, exited, stderr) {
+	return new Promise((resolve, reject) => {
+		const lines = createInterface({ input: child.stdout });
+		const timer = setTimeout(() => {
+			lines.close();
+			reject(new Error(`quorex printed no URL within ${STARTUP_MS} ms; stderr:\n${stderr()}`));
+		}, STARTUP_MS);
+		lines.once('line', (line) => {
+			clearTimeout(timer);
+			// Keep draining stdout so the core never blocks on a full pipe.
+			lines.removeAllListeners('line');
+			lines.on('line', () => {});
+			resolve(line);
+		});
+		exited.then(({ code, signal }) => {
+			clearTimeout(timer);
+			reject(new Error(`quorex exited (code ${code}, signal ${signal}) before printing a URL; stderr:\n${stderr()}`));
+		});
+	});
+}
+
+export function launchBrowser() {
+	return chromium.launch({
+		executablePath: process.env.CHROMIUM_BIN ?? '/usr/bin/chromium',
+		args: [
+			'--headless',
+			'--no-sandbox',
+			'--disable-gpu',
+			'--disable-quic',
+			'--no-first-run',
+			'--disable-background-networking',
+			'--disable-component-update',
+			'--disable-sync'
+		]
+	});
+}
+
+/** Follows the auth URL by hand and returns the cookies it sets, as a Cookie header value. */
+export async function authCookie(authUrl) {
+	const res = await fetch(authUrl, { redirect: 'manual' });
+	const cookies = res.headers.getSetCookie().map((c) => c.split(';')[0].trim());
+	if (cookies.length === 0) throw new Error(`${authUrl} answered ${res.status} without setting a cookie`);
+	return {
+		status: res.status,
+		location: res.headers.get('location'),
+		setCookie: res.headers.getSetCookie(),
+		cookie: cookies.join('; ')
+	};
+}
+
+/** A POST through node:http, which lets the test choose every header, Host included. */
+export function rawPost(port, pathName, { headers = {}, body = '' } = {}) {
+	return new Promise((resolve, reject) => {
+		const req = http.request(
+			{
+				host: '127.0.0.1',
+				port,
+				path: pathName,
+				method: 'POST',
+				headers: { 'Content-Length': Buffer.byteLength(body), ...headers }
+			},
+			(res) => {
+				let text = '';
+				res.setEncoding('utf8');
+				res.on('data', (chunk) => (text += chunk));
+				res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: text }));
+			}
+		);
+		req.on('error', reject);
+		req.end(body);
+	});
+}
+
+/** Serves one HTML page from 127.0.0.1 on a free port. */
+export async function serveHtml(html) {
+	const server = http.createServer((req, res) => {
+		res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+		res.end(html);
+	});
+	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+	const { port } = server.address();
+	return {
+		origin: `http://127.0.0.1:${port}`,
+		close: () => new Promise((resolve) => server.close(resolve))
+	};
+}
