@@ -1,0 +1,58 @@
+# make run   — set up, build (Release) and start Quorex
+# make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright)
+# make test SANITIZE=1 — the same with AddressSanitizer and UBSan
+
+SANITIZE ?= 0
+JOBS ?= $(shell nproc)
+GENERATOR := -G Ninja
+
+ifeq ($(SANITIZE),1)
+TEST_BUILD := build/test-asan
+TEST_FLAGS := -DQUOREX_SANITIZE=ON
+else
+TEST_BUILD := build/test
+TEST_FLAGS :=
+endif
+
+.PHONY: all setup ui build run test test-core test-ui test-e2e bench clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+ui: setup
+	@cd ui && npm run --silent build
+
+build: ui
+	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build/release --target quorex -j $(JOBS)
+
+run: build
+	./build/release/quorex
+
+$(TEST_BUILD)/build.ninja:
+	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_FLAGS) >/dev/null
+
+test-build: ui $(TEST_BUILD)/build.ninja
+	@cmake -S . -B $(TEST_BUILD) >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test-core: test-build
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-ui: ui
+	@cd ui && npm test --silent
+
+test-e2e: test-build
+	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex ASAN_OPTIONS=detect_leaks=0 npm test --silent
+
+test: test-core test-ui test-e2e
+
+bench: ui
+	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	./build/bench/quorex_bench
+
+clean:
+	rm -rf build

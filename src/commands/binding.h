@@ -1,0 +1,255 @@
+#pragma once
+
+// The binding of a command: reads its parameters in their fixed order (JSON arguments by
+// key, injected values from the application), runs the command inline, as a task, or as a
+// task whose work runs on the blocking pool, and answers through the request's channel.
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+
+#include "core/result.h"
+#include "json/json.h"
+#include "shell/app.h"
+#include "shell/request.h"
+
+namespace quorex::commands {
+
+// A text usable as a template argument: parameter keys and failure labels.
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// What a parameter reader sees: the command's name, the parameter's key and the request.
+struct ArgumentItem {
+  std::string_view command;
+  std::string_view key;
+  const shell::CommandRequest& request;
+};
+
+// A success value that is already JSON text.
+struct JsonText {
+  std::string text;
+};
+
+// A success value answered as raw bytes.
+struct RawBytes {
+  shell::Bytes bytes;
+};
+
+namespace detail {
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause);
+// The value under `key`, nullptr when absent (or when the body is not an object);
+// fails for a raw body.
+Result<const json::Value*> lookup_json_argument(const ArgumentItem& item);
+}  // namespace detail
+
+// A JSON argument of type T under key K; std::optional<T> makes it optional
+// (an absent key or null reads as none).
+template <class T, Key K>
+struct Arg {
+  using type = T;
+  static Result<T> read(const ArgumentItem& item) {
+    auto found = QX_TRY(detail::lookup_json_argument(item));
+    if constexpr (detail::is_optional<T>::value) {
+      if (found != nullptr && found->is_null()) return T{};
+    }
+    if (found == nullptr) {
+      if constexpr (detail::is_optional<T>::value) {
+        return T{};
+      } else {
+        return fail(detail::invalid_args(
+            item.key, item.command,
+            fmt::format("command {} missing required key {}", item.command, item.key)));
+      }
+    }
+    auto value = json::from_value<T>(*found);
+    if (!value) return fail(detail::invalid_args(item.key, item.command, value.error().display()));
+    return std::move(*value);
+  }
+};
+
+// The application handle; never fails.
+struct AppHandle {
+  using type = std::reference_wrapper<shell::App>;
+  static constexpr std::string_view key_view = "app";
+  static Result<type> read(const ArgumentItem& item) { return std::ref(*item.request.sender.app); }
+};
+
+// The label of the window whose page sent the call; never fails.
+struct CallingWindow {
+  using type = std::string;
+  static Result<type> read(const ArgumentItem& item) { return item.request.sender.window_label; }
+};
+
+// The request's body and headers as they came; never fails.
+struct WholeRequest {
+  using type = std::reference_wrapper<const shell::CommandRequest>;
+  static Result<type> read(const ArgumentItem& item) { return std::cref(item.request); }
+};
+
+// A managed state of type S, injected under key K.
+template <class S, Key K>
+struct State {
+  using type = std::shared_ptr<S>;
+  static Result<type> read(const ArgumentItem& item) {
+    auto state = item.request.sender.app->state<S>();
+    if (!state) {
+      return fail(fmt::format(
+          "state not managed for field `{}` on command `{}`. You must call `.manage()` before "
+          "using this command",
+          item.key, item.command));
+    }
+    return state;
+  }
+};
+
+namespace detail {
+
+template <class P>
+constexpr std::string_view key_of() {
+  if constexpr (requires { P::key_view; }) {
+    return P::key_view;
+  } else {
+    return {};
+  }
+}
+
+template <class T, Key K>
+constexpr std::string_view key_of_arg(Arg<T, K>*) { return K.view(); }
+template <class S, Key K>
+constexpr std::string_view key_of_arg(State<S, K>*) { return K.view(); }
+template <class P>
+constexpr std::string_view key_of_arg(P*) { return key_of<P>(); }
+
+// Reads every parameter in order; the first failure ends the reading.
+template <class... P>
+Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequest& request) {
+  std::tuple<std::optional<typename P::type>...> slots;
+  std::string error;
+  bool failed = false;
+  auto read_one = [&]<std::size_t I, class Param>() {
+    if (failed) return;
+    ArgumentItem item{request.name, key_of_arg(static_cast<Param*>(nullptr)), request};
+    auto value = Param::read(item);
+    if (!value) {
+      failed = true;
+      error = std::move(value).error();
+      return;
+    }
+    std::get<I>(slots).emplace(std::move(*value));
+  };
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (read_one.template operator()<I, P>(), ...);
+  }(std::index_sequence_for<P...>{});
+  if (failed) return fail(std::move(error));
+  return std::apply([](auto&&... slot) { return std::tuple<typename P::type...>(std::move(*slot)...); },
+                    std::move(slots));
+}
+
+template <class T>
+void answer(shell::ReplyChannel& reply, Result<T>&& result) {
+  if (!result) {
+    reply.error(std::move(result).error());
+    return;
+  }
+  if constexpr (std::is_void_v<T>) {
+    reply.json("null");
+  } else if constexpr (std::is_same_v<T, JsonText>) {
+    reply.json(std::move(result->text));
+  } else if constexpr (std::is_same_v<T, RawBytes>) {
+    reply.bytes(std::move(result->bytes));
+  } else {
+    auto text = json::to_json(*result);
+    if (!text) {
+      reply.error(std::move(text).error());
+      return;
+    }
+    reply.json(std::move(*text));
+  }
+}
+
+// Describes how work that should have returned a value ended instead.
+std::string describe_abnormal_end(std::exception_ptr error);
+
+template <auto Fn, class Tuple>
+auto call(Tuple&& values) {
+  return std::apply([](auto&&... v) { return std::invoke(Fn, std::move(v)...); }, std::forward<Tuple>(values));
+}
+
+template <auto Fn, class... P>
+void run_now(shell::CommandRequest& request) {
+  auto values = read_parameters<P...>(request);
+  if (!values) {
+    request.reply.error(std::move(values).error());
+    return;
+  }
+  try {
+    auto result = call<Fn>(std::move(*values));
+    answer(request.reply, std::move(result));
+  } catch (...) {
+    request.reply.error(fmt::format("Command {} failed: {}", request.name,
+                                    describe_abnormal_end(std::current_exception())));
+  }
+}
+
+}  // namespace detail
+
+// Runs on the thread that delivered the request and answers before it returns.
+template <auto Fn, class... P>
+void inline_cmd(shell::CommandRequest&& request) {
+  detail::run_now<Fn, P...>(request);
+}
+
+// Moves the request into a task on the async run time and returns at once.
+template <auto Fn, class... P>
+void task_cmd(shell::CommandRequest&& request) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    detail::run_now<Fn, P...>(*request);
+  });
+}
+
+// A task whose work runs on the blocking pool; when that work does not end normally the
+// answer is `JoinFailure` followed by the run time's description of how it ended.
+template <Key JoinFailure, auto Fn, class... P>
+void blocking_cmd(shell::CommandRequest&& request) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
+    auto values = detail::read_parameters<P...>(*request);
+    if (!values) {
+      request->reply.error(std::move(values).error());
+      return;
+    }
+    auto& pool = request->sender.app->blocking_pool();
+    boost::asio::post(pool, [request, values = std::move(*values)]() mutable {
+      try {
+        auto result = detail::call<Fn>(std::move(values));
+        detail::answer(request->reply, std::move(result));
+      } catch (...) {
+        request->reply.error(std::string(JoinFailure.view()) +
+                             detail::describe_abnormal_end(std::current_exception()));
+      }
+    });
+  });
+}
+
+}  // namespace quorex::commands

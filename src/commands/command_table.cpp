@@ -1,0 +1,69 @@
+#include "commands/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "commands/binding.h"
+#include "commands/system_commands.h"
+
+namespace quorex::commands {
+
+namespace {
+
+constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+// Sorted by length, then bytes, when the program is built.
+constexpr auto kCommands = [] {
+  std::array table{
+      CommandEntry{"debug_socket_reply_cmd",
+                   &inline_cmd<debug_socket_reply_cmd, Arg<std::string, "id">, Arg<std::string, "payload">>},
+      CommandEntry{"get_app_version_cmd", &inline_cmd<get_app_version_cmd, AppHandle>},
+      CommandEntry{"get_author_project_root_cmd", &inline_cmd<get_author_project_root_cmd>},
+      CommandEntry{"get_full_disk_access_status_cmd", &inline_cmd<get_full_disk_access_status_cmd>},
+      CommandEntry{"get_migration_diagnostics_cmd", &inline_cmd<get_migration_diagnostics_cmd>},
+      CommandEntry{"get_supported_plugin_api_version_cmd",
+                   &inline_cmd<get_supported_plugin_api_version_cmd, AppHandle>},
+      CommandEntry{"get_system_fonts_cmd", &inline_cmd<get_system_fonts_cmd>},
+      CommandEntry{"greet", &inline_cmd<greet, Arg<std::string, "name">>},
+      CommandEntry{"has_main_window_cmd", &inline_cmd<has_main_window_cmd, AppHandle>},
+      CommandEntry{"is_linux_cmd", &inline_cmd<is_linux_cmd>},
+      CommandEntry{"is_macos_cmd", &inline_cmd<is_macos_cmd>},
+      CommandEntry{"open_author_window_cmd", &task_cmd<open_author_window_cmd, AppHandle>},
+      CommandEntry{"reload_main_window_cmd", &task_cmd<reload_main_window_cmd, AppHandle>},
+      CommandEntry{"resolve_author_path_cmd",
+                   &inline_cmd<resolve_author_path_cmd, Arg<std::string, "root">, Arg<std::string, "relative">>},
+      CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
+  };
+  std::sort(table.begin(), table.end(), shorter_or_before);
+  return table;
+}();
+
+static_assert(std::adjacent_find(kCommands.begin(), kCommands.end(),
+                                 [](const CommandEntry& a, const CommandEntry& b) { return a.name == b.name; }) ==
+                  kCommands.end(),
+              "a command name is bound twice");
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+Binding find_command(std::string_view name) {
+  auto it = std::lower_bound(kCommands.begin(), kCommands.end(), CommandEntry{name, nullptr}, shorter_or_before);
+  if (it == kCommands.end() || it->name.size() != name.size() || it->name != name) return nullptr;
+  return it->binding;
+}
+
+bool invoke_handler(shell::CommandRequest&& request) {
+  Binding binding = find_command(request.name);
+  if (binding == nullptr) {
+    request.reply.discard();
+    return false;
+  }
+  binding(std::move(request));
+  return true;
+}
+
+}  // namespace quorex::commands

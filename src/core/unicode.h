@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorex {
+
+// The full Unicode lower-case form of UTF-8 text.
+std::string to_lower_full(std::string_view text);
+
+}  // namespace quorex

@@ -1,0 +1,185 @@
+#include "lib/pending_opens.h"
+
+#include <mutex>
+
+#include "core/poison_mutex.h"
+#include "core/utf8.h"
+#include "shell/app.h"
+
+namespace quorex::pending_opens {
+
+namespace {
+
+PoisonMutex<std::vector<std::string>>& pending() {
+  static auto* list = new PoisonMutex<std::vector<std::string>>("pending OS opens lock is poisoned");
+  return *list;
+}
+
+// Unicode White_Space, as UTF-8 sequences.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+    "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+std::string_view trim_unicode_space(std::string_view text) {
+  bool changed = true;
+  while (changed && !text.empty()) {
+    changed = false;
+    for (auto ws : kWhiteSpace) {
+      if (text.starts_with(ws)) {
+        text.remove_prefix(ws.size());
+        changed = true;
+      }
+      if (text.ends_with(ws)) {
+        text.remove_suffix(ws.size());
+        changed = true;
+      }
+    }
+  }
+  return text;
+}
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The URL scheme, when the text starts with one (letters, then letters, digits, "+", "-" or ".", then ":").
+std::optional<std::string_view> url_scheme(std::string_view text) {
+  if (text.empty() || !is_alpha(text[0])) return std::nullopt;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ':') return text.substr(0, i);
+    if (!(is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// file://[localhost]/a/b%20c → /a/b c. Other hosts name no local file.
+std::optional<std::string> file_url_to_path(std::string_view url) {
+  std::string_view rest = url.substr(5);  // after "file:"
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string_view host;
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    auto slash = rest.find('/');
+    host = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  if (!host.empty() && host != "localhost") return std::nullopt;
+  if (!rest.starts_with('/')) return std::nullopt;
+  std::string path;
+  std::size_t start = 1;
+  while (true) {
+    auto end = rest.find('/', start);
+    auto segment = percent_decode(rest.substr(start, end == std::string_view::npos ? rest.npos : end - start));
+    // A decoded separator or NUL would change which file the path names.
+    if (segment.find('/') != std::string::npos || segment.find('\0') != std::string::npos) return std::nullopt;
+    path += '/';
+    path += segment;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!is_valid_utf8(path)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> os_open_arg_to_path(std::string_view argument) {
+  auto text = trim_unicode_space(argument);
+  if (text.empty()) return std::nullopt;
+  auto scheme = url_scheme(text);
+  if (!scheme || scheme->size() == 1) return std::string(text);
+  std::string lower(*scheme);
+  for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower == "file") return file_url_to_path(text);
+  return std::nullopt;
+}
+
+std::vector<std::string> args_to_paths(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto& arg = args[i];
+    if (!arg.empty() && arg[0] == '-') continue;
+    if (auto path = os_open_arg_to_path(arg)) paths.push_back(std::move(*path));
+  }
+  return paths;
+}
+
+void queue_pending_os_open_paths(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  (void)pending().with([&](std::vector<std::string>& list) {
+    list.insert(list.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+  });
+}
+
+std::vector<std::string> take_pending_os_open_paths() {
+  auto taken = pending().with([](std::vector<std::string>& list) { return std::exchange(list, {}); });
+  return taken ? std::move(*taken) : std::vector<std::string>{};
+}
+
+void queue_startup_open_args(const shell::App& app) { queue_pending_os_open_paths(args_to_paths(app.args())); }
+
+namespace {
+
+bool is_main_kind(const std::string& label) { return label != "quorex-settings" && label != "quorex-author"; }
+
+}  // namespace
+
+void forward_second_instance_open(shell::App& app, const std::vector<std::string>& args) {
+  auto paths = args_to_paths(args);
+  if (paths.empty()) return;
+  queue_pending_os_open_paths(std::move(paths));
+
+  auto& windows = app.windows();
+  auto labels = windows.labels();
+  std::optional<std::string> chosen;
+  for (const auto& label : labels) {
+    if (!is_main_kind(label)) continue;
+    auto focused = windows.is_focused(label);
+    if (focused && *focused) {
+      chosen = label;
+      break;
+    }
+  }
+  if (!chosen && windows.exists("main")) chosen = "main";
+  if (!chosen) {
+    for (const auto& label : labels) {
+      if (is_main_kind(label)) {
+        chosen = label;
+        break;
+      }
+    }
+  }
+  if (!chosen) return;
+  (void)windows.unminimize(*chosen);
+  (void)windows.show(*chosen);
+  (void)windows.focus(*chosen);
+  app.events().emit_all("os-open", "null");
+}
+
+}  // namespace quorex::pending_opens

@@ -1,0 +1,262 @@
+#include "lib/run.h"
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <fmt/format.h>
+
+#include "commands/command_table.h"
+#include "lib/main_window.h"
+#include "lib/pending_opens.h"
+#include "lib/quorex_home.h"
+#include "lib/startup_context.h"
+#include "services/managed_states.h"
+#include "shell/access.h"
+#include "shell/app.h"
+#include "shell/assets.h"
+#include "shell/events.h"
+#include "shell/gtk/gtk_windows.h"
+#include "shell/headless_windows.h"
+#include "shell/plugins/plugin.h"
+#include "shell/plugins/plugins.h"
+#include "shell/server.h"
+#include "shell/single_instance.h"
+
+namespace quorex::lib {
+
+namespace {
+
+constexpr unsigned kIoThreads = 4;
+constexpr unsigned kBlockingThreads = 8;
+
+std::string json_quote_js(const std::string& text) {
+  // Labels and secrets are [A-Za-z0-9-]; quoting keeps the script well-formed regardless.
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string auth_url(unsigned short port, const std::string& token, const std::string& next) {
+  std::string url = fmt::format("http://127.0.0.1:{}/__quorex/auth?token={}", port, token);
+  if (next != "/") {
+    url += "&next=";
+    for (unsigned char c : next) {
+      if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.') {
+        url += static_cast<char>(c);
+      } else {
+        url += fmt::format("%{:02X}", c);
+      }
+    }
+  }
+  return url;
+}
+
+void register_plugins(shell::PluginHost& host) {
+  // The order in which the shell registers its plug-ins; the single instance comes first,
+  // before anything else starts.
+  host.add(shell::make_window_plugin());
+  host.add(shell::make_liquid_glass_plugin());
+  host.add(shell::make_os_plugin());
+  host.add(shell::make_store_plugin());
+  host.add(shell::make_opener_plugin());
+  host.add(shell::make_dialog_plugin());
+  host.add(shell::make_drag_plugin());
+  host.add(shell::make_window_state_plugin());
+  host.add(shell::make_updater_plugin());
+  host.add(shell::make_process_plugin());
+  host.add(shell::make_app_plugin());
+  host.add(shell::make_event_plugin());
+  host.add(shell::make_webview_plugin());
+}
+
+void manage_states(shell::App& app) {
+  app.manage(std::make_shared<services::SearchCancelState>());
+  app.manage(std::make_shared<services::TerminalState>());
+  app.manage(std::make_shared<services::DirectoryRuntimeState>());
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (const auto& arg : args) {
+    if (arg == "--capture-host") {
+      line.mode = RunMode::CaptureHost;
+      return line;
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string_view port_text;
+    if (i > 0 && arg == "--serve") {
+      line.mode = RunMode::Serve;
+    } else if (i > 0 && arg == "--port") {
+      if (i + 1 >= args.size()) {
+        line.error = "--port needs a number";
+        return line;
+      }
+      port_text = args[++i];
+    } else if (i > 0 && arg.starts_with("--port=")) {
+      port_text = std::string_view(arg).substr(7);
+    } else {
+      line.app_args.push_back(arg);
+      continue;
+    }
+    if (!port_text.empty() || arg == "--port" || arg.starts_with("--port=")) {
+      unsigned value = 0;
+      auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+      if (ec != std::errc() || end != port_text.data() + port_text.size() || value > 65535) {
+        line.error = fmt::format("--port needs a number from 0 to 65535, not \"{}\"", port_text);
+        return line;
+      }
+      line.port = static_cast<unsigned short>(value);
+    }
+  }
+  if (line.app_args.empty()) line.app_args.push_back("quorex");
+  return line;
+}
+
+int run(std::vector<std::string> args) {
+  CommandLine line = parse_command_line(args);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "quorex: %s\n", line.error.c_str());
+    return 2;
+  }
+  if (line.mode == RunMode::CaptureHost) {
+    std::fprintf(stderr, "Capture host failed: the browser capture host is not part of this build\n");
+    return 1;
+  }
+
+  bool headless = line.mode == RunMode::Serve;
+  if (!headless) {
+    int argc = 1;
+    char program[] = "quorex";
+    char* argv_storage[] = {program, nullptr};
+    char** argv = argv_storage;
+    if (!shell::GtkWindows::init_display(&argc, &argv)) {
+      std::fprintf(stderr, "quorex: no display found; running headless. Open the address below in a browser.\n");
+      headless = true;
+    }
+  }
+
+  auto context = build_startup_context(shell::embedded_assets());
+  if (!context) {
+    std::fprintf(stderr, "quorex: creating the generated application context failed: %s\n", context.error().c_str());
+    return 101;
+  }
+
+  // One instance per home folder; a later start hands its arguments to the first.
+  std::atomic<shell::App*> running_app{nullptr};
+  std::unique_ptr<shell::SingleInstance> instance;
+  if (auto home = home::resolve_quorex_home()) {
+    auto acquired = shell::SingleInstance::acquire(
+        std::filesystem::absolute(*home), line.app_args,
+        [&running_app](std::vector<std::string> second_args, std::string) {
+          shell::App* app = running_app.load();
+          if (app == nullptr) return;
+          boost::asio::post(app->io(), [app, second_args = std::move(second_args)] {
+            pending_opens::forward_second_instance_open(*app, second_args);
+          });
+        });
+    if (!acquired) {
+      std::fprintf(stderr, "quorex: %s\n", acquired.error().c_str());
+    } else if (!*acquired) {
+      return 0;  // handed over to the running instance
+    } else {
+      instance = std::move(*acquired);
+    }
+  }
+
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  boost::asio::thread_pool blocking(kBlockingThreads);
+  shell::App app(io, blocking, *context);
+  app.set_args(line.app_args);
+  shell::EventHub events;
+  app.set_events(&events);
+  shell::AccessControl access;
+  shell::PluginHost plugins;
+  register_plugins(plugins);
+  manage_states(app);
+
+  shell::Server server(io, app, access, *context->assets, events,
+                       shell::Server::Routes{commands::invoke_handler,
+                                             [&plugins](shell::CommandRequest&& request) {
+                                               plugins.dispatch(std::move(request));
+                                             }});
+  auto port = server.listen(line.port);
+  if (!port) {
+    std::fprintf(stderr, "quorex: building the application failed: %s\n", port.error().c_str());
+    return 101;
+  }
+  std::vector<std::thread> io_threads;
+  for (unsigned i = 0; i < kIoThreads; ++i) io_threads.emplace_back([&io] { io.run(); });
+  auto stop_runtime = [&] {
+    server.stop();
+    work.reset();
+    io.stop();
+    for (auto& thread : io_threads) thread.join();
+    blocking.join();
+  };
+
+  if (headless) {
+    shell::HeadlessWindows windows;
+    app.set_windows(&windows);
+    std::string main_url;
+    for (const auto& options : context->windows) {
+      (void)windows.create(options);
+      auto grant = access.register_window(options.label);
+      if (main_url.empty()) main_url = auth_url(*port, grant.token, options.url);
+    }
+    running_app = &app;
+    setup_app(app);
+    std::printf("%s\n", main_url.c_str());
+    std::fflush(stdout);
+
+    std::promise<void> stopped;
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&stopped](const boost::system::error_code&, int) { stopped.set_value(); });
+    stopped.get_future().wait();
+    running_app = nullptr;
+    stop_runtime();
+    return 0;
+  }
+
+  shell::GtkWindows::Hooks hooks;
+  hooks.boot = [&access, port = *port](const shell::WindowOptions& options) {
+    auto grant = access.register_window(options.label);
+    shell::WindowBoot boot;
+    boot.own_origin = fmt::format("http://127.0.0.1:{}", port);
+    boot.url = auth_url(port, grant.token, options.url);
+    boot.init_script = "window.__QUOREX__ = Object.freeze({label: " + json_quote_js(options.label) +
+                       ", secret: " + json_quote_js(grant.secret) + "});";
+    return boot;
+  };
+  hooks.close_requested = [&app](const std::string& label) { on_window_event(app, label, WindowEvent::CloseRequested); };
+  hooks.destroyed = [&access](const std::string& label) { access.forget_window(label); };
+  hooks.last_window_closed = [] { shell::GtkWindows::quit_main_loop(); };
+  shell::GtkWindows windows(std::move(hooks));
+  app.set_windows(&windows);
+  for (const auto& options : context->windows) (void)windows.create(options);
+  running_app = &app;
+  setup_app(app);
+  shell::GtkWindows::run_main_loop();
+  running_app = nullptr;
+  stop_runtime();
+  return 0;
+}
+
+}  // namespace quorex::lib

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quorex::services {
+
+// The cancel map of running searches, keyed by search generation.
+struct SearchCancelState {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<std::atomic_bool>> running;
+};
+
+// The open terminal sessions.
+struct TerminalState {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<void>> sessions;
+};
+
+// The directory runtime: open folders and watches. Nothing is open and no worker runs
+// until the first folder is opened.
+struct DirectoryRuntimeState {
+  struct Runtime {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<void>> open_folders;
+    std::map<std::string, std::shared_ptr<void>> watches;
+  };
+  std::shared_ptr<Runtime> runtime = std::make_shared<Runtime>();
+};
+
+}  // namespace quorex::services

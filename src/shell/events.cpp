@@ -1,0 +1,42 @@
+#include "shell/events.h"
+
+#include "json/json.h"
+
+namespace quorex::shell {
+
+void EventHub::attach(const std::string& label, std::weak_ptr<EventConnection> connection) {
+  std::scoped_lock lock(mutex_);
+  std::erase_if(connections_, [](const auto& entry) { return entry.second.expired(); });
+  connections_.emplace_back(label, std::move(connection));
+}
+
+std::string EventHub::frame(const std::string& event, const std::string& payload) {
+  std::string frame = "{\"event\":";
+  json::append_quoted(frame, event);
+  frame += ",\"payload\":";
+  frame += payload.empty() ? std::string_view("null") : std::string_view(payload);
+  frame += '}';
+  return frame;
+}
+
+void EventHub::emit_all(const std::string& event, const std::string& payload) {
+  deliver(nullptr, std::make_shared<const std::string>(frame(event, payload)));
+}
+
+void EventHub::emit_to(const std::string& label, const std::string& event, const std::string& payload) {
+  deliver(&label, std::make_shared<const std::string>(frame(event, payload)));
+}
+
+void EventHub::deliver(const std::string* label, std::shared_ptr<const std::string> message) {
+  std::vector<std::shared_ptr<EventConnection>> targets;
+  {
+    std::scoped_lock lock(mutex_);
+    for (const auto& [owner, weak] : connections_) {
+      if (label != nullptr && owner != *label) continue;
+      if (auto connection = weak.lock()) targets.push_back(std::move(connection));
+    }
+  }
+  for (const auto& connection : targets) connection->send(message);
+}
+
+}  // namespace quorex::shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+
+namespace quorex::shell {
+
+// A page's open event connection.
+class EventConnection {
+ public:
+  virtual ~EventConnection() = default;
+  virtual void send(std::shared_ptr<const std::string> message) = 0;
+};
+
+// Delivers events to the event connections of the windows' pages.
+class EventHub final : public EventSink {
+ public:
+  void attach(const std::string& label, std::weak_ptr<EventConnection> connection);
+  void emit_all(const std::string& event, const std::string& payload) override;
+  void emit_to(const std::string& label, const std::string& event, const std::string& payload) override;
+
+  // {"event":<event>,"payload":<payload>}
+  static std::string frame(const std::string& event, const std::string& payload);
+
+ private:
+  void deliver(const std::string* label, std::shared_ptr<const std::string> message);
+
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::weak_ptr<EventConnection>>> connections_;
+};
+
+}  // namespace quorex::shell

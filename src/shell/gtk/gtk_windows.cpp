@@ -1,0 +1,378 @@
+#include "shell/gtk/gtk_windows.h"
+
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace quorex::shell {
+
+namespace {
+
+// Runs fn on the GTK main thread and waits for its result.
+template <class Fn>
+auto on_main(Fn&& fn) -> decltype(fn()) {
+  using R = decltype(fn());
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) return fn();
+  struct Job {
+    Fn fn;
+    std::promise<R> promise;
+  };
+  auto* job = new Job{std::forward<Fn>(fn), {}};
+  auto future = job->promise.get_future();
+  g_main_context_invoke_full(
+      context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if constexpr (std::is_void_v<R>) {
+          job->fn();
+          job->promise.set_value();
+        } else {
+          job->promise.set_value(job->fn());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<Job*>(data); });
+  return future.get();
+}
+
+GdkRGBA to_gdk(Rgba color) {
+  return GdkRGBA{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
+}
+
+}  // namespace
+
+struct GtkWindows::Impl {
+  struct Window {
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkCssProvider* css = nullptr;
+    std::string origin;
+  };
+
+  Hooks hooks;
+  std::map<std::string, Window> windows;  // touched on the main thread only
+
+  Window* find(const std::string& label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : &it->second;
+  }
+
+  template <class Fn>
+  Status with(const std::string& label, Fn&& fn) {
+    return on_main([&]() -> Status {
+      Window* w = find(label);
+      if (w == nullptr) return fail("window not found");
+      fn(*w);
+      return {};
+    });
+  }
+
+  template <class T, class Fn>
+  Result<T> ask(const std::string& label, Fn&& fn) {
+    return on_main([&]() -> Result<T> {
+      Window* w = find(label);
+      if (w == nullptr) return fail("window not found");
+      return fn(*w);
+    });
+  }
+};
+
+namespace {
+
+struct SignalContext {
+  GtkWindows::Hooks* hooks;
+  std::map<std::string, GtkWindows::Impl::Window>* windows;
+  std::string label;
+  std::string origin;
+};
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* ctx = static_cast<SignalContext*>(data);
+  if (ctx->hooks->close_requested) ctx->hooks->close_requested(ctx->label);
+  return FALSE;  // the close goes on
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* ctx = static_cast<SignalContext*>(data);
+  if (auto it = ctx->windows->find(ctx->label); it != ctx->windows->end()) {
+    if (it->second.css) g_object_unref(it->second.css);
+    ctx->windows->erase(it);
+  }
+  if (ctx->hooks->destroyed) ctx->hooks->destroyed(ctx->label);
+  if (ctx->windows->empty() && ctx->hooks->last_window_closed) ctx->hooks->last_window_closed();
+}
+
+// The application's pages stay on the application's own origin.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* ctx = static_cast<SignalContext*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view target = uri ? uri : "";
+  const bool own = target.starts_with(ctx->origin + "/") || target == ctx->origin;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !own) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+GtkWindows::GtkWindows(Hooks hooks) : impl_(std::make_unique<Impl>()) { impl_->hooks = std::move(hooks); }
+
+GtkWindows::~GtkWindows() = default;
+
+bool GtkWindows::init_display(int* argc, char*** argv) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  return gtk_init_check(argc, argv) != FALSE;
+}
+
+void GtkWindows::run_main_loop() {
+  g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  g_unix_signal_add(SIGINT, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  gtk_main();
+}
+
+void GtkWindows::quit_main_loop() { gtk_main_quit(); }
+
+std::vector<std::string> GtkWindows::labels() {
+  return on_main([&] {
+    std::vector<std::string> out;
+    for (const auto& [label, w] : impl_->windows) out.push_back(label);
+    return out;
+  });
+}
+
+bool GtkWindows::exists(const std::string& label) {
+  return on_main([&] { return impl_->find(label) != nullptr; });
+}
+
+Status GtkWindows::create(const WindowOptions& options) {
+  if (!impl_->hooks.boot) return fail("windows cannot be created yet");
+  WindowBoot boot = impl_->hooks.boot(options);
+  return on_main([&]() -> Status {
+    if (impl_->find(options.label)) return fail("a window with the label `" + options.label + "` already exists");
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(options.width), static_cast<int>(options.height));
+    gtk_window_set_resizable(GTK_WINDOW(window), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), options.decorations);
+    if (options.x && options.y) {
+      gtk_window_move(GTK_WINDOW(window), static_cast<int>(*options.x), static_cast<int>(*options.y));
+    } else if (options.center) {
+      gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    }
+    if (options.transparent) {
+      if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+        gtk_widget_set_visual(window, visual);
+        gtk_widget_set_app_paintable(window, TRUE);
+      }
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string pattern = boot.own_origin + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(boot.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+    g_object_unref(content);
+    if (options.transparent) {
+      const GdkRGBA clear{0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    auto* ctx = new SignalContext{&impl_->hooks, &impl_->windows, options.label, boot.own_origin};
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), ctx);
+    g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), ctx,
+                          [](gpointer data, GClosure*) { delete static_cast<SignalContext*>(data); },
+                          GConnectFlags(0));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), ctx);
+
+    impl_->windows[options.label] = Impl::Window{window, view, nullptr, boot.own_origin};
+    webkit_web_view_load_uri(view, boot.url.c_str());
+    gtk_widget_show(GTK_WIDGET(view));
+    if (options.visible) gtk_widget_show(window);
+    return {};
+  });
+}
+
+Status GtkWindows::show(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_widget_show(w.window); });
+}
+Status GtkWindows::hide(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_widget_hide(w.window); });
+}
+Status GtkWindows::focus(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_window_present(GTK_WINDOW(w.window)); });
+}
+Status GtkWindows::unminimize(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_window_deiconify(GTK_WINDOW(w.window)); });
+}
+Status GtkWindows::minimize(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
+}
+Status GtkWindows::toggle_maximize(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) {
+    if (gtk_window_is_maximized(GTK_WINDOW(w.window))) {
+      gtk_window_unmaximize(GTK_WINDOW(w.window));
+    } else {
+      gtk_window_maximize(GTK_WINDOW(w.window));
+    }
+  });
+}
+Status GtkWindows::set_fullscreen(const std::string& label, bool fullscreen) {
+  return impl_->with(label, [&](Impl::Window& w) {
+    if (fullscreen) {
+      gtk_window_fullscreen(GTK_WINDOW(w.window));
+    } else {
+      gtk_window_unfullscreen(GTK_WINDOW(w.window));
+    }
+  });
+}
+Status GtkWindows::close(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_window_close(GTK_WINDOW(w.window)); });
+}
+Status GtkWindows::destroy(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { gtk_widget_destroy(w.window); });
+}
+Status GtkWindows::reload(const std::string& label) {
+  return impl_->with(label, [](Impl::Window& w) { webkit_web_view_reload(w.view); });
+}
+Status GtkWindows::set_decorations(const std::string& label, bool on) {
+  return impl_->with(label, [&](Impl::Window& w) { gtk_window_set_decorated(GTK_WINDOW(w.window), on); });
+}
+Status GtkWindows::set_background(const std::string& label, Rgba color) {
+  return impl_->with(label, [&](Impl::Window& w) {
+    if (w.css == nullptr) {
+      w.css = gtk_css_provider_new();
+      gtk_style_context_add_provider(gtk_widget_get_style_context(w.window), GTK_STYLE_PROVIDER(w.css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const std::string css = fmt::format("window {{ background-color: rgba({},{},{},{:.3f}); }}", color.r, color.g,
+                                        color.b, color.a / 255.0);
+    gtk_css_provider_load_from_data(w.css, css.c_str(), -1, nullptr);
+  });
+}
+Status GtkWindows::set_webview_background(const std::string& label, Rgba color) {
+  return impl_->with(label, [&](Impl::Window& w) {
+    const GdkRGBA rgba = to_gdk(color);
+    webkit_web_view_set_background_color(w.view, &rgba);
+  });
+}
+
+Result<bool> GtkWindows::is_focused(const std::string& label) {
+  return impl_->ask<bool>(label, [](Impl::Window& w) { return gtk_window_is_active(GTK_WINDOW(w.window)) != FALSE; });
+}
+Result<bool> GtkWindows::is_visible(const std::string& label) {
+  return impl_->ask<bool>(label, [](Impl::Window& w) { return gtk_widget_get_visible(w.window) != FALSE; });
+}
+Result<bool> GtkWindows::is_maximized(const std::string& label) {
+  return impl_->ask<bool>(label, [](Impl::Window& w) { return gtk_window_is_maximized(GTK_WINDOW(w.window)) != FALSE; });
+}
+
+namespace {
+bool has_state(GtkWidget* window, GdkWindowState state) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  return gdk != nullptr && (gdk_window_get_state(gdk) & state) != 0;
+}
+}  // namespace
+
+Result<bool> GtkWindows::is_minimized(const std::string& label) {
+  return impl_->ask<bool>(label, [](Impl::Window& w) { return has_state(w.window, GDK_WINDOW_STATE_ICONIFIED); });
+}
+Result<bool> GtkWindows::is_fullscreen(const std::string& label) {
+  return impl_->ask<bool>(label, [](Impl::Window& w) { return has_state(w.window, GDK_WINDOW_STATE_FULLSCREEN); });
+}
+Result<std::string> GtkWindows::title(const std::string& label) {
+  return impl_->ask<std::string>(label, [](Impl::Window& w) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(w.window));
+    return std::string(title ? title : "");
+  });
+}
+
+Result<Monitor> GtkWindows::current_monitor(const std::string& label) {
+  return on_main([&]() -> Result<Monitor> {
+    auto* w = impl_->find(label);
+    if (w == nullptr) return fail("window not found");
+    GdkDisplay* display = gtk_widget_get_display(w->window);
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return fail("the window has no monitor");
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const double scale = gdk_monitor_get_scale_factor(monitor);
+    return Monitor{area.x * scale, area.y * scale, area.width * scale, area.height * scale, scale};
+  });
+}
+
+Result<double> GtkWindows::scale_factor(const std::string& label) {
+  return impl_->ask<double>(label, [](Impl::Window& w) { return double(gtk_widget_get_scale_factor(w.window)); });
+}
+
+Result<std::pair<double, double>> GtkWindows::outer_size(const std::string& label) {
+  return impl_->ask<std::pair<double, double>>(label, [](Impl::Window& w) {
+    const double scale = gtk_widget_get_scale_factor(w.window);
+    if (GdkWindow* gdk = gtk_widget_get_window(w.window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return std::pair{frame.width * scale, frame.height * scale};
+    }
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+    return std::pair{width * scale, height * scale};
+  });
+}
+
+Result<std::pair<double, double>> GtkWindows::outer_position(const std::string& label) {
+  return impl_->ask<std::pair<double, double>>(label, [](Impl::Window& w) {
+    const double scale = gtk_widget_get_scale_factor(w.window);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(w.window), &x, &y);
+    return std::pair{x * scale, y * scale};
+  });
+}
+
+Result<std::pair<double, double>> GtkWindows::inner_size(const std::string& label) {
+  return impl_->ask<std::pair<double, double>>(label, [](Impl::Window& w) {
+    const double scale = gtk_widget_get_scale_factor(w.window);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+    return std::pair{width * scale, height * scale};
+  });
+}
+
+Status GtkWindows::set_size(const std::string& label, double width, double height) {
+  return impl_->with(label, [&](Impl::Window& w) {
+    gtk_window_resize(GTK_WINDOW(w.window), static_cast<int>(width), static_cast<int>(height));
+  });
+}
+
+Status GtkWindows::set_position(const std::string& label, double x, double y) {
+  return impl_->with(label, [&](Impl::Window& w) {
+    gtk_window_set_position(GTK_WINDOW(w.window), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(w.window), static_cast<int>(x), static_cast<int>(y));
+  });
+}
+
+}  // namespace quorex::shell

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/windows.h"
+
+namespace quorex::shell {
+
+// How a new window's page is started: the address it loads (the one-time token route)
+// and the script that hands the page its label and secret before any page script runs.
+struct WindowBoot {
+  std::string url;
+  std::string init_script;
+  std::string own_origin;  // "http://127.0.0.1:<port>"; navigation elsewhere is refused
+};
+
+// GTK 3 windows holding WebKitGTK views. Operations may come from any thread; each is
+// carried over to the GTK main thread and awaited.
+class GtkWindows final : public WindowHost {
+ public:
+  struct Hooks {
+    std::function<WindowBoot(const WindowOptions&)> boot;
+    std::function<void(const std::string& label)> close_requested;
+    std::function<void(const std::string& label)> destroyed;
+    std::function<void()> last_window_closed;
+  };
+
+  explicit GtkWindows(Hooks hooks);
+  ~GtkWindows() override;
+
+  // True when a display could be opened; call once on the main thread before anything else.
+  static bool init_display(int* argc, char*** argv);
+  // Runs the GTK main loop on the calling (main) thread until the last window closes.
+  static void run_main_loop();
+  static void quit_main_loop();
+
+  std::vector<std::string> labels() override;
+  bool exists(const std::string& label) override;
+  Status create(const WindowOptions& options) override;
+  Status show(const std::string& label) override;
+  Status hide(const std::string& label) override;
+  Status focus(const std::string& label) override;
+  Status unminimize(const std::string& label) override;
+  Status minimize(const std::string& label) override;
+  Status toggle_maximize(const std::string& label) override;
+  Status set_fullscreen(const std::string& label, bool fullscreen) override;
+  Status close(const std::string& label) override;
+  Status destroy(const std::string& label) override;
+  Status reload(const std::string& label) override;
+  Status set_decorations(const std::string& label, bool on) override;
+  Status set_background(const std::string& label, Rgba color) override;
+  Status set_webview_background(const std::string& label, Rgba color) override;
+  Result<bool> is_focused(const std::string& label) override;
+  Result<bool> is_visible(const std::string& label) override;
+  Result<bool> is_maximized(const std::string& label) override;
+  Result<bool> is_minimized(const std::string& label) override;
+  Result<bool> is_fullscreen(const std::string& label) override;
+  Result<std::string> title(const std::string& label) override;
+  Result<Monitor> current_monitor(const std::string& label) override;
+  Result<double> scale_factor(const std::string& label) override;
+  Result<std::pair<double, double>> outer_size(const std::string& label) override;
+  Result<std::pair<double, double>> outer_position(const std::string& label) override;
+  Result<std::pair<double, double>> inner_size(const std::string& label) override;
+  Status set_size(const std::string& label, double width, double height) override;
+  Status set_position(const std::string& label, double x, double y) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorex::shell

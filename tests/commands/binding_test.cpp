@@ -1,0 +1,150 @@
+#include "commands/binding.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/test_app.h"
+
+namespace quorex::commands {
+namespace {
+
+using testing::shown;
+using testing::TestApp;
+
+struct FakeStore {
+  int calls = 0;
+};
+
+Result<std::string> describe_property(std::string path, std::optional<std::string> icon, std::uint32_t width) {
+  return path + "|" + icon.value_or("<none>") + "|" + std::to_string(width);
+}
+
+Status nothing(std::string) { return {}; }
+Result<std::string> refuse(std::string) { return fail("Folder is gone"); }
+Result<std::string> with_store(std::shared_ptr<FakeStore> store, std::string path) {
+  ++store->calls;
+  return path;
+}
+Result<std::uint64_t> generation(std::uint64_t value) { return value; }
+Result<std::string> no_arguments() { return std::string("ran"); }
+Result<std::string> explode() { throw std::runtime_error("disk on fire"); }
+Result<std::string> blocking_explode(std::string) { throw std::runtime_error("worker died"); }
+
+constexpr Binding kDescribe = &inline_cmd<describe_property, Arg<std::string, "path">,
+                                          Arg<std::optional<std::string>, "icon">, Arg<std::uint32_t, "width">>;
+constexpr Binding kNothing = &inline_cmd<nothing, Arg<std::string, "path">>;
+constexpr Binding kRefuse = &inline_cmd<refuse, Arg<std::string, "path">>;
+constexpr Binding kWithStore = &inline_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
+constexpr Binding kGeneration = &inline_cmd<generation, Arg<std::uint64_t, "generation">>;
+constexpr Binding kNoArguments = &inline_cmd<no_arguments>;
+constexpr Binding kTaskWithStore = &task_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
+constexpr Binding kBlocking = &blocking_cmd<"Stat file task join error: ", blocking_explode, Arg<std::string, "path">>;
+constexpr Binding kExplode = &inline_cmd<explode>;
+
+struct BindingCase {
+  std::string body;
+  std::string expected;
+};
+
+class DescribeBinding : public ::testing::TestWithParam<BindingCase> {};
+
+TEST_P(DescribeBinding, ReadsParametersInOrderAndReportsTheFirstFailure) {
+  TestApp app;
+  EXPECT_EQ(shown(app.call_json("update_property_cmd", GetParam().body, kDescribe)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescribeBinding,
+    ::testing::Values(
+        BindingCase{R"({"path":"/a","icon":"star","width":4294967295})", R"("/a|star|4294967295")"},
+        BindingCase{R"({"path":"/a","width":1,"extra":1})", R"("/a|<none>|1")"},
+        BindingCase{R"({"path":"/a","icon":null,"width":1})", R"("/a|<none>|1")"},
+        BindingCase{R"({"path":5,"width":1})",
+                    "error: invalid args `path` for command `update_property_cmd`: invalid type: integer `5`, "
+                    "expected a string"},
+        BindingCase{R"({})",
+                    "error: invalid args `path` for command `update_property_cmd`: command update_property_cmd "
+                    "missing required key path"},
+        BindingCase{R"({"path":null,"width":1})",
+                    "error: invalid args `path` for command `update_property_cmd`: invalid type: null, expected a "
+                    "string"},
+        BindingCase{R"({"path":"/a","icon":7,"width":1})",
+                    "error: invalid args `icon` for command `update_property_cmd`: invalid type: integer `7`, "
+                    "expected a string"},
+        BindingCase{R"({"path":"/a","width":4294967296})",
+                    "error: invalid args `width` for command `update_property_cmd`: invalid value: integer "
+                    "`4294967296`, expected u32"},
+        BindingCase{R"({"path":"/a","width":-1})",
+                    "error: invalid args `width` for command `update_property_cmd`: invalid value: integer `-1`, "
+                    "expected u32"},
+        BindingCase{R"({"path":"/a","width":1.5})",
+                    "error: invalid args `width` for command `update_property_cmd`: invalid type: floating point "
+                    "`1.5`, expected u32"},
+        BindingCase{R"({"path":1,"width":"x"})",
+                    "error: invalid args `path` for command `update_property_cmd`: invalid type: integer `1`, "
+                    "expected a string"},
+        BindingCase{R"(["/a"])",
+                    "error: invalid args `path` for command `update_property_cmd`: command update_property_cmd "
+                    "missing required key path"},
+        BindingCase{R"("text")",
+                    "error: invalid args `path` for command `update_property_cmd`: command update_property_cmd "
+                    "missing required key path"},
+        BindingCase{R"(null)",
+                    "error: invalid args `path` for command `update_property_cmd`: command update_property_cmd "
+                    "missing required key path"}));
+
+TEST(Binding, RawBodyIsRefusedForJsonArgumentsButNotForCommandsWithout) {
+  TestApp app;
+  shell::Bytes bytes{'h', 'i'};
+  EXPECT_EQ(shown(app.call("create_directory_cmd", bytes, kNothing)),
+            "error: invalid args `path` for command `create_directory_cmd`: command create_directory_cmd expected a "
+            "value for key path but the IPC call used a bytes payload");
+  EXPECT_EQ(shown(app.call("get_config_path_cmd", bytes, kNoArguments)), R"("ran")");
+  EXPECT_EQ(shown(app.call_json("get_config_path_cmd", "[1,2]", kNoArguments)), R"("ran")");
+}
+
+TEST(Binding, ReplyRules) {
+  TestApp app;
+  EXPECT_EQ(shown(app.call_json("delete_file_cmd", R"({"path":"/a"})", kNothing)), "null");
+  EXPECT_EQ(shown(app.call_json("delete_file_cmd", R"({"path":"/a"})", kRefuse)), "error: Folder is gone");
+  EXPECT_EQ(shown(app.call_json("search_cancel_cmd", R"({"generation":18446744073709551615})", kGeneration)),
+            "18446744073709551615");
+  EXPECT_EQ(shown(app.call_json("search_cancel_cmd", R"({"generation":-1})", kGeneration)),
+            "error: invalid args `generation` for command `search_cancel_cmd`: invalid value: integer `-1`, "
+            "expected u64");
+}
+
+TEST(Binding, UnmanagedStateIsReportedBeforeAnyArgument) {
+  TestApp app;
+  EXPECT_EQ(shown(app.call_json("get_properties_cmd", R"({"path":5})", kWithStore)),
+            "error: state not managed for field `folderStore` on command `get_properties_cmd`. You must call "
+            "`.manage()` before using this command");
+  auto store = std::make_shared<FakeStore>();
+  ASSERT_TRUE(app.app().manage(store));
+  EXPECT_FALSE(app.app().manage(std::make_shared<FakeStore>()));
+  EXPECT_EQ(shown(app.call_json("get_properties_cmd", R"({"path":"/w"})", kWithStore)), R"("/w")");
+  EXPECT_EQ(store->calls, 1);
+}
+
+TEST(Binding, TaskAnswersFromItsTaskAfterTheBindingReturned) {
+  TestApp app;
+  auto store = std::make_shared<FakeStore>();
+  app.app().manage(store);
+  EXPECT_EQ(shown(app.call_json("retire_global_tag_cmd", R"({})", kTaskWithStore)),
+            "error: invalid args `path` for command `retire_global_tag_cmd`: command retire_global_tag_cmd missing "
+            "required key path");
+  EXPECT_EQ(store->calls, 0);
+  EXPECT_EQ(shown(app.call_json("retire_global_tag_cmd", R"({"path":"/t"})", kTaskWithStore)), R"("/t")");
+}
+
+TEST(Binding, AbnormalEndsBecomeMessages) {
+  TestApp app;
+  EXPECT_EQ(shown(app.call_json("stat_file_cmd", R"({"path":"/a"})", kBlocking)),
+            "error: Stat file task join error: task panicked: worker died");
+  EXPECT_EQ(shown(app.call_json("explode_cmd", R"({})", kExplode)),
+            "error: Command explode_cmd failed: task panicked: disk on fire");
+}
+
+}  // namespace
+}  // namespace quorex::commands
