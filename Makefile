@@ -14,7 +14,7 @@ TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
 
-.PHONY: all setup ui build run test test-core test-ui test-e2e bench clean
+.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench clean
 
 all: build
 
