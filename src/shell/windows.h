@@ -20,7 +20,7 @@ struct WindowOptions {
   std::string url = "/";  // route of the interface
   std::string title = "Quorex";
   double width = 1600, height = 1200;  // logical
-  std::optional<double> x, y;          // logical; centred when absent and `center`
+  std::optional<double> x{}, y{};      // logical; centred when absent and `center`
   bool center = true;
   bool visible = true;
   bool decorations = true;

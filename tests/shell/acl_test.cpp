@@ -24,7 +24,9 @@ TEST_P(Capabilities, DecideByCommandAndWindowLabel) {
   const auto& c = GetParam();
   auto access = tables().check(c.key, c.label);
   EXPECT_EQ(access.has_value(), c.allowed);
-  if (!c.allowed) EXPECT_EQ(access.error(), "Command " + c.key + " not allowed by ACL");
+  if (!c.allowed) {
+    EXPECT_EQ(access.error(), "Command " + c.key + " not allowed by ACL");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
