@@ -1,0 +1,189 @@
+#pragma once
+
+// Reading from a parsed tree. ValueSource and TextSource offer the same operations, so each
+// reader is written once for both.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/errors.h"
+
+namespace quorex::json {
+
+class ValueSource;
+
+// The entries of a tagged record other than the tag, in input order; for JSON text the
+// values are parsed first and owned here.
+struct TaggedContent {
+  std::size_t variant = 0;
+  bool array_form = false;
+  std::vector<std::pair<std::string_view, const Value*>> entries;
+  std::vector<const Value*> elements;
+  std::deque<std::string> owned_keys;
+  std::deque<Value> owned_values;
+};
+
+// Walks the items of a parsed array, or the elements of tagged content, in place.
+class ValueSeq {
+ public:
+  explicit ValueSeq(const Value::array_t& items) : items_(items.data()), size_(items.size()) {}
+  explicit ValueSeq(const std::vector<const Value*>& items) : pointers_(items.data()), size_(items.size()) {}
+  Result<std::optional<ValueSource>, ReadError> next();
+  std::size_t size() const { return size_; }
+  std::size_t remaining() const { return size_ - index_; }
+
+ private:
+  const Value* items_ = nullptr;
+  const Value* const* pointers_ = nullptr;
+  std::size_t size_;
+  std::size_t index_ = 0;
+};
+
+// Walks the entries of a parsed object (sorted) or of tagged content (input order), in place.
+class ValueMap {
+ public:
+  explicit ValueMap(const Value::object_t& object) : it_(object.begin()), end_(object.end()) {}
+  explicit ValueMap(const std::vector<std::pair<std::string_view, const Value*>>& entries)
+      : entries_(&entries) {}
+  Result<std::optional<std::string_view>, ReadError> next_key() {
+    if (entries_) {
+      if (index_ == entries_->size()) return std::optional<std::string_view>{};
+      return std::optional<std::string_view>{(*entries_)[index_].first};
+    }
+    if (it_ == end_) return std::optional<std::string_view>{};
+    return std::optional<std::string_view>{it_->first};
+  }
+  Result<ValueSource, ReadError> value();
+  ReadStatus skip() {
+    if (entries_) ++index_; else ++it_;
+    return {};
+  }
+
+ private:
+  Value::object_t::const_iterator it_, end_;
+  const std::vector<std::pair<std::string_view, const Value*>>* entries_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+class ValueSource {
+ public:
+  explicit ValueSource(const Value& value) : v_(&value) {}
+
+  Result<std::string, ReadError> string(std::string_view expected) const {
+    if (!v_->is_string()) return fail(found_instead(expected));
+    return v_->get_ref<const std::string&>();
+  }
+  Result<bool, ReadError> boolean(std::string_view expected) const {
+    if (!v_->is_boolean()) return fail(found_instead(expected));
+    return v_->get<bool>();
+  }
+  Result<Number, ReadError> number(std::string_view expected) const {
+    if (v_->is_number_unsigned()) return Number{v_->get<std::uint64_t>()};
+    if (v_->is_number_integer()) return Number{v_->get<std::int64_t>()};
+    if (v_->is_number_float()) return Number{v_->get<double>()};
+    return fail(found_instead(expected));
+  }
+  Result<bool, ReadError> take_null() const { return v_->is_null(); }
+
+  template <class F>
+  auto with_value(F&& f) const {
+    return f(*v_);
+  }
+
+  template <class F>
+  auto sequence(std::string_view expected, F&& f) const -> std::invoke_result_t<F&, ValueSeq&> {
+    if (!v_->is_array()) return fail(found_instead(expected));
+    ValueSeq seq(v_->get_ref<const Value::array_t&>());
+    return f(seq);
+  }
+
+  template <class F>
+  auto mapping(std::string_view expected, F&& f) const -> std::invoke_result_t<F&, ValueMap&> {
+    if (!v_->is_object()) return fail(found_instead(expected));
+    ValueMap map(v_->get_ref<const Value::object_t&>());
+    return f(map);
+  }
+
+  // A record in object or array form; `arrays` false refuses the array form.
+  template <class OnMap, class OnSeq>
+  auto record(std::string_view expecting, bool arrays, OnMap&& on_map, OnSeq&& on_seq) const
+      -> std::invoke_result_t<OnMap&, ValueMap&> {
+    if (v_->is_object()) {
+      ValueMap map(v_->get_ref<const Value::object_t&>());
+      return on_map(map);
+    }
+    if (v_->is_array() && arrays) {
+      ValueSeq seq(v_->get_ref<const Value::array_t&>());
+      auto result = on_seq(seq);
+      if (result && seq.remaining() > 0) return fail(invalid_length(seq.size(), "fewer elements in array"));
+      return result;
+    }
+    return fail(found_instead(expecting));
+  }
+
+  // A unit enumeration: `pick` maps the name to the value.
+  template <class F>
+  auto enumeration(F&& pick) const -> std::invoke_result_t<F&, std::string_view> {
+    if (v_->is_string()) return pick(v_->get_ref<const std::string&>());
+    if (!v_->is_object()) return fail(found_instead("string or map"));
+    const auto& object = v_->get_ref<const Value::object_t&>();
+    if (object.size() != 1) return fail(invalid_value("map", "map with a single key"));
+    auto result = pick(object.begin()->first);
+    if (result && !object.begin()->second.is_null()) {
+      return fail(invalid_type(describe_found(object.begin()->second), "unit"));
+    }
+    return result;
+  }
+
+  // Finds the tag (read by `pick` into a variant index) and gathers the other entries.
+  template <class F>
+  ReadStatus tagged(std::string_view tag, std::string_view expecting, F&& pick, TaggedContent& out) const {
+    if (v_->is_object()) {
+      bool found = false;
+      for (const auto& [key, value] : v_->get_ref<const Value::object_t&>()) {
+        if (key == tag) {
+          out.variant = QX_TRY(pick(ValueSource(value)));
+          found = true;
+        } else {
+          out.entries.emplace_back(key, &value);
+        }
+      }
+      if (!found) return fail(missing_field(tag));
+      return {};
+    }
+    if (v_->is_array()) {
+      if (v_->empty()) return fail(missing_field(tag));
+      out.variant = QX_TRY(pick(ValueSource(v_->front())));
+      out.array_form = true;
+      for (auto it = v_->begin() + 1; it != v_->end(); ++it) out.elements.push_back(&*it);
+      return {};
+    }
+    return fail(found_instead(expecting));
+  }
+
+  void locate(ReadError&) const {}
+
+ private:
+  ReadError found_instead(std::string_view expected) const {
+    return invalid_type(describe_found(*v_), expected);
+  }
+  const Value* v_;
+};
+
+inline Result<std::optional<ValueSource>, ReadError> ValueSeq::next() {
+  if (index_ == size_) return std::optional<ValueSource>{};
+  std::size_t i = index_++;
+  return std::optional<ValueSource>{ValueSource(items_ ? items_[i] : *pointers_[i])};
+}
+
+inline Result<ValueSource, ReadError> ValueMap::value() {
+  if (entries_) return ValueSource(*(*entries_)[index_++].second);
+  return ValueSource((it_++)->second);
+}
+
+}  // namespace quorex::json

@@ -1,0 +1,133 @@
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace quorex::json {
+namespace {
+
+using namespace testing;
+
+TEST(FormatF64, ShortestDigitsPlainInTheMiddleRangeExponentOutside) {
+  const std::pair<double, const char*> cases[] = {
+      {3.0, "3.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {50.0, "50.0"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {123.456, "123.456"},
+      {1e-5, "0.00001"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e+16"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1.234e33, "1.234e+33"},
+      {1e30, "1e+30"},
+      {-1e100, "-1e+100"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(format_f64(value), text) << text;
+}
+
+TEST(Writer, EscapesOnlyWhatJsonRequires) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\"b", R"("a\"b")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\0\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
+      {"/ \x7f \u00e9 \U0001F600", "\"/ \x7f \u00e9 \U0001F600\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(to_json(text).value(), json);
+}
+
+TEST(Writer, PlacesCommasAndWritesEveryKindCompactly) {
+  Writer w;
+  w.begin_object();
+  w.key("a");
+  w.begin_array();
+  w.integer(std::uint8_t{255});
+  w.integer(std::int64_t{-9});
+  w.number(2.0);
+  w.begin_object();
+  w.end_object();
+  w.begin_array();
+  w.end_array();
+  w.null();
+  w.end_array();
+  w.key("b");
+  w.boolean(false);
+  w.key("c");
+  w.string("");
+  w.end_object();
+  EXPECT_EQ(w.text(), R"({"a":[255,-9,2.0,{},[],null],"b":false,"c":""})");
+}
+
+TEST(Writer, RawValuesUseThisWritersNumbersAndKeepTheirKeyOrder) {
+  auto v = parse(R"({"z": [1e-6, 3.0, -0, 18446744073709551615], "a": "\u001b", "m": {}})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(to_json(*v).value(), R"({"a":"\u001b","m":{},"z":[1e-6,3.0,-0.0,18446744073709551615]})");
+
+  Value deep = Value::array();
+  Value* inner = &deep;
+  for (int i = 0; i < 100000; ++i) inner = &inner->emplace_back(Value::array());
+  EXPECT_EQ(to_json(deep).value().size(), 200002u);
+}
+
+TEST(Writer, RecordsWriteKeysInDeclarationOrder) {
+  Item item{"n", 3, std::nullopt, {"x", "y"}, true, std::nullopt};
+  EXPECT_EQ(to_json(item).value(), R"({"name":"n","count":3,"note":null,"tags":["x","y"],"hidden":true,"extra":null})");
+  EXPECT_EQ(to_json(std::vector<Item>{}).value(), "[]");
+  EXPECT_EQ(to_json(Order::desc).value(), R"("desc")");
+  EXPECT_EQ(to_json(OptionColor(Rgb{1, 2, 3})).value(), R"({"kind":"rgb","r":1,"g":2,"b":3})");
+  EXPECT_EQ(to_json(OptionColor(Theme{"accent"})).value(), R"({"kind":"theme","token":"accent"})");
+  EXPECT_EQ(to_json(std::map<std::string, int>{{"b", 1}, {"a", 2}}).value(), R"({"a":2,"b":1})");
+}
+
+struct Option {
+  std::string value;
+  std::optional<std::string> icon;
+};
+
+}  // namespace
+
+inline auto json_description(Tag<Option>) {
+  return record<Option>("Option", required("value", &Option::value),
+                        optional("icon", &Option::icon).omitted_when_absent());
+}
+
+namespace {
+
+TEST(Writer, KeysMarkedOmittedLeaveTheObjectWhenAbsent) {
+  EXPECT_EQ(to_json(Option{"v", std::nullopt}).value(), R"({"value":"v"})");
+  EXPECT_EQ(to_json(Option{"v", "star"}).value(), R"({"value":"v","icon":"star"})");
+}
+
+TEST(Writer, WrittenRecordsReadBack) {
+  Item item{"tab\there \"q\" \u00e9", 4294967295u, "note", {"", "\x01"}, false, -1};
+  auto text = to_json(item);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(from_text<Item>(*text).value(), item);
+
+  std::vector<OptionColor> colors{Rgb{0, 128, 255}, Theme{"x"}};
+  EXPECT_EQ(from_text<std::vector<OptionColor>>(to_json(colors).value()).value(), colors);
+}
+
+TEST(Writer, PathsMustBeValidUtf8) {
+  EXPECT_EQ(to_json(std::filesystem::path("/tmp/\u00e9")).value(), "\"/tmp/\u00e9\"");
+  std::vector<std::filesystem::path> paths{"/ok", "/bad\xff"};
+  auto written = to_json(paths);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "path contains invalid UTF-8 characters");
+}
+
+}  // namespace
+}  // namespace quorex::json
