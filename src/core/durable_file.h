@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace quorex {
+
+// Replaces `target` whole: writes a temporary sibling named `temp_name` in the same folder,
+// syncs it, moves it over the target and syncs the folder, so a crash leaves either the old
+// or the new content. The temporary file is removed when a step fails.
+// Failures read "Failed to <step> <path>: <io error>".
+Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name);
+
+// Flushes a folder's entries (a rename or a new file in it) to disk.
+Status sync_directory(const std::filesystem::path& folder);
+
+// ".<prefix><random uuid>.tmp"-style names for temporary siblings: `prefix` + uuid + `suffix`.
+std::string temporary_name(std::string_view prefix, std::string_view suffix = ".tmp");
+
+}  // namespace quorex
