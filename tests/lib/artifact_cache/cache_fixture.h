@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lib/artifact_cache/checksummed_document.h"
+#include "support/temp_dir.h"
+
+namespace quorex::artifact_cache::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string read_text(const fs::path& path) {
+  std::stringstream content;
+  content << std::ifstream(path, std::ios::binary).rdbuf();
+  return content.str();
+}
+
+inline void write_text(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline GenerationId id_of(std::string_view text) { return *GenerationId::parse(text); }
+
+template <class T>
+std::string error_text(const CacheResult<T>& result) {
+  return result ? "ok" : result.error().text();
+}
+
+// A cache root inside a fresh temporary folder; the root itself does not exist yet.
+class CacheTest : public ::testing::Test {
+ protected:
+  fs::path root() const { return temp_.path() / "artifact-cache"; }
+  fs::path pointer_path() const { return root() / "current.json"; }
+
+  template <class T>
+  void write_document(const fs::path& path, const T& payload) {
+    auto bytes = encode_checksummed_document(payload);
+    ASSERT_TRUE(bytes);
+    write_text(path, *bytes);
+  }
+
+  ::quorex::testing::TempDir temp_;
+};
+
+}  // namespace quorex::artifact_cache::testing
