@@ -8,6 +8,8 @@
 #include <string>
 
 #include "lib/artifact_cache/checksummed_document.h"
+#include "lib/artifact_cache/generations.h"
+#include "lib/artifact_cache/publication.h"
 #include "support/temp_dir.h"
 
 namespace quorex::artifact_cache::testing {
@@ -36,6 +38,27 @@ class CacheTest : public ::testing::Test {
  protected:
   fs::path root() const { return temp_.path() / "artifact-cache"; }
   fs::path pointer_path() const { return root() / "current.json"; }
+
+  GenerationId create(std::uint64_t created_at = 1000) {
+    const auto id = GenerationId::random();
+    auto created = create_artifact_generation(root(), id, created_at);
+    EXPECT_TRUE(created) << error_text(created);
+    return id;
+  }
+
+  GenerationId create_and_publish(std::optional<GenerationId> expected = std::nullopt) {
+    const auto id = create();
+    auto published = publish_artifact_generation(root(), id, expected, 2000);
+    EXPECT_TRUE(published) << error_text(published);
+    return id;
+  }
+
+  std::optional<GenerationId> current_id() {
+    auto current = open_current_artifact_generation(root());
+    EXPECT_TRUE(current) << error_text(current);
+    if (!current || !*current) return std::nullopt;
+    return (*current)->manifest.generation_id;
+  }
 
   template <class T>
   void write_document(const fs::path& path, const T& payload) {
