@@ -6,7 +6,9 @@ const config = {
 	preprocess: vitePreprocess(),
 	kit: {
 		adapter: adapter({ pages: 'build', assets: 'build', strict: true }),
-		paths: { relative: true }
+		paths: { relative: true },
+		// The interface kit lives in its own package folder and is imported as 'brenmoor-ui'.
+		alias: { 'brenmoor-ui': 'packages/brenmoor-ui/src', 'brenmoor-ui/*': 'packages/brenmoor-ui/src/*' }
 	}
 };
 

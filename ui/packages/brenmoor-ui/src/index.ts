@@ -1,0 +1,2 @@
+// The interface kit. Features import from 'brenmoor-ui'.
+export {};
