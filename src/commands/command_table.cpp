@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/binding.h"
+#include "commands/home_commands.h"
 #include "commands/system_commands.h"
 
 namespace quorex::commands {
@@ -18,21 +19,28 @@ constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
 // Sorted by length, then bytes, when the program is built.
 constexpr auto kCommands = [] {
   std::array table{
+      CommandEntry{"apply_window_transparency_cmd",
+                   &inline_cmd<apply_window_transparency_cmd, AppHandle, Arg<bool, "enabled">>},
+      CommandEntry{"backup_session_state_cmd", &inline_cmd<backup_session_state_cmd>},
       CommandEntry{"debug_socket_reply_cmd",
                    &inline_cmd<debug_socket_reply_cmd, Arg<std::string, "id">, Arg<std::string, "payload">>},
       CommandEntry{"get_app_version_cmd", &inline_cmd<get_app_version_cmd, AppHandle>},
       CommandEntry{"get_author_project_root_cmd", &inline_cmd<get_author_project_root_cmd>},
+      CommandEntry{"get_drag_icon_path_cmd", &inline_cmd<get_drag_icon_path_cmd, AppHandle>},
       CommandEntry{"get_full_disk_access_status_cmd", &inline_cmd<get_full_disk_access_status_cmd>},
       CommandEntry{"get_migration_diagnostics_cmd", &inline_cmd<get_migration_diagnostics_cmd>},
+      CommandEntry{"get_state_file_path_cmd", &inline_cmd<get_state_file_path_cmd, Arg<std::string, "name">>},
       CommandEntry{"get_supported_plugin_api_version_cmd",
                    &inline_cmd<get_supported_plugin_api_version_cmd, AppHandle>},
       CommandEntry{"get_system_fonts_cmd", &inline_cmd<get_system_fonts_cmd>},
+      CommandEntry{"get_system_paths_cmd", &inline_cmd<get_system_paths_cmd>},
       CommandEntry{"greet", &inline_cmd<greet, Arg<std::string, "name">>},
       CommandEntry{"has_main_window_cmd", &inline_cmd<has_main_window_cmd, AppHandle>},
       CommandEntry{"is_linux_cmd", &inline_cmd<is_linux_cmd>},
       CommandEntry{"is_macos_cmd", &inline_cmd<is_macos_cmd>},
       CommandEntry{"open_author_window_cmd", &task_cmd<open_author_window_cmd, AppHandle>},
       CommandEntry{"reload_main_window_cmd", &task_cmd<reload_main_window_cmd, AppHandle>},
+      CommandEntry{"reveal_quorex_home_cmd", &inline_cmd<reveal_quorex_home_cmd, AppHandle>},
       CommandEntry{"resolve_author_path_cmd",
                    &inline_cmd<resolve_author_path_cmd, Arg<std::string, "root">, Arg<std::string, "relative">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},

@@ -31,10 +31,6 @@ class Fd {
   int fd_;
 };
 
-std::string failure(std::string_view step, const std::filesystem::path& path, int error) {
-  return "Failed to " + std::string(step) + " " + path.string() + ": " + io_error_text(error);
-}
-
 }  // namespace
 
 std::string temporary_name(std::string_view prefix, std::string_view suffix) {
@@ -45,21 +41,46 @@ std::string temporary_name(std::string_view prefix, std::string_view suffix) {
   return std::string(prefix) + text + std::string(suffix);
 }
 
-Status sync_directory(const std::filesystem::path& folder) {
+namespace {
+
+Result<void, DurableWriteError> sync_folder_in_steps(const std::filesystem::path& folder) {
+  using Step = DurableWriteError::Step;
   Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(failure("open folder", folder, errno));
-  if (::fsync(fd.get()) != 0) return fail(failure("sync folder", folder, errno));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+    return tl::unexpected(DurableWriteError{Step::SyncFolder, folder, io_error_text(errno)});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DurableWriteError::message() const {
+  static constexpr const char* kSteps[] = {"create", "write", "sync", "close", "replace", "sync folder"};
+  return "Failed to " + std::string(kSteps[static_cast<int>(step)]) + " " + path.string() + ": " + cause;
+}
+
+Status sync_directory(const std::filesystem::path& folder) {
+  auto synced = sync_folder_in_steps(folder);
+  if (!synced) return fail(synced.error().message());
   return {};
 }
 
 Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name) {
+  auto written = write_file_durably_in_steps(target, bytes, temp_name);
+  if (!written) return fail(written.error().message());
+  return {};
+}
+
+Result<void, DurableWriteError> write_file_durably_in_steps(const std::filesystem::path& target,
+                                                            std::string_view bytes, const std::string& temp_name) {
+  using Step = DurableWriteError::Step;
   const auto folder = target.parent_path();
   const auto temp = folder / temp_name;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return fail(failure("create", temp, errno));
-  auto abandon = [&](std::string message) {
+  if (fd.get() < 0) return tl::unexpected(DurableWriteError{Step::Create, temp, io_error_text(errno)});
+  auto abandon = [&](Step step, const std::filesystem::path& path, int error) {
     ::unlink(temp.c_str());
-    return fail(std::move(message));
+    return tl::unexpected(DurableWriteError{step, path, io_error_text(error)});
   };
   const char* data = bytes.data();
   std::size_t left = bytes.size();
@@ -67,15 +88,15 @@ Status write_file_durably(const std::filesystem::path& target, std::string_view 
     ssize_t n = ::write(fd.get(), data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return abandon(failure("write", temp, errno));
+      return abandon(Step::Write, temp, errno);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return abandon(failure("sync", temp, errno));
-  if (fd.release_and_close() != 0) return abandon(failure("close", temp, errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(failure("replace", target, errno));
-  return sync_directory(folder);
+  if (::fsync(fd.get()) != 0) return abandon(Step::Sync, temp, errno);
+  if (fd.release_and_close() != 0) return abandon(Step::Close, temp, errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(Step::Replace, target, errno);
+  return sync_folder_in_steps(folder);
 }
 
 }  // namespace quorex

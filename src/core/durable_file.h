@@ -14,6 +14,17 @@ namespace quorex {
 // Failures read "Failed to <step> <path>: <io error>".
 Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name);
 
+// The same, telling which step failed, for callers that word each step's failure.
+struct DurableWriteError {
+  enum class Step { Create, Write, Sync, Close, Replace, SyncFolder };
+  Step step;
+  std::filesystem::path path;
+  std::string cause;  // the I/O error text
+  std::string message() const;
+};
+Result<void, DurableWriteError> write_file_durably_in_steps(const std::filesystem::path& target,
+                                                            std::string_view bytes, const std::string& temp_name);
+
 // Flushes a folder's entries (a rename or a new file in it) to disk.
 Status sync_directory(const std::filesystem::path& folder);
 

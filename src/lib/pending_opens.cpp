@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/poison_mutex.h"
+#include "core/unicode.h"
 #include "core/utf8.h"
 #include "shell/app.h"
 
@@ -13,32 +14,6 @@ namespace {
 PoisonMutex<std::vector<std::string>>& pending() {
   static auto* list = new PoisonMutex<std::vector<std::string>>("pending OS opens lock is poisoned");
   return *list;
-}
-
-// Unicode White_Space, as UTF-8 sequences.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80"};
-
-std::string_view trim_unicode_space(std::string_view text) {
-  bool changed = true;
-  while (changed && !text.empty()) {
-    changed = false;
-    for (auto ws : kWhiteSpace) {
-      if (text.starts_with(ws)) {
-        text.remove_prefix(ws.size());
-        changed = true;
-      }
-      if (text.ends_with(ws)) {
-        text.remove_suffix(ws.size());
-        changed = true;
-      }
-    }
-  }
-  return text;
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

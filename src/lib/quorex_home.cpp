@@ -48,4 +48,47 @@ Status ensure_quorex_home_layout() {
   return {};
 }
 
+Result<std::filesystem::path> state_dir() { return QX_TRY(resolve_quorex_home()) / "state"; }
+Result<std::filesystem::path> themes_dir() { return QX_TRY(resolve_quorex_home()) / "themes"; }
+Result<std::filesystem::path> workspaces_dir() { return QX_TRY(resolve_quorex_home()) / "workspaces"; }
+Result<std::filesystem::path> app_db_path() { return QX_TRY(resolve_quorex_home()) / "data" / "app.db"; }
+Result<std::filesystem::path> plugins_db_path() { return QX_TRY(resolve_quorex_home()) / "data" / "plugins.db"; }
+
+Result<std::filesystem::path> web_browser_data_dir() {
+  auto folder = QX_TRY(resolve_quorex_home()) / "data" / "web-browser";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(io_error_text(error));
+  return folder;
+}
+
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the default
+// below the user's home folder.
+Result<std::filesystem::path> xdg_base(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+    return std::filesystem::path(value);
+  }
+  auto home = user_home_folder();
+  if (!home) return fail("could not resolve $" + std::string(variable) + ": " + home.error());
+  return *home / fallback;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier) {
+  return QX_TRY(xdg_base("XDG_DATA_HOME", ".local/share")) / identifier;
+}
+
+Result<std::filesystem::path> resolve_app_cache_dir(std::string_view identifier) {
+  return QX_TRY(xdg_base("XDG_CACHE_HOME", ".cache")) / identifier;
+}
+
+Result<std::filesystem::path> startup_log_path(std::string_view identifier) {
+  auto folder = resolve_app_data_dir(identifier);
+  if (!folder) return fail("Failed to resolve application data directory: " + folder.error());
+  return *folder / "startup-log.json";
+}
+
 }  // namespace quorex::home

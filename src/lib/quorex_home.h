@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/result.h"
 
@@ -12,5 +13,20 @@ Result<std::filesystem::path> resolve_quorex_home();
 
 // Creates state, data, plugins, themes and workspaces under Quorex Home, in that order.
 Status ensure_quorex_home_layout();
+
+Result<std::filesystem::path> state_dir();
+Result<std::filesystem::path> themes_dir();
+Result<std::filesystem::path> workspaces_dir();
+Result<std::filesystem::path> app_db_path();
+Result<std::filesystem::path> plugins_db_path();
+// data/web-browser under Quorex Home, created with its parents.
+Result<std::filesystem::path> web_browser_data_dir();
+
+// The per-user application folders, named by the application identifier and not moved by
+// QUOREX_HOME: $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>.
+Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier);
+Result<std::filesystem::path> resolve_app_cache_dir(std::string_view identifier);
+// The application data folder joined with startup-log.json.
+Result<std::filesystem::path> startup_log_path(std::string_view identifier);
 
 }  // namespace quorex::home

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "json/json.h"
+
+namespace quorex::lib {
+
+// Which one-time start-up jobs have completed, and the version that last recorded a run.
+struct StartupLog {
+  std::uint32_t format_version = 1;
+  std::optional<std::string> last_app_version;
+  std::vector<std::string> completed_job_ids;
+};
+
+inline auto json_description(json::Tag<StartupLog>) {
+  return json::record<StartupLog>("StartupLog", json::required("formatVersion", &StartupLog::format_version),
+                                  json::optional("lastAppVersion", &StartupLog::last_app_version),
+                                  json::required("completedJobIds", &StartupLog::completed_job_ids));
+}
+
+// The part of profile.json that tells the home folder's layout epoch.
+struct EpochDocument {
+  std::uint32_t profile_epoch = 0;
+};
+
+inline auto json_description(json::Tag<EpochDocument>) {
+  return json::record<EpochDocument>("EpochDocument", json::required("profileEpoch", &EpochDocument::profile_epoch));
+}
+
+Result<StartupLog, json::ReadError> parse_startup_log(std::string_view bytes);
+Result<EpochDocument, json::ReadError> parse_epoch_document(std::string_view bytes);
+
+// The log at `path`; the default log when there is no file.
+Result<StartupLog> read_startup_log(const std::filesystem::path& path);
+
+// Adds the new ids (each once), sets the version when given, rewrites the file whole and
+// answers the log as written.
+Result<StartupLog> write_startup_log(const std::filesystem::path& path, const std::vector<std::string>& job_ids,
+                                     const std::optional<std::string>& app_version);
+
+// The file form: two-space indentation, members in order, a newline at the end.
+std::string encode_startup_log(const StartupLog& log);
+
+}  // namespace quorex::lib
