@@ -1,27 +1,27 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/result.h"
+#include "core/uuid.h"
 #include "json/read.h"
 #include "json/write.h"
 
 namespace quorex::artifact_cache {
 
-// The 16 bytes of a generation's UUID. Always written as 36 lower-case hyphenated characters.
+// A generation's UUID; its own type so that its JSON form belongs to the cache documents.
+// Always written as 36 lower-case hyphenated characters.
 struct GenerationId {
-  std::array<std::uint8_t, 16> bytes{};
+  Uuid uuid;
 
-  // A random version-4 UUID.
-  static GenerationId random();
-  // The hyphenated, 32-digit, braced and "urn:uuid:" forms, in either letter case. The error
-  // names the length, group or character at fault.
-  static Result<GenerationId> parse(std::string_view text);
+  static GenerationId random() { return {Uuid::random_v4()}; }
+  // Any standard text form (see parse_uuid); the error names the length, group or character.
+  static Result<GenerationId> parse(std::string_view text) {
+    return parse_uuid(text).map([](const Uuid& uuid) { return GenerationId{uuid}; });
+  }
 
-  std::string to_string() const;
+  std::string to_string() const { return uuid.to_string(); }
   friend bool operator==(const GenerationId&, const GenerationId&) = default;
 };
 
