@@ -1,0 +1,13 @@
+export * from './paths';
+export * from './file-types';
+export * from './custom-color';
+export * from './clipboard';
+export * from './platform';
+export { renderMarkdown, sanitizeMarkdownHtml, escapeHtml, resolveMarkdownSource } from './markdown';
+export { markdownPlainTextExcerpt, markdownInlineText } from './markdown-text';
+export { renderMermaidDiagrams } from './markdown-diagrams';
+export { windowDragRegion } from './window-drag';
+export { mountExternal, isExternalComponent, type ExternalComponent, type ExternalInstance } from './external-component';
+export { default as DropIndicator } from './DropIndicator.svelte';
+export { default as MetadataHtmlContent } from './MetadataHtmlContent.svelte';
+export { default as ExternalComponentAdapter } from './ExternalComponentAdapter.svelte';
