@@ -1,5 +1,8 @@
 // The interface kit. Features import from 'brenmoor-ui'.
 export {};
 
+// Themes, components, overlays and drag and drop
+export * from './theme';
+
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';

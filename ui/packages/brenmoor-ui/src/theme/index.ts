@@ -1,0 +1,13 @@
+export * from './tokens';
+export * from './control-sizes';
+export { builtinThemeEntries, themeFromDirectory } from './builtin-themes';
+export {
+	ThemeManager,
+	getThemeManager,
+	registerBuiltinThemes,
+	deriveThemePreview,
+	ACTIVE_THEME_LINK_ID,
+	type ThemeEnvironment,
+	type ColorSchemeQuery,
+	type ThemeInput
+} from './theme-manager.svelte';
