@@ -32,7 +32,7 @@ run: build
 	./build/release/quorex
 
 $(TEST_BUILD)/build.ninja:
-	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_FLAGS) >/dev/null
+	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" $(TEST_FLAGS) >/dev/null
 
 test-build: ui $(TEST_BUILD)/build.ninja
 	@cmake -S . -B $(TEST_BUILD) >/dev/null

@@ -245,12 +245,17 @@ int run(std::vector<std::string> args) {
                        ", secret: " + json_quote_js(grant.secret) + "});";
     return boot;
   };
-  hooks.close_requested = [&app](const std::string& label) { on_window_event(app, label, WindowEvent::CloseRequested); };
+  hooks.close_requested = [&app](const std::string& label) {
+    (void)shell::save_all_window_states(app);
+    on_window_event(app, label, WindowEvent::CloseRequested);
+  };
   hooks.destroyed = [&access](const std::string& label) { access.forget_window(label); };
   hooks.last_window_closed = [] { shell::GtkWindows::quit_main_loop(); };
   shell::GtkWindows windows(std::move(hooks));
   app.set_windows(&windows);
-  for (const auto& options : context->windows) (void)windows.create(options);
+  for (const auto& options : context->windows) {
+    if (windows.create(options) && options.label != "quorex-settings") (void)shell::restore_window_state(app, options.label);
+  }
   running_app = &app;
   setup_app(app);
   shell::GtkWindows::run_main_loop();
