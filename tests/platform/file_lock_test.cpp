@@ -1,6 +1,8 @@
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,29 @@ TEST(FileLock, SecondHandleIsBusyUntilTheFirstIsReleased) {
     EXPECT_FALSE(try_lock_exclusive(path));
   }
   EXPECT_TRUE(try_lock_exclusive(path));
+}
+
+// The exit status of a child process that tries the lock: 0 busy, 1 taken, 2 failed.
+int lock_attempt_in_child(const std::filesystem::path& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto lock = try_lock_exclusive(path);
+    ::_exit(lock ? 1 : lock.error().busy() ? 0 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileLock, ExcludesOtherProcesses) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "lock";
+  {
+    auto held = try_lock_exclusive(path);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(lock_attempt_in_child(path), 0);
+  }
+  EXPECT_EQ(lock_attempt_in_child(path), 1);
 }
 
 TEST(FileLock, ExistingContentIsKeptAndOpenFailuresAreNotBusy) {
