@@ -6,3 +6,4 @@ export * from './theme';
 
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';
+export * from './icons';

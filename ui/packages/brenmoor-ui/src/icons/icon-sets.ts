@@ -1,0 +1,140 @@
+// Which published sets are registered under which prefix, and when.
+import type { IconSetData } from './registry.svelte';
+import { iconRegistry } from './registry.svelte';
+import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
+import { PropertyIcons, SystemIcons } from './system-icons';
+
+type Json = { default: unknown } | unknown;
+const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Record<string, unknown>;
+
+/** Set data joined from the package's icons, info and (when present) category files. */
+async function joinSet(icons: Promise<Json>, info: Promise<Json>, meta?: Promise<Json>): Promise<IconSetData> {
+	const [i, n, m] = await Promise.all([icons, info, meta ?? Promise.resolve({})]);
+	const data = { ...unwrap(i), info: unwrap(n) } as unknown as IconSetData;
+	const categories = unwrap(m).categories as Record<string, string[]> | undefined;
+	if (categories) data.categories = categories;
+	return data;
+}
+
+export const DEFERRED_ICON_SETS = [
+	'tabler',
+	'material-symbols',
+	'solar',
+	'fa',
+	'fluent',
+	'fluent-color',
+	'material-icon-theme',
+	'catppuccin',
+	'vscode-icons',
+	'twemoji',
+	'circle-flags'
+] as const;
+
+export type DeferredIconSet = (typeof DEFERRED_ICON_SETS)[number];
+export type IconSetLoader = () => Promise<IconSetData>;
+
+export const deferredIconSetLoaders: Record<DeferredIconSet, IconSetLoader> = {
+	tabler: () => joinSet(import('@iconify-json/tabler/icons.json'), import('@iconify-json/tabler/info.json')),
+	'material-symbols': () =>
+		joinSet(
+			import('@iconify-json/material-symbols/icons.json'),
+			import('@iconify-json/material-symbols/info.json'),
+			import('@iconify-json/material-symbols/metadata.json')
+		),
+	solar: () =>
+		joinSet(
+			import('@iconify-json/solar/icons.json'),
+			import('@iconify-json/solar/info.json'),
+			import('@iconify-json/solar/metadata.json')
+		),
+	fa: () => joinSet(import('@iconify-json/fa/icons.json'), import('@iconify-json/fa/info.json')),
+	fluent: () => joinSet(import('@iconify-json/fluent/icons.json'), import('@iconify-json/fluent/info.json')),
+	'fluent-color': () =>
+		joinSet(import('@iconify-json/fluent-color/icons.json'), import('@iconify-json/fluent-color/info.json')),
+	'material-icon-theme': () =>
+		joinSet(
+			import('@iconify-json/material-icon-theme/icons.json'),
+			import('@iconify-json/material-icon-theme/info.json')
+		),
+	catppuccin: () =>
+		joinSet(import('@iconify-json/catppuccin/icons.json'), import('@iconify-json/catppuccin/info.json')),
+	'vscode-icons': () =>
+		joinSet(import('@iconify-json/vscode-icons/icons.json'), import('@iconify-json/vscode-icons/info.json')),
+	twemoji: () =>
+		joinSet(
+			import('@iconify-json/twemoji/icons.json'),
+			import('@iconify-json/twemoji/info.json'),
+			import('@iconify-json/twemoji/metadata.json')
+		),
+	'circle-flags': () =>
+		joinSet(import('@iconify-json/circle-flags/icons.json'), import('@iconify-json/circle-flags/info.json'))
+};
+
+export const PICKER_ICON_SETS = [
+	'brenmoor-mono',
+	'brenmoor-colored',
+	'twemoji',
+	'material-symbols',
+	'circle-flags',
+	'carbon',
+	'tabler',
+	'solar',
+	'material-icon-theme',
+	'catppuccin'
+] as const;
+
+/** Prepares glyphs for drawing; the offline registry resolves them ahead of time. */
+export type IconPreparer = (ids: string[]) => void;
+const resolveAll: IconPreparer = (ids) => {
+	for (const id of ids) iconRegistry.resolve(id);
+};
+
+export class IconSetLoading {
+	#loaders: Record<string, IconSetLoader>;
+	#prepare: IconPreparer;
+	#deferredStarted = false;
+	#deferred: Promise<void> | null = null;
+	#prepared = new Set<string>();
+
+	constructor(loaders: Record<string, IconSetLoader> = deferredIconSetLoaders, prepare: IconPreparer = resolveAll) {
+		this.#loaders = loaders;
+		this.#prepare = prepare;
+	}
+
+	/** Loads the large sets once, all together, then registers them in table order. */
+	loadDeferredIconCollections(): Promise<void> {
+		if (this.#deferredStarted) return this.#deferred ?? Promise.resolve();
+		this.#deferredStarted = true;
+		this.#deferred = (async () => {
+			const loaded = await Promise.allSettled(DEFERRED_ICON_SETS.map((prefix) => this.#loaders[prefix]()));
+			for (const result of loaded) if (result.status === 'fulfilled') iconRegistry.add(result.value);
+		})();
+		return this.#deferred;
+	}
+
+	async getIconCollections(): Promise<IconSetData[]> {
+		await this.loadDeferredIconCollections();
+		return PICKER_ICON_SETS.map((prefix) => iconRegistry.get(prefix)).filter((s): s is IconSetData => !!s);
+	}
+
+	preloadAllIcons(): void {
+		const ids = [...new Set([...Object.values(SystemIcons), ...Object.values(PropertyIcons)])];
+		for (const id of ids) this.#prepared.add(id);
+		this.#prepare(ids);
+	}
+
+	preloadPluginIcons(ids: readonly string[]): void {
+		const fresh = [...new Set(ids)].filter((id) => !this.#prepared.has(id));
+		if (fresh.length === 0) return;
+		for (const id of fresh) this.#prepared.add(id);
+		this.#prepare(fresh);
+	}
+}
+
+const shared = new IconSetLoading();
+export const loadDeferredIconCollections = () => shared.loadDeferredIconCollections();
+export const getIconCollections = () => shared.getIconCollections();
+export const preloadAllIcons = () => shared.preloadAllIcons();
+export const preloadPluginIcons = (ids: readonly string[]) => shared.preloadPluginIcons(ids);
+
+export { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons };

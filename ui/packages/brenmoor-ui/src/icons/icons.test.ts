@@ -1,0 +1,137 @@
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { getIconData } from '@iconify/utils';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import './first-paint';
+import { BRENMOOR_COLORED_SOURCES, BRENMOOR_MONO_SOURCES } from './brenmoor-sources.js';
+import { brenmoorColoredCollection, brenmoorMonoCollection } from './collections';
+import { extensionIcons, fileIcon, getFolderIcon, specialFileIcons } from './file-icons';
+import { DEFERRED_ICON_SETS, IconSetLoading, type IconSetLoader } from './icon-sets';
+import { iconRegistry, type IconSetData } from './registry.svelte';
+import { PropertyIcons, QrxIcons, SystemIcons } from './system-icons';
+
+const require = createRequire(import.meta.url);
+const read = (prefix: string, file: string) =>
+	JSON.parse(readFileSync(require.resolve(`@iconify-json/${prefix}/${file}`), 'utf8'));
+const cache = new Map<string, IconSetData>();
+function readSet(prefix: string): IconSetData {
+	if (!cache.has(prefix)) cache.set(prefix, { ...read(prefix, 'icons.json'), info: read(prefix, 'info.json') });
+	return cache.get(prefix)!;
+}
+
+function fsLoaders(): Record<string, IconSetLoader> {
+	return Object.fromEntries(DEFERRED_ICON_SETS.map((p) => [p, vi.fn(async () => readSet(p))]));
+}
+
+describe('icon sets', () => {
+	beforeAll(async () => {
+		await new IconSetLoading(fsLoaders()).loadDeferredIconCollections();
+	});
+
+	it('registers the first-paint sets at load and the deferred ones later', () => {
+		expect(iconRegistry.prefixes().slice(0, 7)).toEqual([
+			'brenmoor-mono',
+			'brenmoor-colored',
+			'mdi',
+			'carbon',
+			'iconoir',
+			'svg-spinners',
+			'line-md'
+		]);
+		expect(iconRegistry.prefixes().slice(7)).toEqual([...DEFERRED_ICON_SETS]);
+	});
+
+	it.each([
+		['QrxIcons', QrxIcons as Record<string, string>],
+		['SystemIcons', SystemIcons],
+		['PropertyIcons', PropertyIcons],
+		['extensionIcons', extensionIcons],
+		['specialFileIcons', specialFileIcons]
+	])('every id of %s resolves to a registered glyph', (_name, table) => {
+		const missing = Object.entries(table).filter(([, id]) => !iconRegistry.resolve(id));
+		expect(missing).toEqual([]);
+	});
+
+	it('the tables have their documented sizes', () => {
+		expect(Object.keys(SystemIcons)).toHaveLength(265);
+		expect(Object.keys(PropertyIcons)).toHaveLength(132);
+		expect(Object.keys(extensionIcons)).toHaveLength(181);
+		expect(Object.keys(specialFileIcons)).toHaveLength(25);
+		expect(Object.values(SystemIcons).filter((id) => id.startsWith('brenmoor-mono:'))).toHaveLength(225);
+	});
+
+	it('the own sets carry exactly the artwork of their source glyphs', () => {
+		const check = (set: IconSetData, sources: Record<string, string>) => {
+			for (const [name, source] of Object.entries(sources)) {
+				const [prefix, glyph] = source.split(':');
+				const original = getIconData(readSet(prefix), glyph);
+				expect(set.icons[name]?.body, name).toBe(original?.body);
+			}
+			expect(Object.keys(set.icons).sort()).toEqual(Object.keys(sources).sort());
+		};
+		check(brenmoorMonoCollection, Object.assign({}, ...Object.values(BRENMOOR_MONO_SOURCES)));
+		check(brenmoorColoredCollection, BRENMOOR_COLORED_SOURCES);
+		expect(brenmoorColoredCollection.info?.palette).toBe(true);
+	});
+
+	it('SystemIcons shares chevron-up across its four up keys', () => {
+		for (const key of ['collapse', 'up', 'navUp', 'chevronUp']) {
+			expect(SystemIcons[key]).toBe('brenmoor-mono:chevron-up');
+		}
+	});
+});
+
+describe('fileIcon', () => {
+	it.each([
+		['C:\\Projects\\README.md', 'tabler:markdown'],
+		['photo.HEIC', 'brenmoor-colored:image'],
+		['archive.tar.gz', 'brenmoor-colored:archive'],
+		['.env', 'brenmoor-colored:file-configure'],
+		['Makefile', 'material-symbols:build-rounded'],
+		['Dockerfile', 'material-symbols:deployed-code-rounded'],
+		['app.dockerfile', 'brenmoor-colored:docker'],
+		['notes', 'brenmoor-colored:file'],
+		['report.', 'brenmoor-colored:file'],
+		['/src/Cargo.toml', 'tabler:brand-rust']
+	])('fileIcon(%j) is %s', (name, icon) => {
+		expect(fileIcon(name)).toBe(icon);
+	});
+
+	it('getFolderIcon tells open from closed', () => {
+		expect(getFolderIcon(true)).toBe('brenmoor-mono:folder-open');
+		expect(getFolderIcon()).toBe('brenmoor-colored:folder');
+	});
+});
+
+describe('loading and preloading', () => {
+	it('loads the deferred sets once, even while the first load runs', async () => {
+		const loaders = fsLoaders();
+		const loading = new IconSetLoading(loaders);
+		const first = loading.loadDeferredIconCollections();
+		const second = loading.loadDeferredIconCollections();
+		await Promise.all([first, second]);
+		await loading.loadDeferredIconCollections();
+		for (const loader of Object.values(loaders)) expect(loader).toHaveBeenCalledOnce();
+	});
+
+	it('a failing set does not keep the others from registering', async () => {
+		const loaders = fsLoaders();
+		loaders.fa = vi.fn(async () => {
+			throw new Error('broken chunk');
+		});
+		await expect(new IconSetLoading(loaders).loadDeferredIconCollections()).resolves.toBeUndefined();
+	});
+
+	it('prepares all system glyphs in one request and plug-in glyphs once each', () => {
+		const prepare = vi.fn();
+		const loading = new IconSetLoading(fsLoaders(), prepare);
+		loading.preloadPluginIcons([]);
+		expect(prepare).not.toHaveBeenCalled();
+		loading.preloadAllIcons();
+		expect(prepare).toHaveBeenCalledOnce();
+		loading.preloadPluginIcons([SystemIcons.home, 'mdi:rocket', 'mdi:rocket']);
+		expect(prepare).toHaveBeenLastCalledWith(['mdi:rocket']);
+		loading.preloadPluginIcons(['mdi:rocket']);
+		expect(prepare).toHaveBeenCalledTimes(2);
+	});
+});
