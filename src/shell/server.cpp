@@ -1,5 +1,6 @@
 #include "shell/server.h"
 
+#include <charconv>
 #include <deque>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ constexpr std::string_view kSessionCookiePrefix = "quorex_s_";
 constexpr std::string_view kLabelCookie = "quorex_label";
 constexpr std::string_view kSecretHeader = "X-Quorex-Secret";
 constexpr std::string_view kProtocolPrefix = "quorex.";
+// Local files for the page: /__quorex/asset/<percent-encoded absolute path>.
+constexpr std::string_view kLocalFilePrefix = "/__quorex/asset/";
+// An open-ended range is answered in parts of at most this size.
+constexpr std::uint64_t kRangeChunk = 8ull << 20;
 
 using Request = http::request<http::vector_body<std::uint8_t>>;
 using Response = http::response<http::string_body>;
@@ -290,6 +295,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       return write(text_response(request, http::status::method_not_allowed, "Method not allowed",
                                  "text/plain; charset=utf-8"));
     }
+    if (path.starts_with(kLocalFilePrefix)) return local_file(request, percent_decode(path.substr(kLocalFilePrefix.size() - 1)));
     asset(request);
   }
 
@@ -387,12 +393,93 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     response.set(http::field::vary, "Accept-Encoding");
     response.keep_alive(request.keep_alive());
     response.prepare_payload();
-    if (request.method() == http::verb::head) response.body().clear();
+    if (request.method() == http::verb::head) {
+      response.body().clear();
+      return write(std::move(response), true);
+    }
     write(std::move(response));
   }
 
-  void write(Response response) {
-    auto message = std::make_shared<Response>(std::move(response));
+  // Serves a local file the user can read, whole or one byte range of it.
+  void local_file(const Request& request, const std::string& file_path) {
+    auto not_found = [&](const std::string& why) {
+      write(text_response(request, http::status::not_found, why, "text/plain; charset=utf-8"));
+    };
+    if (file_path.empty() || file_path[0] != '/') return not_found("Asset paths are absolute");
+    beast::error_code error;
+    http::file_body::value_type file;
+    file.open(file_path.c_str(), beast::file_mode::scan, error);
+    if (error) return not_found("Failed to open " + file_path + ": " + error.message());
+    const std::uint64_t size = file.size();
+    std::uint64_t first = 0, last = size == 0 ? 0 : size - 1;
+    bool ranged = false;
+    if (auto range = header(request, http::to_string(http::field::range)); range && range->starts_with("bytes=")) {
+      std::string_view spec = range->substr(6);
+      const auto dash = spec.find('-');
+      if (dash != std::string_view::npos && spec.find(',') == std::string_view::npos) {
+        auto number = [](std::string_view text, std::uint64_t& out) {
+          auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+          return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+        };
+        std::uint64_t a = 0, b = 0;
+        const auto left = spec.substr(0, dash), right = spec.substr(dash + 1);
+        if (left.empty() && number(right, b) && b > 0) {  // the last b bytes
+          first = b >= size ? 0 : size - b;
+          ranged = true;
+        } else if (number(left, a)) {
+          first = a;
+          last = right.empty() ? std::min(size - 1, a + kRangeChunk - 1) : (number(right, b) ? std::min(b, size - 1) : 0);
+          ranged = right.empty() || number(right, b);
+        }
+        if (ranged && (size == 0 || first >= size || first > last)) {
+          Response refused{http::status::range_not_satisfiable, request.version()};
+          refused.set(http::field::content_range, "bytes */" + std::to_string(size));
+          refused.keep_alive(request.keep_alive());
+          refused.prepare_payload();
+          return write(std::move(refused));
+        }
+      }
+    }
+    if (!ranged) {
+      auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
+      response->set(http::field::content_type, content_type_for(file_path));
+      response->set(http::field::accept_ranges, "bytes");
+      response->set(http::field::cache_control, "no-cache");
+      response->body() = std::move(file);
+      response->keep_alive(request.keep_alive());
+      response->prepare_payload();
+      if (request.method() == http::verb::head) {
+        Response head{http::status::ok, request.version()};
+        head.set(http::field::content_type, content_type_for(file_path));
+        head.content_length(size);
+        head.keep_alive(request.keep_alive());
+        return write(std::move(head), true);
+      }
+      return send_message(std::move(response));
+    }
+    Response partial{http::status::partial_content, request.version()};
+    partial.set(http::field::content_type, content_type_for(file_path));
+    partial.set(http::field::accept_ranges, "bytes");
+    partial.set(http::field::content_range,
+                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    std::string& body = partial.body();
+    body.resize(static_cast<std::size_t>(last - first + 1));
+    file.file().seek(first, error);
+    std::size_t done = 0;
+    while (!error && done < body.size()) {
+      const auto n = file.file().read(body.data() + done, body.size() - done, error);
+      if (n == 0) break;
+      done += n;
+    }
+    if (error) return not_found("Failed to read " + file_path + ": " + error.message());
+    body.resize(done);
+    partial.keep_alive(request.keep_alive());
+    partial.prepare_payload();
+    write(std::move(partial));
+  }
+
+  template <class Message>
+  void send_message(std::shared_ptr<Message> message) {
     http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code error, std::size_t) {
       if (error) return;
       if (!message->keep_alive()) {
@@ -402,6 +489,12 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       }
       self->read();
     });
+  }
+
+  // `keep_length`: a HEAD answer whose Content-Length names the body it leaves out.
+  void write(Response response, bool keep_length = false) {
+    if (!keep_length) response.prepare_payload();
+    send_message(std::make_shared<Response>(std::move(response)));
   }
 
   beast::tcp_stream stream_;

@@ -10,11 +10,13 @@
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "commands/binding.h"
 #include "commands/command_table.h"
 #include "shell/access.h"
+#include "support/temp_dir.h"
 #include "support/test_app.h"
 
 namespace quorex::shell {
@@ -228,6 +230,38 @@ TEST_F(ServerTest, PagesFollowTheFallbackChain) {
   EXPECT_EQ(response[http::field::content_encoding], "br");
   EXPECT_EQ(response[http::field::content_type], "text/javascript; charset=utf-8");
   EXPECT_EQ(response.body(), packed_[2].second);
+}
+
+TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "a b.txt";
+  std::ofstream(file) << "0123456789";
+  const std::string target = "/__quorex/asset" + (dir.path() / "a%20b.txt").string();
+  auto get = [&](std::optional<std::string> range, bool with_cookie = true) {
+    http::request<http::string_body> request{http::verb::get, target, 11};
+    if (with_cookie) request.set(http::field::cookie, cookie());
+    if (range) request.set(http::field::range, *range);
+    return send(request);
+  };
+  auto whole = get(std::nullopt);
+  EXPECT_EQ(whole.result(), http::status::ok);
+  EXPECT_EQ(whole.body(), "0123456789");
+  EXPECT_EQ(whole[http::field::content_type], "text/plain; charset=utf-8");
+  struct Case {
+    std::string range, body, content_range;
+  };
+  for (const Case& c : {Case{"bytes=2-4", "234", "bytes 2-4/10"}, Case{"bytes=7-", "789", "bytes 7-9/10"},
+                        Case{"bytes=-2", "89", "bytes 8-9/10"}}) {
+    auto part = get(c.range);
+    EXPECT_EQ(part.result(), http::status::partial_content) << c.range;
+    EXPECT_EQ(part.body(), c.body) << c.range;
+    EXPECT_EQ(part[http::field::content_range], c.content_range) << c.range;
+  }
+  EXPECT_EQ(get(std::string("bytes=20-")).result(), http::status::range_not_satisfiable);
+  EXPECT_EQ(get(std::nullopt, false).result(), http::status::forbidden);
+  http::request<http::string_body> missing{http::verb::get, "/__quorex/asset/nowhere/x", 11};
+  missing.set(http::field::cookie, cookie());
+  EXPECT_EQ(send(missing).result(), http::status::not_found);
 }
 
 TEST_F(ServerTest, EventsReachThePageSocket) {
