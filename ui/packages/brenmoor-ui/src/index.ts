@@ -7,3 +7,4 @@ export * from './theme';
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';
 export * from './icons';
+export * from './data';

@@ -1,0 +1,4 @@
+export * from './table-model';
+export * from './virtual-window';
+export { createTable, TableModel, type TableOptions, type SelectModifiers } from './table.svelte';
+export { createVirtualList, VirtualList, type VirtualListOptions, type VirtualViewport } from './virtual-list.svelte';
