@@ -8,3 +8,4 @@ export * from './theme';
 export * from './utils';
 export * from './icons';
 export * from './data';
+export * from './menu';
