@@ -3,6 +3,7 @@ export {};
 
 // Themes, components, overlays and drag and drop
 export * from './theme';
+export * from './components';
 
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';

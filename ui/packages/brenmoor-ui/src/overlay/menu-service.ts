@@ -1,0 +1,31 @@
+import { getContext, hasContext, setContext } from 'svelte';
+import type { PopoverSide } from './position';
+
+/** Options of opening a menu at a point (the context-menu service's own options). */
+export interface MenuOpenOptions {
+	anchor?: 'start' | 'end';
+	side?: PopoverSide;
+	trigger?: unknown;
+	ariaLabel?: string;
+	onClose?: () => void;
+}
+
+export type MenuItemsSource<Item> = Item[] | (() => Item[]);
+
+/** What the kit's overlays need of the context-menu manager. */
+export interface ContextMenuService<Item = unknown> {
+	open(items: MenuItemsSource<Item>, x: number, y: number, options?: MenuOpenOptions): void;
+	close(): void;
+	readonly state: { trigger?: unknown } | null;
+}
+
+export const CONTEXT_MENU_CONTEXT = Symbol.for('brenmoor-ui.context-menu');
+
+export function provideContextMenuService(service: ContextMenuService<never>): void {
+	setContext(CONTEXT_MENU_CONTEXT, service);
+}
+
+/** The context-menu service provided to the calling component, if any. */
+export function findContextMenuService<Item>(): ContextMenuService<Item> | null {
+	return hasContext(CONTEXT_MENU_CONTEXT) ? getContext<ContextMenuService<Item>>(CONTEXT_MENU_CONTEXT) : null;
+}
