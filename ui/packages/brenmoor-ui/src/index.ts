@@ -10,3 +10,4 @@ export * from './utils';
 export * from './icons';
 export * from './data';
 export * from './menu';
+export * from './pickers';
