@@ -11,3 +11,4 @@ export * from './icons';
 export * from './data';
 export * from './menu';
 export * from './pickers';
+export * from './editor';
