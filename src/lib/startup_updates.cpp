@@ -1,0 +1,106 @@
+#include "lib/startup_updates.h"
+
+#include <system_error>
+
+#include "app_store/app_database.h"
+#include "app_store/app_db_state.h"
+#include "folder_store/folder_store.h"
+#include "folder_store/profile_database.h"
+#include "lib/artifact_cache/artifact_cache.h"
+#include "lib/profile_bootstrap.h"
+#include "lib/quorex_home.h"
+#include "lib/startup_log.h"
+#include "plugin_store/plugin_database.h"
+#include "services/metadata/metadata_service.h"
+#include "services/volumes/volume_monitor.h"
+#include "shell/app.h"
+#include "shell/startup_context.h"
+#include "startup_updates/jobs/hard_profile_reset.h"
+#include "startup_updates/startup_job.h"
+
+namespace quorex::lib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& identifier(const shell::App& app) { return app.context().identity.identifier; }
+
+}  // namespace
+
+Status activate_app_stores(shell::App& app) {
+  const auto home = QX_TRY(home::resolve_quorex_home());
+
+  std::optional<folder_store::FolderStore> opened;
+  if (!app.state<folder_store::FolderStore>()) {
+    const auto path = folder_store::profile_database_path(home);
+    auto store = folder_store::migrate_profile_store_v3(home, path);
+    if (!store) return fail("failed to activate Folder Store at " + path.string() + ": " + store.error().message());
+    opened = std::move(*store);
+  }
+  if (!app.state<app_store::AppDbState>()) {
+    const auto path = home / "data" / "app.db";
+    auto db = app_store::open_app_db(path);
+    if (!db) return fail("failed to activate app.db at " + path.string() + ": " + db.error());
+    if (!app.manage(std::make_shared<app_store::AppDbState>(std::move(*db)))) {
+      return fail("app.db state was already registered");
+    }
+  }
+  if (!app.state<plugin_store::PluginStore>()) {
+    const auto path = home / "data" / "plugins.db";
+    auto store = plugin_store::activate_plugin_store(path);
+    if (!store) return fail("failed to activate Plugin Store at " + path.string() + ": " + store.error().message());
+    if (!app.manage(std::make_shared<plugin_store::PluginStore>(std::move(*store)))) {
+      return fail("Plugin Store state was already registered");
+    }
+  }
+  if (!app.state<artifact_cache::ArtifactCache>()) {
+    const auto cache_dir = QX_TRY(home::resolve_app_cache_dir(identifier(app)));
+    auto cache = QX_TRY(artifact_cache::activate_artifact_cache(cache_dir));
+    if (!app.manage(cache)) return fail(std::string(artifact_cache::kArtifactCacheAlreadyRegistered));
+  }
+  QX_TRY_VOID(metadata::activate_metadata_service(app));
+  if (!app.state<volumes::VolumeMonitor>()) QX_TRY_VOID(volumes::activate_volume_monitor(app));
+
+  if (opened) {
+    folder_store::mark_folder_store_ready(*opened);
+    QX_TRY_VOID(folder_store::bind_folder_store_app_handle(*opened, app));
+    if (!app.manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)))) {
+      return fail("Folder Store state was already registered");
+    }
+  } else if (auto registered = app.state<folder_store::FolderStore>()) {
+    folder_store::mark_folder_store_ready(*registered);
+    QX_TRY_VOID(folder_store::bind_folder_store_app_handle(*registered, app));
+  }
+  // The browser capture host is registered here once it exists; its outcome is ignored.
+  return {};
+}
+
+Result<StartupUpdatesResult> run_startup_updates(shell::App& app) {
+  const auto home = QX_TRY(home::resolve_quorex_home());
+  const auto cache_roots = QX_TRY(startup_updates::jobs::hard_reset_cache_roots(identifier(app)));
+  const auto log_path = QX_TRY(home::startup_log_path(identifier(app)));
+  const auto log = QX_TRY(read_startup_log(log_path));
+  const startup_updates::StartupJobContext context{home, cache_roots};
+  const auto ran = QX_TRY(startup_updates::build_startup_update_jobs(log.completed_job_ids, context));
+  const auto written = QX_TRY(write_startup_log(log_path, ran, app.context().identity.version));
+  QX_TRY_VOID(bootstrap_profile(home, cache_roots.front()));
+  QX_TRY_VOID(activate_app_stores(app));
+  return StartupUpdatesResult{written.completed_job_ids};
+}
+
+Status record_completed_startup_updates(shell::App& app, const std::vector<std::string>& job_ids) {
+  const auto log_path = QX_TRY(home::startup_log_path(identifier(app)));
+  QX_TRY(write_startup_log(log_path, job_ids, std::nullopt));
+  return {};
+}
+
+Status reset_user_data(shell::App& app) {
+  const auto home = QX_TRY(home::resolve_quorex_home());
+  const auto cache_roots = QX_TRY(startup_updates::jobs::hard_reset_cache_roots(identifier(app)));
+  QX_TRY_VOID(startup_updates::jobs::hard_reset_profile(home, cache_roots));
+  const auto cache_dir = QX_TRY(home::resolve_app_cache_dir(identifier(app)));
+  return bootstrap_profile(home, cache_dir);
+}
+
+}  // namespace quorex::lib

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "json/json.h"
+
+namespace quorex::shell {
+class App;
+}
+
+namespace quorex::lib {
+
+struct StartupUpdatesResult {
+  std::vector<std::string> completed_job_ids;
+};
+
+inline auto json_description(json::Tag<StartupUpdatesResult>) {
+  return json::record<StartupUpdatesResult>("StartupUpdatesResult",
+                                            json::required("completedJobIds", &StartupUpdatesResult::completed_job_ids));
+}
+
+// Runs the pending start-up jobs and records them, prepares the profile and registers the
+// application's stores. Repeated calls run no job twice and register no store twice.
+Result<StartupUpdatesResult> run_startup_updates(shell::App& app);
+
+// Registers each store that is not registered yet, in their fixed order.
+Status activate_app_stores(shell::App& app);
+
+// Records the interface's own completed start-up jobs.
+Status record_completed_startup_updates(shell::App& app, const std::vector<std::string>& job_ids);
+
+// The user's reset: clears the profile and the caches, then prepares a fresh profile.
+Status reset_user_data(shell::App& app);
+
+}  // namespace quorex::lib

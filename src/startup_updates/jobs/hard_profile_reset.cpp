@@ -1,0 +1,121 @@
+#include "startup_updates/jobs/hard_profile_reset.h"
+
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include "core/io_error.h"
+#include "core/read_file.h"
+#include "lib/quorex_home.h"
+#include "lib/startup_log.h"
+
+namespace quorex::startup_updates::jobs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kCurrentProfileEpoch = 2;
+
+// The entries of Quorex Home that belong to the program, in the order a reset removes them.
+constexpr std::array<std::string_view, 13> kResetList{
+    "profile.json", "config.toml", "app.db",  "reset-journal.json", "state",           "data",      "quorets",
+    "workspaces",   "plugins",     "themes",  "recovery",           "open-with-probes", "bootstrap"};
+
+bool is_reset_entry(std::string_view name) {
+  for (auto entry : kResetList) {
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+// True when `inner` equals `outer` or lies below it, component by component.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+bool independent_cache_root(const fs::path& root, const fs::path& home) {
+  if (!root.is_absolute() || root.relative_path().empty()) return false;
+  const auto r = root.lexically_normal(), h = home.lexically_normal();
+  return !within(r, h) && !within(h, r);
+}
+
+// A folder the program may reset holds nothing but the program's own entries; QUOREX_HOME
+// naming a user's folder must never cost the user its files.
+Status check_is_quorex_home(const fs::path& home) {
+  std::error_code error;
+  for (fs::directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+    const auto name = it->path().filename().string();
+    if (!is_reset_entry(name)) {
+      return fail("Refusing to reset " + home.string() + ": it holds " + name +
+                  ", which is not part of a Quorex Home");
+    }
+  }
+  if (error) return fail("Failed to read Quorex Home: " + io_error_text(error));
+  return {};
+}
+
+}  // namespace
+
+Status remove_reset_path(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error || !fs::exists(status)) {
+    if (!error || error == std::errc::no_such_file_or_directory) return {};
+    return fail("Failed to inspect " + path.string() + ": " + io_error_text(error));
+  }
+  if (fs::is_directory(status)) {
+    fs::remove_all(path, error);
+  } else {
+    fs::remove(path, error);
+  }
+  if (error) return fail("Failed to remove " + path.string() + ": " + io_error_text(error));
+  return {};
+}
+
+Status hard_reset_profile(const fs::path& quorex_home, const std::vector<fs::path>& cache_roots) {
+  if (!quorex_home.is_absolute()) return fail("Quorex Home must be absolute for hard profile reset");
+  QX_TRY_VOID(check_is_quorex_home(quorex_home));
+  for (const auto& root : cache_roots) {
+    if (!independent_cache_root(root, quorex_home)) {
+      return fail("Hard-reset cache root is not an independent absolute path");
+    }
+  }
+  for (auto entry : kResetList) QX_TRY_VOID(remove_reset_path(quorex_home / entry));
+  for (const auto& root : cache_roots) QX_TRY_VOID(remove_reset_path(root));
+  return {};
+}
+
+Status hard_profile_reset_job(const StartupJobContext& context) {
+  const auto& home = context.quorex_home;
+  std::error_code error;
+  if (!fs::exists(fs::status(home, error)) || error) return {};
+  const auto own = fs::symlink_status(home, error);
+  if (error) return fail("Failed to inspect Quorex Home: " + io_error_text(error));
+  if (!fs::is_directory(own)) return fail("Quorex Home is not a real directory");
+  fs::directory_iterator first(home, error);
+  if (error) return fail("Failed to read Quorex Home: " + io_error_text(error));
+  if (first == fs::directory_iterator()) return {};
+
+  const auto profile = home / "profile.json";
+  if (fs::is_regular_file(profile, error)) {
+    auto bytes = read_whole_file(profile);
+    if (!bytes) return fail("Failed to read profile epoch: " + bytes.error());
+    auto epoch = lib::parse_epoch_document(*bytes);
+    if (!epoch) return fail("profile.json is not the current epoch document");
+    if (epoch->profile_epoch == kCurrentProfileEpoch) return {};
+  }
+  return hard_reset_profile(home, context.cache_roots);
+}
+
+Result<std::vector<fs::path>> hard_reset_cache_roots(std::string_view app_identifier) {
+  auto folder = QX_TRY(home::resolve_app_cache_dir(app_identifier));
+  return std::vector<fs::path>{folder};
+}
+
+}  // namespace quorex::startup_updates::jobs

@@ -1,0 +1,97 @@
+#include "lib/startup_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app_store/app_db_state.h"
+#include "core/read_file.h"
+#include "folder_store/folder_store.h"
+#include "lib/artifact_cache/artifact_cache.h"
+#include "plugin_store/plugin_database.h"
+#include "services/metadata/metadata_service.h"
+#include "services/volumes/volume_monitor.h"
+#include "support/home_env.h"
+#include "support/test_app.h"
+
+namespace quorex::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::shown;
+
+TEST(StartupUpdates, FreshHomeStartsOnceAndRegistersEveryStore) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  const std::string both = R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db"]})";
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
+  EXPECT_TRUE(app.app().state<folder_store::FolderStore>());
+  EXPECT_TRUE(app.app().state<app_store::AppDbState>());
+  EXPECT_TRUE(app.app().state<plugin_store::PluginStore>());
+  EXPECT_TRUE(app.app().state<artifact_cache::ArtifactCache>());
+  EXPECT_TRUE(app.app().state<metadata::MetadataServiceState>());
+  EXPECT_TRUE(app.app().state<volumes::VolumeMonitor>());
+  for (const char* entry : {"profile.json", "data/profile.db", "data/app.db", "data/plugins.db", "state", "themes"}) {
+    EXPECT_TRUE(fs::exists(env.home() / entry)) << entry;
+  }
+  EXPECT_EQ(*read_whole_file(env.home() / "profile.json"), "{\n  \"documentVersion\": 1,\n  \"profileEpoch\": 2\n}\n");
+  EXPECT_TRUE(fs::exists(env.cache() / "app.quorex.desktop" / "artifact-cache" / "current.json"));
+
+  const auto store = app.app().state<folder_store::FolderStore>();
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
+  EXPECT_EQ(app.app().state<folder_store::FolderStore>(), store);
+
+  EXPECT_EQ(shown(app.call_json("record_completed_startup_updates_cmd", R"({"jobIds":["ui-job","ui-job"]})")), "null");
+  EXPECT_EQ(shown(app.call_json("record_completed_startup_updates_cmd", R"({"jobIds":[]})")), "null");
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")),
+            R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db","ui-job"]})");
+  auto log = *read_whole_file(env.data() / "app.quorex.desktop" / "startup-log.json");
+  EXPECT_NE(log.find("\"lastAppVersion\": \"0.1.12\""), std::string::npos) << log;
+}
+
+TEST(StartupUpdates, LegacySessionMovesIntoTheApplicationDatabaseOnce) {
+  testing::HomeEnv env;
+  fs::create_directories(env.home() / "state");
+  // A current-epoch profile, so the reset job leaves the session file for the migration.
+  std::ofstream(env.home() / "profile.json") << R"({"documentVersion": 1, "profileEpoch": 2})";
+  std::ofstream(env.home() / "state" / "session.json") << R"({
+    "keep": {"x": 1},
+    "layoutConfig": {"version": 9, "docks": []},
+    "layouts": [
+      {"id": "l1", "name": "Work", "createdAt": 10, "updatedAt": 5, "snapshot": {"version": 1}},
+      {"id": "l2", "name": "work", "createdAt": 1, "updatedAt": 2, "snapshot": {"version": 1}}
+    ],
+    "loadedLayoutId": "l2"
+  })";
+  testing::TestApp app;
+  ASSERT_EQ(app.call_json("run_startup_updates_cmd", "{}").kind, shell::Reply::Kind::Json);
+  EXPECT_EQ(*read_whole_file(env.home() / "state" / "session.json"), "{\n  \"keep\": {\n    \"x\": 1\n  }\n}\n");
+  auto catalog = app.call_json("list_work_environment_catalog_cmd", "{}");
+  ASSERT_EQ(catalog.kind, shell::Reply::Kind::Json) << catalog.text;
+  auto parsed = *json::parse(catalog.text);
+  EXPECT_EQ(parsed["activeLayoutId"], "l2");
+  ASSERT_EQ(parsed["layouts"].size(), 2u);
+  EXPECT_EQ(shown(app.call_json("get_dock_arrangement_cmd", "{}")), R"("{\"docks\":[],\"version\":9}")");
+}
+
+TEST(StartupUpdates, StoresAreUnmanagedBeforeTheFirstCall) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  EXPECT_EQ(shown(app.call_json("get_dock_arrangement_cmd", "{}")),
+            "error: state not managed for field `appDb` on command `get_dock_arrangement_cmd`. You must call "
+            "`.manage()` before using this command");
+}
+
+TEST(StartupUpdates, ResetClearsTheProfileAndPreparesAFreshOne) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  ASSERT_EQ(app.call_json("run_startup_updates_cmd", "{}").kind, shell::Reply::Kind::Json);
+  std::ofstream(env.home() / "config.toml") << "[appearance]\n";
+  EXPECT_EQ(shown(app.call_json("reset_user_data_cmd", "{}")), "null");
+  EXPECT_FALSE(fs::exists(env.home() / "config.toml"));
+  EXPECT_TRUE(fs::exists(env.home() / "data" / "app.db"));
+  EXPECT_TRUE(fs::exists(env.home() / "profile.json"));
+}
+
+}  // namespace
+}  // namespace quorex::lib
