@@ -30,3 +30,24 @@ export {
 	type CategoryMeta,
 	type IconMeta
 } from './icon-data';
+export { iconGridWindow, type IconGridWindow } from './icon-grid';
+export { placeTriggerPanel, placeBelowOrAbove, type TriggerPlacement } from './floating';
+export {
+	MarkdownInlineIconPicker,
+	markdownInlineIconPicker,
+	markdownInlineIconHooks,
+	type InlineIconRequest
+} from './inline-icon-picker.svelte';
+export {
+	MemoryColorLibrary,
+	setColorLibrary,
+	getColorLibrary,
+	type ColorLibrary,
+	type ColorLibraryPreset
+} from './color-library.svelte';
+export { default as IconGrid } from './IconGrid.svelte';
+export { default as IconPicker } from './IconPicker.svelte';
+export { default as IconPickerTrigger } from './IconPickerTrigger.svelte';
+export { default as ColorPickerTrigger } from './ColorPickerTrigger.svelte';
+export { default as IdentityEditor } from './IdentityEditor.svelte';
+export { default as MarkdownInlineIconPickerHost } from './MarkdownInlineIconPickerHost.svelte';
