@@ -4,6 +4,7 @@ export {};
 // Themes, components, overlays and drag and drop
 export * from './theme';
 export * from './components';
+export * from './overlay';
 
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';

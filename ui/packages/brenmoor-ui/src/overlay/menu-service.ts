@@ -1,4 +1,4 @@
-import { getContext, hasContext, setContext } from 'svelte';
+import { getContext, hasContext } from 'svelte';
 import type { PopoverSide } from './position';
 
 /** Options of opening a menu at a point (the context-menu service's own options). */
@@ -20,10 +20,6 @@ export interface ContextMenuService<Item = unknown> {
 }
 
 export const CONTEXT_MENU_CONTEXT = Symbol.for('brenmoor-ui.context-menu');
-
-export function provideContextMenuService(service: ContextMenuService<never>): void {
-	setContext(CONTEXT_MENU_CONTEXT, service);
-}
 
 /** The context-menu service provided to the calling component, if any. */
 export function findContextMenuService<Item>(): ContextMenuService<Item> | null {

@@ -6,7 +6,7 @@ import ButtonDropdown from './ButtonDropdown.svelte';
 import ButtonGroup from './ButtonGroup.svelte';
 import { dropdownMenuPoint } from './dropdown-position';
 import { safeHref } from './link';
-import { textSnippet } from '../test-snippets';
+import { textSnippet } from '../../testing/snippets';
 import { KitGlyphs } from '../glyphs';
 import type { ContextMenuService, MenuItemsSource, MenuOpenOptions } from '../../overlay/menu-service';
 

@@ -6,7 +6,7 @@ import ProgressBar from './ProgressBar.svelte';
 import CollapsibleSection from './CollapsibleSection.svelte';
 import { formatKey, keyCaps } from './kbd';
 import { jsonScalar } from './json-tree';
-import { textSnippet } from '../test-snippets';
+import { textSnippet } from '../../testing/snippets';
 
 afterEach(cleanup);
 

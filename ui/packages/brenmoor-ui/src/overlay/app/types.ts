@@ -1,0 +1,1 @@
+export type ConflictResolution = 'replace' | 'skip' | 'rename' | null;

@@ -1,0 +1,122 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createFocusTrap } from './focus-trap';
+
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined)));
+const tab = (shiftKey = false) => {
+	const event = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true });
+	(document.activeElement ?? document.body).dispatchEvent(event);
+	return event;
+};
+
+let container: HTMLElement;
+let outside: HTMLButtonElement;
+
+beforeEach(() => {
+	// jsdom lays nothing out; count elements outside [hidden] as laid out.
+	vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(function (this: Element) {
+		return (this.closest('[hidden]') ? [] : [{}]) as unknown as DOMRectList;
+	});
+	document.body.innerHTML = `
+		<button id="outside">outside</button>
+		<div id="trap">
+			<button id="a">a</button>
+			<button id="off" disabled>off</button>
+			<span hidden><input id="hidden" /></span>
+			<input id="b" />
+			<a id="plain">no href</a>
+			<div id="c" tabindex="0">c</div>
+		</div>`;
+	container = document.getElementById('trap')!;
+	outside = document.getElementById('outside') as HTMLButtonElement;
+	outside.focus();
+});
+afterEach(() => {
+	vi.restoreAllMocks();
+	document.body.replaceChildren();
+});
+
+const id = () => document.activeElement?.id;
+
+describe('createFocusTrap', () => {
+	it('focuses the first element in the next frame and wraps Tab at both ends', async () => {
+		const trap = createFocusTrap();
+		const handle = trap.action(container);
+		expect(trap.active).toBe(true);
+		await frame();
+		expect(id()).toBe('a');
+
+		document.getElementById('c')!.focus();
+		expect(tab().defaultPrevented).toBe(true);
+		expect(id()).toBe('a');
+		tab(true);
+		expect(id()).toBe('c');
+		document.getElementById('b')!.focus();
+		expect(tab().defaultPrevented).toBe(false);
+		handle?.destroy?.();
+	});
+
+	it('pulls focus that leaves the container back to the first element', () => {
+		const trap = createFocusTrap({ autoFocus: false });
+		const handle = trap.action(container);
+		document.getElementById('b')!.focus();
+		outside.focus();
+		expect(id()).toBe('a');
+		handle?.destroy?.();
+	});
+
+	it('does nothing on Tab without focusable elements', () => {
+		container.innerHTML = '<span>text</span>';
+		const trap = createFocusTrap({ autoFocus: false });
+		const handle = trap.action(container);
+		expect(tab().defaultPrevented).toBe(true);
+		handle?.destroy?.();
+	});
+
+	it('stops on Escape when asked, calls onEscape and restores focus', async () => {
+		const onEscape = vi.fn();
+		const trap = createFocusTrap({ escapeDeactivates: true, onEscape });
+		trap.action(container);
+		await frame();
+		const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+		const later = vi.fn();
+		document.addEventListener('keydown', later);
+		document.activeElement!.dispatchEvent(event);
+		document.removeEventListener('keydown', later);
+		expect(onEscape).toHaveBeenCalledTimes(1);
+		expect(later).not.toHaveBeenCalled();
+		expect(trap.active).toBe(false);
+		expect(id()).toBe('outside');
+	});
+
+	it('lets Escape through by default', async () => {
+		const trap = createFocusTrap();
+		const handle = trap.action(container);
+		const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+		outside.dispatchEvent(event);
+		expect(event.defaultPrevented).toBe(false);
+		expect(trap.active).toBe(true);
+		handle?.destroy?.();
+	});
+
+	it('turning enabled off keeps focus where it is; removing the container restores it', async () => {
+		const trap = createFocusTrap();
+		const handle = trap.action(container, { enabled: true })!;
+		await frame();
+		handle.update!({ enabled: false });
+		expect(trap.active).toBe(false);
+		expect(id()).toBe('a');
+
+		handle.update!({ enabled: true });
+		await frame();
+		handle.destroy!();
+		expect(id()).toBe('a');
+	});
+
+	it('restores the element focused before the first activation', async () => {
+		const trap = createFocusTrap();
+		const handle = trap.action(container)!;
+		await frame();
+		handle.destroy!();
+		expect(id()).toBe('outside');
+	});
+});

@@ -1,0 +1,27 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup, render } from '@testing-library/svelte';
+import OverlaySetupProbe from '../testing/OverlaySetupProbe.svelte';
+import type { OverlayServices } from './setup';
+import { getModalManager } from './modal-manager.svelte';
+import { getPopoverManager } from './popover-manager.svelte';
+import { getToastManager } from './toast-manager.svelte';
+import { getTooltipManager } from './tooltip-manager.svelte';
+import { getCommandBarState } from '../menu/command-bar.svelte';
+
+afterEach(cleanup);
+
+describe('setupOverlays', () => {
+	it('provides the window managers and makes the popover and modal managers page-wide', () => {
+		let services: OverlayServices | null = null;
+		let seen: unknown[] = [];
+		render(OverlaySetupProbe, { onReady: (s: OverlayServices) => (services = s), onSeen: (s: unknown[]) => (seen = s), maxToasts: 3 });
+		const s = services!;
+		expect(seen).toEqual([s.contextMenu, s.combobox, s.popover, s.modal]);
+		expect(getModalManager()).toBe(s.modal);
+		expect(getPopoverManager()).toBe(s.popover);
+		expect(s.toast).toBe(getToastManager());
+		expect(s.tooltip).toBe(getTooltipManager());
+		expect(s.commandBar).toBe(getCommandBarState());
+		expect(s.toast.maxToasts).toBe(3);
+	});
+});
