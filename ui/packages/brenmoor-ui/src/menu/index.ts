@@ -6,3 +6,5 @@ export * from './combobox.svelte';
 export { default as ComboboxHost } from './ComboboxHost.svelte';
 export * from './command-bar.svelte';
 export { default as CommandBar } from './CommandBar.svelte';
+export { tourCardPosition, tourCutout, waitForStablePosition, type TourStepDef } from './tour';
+export { default as Tour } from './Tour.svelte';
