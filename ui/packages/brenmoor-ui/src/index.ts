@@ -5,6 +5,7 @@ export {};
 export * from './theme';
 export * from './components';
 export * from './overlay';
+export * from './dnd';
 
 // Utilities, icons, pickers, editor, data and menus
 export * from './utils';
