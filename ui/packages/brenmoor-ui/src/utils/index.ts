@@ -11,3 +11,10 @@ export { mountExternal, isExternalComponent, type ExternalComponent, type Extern
 export { default as DropIndicator } from './DropIndicator.svelte';
 export { default as MetadataHtmlContent } from './MetadataHtmlContent.svelte';
 export { default as ExternalComponentAdapter } from './ExternalComponentAdapter.svelte';
+export * from './chip-strip';
+export * from './view-mode';
+export { help, helpById, setHelpRegistry, setShortcutKeyHandler, type HelpRegistry, type KeyHandler } from './shell-hooks';
+export { setPropertyMenuComposer } from './property-menu';
+export { default as CompactChipScrollStrip } from './CompactChipScrollStrip.svelte';
+export { default as KeyboardShortcuts } from './KeyboardShortcuts.svelte';
+export { default as PropertyRow } from './PropertyRow.svelte';
