@@ -1,0 +1,139 @@
+#include "platform/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <thread>
+
+#include "core/io_error.h"
+#include "platform/linux/unique_fd.h"
+
+extern char** environ;
+
+namespace quorex::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+RunProgramError error_of(RunProgramError::Kind kind, int errno_value) { return {kind, io_error_text(errno_value)}; }
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Kills and reaps the child unless it was reaped already.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_t pid() const { return pid_; }
+  void reaped() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
+int milliseconds_left(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+}  // namespace
+
+Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& args,
+                                                   std::optional<std::chrono::milliseconds> limit) {
+  using Kind = RunProgramError::Kind;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
+
+  std::vector<char*> argv;
+  std::string program_text = program.string();
+  argv.push_back(program_text.data());
+  std::vector<std::string> owned(args);
+  for (auto& arg : owned) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return tl::unexpected(error_of(Kind::Spawn, spawned));
+  Child child(pid);
+  out_write.reset();
+  err_write.reset();
+
+  std::optional<Clock::time_point> deadline;
+  if (limit) deadline = Clock::now() + *limit;
+  ProgramOutput output;
+  std::array<char, 16 * 1024> buffer;
+  std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&output.out, &output.err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const int ready = ::poll(fds.data(), fds.size(), milliseconds_left(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(error_of(Kind::Io, errno));
+    }
+    if (ready == 0 && deadline && Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return tl::unexpected(error_of(Kind::Io, errno));
+      }
+      if (n == 0) {
+        fds[i].fd = -1;
+        continue;
+      }
+      sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+    }
+  }
+
+  // Both outputs are closed; the program may still be running.
+  while (true) {
+    int status = 0;
+    const pid_t done = ::waitpid(child.pid(), &status, deadline ? WNOHANG : 0);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(error_of(Kind::Wait, errno));
+    }
+    if (done == child.pid()) {
+      child.reaped();
+      output.exit_code = exit_code_of(status);
+      return output;
+    }
+    if (Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace quorex::platform

@@ -1,0 +1,137 @@
+#include "services/metadata/tool_discovery.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/known_folders.h"
+#include "platform/run_program.h"
+
+namespace quorex::metadata {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Version queries answer at once; the limit keeps a broken tool from holding up start-up.
+constexpr std::chrono::milliseconds kVersionLimit{10'000};
+
+constexpr std::string_view kTarget =
+#if defined(__x86_64__)
+    "x86_64-unknown-linux-gnu";
+#elif defined(__aarch64__)
+    "aarch64-unknown-linux-gnu";
+#else
+    "";
+#endif
+
+bool is_executable_file(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::status(path, error);
+  if (error || !fs::is_regular_file(status)) return false;
+  const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return (status.permissions() & exec) != fs::perms::none;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n\f\v");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> first_line(std::string_view text) {
+  auto line = trim(text.substr(0, text.find('\n')));
+  if (line.empty()) return std::nullopt;
+  return std::string(line);
+}
+
+std::optional<fs::path> first_answering_sidecar(const ToolSearch& search, std::string_view tool,
+                                                std::string_view version_arg) {
+  if (!search.program_dir) return std::nullopt;
+  for (const auto& name : sidecar_names(tool)) {
+    const auto candidate = *search.program_dir / name;
+    if (probe_version(candidate, version_arg)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> answering_on_search_path(const ToolSearch& search, std::string_view tool,
+                                                 std::string_view version_arg) {
+  auto found = find_on_search_path(search.search_path, tool);
+  if (found && probe_version(*found, version_arg)) return found;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ToolSearch current_tool_search() {
+  ToolSearch search;
+  search.program_dir = platform::resource_dir();
+  if (const char* path = std::getenv("PATH")) search.search_path = path;
+  return search;
+}
+
+std::vector<std::string> sidecar_names(std::string_view tool) {
+  std::vector<std::string> names;
+  if (!kTarget.empty()) names.push_back(std::string(tool) + "-" + std::string(kTarget));
+  names.emplace_back(tool);
+  return names;
+}
+
+std::optional<fs::path> find_on_search_path(std::string_view search_path, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    std::size_t end = search_path.find(':', start);
+    if (end == std::string_view::npos) end = search_path.size();
+    const fs::path folder(search_path.substr(start, end - start));
+    if (!folder.empty() && folder.is_absolute()) {
+      auto candidate = folder / name;
+      if (is_executable_file(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> probe_version(const fs::path& program, std::string_view version_arg) {
+  std::error_code error;
+  if (!fs::is_regular_file(program, error)) return std::nullopt;
+  auto run = platform::run_program(program, {std::string(version_arg)}, kVersionLimit);
+  if (!run || run->exit_code != 0) return std::nullopt;
+  return std::move(run->out);
+}
+
+std::optional<fs::path> find_ffmpeg(const ToolSearch& search) {
+  if (auto sidecar = first_answering_sidecar(search, "ffmpeg", "-version")) return sidecar;
+  return answering_on_search_path(search, "ffmpeg", "-version");
+}
+
+MediaToolStatus probe_ffprobe_status(const ToolSearch& search, const std::optional<fs::path>& ffmpeg) {
+  std::vector<fs::path> candidates;
+  if (search.program_dir) {
+    for (const auto& name : sidecar_names("ffprobe")) candidates.push_back(*search.program_dir / name);
+  }
+  const std::size_t sidecars = candidates.size();
+  if (ffmpeg && ffmpeg->has_parent_path()) candidates.push_back(ffmpeg->parent_path() / "ffprobe");
+  if (auto on_path = find_on_search_path(search.search_path, "ffprobe")) candidates.push_back(*on_path);
+
+  MediaToolStatus status;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    auto output = probe_version(candidates[i], "-version");
+    if (!output) continue;
+    status.available = true;
+    status.path = candidates[i].string();
+    status.version = first_line(*output);
+    status.bundled = i < sidecars;
+    break;
+  }
+  return status;
+}
+
+std::optional<fs::path> find_exiftool(const ToolSearch& search) {
+  if (auto sidecar = first_answering_sidecar(search, "exiftool", "-ver")) return sidecar;
+  return answering_on_search_path(search, "exiftool", "-ver");
+}
+
+}  // namespace quorex::metadata

@@ -1,0 +1,68 @@
+#include "platform/run_program.h"
+
+#include <gtest/gtest.h>
+
+namespace quorex::platform {
+namespace {
+
+using Kind = RunProgramError::Kind;
+using namespace std::chrono_literals;
+
+Result<ProgramOutput, RunProgramError> sh(const std::string& script, std::optional<std::chrono::milliseconds> limit = 20s) {
+  return run_program("/bin/sh", {"-c", script}, limit);
+}
+
+TEST(RunProgram, CollectsBothOutputsAndTheExitCode) {
+  auto run = sh("printf out; printf err >&2; exit 3");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "out");
+  EXPECT_EQ(run->err, "err");
+  EXPECT_EQ(run->exit_code, 3);
+}
+
+TEST(RunProgram, DrainsMoreThanAPipeHoldsOnBothStreams) {
+  auto run = sh("head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; head -c 300000 /dev/zero");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out.size(), 1'300'000u);
+  EXPECT_EQ(run->err.size(), 1'000'000u);
+  EXPECT_EQ(run->exit_code, 0);
+}
+
+TEST(RunProgram, StandardInputIsTheNullDevice) {
+  auto run = sh("cat; echo done");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "done\n");
+}
+
+TEST(RunProgram, ArgumentsArePassedAsTheyAre) {
+  auto run = run_program("/bin/sh", {"-c", "printf '%s|' \"$@\"", "zero", "a b", "", "$HOME"}, 20s);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "a b||$HOME|");
+}
+
+TEST(RunProgram, AProgramPastItsLimitIsKilled) {
+  auto run = sh("echo early; exec sleep 60", 200ms);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().kind, Kind::TimedOut);
+
+  // Closing its outputs does not let it outlive the limit either.
+  auto quiet = sh("exec >/dev/null 2>&1; exec sleep 60", 200ms);
+  ASSERT_FALSE(quiet);
+  EXPECT_EQ(quiet.error().kind, Kind::TimedOut);
+}
+
+TEST(RunProgram, ASignalEndsWithItsNumberAbove128) {
+  auto run = sh("kill -9 $$");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->exit_code, 128 + 9);
+}
+
+TEST(RunProgram, AMissingProgramCannotBeSpawned) {
+  auto run = run_program("/nonexistent/tool", {}, 20s);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().kind, Kind::Spawn);
+  EXPECT_EQ(run.error().text, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace quorex::platform
