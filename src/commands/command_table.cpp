@@ -4,7 +4,9 @@
 #include <array>
 
 #include "commands/binding.h"
+#include "commands/drive_event_commands.h"
 #include "commands/home_commands.h"
+#include "commands/intake_commands.h"
 #include "commands/system_commands.h"
 
 namespace quorex::commands {
@@ -22,6 +24,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"apply_window_transparency_cmd",
                    &inline_cmd<apply_window_transparency_cmd, AppHandle, Arg<bool, "enabled">>},
       CommandEntry{"backup_session_state_cmd", &inline_cmd<backup_session_state_cmd>},
+      CommandEntry{"debug_emit_drives_changed_cmd",
+                   &inline_cmd<debug_emit_drives_changed_cmd, AppHandle, Arg<std::optional<std::string>, "reason">,
+                               Arg<std::optional<std::string>, "platform">>},
       CommandEntry{"debug_socket_reply_cmd",
                    &inline_cmd<debug_socket_reply_cmd, Arg<std::string, "id">, Arg<std::string, "payload">>},
       CommandEntry{"get_app_version_cmd", &inline_cmd<get_app_version_cmd, AppHandle>},
@@ -43,6 +48,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"reveal_quorex_home_cmd", &inline_cmd<reveal_quorex_home_cmd, AppHandle>},
       CommandEntry{"resolve_author_path_cmd",
                    &inline_cmd<resolve_author_path_cmd, Arg<std::string, "root">, Arg<std::string, "relative">>},
+      CommandEntry{"take_pending_capture_open_cmd", &inline_cmd<take_pending_capture_open_cmd>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
