@@ -136,3 +136,68 @@ describe('DataTable', () => {
 		expect(filler.style.height).toBe(`${100_000 * 36}px`);
 	});
 });
+
+describe('select cells', () => {
+	interface Tagged {
+		id: string;
+		tag: string | null;
+	}
+	const options = [
+		{ id: 'o1', label: 'Red', color: '#ef4444' },
+		{ id: 'o2', label: 'Blue', color: '#3b82f6' }
+	];
+
+	function setup(extra: Record<string, unknown> = {}) {
+		const onCellChange = vi.fn();
+		const cellConfig = { options, onCreate: vi.fn((label: string, color: string) => ({ id: 'new', label, color })), ...extra };
+		const cols: ColumnDef<Tagged>[] = [{ id: 'tag', accessorKey: 'tag', cellType: 'select', cellConfig }];
+		const view = render(DataTable<Tagged>, { props: { data: [{ id: 'a', tag: 'o1' }], columns: cols, onCellChange } });
+		return { view, onCellChange, cellConfig };
+	}
+
+	async function openPanel(view: ReturnType<typeof render>) {
+		await fireEvent.click(view.container.querySelector('.data-table-cell__pills')!);
+		flushSync();
+		return document.querySelector<HTMLElement>('.data-table-cell__panel')!;
+	}
+
+	it('shows the chosen option as a pill and reports a new choice, then closes', async () => {
+		const { view, onCellChange } = setup();
+		expect(view.container.querySelector('.data-table-cell__pill')?.textContent).toBe('Red');
+		const panel = await openPanel(view);
+		await fireEvent.click(panel.querySelectorAll('.data-table-cell__option')[1]);
+		expect(onCellChange).toHaveBeenLastCalledWith({ id: 'a', tag: 'o1' }, expect.anything(), 'o2');
+		flushSync();
+		expect(document.querySelector('.data-table-cell__panel')).toBeNull();
+	});
+
+	it('Enter creates a new option with one of the nine colours and selects it', async () => {
+		const { view, onCellChange, cellConfig } = setup();
+		const panel = await openPanel(view);
+		const search = panel.querySelector<HTMLInputElement>('.data-table-cell__search')!;
+		await fireEvent.input(search, { target: { value: ' Green ' } });
+		expect(panel.textContent).toContain('Create "Green"');
+		await fireEvent.keyDown(search, { key: 'Enter' });
+		await Promise.resolve();
+		expect(cellConfig.onCreate).toHaveBeenCalledWith('Green', expect.stringMatching(/^#[0-9a-f]{6}$/));
+		expect(onCellChange).toHaveBeenLastCalledWith(expect.anything(), expect.anything(), 'new');
+	});
+
+	it('deleting the chosen option first reports no value; Escape leaves editing before closing', async () => {
+		const onDelete = vi.fn();
+		const { view, onCellChange } = setup({ onUpdate: vi.fn(), onDelete });
+		const panel = await openPanel(view);
+		await fireEvent.click(panel.querySelector('[aria-label="Edit option"]')!);
+		flushSync();
+		await fireEvent.keyDown(panel, { key: 'Escape' });
+		flushSync();
+		expect(document.querySelector('.data-table-cell__panel')).not.toBeNull();
+		expect(document.querySelector('.data-table-cell__edit-row')).toBeNull();
+		await fireEvent.click(panel.querySelector('[aria-label="Edit option"]')!);
+		flushSync();
+		await fireEvent.click(document.querySelector('[aria-label="Delete option"]')!);
+		expect(onCellChange).toHaveBeenLastCalledWith(expect.anything(), expect.anything(), null);
+		expect(onDelete).toHaveBeenCalledWith(options[0]);
+		expect(onCellChange.mock.invocationCallOrder[0]).toBeLessThan(onDelete.mock.invocationCallOrder[0]);
+	});
+});
