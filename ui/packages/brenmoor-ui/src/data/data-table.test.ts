@@ -155,7 +155,7 @@ describe('select cells', () => {
 		return { view, onCellChange, cellConfig };
 	}
 
-	async function openPanel(view: ReturnType<typeof render>) {
+	async function openPanel(view: { container: HTMLElement }) {
 		await fireEvent.click(view.container.querySelector('.data-table-cell__pills')!);
 		flushSync();
 		return document.querySelector<HTMLElement>('.data-table-cell__panel')!;
