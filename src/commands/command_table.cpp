@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/app_store_commands.h"
 #include "commands/binding.h"
 #include "commands/drive_event_commands.h"
 #include "commands/home_commands.h"
@@ -23,7 +24,10 @@ constexpr auto kCommands = [] {
   std::array table{
       CommandEntry{"apply_window_transparency_cmd",
                    &inline_cmd<apply_window_transparency_cmd, AppHandle, Arg<bool, "enabled">>},
+      CommandEntry{"backup_app_database_cmd", &inline_cmd<backup_app_database_cmd, AppDbParam>},
       CommandEntry{"backup_session_state_cmd", &inline_cmd<backup_session_state_cmd>},
+      CommandEntry{"commit_layout_cmd",
+                   &inline_cmd<commit_layout_cmd, AppDbParam, Arg<app_store::LayoutCommit, "commit">>},
       CommandEntry{"debug_emit_drives_changed_cmd",
                    &inline_cmd<debug_emit_drives_changed_cmd, AppHandle, Arg<std::optional<std::string>, "reason">,
                                Arg<std::optional<std::string>, "platform">>},
@@ -31,9 +35,13 @@ constexpr auto kCommands = [] {
                    &inline_cmd<debug_socket_reply_cmd, Arg<std::string, "id">, Arg<std::string, "payload">>},
       CommandEntry{"get_app_version_cmd", &inline_cmd<get_app_version_cmd, AppHandle>},
       CommandEntry{"get_author_project_root_cmd", &inline_cmd<get_author_project_root_cmd>},
+      CommandEntry{"get_dock_arrangement_cmd", &inline_cmd<get_dock_arrangement_cmd, AppDbParam>},
       CommandEntry{"get_drag_icon_path_cmd", &inline_cmd<get_drag_icon_path_cmd, AppHandle>},
       CommandEntry{"get_full_disk_access_status_cmd", &inline_cmd<get_full_disk_access_status_cmd>},
+      CommandEntry{"get_layout_snapshot_cmd",
+                   &inline_cmd<get_layout_snapshot_cmd, AppDbParam, Arg<std::string, "layoutId">>},
       CommandEntry{"get_migration_diagnostics_cmd", &inline_cmd<get_migration_diagnostics_cmd>},
+      CommandEntry{"get_plugins_db_path_cmd", &inline_cmd<get_plugins_db_path_cmd>},
       CommandEntry{"get_state_file_path_cmd", &inline_cmd<get_state_file_path_cmd, Arg<std::string, "name">>},
       CommandEntry{"get_supported_plugin_api_version_cmd",
                    &inline_cmd<get_supported_plugin_api_version_cmd, AppHandle>},
@@ -43,11 +51,14 @@ constexpr auto kCommands = [] {
       CommandEntry{"has_main_window_cmd", &inline_cmd<has_main_window_cmd, AppHandle>},
       CommandEntry{"is_linux_cmd", &inline_cmd<is_linux_cmd>},
       CommandEntry{"is_macos_cmd", &inline_cmd<is_macos_cmd>},
+      CommandEntry{"list_work_environment_catalog_cmd", &inline_cmd<list_work_environment_catalog_cmd, AppDbParam>},
       CommandEntry{"open_author_window_cmd", &task_cmd<open_author_window_cmd, AppHandle>},
       CommandEntry{"reload_main_window_cmd", &task_cmd<reload_main_window_cmd, AppHandle>},
       CommandEntry{"reveal_quorex_home_cmd", &inline_cmd<reveal_quorex_home_cmd, AppHandle>},
       CommandEntry{"resolve_author_path_cmd",
                    &inline_cmd<resolve_author_path_cmd, Arg<std::string, "root">, Arg<std::string, "relative">>},
+      CommandEntry{"set_dock_arrangement_cmd",
+                   &inline_cmd<set_dock_arrangement_cmd, AppDbParam, Arg<std::string, "snapshotJson">>},
       CommandEntry{"take_pending_capture_open_cmd", &inline_cmd<take_pending_capture_open_cmd>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
   };

@@ -1,0 +1,178 @@
+#include "plugin_store/plugin_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "lib/schema_history.h"
+#include "plugin_store/plugin_schema_verification.h"
+
+namespace quorex::plugin_store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHostSchema =
+    "CREATE TABLE IF NOT EXISTS __quorex_plugin_schema_versions (\r\n"
+    "    plugin_id TEXT PRIMARY KEY CHECK (length(plugin_id) > 0),\r\n"
+    "    version INTEGER NOT NULL CHECK (version > 0)\r\n"
+    ") STRICT;\r\n"
+    "\r\n"
+    "CREATE TABLE IF NOT EXISTS __quorex_plugin_objects (\r\n"
+    "    plugin_id TEXT NOT NULL CHECK (length(plugin_id) > 0),\r\n"
+    "    object_type TEXT NOT NULL CHECK (object_type IN ('table', 'index')),\r\n"
+    "    logical_table TEXT NOT NULL CHECK (length(logical_table) > 0),\r\n"
+    "    logical_name TEXT NOT NULL CHECK (length(logical_name) > 0),\r\n"
+    "    physical_name TEXT NOT NULL CHECK (length(physical_name) > 0),\r\n"
+    "    PRIMARY KEY (plugin_id, object_type, logical_table, logical_name)\r\n"
+    ") STRICT;\r\n";
+
+constexpr const char* kHostTables[] = {"__quorex_plugin_schema_versions", "__quorex_plugin_objects"};
+
+bool is_wal(std::string_view mode) {
+  return mode.size() == 3 && std::tolower(static_cast<unsigned char>(mode[0])) == 'w' &&
+         std::tolower(static_cast<unsigned char>(mode[1])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(mode[2])) == 'l';
+}
+
+// The plugin store lock serialises all use, so SQLite's own mutex stays off; SQLite never
+// creates the file.
+sqlite::Result<sqlite::Database> open_plugin_connection(const fs::path& path) {
+  return sqlite::Database::open(path, {.create = false, .threading = sqlite::Threading::MultiThread});
+}
+
+PluginResult<void> check_integrity(sqlite::Database& db, const char* context) {
+  std::string report = QX_TRY(with_context(db.quick_check(), context));
+  if (report != "ok") return tl::unexpected(PluginStoreError::invalid(fmt::format("SQLite quick_check reported {}", report)));
+  return {};
+}
+
+PluginResult<void> check_foreign_keys(sqlite::Database& db, const char* context) {
+  auto statement = QX_TRY(with_context(db.prepare("PRAGMA foreign_key_check"), context));
+  if (!QX_TRY(with_context(statement.step(), context))) return {};
+  auto [table, row] = QX_TRY(with_context(statement.read_row<std::string, std::int64_t>(), context));
+  return tl::unexpected(PluginStoreError::invalid(fmt::format("foreign-key violation in {} row {}", table, row)));
+}
+
+PluginResult<std::uint32_t> read_checkpoint(sqlite::Database& db, const char* context) {
+  return with_context(lib::read_schema_checkpoint(db), context);
+}
+
+PluginResult<void> count_host_rows(sqlite::Database& db) {
+  for (const char* table : kHostTables) QX_TRY(count_plugin_store_rows(db, table));
+  return {};
+}
+
+PluginResult<void> reserve_path(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return tl::unexpected(PluginStoreError::already_exists(path));
+    return tl::unexpected(
+        PluginStoreError::io("failed to reserve plugin store path", std::error_code(errno, std::generic_category())));
+  }
+  ::close(fd);
+  return {};
+}
+
+// Steps 3 to 14 of a creation; the caller removes the files when it fails.
+PluginResult<PluginStore> populate_reserved_store(const fs::path& path) {
+  auto db = QX_TRY(with_context(open_plugin_connection(path), "failed to create plugin store"));
+  QX_TRY_VOID(configure_plugin_connection(db));
+  auto applied = lib::apply_schema_snapshot(db, kHostSchema, kPluginStoreSchemaVersion);
+  if (!applied) return tl::unexpected(PluginStoreError::invalid(std::move(applied).error()));
+  QX_TRY_VOID(with_context(db.set_application_id(kPluginStoreApplicationId), "failed to identify plugin store"));
+  QX_TRY_VOID(
+      with_context(db.set_user_version(kPluginStoreSchemaVersion), "failed to checkpoint plugin store schema version"));
+  QX_TRY_VOID(check_integrity(db, "failed to check plugin store integrity"));
+  QX_TRY_VOID(check_foreign_keys(db, "failed to check plugin store foreign keys"));
+  std::int32_t application_id =
+      QX_TRY(with_context(db.application_id(), "failed to read plugin store application ID"));
+  if (application_id != kPluginStoreApplicationId) {
+    return tl::unexpected(PluginStoreError::invalid(fmt::format("unexpected SQLite application ID {}", application_id)));
+  }
+  std::int32_t version = QX_TRY(with_context(db.user_version(), "failed to read plugin store schema version"));
+  if (version != kPluginStoreSchemaVersion) {
+    return tl::unexpected(PluginStoreError::invalid(fmt::format("plugin store schema version {} is not current", version)));
+  }
+  QX_TRY_VOID(verify_fresh_plugin_schema(db, kHostSchema, kPluginStoreSchemaVersion));
+  std::uint32_t checkpoint = QX_TRY(read_checkpoint(db, "failed to read plugin store migration checkpoint"));
+  if (checkpoint != static_cast<std::uint32_t>(kPluginStoreSchemaVersion)) {
+    return tl::unexpected(PluginStoreError::invalid(fmt::format("plugin migration checkpoint {} is not current", checkpoint)));
+  }
+  QX_TRY_VOID(count_host_rows(db));
+  return PluginStore(std::move(db));
+}
+
+}  // namespace
+
+std::string_view plugin_host_schema_sql() { return kHostSchema; }
+
+PluginResult<PluginStore> create_plugin_store(const fs::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return tl::unexpected(PluginStoreError::io("failed to create plugin store directory", error));
+  }
+  QX_TRY_VOID(reserve_path(path));
+  auto created = populate_reserved_store(path);
+  if (!created) remove_plugin_store_files(path);
+  return created;
+}
+
+PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return tl::unexpected(PluginStoreError::missing(path));
+  auto db = QX_TRY(with_context(open_plugin_connection(path), "failed to activate plugin store"));
+  QX_TRY_VOID(configure_plugin_connection(db));
+  QX_TRY_VOID(check_integrity(db, "failed to check current plugin store integrity"));
+  QX_TRY_VOID(check_foreign_keys(db, "failed to check current plugin store foreign keys"));
+  std::int32_t application_id = QX_TRY(with_context(db.application_id(), "failed to read current plugin application ID"));
+  std::int32_t version = QX_TRY(with_context(db.user_version(), "failed to read current plugin schema version"));
+  if (application_id != kPluginStoreApplicationId || version != kPluginStoreSchemaVersion) {
+    return tl::unexpected(PluginStoreError::invalid("current plugin store has an incompatible host identity"));
+  }
+  QX_TRY_VOID(verify_plugin_host_objects(db, kHostSchema, kPluginStoreSchemaVersion));
+  std::uint32_t checkpoint = QX_TRY(read_checkpoint(db, "failed to read current plugin migration checkpoint"));
+  if (checkpoint != static_cast<std::uint32_t>(kPluginStoreSchemaVersion)) {
+    return tl::unexpected(PluginStoreError::invalid("current plugin migration checkpoint is not current"));
+  }
+  QX_TRY_VOID(count_host_rows(db));
+  return PluginStore(std::move(db));
+}
+
+PluginResult<void> configure_plugin_connection(sqlite::Database& db) {
+  QX_TRY_VOID(with_context(db.set_pragma("foreign_keys", "1"), "failed to enable plugin store foreign keys"));
+  QX_TRY_VOID(with_context(db.set_pragma("trusted_schema", "0"), "failed to disable trusted plugin schema"));
+  QX_TRY_VOID(with_context(db.set_busy_timeout(std::chrono::milliseconds(5000)),
+                           "failed to configure plugin store busy timeout"));
+  std::string mode = QX_TRY(with_context(db.journal_mode(), "failed to read plugin store journal mode"));
+  if (!is_wal(mode)) QX_TRY_VOID(with_context(db.execute("PRAGMA journal_mode = WAL"), "failed to enable plugin store WAL mode"));
+  QX_TRY_VOID(with_context(db.set_pragma("synchronous", "FULL"), "failed to configure durable plugin store synchronization"));
+  return {};
+}
+
+PluginResult<std::uint64_t> count_plugin_store_rows(sqlite::Database& db, std::string_view table) {
+  // The name is quoted as an identifier, so no text can reach the statement as SQL.
+  std::string quoted = "\"";
+  for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += '"';
+  auto [count] = QX_TRY(with_context(db.query_row<std::uint64_t>("SELECT COUNT(*) FROM " + quoted),
+                                     "failed to count plugin store metadata"));
+  return count;
+}
+
+void remove_plugin_store_files(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  fs::remove(fs::path(path.native() + "-wal"), ignored);
+  fs::remove(fs::path(path.native() + "-shm"), ignored);
+}
+
+}  // namespace quorex::plugin_store

@@ -1,0 +1,32 @@
+#include "plugin_store/plugin_store_error.h"
+
+#include <fmt/format.h>
+
+#include "core/io_error.h"
+
+namespace quorex::plugin_store {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+std::string PluginStoreError::message() const {
+  return std::visit(
+      Overloaded{
+          [](const AlreadyExists& e) { return fmt::format("plugin store already exists: {}", e.path.string()); },
+          [](const Missing& e) { return fmt::format("plugin store does not exist: {}", e.path.string()); },
+          [](const Invalid& e) { return fmt::format("invalid plugin store: {}", e.message); },
+          [](const Io& e) { return fmt::format("{}: {}", e.context, io_error_text(e.error)); },
+          [](const Sqlite& e) { return fmt::format("{}: {}", e.context, e.error.message); },
+      },
+      value);
+}
+
+}  // namespace quorex::plugin_store
