@@ -206,3 +206,32 @@ describe('inline icon picker', () => {
 		expect(first.cancel).not.toHaveBeenCalled();
 	});
 });
+
+describe('IconPickerTrigger', () => {
+	it('choosing a glyph reports it and closes; the reset button reports none; Escape closes', async () => {
+		const { default: IconPickerTrigger } = await import('./IconPickerTrigger.svelte');
+		const onChange = vi.fn();
+		const view = render(IconPickerTrigger, {
+			props: { value: 'tabler:chevron-up', defaultIcon: 'brenmoor-mono:folder', onChange, data: data(brenmoorMonoCollection, tiny) }
+		});
+		const button = view.getByTitle('Edit icon');
+		await fireEvent.click(button);
+		await tick();
+		await tick();
+		flushSync();
+		expect(button.getAttribute('aria-expanded')).toBe('true');
+		await fireEvent.click(document.querySelector('[data-icon-id="tabler:arrow-down"]')!);
+		expect(onChange).toHaveBeenLastCalledWith('tabler:arrow-down');
+		flushSync();
+		expect(document.querySelector('[aria-label="Select icon"]')).toBeNull();
+		await fireEvent.click(button);
+		flushSync();
+		await fireEvent.click(document.querySelector('[aria-label="Reset icon"]')!);
+		expect(onChange).toHaveBeenLastCalledWith(null);
+		await fireEvent.click(button);
+		flushSync();
+		await fireEvent.keyDown(window, { key: 'Escape' });
+		flushSync();
+		expect(document.querySelector('[aria-label="Select icon"]')).toBeNull();
+	});
+});
