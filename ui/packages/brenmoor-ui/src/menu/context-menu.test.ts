@@ -168,3 +168,29 @@ describe('contextMenu attachment', () => {
 		expect(api.state).toMatchObject({ x: 5, y: 6, trigger: el, ariaLabel: 'Context menu' });
 	});
 });
+
+describe('MenuPanelStack', () => {
+	it('after a refresh the root has no active row, children keep theirs, vanished submenus close', async () => {
+		const { MenuPanelStack } = await import('./menu-panels.svelte');
+		const api = new ContextMenuManager();
+		let withSub = true;
+		const inner: MenuItem[] = [{ type: 'action', id: 'i1', label: 'I1' }];
+		const items = (): MenuItem[] => [
+			{ type: 'action', id: 'a', label: 'A' },
+			...(withSub ? [{ type: 'submenu' as const, id: 's', label: 'S', items: inner }] : [])
+		];
+		api.open(items, 0, 0);
+		const stack = new MenuPanelStack(api);
+		stack.reset(items);
+		stack.openChild(0, 's', inner, null);
+		stack.active[0] = 'a';
+		stack.active[1] = 'i1';
+		api.bumpTick();
+		stack.refresh();
+		expect(stack.active).toEqual([null, 'i1']);
+		withSub = false;
+		api.bumpTick();
+		stack.refresh();
+		expect(stack.panels).toHaveLength(1);
+	});
+});

@@ -1,5 +1,6 @@
 export * from './types';
 export { navigableKeys, moveActive, rootMenuPosition, childMenuPosition } from './menu-navigation';
+export { MenuPanelStack, findRowByKey, SUBMENU_HOVER_MS, type MenuPanel } from './menu-panels.svelte';
 export { ContextMenuManager, contextMenu, provideContextMenu, useContextMenuAPI } from './context-menu.svelte';
 export { default as ContextMenuHost } from './ContextMenuHost.svelte';
 export * from './combobox.svelte';
