@@ -92,11 +92,38 @@ export class ComboboxManager<V = string> {
 	state = $state<ComboboxRequest<V> | null>(null);
 	query = $state('');
 	tick = $state(0);
+	/** Keyboard highlight over the shown options and the create row, in shown-list order. */
+	highlight = $state(0);
+	searchResults = $state<ComboboxOption<V>[] | null>(null);
+	loading = $state(false);
 	#defaults: Partial<ComboboxRequest<V>> = {};
+	#searchTimer: ReturnType<typeof setTimeout> | null = null;
+	#searchSeq = 0;
 
 	get isOpen(): boolean {
 		return this.state !== null;
 	}
+
+	#allOptions = $derived.by(() => {
+		void this.tick;
+		const o = this.state?.options;
+		try {
+			return (typeof o === 'function' ? o() : o) ?? [];
+		} catch {
+			return [];
+		}
+	});
+
+	shown = $derived.by((): ComboboxOption<V>[] => {
+		const s = this.state;
+		if (!s) return [];
+		if (s.onSearch) return this.searchResults ?? [];
+		if (s.searchMode === 'none') return this.#allOptions;
+		return filterOptions(this.#allOptions, this.query);
+	});
+
+	showCreate = $derived(!!this.state && shouldShowCreate(this.state.creatable, this.query, this.shown));
+	rowCount = $derived(this.shown.length + (this.showCreate ? 1 : 0));
 
 	configure(defaults: Partial<ComboboxRequest<V>>): void {
 		this.#defaults = { ...this.#defaults, ...defaults };
@@ -107,19 +134,65 @@ export class ComboboxManager<V = string> {
 		if (!merged.onchange) console.warn('[combobox] open() called without `onchange`; selections will be ignored.');
 		if (this.state) this.close();
 		this.state = merged;
-		this.query = merged.query ?? '';
+		this.searchResults = null;
+		this.setQuery(merged.query ?? '');
 	}
 
 	close(): void {
 		const current = this.state;
 		if (!current) return;
+		this.#cancelSearch();
 		this.state = null;
 		this.query = '';
+		this.searchResults = null;
+		this.loading = false;
 		current.onClose?.();
 	}
 
+	/** A new query moves the highlight to the first row and re-runs a search 200ms later. */
 	setQuery(query: string): void {
 		this.query = query;
+		this.highlight = 0;
+		const search = this.state?.onSearch;
+		if (!search) return;
+		this.#cancelSearch();
+		this.loading = true;
+		const seq = ++this.#searchSeq;
+		this.#searchTimer = setTimeout(async () => {
+			this.#searchTimer = null;
+			let results: ComboboxOption<V>[] = [];
+			try {
+				results = await search(query);
+			} catch {
+				results = [];
+			}
+			if (seq !== this.#searchSeq) return;
+			this.searchResults = results;
+			this.loading = false;
+		}, COMBOBOX_SEARCH_DEBOUNCE_MS);
+	}
+
+	#cancelSearch(): void {
+		if (this.#searchTimer) clearTimeout(this.#searchTimer);
+		this.#searchTimer = null;
+		this.#searchSeq++;
+	}
+
+	moveHighlight(delta: number): void {
+		const n = this.rowCount;
+		if (n > 0) this.highlight = (this.highlight + delta + n) % n;
+	}
+
+	/** Selects or creates the highlighted row; false when there is none (Enter is then left alone). */
+	chooseHighlighted(): boolean {
+		return this.chooseRow(this.highlight);
+	}
+
+	chooseRow(index: number): boolean {
+		if (index < 0 || index >= this.rowCount) return false;
+		if (index < this.shown.length) this.select(this.shown[index]);
+		else this.create(this.query);
+		return true;
 	}
 
 	bumpTick(): void {
@@ -146,7 +219,7 @@ export class ComboboxManager<V = string> {
 		const trimmed = label.trim();
 		if (!s || !trimmed) return;
 		s.onCreate?.(trimmed);
-		this.query = '';
+		this.setQuery('');
 		if (!s.multiple && (s.closeOnSelect ?? true)) this.close();
 	}
 }
