@@ -7,6 +7,7 @@
 #include "commands/binding.h"
 #include "commands/drive_event_commands.h"
 #include "commands/home_commands.h"
+#include "commands/preference_commands.h"
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
 
@@ -60,6 +61,10 @@ constexpr auto kCommands = [] {
       CommandEntry{"set_dock_arrangement_cmd",
                    &inline_cmd<set_dock_arrangement_cmd, AppDbParam, Arg<std::string, "snapshotJson">>},
       CommandEntry{"take_pending_capture_open_cmd", &inline_cmd<take_pending_capture_open_cmd>},
+      CommandEntry{"get_config_cmd", &inline_cmd<get_config_cmd>},
+      CommandEntry{"get_config_path_cmd", &inline_cmd<get_config_path_cmd>},
+      CommandEntry{"reveal_config_file_cmd", &inline_cmd<reveal_config_file_cmd, AppHandle>},
+      CommandEntry{"set_config_cmd", &inline_cmd<set_config_cmd, AppHandle, Arg<preferences::AppConfig, "cfg">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
