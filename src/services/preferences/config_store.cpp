@@ -50,7 +50,8 @@ std::string newer_version_message(std::uint32_t version) {
          std::to_string(kConfigSchemaVersion) + ")";
 }
 
-Status refuse_existing_that_does_not_load(std::string_view text) {
+// The record in the file that a save is about to edit; a file that does not load is refused.
+Result<AppConfig> read_existing(std::string_view text) {
   auto root = parse_toml(text);
   if (!root) return fail("Existing config.toml is not valid TOML: " + render_syntax_error(root.error(), text));
   auto config = read_app_config(*root);
@@ -60,7 +61,7 @@ Status refuse_existing_that_does_not_load(std::string_view text) {
   } else if (config->schema_version > kConfigSchemaVersion) {
     reason = newer_version_message(config->schema_version);
   } else {
-    return {};
+    return std::move(*config);
   }
   return fail("Existing config.toml was left unchanged because it does not load: " + reason);
 }
@@ -104,13 +105,14 @@ Status save_app_config(const AppConfig& config) {
   auto state = inspect(path);
   if (!state) return fail("Failed to read existing config: " + state.error());
   std::string text;
+  std::optional<json::Value> kept_pathbar;
   if (*state == FileState::Missing) {
     text = std::string(kHeader) + "\n";
   } else {
     auto existing = read_whole_file(path);
     if (!existing) return fail("Failed to read existing config: " + existing.error());
     text = std::move(*existing);
-    QX_TRY_VOID(refuse_existing_that_does_not_load(text));
+    kept_pathbar = QX_TRY(read_existing(text)).pathbar;
   }
 
   auto patch = app_config_patch(copy);
@@ -121,7 +123,9 @@ Status save_app_config(const AppConfig& config) {
   // later save, would fail.
   auto reread = parse_app_config(*edited);
   if (!reread) return fail("Serialize: the edited config.toml would not load: " + reread.error());
-  if (encode_app_config_reply(*reread) != encode_app_config_reply(copy)) {
+  AppConfig expected = std::move(copy);
+  if (!expected.pathbar) expected.pathbar = std::move(kept_pathbar);
+  if (encode_app_config_reply(*reread) != encode_app_config_reply(expected)) {
     return fail("Serialize: the edited config.toml does not read back as the preferences being saved");
   }
 

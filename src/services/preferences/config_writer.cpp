@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "services/preferences/config_value_readers.h"
 
 namespace quorex::preferences {
 
@@ -78,7 +81,18 @@ TomlPatch text_map(const std::map<std::string, std::string>& map) {
   return t.take(true);
 }
 
+// The form in which a read date-time travels, back to a date-time when its text is one.
+std::optional<TomlNode> datetime_marker(const json::Value& value) {
+  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  auto found = value.find(std::string(kDatetimeMarker));
+  if (found == value.end() || !found->is_string()) return std::nullopt;
+  auto parsed = parse_toml("v = " + found->get<std::string>() + "\n");
+  if (!parsed || parsed->entries.size() != 1 || parsed->entries[0].value.kind != TomlKind::Datetime) return std::nullopt;
+  return parsed->entries[0].value;
+}
+
 Result<TomlNode> json_inline(const json::Value& value) {
+  if (auto datetime = datetime_marker(value)) return *datetime;
   switch (value.type()) {
     case json::Value::value_t::string: return text_node(value.get<std::string>());
     case json::Value::value_t::boolean: return bool_node(value.get<bool>());
@@ -111,7 +125,7 @@ Result<TomlNode> json_inline(const json::Value& value) {
 
 // An object outside an array becomes a table that mirrors it.
 Result<TomlPatchEntry> json_entry(const std::string& key, const json::Value& value) {
-  if (!value.is_object()) return TomlPatchEntry{key, false, QX_TRY(json_inline(value)), {}};
+  if (!value.is_object() || datetime_marker(value)) return TomlPatchEntry{key, false, QX_TRY(json_inline(value)), {}};
   Table t;
   for (const auto& [member_key, member] : value.items()) {
     if (!member.is_null()) t.entry(QX_TRY(json_entry(member_key, member)));
@@ -217,11 +231,8 @@ Result<TomlPatch> app_config_patch(const AppConfig& c) {
   root.table("editor", Table().value("spellcheck", bool_node(c.editor.spellcheck)).take());
   root.table("metadata", Table().table("display_as_defaults", text_map(c.metadata.display_as_defaults)).take());
   root.table("double_click_overrides", text_map(c.double_click_overrides));
-  if (c.pathbar) {
-    root.entry(QX_TRY(json_entry("pathbar", *c.pathbar)));
-  } else {
-    root.absent("pathbar");
-  }
+  // A record without a path bar leaves the file's one alone; the interface never clears it.
+  if (c.pathbar) root.entry(QX_TRY(json_entry("pathbar", *c.pathbar)));
   return root.take();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // AppConfig in its TOML form, as the patch that a save merges into config.toml: sections,
-// maps and objects outside arrays as tables, lists as arrays, absent optional values as
-// keys to remove.
+// maps and objects outside arrays as tables, lists as arrays. The maps and free-form values
+// are mirrored exactly and absent optional section values removed, so what the interface
+// clears leaves the file; an absent path bar keeps the file's.
 
 #include "core/result.h"
 #include "json/json.h"

@@ -115,6 +115,19 @@ TEST_F(ConfigStore, NullsInsideFreeFormValuesAreLeftOut) {
   EXPECT_EQ(load_app_config()->pathbar->dump(), R"({"items":[{"id":"a"}],"version":3})");
 }
 
+TEST_F(ConfigStore, APathBarTheRecordLeavesOutStaysInTheFile) {
+  write("[pathbar]\nversion = 3 # mine\nwhen = 1979-05-27\n");
+  auto config = load_app_config();
+  ASSERT_TRUE(config) << config.error();
+  AppConfig without = *config;
+  without.pathbar.reset();
+  ASSERT_TRUE(save_app_config(without));
+  EXPECT_NE(content().find("\n[pathbar]\nversion = 3 # mine\nwhen = 1979-05-27\n"), std::string::npos) << content();
+  ASSERT_TRUE(save_app_config(*config));
+  EXPECT_NE(content().find("\n[pathbar]\nversion = 3 # mine\nwhen = 1979-05-27\n"), std::string::npos) << content();
+  EXPECT_EQ(load_app_config()->pathbar, config->pathbar);
+}
+
 TEST_F(ConfigStore, ALeftOverTemporaryFileDoesNotBlockSaving) {
   write("");
   std::ofstream(env_.home() / "config.toml.tmp") << "stale";
