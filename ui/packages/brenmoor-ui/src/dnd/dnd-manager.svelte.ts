@@ -42,6 +42,18 @@ const edgeRect = (el: Element): EdgeRect => {
 const isLive = (config: DndListConfig | undefined) => config?.preview === 'live-order';
 
 export class DndManager {
+	#env: DndEnvironment;
+	#lists = new Map<string, RegisteredList>();
+	#sourceConfig: DndListConfig | null = null;
+	#press: Point = { x: 0, y: 0 };
+	#grab: Point = { x: 0, y: 0 };
+	#started = false;
+	#prepared = false;
+	#live = false;
+	#sticky: { host: HTMLElement; listId: string } | null = null;
+	#suppressClick = false;
+	#suppressTimer: ReturnType<typeof setTimeout> | null = null;
+
 	draggedItem = $state.raw<DndItemData | null>(null);
 	draggedElement = $state.raw<HTMLElement | null>(null);
 	sourceListId = $state<string | null>(null);
@@ -66,18 +78,6 @@ export class DndManager {
 		}
 		return this.targetListId === this.sourceListId && this.targetIndex === this.sourceIndex;
 	});
-
-	#env: DndEnvironment;
-	#lists = new Map<string, RegisteredList>();
-	#sourceConfig: DndListConfig | null = null;
-	#press: Point = { x: 0, y: 0 };
-	#grab: Point = { x: 0, y: 0 };
-	#started = false;
-	#prepared = false;
-	#live = false;
-	#sticky: { host: HTMLElement; listId: string } | null = null;
-	#suppressClick = false;
-	#suppressTimer: ReturnType<typeof setTimeout> | null = null;
 
 	constructor(env: DndEnvironment = defaultEnvironment()) {
 		this.#env = env;

@@ -106,9 +106,10 @@ describe('built-in dialogs', () => {
 		expect(result).toEqual({ done: true, value: false });
 	});
 
-	it('confirm shows its message literally and confirms on Enter anywhere', async () => {
+	it('confirm shows its message literally, starts on its confirm button and confirms on Enter anywhere', async () => {
 		const result = track(manager.confirm({ title: 'Run', message: '<img src=x onerror=alert(1)> & more' }));
 		await settle();
+		expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Confirm' }));
 		expect(screen.getByText('<img src=x onerror=alert(1)> & more')).toBeTruthy();
 		expect(document.querySelector('.qrx-modal-layer img')).toBeNull();
 		key('Enter', document.body);
