@@ -60,10 +60,12 @@ Result<sqlite::Database> open_connection(const fs::path& path) {
   QX_TRY_VOID(with_cause(opened, "Failed to open database"));
   sqlite::Database db = std::move(*opened);
   QX_TRY_VOID(with_cause(db.set_foreign_keys(true), "Failed to enable SQLite foreign keys"));
-  QX_TRY_VOID(with_cause(db.set_busy_timeout(std::chrono::milliseconds(5000)), "Failed to configure SQLite busy timeout"));
+  QX_TRY_VOID(
+      with_cause(db.set_busy_timeout(std::chrono::milliseconds(5000)), "Failed to configure SQLite busy timeout"));
   auto mode = db.journal_mode();
   QX_TRY_VOID(with_cause(mode, "Failed to read SQLite journal mode"));
-  if (!is_wal(*mode)) QX_TRY_VOID(with_cause(db.set_journal_mode("WAL"), "Failed to configure SQLite journal mode WAL"));
+  if (!is_wal(*mode))
+    QX_TRY_VOID(with_cause(db.set_journal_mode("WAL"), "Failed to configure SQLite journal mode WAL"));
   return db;
 }
 

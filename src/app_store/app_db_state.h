@@ -13,8 +13,7 @@ namespace quorex::app_store {
 // every Layout, dock and backup operation holds for its whole duration.
 class AppDbState {
  public:
-  explicit AppDbState(sqlite::Database connection)
-      : connection_("app.db lock was poisoned", std::move(connection)) {}
+  explicit AppDbState(sqlite::Database connection) : connection_("app.db lock was poisoned", std::move(connection)) {}
 
   // Runs fn(connection), which returns a quorex::Result, under the lock; a lock left
   // unusable by a failed holder answers "app.db lock was poisoned" without running fn.

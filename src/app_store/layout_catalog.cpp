@@ -70,7 +70,8 @@ Result<std::vector<LayoutIdentityRecord>> read_identities(sqlite::Database& db) 
   bool started = false;
   while (true) {
     auto has_row = statement.step();
-    QX_TRY_VOID(with_cause(has_row, started ? "Failed to decode Layout identities" : "Failed to query Layout identities"));
+    QX_TRY_VOID(
+        with_cause(has_row, started ? "Failed to decode Layout identities" : "Failed to query Layout identities"));
     started = true;
     if (!*has_row) break;
     auto row = statement.read_row<std::string, std::string, std::optional<std::string>, std::optional<std::string>,
@@ -131,9 +132,9 @@ Status replace_layout_catalog(sqlite::Database& db, const std::vector<LayoutReco
   QX_TRY_VOID(with_cause(db.run("DELETE FROM layouts"), "Failed to clear Layout catalog"));
   for (const auto& record : records) QX_TRY_VOID(upsert_layout_record(db, record));
   if (active_layout_id) {
-    QX_TRY_VOID(with_cause(db.run("INSERT INTO work_environment_state(singleton, active_layout_id) VALUES (1, ?1)",
-                                  *active_layout_id),
-                           "Failed to set migrated active Layout"));
+    QX_TRY_VOID(with_cause(
+        db.run("INSERT INTO work_environment_state(singleton, active_layout_id) VALUES (1, ?1)", *active_layout_id),
+        "Failed to set migrated active Layout"));
   }
   QX_TRY_VOID(with_cause(transaction.commit(), "Failed to commit migrated Layouts"));
   return {};

@@ -90,8 +90,7 @@ inline auto json_description(json::Tag<LayoutIdentityRecord>) {
 
 inline auto json_description(json::Tag<WorkEnvironmentCatalogRecord>) {
   return json::record<WorkEnvironmentCatalogRecord>(
-      "WorkEnvironmentCatalogRecord",
-      json::optional("activeLayoutId", &WorkEnvironmentCatalogRecord::active_layout_id),
+      "WorkEnvironmentCatalogRecord", json::optional("activeLayoutId", &WorkEnvironmentCatalogRecord::active_layout_id),
       json::required("layouts", &WorkEnvironmentCatalogRecord::layouts));
 }
 

@@ -8,6 +8,7 @@
 #include "commands/drive_event_commands.h"
 #include "commands/home_commands.h"
 #include "commands/preference_commands.h"
+#include "commands/startup_commands.h"
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
 
@@ -23,6 +24,10 @@ constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
 // Sorted by length, then bytes, when the program is built.
 constexpr auto kCommands = [] {
   std::array table{
+      CommandEntry{"run_startup_updates_cmd", &inline_cmd<run_startup_updates_cmd, AppHandle>},
+      CommandEntry{"record_completed_startup_updates_cmd",
+                   &inline_cmd<record_completed_startup_updates_cmd, AppHandle, Arg<std::vector<std::string>, "jobIds">>},
+      CommandEntry{"reset_user_data_cmd", &inline_cmd<reset_user_data_cmd, AppHandle>},
       CommandEntry{"apply_window_transparency_cmd",
                    &inline_cmd<apply_window_transparency_cmd, AppHandle, Arg<bool, "enabled">>},
       CommandEntry{"backup_app_database_cmd", &inline_cmd<backup_app_database_cmd, AppDbParam>},

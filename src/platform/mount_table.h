@@ -19,8 +19,8 @@ namespace quorex::platform {
 struct MountEntry {
   std::uint64_t mount_id = 0;
   std::uint64_t parent_id = 0;
-  std::string device;       // "major:minor"
-  std::string root;         // the folder of the file system that appears at the mount point
+  std::string device;  // "major:minor"
+  std::string root;    // the folder of the file system that appears at the mount point
   std::string mount_point;
   std::string mount_options;
   std::vector<std::string> optional_fields;  // propagation tags such as "shared:1"

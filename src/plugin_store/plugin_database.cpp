@@ -50,7 +50,8 @@ sqlite::Result<sqlite::Database> open_plugin_connection(const fs::path& path) {
 
 PluginResult<void> check_integrity(sqlite::Database& db, const char* context) {
   std::string report = QX_TRY(with_context(db.quick_check(), context));
-  if (report != "ok") return tl::unexpected(PluginStoreError::invalid(fmt::format("SQLite quick_check reported {}", report)));
+  if (report != "ok")
+    return tl::unexpected(PluginStoreError::invalid(fmt::format("SQLite quick_check reported {}", report)));
   return {};
 }
 
@@ -92,19 +93,21 @@ PluginResult<PluginStore> populate_reserved_store(const fs::path& path) {
       with_context(db.set_user_version(kPluginStoreSchemaVersion), "failed to checkpoint plugin store schema version"));
   QX_TRY_VOID(check_integrity(db, "failed to check plugin store integrity"));
   QX_TRY_VOID(check_foreign_keys(db, "failed to check plugin store foreign keys"));
-  std::int32_t application_id =
-      QX_TRY(with_context(db.application_id(), "failed to read plugin store application ID"));
+  std::int32_t application_id = QX_TRY(with_context(db.application_id(), "failed to read plugin store application ID"));
   if (application_id != kPluginStoreApplicationId) {
-    return tl::unexpected(PluginStoreError::invalid(fmt::format("unexpected SQLite application ID {}", application_id)));
+    return tl::unexpected(
+        PluginStoreError::invalid(fmt::format("unexpected SQLite application ID {}", application_id)));
   }
   std::int32_t version = QX_TRY(with_context(db.user_version(), "failed to read plugin store schema version"));
   if (version != kPluginStoreSchemaVersion) {
-    return tl::unexpected(PluginStoreError::invalid(fmt::format("plugin store schema version {} is not current", version)));
+    return tl::unexpected(
+        PluginStoreError::invalid(fmt::format("plugin store schema version {} is not current", version)));
   }
   QX_TRY_VOID(verify_fresh_plugin_schema(db, kHostSchema, kPluginStoreSchemaVersion));
   std::uint32_t checkpoint = QX_TRY(read_checkpoint(db, "failed to read plugin store migration checkpoint"));
   if (checkpoint != static_cast<std::uint32_t>(kPluginStoreSchemaVersion)) {
-    return tl::unexpected(PluginStoreError::invalid(fmt::format("plugin migration checkpoint {} is not current", checkpoint)));
+    return tl::unexpected(
+        PluginStoreError::invalid(fmt::format("plugin migration checkpoint {} is not current", checkpoint)));
   }
   QX_TRY_VOID(count_host_rows(db));
   return PluginStore(std::move(db));
@@ -133,7 +136,8 @@ PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
   QX_TRY_VOID(configure_plugin_connection(db));
   QX_TRY_VOID(check_integrity(db, "failed to check current plugin store integrity"));
   QX_TRY_VOID(check_foreign_keys(db, "failed to check current plugin store foreign keys"));
-  std::int32_t application_id = QX_TRY(with_context(db.application_id(), "failed to read current plugin application ID"));
+  std::int32_t application_id =
+      QX_TRY(with_context(db.application_id(), "failed to read current plugin application ID"));
   std::int32_t version = QX_TRY(with_context(db.user_version(), "failed to read current plugin schema version"));
   if (application_id != kPluginStoreApplicationId || version != kPluginStoreSchemaVersion) {
     return tl::unexpected(PluginStoreError::invalid("current plugin store has an incompatible host identity"));
@@ -153,8 +157,10 @@ PluginResult<void> configure_plugin_connection(sqlite::Database& db) {
   QX_TRY_VOID(with_context(db.set_busy_timeout(std::chrono::milliseconds(5000)),
                            "failed to configure plugin store busy timeout"));
   std::string mode = QX_TRY(with_context(db.journal_mode(), "failed to read plugin store journal mode"));
-  if (!is_wal(mode)) QX_TRY_VOID(with_context(db.execute("PRAGMA journal_mode = WAL"), "failed to enable plugin store WAL mode"));
-  QX_TRY_VOID(with_context(db.set_pragma("synchronous", "FULL"), "failed to configure durable plugin store synchronization"));
+  if (!is_wal(mode))
+    QX_TRY_VOID(with_context(db.execute("PRAGMA journal_mode = WAL"), "failed to enable plugin store WAL mode"));
+  QX_TRY_VOID(
+      with_context(db.set_pragma("synchronous", "FULL"), "failed to configure durable plugin store synchronization"));
   return {};
 }
 

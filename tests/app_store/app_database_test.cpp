@@ -57,7 +57,8 @@ TEST_F(AppDatabase, CreatesAVerifiedDatabaseThatOpensAgain) {
                                            {"table", "dock_arrangement"},
                                            {"table", "layouts"},
                                            {"table", "work_environment_state"}}));
-    auto state = db.query_rows<std::int64_t, std::int64_t>("SELECT singleton, schema_version FROM __quorex_schema_state");
+    auto state =
+        db.query_rows<std::int64_t, std::int64_t>("SELECT singleton, schema_version FROM __quorex_schema_state");
     EXPECT_EQ(state.value(), (std::vector<std::tuple<std::int64_t, std::int64_t>>{{1, 1}}));
     auto strict = db.query_row<std::int64_t>(
         "SELECT count(*) FROM pragma_table_list WHERE strict = 1 AND name IN"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "app_store/app_store_fixture.h"
 #include "app_store/dock_arrangement.h"
 #include "app_store/layout_catalog.h"
-#include "app_store/app_store_fixture.h"
 #include "support/file_size_limit.h"
 
 namespace quorex::app_store {
@@ -51,8 +51,9 @@ TEST_F(AppDbBackup, NeverWritesOverAnExistingFile) {
 
 TEST_F(AppDbBackup, FailedCopyRemovesItsPartialFile) {
   // Enough rows that the copy cannot fit under the file-size limit.
-  run_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
-          " INSERT INTO layouts SELECT 'id' || i, 'name', NULL, NULL, 1, 1, hex(randomblob(250)) FROM n");
+  run_sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+      " INSERT INTO layouts SELECT 'id' || i, 'name', NULL, NULL, 1, 1, hex(randomblob(250)) FROM n");
   fs::create_directories(state_dir);
   const fs::path target = state_dir / "partial.db";
   Status written;

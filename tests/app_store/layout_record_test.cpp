@@ -60,7 +60,8 @@ TEST(LayoutRecords, CommitFormsThatAreRefused) {
       {R"({"upsert":{"id":"a","name":"n","createdAtUnixMs":1,"updatedAtUnixMs":1}})", "missing field `snapshotJson`"},
       {R"({"upsert":{"id":"a","name":"n","colorJson":{},"createdAtUnixMs":1,"updatedAtUnixMs":1,"snapshotJson":"{}"}})",
        "invalid type: map, expected a string"},
-      {R"({"upsert":{"id":"a","name":"n","createdAtUnixMs":9223372036854775808,"updatedAtUnixMs":1,"snapshotJson":"{}"}})",
+      {R"({"upsert":{"id":"a","name":"n","createdAtUnixMs":9223372036854775808,"updatedAtUnixMs":1,)"
+       R"("snapshotJson":"{}"}})",
        "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"upsert":["a","n",null,null,1,1]})", "invalid length 6, expected struct LayoutRecord with 7 elements"},
       {R"({"outgoing":{"id":"a","snapshotJson":"{}","updatedAtUnixMs":5.0}})",

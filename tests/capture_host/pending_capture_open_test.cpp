@@ -91,8 +91,9 @@ TEST_F(PendingCaptureOpen, AFolderOfThatNameIsNotAPendingOpen) {
 }
 
 TEST_F(PendingCaptureOpen, LenientAboutLayoutAndMemberId) {
-  for (const std::string text : {R"({"path":"/p","folderId":"f","extra":[1,2]})", "  {\"folderId\":\"f\",\"path\":\"/p\"}\n\t \r\n",
-                                 R"(["f","","/p"])", R"(["f"  , "", "/p"] )"}) {
+  for (const std::string text :
+       {R"({"path":"/p","folderId":"f","extra":[1,2]})", "  {\"folderId\":\"f\",\"path\":\"/p\"}\n\t \r\n",
+        R"(["f","","/p"])", R"(["f"  , "", "/p"] )"}) {
     put(text);
     auto taken = take_pending_capture_open();
     ASSERT_TRUE(taken) << text << ": " << taken.error();

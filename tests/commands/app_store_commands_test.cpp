@@ -64,7 +64,8 @@ TEST_F(AppStoreCommands, UnreadableArgumentsAreRefusedBeforeAnyWork) {
        "error: invalid args `commit` for command `commit_layout_cmd`: command commit_layout_cmd missing required key "
        "commit"},
       {"commit_layout_cmd", R"({"commit":null})",
-       "error: invalid args `commit` for command `commit_layout_cmd`: invalid type: null, expected struct LayoutCommit"},
+       "error: invalid args `commit` for command `commit_layout_cmd`: invalid type: null, expected struct "
+       "LayoutCommit"},
       {"commit_layout_cmd", R"({"commit":{"upsert":{"id":"a","name":"n","createdAtUnixMs":1,"updatedAtUnixMs":1}}})",
        "error: invalid args `commit` for command `commit_layout_cmd`: missing field `snapshotJson`"},
       {"get_layout_snapshot_cmd", "{}",
@@ -83,8 +84,9 @@ TEST_F(AppStoreCommands, DockArrangementRoundTrips) {
   EXPECT_EQ(call("get_dock_arrangement_cmd", "{}"), "null");
   EXPECT_EQ(call("set_dock_arrangement_cmd", R"({"snapshotJson":"{\"version\":9}"})"), "null");
   EXPECT_EQ(call("get_dock_arrangement_cmd", "{}"), R"("{\"version\":9}")");
-  EXPECT_EQ(call("set_dock_arrangement_cmd", R"({"snapshotJson":""})").rfind("error: Failed to save Dock Arrangement: ", 0),
-            0u);
+  EXPECT_EQ(
+      call("set_dock_arrangement_cmd", R"({"snapshotJson":""})").rfind("error: Failed to save Dock Arrangement: ", 0),
+      0u);
   EXPECT_EQ(call("get_dock_arrangement_cmd", "{}"), R"("{\"version\":9}")");
 }
 

@@ -42,7 +42,8 @@ TEST(SchemaHistory, ReapplyingReplacesOnlyTheVersionValue) {
     ASSERT_TRUE(apply_schema_snapshot(db, "CREATE TABLE a (x INTEGER);", 1));
     ASSERT_TRUE(apply_schema_snapshot(db, "CREATE TABLE IF NOT EXISTS a (x INTEGER);", version));
     EXPECT_EQ(read_schema_checkpoint(db).value(), version);
-    auto rows = db.query_rows<std::int64_t, std::int64_t>("SELECT singleton, schema_version FROM __quorex_schema_state");
+    auto rows =
+        db.query_rows<std::int64_t, std::int64_t>("SELECT singleton, schema_version FROM __quorex_schema_state");
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, (std::vector<std::tuple<std::int64_t, std::int64_t>>{{1, version}}));
   }

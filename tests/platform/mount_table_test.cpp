@@ -26,8 +26,8 @@ std::vector<std::string> mount_points(const std::vector<MountEntry>& entries) {
 }
 
 TEST(MountLine, ReadsEveryField) {
-  auto entry = parse_mount_line(
-      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 shared:7 - ext3 /dev/root rw,errors=continue\n");
+  auto entry =
+      parse_mount_line("36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 shared:7 - ext3 /dev/root rw,errors=continue\n");
   ASSERT_TRUE(entry) << entry.error();
   EXPECT_EQ(entry->mount_id, 36u);
   EXPECT_EQ(entry->parent_id, 35u);
@@ -57,15 +57,14 @@ TEST_P(MountLineEscapes, AreDecodedInRootMountPointAndSource) {
   EXPECT_EQ(entry->source, c.decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MountLineEscapes,
-    ::testing::Values(EscapeCase{"/media/My\\040Disk", "/media/My Disk"}, EscapeCase{"/a\\011b", "/a\tb"},
-                      EscapeCase{"/a\\012b", "/a\nb"}, EscapeCase{"/back\\134slash", "/back\\slash"},
-                      EscapeCase{"/two\\040\\040spaces", "/two  spaces"},
-                      // Not an escape: kept as it stands.
-                      EscapeCase{"/a\\04", "/a\\04"}, EscapeCase{"/a\\9xy", "/a\\9xy"},
-                      EscapeCase{"/a\\", "/a\\"},
-                      EscapeCase{"/caf\\303\\251", "/caf\xc3\xa9"}));
+INSTANTIATE_TEST_SUITE_P(Cases, MountLineEscapes,
+                         ::testing::Values(EscapeCase{"/media/My\\040Disk", "/media/My Disk"},
+                                           EscapeCase{"/a\\011b", "/a\tb"}, EscapeCase{"/a\\012b", "/a\nb"},
+                                           EscapeCase{"/back\\134slash", "/back\\slash"},
+                                           EscapeCase{"/two\\040\\040spaces", "/two  spaces"},
+                                           // Not an escape: kept as it stands.
+                                           EscapeCase{"/a\\04", "/a\\04"}, EscapeCase{"/a\\9xy", "/a\\9xy"},
+                                           EscapeCase{"/a\\", "/a\\"}, EscapeCase{"/caf\\303\\251", "/caf\xc3\xa9"}));
 
 TEST(MountLine, MalformedLinesSayWhy) {
   struct Case {
@@ -182,15 +181,16 @@ int watch_a_mount_in_own_namespace(const std::string& target) {
   std::promise<std::pair<bool, bool>> seen;
   auto done = seen.get_future();
   bool reported = false;
-  auto watcher = MountTableWatcher::start([&](const std::vector<MountEntry>& before, const std::vector<MountEntry>& after) {
-    auto has = [&](const std::vector<MountEntry>& table) {
-      return std::any_of(table.begin(), table.end(), [&](const MountEntry& e) { return e.mount_point == target; });
-    };
-    if (!reported && has(after)) {
-      reported = true;
-      seen.set_value({has(before), has(after)});
-    }
-  });
+  auto watcher =
+      MountTableWatcher::start([&](const std::vector<MountEntry>& before, const std::vector<MountEntry>& after) {
+        auto has = [&](const std::vector<MountEntry>& table) {
+          return std::any_of(table.begin(), table.end(), [&](const MountEntry& e) { return e.mount_point == target; });
+        };
+        if (!reported && has(after)) {
+          reported = true;
+          seen.set_value({has(before), has(after)});
+        }
+      });
   if (!watcher) return 2;
   if (::mount("quorex-test", target.c_str(), "tmpfs", 0, nullptr) != 0) return 77;
   if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return 3;

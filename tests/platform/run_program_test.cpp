@@ -8,7 +8,8 @@ namespace {
 using Kind = RunProgramError::Kind;
 using namespace std::chrono_literals;
 
-Result<ProgramOutput, RunProgramError> sh(const std::string& script, std::optional<std::chrono::milliseconds> limit = 20s) {
+Result<ProgramOutput, RunProgramError> sh(const std::string& script,
+                                          std::optional<std::chrono::milliseconds> limit = 20s) {
   return run_program("/bin/sh", {"-c", script}, limit);
 }
 

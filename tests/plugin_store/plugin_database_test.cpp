@@ -92,8 +92,7 @@ TEST_F(PluginDatabase, ActivationRefusesAStoreThatIsNotCurrent) {
   const std::vector<Case> cases = {
       {"user version 2", [](const fs::path& p) { run_sql(p, "PRAGMA user_version = 2"); },
        "invalid plugin store: current plugin store has an incompatible host identity"},
-      {"another application id",
-       [](const fs::path& p) { run_sql(p, "PRAGMA application_id = 1364741200"); },
+      {"another application id", [](const fs::path& p) { run_sql(p, "PRAGMA application_id = 1364741200"); },
        "invalid plugin store: current plugin store has an incompatible host identity"},
       {"checkpoint 2", [](const fs::path& p) { run_sql(p, "UPDATE __quorex_schema_state SET schema_version = 2"); },
        "invalid plugin store: current plugin migration checkpoint is not current"},
@@ -108,8 +107,9 @@ TEST_F(PluginDatabase, ActivationRefusesAStoreThatIsNotCurrent) {
        "current snapshot"},
       {"host table replaced by a view",
        [](const fs::path& p) {
-         run_sql(p, "DROP TABLE __quorex_plugin_schema_versions;"
-                    " CREATE VIEW __quorex_plugin_schema_versions AS SELECT 'p' AS plugin_id, 1 AS version");
+         run_sql(p,
+                 "DROP TABLE __quorex_plugin_schema_versions;"
+                 " CREATE VIEW __quorex_plugin_schema_versions AS SELECT 'p' AS plugin_id, 1 AS version");
        },
        "invalid plugin store: host-owned plugin schema object __quorex_plugin_schema_versions differs from the "
        "current snapshot"},

@@ -48,8 +48,9 @@ TEST(PluginSchemaVerification, FreshCheckWantsExactlyTheReference) {
 TEST(PluginSchemaVerification, HostCheckAllowsPlugInObjectsButNotChangedHostOnes) {
   const auto host = plugin_host_schema_sql();
   auto db = store_from(host);
-  ASSERT_TRUE(db.execute("CREATE TABLE p_items (id INTEGER PRIMARY KEY); CREATE INDEX p_idx ON p_items(id);"
-                         " CREATE TRIGGER p_trg AFTER INSERT ON p_items BEGIN SELECT 1; END;"));
+  ASSERT_TRUE(
+      db.execute("CREATE TABLE p_items (id INTEGER PRIMARY KEY); CREATE INDEX p_idx ON p_items(id);"
+                 " CREATE TRIGGER p_trg AFTER INSERT ON p_items BEGIN SELECT 1; END;"));
   EXPECT_EQ(outcome(verify_plugin_host_objects(db, host, 1)), "ok");
   EXPECT_EQ(outcome(verify_fresh_plugin_schema(db, host, 1)),
             "invalid plugin store: schema objects differ from the current plugin store snapshot");

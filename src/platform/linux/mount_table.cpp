@@ -145,11 +145,10 @@ Result<std::vector<MountEntry>> read_mount_table() {
 
 bool is_pseudo_filesystem(std::string_view fs_type) {
   static constexpr std::string_view kPseudo[] = {
-      "autofs",   "binfmt_misc", "bpf",      "cgroup",    "cgroup2",    "configfs", "cpuset",
-      "debugfs",  "devpts",      "devtmpfs", "efivarfs",  "fusectl",    "hugetlbfs", "mqueue",
-      "nfsd",     "nsfs",        "pipefs",   "proc",      "pstore",     "ramfs",    "rootfs",
-      "rpc_pipefs", "securityfs", "selinuxfs", "sockfs",  "sysfs",      "tmpfs",    "tracefs",
-      "fuse.gvfsd-fuse", "fuse.portal"};
+      "autofs", "binfmt_misc", "bpf",      "cgroup",  "cgroup2",         "configfs",   "cpuset",     "debugfs",
+      "devpts", "devtmpfs",    "efivarfs", "fusectl", "hugetlbfs",       "mqueue",     "nfsd",       "nsfs",
+      "pipefs", "proc",        "pstore",   "ramfs",   "rootfs",          "rpc_pipefs", "securityfs", "selinuxfs",
+      "sockfs", "sysfs",       "tmpfs",    "tracefs", "fuse.gvfsd-fuse", "fuse.portal"};
   for (auto name : kPseudo) {
     if (name == fs_type) return true;
   }

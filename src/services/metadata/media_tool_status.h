@@ -19,10 +19,10 @@ struct MediaToolStatus {
 };
 
 inline auto json_description(json::Tag<MediaToolStatus>) {
-  return json::record<MediaToolStatus>(
-      "MediaToolStatus", json::required("available", &MediaToolStatus::available),
-      json::optional("path", &MediaToolStatus::path), json::optional("version", &MediaToolStatus::version),
-      json::required("bundled", &MediaToolStatus::bundled));
+  return json::record<MediaToolStatus>("MediaToolStatus", json::required("available", &MediaToolStatus::available),
+                                       json::optional("path", &MediaToolStatus::path),
+                                       json::optional("version", &MediaToolStatus::version),
+                                       json::required("bundled", &MediaToolStatus::bundled));
 }
 
 }  // namespace quorex::metadata

@@ -32,9 +32,9 @@ Result<std::shared_ptr<VolumeMonitor>> VolumeMonitor::start(Emit emit, Options o
     return fail("Failed to start the drive change notifier: " + io_error_text(error.code()));
   }
   if (options.watch_mounts) {
-    auto watcher = platform::MountTableWatcher::start(
-        [sender = monitor->sender_](const std::vector<platform::MountEntry>& before,
-                                    const std::vector<platform::MountEntry>& after) {
+    auto watcher =
+        platform::MountTableWatcher::start([sender = monitor->sender_](const std::vector<platform::MountEntry>& before,
+                                                                       const std::vector<platform::MountEntry>& after) {
           if (auto reason = classify_volume_change(before, after)) sender.send({*reason, DrivePlatform::Linux});
         });
     if (watcher) monitor->watcher_ = std::move(*watcher);

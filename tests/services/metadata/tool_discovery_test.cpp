@@ -90,8 +90,8 @@ TEST_F(ToolDiscovery, FfprobeStatusTellsWhereItCameFrom) {
   const auto beside_ffmpeg = write_tool(folder("ffmpeg"), "ffprobe", "ffprobe version 7.0");
 
   auto from_path = probe_ffprobe_status(search({folder("bin")}), std::nullopt);
-  EXPECT_EQ(from_path, (MediaToolStatus{true, (folder("bin") / "ffprobe").string(), "ffprobe version 6.1 Copyright",
-                                        false}));
+  EXPECT_EQ(from_path,
+            (MediaToolStatus{true, (folder("bin") / "ffprobe").string(), "ffprobe version 6.1 Copyright", false}));
 
   auto from_ffmpeg = probe_ffprobe_status(search({folder("bin")}), folder("ffmpeg") / "ffmpeg");
   EXPECT_EQ(from_ffmpeg.path, beside_ffmpeg.string());

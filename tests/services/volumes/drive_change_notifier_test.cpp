@@ -59,8 +59,9 @@ struct Emitted {
 
 std::vector<Emitted> run(ScriptedNotices source) {
   std::vector<Emitted> emitted;
-  run_drive_change_notifier(source, kDriveChangeQuiet,
-                            [&](const DriveChange& change) { emitted.push_back({source.now(), change}); });
+  run_drive_change_notifier(source, kDriveChangeQuiet, [&](const DriveChange& change) {
+    emitted.push_back({source.now(), change});
+  });
   return emitted;
 }
 

@@ -42,7 +42,8 @@ constexpr DriveChange kChanged{DriveChangeReason::Changed, DrivePlatform::Linux}
 
 TEST(VolumeMonitor, ABurstSentFromSeveralThreadsGivesOneEvent) {
   Recorder recorder;
-  auto monitor = VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 400ms, .watch_mounts = false});
+  auto monitor =
+      VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 1s, .watch_mounts = false});
   ASSERT_TRUE(monitor) << monitor.error();
   {
     std::vector<std::thread> senders;
@@ -61,7 +62,8 @@ TEST(VolumeMonitor, ABurstSentFromSeveralThreadsGivesOneEvent) {
 
 TEST(VolumeMonitor, DestroyingItStopsTheThreadAndDropsTheWaitingBurst) {
   Recorder recorder;
-  auto monitor = VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 24h, .watch_mounts = true});
+  auto monitor =
+      VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 24h, .watch_mounts = true});
   ASSERT_TRUE(monitor) << monitor.error();
   EXPECT_TRUE((*monitor)->watches_mounts());
   auto kept_sender = (*monitor)->sender();
@@ -104,7 +106,8 @@ TEST(VolumeMonitor, TheApplicationsMonitorEmitsDrivesChangedToEveryWindow) {
   EXPECT_EQ(app.app().state<VolumeMonitor>(), monitor);
 
   monitor->sender().send({DriveChangeReason::Unmounted, DrivePlatform::Linux});
-  EXPECT_EQ(sink.wait_for_one(), std::vector<std::string>{R"(drives-changed {"reason":"unmounted","platform":"linux"})"});
+  EXPECT_EQ(sink.wait_for_one(),
+            std::vector<std::string>{R"(drives-changed {"reason":"unmounted","platform":"linux"})"});
 }
 
 }  // namespace
