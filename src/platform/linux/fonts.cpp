@@ -22,12 +22,15 @@ std::string user_language() {
 
 std::vector<std::string> system_font_families() {
   std::vector<std::string> names;
-  if (!FcInit()) return names;
+  // A configuration of this call's own, released at its end: the font collection is read
+  // afresh on every call and nothing stays behind in the library's globals.
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  if (!config) return names;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
       FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr), FcObjectSetDestroy);
   if (!pattern || !objects) return names;
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(nullptr, pattern.get(), objects.get()),
+  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(config.get(), pattern.get(), objects.get()),
                                                               FcFontSetDestroy);
   if (!set) return names;
 
