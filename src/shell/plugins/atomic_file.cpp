@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/file_bytes.h"
 #include "core/io_error.h"
 
 namespace quorex::shell {
@@ -80,23 +81,10 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 }
 
 Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.value < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail(failed("read", path, errno));
-  }
-  std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t got = ::read(fd.value, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(failed("read", path, errno));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return std::optional<std::string>(std::move(text));
+  auto bytes = read_file_bytes(path);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  if (bytes.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>();
+  return fail("Failed to read " + path.string() + ": " + io_error_text(bytes.error()));
 }
 
 }  // namespace quorex::shell
