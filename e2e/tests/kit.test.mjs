@@ -26,6 +26,21 @@ async function openKit(t) {
 
 const surfaceColour = (page) =>
 	page.getByTestId('kit-surface').evaluate((el) => getComputedStyle(el).backgroundColor);
+// Controls ease between colours, so read them once they have settled.
+const settledColour = (locator, expected) =>
+	locator.evaluate(
+		(el, want) =>
+			new Promise((resolve) => {
+				const deadline = Date.now() + 10_000;
+				const poll = () => {
+					const now = getComputedStyle(el).backgroundColor;
+					if (now === want || Date.now() > deadline) resolve(now);
+					else requestAnimationFrame(poll);
+				};
+				poll();
+			}),
+		expected
+	);
 const rootToken = (page, name) =>
 	page.evaluate((token) => getComputedStyle(document.documentElement).getPropertyValue(token).trim(), name);
 
@@ -46,10 +61,10 @@ test('switching the theme restyles a kit surface through its tokens', async (t) 
 	await page.waitForFunction(() => document.documentElement.dataset.theme === 'qrx.default-dark', undefined, { timeout: 10_000 });
 	assert.equal(await surfaceColour(page), 'rgb(28, 28, 28)', `page errors: ${errors.join('\n')}`);
 	const button = page.getByTestId('kit-primary-button');
-	assert.equal(await button.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgb(59, 130, 246)');
+	assert.equal(await settledColour(button, 'rgb(59, 130, 246)'), 'rgb(59, 130, 246)');
 
 	await switchTheme(page, 'qrx.default-light', 'rgb(250, 250, 250)');
-	assert.equal(await button.evaluate((el) => getComputedStyle(el).backgroundColor), 'rgb(37, 99, 235)');
+	assert.equal(await settledColour(button, 'rgb(37, 99, 235)'), 'rgb(37, 99, 235)');
 	assert.equal(await page.locator('link#qrx-active-theme').count(), 1);
 
 	await switchTheme(page, 'qrx.dracula', 'rgb(40, 42, 54)');
