@@ -29,7 +29,9 @@ export const BRENMOOR_MONO_SOURCES = {
 		rocket: 'tabler:rocket',
 		orientation: 'tabler:rotate-rectangle',
 		flatten: 'tabler:stack-pop',
-		'pin-return': 'tabler:arrow-back'
+		'pin-return': 'tabler:arrow-back',
+		'arrows-convert': 'tabler:arrows-exchange',
+		'circle-chevron-right': 'tabler:circle-chevron-right'
 	},
 	Files: {
 		'file-outline': 'tabler:file',
@@ -86,7 +88,13 @@ export const BRENMOOR_MONO_SOURCES = {
 		globe: 'tabler:world',
 		git: 'tabler:brand-git',
 		'git-ignore': 'tabler:git-commit',
-		database: 'tabler:database'
+		database: 'tabler:database',
+		downloads: 'tabler:download',
+		learn: 'tabler:school',
+		'brenmoor-ui': 'tabler:components',
+		terminal: 'tabler:terminal-2',
+		theme: 'tabler:palette',
+		cube: 'tabler:cube'
 	},
 	Views: {
 		'layout-columns': 'tabler:layout-columns',
@@ -132,7 +140,13 @@ export const BRENMOOR_MONO_SOURCES = {
 		'fit-contain': 'tabler:arrows-minimize',
 		'fit-cover': 'tabler:arrows-maximize',
 		resize: 'tabler:resize',
-		crop: 'tabler:crop'
+		crop: 'tabler:crop',
+		'view-details': 'tabler:list-details',
+		'view-columns': 'tabler:columns',
+		'view-board': 'tabler:layout-kanban',
+		'pane-columns': 'tabler:layout-columns',
+		'panel-left-alt': 'tabler:layout-sidebar',
+		'panel-right-alt': 'tabler:layout-sidebar-right'
 	},
 	Actions: {
 		search: 'tabler:search',
@@ -207,7 +221,10 @@ export const BRENMOOR_MONO_SOURCES = {
 		shutter: 'tabler:clock-play',
 		iso: 'mdi:alpha-i-box-outline',
 		focus: 'tabler:focus-2',
-		'calendar-camera': 'tabler:camera-pin'
+		'calendar-camera': 'tabler:camera-pin',
+		landscape: 'tabler:rectangle',
+		portrait: 'tabler:rectangle-vertical',
+		square: 'tabler:square'
 	},
 	Status: {
 		warning: 'tabler:alert-triangle',
@@ -222,7 +239,35 @@ export const BRENMOOR_MONO_SOURCES = {
 		'star-off': 'tabler:star-off',
 		sun: 'tabler:sun',
 		moon: 'tabler:moon',
-		'sun-moon': 'tabler:sun-moon'
+		'sun-moon': 'tabler:sun-moon',
+		'circle-check': 'tabler:circle-check',
+		'circle-error': 'tabler:circle-x',
+		'circle-help': 'tabler:help-circle',
+		sparkles: 'tabler:sparkles'
+	},
+	Text: {
+		text: 'tabler:typography',
+		number: 'tabler:number',
+		bold: 'tabler:bold',
+		italic: 'tabler:italic',
+		strikethrough: 'tabler:strikethrough',
+		highlighter: 'tabler:highlight',
+		unlink: 'tabler:unlink',
+		'heading-1': 'tabler:h-1',
+		'heading-2': 'tabler:h-2',
+		'heading-3': 'tabler:h-3',
+		'heading-4': 'tabler:h-4',
+		'heading-5': 'tabler:h-5',
+		'heading-6': 'tabler:h-6',
+		'paragraph-large': 'tabler:pilcrow',
+		'paragraph-block-quote': 'tabler:blockquote',
+		'unordered-list': 'tabler:list',
+		'ordered-list': 'tabler:list-numbers',
+		subtract: 'tabler:minus',
+		'square-brackets': 'tabler:brackets',
+		'square-code': 'tabler:code',
+		message: 'tabler:message',
+		'book-contents': 'tabler:book'
 	},
 	Properties: {
 		calendar: 'tabler:calendar',

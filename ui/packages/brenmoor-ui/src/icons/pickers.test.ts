@@ -35,7 +35,7 @@ describe('icon picker data', () => {
 		const d = data(brenmoorMonoCollection, tiny, { prefix: 'mdi', icons: {} }, { ...tiny, prefix: 'material-icon-theme' });
 		await d.load();
 		expect(d.getCollections().map((c) => [c.prefix, c.name, c.total])).toEqual([
-			['brenmoor-mono', 'Brenmoor Mono', 231],
+			['brenmoor-mono', 'Brenmoor Mono', Object.keys(brenmoorMonoCollection.icons).length],
 			['tabler', 'Tabler Icons', 3],
 			['material-icon-theme', 'Material Dev Icons', 3]
 		]);

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import ColorPicker from './ColorPicker.svelte';
+import DatePicker from './DatePicker.svelte';
 import DatePickerAdvanced from './DatePickerAdvanced.svelte';
 import TimePicker from './TimePicker.svelte';
 import { isDayDisabled, monthGrid, yearPage } from './calendar';
@@ -179,6 +180,18 @@ describe('calendar', () => {
 		expect(type).toBe('END_DATE_CHANGE');
 		expect([next.startDate.getDate(), next.endDate.getDate()]).toEqual([3, 10]);
 		expect(onchange.mock.calls[0][0]).toBe('START_DATE_CHANGE');
+	});
+
+	it('the field opens the calendar in a popover, reports the day chosen and closes', async () => {
+		const onchange = vi.fn();
+		const view = render(DatePicker, { props: { value: new Date(2026, 4, 1), onchange } });
+		const field = view.container.querySelector('input')!;
+		expect(field.value).toBe('2026/05/01');
+		await fireEvent.click(field);
+		const day = document.body.querySelector('.qrx-popover [data-date="2026/05/10"]')!;
+		await fireEvent.click(day);
+		expect(onchange.mock.lastCall![0].getDate()).toBe(10);
+		expect(document.body.querySelector('.qrx-popover')).toBeNull();
 	});
 
 	it('Clear reports no dates; the End date switch clears the end', async () => {
