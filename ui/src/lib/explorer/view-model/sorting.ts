@@ -1,0 +1,220 @@
+// Ordering of listed entries by a chain of criteria.
+import { getExtension, getFileKind, getFormattedFileType } from 'brenmoor-ui';
+import { isParentEntry, type FileEntry } from '../file-entry';
+import {
+	isMetadataColumn,
+	propertyValueOf,
+	type FormulaValue,
+	type MetadataFields,
+	type PropertyDef,
+	type PropertyValue,
+	type WorkspaceFields
+} from './workspace-fields';
+
+export type SortOrder = 'asc' | 'desc';
+
+export interface SortCriteria {
+	property: string;
+	order: SortOrder;
+}
+
+export const DEFAULT_SORT: readonly SortCriteria[] = Object.freeze([{ property: 'name', order: 'asc' }]);
+
+export interface SortContext {
+	foldersFirst: boolean;
+	workspace: WorkspaceFields;
+	metadata: MetadataFields;
+}
+
+const collator = new Intl.Collator(undefined, { numeric: false });
+export const compareText = (a: string, b: string) => collator.compare(a, b);
+
+const sign = (n: number) => (n < 0 ? -1 : n > 0 ? 1 : 0);
+const compareNumbers = (a: number, b: number) => sign(a - b);
+
+export const kindLabel = (entry: FileEntry) => (entry.is_dir ? 'Folder' : getFileKind(entry.name));
+export const extensionOf = (entry: FileEntry) => (entry.is_dir ? '' : getExtension(entry.name));
+export const fileTypeOf = (entry: FileEntry) => (entry.is_dir ? 'Folder' : getFormattedFileType(entry.name));
+
+/** Missing values last, both missing tie; otherwise the given comparison. */
+function presentFirst<T>(a: T | undefined, b: T | undefined, compare: (a: T, b: T) => number): number {
+	if (a === undefined && b === undefined) return 0;
+	if (a === undefined) return 1;
+	if (b === undefined) return -1;
+	return compare(a, b);
+}
+
+function compareMetadata(a: FileEntry, b: FileEntry, id: string, metadata: MetadataFields): number {
+	const va = metadata.readyValue(a, id);
+	const vb = metadata.readyValue(b, id);
+	const present = (v: typeof va) => (v === undefined || v.value === undefined || v.value === null ? undefined : v);
+	return presentFirst(present(va), present(vb), (x, y) => {
+		switch (x.type) {
+			case 'number': {
+				const nx = Number(x.value);
+				const ny = Number(y.value);
+				const fx = Number.isFinite(nx);
+				const fy = Number.isFinite(ny);
+				if (!fx || !fy) return fx === fy ? 0 : fx ? -1 : 1;
+				return compareNumbers(nx, ny);
+			}
+			case 'boolean':
+				return compareNumbers(x.value ? 1 : 0, y.value ? 1 : 0);
+			case 'date': {
+				const dx = Date.parse(String(x.value));
+				const dy = Date.parse(String(y.value));
+				const okx = !Number.isNaN(dx);
+				const oky = !Number.isNaN(dy);
+				if (!okx || !oky) return okx === oky ? 0 : okx ? -1 : 1;
+				return compareNumbers(dx, dy);
+			}
+			case 'array':
+				return compareNumbers(Array.isArray(x.value) ? x.value.length : 0, Array.isArray(y.value) ? y.value.length : 0);
+			default:
+				return compareText(String(x.value), String(y.value));
+		}
+	});
+}
+
+const NUMERIC_TYPES = new Set(['rating', 'number', 'time', 'date', 'calendar', 'multi-select', 'tags', 'boolean', 'rollup']);
+
+function numericValue(value: PropertyValue | undefined, property: PropertyDef): number {
+	if (!value) return 0;
+	switch (property.type) {
+		case 'boolean':
+			return value.valueBoolean ? 1 : 0;
+		case 'date':
+		case 'calendar':
+			return value.valueDate ?? 0;
+		case 'multi-select':
+		case 'tags':
+			return value.selectedOptions?.length ?? 0;
+		case 'rollup':
+			if (property.rollupOutputType === 'date') return value.valueDate ?? 0;
+			return value.valueNumber ?? 0;
+		default:
+			return value.valueNumber ?? 0;
+	}
+}
+
+/** The text of a formula value, as its fallback sort key. */
+export function formulaValueText(value: FormulaValue): string {
+	switch (value.kind) {
+		case 'empty':
+			return '';
+		case 'boolean':
+			return value.value ? 'true' : 'false';
+		case 'number':
+			return Number.isInteger(value.value) ? value.value.toFixed(0) : String(value.value);
+		case 'text':
+			return value.value;
+		case 'date':
+			return new Date(value.start).toISOString() + (value.end != null ? `–${new Date(value.end).toISOString()}` : '');
+		case 'list':
+			return value.items.map(formulaValueText).join(', ');
+	}
+}
+
+function readyFormula(value: PropertyValue | undefined): FormulaValue | undefined {
+	const result = value?.formulaResult;
+	return result && result.status === 'ready' ? result.value : undefined;
+}
+
+function compareFormula(a: PropertyValue | undefined, b: PropertyValue | undefined, outputKind: string): number {
+	return presentFirst(readyFormula(a), readyFormula(b), (x, y) => {
+		const field = (v: FormulaValue): number | string | undefined => {
+			switch (outputKind) {
+				case 'boolean':
+					return v.kind === 'boolean' ? (v.value ? 1 : 0) : undefined;
+				case 'number':
+					return v.kind === 'number' ? v.value : undefined;
+				case 'date':
+				case 'date-range':
+					return v.kind === 'date' ? v.start : undefined;
+				default:
+					return formulaValueText(v);
+			}
+		};
+		return presentFirst(field(x), field(y), (p, q) =>
+			typeof p === 'number' && typeof q === 'number' ? compareNumbers(p, q) : compareText(String(p), String(q))
+		);
+	});
+}
+
+function compareOptions(a: string, b: string, property: PropertyDef): number {
+	const options = property.options ?? [];
+	const ia = options.findIndex((o) => o.id === a);
+	const ib = options.findIndex((o) => o.id === b);
+	if (ia >= 0 && ib >= 0) {
+		const oa = options[ia].sortOrder ?? ia;
+		const ob = options[ib].sortOrder ?? ib;
+		return compareNumbers(oa, ob);
+	}
+	return compareText(a, b);
+}
+
+function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, workspace: WorkspaceFields): number {
+	const va = propertyValueOf(workspace, a, property.id);
+	const vb = propertyValueOf(workspace, b, property.id);
+	if (property.type === 'formula') return compareFormula(va, vb, property.outputKind ?? 'text');
+	if (NUMERIC_TYPES.has(property.type)) return compareNumbers(numericValue(va, property), numericValue(vb, property));
+	if (property.type === 'select' || property.type === 'status') {
+		const option = (v: PropertyValue | undefined) => v?.selectedOptions?.[0];
+		return presentFirst(option(va), option(vb), (x, y) => compareOptions(x, y, property));
+	}
+	const text = (v: PropertyValue | undefined) => (v?.valueText == null ? undefined : v.valueText);
+	if (text(va) === undefined && text(vb) === undefined) return 0;
+	if (text(va) === undefined) return 1;
+	if (text(vb) === undefined) return -1;
+	return compareText(text(va) ?? '', text(vb) ?? '');
+}
+
+/** One criterion's ascending comparison. */
+export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext): number {
+	switch (property) {
+		case 'name':
+			return compareText(a.name, b.name);
+		case 'size':
+			return compareNumbers(a.size ?? 0, b.size ?? 0);
+		case 'created':
+			return compareNumbers(a.created ?? 0, b.created ?? 0);
+		case 'modified':
+			return compareNumbers(a.modified ?? 0, b.modified ?? 0);
+		case 'type':
+			return compareText(kindLabel(a), kindLabel(b));
+		case 'extension':
+			return compareText(extensionOf(a), extensionOf(b));
+		case 'fileType':
+			return compareText(fileTypeOf(a), fileTypeOf(b));
+	}
+	if (isMetadataColumn(property)) return compareMetadata(a, b, property, context.metadata);
+	if (context.workspace.isInWorkspace) {
+		const def = context.workspace.getProperty(property);
+		if (def) return compareProperty(a, b, def, context.workspace);
+	}
+	return 0;
+}
+
+export function createComparator(criteria: readonly SortCriteria[], context: SortContext) {
+	return (a: FileEntry, b: FileEntry): number => {
+		const pa = isParentEntry(a);
+		const pb = isParentEntry(b);
+		if (pa || pb) return pa === pb ? 0 : pa ? -1 : 1;
+		if (context.foldersFirst && a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
+		for (const criterion of criteria) {
+			const result = compareBy(a, b, criterion.property, context);
+			if (result !== 0) return criterion.order === 'desc' ? -result : result;
+		}
+		return compareText(a.name, b.name);
+	};
+}
+
+/** Folders, then files (or both together when folders-first is off); anything else is left out. */
+export function sortFiles(files: readonly FileEntry[], criteria: readonly SortCriteria[], context: SortContext): FileEntry[] {
+	const compare = createComparator(criteria, context);
+	const listed = files.filter((f) => f.is_dir || f.is_file);
+	if (!context.foldersFirst) return listed.sort(compare);
+	const folders = listed.filter((f) => f.is_dir).sort(compare);
+	const plain = listed.filter((f) => !f.is_dir).sort(compare);
+	return folders.concat(plain);
+}
