@@ -1,0 +1,448 @@
+// A pane's view: the mode and shared presentation state, its services, and the lists views render.
+import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
+import { isParentEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
+import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, isExplorerEntryGloballyVisible } from '../visibility';
+import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
+import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
+import { GroupService } from './group-service.svelte';
+import { SelectionService } from './selection-service.svelte';
+import { SortService } from './sort-service.svelte';
+import type { SortCriteria, SortOrder } from './sorting';
+import type { MetadataFields, WorkspaceFields } from './workspace-fields';
+import type { FileGroupData } from './grouping';
+
+/** The explorer section of the preferences, as the core sends it. */
+export interface ExplorerPreferences {
+	view_mode?: string;
+	sort_mode?: string;
+	sort_order?: string;
+	default_sort_criteria?: { property: string; order?: string }[];
+	default_filter_group?: unknown;
+	default_group_by?: string | null;
+	default_filter_scope?: string;
+	default_show_files?: boolean;
+	default_view_item_size?: number;
+	show_hidden_files?: boolean;
+	hidden_file_globs?: string[];
+	show_parent_dir?: boolean;
+	folders_first?: boolean;
+	show_file_extensions?: boolean;
+}
+
+export interface DirectoryViewState {
+	viewMode: string;
+	sortCriteria: SortCriteria[];
+	filterGroup: FilterGroup;
+	groupBy: string | null;
+	groupDirection: SortOrder;
+	collapsedGroups: string[];
+	filterScope: FilterScope;
+	showFiles: boolean;
+}
+
+export interface ViewProviderInfo {
+	id: string;
+	name: string;
+	priority: number;
+	workspaceOnly?: boolean;
+	defaultItemSizePreset?: string | null;
+}
+
+export const BUILT_IN_VIEW_PROVIDERS: readonly ViewProviderInfo[] = [
+	{ id: 'details', name: 'Details', priority: 1 },
+	{ id: 'thumbnails', name: 'Grid', priority: 2, defaultItemSizePreset: 'md' },
+	{ id: 'masonry', name: 'Masonry', priority: 3, defaultItemSizePreset: 'md' },
+	{ id: 'gallery', name: 'Gallery', priority: 4, defaultItemSizePreset: 'sm' },
+	{ id: 'column', name: 'Columns', priority: 5 },
+	{ id: 'boards', name: 'Boards', priority: 7, workspaceOnly: true, defaultItemSizePreset: 'md' },
+	{ id: 'calendar', name: 'Calendar', priority: 8 }
+];
+
+export const ITEM_SIZE_TICKS: Record<string, readonly [number, number, number]> = {
+	thumbnails: [56, 68, 92],
+	gallery: [56, 68, 92],
+	masonry: [72, 92, 120],
+	boards: [200, 267, 333]
+};
+export const ITEM_SIZE_TICK_LABELS = ['S', 'M', 'L'] as const;
+const THUMBNAIL_FAMILY = new Set(['thumbnails', 'masonry', 'gallery']);
+
+const presetTick = (preset: string) => (preset === 'sm' ? 0 : preset === 'md' ? 1 : 2);
+
+export function explorerDefaultItemSize(prefs: ExplorerPreferences): number {
+	const raw = prefs.default_view_item_size;
+	if (typeof raw !== 'number' || !Number.isFinite(raw)) return 256;
+	return Math.min(512, Math.max(64, Math.round(raw)));
+}
+
+export function defaultItemSizeFor(mode: string, prefs: ExplorerPreferences, providers: readonly ViewProviderInfo[] = BUILT_IN_VIEW_PROVIDERS): number {
+	if (mode === 'details') return explorerDefaultItemSize(prefs);
+	const preset = providers.find((p) => p.id === mode)?.defaultItemSizePreset;
+	const ticks = ITEM_SIZE_TICKS[mode];
+	return preset && ticks ? ticks[presetTick(preset)] : explorerDefaultItemSize(prefs);
+}
+
+/** The view state of a folder without saved views, from the preferences. */
+export function explorerDefaults(prefs: ExplorerPreferences): DirectoryViewState {
+	const stored = prefs.default_sort_criteria ?? [];
+	const sortCriteria: SortCriteria[] =
+		stored.length > 0
+			? stored.map((c) => ({ property: c.property, order: c.order === 'desc' ? 'desc' : 'asc' }))
+			: [{ property: prefs.sort_mode || 'name', order: prefs.sort_order === 'desc' ? 'desc' : 'asc' }];
+	return {
+		viewMode: prefs.view_mode || 'details',
+		sortCriteria,
+		filterGroup: normaliseFilterGroup(prefs.default_filter_group),
+		groupBy: prefs.default_group_by || null,
+		groupDirection: 'asc',
+		collapsedGroups: [],
+		filterScope: prefs.default_filter_scope === 'flatten' ? 'flatten' : 'current',
+		showFiles: prefs.default_show_files !== false
+	};
+}
+
+/** The view registry's fallback when a Workspace-only mode is no longer offered. */
+export function fallbackViewMode(available: readonly ViewProviderInfo[]): string {
+	if (available.some((p) => p.id === 'details')) return 'details';
+	const first = [...available].sort((a, b) => a.priority - b.priority || a.id.localeCompare(b.id))[0];
+	return first?.id ?? 'details';
+}
+
+const startOfLocalDay = (ms: number) => {
+	const d = new Date(ms);
+	return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+};
+
+export function parentEntryFor(path: string): FileEntry {
+	return {
+		name: PARENT_ENTRY_NAME,
+		path,
+		is_file: false,
+		is_dir: true,
+		is_workspace: false,
+		is_child_workspace: false,
+		is_symlink: false,
+		symlink_target: null,
+		symlink_broken: false,
+		online_only: false,
+		size: 0,
+		created: null,
+		modified: null,
+		exif_data: null
+	};
+}
+
+export interface PaneSearchState {
+	active: boolean;
+	hits: readonly FileEntry[];
+	basePath: string;
+}
+
+/** What the view manager reads of and asks of its pane. */
+export interface ViewManagerPane {
+	readonly id: string;
+	readonly pickerMode: boolean;
+	readonly documentFlow?: boolean;
+	currentPath(): string;
+	shallowListing(): readonly FileEntry[];
+	recursiveListing(): { path: string; files: readonly FileEntry[] } | null;
+	search(): PaneSearchState;
+	workspace(): WorkspaceFields;
+	metadata(): MetadataFields;
+	metadataColumns(): MetadataFieldInfo[];
+	allMetadataFields(): MetadataFieldInfo[];
+	preferences(): ExplorerPreferences;
+	/** Applies a mode's column factory, or rebuilds the broad-search overlay when it is on. */
+	applyColumnFactoryForMode(mode: string): void;
+	closeSortFilterPanel(): void;
+	requestActiveViewSemanticDemand(): void;
+	releaseActiveViewSemanticDemand(): void;
+	saveAutomaticState(): void;
+	setLastSelectedPath(path: string): void;
+	calendarDefaultDateSource(): string;
+	openFileTab(path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }): void;
+}
+
+export class ViewManager {
+	#mode = $state('details');
+	#itemSize = $state<number | null>(null);
+	#compactRows = $state(false);
+	boardsColumnProperty = $state<string | null>(null);
+	#calendarDateSource = $state('modified');
+	calendarScope = $state('month');
+	#calendarAnchorDate = $state(startOfLocalDay(Date.now()));
+	calendarUnscheduledPanelOpen = $state(true);
+	editingCell = $state<{ filePath: string; columnId: string; element?: HTMLElement | null } | null>(null);
+
+	readonly selection = new SelectionService();
+	readonly filter: FilterService;
+	readonly sort: SortService;
+	readonly group: GroupService;
+	readonly #pane: ViewManagerPane;
+
+	constructor(pane: ViewManagerPane) {
+		this.#pane = pane;
+		const requestViewValues = () => pane.requestActiveViewSemanticDemand();
+		this.sort = new SortService({
+			context: () => ({ foldersFirst: pane.preferences().folders_first !== false, workspace: pane.workspace(), metadata: pane.metadata() }),
+			requestViewValues
+		});
+		this.group = new GroupService({ workspace: () => pane.workspace(), saveAutomaticState: () => pane.saveAutomaticState(), requestViewValues });
+		this.filter = new FilterService({
+			workspace: () => pane.workspace(),
+			metadata: () => pane.metadata(),
+			metadataColumns: () => pane.metadataColumns(),
+			allMetadataFields: () => pane.allMetadataFields(),
+			requestViewValues
+		});
+	}
+
+	#hiddenGlobs = $derived.by(() => compileHiddenGlobMatchers(this.#pane.preferences().hidden_file_globs ?? DEFAULT_HIDDEN_FILE_GLOBS));
+
+	#visible = (entry: FileEntry) =>
+		isExplorerEntryGloballyVisible(entry.name, entry.path, this.#pane.preferences().show_hidden_files === true, this.#hiddenGlobs);
+
+	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#computeSorted());
+	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
+	readonly displayOrderFiles: FileEntry[] = $derived.by(() => {
+		if (!this.group.isActive) return this.sortedFiles;
+		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
+	});
+
+	#computeSorted(): FileEntry[] {
+		const pane = this.#pane;
+		const search = pane.search();
+		if (search.active) return this.sort.sortFiles(search.hits.filter(this.#visible));
+		const path = pane.currentPath();
+		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
+		const recursive = pane.recursiveListing();
+		const source = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
+		const predicate = this.filter.createPredicate(this.#visible);
+		const sorted = this.sort.sortFiles(source.filter((e) => !isParentEntry(e) && predicate(e)));
+		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
+			const parent = parentDir(path);
+			if (parent !== '') sorted.unshift(parentEntryFor(parent));
+		}
+		return sorted;
+	}
+
+	get isShowingSearchResults(): boolean {
+		return this.#pane.search().active;
+	}
+
+	get searchBasePath(): string {
+		return this.#pane.search().basePath;
+	}
+
+	get isGrouped(): boolean {
+		return this.group.isActive;
+	}
+
+	get filterActive(): boolean {
+		return this.filter.hasConditions;
+	}
+
+	get filterScope(): FilterScope {
+		return this.filter.filterScope;
+	}
+
+	set filterScope(scope: FilterScope) {
+		this.filter.filterScope = scope;
+	}
+
+	get viewMode(): string {
+		return this.#mode;
+	}
+
+	set viewMode(mode: string) {
+		const pane = this.#pane;
+		if (pane.pickerMode && mode !== 'details') return;
+		if (mode === this.#mode) return;
+		const from = this.#mode;
+		this.#mode = mode;
+		this.selection.clear();
+		this.#itemSize = mode === 'details' ? null : defaultItemSizeFor(mode, pane.preferences());
+		pane.closeSortFilterPanel();
+		const bothThumbnails = THUMBNAIL_FAMILY.has(from) && THUMBNAIL_FAMILY.has(mode);
+		if ((mode === 'details' || THUMBNAIL_FAMILY.has(mode)) && !bothThumbnails) pane.applyColumnFactoryForMode(mode);
+		if (pane.workspace().isInWorkspace) {
+			if (mode === 'details') pane.releaseActiveViewSemanticDemand();
+			else pane.requestActiveViewSemanticDemand();
+		}
+	}
+
+	get itemSize(): number | null {
+		return this.#itemSize;
+	}
+
+	set itemSize(size: number | null) {
+		if (size === this.#itemSize) return;
+		this.#itemSize = size;
+		this.#pane.saveAutomaticState();
+	}
+
+	get effectiveItemSize(): number {
+		return this.#itemSize ?? defaultItemSizeFor(this.#mode, this.#pane.preferences());
+	}
+
+	get compactRows(): boolean {
+		return this.#compactRows;
+	}
+
+	set compactRows(compact: boolean) {
+		if (compact === this.#compactRows) return;
+		this.#compactRows = compact;
+		this.#pane.saveAutomaticState();
+	}
+
+	get calendarDateSource(): string {
+		return this.#calendarDateSource;
+	}
+
+	set calendarDateSource(source: string) {
+		this.#calendarDateSource = source;
+		this.#pane.requestActiveViewSemanticDemand();
+	}
+
+	get calendarAnchorDate(): number {
+		return this.#calendarAnchorDate;
+	}
+
+	set calendarAnchorDate(ms: number) {
+		this.#calendarAnchorDate = startOfLocalDay(ms);
+	}
+
+	persistCalendarAutoSave(): void {
+		this.#pane.saveAutomaticState();
+	}
+
+	resetBoardsDefaultsForPane(): void {
+		this.boardsColumnProperty = null;
+	}
+
+	resetCalendarDefaultsForPane(): void {
+		this.#calendarDateSource = this.#pane.calendarDefaultDateSource();
+		this.calendarScope = 'month';
+		this.#calendarAnchorDate = startOfLocalDay(Date.now());
+		this.calendarUnscheduledPanelOpen = true;
+		this.#pane.requestActiveViewSemanticDemand();
+	}
+
+	applyBoardsTemplateFromSavedView(view: { boardsColumnProperty?: string | null }): void {
+		this.boardsColumnProperty = view.boardsColumnProperty ?? null;
+	}
+
+	applyCalendarTemplateFromSavedView(view: { calendarDateSource?: string | null; calendarScope?: string | null }): void {
+		this.#calendarDateSource = view.calendarDateSource ?? this.#pane.calendarDefaultDateSource();
+		this.calendarScope = view.calendarScope ?? 'month';
+		this.#pane.requestActiveViewSemanticDemand();
+	}
+
+	applyCalendarStateFromSavedView(view: { calendarAnchorDate?: number | null; calendarUnscheduledPanelOpen?: boolean | null }): void {
+		this.#calendarAnchorDate = startOfLocalDay(view.calendarAnchorDate ?? Date.now());
+		this.calendarUnscheduledPanelOpen = view.calendarUnscheduledPanelOpen ?? true;
+	}
+
+	/** Applies a folder's default view state without saving anything. */
+	applyViewState(state: DirectoryViewState): void {
+		this.#mode = this.#pane.pickerMode ? 'details' : state.viewMode;
+		this.sort.criteria = state.sortCriteria;
+		this.filter.filterGroup = state.filterGroup;
+		this.group.clear();
+		if (state.groupBy) this.group.groupBy = state.groupBy;
+		this.group.direction = state.groupDirection;
+		this.group.collapseAll(state.collapsedGroups);
+		this.filter.filterScope = state.filterScope;
+		this.filter.showFiles = state.showFiles;
+		this.#itemSize = null;
+		this.#compactRows = false;
+	}
+
+	applyExplorerDefaults(): void {
+		this.applyViewState(explorerDefaults(this.#pane.preferences()));
+	}
+
+	get sortMode(): string {
+		return this.sort.mode;
+	}
+
+	set sortMode(mode: string) {
+		this.sort.mode = mode;
+	}
+
+	get sortOrder(): SortOrder {
+		return this.sort.order;
+	}
+
+	set sortOrder(order: SortOrder) {
+		this.sort.order = order;
+	}
+
+	cycleSortMode = () => this.sort.cycleMode();
+	toggleSortOrder = () => this.sort.toggleOrder();
+
+	get selectedFile(): FileEntry | null {
+		return this.selection.selectedFile;
+	}
+
+	set selectedFile(entry: FileEntry | null) {
+		this.selection.selectedFile = entry;
+		this.#recordFocus();
+	}
+
+	get selectedPaths(): string[] {
+		return this.selection.selectedPaths;
+	}
+
+	set selectedPaths(paths: string[]) {
+		this.selection.selectedPaths = paths;
+	}
+
+	get selectedCount(): number {
+		return this.selection.selectedCount;
+	}
+
+	isPathSelected = (path: string) => this.selection.isPathSelected(path);
+	removeSelectedPath = (path: string) => this.selection.removeSelectedPath(path);
+	replaceSelectedPath = (from: string, to: string) => this.selection.replaceSelectedPath(from, to);
+
+	clearSelection(): void {
+		this.selection.clear();
+		this.#recordFocus();
+	}
+
+	selectSingle(entry: FileEntry | null): void {
+		this.selection.selectSingle(entry);
+		this.#recordFocus();
+	}
+
+	selectAll(files: readonly FileEntry[] = this.displayOrderFiles): void {
+		this.selection.selectAll(files);
+		this.#recordFocus();
+	}
+
+	applyFileSelectionClick(files: readonly FileEntry[], entry: FileEntry, toggle: boolean, range: boolean): void {
+		this.selection.applyFileSelectionClick(files, entry, toggle, range);
+		this.#recordFocus();
+	}
+
+	startEdit(filePath: string, columnId: string, element?: HTMLElement | null): void {
+		this.editingCell = { filePath, columnId, element: element ?? null };
+	}
+
+	endEdit(): void {
+		this.editingCell = null;
+	}
+
+	openFullscreen(file: FileEntry, previewProviderId?: string): void {
+		this.#pane.openFileTab(file.path, {
+			previewProviderId,
+			originatingPaneId: this.#pane.id,
+			skipReplacement: this.#pane.documentFlow === true
+		});
+	}
+
+	#recordFocus() {
+		this.#pane.setLastSelectedPath(this.selection.selectedFile?.path ?? '');
+	}
+}

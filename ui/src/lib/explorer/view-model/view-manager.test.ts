@@ -1,0 +1,114 @@
+import { flushSync } from 'svelte';
+import { describe, expect, it, vi } from 'vitest';
+import type { FileEntry } from '../file-entry';
+import { entry } from './test-entries';
+import { explorerDefaultItemSize, explorerDefaults, ViewManager, type ExplorerPreferences, type ViewManagerPane } from './view-manager.svelte';
+import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+
+function pane(over: Partial<ViewManagerPane> & { prefs?: ExplorerPreferences; listing?: FileEntry[]; path?: string } = {}) {
+	const { prefs = {}, listing = [], path = '/t', ...rest } = over;
+	const fake: ViewManagerPane = {
+		id: 'pane-1',
+		pickerMode: false,
+		currentPath: () => path,
+		shallowListing: () => listing,
+		recursiveListing: () => null,
+		search: () => ({ active: false, hits: [], basePath: '' }),
+		workspace: () => NO_WORKSPACE,
+		metadata: () => NO_METADATA,
+		metadataColumns: () => [],
+		allMetadataFields: () => [],
+		preferences: () => prefs,
+		applyColumnFactoryForMode: vi.fn(),
+		closeSortFilterPanel: vi.fn(),
+		requestActiveViewSemanticDemand: vi.fn(),
+		releaseActiveViewSemanticDemand: vi.fn(),
+		saveAutomaticState: vi.fn(),
+		setLastSelectedPath: vi.fn(),
+		calendarDefaultDateSource: () => 'modified',
+		openFileTab: vi.fn(),
+		...rest
+	};
+	return fake;
+}
+
+const names = (files: FileEntry[]) => files.map((f) => f.name);
+const listing = [entry('docs', { is_dir: true }), entry('b.jpg', { size: 9 }), entry('.hidden'), entry('a.txt', { size: 1 })];
+
+describe('the sorted list', () => {
+	it('hides dot files, puts folders first and shows the parent entry when asked, except at a root', () => {
+		const vm = new ViewManager(pane({ listing, prefs: { show_parent_dir: true }, path: '/t/x' }));
+		expect(names(vm.sortedFiles)).toEqual(['..', 'docs', 'a.txt', 'b.jpg']);
+		expect(vm.sortedFiles[0].path).toBe('/t');
+		const atRoot = new ViewManager(pane({ listing, prefs: { show_parent_dir: true }, path: '/' }));
+		expect(names(atRoot.sortedFiles)).not.toContain('..');
+	});
+
+	it('filters the shallow listing in flatten mode while the recursive listing is missing, hiding folders', () => {
+		const vm = new ViewManager(pane({ listing, prefs: { show_parent_dir: true } }));
+		vm.filter.filterScope = 'flatten';
+		vm.filter.addCondition('size', 'gte', 0);
+		flushSync();
+		expect(names(vm.sortedFiles)).toEqual(['b.jpg']);
+	});
+
+	it('an active search shows its visible hits and ignores the filter tree', () => {
+		const hits = [entry('z.txt'), entry('.secret')];
+		const vm = new ViewManager(pane({ listing, search: () => ({ active: true, hits, basePath: '/t' }) }));
+		vm.filter.addCondition('name', 'contains', 'nothing-matches');
+		expect(names(vm.sortedFiles)).toEqual(['z.txt']);
+	});
+
+	it('display order skips collapsed groups', () => {
+		const vm = new ViewManager(pane({ listing }));
+		vm.group.groupBy = 'type';
+		vm.group.toggleCollapsed('folder');
+		flushSync();
+		expect(names(vm.displayOrderFiles)).toEqual(['b.jpg', 'a.txt']);
+	});
+});
+
+describe('view mode and item sizes', () => {
+	it('Grid to Masonry resets the size to Masonry M without a new column factory', () => {
+		const p = pane();
+		const vm = new ViewManager(p);
+		vm.viewMode = 'thumbnails';
+		expect(vm.effectiveItemSize).toBe(68);
+		vm.itemSize = 80;
+		expect(vm.effectiveItemSize).toBe(80);
+		vm.viewMode = 'masonry';
+		expect(vm.effectiveItemSize).toBe(92);
+		expect(p.applyColumnFactoryForMode).toHaveBeenCalledTimes(1);
+	});
+
+	it('a picker pane stays in details', () => {
+		const vm = new ViewManager(pane({ pickerMode: true }));
+		vm.viewMode = 'thumbnails';
+		expect(vm.viewMode).toBe('details');
+	});
+
+	it.each([
+		[1000, 512],
+		[10, 64],
+		[100.6, 101],
+		[undefined, 256]
+	])('the default item size %s reads %i', (raw, size) => {
+		expect(explorerDefaultItemSize({ default_view_item_size: raw })).toBe(size);
+	});
+
+	it('reads the explorer defaults from the preferences', () => {
+		const state = explorerDefaults({ default_sort_criteria: [{ property: 'size', order: 'up' }], default_filter_scope: 'workspaceFlat', default_show_files: undefined });
+		expect(state).toMatchObject({ sortCriteria: [{ property: 'size', order: 'asc' }], filterScope: 'current', showFiles: true, viewMode: 'details' });
+	});
+});
+
+describe('selection pass-through', () => {
+	it('records the focused path as the last selected path', () => {
+		const p = pane({ listing });
+		const vm = new ViewManager(p);
+		vm.selectSingle(listing[1]);
+		vm.clearSelection();
+		expect(p.setLastSelectedPath).toHaveBeenNthCalledWith(1, '/t/b.jpg');
+		expect(p.setLastSelectedPath).toHaveBeenLastCalledWith('');
+	});
+});
