@@ -1,0 +1,317 @@
+// Extracts file metadata only for files something needs, in order of need, one snapshot per path.
+import { SvelteMap } from 'svelte/reactivity';
+import { getExtension } from 'brenmoor-ui';
+import { isParentEntry, type FileEntry } from '../file-entry';
+
+export type MetadataExtractionLane = 'native' | 'external';
+export type MetadataDemandPriority = 'visible' | 'overscan' | 'semantic';
+export type MetadataStatus = 'idle' | 'loading' | 'ready' | 'error';
+
+export interface MetadataPathSnapshot {
+	contentKey: string | null;
+	status: MetadataStatus;
+	data?: Record<string, unknown>;
+	revision: number;
+}
+
+export type MetadataMetric =
+	| { type: 'path-notification'; path: string; count: 1; reason?: string }
+	| { type: 'wait'; path: string; priority: MetadataDemandPriority; lane: MetadataExtractionLane; ms: number }
+	| { type: 'completion'; path: string; priority: MetadataDemandPriority; lane: MetadataExtractionLane; count: 1; status: MetadataStatus }
+	| { type: 'cancellation'; path: string; priority: MetadataDemandPriority; lane: MetadataExtractionLane; count: 1; reason: string }
+	| { type: 'queue-depth'; queued: number; running: number };
+
+export interface MetadataExtractor {
+	/** The merged metadata of the file from every provider. */
+	extract(file: FileEntry): Promise<Record<string, unknown>>;
+	/** Forgets what the providers hold for a path. */
+	forgetPath?(path: string): void;
+}
+
+const EXTERNAL_EXTENSIONS = new Set(
+	(
+		'raw dng cr2 cr3 crw nef nrw arw srf sr2 orf rw2 raf pef ptx rwl srw x3f dcr kdc 3fr fff iiq mef mrw erf mos bay ' +
+		'mp4 webm ogg ogv mov m4v avi mkv mpeg mpg 3gp'
+	).split(' ')
+);
+const RANK: Record<MetadataDemandPriority, number> = { visible: 3, overscan: 2, semantic: 1 };
+const BURST_LIMIT = 8;
+const IDLE: MetadataPathSnapshot = Object.freeze({ contentKey: null, status: 'idle', revision: 0 });
+
+export const extractionLane = (name: string): MetadataExtractionLane => (EXTERNAL_EXTENSIONS.has(getExtension(name)) ? 'external' : 'native');
+export const contentKey = (f: FileEntry) => `${f.path}\0${f.size}\0${f.modified ?? ''}`;
+export const isExtractable = (f: FileEntry) => f.is_file && !f.is_dir && !isParentEntry(f);
+
+interface Job {
+	key: string;
+	file: FileEntry;
+	lane: MetadataExtractionLane;
+	owners: Map<string, MetadataDemandPriority>;
+	sequence: number;
+	queuedAt: number;
+	generation: number;
+	state: 'queued' | 'running';
+	done: Promise<void>;
+	finish: () => void;
+}
+
+const effective = (job: Job): MetadataDemandPriority => {
+	let best: MetadataDemandPriority = 'semantic';
+	for (const p of job.owners.values()) if (RANK[p] > RANK[best]) best = p;
+	return best;
+};
+
+export class MetadataValueCache {
+	queueDepth = $state(0);
+	runningCount = $state(0);
+	#snapshots = new SvelteMap<string, MetadataPathSnapshot>();
+	#jobs = new Map<string, Job>();
+	#allowed: Set<string> | null = null;
+	#generation = new Map<string, number>();
+	#running: Record<MetadataExtractionLane, number> = { native: 0, external: 0 };
+	#burst: Record<MetadataExtractionLane, number> = { native: 0, external: 0 };
+	#limits: Record<MetadataExtractionLane, number>;
+	#sequence = 0;
+	#listeners = new Set<(m: MetadataMetric) => void>();
+	#pathListeners = new Set<(path: string) => void>();
+	#extractor: MetadataExtractor;
+	#onceOwner = 0;
+
+	constructor(extractor: MetadataExtractor, limits: { native?: number; external?: number } = {}) {
+		this.#extractor = extractor;
+		this.#limits = { native: Math.max(1, limits.native ?? 4), external: Math.max(1, limits.external ?? 1) };
+	}
+
+	pathSnapshot(path: string): MetadataPathSnapshot {
+		return this.#snapshots.get(path) ?? IDLE;
+	}
+
+	pathRevision(path: string): number {
+		return this.pathSnapshot(path).revision;
+	}
+
+	peek(file: FileEntry): Record<string, unknown> | undefined {
+		const s = this.pathSnapshot(file.path);
+		return s.status === 'ready' && s.contentKey === contentKey(file) ? s.data : undefined;
+	}
+
+	getStatus(file: FileEntry): MetadataStatus {
+		if (!isExtractable(file)) return 'idle';
+		const s = this.pathSnapshot(file.path);
+		return s.contentKey === contentKey(file) ? s.status : 'idle';
+	}
+
+	/** Per-path change notifications (the calculation engine listens). */
+	subscribe(listener: (path: string) => void): () => void {
+		this.#pathListeners.add(listener);
+		return () => this.#pathListeners.delete(listener);
+	}
+
+	onMetric(listener: (m: MetadataMetric) => void): () => void {
+		this.#listeners.add(listener);
+		return () => this.#listeners.delete(listener);
+	}
+
+	pruneToListing(files: readonly FileEntry[]): void {
+		this.#allowed = new Set(files.map((f) => f.path));
+		for (const path of [...this.#snapshots.keys()]) if (!this.#allowed.has(path)) this.#evict(path, 'listing-prune');
+		for (const job of [...this.#jobs.values()]) {
+			if (job.state === 'queued' && !this.#allowed.has(job.file.path)) this.#cancel(job, 'listing-prune');
+		}
+		this.#publishQueue();
+		this.#pump();
+	}
+
+	request(ownerId: string, file: FileEntry, priority: MetadataDemandPriority): Promise<void> {
+		if (!isExtractable(file)) return Promise.resolve();
+		if (this.#allowed && !this.#allowed.has(file.path)) return Promise.resolve();
+		const key = contentKey(file);
+		const snap = this.#snapshots.get(file.path);
+		if (snap && snap.contentKey === key && (snap.status === 'ready' || snap.status === 'error')) return Promise.resolve();
+		let job = this.#jobs.get(key);
+		if (!job) {
+			let finish = () => {};
+			const done = new Promise<void>((resolve) => (finish = resolve));
+			job = {
+				key,
+				file,
+				lane: extractionLane(file.name),
+				owners: new Map(),
+				sequence: ++this.#sequence,
+				queuedAt: Date.now(),
+				generation: this.#generation.get(file.path) ?? 0,
+				state: 'queued',
+				done,
+				finish
+			};
+			this.#jobs.set(key, job);
+		}
+		job.owners.set(ownerId, priority);
+		this.#publishQueue();
+		this.#pump();
+		return job.done;
+	}
+
+	release(ownerId: string, file: FileEntry): void {
+		const job = this.#jobs.get(contentKey(file));
+		if (!job || !job.owners.delete(ownerId)) return;
+		if (job.state === 'queued' && job.owners.size === 0) {
+			this.#cancel(job, 'released');
+			this.#publishQueue();
+			this.#pump();
+		}
+	}
+
+	async ensureLoaded(file: FileEntry): Promise<void> {
+		const owner = `ensure:${++this.#onceOwner}`;
+		try {
+			await this.request(owner, file, 'semantic');
+		} finally {
+			this.release(owner, file);
+		}
+	}
+
+	invalidatePath(path: string, providerId?: string): void {
+		this.#generation.set(path, (this.#generation.get(path) ?? 0) + 1);
+		this.#extractor.forgetPath?.(path);
+		this.#evict(path, providerId ? `provider:${providerId}` : 'path');
+		for (const job of [...this.#jobs.values()]) if (job.state === 'queued' && job.file.path === path) this.#cancel(job, 'invalidated');
+		this.#publishQueue();
+		this.#pump();
+	}
+
+	#pick(lane: MetadataExtractionLane, queued: Job[]): Job | undefined {
+		const jobs = queued.filter((j) => j.lane === lane);
+		if (jobs.length === 0 || this.#running[lane] >= this.#limits[lane]) return undefined;
+		const oldest = (list: Job[]) => list.reduce((a, b) => (b.sequence < a.sequence ? b : a));
+		if (this.#burst[lane] >= BURST_LIMIT) {
+			const other = jobs.filter((j) => effective(j) !== 'visible');
+			if (other.length > 0) return oldest(other);
+		}
+		return jobs.reduce((a, b) => {
+			const d = RANK[effective(b)] - RANK[effective(a)];
+			return d > 0 || (d === 0 && b.sequence < a.sequence) ? b : a;
+		});
+	}
+
+	#pump() {
+		for (;;) {
+			const queued = [...this.#jobs.values()].filter((j) => j.state === 'queued' && j.owners.size > 0);
+			const native = this.#pick('native', queued);
+			const external = this.#pick('external', queued);
+			let next = native ?? external;
+			if (native && external) {
+				const d = RANK[effective(external)] - RANK[effective(native)];
+				next = d > 0 || (d === 0 && external.sequence < native.sequence) ? external : native;
+			}
+			if (!next) return;
+			this.#start(next);
+		}
+	}
+
+	#start(job: Job) {
+		const priority = effective(job);
+		this.#burst[job.lane] = priority === 'visible' ? this.#burst[job.lane] + 1 : 0;
+		job.state = 'running';
+		this.#running[job.lane]++;
+		this.#emit({ type: 'wait', path: job.file.path, priority, lane: job.lane, ms: Date.now() - job.queuedAt });
+		this.#setSnapshot(job.file.path, { contentKey: job.key, status: 'loading' });
+		this.#publishQueue();
+		this.#extractor.extract(job.file).then(
+			(data) => this.#complete(job, priority, 'ready', data),
+			() => this.#complete(job, priority, 'error')
+		);
+	}
+
+	#complete(job: Job, priority: MetadataDemandPriority, status: MetadataStatus, data?: Record<string, unknown>) {
+		const path = job.file.path;
+		const current = this.#snapshots.get(path);
+		const stillWanted =
+			(!this.#allowed || this.#allowed.has(path)) &&
+			(this.#generation.get(path) ?? 0) === job.generation &&
+			current?.contentKey === job.key;
+		if (stillWanted) this.#setSnapshot(path, { contentKey: job.key, status, data });
+		this.#jobs.delete(job.key);
+		this.#running[job.lane]--;
+		job.finish();
+		this.#emit({ type: 'completion', path, priority, lane: job.lane, count: 1, status });
+		this.#publishQueue();
+		this.#pump();
+	}
+
+	#cancel(job: Job, reason: string) {
+		this.#jobs.delete(job.key);
+		job.finish();
+		this.#emit({ type: 'cancellation', path: job.file.path, priority: effective(job), lane: job.lane, count: 1, reason });
+	}
+
+	#evict(path: string, reason: string) {
+		if (!this.#snapshots.has(path)) return;
+		this.#setSnapshot(path, { contentKey: null, status: 'idle' }, reason);
+		this.#snapshots.delete(path);
+	}
+
+	#setSnapshot(path: string, next: Omit<MetadataPathSnapshot, 'revision'>, reason?: string) {
+		const revision = (this.#snapshots.get(path)?.revision ?? 0) + 1;
+		this.#snapshots.set(path, { ...next, revision });
+		this.#emit({ type: 'path-notification', path, count: 1, ...(reason ? { reason } : {}) });
+		for (const listener of this.#pathListeners) listener(path);
+	}
+
+	#publishQueue() {
+		let queued = 0;
+		for (const j of this.#jobs.values()) if (j.state === 'queued') queued++;
+		const running = this.#running.native + this.#running.external;
+		this.queueDepth = queued;
+		this.runningCount = running;
+		this.#emit({ type: 'queue-depth', queued, running });
+	}
+
+	#emit(metric: MetadataMetric) {
+		for (const listener of this.#listeners) listener(metric);
+	}
+}
+
+export interface CaptionColumn {
+	id: string;
+	visibilitySource?: string;
+}
+
+/** Visible columns other than name and metadata columns shown automatically. */
+export function thumbnailCaptionEligibleColumns<T extends CaptionColumn>(visible: readonly T[]): T[] {
+	return visible.filter((c) => c.id !== 'name' && !(c.id.startsWith('meta:') && c.visibilitySource === 'auto'));
+}
+
+export const CAPTION_LINE_HEIGHT = 16;
+export const CAPTION_NAME_ROW_HEIGHT = 24;
+export const CAPTION_MAX_FIXED_LINES = 3;
+
+export function thumbnailCaptionSlotCount(visible: readonly CaptionColumn[], naturalHeight: boolean): number {
+	return naturalHeight ? 0 : Math.min(CAPTION_MAX_FIXED_LINES, thumbnailCaptionEligibleColumns(visible).length);
+}
+
+export function thumbnailCaptionColumns<T extends CaptionColumn>(visible: readonly T[], naturalHeight: boolean): T[] {
+	const eligible = thumbnailCaptionEligibleColumns(visible);
+	return naturalHeight ? eligible : eligible.slice(0, CAPTION_MAX_FIXED_LINES);
+}
+
+export function thumbnailTextAlignClass(visible: readonly CaptionColumn[], naturalHeight: boolean): 'left' | 'center' {
+	if (naturalHeight) return 'left';
+	return thumbnailCaptionSlotCount(visible, false) > 0 ? 'left' : 'center';
+}
+
+export function thumbnailCaptionSelectedOptions<O extends { id: string }>(
+	property: { type: string; options?: O[] },
+	value: { selectedOptions?: string[] | null } | string | null | undefined
+): O[] {
+	const options = property.options ?? [];
+	if (property.type === 'multi-select' || property.type === 'tags') {
+		const ids = new Set(typeof value === 'object' && value ? (value.selectedOptions ?? []) : []);
+		return options.filter((o) => ids.has(o.id));
+	}
+	if (property.type === 'select' || property.type === 'status') {
+		const id = typeof value === 'string' ? value : value?.selectedOptions?.[0];
+		return options.filter((o) => o.id === id);
+	}
+	return [];
+}
