@@ -1,0 +1,449 @@
+// One shared live listing per folder, however many panes and tabs show it.
+import { SvelteSet } from 'svelte/reactivity';
+import { normalizeForCompare } from 'brenmoor-ui';
+import type { FileEntry } from '../file-entry';
+
+export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
+export const LISTING_LOADING_CHROME_DELAY_MS = 100;
+
+export interface DirectoryListingRevision {
+	filesystemGeneration: number;
+}
+
+export interface DirectoryOpenResult {
+	path: string;
+	entries: FileEntry[];
+	revision: DirectoryListingRevision;
+	folderUnavailable: boolean;
+}
+
+export interface DirectoryChangePayload extends DirectoryOpenResult {
+	evidence?: unknown[];
+}
+
+export interface ListingState {
+	isLoading: boolean;
+	loadError: string | null;
+	loaded: boolean;
+}
+
+/** What the host needs of an explorer pane. */
+export interface HostPane {
+	readonly id: string;
+	/** The navigation's current path ("" before the first navigation). */
+	currentPath(): string;
+	notifySharedListingUpdated(files: FileEntry[], path: string, state: ListingState): void;
+	/** The Workspace check before a listing; afterwards `workspaceRoot` tells the pane's Workspace. */
+	checkWorkspace(path: string, options?: { reconcile?: 'foreground' }): Promise<void>;
+	workspaceRoot(): string | null;
+	reloadSavedViews?(): Promise<void>;
+}
+
+export interface HostBridge {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
+	toastError(message: string): void;
+	abortThumbnails?(folder: string): void;
+}
+
+export class PathBucket {
+	files = $state<FileEntry[]>([]);
+	isLoading = $state(false);
+	loadError = $state<string | null>(null);
+	loaded = $state(false);
+	folderUnavailable = $state(false);
+	revision = $state<DirectoryListingRevision | null>(null);
+	readonly boundPaneIds = new SvelteSet<string>();
+	readonly watchTabIds = new SvelteSet<string>();
+	/** Opens made in the core for this folder and not yet released; each release drops one. */
+	opens = 0;
+	/** The folder's key in the core's change events, once an open told it. */
+	sessionKey: string | null = null;
+
+	constructor(readonly path: string) {}
+}
+
+export const shouldReuseLoadedListing = (s: { loaded: boolean; force?: boolean; loadError: string | null; folderUnavailable: boolean }) =>
+	!s.loaded || s.force ? false : s.folderUnavailable ? true : s.loadError === null;
+export const isListingSettled = (s: { loaded?: boolean; isLoading: boolean }) => (s.loaded === false ? false : !s.isLoading);
+export const shouldKeepStaleListing = (s: { settled: boolean; loadError: string | null }) => !s.settled && !s.loadError;
+export const shouldShowEmptyFolder = (s: { isPending: boolean; loadError: string | null; visibleCount: number; isSearchLoading: boolean }) =>
+	!s.isSearchLoading && !s.isPending && !s.loadError && s.visibleCount === 0;
+export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => staleRowCount === 0;
+
+const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
+const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
+
+export class DirectoryRuntimeHost {
+	#buckets = new Map<string, PathBucket>();
+	/** Core session key → bucket keys opened under another form of the path. */
+	#aliases = new Map<string, Set<string>>();
+	#panePath = new Map<string, string>();
+	#panes = new Map<string, HostPane>();
+	#paneTab = new Map<string, string>();
+	#inFlight = new Map<string, Promise<void>>();
+	#activeTabs = new Set<string>();
+	#unlisten: (() => void) | null = null;
+	#registering: Promise<void> | null = null;
+	#bridge: HostBridge;
+
+	constructor(bridge: HostBridge) {
+		this.#bridge = bridge;
+	}
+
+	getBucket(path: string): PathBucket | undefined {
+		return this.#buckets.get(path);
+	}
+
+	getBoundPathForPane(pane: HostPane): string | undefined {
+		return this.#panePath.get(pane.id);
+	}
+
+	getListingForPane(pane: HostPane): FileEntry[] {
+		const path = this.#panePath.get(pane.id);
+		return path === undefined ? [] : (this.#buckets.get(path)?.files ?? []);
+	}
+
+	isPathLoaded(path: string): boolean {
+		const b = this.#buckets.get(path);
+		return !!b && b.loaded && b.loadError === null && !b.folderUnavailable;
+	}
+
+	bindPane(pane: HostPane, path: string, tabId?: string | null): void {
+		if (!path) return;
+		this.#panes.set(pane.id, pane);
+		this.#paneTab.set(pane.id, tabId || pane.id);
+		const previous = this.#panePath.get(pane.id);
+		if (previous !== undefined && previous !== path) this.#unbindFromPath(pane, previous);
+		let bucket = this.#buckets.get(path);
+		if (!bucket) {
+			bucket = new PathBucket(path);
+			this.#buckets.set(path, bucket);
+		}
+		this.#panePath.set(pane.id, path);
+		bucket.boundPaneIds.add(pane.id);
+		this.#pushToPane(bucket, pane);
+		const tab = this.#paneTab.get(pane.id)!;
+		if (this.#activeTabs.has(tab)) void this.#ensureOpenDemand(path, tab);
+	}
+
+	unbindPane(pane: HostPane): void {
+		const path = this.#panePath.get(pane.id);
+		if (path !== undefined) this.#unbindFromPath(pane, path);
+		this.#panes.delete(pane.id);
+		this.#paneTab.delete(pane.id);
+	}
+
+	async loadForPane(pane: HostPane, path: string, tabId?: string | null, options: { force?: boolean; skipWorkspace?: boolean } = {}): Promise<void> {
+		this.bindPane(pane, path, tabId);
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return;
+		const tab = this.#paneTab.get(pane.id)!;
+		this.#activeTabs.add(tab);
+		if (this.#reusable(bucket, options.force)) {
+			this.#pushToPane(bucket, pane);
+			return;
+		}
+		const running = this.#inFlight.get(path);
+		if (running && !options.force) {
+			await running;
+		} else {
+			const load = this.#loadPath(path, pane, { force: options.force, skipWorkspace: options.skipWorkspace, tabId: tab }).finally(() => {
+				if (this.#inFlight.get(path) === load) this.#inFlight.delete(path);
+			});
+			this.#inFlight.set(path, load);
+			await load;
+		}
+		const now = this.#buckets.get(path);
+		if (now && this.#panePath.get(pane.id) === path) this.#pushToPane(now, pane);
+	}
+
+	async bindClonePane(source: HostPane, target: HostPane, path: string, tabId?: string | null): Promise<void> {
+		this.bindPane(target, path, tabId);
+		const bucket = this.#buckets.get(path);
+		if (bucket && this.#reusable(bucket)) {
+			await target.checkWorkspace(path);
+			this.#pushToPane(bucket, target);
+			return;
+		}
+		await this.loadForPane(source, path, this.#paneTab.get(source.id));
+		const loaded = this.#buckets.get(path);
+		if (loaded) this.#pushToPane(loaded, target);
+	}
+
+	async reloadPath(path: string, options: { listingOnly?: boolean } = {}): Promise<void> {
+		const bucket = this.#buckets.get(path);
+		if (!bucket || bucket.boundPaneIds.size === 0) return;
+		const panes = [...bucket.boundPaneIds].map((id) => this.#panes.get(id)).filter((p): p is HostPane => !!p);
+		const lead = panes[0];
+		if (!lead) return;
+		if (!options.listingOnly) {
+			await lead.checkWorkspace(path, { reconcile: 'foreground' });
+			await Promise.all(panes.map((p) => p.reloadSavedViews?.()));
+		}
+		await this.#loadPath(path, lead, {
+			force: true,
+			background: !!options.listingOnly && bucket.loaded && bucket.loadError === null,
+			skipWorkspace: !!options.listingOnly,
+			tabId: this.#paneTab.get(lead.id)
+		});
+		for (const p of panes) this.#pushToPane(bucket, p);
+	}
+
+	setTabWatchActive(tabId: string, active: boolean): void {
+		if (active) {
+			this.#activeTabs.add(tabId);
+			void this.#ensureListener();
+			for (const path of this.#pathsOfTab(tabId)) void this.#ensureOpenDemand(path, tabId);
+		} else {
+			this.#activeTabs.delete(tabId);
+			for (const path of this.#pathsOfTab(tabId)) this.#syncOpenDemand(path);
+		}
+	}
+
+	async catchUpTab(tabId: string): Promise<void> {
+		await Promise.all(
+			this.#pathsOfTab(tabId).map(async (path) => {
+				if (this.#buckets.get(path)?.folderUnavailable) return;
+				try {
+					await this.reloadPath(path, { listingOnly: true });
+				} catch {
+					// Catching up is best effort; the next change event brings the listing.
+				}
+			})
+		);
+	}
+
+	destroyTab(tabId: string): void {
+		this.#activeTabs.delete(tabId);
+		for (const [paneId, tab] of [...this.#paneTab]) {
+			if (tab !== tabId) continue;
+			const pane = this.#panes.get(paneId);
+			if (pane) this.unbindPane(pane);
+		}
+	}
+
+	ensureWatch(path: string, tabId: string): void {
+		if (this.#activeTabs.has(tabId)) void this.#ensureOpenDemand(path, tabId);
+	}
+
+	destroy(): void {
+		this.#unlisten?.();
+		this.#unlisten = null;
+		this.#registering = null;
+	}
+
+	#reusable(bucket: PathBucket, force = false): boolean {
+		return shouldReuseLoadedListing({ loaded: bucket.loaded, force, loadError: bucket.loadError, folderUnavailable: bucket.folderUnavailable });
+	}
+
+	#pathsOfTab(tabId: string): string[] {
+		const paths = new Set<string>();
+		for (const [paneId, tab] of this.#paneTab) {
+			if (tab !== tabId) continue;
+			const path = this.#panePath.get(paneId);
+			if (path !== undefined) paths.add(path);
+		}
+		return [...paths];
+	}
+
+	#unbindFromPath(pane: HostPane, path: string) {
+		this.#panePath.delete(pane.id);
+		const tab = this.#paneTab.get(pane.id);
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return;
+		bucket.boundPaneIds.delete(pane.id);
+		if (tab && ![...this.#paneTab].some(([id, t]) => t === tab && id !== pane.id && this.#panePath.has(id))) {
+			this.#activeTabs.delete(tab);
+		}
+		if (bucket.boundPaneIds.size === 0) {
+			bucket.watchTabIds.clear();
+			this.#releaseAll(bucket);
+			if (bucket.loaded) this.#bridge.abortThumbnails?.(path);
+			this.#buckets.delete(path);
+			this.#forgetAlias(bucket);
+		} else {
+			this.#syncOpenDemand(path);
+		}
+	}
+
+	async #ensureOpenDemand(path: string, tabId: string) {
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return;
+		const already = bucket.watchTabIds.has(tabId);
+		bucket.watchTabIds.add(tabId);
+		if (bucket.folderUnavailable || (already && bucket.loaded)) return;
+		if (bucket.opens > 0 && bucket.loaded) return;
+		await this.#ensureListener();
+		try {
+			const result = await this.#open(bucket, null, false);
+			if (this.#buckets.get(path) === bucket) this.#apply(bucket, result);
+		} catch {
+			// The load path reports open failures.
+		}
+	}
+
+	#syncOpenDemand(path: string) {
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return;
+		for (const tab of [...bucket.watchTabIds]) if (!this.#activeTabs.has(tab)) bucket.watchTabIds.delete(tab);
+		const anyActive = [...bucket.boundPaneIds].some((id) => this.#activeTabs.has(this.#paneTab.get(id) ?? ''));
+		if (!anyActive) {
+			bucket.watchTabIds.clear();
+			this.#releaseAll(bucket);
+		}
+	}
+
+	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<DirectoryOpenResult> {
+		const result = await this.#bridge.invoke<DirectoryOpenResult>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force });
+		if (this.#buckets.get(bucket.path) === bucket) {
+			bucket.opens++;
+			this.#alias(bucket, result.path);
+		} else {
+			// The bucket went away while the open ran: give the reference back.
+			void this.#bridge.invoke('release_directory_cmd', { path: bucket.path }).catch(() => {});
+		}
+		return result;
+	}
+
+	#releaseAll(bucket: PathBucket) {
+		const count = bucket.opens;
+		bucket.opens = 0;
+		for (let i = 0; i < count; i++) void this.#bridge.invoke('release_directory_cmd', { path: bucket.path }).catch(() => {});
+	}
+
+	async #loadPath(path: string, lead: HostPane, options: { force?: boolean; background?: boolean; skipWorkspace?: boolean; tabId?: string }) {
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return;
+		if (this.#reusable(bucket, options.force)) return;
+		if (bucket.loaded) this.#bridge.abortThumbnails?.(path);
+		if (!options.background) {
+			bucket.isLoading = true;
+			bucket.loadError = null;
+			bucket.folderUnavailable = false;
+			this.#pushAll(bucket);
+		}
+		try {
+			if (!options.skipWorkspace) await lead.checkWorkspace(path);
+			await this.#ensureListener();
+			if (options.tabId) {
+				bucket.watchTabIds.add(options.tabId);
+				this.#activeTabs.add(options.tabId);
+			}
+			// A forced open replaces the listing; references from earlier opens stay counted.
+			const result = await this.#open(bucket, lead.workspaceRoot(), options.force ?? false);
+			this.#apply(bucket, result);
+		} catch (e) {
+			const message = messageOf(e);
+			bucket.files = [];
+			bucket.loadError = message;
+			bucket.loaded = true;
+			this.#bridge.toastError(`Could not refresh folder: ${message}`);
+			this.#pushAll(bucket);
+		} finally {
+			if (!options.background) {
+				bucket.isLoading = false;
+				this.#pushAll(bucket);
+			}
+		}
+	}
+
+	#apply(bucket: PathBucket, result: DirectoryOpenResult) {
+		bucket.files = result.entries ?? [];
+		bucket.revision = result.revision ?? null;
+		bucket.folderUnavailable = !!result.folderUnavailable;
+		bucket.loaded = true;
+		bucket.loadError = result.folderUnavailable ? UNAVAILABLE_FOLDER_MESSAGE : null;
+		this.#pushAll(bucket);
+	}
+
+	#alias(bucket: PathBucket, sessionKey: string) {
+		if (!sessionKey || sessionKey === bucket.path) return;
+		bucket.sessionKey = sessionKey;
+		let keys = this.#aliases.get(sessionKey);
+		if (!keys) this.#aliases.set(sessionKey, (keys = new Set()));
+		keys.add(bucket.path);
+	}
+
+	#forgetAlias(bucket: PathBucket) {
+		if (!bucket.sessionKey) return;
+		const keys = this.#aliases.get(bucket.sessionKey);
+		keys?.delete(bucket.path);
+		if (keys && keys.size === 0) this.#aliases.delete(bucket.sessionKey);
+	}
+
+	#ensureListener(): Promise<void> {
+		if (this.#unlisten) return Promise.resolve();
+		if (!this.#registering) {
+			this.#registering = this.#bridge
+				.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload))
+				.then((unlisten) => {
+					this.#unlisten = unlisten;
+				})
+				.catch(() => {
+					this.#registering = null;
+				});
+		}
+		return this.#registering;
+	}
+
+	#onChange(payload: DirectoryChangePayload) {
+		if (!payload || typeof payload.path !== 'string') return;
+		// The core keys events by the folder's canonical path; a listing opened under another form follows it.
+		const keys = new Set<string>([payload.path, ...(this.#aliases.get(payload.path) ?? [])]);
+		for (const key of keys) {
+			const bucket = this.#buckets.get(key);
+			if (!bucket || bucket.boundPaneIds.size === 0 || bucket.isLoading) continue;
+			if (key !== payload.path && bucket.sessionKey !== payload.path) continue;
+			this.#apply(bucket, payload);
+		}
+	}
+
+	#pushAll(bucket: PathBucket) {
+		for (const id of bucket.boundPaneIds) {
+			const pane = this.#panes.get(id);
+			if (pane) this.#pushToPane(bucket, pane);
+		}
+	}
+
+	#pushToPane(bucket: PathBucket, pane: HostPane) {
+		const bound = this.#panePath.get(pane.id);
+		if (bound === undefined || !samePath(bound, bucket.path)) return;
+		const current = pane.currentPath();
+		if (current && !samePath(current, bucket.path)) return;
+		pane.notifySharedListingUpdated(bucket.files, bucket.path, {
+			isLoading: bucket.isLoading,
+			loadError: bucket.loadError,
+			loaded: bucket.loaded
+		});
+	}
+}
+
+/** The per-tab facade of the host. */
+export class TabDirectoryHost {
+	constructor(
+		readonly host: DirectoryRuntimeHost,
+		readonly tabId: string
+	) {}
+
+	bindPane = (pane: HostPane, path: string) => this.host.bindPane(pane, path, this.tabId);
+	unbindPane = (pane: HostPane) => this.host.unbindPane(pane);
+	loadForPane = (pane: HostPane, path: string, options?: { force?: boolean; skipWorkspace?: boolean }) =>
+		this.host.loadForPane(pane, path, this.tabId, options);
+	bindClonePane = (source: HostPane, target: HostPane, path: string) => this.host.bindClonePane(source, target, path, this.tabId);
+	reloadPath = (path: string, options?: { listingOnly?: boolean }) => this.host.reloadPath(path, options);
+	ensureWatch = (path: string) => this.host.ensureWatch(path, this.tabId);
+
+	onTabActivated(): void {
+		this.host.setTabWatchActive(this.tabId, true);
+		void this.host.catchUpTab(this.tabId);
+	}
+
+	onTabDeactivated(): void {
+		this.host.setTabWatchActive(this.tabId, false);
+	}
+
+	destroy(): void {
+		this.host.destroyTab(this.tabId);
+	}
+}

@@ -1,0 +1,113 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { FileEntry } from '../file-entry';
+import { entry } from '../view-model/test-entries';
+import { DirectoryRuntimeHost, TabDirectoryHost, UNAVAILABLE_FOLDER_MESSAGE, type DirectoryOpenResult, type HostPane } from './directory-runtime-host.svelte';
+
+function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	let handler: ((payload: unknown) => void) | null = null;
+	const toasts: string[] = [];
+	const bridge = {
+		invoke: vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
+			calls.push({ name, args });
+			if (name === 'open_directory_cmd') return answer(args as { path: string; force: boolean });
+			return null;
+		}) as never,
+		listen: (async (_event: string, h: (payload: unknown) => void) => {
+			handler = h;
+			return () => {
+				handler = null;
+			};
+		}) as never,
+		toastError: (m: string) => {
+			toasts.push(m);
+		}
+	};
+	const count = (name: string) => calls.filter((c) => c.name === name).length;
+	return { bridge, calls, count, toasts, emit: (p: unknown) => handler?.(p) };
+}
+
+function pane(id: string, path = '/t') {
+	const seen: { files: FileEntry[]; path: string }[] = [];
+	const p: HostPane & { seen: typeof seen; path: string } = {
+		id,
+		path,
+		seen,
+		currentPath: () => p.path,
+		notifySharedListingUpdated: (files, at) => seen.push({ files, path: at }),
+		checkWorkspace: async () => {},
+		workspaceRoot: () => null
+	};
+	return p;
+}
+
+const listing = (path: string, names: string[], generation = 1): DirectoryOpenResult => ({
+	path,
+	entries: names.map((n) => entry(n, { path: `${path}/${n}` })),
+	revision: { filesystemGeneration: generation },
+	folderUnavailable: false
+});
+
+describe('DirectoryRuntimeHost', () => {
+	it('loads a folder shown in two tabs once and releases it once per open after the last pane leaves', async () => {
+		const core = fakeCore(({ path }) => listing(path, ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const [p1, p2] = [pane('p1'), pane('p2')];
+		await host.loadForPane(p1, '/t', 'tab1');
+		await host.loadForPane(p2, '/t', 'tab2');
+		expect(core.count('open_directory_cmd')).toBe(1);
+		host.unbindPane(p1);
+		expect(core.count('release_directory_cmd')).toBe(0);
+		host.unbindPane(p2);
+		expect(core.count('release_directory_cmd')).toBe(1);
+		expect(host.getBucket('/t')).toBeUndefined();
+	});
+
+	it('a deactivated tab gives its folders up and catches up when active again', async () => {
+		const core = fakeCore(({ path }) => listing(path, ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const tab = new TabDirectoryHost(host, 'tab1');
+		const p = pane('p1');
+		await tab.loadForPane(p, '/t');
+		tab.onTabDeactivated();
+		expect(core.count('release_directory_cmd')).toBe(1);
+		tab.onTabActivated();
+		await new Promise((r) => setTimeout(r, 0));
+		const opens = core.calls.filter((c) => c.name === 'open_directory_cmd');
+		expect(opens.length).toBeGreaterThanOrEqual(2);
+		expect(opens.at(-1)!.args.force).toBe(true);
+		expect(host.getBucket('/t')!.isLoading).toBe(false);
+	});
+
+	it('applies change events keyed by the canonical path, even for a listing opened under another form', async () => {
+		const core = fakeCore(() => listing('/real/t', ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const p = pane('p1', '/link/t/');
+		await host.loadForPane(p, '/link/t/', 'tab1');
+		core.emit(listing('/REAL/T', ['ignored'], 2));
+		core.emit(listing('/real/t', ['a', 'b'], 2));
+		expect(host.getBucket('/link/t/')!.files.map((f) => f.name)).toEqual(['a', 'b']);
+		expect(host.getBucket('/link/t/')!.revision).toEqual({ filesystemGeneration: 2 });
+	});
+
+	it('a failed load shows the toast and an empty listing; an unavailable folder is reused until forced', async () => {
+		let fail = true;
+		const core = fakeCore(({ path }) => {
+			if (fail) throw 'Directory Runtime lock is poisoned';
+			return { ...listing(path, []), folderUnavailable: true };
+		});
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const p = pane('p1');
+		await host.loadForPane(p, '/t', 'tab1');
+		expect(core.toasts).toEqual(['Could not refresh folder: Directory Runtime lock is poisoned']);
+		expect(host.getBucket('/t')!.files).toEqual([]);
+		fail = false;
+		await host.loadForPane(p, '/t', 'tab1', { force: true });
+		expect(host.getBucket('/t')!.loadError).toBe(UNAVAILABLE_FOLDER_MESSAGE);
+		const before = core.count('open_directory_cmd');
+		await host.loadForPane(p, '/t', 'tab1');
+		expect(core.count('open_directory_cmd')).toBe(before);
+		await host.loadForPane(p, '/t', 'tab1', { force: true });
+		expect(core.count('open_directory_cmd')).toBe(before + 1);
+	});
+});
