@@ -71,8 +71,8 @@ export type MetadataCellView =
 	| { kind: 'none' }
 	| { kind: 'loading' }
 	| { kind: 'boolean'; value: boolean }
-	| { kind: 'number'; value: number }
-	| { kind: 'html'; text: string }
+	| { kind: 'number'; value: number | null }
+	| { kind: 'html'; html: string; text: string }
 	| { kind: 'text'; value: string };
 
 export interface SampleSources {
