@@ -1,0 +1,148 @@
+// Geometry of the Details table: tracks, frozen offsets, row and group positions.
+import type { FileEntry } from '../../file-entry';
+import type { FileGroupData } from '../../view-model/grouping';
+
+export const ROW_HEIGHT = 42;
+export const COMPACT_ROW_HEIGHT = 32;
+export const HEADER_HEIGHT = 36;
+export const GROUP_HEADER_HEIGHT = 32;
+export const GROUP_GAP = 8;
+export const OVERSCAN_ROWS = 1;
+export const FROZEN_Z_BASE = 10;
+export const GRID_PADDING = 0;
+
+export const rowHeightFor = (compact: boolean) => (compact ? COMPACT_ROW_HEIGHT : ROW_HEIGHT);
+export const fileIconSize = (compact: boolean) => (compact ? 18 : 20);
+export const nameMediaWidth = (rowHeight: number) => (rowHeight <= 32 ? 18 : 20);
+
+export interface LayoutColumn {
+	id: string;
+	width: number;
+	frozen?: boolean;
+}
+
+export interface DetailsLayoutModel {
+	nameMediaWidth: number;
+	gridTemplateColumns: string;
+	columnSticky: Map<string, { left: number; zIndex: number }>;
+	frozenCount: number;
+	lastFrozenColumnId: string | null;
+}
+
+export function buildDetailsLayout(columns: readonly LayoutColumn[], rowHeight: number): DetailsLayoutModel {
+	const frozen = columns.filter((c) => c.frozen);
+	const columnSticky = new Map<string, { left: number; zIndex: number }>();
+	let left = GRID_PADDING;
+	let z = FROZEN_Z_BASE + frozen.length;
+	for (const c of columns) {
+		if (!c.frozen) continue;
+		columnSticky.set(c.id, { left, zIndex: z-- });
+		left += c.width;
+	}
+	return {
+		nameMediaWidth: nameMediaWidth(rowHeight),
+		gridTemplateColumns: columns.map((c) => `${c.width}px`).join(' '),
+		columnSticky,
+		frozenCount: frozen.length,
+		lastFrozenColumnId: frozen.at(-1)?.id ?? null
+	};
+}
+
+const heightOf = (path: string, rowHeight: number, measured: ReadonlyMap<string, number>) =>
+	Math.max(rowHeight, Math.ceil(measured.get(path) ?? 0));
+
+export interface RowGeometry {
+	offsets: number[];
+	heights: number[];
+	total: number;
+}
+
+export function flatRowGeometry(files: readonly FileEntry[], rowHeight: number, measured: ReadonlyMap<string, number> = new Map()): RowGeometry {
+	const offsets: number[] = [];
+	const heights: number[] = [];
+	let at = 0;
+	for (const f of files) {
+		const h = heightOf(f.path, rowHeight, measured);
+		offsets.push(at);
+		heights.push(h);
+		at += h;
+	}
+	return { offsets, heights, total: at };
+}
+
+export type GroupedDetailsFlatItem =
+	| { kind: 'header'; group: FileGroupData; groupIndex: number; offset: number; headerIndex: number; size: number }
+	| {
+			kind: 'row';
+			file: FileEntry;
+			stripeIndex: number;
+			lastInGroup: boolean;
+			groupId: string;
+			groupColor?: string | null;
+			offset: number;
+			headerIndex: number;
+			size: number;
+	  };
+
+export function groupedFlatList(
+	groups: readonly FileGroupData[],
+	isCollapsed: (id: string) => boolean,
+	rowHeight: number,
+	measured: ReadonlyMap<string, number> = new Map()
+): GroupedDetailsFlatItem[] {
+	const items: GroupedDetailsFlatItem[] = [];
+	let at = 0;
+	groups.forEach((group, groupIndex) => {
+		const headerIndex = items.length;
+		const size = GROUP_HEADER_HEIGHT + (groupIndex > 0 ? GROUP_GAP : 0);
+		items.push({ kind: 'header', group, groupIndex, offset: at, headerIndex, size });
+		at += size;
+		if (isCollapsed(group.id)) return;
+		group.files.forEach((file, i) => {
+			const h = heightOf(file.path, rowHeight, measured);
+			items.push({
+				kind: 'row',
+				file,
+				stripeIndex: i,
+				lastInGroup: i === group.files.length - 1,
+				groupId: group.id,
+				groupColor: group.color,
+				offset: at,
+				headerIndex,
+				size: h
+			});
+			at += h;
+		});
+	});
+	return items;
+}
+
+/** The item under a scroll position: offset ≤ y < offset + size; past the end, the last. */
+export function itemAt<T extends { offset: number; size: number }>(items: readonly T[], y: number): number {
+	if (items.length === 0) return -1;
+	let lo = 0;
+	let hi = items.length - 1;
+	while (lo <= hi) {
+		const mid = (lo + hi) >> 1;
+		const it = items[mid];
+		if (y < it.offset) hi = mid - 1;
+		else if (y >= it.offset + it.size) lo = mid + 1;
+		else return mid;
+	}
+	// Items are contiguous: outside them is before the first or past the last.
+	return y < items[0].offset ? 0 : items.length - 1;
+}
+
+/** The header to pin under the column strip, when the scroll position is past its own offset. */
+export function pinnedHeaderIndex(items: readonly GroupedDetailsFlatItem[], scrollTop: number): number | null {
+	const at = itemAt(items, scrollTop);
+	if (at < 0) return null;
+	const header = items[items[at].headerIndex];
+	return scrollTop > header.offset ? header.headerIndex : null;
+}
+
+/** Corner rounding of a selected row in a run of selected neighbours. */
+export function selectionRunCorners(prevSelected: boolean, selected: boolean, nextSelected: boolean) {
+	if (!selected) return { top: false, bottom: false };
+	return { top: !prevSelected, bottom: !nextSelected };
+}
