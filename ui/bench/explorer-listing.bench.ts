@@ -1,0 +1,68 @@
+// Sorting, grouping and filtering 10,000 and 100,000 listed entries the way a pane derives its lists.
+import { bench, describe } from 'vitest';
+import type { FileEntry } from '../src/lib/explorer/file-entry';
+import { createFilterPredicate } from '../src/lib/explorer/view-model/filter-tree';
+import { groupFiles } from '../src/lib/explorer/view-model/grouping';
+import { sortFiles } from '../src/lib/explorer/view-model/sorting';
+import { NO_METADATA, NO_WORKSPACE } from '../src/lib/explorer/view-model/workspace-fields';
+
+const EXTENSIONS = ['txt', 'jpg', 'png', 'md', 'pdf', 'mp3', 'rs', 'ts', 'zip', ''];
+
+function listing(n: number): FileEntry[] {
+	const now = Date.now();
+	return Array.from({ length: n }, (_, i) => {
+		const dir = i % 20 === 0;
+		const ext = EXTENSIONS[i % EXTENSIONS.length];
+		const name = dir ? `folder ${i}` : `file ${(i * 7919) % n}${ext ? '.' + ext : ''}`;
+		return {
+			name,
+			path: `/bench/${name}`,
+			is_file: !dir,
+			is_dir: dir,
+			is_workspace: false,
+			is_child_workspace: false,
+			is_symlink: false,
+			symlink_target: null,
+			symlink_broken: false,
+			online_only: false,
+			size: (i * 104729) % 10_000_000,
+			created: now - i * 60_000,
+			modified: now - ((i * 31) % n) * 3_600_000,
+			exif_data: null
+		};
+	});
+}
+
+const context = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+
+for (const n of [10_000, 100_000]) {
+	const files = listing(n);
+	describe(`${n.toLocaleString('en')} entries`, () => {
+		bench('sort by name', () => {
+			sortFiles(files, [{ property: 'name', order: 'asc' }], context);
+		}, { iterations: 5 });
+		bench('sort by size, then modified', () => {
+			sortFiles(files, [{ property: 'size', order: 'desc' }, { property: 'modified', order: 'asc' }], context);
+		}, { iterations: 5 });
+		const sorted = sortFiles(files, [{ property: 'name', order: 'asc' }], context);
+		bench('group by modified date', () => {
+			groupFiles(sorted, 'modified', 'asc', NO_WORKSPACE);
+		}, { iterations: 5 });
+		bench('filter: name contains and size above 1 MB', () => {
+			const predicate = createFilterPredicate({
+				root: {
+					logic: 'and',
+					children: [
+						{ type: 'condition', id: 'a', property: 'name', operator: 'contains', value: '1' },
+						{ type: 'condition', id: 'b', property: 'size', operator: 'gt', value: 1, sizeUnit: 'MB' }
+					]
+				},
+				scope: 'current',
+				showFiles: true,
+				visible: () => true,
+				context: { workspace: NO_WORKSPACE, metadata: NO_METADATA, metadataFieldType: () => undefined }
+			});
+			files.filter(predicate);
+		}, { iterations: 5 });
+	});
+}
