@@ -1,6 +1,7 @@
 // Ordering of listed entries by a chain of criteria.
 import { getExtension, getFileKind, getFormattedFileType } from 'brenmoor-ui';
 import { isParentEntry, type FileEntry } from '../file-entry';
+import { asciiCollationKey } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -28,6 +29,24 @@ export interface SortContext {
 
 const collator = new Intl.Collator(undefined, { numeric: false });
 export const compareText = (a: string, b: string) => collator.compare(a, b);
+
+// Entries are immutable listing records: their name keys are computed once.
+const nameKeys = new WeakMap<FileEntry, string | null>();
+function nameKey(entry: FileEntry): string | null {
+	let key = nameKeys.get(entry);
+	if (key === undefined) {
+		key = asciiCollationKey(entry.name, collator);
+		nameKeys.set(entry, key);
+	}
+	return key;
+}
+
+export function compareNames(a: FileEntry, b: FileEntry): number {
+	const ka = nameKey(a);
+	const kb = nameKey(b);
+	if (ka !== null && kb !== null) return ka < kb ? -1 : ka > kb ? 1 : 0;
+	return collator.compare(a.name, b.name);
+}
 
 const sign = (n: number) => (n < 0 ? -1 : n > 0 ? 1 : 0);
 const compareNumbers = (a: number, b: number) => sign(a - b);
@@ -173,7 +192,7 @@ function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, work
 export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext): number {
 	switch (property) {
 		case 'name':
-			return compareText(a.name, b.name);
+			return compareNames(a, b);
 		case 'size':
 			return compareNumbers(a.size ?? 0, b.size ?? 0);
 		case 'created':
@@ -205,16 +224,50 @@ export function createComparator(criteria: readonly SortCriteria[], context: Sor
 			const result = compareBy(a, b, criterion.property, context);
 			if (result !== 0) return criterion.order === 'desc' ? -result : result;
 		}
-		return compareText(a.name, b.name);
+		return compareNames(a, b);
 	};
 }
 
+interface Decorated {
+	entry: FileEntry;
+	name: string | null;
+	parent: boolean;
+}
+
+function compareDecoratedNames(a: Decorated, b: Decorated): number {
+	if (a.name !== null && b.name !== null) return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+	return collator.compare(a.entry.name, b.entry.name);
+}
+
+const NUMERIC_FIELDS: Record<string, (e: FileEntry) => number> = {
+	size: (e) => e.size ?? 0,
+	created: (e) => e.created ?? 0,
+	modified: (e) => e.modified ?? 0
+};
+
 /** Folders, then files (or both together when folders-first is off); anything else is left out. */
 export function sortFiles(files: readonly FileEntry[], criteria: readonly SortCriteria[], context: SortContext): FileEntry[] {
-	const compare = createComparator(criteria, context);
+	// Keys are computed once per entry, so large listings compare plain strings and numbers.
+	const steps = criteria.map((c) => {
+		const flip = c.order === 'desc' ? -1 : 1;
+		if (c.property === 'name') return (a: Decorated, b: Decorated) => flip * compareDecoratedNames(a, b);
+		const numeric = NUMERIC_FIELDS[c.property];
+		if (numeric) return (a: Decorated, b: Decorated) => flip * sign(numeric(a.entry) - numeric(b.entry));
+		return (a: Decorated, b: Decorated) => flip * compareBy(a.entry, b.entry, c.property, context);
+	});
+	const compare = (a: Decorated, b: Decorated): number => {
+		if (a.parent || b.parent) return a.parent === b.parent ? 0 : a.parent ? -1 : 1;
+		for (const step of steps) {
+			const r = step(a, b);
+			if (r !== 0) return r;
+		}
+		return compareDecoratedNames(a, b);
+	};
+	const decorate = (entry: FileEntry): Decorated => ({ entry, name: nameKey(entry), parent: isParentEntry(entry) });
 	const listed = files.filter((f) => f.is_dir || f.is_file);
-	if (!context.foldersFirst) return listed.sort(compare);
-	const folders = listed.filter((f) => f.is_dir).sort(compare);
-	const plain = listed.filter((f) => !f.is_dir).sort(compare);
-	return folders.concat(plain);
+	const unwrap = (list: Decorated[]) => list.map((d) => d.entry);
+	if (!context.foldersFirst) return unwrap(listed.map(decorate).sort(compare));
+	const folders = listed.filter((f) => f.is_dir).map(decorate).sort(compare);
+	const plain = listed.filter((f) => !f.is_dir).map(decorate).sort(compare);
+	return unwrap(folders.concat(plain));
 }

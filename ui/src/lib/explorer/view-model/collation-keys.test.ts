@@ -1,0 +1,31 @@
+import { describe, expect, it } from 'vitest';
+import { asciiCollationKey } from './collation-keys';
+
+const collator = new Intl.Collator(undefined, { numeric: false });
+const sign = (n: number) => Math.sign(n);
+
+describe('ASCII collation keys', () => {
+	it('order random printable texts exactly as the collator does', () => {
+		let seed = 42;
+		const rand = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+		const alphabet = 'aAbBzZ09 ._-~()[]!#,;\'"@`^&+=$%';
+		const texts = Array.from({ length: 600 }, () =>
+			Array.from({ length: 1 + Math.floor(rand() * 6) }, () => alphabet[Math.floor(rand() * alphabet.length)]).join('')
+		);
+		const mismatches: string[] = [];
+		for (let i = 0; i < texts.length; i++) {
+			for (let j = i + 1; j < Math.min(texts.length, i + 40); j++) {
+				const [a, b] = [texts[i], texts[j]];
+				const ka = asciiCollationKey(a, collator)!;
+				const kb = asciiCollationKey(b, collator)!;
+				if (sign(collator.compare(a, b)) !== sign(ka < kb ? -1 : ka > kb ? 1 : 0)) mismatches.push(`${a} | ${b}`);
+			}
+		}
+		expect(mismatches).toEqual([]);
+	});
+
+	it('gives no key outside printable ASCII', () => {
+		expect(asciiCollationKey('café', collator)).toBeNull();
+		expect(asciiCollationKey('tab\there', collator)).toBeNull();
+	});
+});
