@@ -16,8 +16,8 @@ function buildWeights(collator: Intl.Collator): Weights {
 	for (let c = FIRST; c <= LAST; c++) chars.push(String.fromCharCode(c));
 	const base = new Intl.Collator(collator.resolvedOptions().locale, { sensitivity: 'base', numeric: false });
 	const sorted = [...chars].sort((a, b) => collator.compare(a, b));
-	const primary: string[] = [];
-	const tertiary: string[] = [];
+	const primary: number[] = [];
+	const tertiary: number[] = [];
 	let rank = 0;
 	let tier = 0;
 	sorted.forEach((ch, i) => {
