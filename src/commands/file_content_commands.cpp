@@ -49,8 +49,7 @@ Result<JsonText> text_snapshot(const std::string& path) {
   return JsonText{std::move(out).take()};
 }
 
-// In-place writers used to truncate the target first, so a failed write lost the old
-// content; the bytes now go through a synced temporary sibling.
+// Never truncates in place: a write that fails part-way leaves the old content.
 Status replace_whole(const std::string& path, std::string_view bytes) {
   QX_TRY_VOID(require_usable(path, write_failure));
   services::WriteTargetLock lock(path);
