@@ -12,6 +12,9 @@
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
 
+// File contents and the explorer's small file commands.
+#include "commands/file_content_commands.h"
+
 namespace quorex::commands {
 
 namespace {
@@ -71,6 +74,40 @@ constexpr auto kCommands = [] {
       CommandEntry{"reveal_config_file_cmd", &inline_cmd<reveal_config_file_cmd, AppHandle>},
       CommandEntry{"set_config_cmd", &inline_cmd<set_config_cmd, AppHandle, Arg<preferences::AppConfig, "cfg">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
+      // File contents: reads, revision-checked writes, raw-body writes, small file commands.
+      CommandEntry{"read_text_file_cmd",
+                   &blocking_cmd<"Read text file task join error: ", read_text_file_cmd, Arg<std::string, "path">>},
+      CommandEntry{"read_binary_file_cmd", &blocking_cmd<"Read binary file task join error: ", read_binary_file_cmd,
+                                                         Arg<std::string, "path">>},
+      CommandEntry{"read_markdown_file_cmd", &blocking_cmd<"Read markdown file task join error: ",
+                                                           read_markdown_file_cmd, Arg<std::string, "path">>},
+      CommandEntry{"read_text_thumbnail_prefix_cmd",
+                   &blocking_cmd<"Text thumbnail read task join error: ", read_text_thumbnail_prefix_cmd,
+                                 Arg<std::string, "path">>},
+      CommandEntry{"read_binary_thumbnail_prefix_cmd",
+                   &blocking_cmd<"Binary thumbnail read task join error: ", read_binary_thumbnail_prefix_cmd,
+                                 Arg<std::string, "path">>},
+      CommandEntry{"read_plugin_text_file_cmd", &blocking_cmd<"Read plugin text file task join error: ",
+                                                              read_plugin_text_file_cmd, Arg<std::string, "path">>},
+      CommandEntry{"read_plugin_binary_file_cmd",
+                   &blocking_cmd<"Read plugin binary file task join error: ", read_plugin_binary_file_cmd,
+                                 Arg<std::string, "path">>},
+      CommandEntry{"write_text_file_cmd",
+                   &inline_cmd<write_text_file_cmd, Arg<std::string, "path">, Arg<std::string, "content">>},
+      CommandEntry{"write_binary_file_cmd", &inline_cmd<write_binary_file_cmd, WholeRequest>},
+      CommandEntry{"write_plugin_text_file_cmd",
+                   &blocking_cmd<"Write plugin text file task join error: ", write_plugin_text_file_cmd,
+                                 Arg<std::string, "path">, Arg<std::string, "content">,
+                                 Arg<std::optional<std::string>, "expectedRevision">,
+                                 Arg<std::optional<bool>, "overwrite">>},
+      CommandEntry{"write_plugin_binary_file_cmd", &inline_cmd<write_plugin_binary_file_cmd, WholeRequest>},
+      CommandEntry{"autosave_markdown_file_cmd",
+                   &blocking_cmd<"Autosave markdown task join error: ", autosave_markdown_file_cmd,
+                                 Arg<std::string, "path">, Arg<std::string, "content">,
+                                 Arg<std::string, "expectedRevision">, Arg<std::optional<bool>, "force">>},
+      CommandEntry{"check_conflicts_cmd", &inline_cmd<check_conflicts_cmd, Arg<std::vector<std::string>, "sources">,
+                                                      Arg<std::string, "destDir">>},
+      CommandEntry{"create_directory_cmd", &inline_cmd<create_directory_cmd, Arg<std::string, "path">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <fmt/format.h>
+
 namespace quorex {
 
 bool is_valid_utf8(std::string_view text) {
@@ -37,6 +39,54 @@ bool is_valid_utf8(std::string_view text) {
     p += extra + 1;
   }
   return true;
+}
+
+std::string Utf8Error::describe() const {
+  if (error_length) return fmt::format("invalid utf-8 sequence of {} bytes from index {}", *error_length, valid_up_to);
+  return fmt::format("incomplete utf-8 byte sequence from index {}", valid_up_to);
+}
+
+namespace {
+
+bool continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The accepted range of the byte after a lead byte; later bytes are plain continuations.
+bool second_byte_fits(std::uint8_t lead, std::uint8_t b) {
+  if (lead == 0xE0) return b >= 0xA0 && b <= 0xBF;
+  if (lead == 0xED) return b >= 0x80 && b <= 0x9F;
+  if (lead == 0xF0) return b >= 0x90 && b <= 0xBF;
+  if (lead == 0xF4) return b >= 0x80 && b <= 0x8F;
+  return continuation(b);
+}
+
+}  // namespace
+
+std::optional<Utf8Error> first_utf8_error(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const std::uint8_t lead = bytes[i];
+    std::size_t width = 0;
+    if (lead < 0x80) {
+      width = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      width = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      width = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      width = 4;
+    } else {
+      return Utf8Error{i, 1};
+    }
+    for (std::size_t k = 1; k < width; ++k) {
+      if (i + k >= size) return Utf8Error{i, std::nullopt};
+      const bool fits = k == 1 ? second_byte_fits(lead, bytes[i + k]) : continuation(bytes[i + k]);
+      if (!fits) return Utf8Error{i, k};
+    }
+    i += width;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorex

@@ -1,0 +1,71 @@
+#include "commands/raw_body.h"
+
+#include <limits>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/percent_encoding.h"
+#include "core/utf8.h"
+
+namespace quorex::commands {
+
+namespace {
+
+bool usable_header_byte(unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); }
+
+template <class T>
+Result<T> read_header_number(const shell::Headers& headers, std::string_view name) {
+  auto text = read_required_header(headers, name);
+  if (!text) return fail(std::move(text).error());
+  auto refuse = [&](std::string_view reason) { return fail(fmt::format("Invalid `{}` header: {}", name, reason)); };
+  std::string_view digits = *text;
+  if (digits.empty()) return refuse("cannot parse integer from empty string");
+  // One leading "+" is a sign; a lone sign, or "-", leaves no digits to read.
+  if (digits.front() == '+' && digits.size() > 1) digits.remove_prefix(1);
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return refuse("invalid digit found in string");
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<T>::max()) return refuse("number too large to fit in target type");
+  }
+  return static_cast<T>(value);
+}
+
+}  // namespace
+
+Result<std::string> read_required_header(const shell::Headers& headers, std::string_view name) {
+  auto value = headers.get(name);
+  if (!value) return fail(fmt::format("Missing `{}` header", name));
+  for (char c : *value) {
+    if (!usable_header_byte(static_cast<unsigned char>(c))) {
+      return fail(fmt::format("Invalid `{}` header: failed to convert header to a str", name));
+    }
+  }
+  return std::string(*value);
+}
+
+Result<std::uint32_t> read_header_u32(const shell::Headers& headers, std::string_view name) {
+  return read_header_number<std::uint32_t>(headers, name);
+}
+
+Result<std::uint8_t> read_header_u8(const shell::Headers& headers, std::string_view name) {
+  return read_header_number<std::uint8_t>(headers, name);
+}
+
+Result<std::string_view> take_raw_request_body(const shell::CommandRequest& request) {
+  const auto* bytes = std::get_if<shell::Bytes>(&request.body);
+  if (bytes == nullptr) return fail("Request body must be raw bytes");
+  return std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+Result<std::string> read_path_header(const shell::Headers& headers) {
+  const std::string encoded = QX_TRY(read_required_header(headers, kPathHeader));
+  std::string path = percent_decode(encoded);
+  if (auto bad = first_utf8_error(path)) {
+    return fail(fmt::format("Invalid `{}` encoding: {}", kPathHeader, bad->describe()));
+  }
+  return path;
+}
+
+}  // namespace quorex::commands

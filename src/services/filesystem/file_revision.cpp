@@ -1,0 +1,98 @@
+#include "services/filesystem/file_revision.h"
+
+#include <cerrno>
+
+#include "core/blake3_hash.h"
+#include "core/file_bytes.h"
+#include "core/io_error.h"
+#include "core/utf8.h"
+#include "json/writer.h"
+#include "services/filesystem/atomic_write.h"
+
+namespace quorex::services {
+
+std::string content_revision(std::string_view bytes) { return blake3_hex(bytes); }
+
+Result<TextFileWithRevision> read_text_file_with_revision(const std::string& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return fail("Failed to read file '" + path + "': " + io_error_text(bytes.error()));
+  std::string revision = content_revision(*bytes);
+  if (auto bad = first_utf8_error(*bytes)) {
+    return fail("File '" + path + "' is not valid UTF-8: " + bad->describe());
+  }
+  return TextFileWithRevision{std::move(*bytes), std::move(revision)};
+}
+
+Result<std::optional<std::string>> read_file_for_revision_check(const std::string& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) {
+    if (bytes.error() == std::error_code(ENOENT, std::system_category())) return std::optional<std::string>();
+    return fail("Failed to read file '" + path + "' for revision check: " + io_error_text(bytes.error()));
+  }
+  return std::optional<std::string>(content_revision(*bytes));
+}
+
+namespace {
+
+Result<TextWriteOutcome> save(const std::string& path, std::string_view bytes) {
+  auto revision = QX_TRY(write_file_atomically(path, bytes));
+  return TextWriteOutcome{TextWriteOutcome::Status::Saved, std::move(revision), std::nullopt};
+}
+
+TextWriteOutcome conflict(std::optional<std::string> actual) {
+  return TextWriteOutcome{TextWriteOutcome::Status::Conflict, {}, std::move(actual)};
+}
+
+}  // namespace
+
+Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
+                                       const std::optional<std::string>& expected, bool overwrite) {
+  WriteTargetLock lock(path);
+  if (!overwrite) {
+    auto current = QX_TRY(read_file_for_revision_check(path));
+    if (current.has_value() != expected.has_value() || (current && *current != *expected)) {
+      return conflict(std::move(current));
+    }
+  }
+  return save(path, bytes);
+}
+
+Result<TextWriteOutcome> autosave_checked(const std::string& path, std::string_view bytes,
+                                          const std::string& expected, bool force) {
+  WriteTargetLock lock(path);
+  if (!force) {
+    auto current = QX_TRY(read_file_for_revision_check(path));
+    if (!current) return TextWriteOutcome{TextWriteOutcome::Status::Missing, {}, std::nullopt};
+    if (*current != expected) return conflict(std::move(current));
+  }
+  return save(path, bytes);
+}
+
+std::string serialize_text_write_result(const TextWriteOutcome& outcome) {
+  json::Writer out;
+  out.begin_object();
+  out.key("status");
+  switch (outcome.status) {
+    case TextWriteOutcome::Status::Saved:
+      out.string("saved");
+      out.key("revision");
+      out.string(outcome.revision);
+      break;
+    case TextWriteOutcome::Status::Conflict:
+      out.string("conflict");
+      out.key("actual_revision");
+      if (outcome.actual_revision) {
+        out.string(*outcome.actual_revision);
+      } else {
+        out.null();
+      }
+      break;
+    case TextWriteOutcome::Status::Missing:
+      out.string("missing");
+      break;
+  }
+  out.end_object();
+  return std::move(out).take();
+}
+
+}  // namespace quorex::services

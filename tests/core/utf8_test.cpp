@@ -1,0 +1,37 @@
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace quorex {
+namespace {
+
+struct Utf8Case {
+  std::string bytes;
+  std::string described;  // "" for valid text
+};
+
+class FirstUtf8Error : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(FirstUtf8Error, DescribesTheFirstBadSequence) {
+  const auto error = first_utf8_error(GetParam().bytes);
+  EXPECT_EQ(error ? error->describe() : "", GetParam().described);
+  EXPECT_EQ(is_valid_utf8(GetParam().bytes), !error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstUtf8Error,
+    ::testing::Values(Utf8Case{"", ""}, Utf8Case{"plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", ""},
+                      Utf8Case{"\xFF", "invalid utf-8 sequence of 1 bytes from index 0"},
+                      Utf8Case{"ab\xE9z", "invalid utf-8 sequence of 1 bytes from index 2"},
+                      Utf8Case{"\xC3", "incomplete utf-8 byte sequence from index 0"},
+                      Utf8Case{"x\xE2\x82", "incomplete utf-8 byte sequence from index 1"},
+                      // A lead byte whose second byte is out of its range stops after one byte.
+                      Utf8Case{"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+                      Utf8Case{"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+                      Utf8Case{"\xE2\x82z", "invalid utf-8 sequence of 2 bytes from index 0"},
+                      Utf8Case{"\xF0\x9F\x98z", "invalid utf-8 sequence of 3 bytes from index 0"},
+                      Utf8Case{"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
+                      Utf8Case{"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"}));
+
+}  // namespace
+}  // namespace quorex

@@ -1,0 +1,148 @@
+#include "services/filesystem/atomic_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/blake3_hash.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+
+namespace quorex::services {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool holds_autosave_temporary(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".quorex-autosave-") != std::string::npos) return true;
+  }
+  return false;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(WriteFileAtomically, CreatesOrReplacesAndAnswersTheRevisionOfTheBytes) {
+  TempDir dir;
+  const auto path = (dir.path() / "note.md").string();
+  for (const std::string content : {"first\r\n", "", "\xEF\xBB\xBFsecond"}) {
+    auto revision = write_file_atomically(path, content);
+    ASSERT_TRUE(revision) << revision.error();
+    EXPECT_EQ(*revision, blake3_hex(content));
+    EXPECT_EQ(slurp(path), content);
+  }
+  EXPECT_FALSE(holds_autosave_temporary(dir.path()));
+}
+
+TEST(WriteFileAtomically, KeepsTheModeOfTheFileItReplaces) {
+  TempDir dir;
+  const auto path = dir.path() / "script.sh";
+  put(path, "old");
+  ::chmod(path.c_str(), 0751);
+  ASSERT_TRUE(write_file_atomically(path.string(), "new"));
+  EXPECT_EQ(mode_of(path), 0751u);
+  EXPECT_EQ(slurp(path), "new");
+}
+
+TEST(WriteFileAtomically, WritesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "real");
+  const auto target = dir.path() / "real" / "doc.txt";
+  put(target, "old");
+  ::chmod(target.c_str(), 0600);
+  const auto absolute = dir.path() / "absolute-link";
+  const auto relative = dir.path() / "relative-link";
+  fs::create_symlink(target, absolute);
+  fs::create_symlink("real/doc.txt", relative);
+
+  for (const auto& link : {absolute, relative}) {
+    const std::string content = "through " + link.filename().string();
+    ASSERT_TRUE(write_file_atomically(link.string(), content));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(target), content);
+    EXPECT_EQ(mode_of(target), 0600u);
+  }
+  EXPECT_FALSE(holds_autosave_temporary(dir.path()));
+  EXPECT_FALSE(holds_autosave_temporary(dir.path() / "real"));
+}
+
+TEST(WriteFileAtomically, PlacesTheTemporaryBesideTheLinkTargetOnAnotherVolume) {
+  // A temporary beside the link would have to cross volumes, which a rename cannot.
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  TempDir dir;
+  const auto target = dir.path() / "data.bin";
+  put(target, "old");
+  const fs::path link = "/dev/shm/quorex-link-" + std::to_string(::getpid());
+  fs::remove(link);
+  fs::create_symlink(target, link);
+  auto written = write_file_atomically(link.string(), "new");
+  fs::remove(link);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(slurp(target), "new");
+}
+
+TEST(WriteFileAtomically, ADanglingLinkCreatesTheFileItNames) {
+  TempDir dir;
+  const auto link = dir.path() / "link";
+  fs::create_symlink("created.txt", link);
+  ASSERT_TRUE(write_file_atomically(link.string(), "made"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(dir.path() / "created.txt"), "made");
+}
+
+TEST(WriteFileAtomically, FailuresLeaveTheTargetAndNoTemporary) {
+  TempDir dir;
+  const auto file = dir.path() / "kept.txt";
+  put(file, "kept");
+  fs::create_directory(dir.path() / "folder");
+  put(dir.path() / "folder" / "inside", "x");
+
+  auto missing = write_file_atomically((dir.path() / "missing" / "a.txt").string(), "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to create autosave temp file: No such file or directory (os error 2)");
+
+  auto onto_folder = write_file_atomically((dir.path() / "folder").string(), "x");
+  ASSERT_FALSE(onto_folder);
+  EXPECT_EQ(onto_folder.error(), "Failed to finalize autosave: Is a directory (os error 21)");
+
+  {
+    testing::FileSizeLimit limit(16);
+    auto too_big = write_file_atomically(file.string(), std::string(4096, 'z'));
+    ASSERT_FALSE(too_big);
+    EXPECT_EQ(too_big.error(), "Failed to write autosave temp file: File too large (os error 27)");
+  }
+  EXPECT_EQ(slurp(file), "kept");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  EXPECT_FALSE(holds_autosave_temporary(dir.path()));
+}
+
+TEST(WriteFileAtomically, PathsWithoutParentOrNameAreRefused) {
+  TempDir dir;
+  EXPECT_EQ(write_file_atomically("/", "x").error(), "File '/' has no parent directory");
+  const auto up = (dir.path() / "..").string();
+  EXPECT_EQ(write_file_atomically(up, "x").error(), "File '" + up + "' has an invalid name");
+  const auto latin1 = (dir.path() / "caf\xE9").string();
+  EXPECT_EQ(write_file_atomically(latin1, "x").error(), "File '" + latin1 + "' has an invalid name");
+}
+
+}  // namespace
+}  // namespace quorex::services
