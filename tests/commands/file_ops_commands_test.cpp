@@ -93,6 +93,26 @@ TEST_F(FileOpsCommandsTest, TrashingForgetsWorkspacesAtOrBelowTheTrashedFolderOn
   EXPECT_NE(info.find("Path=" + tree.path("data/a") + "\n"), std::string::npos) << info;
 }
 
+TEST_F(FileOpsCommandsTest, TrashingALinkToAWorkspaceForgetsNothing) {
+  ready();
+  std::string ws = tree.dir("ws");
+  std::string id = register_folder(*store, ws);
+  fs::create_directory_symlink(ws, tree.path("shortcut"));
+  EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("shortcut")) + "}"), "null");
+  EXPECT_EQ(current_path(*store, id), ws);
+  EXPECT_TRUE(FileTree::exists(ws));
+}
+
+TEST_F(FileOpsCommandsTest, MovingPlainFilesNeedsNoRegistryUpdate) {
+  ready();
+  std::string file = tree.write("f.txt", "f");
+  tree.dir("dest");
+  EXPECT_EQ(call("move_files_cmd", R"({"sources":[)" + quoted(file) + R"(],"destDir":)" + quoted(tree.path("dest")) +
+                                       R"(,"conflictResolution":"rename"})"),
+            R"([{"source":")" + file + R"(","destination":")" + tree.path("dest/f.txt") +
+                R"(","success":true,"error":null,"was_renamed":null}])");
+}
+
 TEST_F(FileOpsCommandsTest, TrashFailuresAndReadiness) {
   std::string id = register_folder(*store, tree.dir("w"));
   EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("missing")) + "}"),
