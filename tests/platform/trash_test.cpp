@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "services/file_ops/file_tree.h"
@@ -36,6 +39,38 @@ TEST(Trash, ALinkGoesToTheTrashItselfAndItsTargetStays) {
   ASSERT_TRUE(move_to_trash(tree.path("link")));
   EXPECT_EQ(FileTree::read(target), "kept");
   EXPECT_TRUE(std::filesystem::is_symlink(tree.trash() / "files" / "link"));
+}
+
+TEST(Trash, ItemsOnAnotherFileSystemGoToItsTopFolderTrash) {
+  FileTree tree;
+  struct stat here {}, shm {};
+  if (::stat(tree.path("").c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "/dev/shm is not a separate file system here";
+  }
+  char pattern[] = "/dev/shm/quorex-trash-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string item = pattern;
+  const std::string name = std::filesystem::path(item).filename().native();
+  const auto own_trash = std::filesystem::path("/dev/shm") / (".Trash-" + std::to_string(::getuid()));
+  struct Cleanup {
+    std::filesystem::path files, info;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(files, ignored);
+      std::filesystem::remove(info, ignored);
+      // The trash folders themselves go too when nothing else is in them.
+      for (auto dir : {files.parent_path(), info.parent_path(), files.parent_path().parent_path()}) {
+        std::filesystem::remove(dir, ignored);
+      }
+    }
+  } cleanup{own_trash / "files" / name, own_trash / "info" / (name + ".trashinfo")};
+
+  ASSERT_TRUE(move_to_trash(item));
+  EXPECT_TRUE(std::filesystem::is_directory(cleanup.files));
+  auto info = FileTree::read(cleanup.info.native()).value_or("");
+  // Paths in a top-folder trash are relative to that folder.
+  EXPECT_NE(info.find("\nPath=" + name + "\n"), std::string::npos) << info;
+  EXPECT_TRUE(tree.trashed().empty());
 }
 
 TEST(Trash, FailuresComeBackAsTextAndLeaveNoInfoFile) {

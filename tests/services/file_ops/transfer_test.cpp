@@ -90,6 +90,17 @@ TEST(Transfer, BadSourcesFailTheirRowOnly) {
   EXPECT_EQ(rows[3], ok(good, dest + "/good.txt"));
 }
 
+TEST(Transfer, NewItemsNeverWriteThroughALinkHoldingTheirName) {
+  FileTree tree;
+  std::string dest = tree.dir("dest");
+  fs::create_symlink(tree.path("victim"), dest + "/f.txt");
+  std::string source = tree.write("f.txt", "new");
+  EXPECT_EQ(copy_item(source, dest, R::Rename), ok(source, dest + "/f (1).txt", "f (1).txt"));
+  EXPECT_EQ(copy_item(source, dest, R::Skip).error, "Skipped (file exists)");
+  EXPECT_FALSE(FileTree::exists(tree.path("victim")));
+  EXPECT_TRUE(fs::is_symlink(dest + "/f.txt"));
+}
+
 TEST(Transfer, EachConflictChoiceForFiles) {
   for (bool moving : {false, true}) {
     SCOPED_TRACE(moving ? "move" : "copy");
