@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,6 +65,7 @@ void make_large_file(const fs::path& file) {
 }
 
 double seconds_of(const auto& work) {
+  ::sync();  // neither side pays for the other's write-back
   auto start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
