@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
@@ -95,15 +96,18 @@ TEST(ExternalImageImport, TheLimitItselfIsAccepted) {
 }
 
 TEST(ExternalImageImport, AFailedWriteIsReportedInTheAnswerAndLeavesNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
-  fs::create_directory(dir.path() / "locked");
-  fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  auto answer = save_external_image_bytes(dir.path() / "locked", "a.png", "x", "s");
-  ASSERT_TRUE(answer);
+  Result<file_ops::FileOperation> answer = fail("not run");
+  {
+    testing::FileSizeLimit disk_full(4);
+    answer = save_external_image_bytes(dir.path(), "a.png", "more than four bytes", "s");
+  }
+  ASSERT_TRUE(answer) << answer.error();
   EXPECT_FALSE(answer->success);
-  EXPECT_EQ(answer->error->rfind("Import failed: Permission denied", 0), 0u) << *answer->error;
+  EXPECT_EQ(answer->destination, (dir.path() / "a.png").string());
+  EXPECT_EQ(answer->error, "Import failed: File too large (os error 27)");
   EXPECT_EQ(answer->was_renamed, std::nullopt);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // Answers of a small image server, by path.
