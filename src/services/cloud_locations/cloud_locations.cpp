@@ -7,6 +7,7 @@
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "platform/known_folders.h"
+#include "services/file_ops/path_text.h"
 
 namespace quorex::cloud_locations {
 
@@ -60,7 +61,8 @@ std::optional<CloudLocationCandidate> make_candidate(fs::path path, std::string_
                                                      std::uint8_t priority) {
   if (!is_folder(path)) return std::nullopt;
   CloudLocationCandidate candidate{std::move(path), {}, std::nullopt, std::nullopt, std::move(source), priority};
-  const std::string_view trimmed = trim_unicode_space(display_name);
+  const std::string name = services::file_ops::lossy_utf8(display_name);
+  const std::string_view trimmed = trim_unicode_space(name);
   if (trimmed.empty()) {
     candidate.label = "Cloud Folder";
     return candidate;
@@ -90,7 +92,7 @@ std::string disambiguated_label(const CloudLocationCandidate& candidate, const P
 CloudLocationInfo cloud_location_from_candidate(CloudLocationCandidate candidate, const ProviderCounts& counts) {
   CloudLocationInfo info;
   info.label = disambiguated_label(candidate, counts);
-  info.path = candidate.path.string();
+  info.path = services::file_ops::path_text(candidate.path);
   info.source = std::move(candidate.source);
   info.provider = std::move(candidate.provider);
   return info;

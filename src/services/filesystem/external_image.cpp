@@ -9,6 +9,7 @@
 
 #include "core/io_error.h"
 #include "core/unicode.h"
+#include "services/file_ops/path_text.h"
 
 namespace quorex::services {
 
@@ -50,7 +51,7 @@ std::string numbered_name(std::string_view name, int number) {
 }
 
 file_ops::FileOperation failed(std::string source, const fs::path& destination, std::string cause) {
-  return {std::move(source), destination.string(), false, "Import failed: " + cause, std::nullopt};
+  return {std::move(source), file_ops::path_text(destination), false, "Import failed: " + cause, std::nullopt};
 }
 
 Status write_all(int fd, std::string_view bytes) {
@@ -129,7 +130,8 @@ Result<file_ops::FileOperation> save_external_image_bytes(const fs::path& dest_d
     ::unlink(destination.c_str());
     return failed(std::move(source), destination, written.error());
   }
-  return file_ops::FileOperation{std::move(source), destination.string(), true, std::nullopt, std::move(renamed)};
+  return file_ops::FileOperation{std::move(source), file_ops::path_text(destination), true, std::nullopt,
+                                 std::move(renamed)};
 }
 
 }  // namespace quorex::services

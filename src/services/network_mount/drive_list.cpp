@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/percent_encoding.h"
+#include "services/file_ops/path_text.h"
 #include "services/network_mount/share_url.h"
 
 namespace quorex::network_mount {
@@ -98,7 +99,7 @@ std::vector<DriveInfo> gvfs_share_drives(const std::filesystem::path& gvfs_dir) 
     }
     if (server.empty() || share.empty()) continue;
     DriveInfo drive;
-    drive.path = it->path().string();
+    drive.path = services::file_ops::path_text(it->path());
     drive.label = "Network Drive (" + drive.path + ")";
     drive.drive_type = "network";
     drive.network_target = build_smb_share_url(server, share, port);
@@ -132,12 +133,12 @@ std::vector<DriveInfo> drives_from_mounts(const std::vector<platform::MountEntry
   std::vector<DriveInfo> drives;
   for (const auto& volume : platform::user_volumes(table)) {
     DriveInfo drive;
-    drive.path = volume.mount_point;
+    drive.path = services::file_ops::lossy_utf8(volume.mount_point);
     const auto kind = probe.kind(volume);
     drive.drive_type = kind_name(kind);
     drive.ejectable = kind == platform::VolumeKind::External;
     if (kind == platform::VolumeKind::Network) drive.network_target = smb_mount_target(volume);
-    const std::string volume_label = probe.label(volume);
+    const std::string volume_label = services::file_ops::lossy_utf8(probe.label(volume));
     if (!volume_label.empty()) {
       drive.label = volume_label + " (" + drive.path + ")";
     } else if (kind == platform::VolumeKind::Network) {

@@ -71,13 +71,15 @@ TEST(DriveList, DescribesEachMountWithItsLabelKindAndShare) {
       "33 27 11:0 / /mnt/disc ro - iso9660 " + d + "/sr0 ro\n"
       "34 27 179:1 / /mnt/sd rw - exfat " + d + "/mmcblk0p1 rw\n"
       "35 27 0:40 / /mnt/nas rw - cifs //NAS/Media/ rw,vers=3.1.1,port=8445\n"
-      "36 27 0:41 / /mnt/nfs rw - nfs4 server:/export rw,vers=4.2\n";
+      "36 27 0:41 / /mnt/nfs rw - nfs4 server:/export rw,vers=4.2\n"
+      "37 27 0:42 / /mnt/caf\xe9 rw - ext4 /dev/none rw\n";
 
   const auto drives = drives_from_mounts(platform::parse_mount_table(table), platform::VolumeProbe(devices.folders()));
 
   const std::vector<DriveInfo> expected{
       {"/", "Data (/)", false, "internal", std::nullopt},
       {"/home", "Local Disk (/home)", false, "internal", std::nullopt},
+      {"/mnt/caf\uFFFD", "Local Disk (/mnt/caf\uFFFD)", false, "internal", std::nullopt},
       {"/mnt/a", "alpha (/mnt/a)", false, "internal", std::nullopt},
       {"/mnt/nas", "Network Drive (/mnt/nas)", false, "network", "smb://nas:8445/Media"},
       {"/mnt/nfs", "Network Drive (/mnt/nfs)", false, "network", std::nullopt},
@@ -87,7 +89,7 @@ TEST(DriveList, DescribesEachMountWithItsLabelKindAndShare) {
   };
   EXPECT_EQ(drives, expected);
   EXPECT_EQ(*json::to_json(drives[0]), R"j({"path":"/","label":"Data (/)","ejectable":false,"drive_type":"internal"})j");
-  EXPECT_EQ(*json::to_json(drives[3]),
+  EXPECT_EQ(*json::to_json(drives[4]),
             R"j({"path":"/mnt/nas","label":"Network Drive (/mnt/nas)","ejectable":false,"drive_type":"network",)j"
             R"j("network_target":"smb://nas:8445/Media"})j");
 }
