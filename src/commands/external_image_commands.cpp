@@ -5,7 +5,7 @@
 namespace quorex::commands {
 
 Result<services::file_ops::FileOperation> download_external_image_cmd(std::string dest_dir, std::string url,
-                                                                       std::optional<std::string> suggested_filename) {
+                                                                      std::optional<std::string> suggested_filename) {
   return services::download_external_image(dest_dir, std::move(url), std::move(suggested_filename));
 }
 

@@ -11,7 +11,7 @@
 namespace quorex::commands {
 
 Result<services::file_ops::FileOperation> download_external_image_cmd(std::string dest_dir, std::string url,
-                                                                       std::optional<std::string> suggested_filename);
+                                                                      std::optional<std::string> suggested_filename);
 
 // A missing source is named "external image".
 Result<services::file_ops::FileOperation> save_external_image_bytes_cmd(std::string dest_dir,

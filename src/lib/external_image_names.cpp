@@ -48,11 +48,11 @@ std::optional<std::string> file_name_from_url(std::string_view url) {
 
 std::optional<std::string> dropped_image_file_name(std::string_view mime_type) {
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"image/png", "dropped-image.png"},   {"image/gif", "dropped-image.gif"},
-      {"image/bmp", "dropped-image.bmp"},   {"image/apng", "dropped-image.apng"},
-      {"image/avif", "dropped-image.avif"}, {"image/heic", "dropped-image.heic"},
-      {"image/heif", "dropped-image.heif"}, {"image/jpeg", "dropped-image.jpg"},
-      {"image/tiff", "dropped-image.tiff"}, {"image/webp", "dropped-image.webp"},
+      {"image/png", "dropped-image.png"},     {"image/gif", "dropped-image.gif"},
+      {"image/bmp", "dropped-image.bmp"},     {"image/apng", "dropped-image.apng"},
+      {"image/avif", "dropped-image.avif"},   {"image/heic", "dropped-image.heic"},
+      {"image/heif", "dropped-image.heif"},   {"image/jpeg", "dropped-image.jpg"},
+      {"image/tiff", "dropped-image.tiff"},   {"image/webp", "dropped-image.webp"},
       {"image/svg+xml", "dropped-image.svg"},
   };
   const std::string lower = ascii_lower(mime_type);

@@ -1,9 +1,9 @@
 #include "commands/drive_commands.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "support/test_app.h"

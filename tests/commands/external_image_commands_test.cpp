@@ -1,9 +1,9 @@
 #include "commands/external_image_commands.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -17,7 +17,8 @@ using testing::shown;
 TEST(SaveExternalImageBytesCmd, WritesTheBytesAndNamesAMissingSource) {
   testing::TempDir dir;
   testing::TestApp app;
-  const std::string body = R"({"destDir":")" + dir.path().string() + R"(","suggestedFilename":"a.png","content":[0,255,10]})";
+  const std::string body =
+      R"({"destDir":")" + dir.path().string() + R"(","suggestedFilename":"a.png","content":[0,255,10]})";
   EXPECT_EQ(shown(app.call_json("save_external_image_bytes_cmd", body)),
             R"({"source":"external image","destination":")" + (dir.path() / "a.png").string() +
                 R"(","success":true,"error":null,"was_renamed":null})");

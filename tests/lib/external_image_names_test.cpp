@@ -22,11 +22,9 @@ TEST(ExternalImageNames, FileNameFromUrl) {
 
 TEST(ExternalImageNames, DroppedImageFileName) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"image/png", "dropped-image.png"},     {"IMAGE/PNG", "dropped-image.png"},
-      {"image/jpeg", "dropped-image.jpg"},    {"image/svg+xml", "dropped-image.svg"},
-      {"image/jpg", std::nullopt},            {"image/x-icon", std::nullopt},
-      {"image/png; q=1", std::nullopt},       {" image/png", std::nullopt},
-      {"", std::nullopt},
+      {"image/png", "dropped-image.png"},     {"IMAGE/PNG", "dropped-image.png"}, {"image/jpeg", "dropped-image.jpg"},
+      {"image/svg+xml", "dropped-image.svg"}, {"image/jpg", std::nullopt},        {"image/x-icon", std::nullopt},
+      {"image/png; q=1", std::nullopt},       {" image/png", std::nullopt},       {"", std::nullopt},
   };
   for (const auto& [type, expected] : cases) EXPECT_EQ(dropped_image_file_name(type), expected) << type;
 }

@@ -52,8 +52,8 @@ fs::path disk_folder(const MountEntry& entry, const DeviceFolders& folders) {
 
 bool is_network_filesystem(std::string_view fs_type) {
   static constexpr std::string_view kNetwork[] = {
-      "afs",         "ceph",      "cifs",  "davfs",      "fuse.cifs", "fuse.davfs2", "fuse.glusterfs",
-      "fuse.rclone", "fuse.s3fs", "fuse.sshfs", "glusterfs", "ncpfs",  "nfs",         "nfs4",
+      "afs",         "ceph",      "cifs",       "davfs",     "fuse.cifs", "fuse.davfs2", "fuse.glusterfs",
+      "fuse.rclone", "fuse.s3fs", "fuse.sshfs", "glusterfs", "ncpfs",     "nfs",         "nfs4",
       "smb3",        "smbfs",     "sshfs"};
   for (auto name : kNetwork) {
     if (name == fs_type) return true;

@@ -25,13 +25,20 @@ struct ProviderName {
 };
 
 constexpr ProviderName kProviderNames[] = {
-    {"icloud drive", false, "iCloud Drive"},   {"mobile documents", false, "iCloud Drive"},
-    {"com~apple~clouddocs", false, "iCloud Drive"}, {"google drive", false, "Google Drive"},
-    {"googledrive", false, "Google Drive"},    {"google drive-", true, "Google Drive"},
-    {"googledrive-", true, "Google Drive"},    {"onedrive", false, "OneDrive"},
-    {"onedrive-", true, "OneDrive"},           {"dropbox", false, "Dropbox"},
-    {"dropbox-", true, "Dropbox"},             {"proton drive", false, "Proton Drive"},
-    {"protondrive", false, "Proton Drive"},    {"proton drive-", true, "Proton Drive"},
+    {"icloud drive", false, "iCloud Drive"},
+    {"mobile documents", false, "iCloud Drive"},
+    {"com~apple~clouddocs", false, "iCloud Drive"},
+    {"google drive", false, "Google Drive"},
+    {"googledrive", false, "Google Drive"},
+    {"google drive-", true, "Google Drive"},
+    {"googledrive-", true, "Google Drive"},
+    {"onedrive", false, "OneDrive"},
+    {"onedrive-", true, "OneDrive"},
+    {"dropbox", false, "Dropbox"},
+    {"dropbox-", true, "Dropbox"},
+    {"proton drive", false, "Proton Drive"},
+    {"protondrive", false, "Proton Drive"},
+    {"proton drive-", true, "Proton Drive"},
     {"protondrive-", true, "Proton Drive"},
 };
 

@@ -25,18 +25,18 @@ struct CloudLocationInfo {
 };
 
 inline auto json_description(json::Tag<CloudLocationInfo>) {
-  return json::record<CloudLocationInfo>(
-      "CloudLocationInfo", json::required("path", &CloudLocationInfo::path),
-      json::required("label", &CloudLocationInfo::label),
-      json::optional("provider", &CloudLocationInfo::provider).omitted_when_absent(),
-      json::required("status", &CloudLocationInfo::status), json::required("source", &CloudLocationInfo::source));
+  return json::record<CloudLocationInfo>("CloudLocationInfo", json::required("path", &CloudLocationInfo::path),
+                                         json::required("label", &CloudLocationInfo::label),
+                                         json::optional("provider", &CloudLocationInfo::provider).omitted_when_absent(),
+                                         json::required("status", &CloudLocationInfo::status),
+                                         json::required("source", &CloudLocationInfo::source));
 }
 
 // A folder found by one of the sources, before duplicates are removed.
 struct CloudLocationCandidate {
   std::filesystem::path path;
-  std::string label;                    // the provider, the display name itself, or "Cloud Folder"
-  std::optional<std::string> account;   // what follows "<provider>-" in the display name
+  std::string label;                   // the provider, the display name itself, or "Cloud Folder"
+  std::optional<std::string> account;  // what follows "<provider>-" in the display name
   std::optional<std::string> provider;
   std::string source;
   std::uint8_t priority = 0;

@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kDefaultName = "dropped-image";
 constexpr int kMaxNameNumber = 10'000;
 
-bool is_forbidden_byte(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr;
-}
+bool is_forbidden_byte(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr; }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

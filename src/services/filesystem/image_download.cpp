@@ -77,8 +77,8 @@ struct Transfer {
   std::chrono::milliseconds stall_limit{0};
   Clock::time_point last_arrival = Clock::now();
   bool stalled = false;
-  bool answered = false;                // the final response's headers have been checked
-  std::optional<std::string> refusal;   // why the transfer was ended on purpose
+  bool answered = false;               // the final response's headers have been checked
+  std::optional<std::string> refusal;  // why the transfer was ended on purpose
   std::optional<std::string> content_type;
   std::string body;
 };
@@ -196,9 +196,9 @@ Result<file_ops::FileOperation> download_external_image(const std::filesystem::p
   const CURLcode code = curl_easy_perform(handle);
   if (transfer.refusal) return fail(*transfer.refusal);
   if (code != CURLE_OK) {
-    const std::string cause =
-        transfer.stalled ? "nothing arrived for " + std::to_string(limits.stall_timeout.count()) + " ms"
-                         : (error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code)));
+    const std::string cause = transfer.stalled
+                                  ? "nothing arrived for " + std::to_string(limits.stall_timeout.count()) + " ms"
+                                  : (error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code)));
     if (transfer.answered) return fail("Failed to read downloaded image: " + cause);
     return fail("Failed to download image: " + cause);
   }

@@ -22,11 +22,10 @@ struct DriveInfo {
 };
 
 inline auto json_description(json::Tag<DriveInfo>) {
-  return json::record<DriveInfo>("DriveInfo", json::required("path", &DriveInfo::path),
-                                 json::required("label", &DriveInfo::label),
-                                 json::required("ejectable", &DriveInfo::ejectable),
-                                 json::required("drive_type", &DriveInfo::drive_type),
-                                 json::optional("network_target", &DriveInfo::network_target).omitted_when_absent());
+  return json::record<DriveInfo>(
+      "DriveInfo", json::required("path", &DriveInfo::path), json::required("label", &DriveInfo::label),
+      json::required("ejectable", &DriveInfo::ejectable), json::required("drive_type", &DriveInfo::drive_type),
+      json::optional("network_target", &DriveInfo::network_target).omitted_when_absent());
 }
 
 // The share URL of an SMB mount ("//host/share/folder", with a "port=" option when not 445);

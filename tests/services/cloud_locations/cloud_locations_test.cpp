@@ -1,10 +1,10 @@
 #include "services/cloud_locations/cloud_locations.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 

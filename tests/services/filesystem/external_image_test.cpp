@@ -1,12 +1,11 @@
 #include "services/filesystem/external_image.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/file_size_limit.h"
 #include "support/http_test_server.h"
@@ -164,12 +163,9 @@ class ImageDownload : public ::testing::Test {
 
 TEST_F(ImageDownload, SavesTheImageUnderTheBestNameAtHand) {
   const std::tuple<std::string, std::optional<std::string>, std::string, std::string> cases[] = {
-      {"/cat.png", std::nullopt, "cat.png", "PNGDATA"},
-      {"/cat.png", "../kitten.png", "kitten.png", "PNGDATA"},
-      {"/images/", std::nullopt, "images", "WEBP"},
-      {"/", std::nullopt, "dropped-image.jpg", "JPEG"},
-      {"/untyped/", std::nullopt, "untyped", "RAW"},
-      {"/moved", std::nullopt, "moved", "PNGDATA"},
+      {"/cat.png", std::nullopt, "cat.png", "PNGDATA"}, {"/cat.png", "../kitten.png", "kitten.png", "PNGDATA"},
+      {"/images/", std::nullopt, "images", "WEBP"},     {"/", std::nullopt, "dropped-image.jpg", "JPEG"},
+      {"/untyped/", std::nullopt, "untyped", "RAW"},    {"/moved", std::nullopt, "moved", "PNGDATA"},
   };
   for (const auto& [path, name, file, body] : cases) {
     auto done = download(path, name);

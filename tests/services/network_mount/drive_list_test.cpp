@@ -1,9 +1,9 @@
 #include "services/network_mount/drive_list.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -60,19 +60,31 @@ class DeviceFixture {
 TEST(DriveList, DescribesEachMountWithItsLabelKindAndShare) {
   DeviceFixture devices;
   const std::string d = devices.dev().string();
-  const std::string table =
-      "27 1 8:1 / / rw - ext4 " + d + "/sda1 rw\n"
-      "21 27 0:20 / /proc rw - proc proc rw\n"
-      "28 27 8:2 / /home rw - ext4 " + d + "/sda2 rw\n"
-      "29 27 0:30 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-      "30 27 8:1 /srv /srv/bind rw - ext4 " + d + "/sda1 rw\n"
-      "31 27 8:33 / /mnt/a rw - xfs " + d + "/sdc1 rw\n"
-      "32 27 8:17 / /media/u/My\\040Stick rw - vfat " + d + "/sdb1 rw\n"
-      "33 27 11:0 / /mnt/disc ro - iso9660 " + d + "/sr0 ro\n"
-      "34 27 179:1 / /mnt/sd rw - exfat " + d + "/mmcblk0p1 rw\n"
-      "35 27 0:40 / /mnt/nas rw - cifs //NAS/Media/ rw,vers=3.1.1,port=8445\n"
-      "36 27 0:41 / /mnt/nfs rw - nfs4 server:/export rw,vers=4.2\n"
-      "37 27 0:42 / /mnt/caf\xe9 rw - ext4 /dev/none rw\n";
+  const std::string table = "27 1 8:1 / / rw - ext4 " + d +
+                            "/sda1 rw\n"
+                            "21 27 0:20 / /proc rw - proc proc rw\n"
+                            "28 27 8:2 / /home rw - ext4 " +
+                            d +
+                            "/sda2 rw\n"
+                            "29 27 0:30 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                            "30 27 8:1 /srv /srv/bind rw - ext4 " +
+                            d +
+                            "/sda1 rw\n"
+                            "31 27 8:33 / /mnt/a rw - xfs " +
+                            d +
+                            "/sdc1 rw\n"
+                            "32 27 8:17 / /media/u/My\\040Stick rw - vfat " +
+                            d +
+                            "/sdb1 rw\n"
+                            "33 27 11:0 / /mnt/disc ro - iso9660 " +
+                            d +
+                            "/sr0 ro\n"
+                            "34 27 179:1 / /mnt/sd rw - exfat " +
+                            d +
+                            "/mmcblk0p1 rw\n"
+                            "35 27 0:40 / /mnt/nas rw - cifs //NAS/Media/ rw,vers=3.1.1,port=8445\n"
+                            "36 27 0:41 / /mnt/nfs rw - nfs4 server:/export rw,vers=4.2\n"
+                            "37 27 0:42 / /mnt/caf\xe9 rw - ext4 /dev/none rw\n";
 
   const auto drives = drives_from_mounts(platform::parse_mount_table(table), platform::VolumeProbe(devices.folders()));
 
@@ -88,7 +100,8 @@ TEST(DriveList, DescribesEachMountWithItsLabelKindAndShare) {
       {"/media/u/My Stick", "My Stick (/media/u/My Stick)", true, "external", std::nullopt},
   };
   EXPECT_EQ(drives, expected);
-  EXPECT_EQ(*json::to_json(drives[0]), R"j({"path":"/","label":"Data (/)","ejectable":false,"drive_type":"internal"})j");
+  EXPECT_EQ(*json::to_json(drives[0]),
+            R"j({"path":"/","label":"Data (/)","ejectable":false,"drive_type":"internal"})j");
   EXPECT_EQ(*json::to_json(drives[4]),
             R"j({"path":"/mnt/nas","label":"Network Drive (/mnt/nas)","ejectable":false,"drive_type":"network",)j"
             R"j("network_target":"smb://nas:8445/Media"})j");
@@ -122,15 +135,16 @@ TEST(DriveList, SmbTargetComesFromTheMountSource) {
 
 TEST(DriveList, SharesMountedThroughGioAreNetworkDrives) {
   testing::TempDir gvfs;
-  for (const char* name : {"smb-share:server=NAS,share=media", "smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al",
-                           "smb-share:server=nas", "sftp:host=nas", "dav:host=example.com,ssl=true"}) {
+  for (const char* name :
+       {"smb-share:server=NAS,share=media", "smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al",
+        "smb-share:server=nas", "sftp:host=nas", "dav:host=example.com,ssl=true"}) {
     fs::create_directory(gvfs.path() / name);
   }
   const auto at = [&](const char* name) { return (gvfs.path() / name).string(); };
   const std::vector<DriveInfo> expected{
       {at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al"),
-       "Network Drive (" + at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al") + ")", false,
-       "network", "smb://nas:8445/a,b"},
+       "Network Drive (" + at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al") + ")", false, "network",
+       "smb://nas:8445/a,b"},
       {at("smb-share:server=NAS,share=media"), "Network Drive (" + at("smb-share:server=NAS,share=media") + ")", false,
        "network", "smb://nas/media"},
   };
