@@ -12,6 +12,9 @@
 #include "commands/startup_commands.h"
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
+// Drives, cloud folders and external image import.
+#include "commands/drive_commands.h"
+#include "commands/external_image_commands.h"
 
 // File contents and the explorer's small file commands.
 #include "commands/file_content_commands.h"
@@ -131,6 +134,20 @@ constexpr auto kCommands = [] {
       CommandEntry{"rename_path_cmd",
                    &inline_cmd<rename_path_cmd, State<folder_store::FolderStore, "folderStore">,
                                Arg<std::string, "path">, Arg<std::string, "newName">>},
+      // Drives, cloud folders and external image import. The two listings answer an empty
+      // list when their work ends abnormally, so their join label is never shown.
+      CommandEntry{"get_drives_cmd", &blocking_cmd<"Drive listing task join error: ", get_drives_cmd>},
+      CommandEntry{"get_cloud_locations_cmd",
+                   &blocking_cmd<"Cloud locations task join error: ", get_cloud_locations_cmd>},
+      CommandEntry{"eject_volume_cmd", &inline_cmd<eject_volume_cmd, Arg<std::string, "path">>},
+      CommandEntry{"download_external_image_cmd",
+                   &blocking_cmd<"External image import task join error: ", download_external_image_cmd,
+                                 Arg<std::string, "destDir">, Arg<std::string, "url">,
+                                 Arg<std::optional<std::string>, "suggestedFilename">>},
+      CommandEntry{"save_external_image_bytes_cmd",
+                   &blocking_cmd<"External image import task join error: ", save_external_image_bytes_cmd,
+                                 Arg<std::string, "destDir">, Arg<std::optional<std::string>, "suggestedFilename">,
+                                 Arg<std::vector<std::uint8_t>, "content">, Arg<std::optional<std::string>, "source">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,37 @@ bool is_pseudo_filesystem(std::string_view fs_type);
 // /var/lib, /var/snap), and bind mounts: a mount whose device an earlier kept mount already
 // shows from the same folder or one above it.
 std::vector<MountEntry> user_volumes(const std::vector<MountEntry>& table);
+
+// A file system reached over the network: NFS, SMB, SSHFS and the like.
+bool is_network_filesystem(std::string_view fs_type);
+
+enum class VolumeKind { Internal, External, Network };
+
+// Where the system publishes what it knows about block devices.
+struct DeviceFolders {
+  std::filesystem::path by_label = "/dev/disk/by-label";  // udev's links named by volume label
+  std::filesystem::path block_class = "/sys/class/block";
+};
+
+// Labels and kinds of mounted volumes. Reads the label links once, when built.
+class VolumeProbe {
+ public:
+  explicit VolumeProbe(DeviceFolders folders = {});
+
+  // The volume label of the mount's device; empty when it has none.
+  std::string label(const MountEntry& entry) const;
+
+  // Network for network file systems; External for removable, optical, SD-card and USB
+  // devices; Internal for everything else.
+  VolumeKind kind(const MountEntry& entry) const;
+
+ private:
+  DeviceFolders folders_;
+  std::map<std::string, std::string> labels_;  // canonical device path -> label
+};
+
+// A label link's name as udev writes it, "\x20" and the like decoded.
+std::string decode_label_link_name(std::string_view name);
 
 struct VolumeSpace {
   std::uint64_t total_bytes = 0;

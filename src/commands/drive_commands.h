@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "services/cloud_locations/cloud_locations.h"
+#include "services/network_mount/drive_list.h"
+
+namespace quorex::commands {
+
+// Both answer an empty list rather than fail.
+Result<std::vector<network_mount::DriveInfo>> get_drives_cmd();
+Result<std::vector<cloud_locations::CloudLocationInfo>> get_cloud_locations_cmd();
+
+// Refuses for every path: "Eject is not yet supported on Windows".
+Status eject_volume_cmd(std::string path);
+
+}  // namespace quorex::commands

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "services/file_ops/operation_result.h"
+
+namespace quorex::commands {
+
+Result<services::file_ops::FileOperation> download_external_image_cmd(std::string dest_dir, std::string url,
+                                                                      std::optional<std::string> suggested_filename);
+
+// A missing source is named "external image".
+Result<services::file_ops::FileOperation> save_external_image_bytes_cmd(std::string dest_dir,
+                                                                        std::optional<std::string> suggested_filename,
+                                                                        std::vector<std::uint8_t> content,
+                                                                        std::optional<std::string> source);
+
+}  // namespace quorex::commands
