@@ -11,6 +11,8 @@
 #include "commands/startup_commands.h"
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
+// Bulk rename and folder scans
+#include "commands/file_rename_commands.h"
 
 namespace quorex::commands {
 
@@ -71,6 +73,19 @@ constexpr auto kCommands = [] {
       CommandEntry{"reveal_config_file_cmd", &inline_cmd<reveal_config_file_cmd, AppHandle>},
       CommandEntry{"set_config_cmd", &inline_cmd<set_config_cmd, AppHandle, Arg<preferences::AppConfig, "cfg">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
+      // Bulk rename, folder counts, statistics and scans
+      CommandEntry{"validate_bulk_rename_paths_cmd",
+                   &inline_cmd<validate_bulk_rename_paths_cmd, Arg<std::vector<file_ops::BulkRenamePath>, "paths">>},
+      CommandEntry{"bulk_rename_paths_cmd",
+                   &inline_cmd<bulk_rename_paths_cmd, FolderStoreParam,
+                               Arg<std::vector<file_ops::BulkRenamePath>, "paths">>},
+      CommandEntry{"get_folder_counts_cmd",
+                   &blocking_cmd<"Task join error: ", get_folder_counts_cmd, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "scanId">>},
+      CommandEntry{"get_folder_stats_cmd",
+                   &blocking_cmd<"Task join error: ", get_folder_stats_cmd, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "scanId">>},
+      CommandEntry{"cancel_folder_scan_cmd", &inline_cmd<cancel_folder_scan_cmd, Arg<std::string, "scanId">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;
