@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/uuid.h"
+#include "folder_store/folder_store.h"
+
+namespace quorex::folder_store {
+
+// A folder path in the form the registry stores it under.
+struct ResolvedFolderPath {
+  std::string normalized_path;
+  std::string display_path;
+};
+
+// The canonical path of an existing folder; fails for a missing path, a file or a path that
+// is not UTF-8.
+ProfileResult<ResolvedFolderPath> resolve_folder_path(std::string_view path);
+
+// The canonical form of a folder that may have been moved or deleted: its nearest existing
+// ancestor canonicalised, with the missing names put back. Never fails for a missing path.
+ProfileResult<std::string> resolve_moved_folder_path(std::string_view path);
+
+// True when the path runs through a trash folder (".Trash-1000", "$RECYCLE.BIN", ...).
+bool is_trash_path(std::string_view path);
+
+// Device and inode of a folder, both absent when it cannot be read.
+struct PlatformIdentity {
+  std::optional<std::string> volume_id;
+  std::optional<std::string> platform_file_id;
+};
+PlatformIdentity read_platform_identity(std::string_view path);
+
+// Refills the Structured root index from the profile. Takes the Folder Store lock, then,
+// after releasing it, the index's write lock.
+ProfileResult<void> rebuild_structured_root_index(const FolderStore& store);
+
+enum class StorageMode { Local, Portable };
+
+// One registered Structured Folder.
+// FIXME: name, icon and icon colour come from the bundle's presentation once bundles can be
+// opened; until then the name is the root's last component.
+struct StructuredRootSummary {
+  std::string root_path;
+  std::string name;
+  std::optional<std::string> icon;
+  Uuid folder_id;
+  StorageMode storage_mode = StorageMode::Local;
+};
+
+// Every active Structured Folder with a current location, in path order. One broken row
+// fails the whole listing.
+ProfileResult<std::vector<StructuredRootSummary>> list_structured_folder_roots(const FolderStore& store);
+
+// Retires a Structured Folder: drops its binding, turns its current location into history and
+// records a completed "forget-workspace" operation; then rebuilds the root index.
+ProfileResult<void> forget_workspace(const FolderStore& store, const Uuid& folder_id, std::uint64_t now);
+
+}  // namespace quorex::folder_store

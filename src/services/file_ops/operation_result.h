@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "json/json.h"
+
+namespace quorex::services::file_ops {
+
+// The outcome of one item placed by a file command (copy, move, link, import).
+struct FileOperation {
+  std::string source;
+  std::string destination;
+  bool success = false;
+  std::optional<std::string> error;
+  // The new file name when the item had to take another name than the one asked for.
+  std::optional<std::string> was_renamed;
+
+  friend bool operator==(const FileOperation&, const FileOperation&) = default;
+};
+
+inline auto json_description(json::Tag<FileOperation>) {
+  return json::record<FileOperation>(
+      "FileOperation", json::required("source", &FileOperation::source),
+      json::required("destination", &FileOperation::destination), json::required("success", &FileOperation::success),
+      json::optional("error", &FileOperation::error), json::optional("was_renamed", &FileOperation::was_renamed));
+}
+
+// The JSON text of one record; both optional keys are always written (null when absent).
+inline Result<std::string> file_operation_to_json(FileOperation operation) { return json::to_json(operation); }
+
+}  // namespace quorex::services::file_ops
