@@ -16,9 +16,9 @@ namespace quorex::commands {
 using FolderStoreParam = State<folder_store::FolderStore, "folderStore">;
 
 // Both answer a BulkRenameBackendOutcome; a refused or failed rename is an outcome, not an error.
-Result<JsonText> validate_bulk_rename_paths_cmd(std::vector<file_ops::BulkRenamePath> paths);
+Result<JsonText> validate_bulk_rename_paths_cmd(std::vector<services::file_ops::BulkRenamePath> paths);
 Result<JsonText> bulk_rename_paths_cmd(std::shared_ptr<folder_store::FolderStore> folder_store,
-                                       std::vector<file_ops::BulkRenamePath> paths);
+                                       std::vector<services::file_ops::BulkRenamePath> paths);
 
 Result<folder_scan::FolderCounts> get_folder_counts_cmd(std::string path, std::optional<std::string> scan_id);
 Result<folder_scan::FolderStats> get_folder_stats_cmd(std::string path, std::optional<std::string> scan_id);

@@ -53,18 +53,46 @@ TEST_F(FileRenameCommands, ValidationAnswersOutcomesAndOnlyMalformedArgumentsAsE
   EXPECT_EQ(tree_snapshot(dir_.path()).at("a"), "a");
 }
 
-TEST_F(FileRenameCommands, BulkRenameRenamesOnDiskWithTheFolderStoreManaged) {
+TEST_F(FileRenameCommands, BulkRenameMovesFilesAndTheRegisteredFoldersWithThem) {
   testing::TempDir home;
-  auto store = folder_store::open_folder_store(home.path());
-  ASSERT_TRUE(store);
-  ASSERT_TRUE(app_.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*store))));
+  auto opened = folder_store::open_folder_store(home.path());
+  ASSERT_TRUE(opened);
+  auto store = std::make_shared<folder_store::FolderStore>(std::move(*opened));
+  ASSERT_TRUE(app_.app().manage(store));
   write_text(at("a"), "first");
   write_text(at("b"), "second");
+  fs::create_directories(at("project/nested"));
+  const auto root = fs::canonical(dir_.path()).string();
+  auto registered = store->profile->with([&](folder_store::ProfileStore& profile) {
+    auto& db = profile.connection;
+    return db.execute("INSERT INTO folders VALUES ('11111111-1111-4111-8111-111111111111', 'active', 0, 1, 1, 1);"
+                      "INSERT INTO folders VALUES ('22222222-2222-4222-8222-222222222222', 'active', 0, 1, 1, 1);")
+               .and_then([&] {
+                 return db.run("INSERT INTO folder_locations VALUES ('33333333-3333-4333-8333-333333333333',"
+                               " '11111111-1111-4111-8111-111111111111', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
+                               root + "/project");
+               })
+               .and_then([&](auto) {
+                 return db.run("INSERT INTO folder_locations VALUES ('44444444-4444-4444-8444-444444444444',"
+                               " '22222222-2222-4222-8222-222222222222', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
+                               root + "/project/nested");
+               });
+  });
+  ASSERT_TRUE(registered && *registered);
 
-  auto reply = shown(app_.call_json("bulk_rename_paths_cmd", pairs({{"a", "b"}, {"b", "c"}})));
+  auto reply = shown(app_.call_json("bulk_rename_paths_cmd", pairs({{"a", "b"}, {"b", "c"}, {"project", "work"}})));
 
   EXPECT_TRUE(reply.starts_with(R"({"status":"committed","renamed":[)")) << reply;
-  EXPECT_EQ(tree_snapshot(dir_.path()), (std::map<std::string, std::string>{{"b", "first"}, {"c", "second"}}));
+  auto tree = tree_snapshot(dir_.path());
+  EXPECT_EQ(tree, (std::map<std::string, std::string>{
+                      {"b", "first"}, {"c", "second"}, {"work", "dir"}, {"work/nested", "dir"}}));
+  auto locations = store->profile->with([](folder_store::ProfileStore& profile) {
+    return profile.connection.query_rows<std::string>(
+        "SELECT normalized_path FROM folder_locations WHERE location_state = 'current' ORDER BY location_id");
+  });
+  ASSERT_TRUE(locations && *locations);
+  EXPECT_EQ(**locations, (std::vector<std::tuple<std::string>>{{root + "/work"}, {root + "/work/nested"}}));
+
   EXPECT_EQ(shown(app_.call_json("bulk_rename_paths_cmd", pairs({{"b", "c"}}))),
             R"({"status":"failed","message":"Destination is occupied outside this rename: )" + at("c") +
                 R"(","phase":"validation","recovery":[]})");

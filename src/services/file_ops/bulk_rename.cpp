@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/io_error.h"
-#include "core/utf8_lossy.h"
+#include "services/file_ops/path_text.h"
 #include "core/uuid.h"
 #include "platform/rename_no_replace.h"
 #include "services/file_ops/bulk_rename_staging.h"
@@ -92,7 +92,7 @@ Result<fs::path> reserve_temporary_rename_path(const fs::path& folder, std::stri
         folder / fmt::format(".quorex-{}-{}-{}-{}", tag, Uuid::random_v4().to_string(), position, attempt);
     if (!path_entry_exists(candidate)) return candidate;
   }
-  return fail(fmt::format("Could not reserve a temporary rename path in {}", path_text_lossy(folder)));
+  return fail(fmt::format("Could not reserve a temporary rename path in {}", path_text(folder)));
 }
 
 BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,

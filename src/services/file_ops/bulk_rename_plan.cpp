@@ -10,7 +10,7 @@
 
 #include "core/unicode.h"
 #include "core/utf8.h"
-#include "core/utf8_lossy.h"
+#include "services/file_ops/path_text.h"
 
 namespace quorex::services::file_ops {
 
@@ -76,7 +76,7 @@ constexpr std::array<std::string_view, 22> kReservedStems = {
 
 }  // namespace
 
-std::string path_comparison_key(const fs::path& path) { return to_lower_full(path_text_lossy(path)); }
+std::string path_comparison_key(const fs::path& path) { return to_lower_full(path_text(path)); }
 
 bool path_entry_exists(const fs::path& path) {
   struct stat st {};

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/utf8_lossy.h"
+#include "services/file_ops/path_text.h"
 #include "core/uuid.h"
 
 namespace quorex::services::file_ops {
@@ -22,7 +22,7 @@ Result<std::vector<std::pair<std::string, std::string>>> bulk_rename_staging_pat
       return fail(fmt::format("Source path has no parent: {}", plan[position].source));
     }
     const auto name = fmt::format(".quorex-catalog-bulk-rename-{}-{}", Uuid::random_v4().to_string(), position);
-    pairs.emplace_back(plan[position].source, path_text_lossy(folder / name));
+    pairs.emplace_back(plan[position].source, path_text(folder / name));
   }
   return pairs;
 }
@@ -34,7 +34,7 @@ std::vector<BulkRenameRecoveryPath> bulk_rename_recovery_entries(const std::map<
   for (const auto& [position, error] : failures) {
     const auto& item = items.at(position);
     std::optional<std::string> current;
-    if (path_entry_exists(item.current_path)) current = path_text_lossy(item.current_path);
+    if (path_entry_exists(item.current_path)) current = path_text(item.current_path);
     entries.push_back(BulkRenameRecoveryPath{item.source, std::move(current), error});
   }
   return entries;
