@@ -1,6 +1,7 @@
 // Bulk rename of 10,000 files against mv renaming the same files one by one.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "services/file_ops/bulk_rename.h"
 
@@ -52,14 +51,16 @@ void BM_BulkRename10k(benchmark::State& state) {
   {
     std::ofstream out(script);
     out << "cd '" << mv_folder.string() << "' || exit 1\n";
-    for (int i = 0; i < kItems; ++i) out << "mv -n " << item_name("item-", i) << ' ' << item_name("renamed-", i) << '\n';
+    for (int i = 0; i < kItems; ++i)
+      out << "mv -n " << item_name("item-", i) << ' ' << item_name("renamed-", i) << '\n';
   }
 
   double ours = 0;
   double mv = 0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    auto outcome = quorex::services::file_ops::bulk_rename_paths(plan, quorex::services::file_ops::disk_bulk_rename_steps());
+    auto outcome =
+        quorex::services::file_ops::bulk_rename_paths(plan, quorex::services::file_ops::disk_bulk_rename_steps());
     ours = seconds_since(started);
     if (!std::holds_alternative<quorex::services::file_ops::BulkRenameCommitted>(outcome)) {
       state.SkipWithError("bulk rename failed");

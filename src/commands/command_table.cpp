@@ -75,7 +75,8 @@ constexpr auto kCommands = [] {
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
       // Bulk rename, folder counts, statistics and scans
       CommandEntry{"validate_bulk_rename_paths_cmd",
-                   &inline_cmd<validate_bulk_rename_paths_cmd, Arg<std::vector<services::file_ops::BulkRenamePath>, "paths">>},
+                   &inline_cmd<validate_bulk_rename_paths_cmd,
+                               Arg<std::vector<services::file_ops::BulkRenamePath>, "paths">>},
       CommandEntry{"bulk_rename_paths_cmd",
                    &inline_cmd<bulk_rename_paths_cmd, FolderStoreParam,
                                Arg<std::vector<services::file_ops::BulkRenamePath>, "paths">>},

@@ -39,6 +39,8 @@ Result<JsonText> bulk_rename_paths_cmd(std::shared_ptr<folder_store::FolderStore
     if (!relocated) return fail(relocated.error().message());
     return {};
   };
+  // FIXME: once workspace access has a member writer, a committed rename also moves the
+  // Workspace member records through temporary keys (bulk_rename_staging_paths).
   return respond_bulk_rename_result(services::file_ops::bulk_rename_paths(paths, steps));
 }
 

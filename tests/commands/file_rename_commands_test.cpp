@@ -1,9 +1,8 @@
 #include "commands/file_rename_commands.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -29,8 +28,8 @@ class FileRenameCommands : public ::testing::Test {
     std::string out = R"({"paths":[)";
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) out += ",";
-      out += R"({"source":)" + json_text(at(items[i].first)) + R"(,"destination":)" +
-             json_text(at(items[i].second)) + "}";
+      out +=
+          R"({"source":)" + json_text(at(items[i].first)) + R"(,"destination":)" + json_text(at(items[i].second)) + "}";
     }
     return out + "]}";
   }
@@ -65,18 +64,22 @@ TEST_F(FileRenameCommands, BulkRenameMovesFilesAndTheRegisteredFoldersWithThem) 
   const auto root = fs::canonical(dir_.path()).string();
   auto registered = store->profile->with([&](folder_store::ProfileStore& profile) {
     auto& db = profile.connection;
-    return db.execute("INSERT INTO folders VALUES ('11111111-1111-4111-8111-111111111111', 'active', 0, 1, 1, 1);"
-                      "INSERT INTO folders VALUES ('22222222-2222-4222-8222-222222222222', 'active', 0, 1, 1, 1);")
-               .and_then([&] {
-                 return db.run("INSERT INTO folder_locations VALUES ('33333333-3333-4333-8333-333333333333',"
-                               " '11111111-1111-4111-8111-111111111111', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
-                               root + "/project");
-               })
-               .and_then([&](auto) {
-                 return db.run("INSERT INTO folder_locations VALUES ('44444444-4444-4444-8444-444444444444',"
-                               " '22222222-2222-4222-8222-222222222222', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
-                               root + "/project/nested");
-               });
+    return db
+        .execute(
+            "INSERT INTO folders VALUES ('11111111-1111-4111-8111-111111111111', 'active', 0, 1, 1, 1);"
+            "INSERT INTO folders VALUES ('22222222-2222-4222-8222-222222222222', 'active', 0, 1, 1, 1);")
+        .and_then([&] {
+          return db.run(
+              "INSERT INTO folder_locations VALUES ('33333333-3333-4333-8333-333333333333',"
+              " '11111111-1111-4111-8111-111111111111', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
+              root + "/project");
+        })
+        .and_then([&](auto) {
+          return db.run(
+              "INSERT INTO folder_locations VALUES ('44444444-4444-4444-8444-444444444444',"
+              " '22222222-2222-4222-8222-222222222222', ?1, ?1, NULL, NULL, 'current', 'available', 1, 1)",
+              root + "/project/nested");
+        });
   });
   ASSERT_TRUE(registered && *registered);
 

@@ -175,8 +175,6 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
       return failed;
     }
   }
-  // FIXME: the Workspace member records of the renamed items should follow them once the
-  // workspace writer exists (temporary catalog keys from bulk_rename_staging_paths).
   return BulkRenameCommitted{paths};
 }
 

@@ -15,11 +15,11 @@ namespace quorex::services::file_ops {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::tree_snapshot;
-using testing::write_text;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
+using testing::tree_snapshot;
+using testing::write_text;
 
 const std::string kIoError = "Input/output error (os error 5)";
 
@@ -145,7 +145,8 @@ TEST_F(BulkRename, ItemsTheRollbackCannotRestoreAreListedForRecovery) {
   write_text(at("b"), "b");
   refuse = [&](const fs::path& from, const fs::path& to) {
     const bool commit_b = to == fs::path(at("y"));
-    const bool restore_a = to == fs::path(at("a")) && from.filename().string().starts_with(".quorex-bulk-rename-rollback-");
+    const bool restore_a =
+        to == fs::path(at("a")) && from.filename().string().starts_with(".quorex-bulk-rename-rollback-");
     return commit_b || restore_a;
   };
 
@@ -160,7 +161,8 @@ TEST_F(BulkRename, ItemsTheRollbackCannotRestoreAreListedForRecovery) {
   ASSERT_TRUE(entry.current_path);
   const fs::path current(*entry.current_path);
   EXPECT_EQ(current.parent_path(), dir_.path());
-  EXPECT_THAT(current.filename().string(), ::testing::MatchesRegex(R"(\.quorex-bulk-rename-rollback-[0-9a-f-]{36}-0-0)"));
+  EXPECT_THAT(current.filename().string(),
+              ::testing::MatchesRegex(R"(\.quorex-bulk-rename-rollback-[0-9a-f-]{36}-0-0)"));
   // Nothing is lost: a waits under its recovery name, b is back.
   auto tree = tree_snapshot(dir_.path());
   EXPECT_EQ(tree.at(current.filename().string()), "a");
@@ -181,8 +183,8 @@ TEST_F(BulkRename, RegistryFailureRestoresTheDiskAndTheStorePaths) {
     return {};
   };
 
-  auto outcome = failed(bulk_rename_paths(
-      {pair("top", "top2"), pair("deep/inner", "deep/inner2"), pair("note.txt", "note2.txt")}, s));
+  auto outcome = failed(
+      bulk_rename_paths({pair("top", "top2"), pair("deep/inner", "deep/inner2"), pair("note.txt", "note2.txt")}, s));
 
   EXPECT_EQ(outcome.message, "Could not update Workspace Folder paths: profile is read-only");
   EXPECT_EQ(outcome.phase, BulkRenamePhase::registry);
@@ -206,7 +208,8 @@ TEST(BulkRenameOutcomeReply, WritesEitherFormCompactly) {
   EXPECT_EQ(*encode_bulk_rename_outcome_reply(BulkRenameCommitted{}), R"({"status":"committed","renamed":[]})");
   EXPECT_EQ(*encode_bulk_rename_outcome_reply(BulkRenameCommitted{{{"/d/a", "/d/b"}}}),
             R"({"status":"committed","renamed":[{"source":"/d/a","destination":"/d/b"}]})");
-  BulkRenameFailed failed{"Could not commit /d/b: x", BulkRenamePhase::rollback,
+  BulkRenameFailed failed{"Could not commit /d/b: x",
+                          BulkRenamePhase::rollback,
                           {{"/d/a", std::nullopt, "gone"}, {"/d/c", "/d/.t", "stuck"}}};
   EXPECT_EQ(*encode_bulk_rename_outcome_reply(failed),
             R"({"status":"failed","message":"Could not commit /d/b: x","phase":"rollback","recovery":[)"

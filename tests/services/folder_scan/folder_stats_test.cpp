@@ -1,10 +1,9 @@
 #include "services/folder_scan/folder_stats.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -38,7 +37,8 @@ class FolderStatsTree : public ::testing::Test {
     fs::create_symlink("sub", root / "link-to-sub");
     fs::create_symlink("a.txt", root / "link-to-file");
     fs::create_symlink("nowhere", root / "dangling");
-    for (const auto* name : {"PHOTO.JPG", ".env", "sub/deep/archive.tar.gz", "link-to-sub", "link-to-file", "dangling"}) {
+    for (const auto* name :
+         {"PHOTO.JPG", ".env", "sub/deep/archive.tar.gz", "link-to-sub", "link-to-file", "dangling"}) {
       set_mtime(root / name, 1'400'000'000);
     }
     set_mtime(root / "a.txt", 1'000'000'000);
@@ -114,11 +114,14 @@ TEST(FolderStats, EmptyFilesShareNothing) {
 
 TEST(StatsCategory, ChosenByTheLowerCasedLastExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"PHOTO.JPG", "Images"},       {".env", "Other"},          {"archive.tar.gz", "Archives"},
-      {"App.Svelte", "Code"},        {"model.GLTF", "3D Models"}, {"font.woff2", "Fonts"},
-      {"table.parquet", "Data"},     {"setup.msi", "Executables"}, {"clip.webm", "Videos"},
-      {"song.FLAC", "Audio"},        {"report.docx", "Documents"}, {"trailing.", "Other"},
-      {"noextension", "Other"},      {"bad.t\xffxt", "Other"},   {".config.json", "Code"},
+      {"PHOTO.JPG", "Images"},        {".env", "Other"},
+      {"archive.tar.gz", "Archives"}, {"App.Svelte", "Code"},
+      {"model.GLTF", "3D Models"},    {"font.woff2", "Fonts"},
+      {"table.parquet", "Data"},      {"setup.msi", "Executables"},
+      {"clip.webm", "Videos"},        {"song.FLAC", "Audio"},
+      {"report.docx", "Documents"},   {"trailing.", "Other"},
+      {"noextension", "Other"},       {"bad.t\xffxt", "Other"},
+      {".config.json", "Code"},
   };
   for (const auto& [name, label] : cases) EXPECT_EQ(stats_category_of(name).label, label) << name;
 }
