@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "services/file_ops/tree_snapshot.h"
+#include "support/tree_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace quorex::services::file_ops {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/file_ops/tree_snapshot.h"
+#include "support/tree_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace quorex::services::file_ops {

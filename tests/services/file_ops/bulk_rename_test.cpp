@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/rename_no_replace.h"
-#include "services/file_ops/tree_snapshot.h"
+#include "support/tree_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace quorex::services::file_ops {

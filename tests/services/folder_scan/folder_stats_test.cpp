@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "services/file_ops/tree_snapshot.h"
+#include "support/tree_snapshot.h"
 #include "services/folder_scan/folder_scan.h"
 #include "support/temp_dir.h"
 
