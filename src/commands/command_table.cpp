@@ -6,6 +6,7 @@
 #include "commands/app_store_commands.h"
 #include "commands/binding.h"
 #include "commands/drive_event_commands.h"
+#include "commands/file_ops_commands.h"
 #include "commands/home_commands.h"
 #include "commands/preference_commands.h"
 #include "commands/startup_commands.h"
@@ -73,6 +74,28 @@ constexpr auto kCommands = [] {
       CommandEntry{"reveal_config_file_cmd", &inline_cmd<reveal_config_file_cmd, AppHandle>},
       CommandEntry{"set_config_cmd", &inline_cmd<set_config_cmd, AppHandle, Arg<preferences::AppConfig, "cfg">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
+      // Copy, move, link, trash, flatten and rename.
+      CommandEntry{"copy_files_cmd",
+                   &blocking_cmd<"Copy task join error: ", copy_files_cmd, Arg<std::vector<std::string>, "sources">,
+                                 Arg<std::string, "destDir">, Arg<std::string, "conflictResolution">>},
+      CommandEntry{"move_files_cmd",
+                   &blocking_cmd<"Move task join error: ", move_files_cmd,
+                                 State<folder_store::FolderStore, "folderStore">,
+                                 Arg<std::vector<std::string>, "sources">, Arg<std::string, "destDir">,
+                                 Arg<std::string, "conflictResolution">>},
+      CommandEntry{"symlink_files_cmd",
+                   &blocking_cmd<"Symlink task join error: ", symlink_files_cmd,
+                                 Arg<std::vector<std::string>, "sources">, Arg<std::string, "destDir">,
+                                 Arg<std::string, "conflictResolution">>},
+      CommandEntry{"delete_file_cmd", &inline_cmd<delete_file_cmd, State<folder_store::FolderStore, "folderStore">,
+                                                  Arg<std::string, "path">>},
+      CommandEntry{"delete_files_cmd",
+                   &inline_cmd<delete_files_cmd, State<folder_store::FolderStore, "folderStore">,
+                               Arg<std::vector<std::string>, "paths">>},
+      CommandEntry{"flatten_directory_cmd", &inline_cmd<flatten_directory_cmd, AppHandle, Arg<std::string, "path">>},
+      CommandEntry{"rename_path_cmd",
+                   &inline_cmd<rename_path_cmd, State<folder_store::FolderStore, "folderStore">,
+                               Arg<std::string, "path">, Arg<std::string, "newName">>},
       // Bulk rename, folder counts, statistics and scans
       CommandEntry{"validate_bulk_rename_paths_cmd",
                    &inline_cmd<validate_bulk_rename_paths_cmd,

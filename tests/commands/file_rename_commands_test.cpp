@@ -58,6 +58,7 @@ TEST_F(FileRenameCommands, BulkRenameMovesFilesAndTheRegisteredFoldersWithThem) 
   ASSERT_TRUE(opened);
   auto store = std::make_shared<folder_store::FolderStore>(std::move(*opened));
   ASSERT_TRUE(app_.app().manage(store));
+  folder_store::mark_folder_store_ready(*store);
   write_text(at("a"), "first");
   write_text(at("b"), "second");
   fs::create_directories(at("project/nested"));

@@ -1,0 +1,109 @@
+#include "platform/file_ops.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/linux/unique_fd.h"
+
+namespace quorex::platform {
+
+namespace {
+
+tl::unexpected<int> last_error() { return tl::unexpected<int>(errno); }
+
+// Copies what is left of `in` into `out`: in-kernel where the file systems allow it (which
+// may share extents), else through a buffer.
+FsStatus copy_contents(int in, int out) {
+  bool kernel = true;
+  while (kernel) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n == 0) return {};
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+      return last_error();
+    }
+    kernel = false;  // nothing was copied by the failed call; go on from the current offsets
+  }
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (true) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+FsStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  // File systems without RENAME_NOREPLACE: refuse a visible target, then rename.
+  int original = errno;
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return tl::unexpected<int>(EEXIST);
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return tl::unexpected<int>(errno == EINVAL ? original : errno);
+}
+
+FsStatus rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return last_error();
+}
+
+FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, CopyTarget mode) {
+  // Non-blocking, so that a FIFO cannot hang the copy; it is refused below.
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in) return last_error();
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return last_error();
+  if (S_ISDIR(info.st_mode)) return tl::unexpected<int>(EISDIR);
+  if (!S_ISREG(info.st_mode)) return tl::unexpected<int>(EOPNOTSUPP);
+  ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+  const bool create_new = mode == CopyTarget::CreateNew;
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (create_new ? O_EXCL : O_TRUNC), info.st_mode & 07777));
+  if (!out) return last_error();
+  auto written = [&]() -> FsStatus {
+    QX_TRY_VOID(copy_contents(in.get(), out.get()));
+    if (::fchmod(out.get(), info.st_mode & 07777) != 0) return last_error();
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(out.get(), times) != 0) return last_error();
+    if (::close(out.release()) != 0) return last_error();
+    return {};
+  }();
+  // A half-written file this copy created would pass for the whole one.
+  if (!written && create_new) {
+    out.reset();
+    ::unlink(to.c_str());
+  }
+  return written;
+}
+
+FsStatus make_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  return last_error();
+}
+
+FsStatus make_symlink(const std::filesystem::path& target, const std::filesystem::path& at) {
+  if (::symlink(target.c_str(), at.c_str()) == 0) return {};
+  return last_error();
+}
+
+}  // namespace quorex::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "services/file_ops/conflict_resolution.h"
+#include "services/file_ops/operation_result.h"
+
+namespace quorex::services::file_ops {
+
+// "Destination directory does not exist" / "Destination is not a directory", or nothing.
+Status check_destination(const std::filesystem::path& destination);
+
+// One source placed into `destination` (an existing folder); never fails as a whole.
+FileOperation copy_item(const std::string& source, const std::filesystem::path& destination,
+                        ConflictResolution resolution);
+FileOperation move_item(const std::string& source, const std::filesystem::path& destination,
+                        ConflictResolution resolution);
+FileOperation link_item(const std::string& source, const std::filesystem::path& destination,
+                        ConflictResolution resolution);
+
+// Copies a folder tree into `target` (created with its parents). Folder links are followed,
+// except one that leads back into a folder being copied, which is copied as a link.
+Status copy_tree_entries(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The merges of "replace" when source and target are both folders.
+FileOperation copy_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
+FileOperation move_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The destination check, then one row per source, in order.
+Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& sources, const std::string& destination,
+                                              ConflictResolution resolution);
+Result<std::vector<FileOperation>> symlink_files(const std::vector<std::string>& sources,
+                                                 const std::string& destination, ConflictResolution resolution);
+
+// Called after each source's move with its row and its canonical path resolved before the
+// move (none when that failed); it may change the row.
+using AfterMove = std::function<void(FileOperation& row, const std::optional<std::string>& canonical_source)>;
+
+Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& sources, const std::string& destination,
+                                              ConflictResolution resolution, const AfterMove& after_move);
+
+// The canonical form of a path as text, or none when it cannot be resolved.
+std::optional<std::string> canonical_text(const std::filesystem::path& path);
+
+// The canonical path of the item itself: for a link, its resolved folder and its own name
+// (a link moves or goes to the trash by itself; what it points at stays).
+std::optional<std::string> item_canonical_text(const std::filesystem::path& path);
+
+}  // namespace quorex::services::file_ops

@@ -1,0 +1,194 @@
+#include "commands/file_ops_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "folder_store/registered_folders.h"
+#include "services/file_ops/file_tree.h"
+#include "support/test_app.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::current_path;
+using testing::FileTree;
+using testing::register_folder;
+using testing::shown;
+
+class FileOpsCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = folder_store::open_folder_store(tree.path("home"));
+    ASSERT_TRUE(opened) << opened.error().message();
+    store = std::make_shared<folder_store::FolderStore>(std::move(*opened));
+    app.app().manage(store);
+  }
+
+  void ready() { folder_store::mark_folder_store_ready(*store); }
+
+  std::string call(const std::string& name, const std::string& body) { return shown(app.call_json(name, body)); }
+
+  static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+  FileTree tree;
+  testing::TestApp app;
+  std::shared_ptr<folder_store::FolderStore> store;
+};
+
+TEST_F(FileOpsCommandsTest, CopyAnswersOneRecordPerSourceInItsJsonForm) {
+  std::string source = tree.write("a.txt", "a");
+  tree.dir("dest");
+  EXPECT_EQ(call("copy_files_cmd", R"({"sources":[)" + quoted(source) + R"(,"/nope"],"destDir":)" +
+                                       quoted(tree.path("dest")) + R"(,"conflictResolution":"rename"})"),
+            R"([{"source":")" + source + R"(","destination":")" + tree.path("dest/a.txt") +
+                R"(","success":true,"error":null,"was_renamed":null},)"
+                R"({"source":"/nope","destination":"","success":false,"error":"Source does not exist","was_renamed":null}])");
+  EXPECT_EQ(call("copy_files_cmd", R"({"sources":"x","destDir":"/"})"),
+            "error: invalid args `sources` for command `copy_files_cmd`: invalid type: string \"x\", expected a sequence");
+}
+
+TEST_F(FileOpsCommandsTest, MovesWaitForWorkspaceAccessAndCarryTheRegistryAlong) {
+  std::string workspace = tree.write("projects/ws/file.txt", "f");
+  workspace = tree.path("projects/ws");
+  std::string id = register_folder(*store, workspace);
+  tree.dir("archive");
+  std::string body = R"({"sources":[)" + quoted(tree.path("projects/ws/file.txt")) + "," + quoted(workspace) +
+                     R"(],"destDir":)" + quoted(tree.path("archive")) + R"(,"conflictResolution":"skip"})";
+
+  EXPECT_EQ(call("move_files_cmd", body), "error: Workspace access is unavailable until Ready");
+  EXPECT_TRUE(FileTree::exists(workspace));
+
+  ready();
+  tree.write("archive/file.txt", "taken");
+  std::string answer = call("move_files_cmd", body);
+  EXPECT_NE(answer.find(R"x("error":"Skipped (file exists)")x"), std::string::npos) << answer;
+  EXPECT_EQ(current_path(*store, id), tree.path("archive/ws"));
+  EXPECT_TRUE(folder_store::snapshot_structured_root_index(*store).contains(tree.path("archive/ws")));
+
+  // A skipped move leaves the registry alone.
+  tree.dir("projects/ws");
+  call("move_files_cmd", R"({"sources":[)" + quoted(tree.path("projects/ws")) + R"(],"destDir":)" +
+                             quoted(tree.path("archive")) + R"(,"conflictResolution":"skip"})");
+  EXPECT_EQ(current_path(*store, id), tree.path("archive/ws"));
+}
+
+TEST_F(FileOpsCommandsTest, TrashingForgetsWorkspacesAtOrBelowTheTrashedFolderOnly) {
+  ready();
+  std::string inner = tree.dir("data/a/inner-ws");
+  std::string prefix_sibling = tree.dir("data/ab");
+  std::string holder = tree.dir("data/holder");
+  std::string inner_id = register_folder(*store, inner);
+  std::string sibling_id = register_folder(*store, prefix_sibling);
+  std::string holder_id = register_folder(*store, holder);
+  std::string file = tree.write("data/holder/file.txt", "f");
+
+  EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(file) + "}"), "null");
+  EXPECT_EQ(current_path(*store, holder_id), holder);
+  EXPECT_EQ(call("delete_files_cmd", R"({"paths":[)" + quoted(tree.path("data/a")) + "]}"), "null");
+  EXPECT_EQ(current_path(*store, inner_id), std::nullopt);
+  EXPECT_EQ(current_path(*store, sibling_id), prefix_sibling);
+  EXPECT_FALSE(folder_store::snapshot_structured_root_index(*store).contains(inner));
+  EXPECT_EQ(tree.trashed(), (std::set<std::string>{"a", "file.txt"}));
+  std::string info = tree.trash_info("a").value_or("");
+  EXPECT_NE(info.find("Path=" + tree.path("data/a") + "\n"), std::string::npos) << info;
+}
+
+TEST_F(FileOpsCommandsTest, TrashingALinkToAWorkspaceForgetsNothing) {
+  ready();
+  std::string ws = tree.dir("ws");
+  std::string id = register_folder(*store, ws);
+  fs::create_directory_symlink(ws, tree.path("shortcut"));
+  EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("shortcut")) + "}"), "null");
+  EXPECT_EQ(current_path(*store, id), ws);
+  EXPECT_TRUE(FileTree::exists(ws));
+}
+
+TEST_F(FileOpsCommandsTest, MovingPlainFilesNeedsNoRegistryUpdate) {
+  ready();
+  std::string file = tree.write("f.txt", "f");
+  tree.dir("dest");
+  EXPECT_EQ(call("move_files_cmd", R"({"sources":[)" + quoted(file) + R"(],"destDir":)" + quoted(tree.path("dest")) +
+                                       R"(,"conflictResolution":"rename"})"),
+            R"([{"source":")" + file + R"(","destination":")" + tree.path("dest/f.txt") +
+                R"(","success":true,"error":null,"was_renamed":null}])");
+}
+
+TEST_F(FileOpsCommandsTest, TrashFailuresAndReadiness) {
+  std::string id = register_folder(*store, tree.dir("w"));
+  EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("missing")) + "}"),
+            "error: Failed to move to trash: " + tree.path("missing") + ": No such file or directory (os error 2)");
+  EXPECT_TRUE(call("delete_files_cmd", R"({"paths":[)" + quoted(tree.path("missing")) + "]}")
+                  .starts_with("error: Failed to move multiple items to trash: "));
+  // Before readiness the item still goes to the trash and the registry still forgets.
+  EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("w")) + "}"),
+            "error: Workspace access is unavailable until Ready");
+  EXPECT_FALSE(FileTree::exists(tree.path("w")));
+  EXPECT_EQ(current_path(*store, id), std::nullopt);
+}
+
+TEST_F(FileOpsCommandsTest, RenamePathRefusals) {
+  ready();
+  std::string file = tree.write("dir/file.txt", "f");
+  tree.write("dir/taken.txt", "t");
+  struct Case {
+    std::string path;
+    std::string name;
+    std::string expected;
+  };
+  for (const Case& c : {Case{file, "   ", "Invalid name"}, Case{file, "a/b", "Invalid name"},
+                        Case{file, "a\\\\b", "Invalid name"}, Case{tree.path("dir/missing"), "x", "Path does not exist"},
+                        Case{"/", "x", "Path has no parent directory"},
+                        Case{file, "taken.txt", "A file or folder with that name already exists"},
+                        Case{file, "file.txt", "A file or folder with that name already exists"}}) {
+    EXPECT_EQ(call("rename_path_cmd", R"({"path":)" + quoted(c.path) + R"(,"newName":)" + quoted(c.name) + "}"),
+              "error: " + c.expected)
+        << c.name;
+  }
+  EXPECT_EQ(FileTree::read(file), "f");
+  EXPECT_EQ(FileTree::read(tree.path("dir/taken.txt")), "t");
+  // A dangling link holds its name too: the rename never replaces it.
+  fs::create_symlink(tree.path("nowhere"), tree.path("dir/dangling"));
+  EXPECT_EQ(call("rename_path_cmd", R"({"path":)" + quoted(file) + R"(,"newName":"dangling"})"),
+            "error: A file or folder with that name already exists");
+  EXPECT_EQ(call("rename_path_cmd", R"({"path":)" + quoted(file) + R"(,"newName":" spaced.txt"})"),
+            quoted(tree.path("dir/ spaced.txt")));
+}
+
+TEST_F(FileOpsCommandsTest, RenamingAFolderMovesItsRegistryEntriesAndAFileTouchesNothing) {
+  std::string outer = tree.dir("Docs"), inner = tree.dir("Docs/inner");
+  std::string outer_id = register_folder(*store, outer), inner_id = register_folder(*store, inner);
+  std::string file = tree.write("Docs/inner/f.txt", "f");
+
+  // Not ready: the rename and its registry update stay done.
+  EXPECT_EQ(call("rename_path_cmd", R"({"path":)" + quoted(outer) + R"(,"newName":"Papers"})"),
+            "error: Workspace access is unavailable until Ready");
+  EXPECT_EQ(current_path(*store, outer_id), tree.path("Papers"));
+  EXPECT_EQ(current_path(*store, inner_id), tree.path("Papers/inner"));
+
+  ready();
+  EXPECT_EQ(call("rename_path_cmd", R"({"path":)" + quoted(tree.path("Papers/inner/f.txt")) + R"(,"newName":"g.txt"})"),
+            quoted(tree.path("Papers/inner/g.txt")));
+  EXPECT_EQ(current_path(*store, inner_id), tree.path("Papers/inner"));
+  (void)file;
+}
+
+TEST_F(FileOpsCommandsTest, FlattenTellsTheRegistryOfMovedFolders) {
+  ready();
+  std::string ws = tree.dir("outer/box/ws");
+  std::string id = register_folder(*store, ws);
+  std::string answer = call("flatten_directory_cmd", R"({"path":)" + quoted(tree.path("outer/box")) + "}");
+  EXPECT_EQ(answer, R"([{"from":")" + ws + R"(","to":")" + tree.path("outer/ws") + R"(","is_file":false,"is_dir":true}])");
+  EXPECT_EQ(current_path(*store, id), tree.path("outer/ws"));
+}
+
+TEST_F(FileOpsCommandsTest, SymlinkBindsAndAnswersRows) {
+  std::string source = tree.write("s.txt", "s");
+  tree.dir("links");
+  EXPECT_EQ(call("symlink_files_cmd", R"({"sources":[)" + quoted(source) + R"(],"destDir":)" +
+                                          quoted(tree.path("links")) + R"(,"conflictResolution":""})"),
+            R"([{"source":")" + source + R"(","destination":")" + tree.path("links/s.txt") +
+                R"(","success":true,"error":null,"was_renamed":null}])");
+}
+
+}  // namespace
+}  // namespace quorex::commands
