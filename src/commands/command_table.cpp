@@ -18,6 +18,8 @@
 
 // File contents and the explorer's small file commands.
 #include "commands/file_content_commands.h"
+// Bulk rename and folder scans
+#include "commands/file_rename_commands.h"
 
 namespace quorex::commands {
 
@@ -148,6 +150,20 @@ constexpr auto kCommands = [] {
                    &blocking_cmd<"External image import task join error: ", save_external_image_bytes_cmd,
                                  Arg<std::string, "destDir">, Arg<std::optional<std::string>, "suggestedFilename">,
                                  Arg<std::vector<std::uint8_t>, "content">, Arg<std::optional<std::string>, "source">>},
+      // Bulk rename, folder counts, statistics and scans
+      CommandEntry{"validate_bulk_rename_paths_cmd",
+                   &inline_cmd<validate_bulk_rename_paths_cmd,
+                               Arg<std::vector<services::file_ops::BulkRenamePath>, "paths">>},
+      CommandEntry{"bulk_rename_paths_cmd",
+                   &inline_cmd<bulk_rename_paths_cmd, FolderStoreParam,
+                               Arg<std::vector<services::file_ops::BulkRenamePath>, "paths">>},
+      CommandEntry{"get_folder_counts_cmd",
+                   &blocking_cmd<"Task join error: ", get_folder_counts_cmd, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "scanId">>},
+      CommandEntry{"get_folder_stats_cmd",
+                   &blocking_cmd<"Task join error: ", get_folder_stats_cmd, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "scanId">>},
+      CommandEntry{"cancel_folder_scan_cmd", &inline_cmd<cancel_folder_scan_cmd, Arg<std::string, "scanId">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -1,0 +1,70 @@
+#include "commands/file_rename_commands.h"
+
+#include "folder_store/workspace_moves.h"
+#include "services/file_ops/bulk_rename_staging.h"
+#include "services/file_ops/path_text.h"
+#include "services/file_ops/registry_updates.h"
+#include "services/folder_scan/folder_scan.h"
+
+namespace quorex::commands {
+
+namespace {
+
+Result<JsonText> respond_bulk_rename_result(const services::file_ops::BulkRenameBackendOutcome& outcome) {
+  auto text = services::file_ops::encode_bulk_rename_outcome_reply(outcome);
+  if (!text) return fail("JSON error: " + text.error());
+  return JsonText{std::move(*text)};
+}
+
+// The Workspace member records follow a committed rename through temporary keys, so that a
+// swap never has two records on one path. Failures are dropped: the rename itself stands.
+void follow_renamed_workspace_members(const folder_store::FolderStore& store,
+                                      const std::vector<services::file_ops::BulkRenamePath>& renamed) {
+  auto access = folder_store::require_workspace_access(store);
+  if (!access) return;
+  (void)folder_store::run_workspace_descriptor_transition(**access);
+  auto staging = services::file_ops::bulk_rename_staging_paths(renamed);
+  bool moved = staging.has_value();
+  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
+    moved = folder_store::move_workspace_member_paths(**access, (*staging)[i].first, (*staging)[i].second).has_value();
+  }
+  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
+    moved = folder_store::move_workspace_member_paths(**access, (*staging)[i].second, renamed[i].destination)
+                .has_value();
+  }
+  // FIXME: when a move fails, every Workspace at, above or below a renamed path should be
+  // marked changed so that it is read afresh; workspace access has no such step yet.
+}
+
+}  // namespace
+
+Result<JsonText> validate_bulk_rename_paths_cmd(std::vector<services::file_ops::BulkRenamePath> paths) {
+  return respond_bulk_rename_result(services::file_ops::validate_bulk_rename_paths(paths));
+}
+
+Result<JsonText> bulk_rename_paths_cmd(std::shared_ptr<folder_store::FolderStore> folder_store,
+                                       std::vector<services::file_ops::BulkRenamePath> paths) {
+  auto steps = services::file_ops::disk_bulk_rename_steps();
+  steps.update_folder_store_paths = [&store = *folder_store](const std::filesystem::path& from,
+                                                             const std::filesystem::path& to) -> Status {
+    return services::file_ops::update_folder_store_paths(store, services::file_ops::path_text(from),
+                                                         services::file_ops::path_text(to));
+  };
+  auto outcome = services::file_ops::bulk_rename_paths(paths, steps);
+  if (const auto* committed = std::get_if<services::file_ops::BulkRenameCommitted>(&outcome)) {
+    follow_renamed_workspace_members(*folder_store, committed->renamed);
+  }
+  return respond_bulk_rename_result(outcome);
+}
+
+Result<folder_scan::FolderCounts> get_folder_counts_cmd(std::string path, std::optional<std::string> scan_id) {
+  return folder_scan::count_folder_entries(path, scan_id);
+}
+
+Result<folder_scan::FolderStats> get_folder_stats_cmd(std::string path, std::optional<std::string> scan_id) {
+  return folder_scan::compute_folder_stats(path, scan_id);
+}
+
+Status cancel_folder_scan_cmd(std::string scan_id) { return folder_scan::cancel_folder_scan(scan_id); }
+
+}  // namespace quorex::commands
