@@ -11,6 +11,8 @@
 #include "commands/startup_commands.h"
 #include "commands/intake_commands.h"
 #include "commands/system_commands.h"
+// Listings, path resolution and file facts.
+#include "commands/listing_commands.h"
 
 namespace quorex::commands {
 
@@ -71,6 +73,28 @@ constexpr auto kCommands = [] {
       CommandEntry{"reveal_config_file_cmd", &inline_cmd<reveal_config_file_cmd, AppHandle>},
       CommandEntry{"set_config_cmd", &inline_cmd<set_config_cmd, AppHandle, Arg<preferences::AppConfig, "cfg">>},
       CommandEntry{"take_pending_os_open_cmd", &inline_cmd<take_pending_os_open_cmd>},
+      // Listings, path resolution and file facts.
+      CommandEntry{"read_directory",
+                   &blocking_cmd<"Directory read task join error: ", read_directory, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "activeWorkspaceRoot">>},
+      CommandEntry{"read_plugin_directory_cmd",
+                   &blocking_cmd<"Plugin directory read task join error: ", read_plugin_directory_cmd,
+                                 Arg<std::string, "path">, Arg<std::optional<std::string>, "activeWorkspaceRoot">>},
+      CommandEntry{"get_path_entry_cmd",
+                   &blocking_cmd<"Path entry task join error: ", get_path_entry_cmd, Arg<std::string, "path">>},
+      CommandEntry{"read_directory_recursive_cmd",
+                   &blocking_cmd<"Recursive scan task join error: ", read_directory_recursive_cmd,
+                                 Arg<std::string, "path">>},
+      CommandEntry{"list_directories_recursive_cmd",
+                   &blocking_cmd<"Directory index task join error: ", list_directories_recursive_cmd,
+                                 Arg<std::string, "path">, Arg<std::vector<std::string>, "stopPaths">>},
+      CommandEntry{"resolve_explorer_directory_cmd",
+                   &inline_cmd<resolve_explorer_directory_cmd, Arg<std::string, "path">>},
+      CommandEntry{"get_paths_link_info_cmd",
+                   &blocking_cmd<"Link info task join error: ", get_paths_link_info_cmd,
+                                 Arg<std::vector<std::string>, "paths">>},
+      CommandEntry{"stat_file_cmd",
+                   &blocking_cmd<"Stat file task join error: ", stat_file_cmd, Arg<std::string, "path">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;
