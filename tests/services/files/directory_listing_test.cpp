@@ -127,6 +127,7 @@ TEST_F(DirectoryListingTest, AccessDeniedFolderAndUnreadableItems) {
   write_text(at("names-only/x"), "");
   ::chmod(at("names-only").c_str(), 0744);
 
+  if (!testing::unprivileged_can_enter(root())) GTEST_SKIP() << "the temporary folder is private";
   auto out = testing::run_unprivileged([&] {
     std::string text = list_directory_entries(at("locked")).error() + "\n";
     text += read_plugin_directory(at("locked")).error() + "\n";
