@@ -20,6 +20,8 @@
 #include "commands/file_content_commands.h"
 // Bulk rename and folder scans
 #include "commands/file_rename_commands.h"
+// Listings, path resolution and file facts.
+#include "commands/listing_commands.h"
 
 namespace quorex::commands {
 
@@ -164,6 +166,28 @@ constexpr auto kCommands = [] {
                    &blocking_cmd<"Task join error: ", get_folder_stats_cmd, Arg<std::string, "path">,
                                  Arg<std::optional<std::string>, "scanId">>},
       CommandEntry{"cancel_folder_scan_cmd", &inline_cmd<cancel_folder_scan_cmd, Arg<std::string, "scanId">>},
+      // Listings, path resolution and file facts.
+      CommandEntry{"read_directory",
+                   &blocking_cmd<"Directory read task join error: ", read_directory, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "activeWorkspaceRoot">>},
+      CommandEntry{"read_plugin_directory_cmd",
+                   &blocking_cmd<"Plugin directory read task join error: ", read_plugin_directory_cmd,
+                                 Arg<std::string, "path">, Arg<std::optional<std::string>, "activeWorkspaceRoot">>},
+      CommandEntry{"get_path_entry_cmd",
+                   &blocking_cmd<"Path entry task join error: ", get_path_entry_cmd, Arg<std::string, "path">>},
+      CommandEntry{"read_directory_recursive_cmd",
+                   &blocking_cmd<"Recursive scan task join error: ", read_directory_recursive_cmd,
+                                 Arg<std::string, "path">>},
+      CommandEntry{"list_directories_recursive_cmd",
+                   &blocking_cmd<"Directory index task join error: ", list_directories_recursive_cmd,
+                                 Arg<std::string, "path">, Arg<std::vector<std::string>, "stopPaths">>},
+      CommandEntry{"resolve_explorer_directory_cmd",
+                   &inline_cmd<resolve_explorer_directory_cmd, Arg<std::string, "path">>},
+      CommandEntry{"get_paths_link_info_cmd",
+                   &blocking_cmd<"Link info task join error: ", get_paths_link_info_cmd,
+                                 Arg<std::vector<std::string>, "paths">>},
+      CommandEntry{"stat_file_cmd",
+                   &blocking_cmd<"Stat file task join error: ", stat_file_cmd, Arg<std::string, "path">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -89,4 +89,67 @@ std::optional<Utf8Error> first_utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+
+// How many bytes at `p` begin a valid UTF-8 sequence (at least one), and whether they
+// complete it.
+std::size_t sequence_prefix(const std::uint8_t* p, const std::uint8_t* end, bool& complete) {
+  std::uint8_t c = p[0];
+  std::size_t need;
+  std::uint8_t lo = 0x80, hi = 0xBF;
+  complete = false;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  for (; i < need && p + i < end; ++i) {
+    if (p[i] < lo || p[i] > hi) return i;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  complete = i == need;
+  return i;
+}
+
+}  // namespace
+
+void append_utf8_lossy(std::string& out, std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* p = begin;
+  const auto* end = p + bytes.size();
+  const auto* run = p;
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    bool complete;
+    std::size_t n = sequence_prefix(p, end, complete);
+    if (!complete) {
+      out.append(bytes.data() + (run - begin), static_cast<std::size_t>(p - run));
+      out += "\xEF\xBF\xBD";
+      run = p + n;
+    }
+    p += n;
+  }
+  out.append(bytes.data() + (run - begin), static_cast<std::size_t>(p - run));
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_utf8_lossy(out, bytes);
+  return out;
+}
+
 }  // namespace quorex

@@ -20,5 +20,8 @@ struct Utf8Error {
 };
 
 std::optional<Utf8Error> first_utf8_error(std::string_view text);
+// `bytes` as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+void append_utf8_lossy(std::string& out, std::string_view bytes);
 
 }  // namespace quorex

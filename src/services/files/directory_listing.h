@@ -1,0 +1,69 @@
+#pragma once
+
+// The entries of one folder, in the order the system yields them; nothing is sorted or
+// filtered.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/result.h"
+#include "json/json.h"
+#include "services/files/file_entry.h"
+
+namespace quorex::files {
+
+// Root paths of the Workspace Folders, which mark the entries that are workspace roots.
+using WorkspaceRootSet = std::unordered_set<std::string>;
+
+// Items that vanish or cannot be read between enumeration and the metadata read are left
+// out.
+Result<std::vector<FileEntry>> list_directory_entries(const std::string& path,
+                                                      const std::optional<std::string>& active_workspace_root = {},
+                                                      const WorkspaceRootSet* workspace_roots = nullptr);
+
+// The same, handing each entry on as it is built.
+Status for_each_directory_entry(const std::string& path, const std::optional<std::string>& active_workspace_root,
+                                const WorkspaceRootSet* workspace_roots,
+                                const std::function<void(FileEntry&&)>& each);
+
+// The listing as a JSON array, written while the folder is read.
+Result<std::string> directory_entries_json(const std::string& path,
+                                           const std::optional<std::string>& active_workspace_root = {});
+
+struct DirectoryReadFailure {
+  std::string code;  // "io-error" or "permission-denied"
+  std::string message;
+  std::optional<std::string> path;
+};
+
+inline auto json_description(json::Tag<DirectoryReadFailure>) {
+  return json::record<DirectoryReadFailure>("DirectoryReadFailure",
+                                            json::required("code", &DirectoryReadFailure::code),
+                                            json::required("message", &DirectoryReadFailure::message),
+                                            json::optional("path", &DirectoryReadFailure::path));
+}
+
+struct DirectoryReadResult {
+  std::vector<FileEntry> entries;
+  std::vector<DirectoryReadFailure> failures;
+};
+
+inline auto json_description(json::Tag<DirectoryReadResult>) {
+  return json::record<DirectoryReadResult>("DirectoryReadResult",
+                                           json::required("entries", &DirectoryReadResult::entries),
+                                           json::required("failures", &DirectoryReadResult::failures));
+}
+
+// Like the listing, but every item that cannot be read is reported as a failure.
+Result<DirectoryReadResult> read_plugin_directory(const std::string& path,
+                                                  const std::optional<std::string>& active_workspace_root = {});
+
+// Whether `path` is among `roots`, as given or trimmed of white space and trailing
+// separators; and whether it is such a root other than the active one.
+bool is_workspace_root(const std::string& path, const WorkspaceRootSet* roots);
+bool is_child_workspace_root(const std::string& path, const std::optional<std::string>& active_root);
+
+}  // namespace quorex::files

@@ -1,0 +1,109 @@
+#pragma once
+
+// One listed file or folder, the file-system facts it is built from, and the link
+// information of a path.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "json/json.h"
+#include "platform/file_status.h"
+
+namespace quorex::files {
+
+struct FileEntry {
+  std::string name;
+  std::string path;
+  bool is_file = false;
+  bool is_dir = false;
+  bool is_workspace = false;
+  bool is_child_workspace = false;
+  bool is_symlink = false;
+  std::optional<std::string> symlink_target;
+  bool symlink_broken = false;
+  bool online_only = false;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> created;
+  std::optional<std::int64_t> modified;
+  std::optional<std::map<std::string, std::string>> exif_data;
+};
+
+inline auto json_description(json::Tag<FileEntry>) {
+  return json::record<FileEntry>(
+      "FileEntry", json::required("name", &FileEntry::name), json::required("path", &FileEntry::path),
+      json::required("is_file", &FileEntry::is_file), json::required("is_dir", &FileEntry::is_dir),
+      json::required("is_workspace", &FileEntry::is_workspace),
+      json::required("is_child_workspace", &FileEntry::is_child_workspace),
+      json::required("is_symlink", &FileEntry::is_symlink), json::optional("symlink_target", &FileEntry::symlink_target),
+      json::required("symlink_broken", &FileEntry::symlink_broken),
+      json::required("online_only", &FileEntry::online_only), json::required("size", &FileEntry::size),
+      json::optional("created", &FileEntry::created), json::optional("modified", &FileEntry::modified),
+      json::optional("exif_data", &FileEntry::exif_data));
+}
+
+struct PathLinkInfo {
+  bool is_symlink = false;
+  std::optional<std::string> symlink_target;
+  bool symlink_broken = false;
+};
+
+inline auto json_description(json::Tag<PathLinkInfo>) {
+  return json::record<PathLinkInfo>("PathLinkInfo", json::required("is_symlink", &PathLinkInfo::is_symlink),
+                                    json::optional("symlink_target", &PathLinkInfo::symlink_target),
+                                    json::required("symlink_broken", &PathLinkInfo::symlink_broken));
+}
+
+// What the file system says of one path; the name, path and workspace flags come from the
+// caller.
+struct FileFacts {
+  bool is_file = false;
+  bool is_dir = false;
+  bool is_symlink = false;
+  std::optional<std::string> symlink_target;
+  bool symlink_broken = false;
+  bool online_only = false;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> created;
+  std::optional<std::int64_t> modified;
+};
+
+// The facts of `path`, or the system's error text.
+Result<FileFacts> build_file_entry(const std::string& path);
+// The same for the item `name` of an open folder whose entries are `path`'s children;
+// `path` is the item's full path.
+Result<FileFacts> build_file_entry_in(const platform::Directory& folder, const char* name, const std::string& path);
+
+// Never fails: anything unreadable is not a link.
+PathLinkInfo read_symlink_info(const std::string& path);
+
+// The entry of one path: `path` as given, `name` its last normal component.
+Result<FileEntry> get_path_entry(const std::string& path);
+
+// An entry from its facts; `name` and `path` are kept as text, with U+FFFD for bytes that
+// are not UTF-8.
+FileEntry make_file_entry(std::string_view name, std::string path, FileFacts facts);
+
+// Milliseconds since 1970 (seconds × 1000 plus whole milliseconds of the rest); none
+// before 1970.
+std::optional<std::int64_t> unix_ms(const std::optional<platform::FileTime>& time);
+
+// The text after the last "." of the final component; none for ".name" and "..".
+std::string_view path_extension(std::string_view path);
+
+// The extension lower-cased; empty when there is none or it is not valid text.
+std::string lower_case_extension(std::string_view path);
+
+// A folder with one of the application-bundle extensions is shown as a file.
+bool has_bundle_extension(std::string_view path);
+
+// `folder` joined with `name` by one separator.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The current time in milliseconds since 1970, or the clock's failure.
+Result<std::uint64_t> now_unix_ms();
+
+}  // namespace quorex::files
