@@ -54,10 +54,10 @@ export interface ModuleProvider {
 	getDefaultState?: () => unknown;
 	getTabTitle?: (state: unknown) => string | undefined;
 	getTabIcon?: (state: unknown) => string | undefined;
-	getCenterTabIdentity?: (state: unknown) => string | undefined;
+	getCenterTabIdentity?: (state: unknown) => string | null | undefined;
 	canReplaceCenterTab?: (currentState: unknown, requestedState: unknown) => boolean;
 	finalizeCenterTab?: (instance: ModuleInstance) => Promise<boolean> | boolean;
-	getTabBarMenuItems?: (instance: ModuleInstance, api: unknown) => MenuItemLike[];
+	getTabBarMenuItems?: (instance: ModuleInstance, api: unknown) => unknown[];
 }
 
 /** The module registry of the plug-in system. */
@@ -157,7 +157,7 @@ export const fallbackFolderViewState = (): DefaultFolderViewState => ({
 	showFiles: true
 });
 
-export const defaultLayoutConfig: LayoutConfigReader = {
+export const defaultLayoutPreferences: LayoutConfigReader = {
 	newTabBehavior: () => 'default',
 	defaultNewTabDir: () => '',
 	sortMode: () => 'name',

@@ -223,7 +223,7 @@ describe('center snapshots', () => {
 			activeGroupId: 'a',
 			tabs: [tab('1')]
 		});
-		expect(snapshot.root.ratio).toBe(0.01);
+		expect((snapshot.root as { ratio: number }).ratio).toBe(0.01);
 		expect(() => normalizeCenterLayoutSnapshot({ ...snapshot, tabs: [] })).toThrow('Center tree tab 1 has no snapshot');
 	});
 });

@@ -2,7 +2,7 @@
 // and the whole-center replacement that Layout switches use.
 import {
 	canPlaceInPosition,
-	defaultLayoutConfig,
+	defaultLayoutPreferences,
 	errorMessage,
 	isTerminalModuleType,
 	isWebBrowserModuleType,
@@ -131,6 +131,11 @@ export class CenterOperations {
 		return this.#suppressSaves === 0 && (this.#host.savesAllowed?.() ?? true);
 	}
 
+	/** Saves the live center into the active Layout (suppressed while a replacement commits). */
+	scheduleLayoutSave(): void {
+		this.#scheduleSave();
+	}
+
 	#scheduleSave(): void {
 		if (this.#savesOpen()) this.#host.scheduleLayoutSave?.();
 	}
@@ -185,7 +190,7 @@ export class CenterOperations {
 
 	resolveNewTabStartPath(path?: string): string | undefined {
 		if (path) return path;
-		const config = this.#host.config ?? defaultLayoutConfig;
+		const config = this.#host.config ?? defaultLayoutPreferences;
 		if (config.newTabBehavior() === 'duplicate') {
 			const current = this.center.activeExplorerPane?.currentPath;
 			if (current) return current;
@@ -564,7 +569,7 @@ export class CenterOperations {
 
 	/** A clean center for a new or recovered Layout: one Explorer tab in the start folder. */
 	async createDefaultCenter(): Promise<CenterSnapshot> {
-		const config = this.#host.config ?? defaultLayoutConfig;
+		const config = this.#host.config ?? defaultLayoutPreferences;
 		if (!config.defaultNewTabDir().trim() && !this.#host.systemPaths?.().home) await this.#host.loadSystemPaths?.();
 		const start = resolveNewLayoutStartPath(config.defaultNewTabDir(), this.#host.systemPaths?.().home);
 		return createDefaultCenterSnapshot(start, config);
@@ -580,7 +585,7 @@ export function resolveNewLayoutStartPath(defaultFolder: string | undefined, hom
 	return defaultFolder?.trim() || home?.trim() || '/';
 }
 
-export function createDefaultCenterSnapshot(start: string, config: LayoutConfigReader = defaultLayoutConfig): CenterSnapshot {
+export function createDefaultCenterSnapshot(start: string, config: LayoutConfigReader = defaultLayoutPreferences): CenterSnapshot {
 	const groupId = randomId();
 	const tabId = randomId();
 	const defaults = config.defaultFolderViewState();

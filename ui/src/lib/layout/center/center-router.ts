@@ -22,7 +22,7 @@ export interface CenterTabRouterHost {
 
 function identityOf(provider: ModuleProvider, canonicalType: string, state: unknown): string | undefined {
 	const identity = provider.getCenterTabIdentity?.(state);
-	if (identity !== undefined) return identity;
+	if (identity !== undefined && identity !== null) return identity;
 	return provider.allowMultiple === true ? undefined : canonicalType;
 }
 

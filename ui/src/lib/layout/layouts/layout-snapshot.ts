@@ -100,7 +100,7 @@ export function parseStoredLayoutSnapshot(text: string | null | undefined): Layo
 	}
 	if (!isCenterLayoutSnapshot(value)) throw malformed;
 	try {
-		return validated(value as CenterSnapshot);
+		return validated(value as unknown as CenterSnapshot);
 	} catch {
 		throw malformed;
 	}
