@@ -36,7 +36,11 @@ function fakeCore(initial: Record<string, unknown> | string | null = null) {
 		}
 		return null;
 	});
-	const host = (extra: Partial<StateManagerHost> = {}): StateManagerHost => ({ invoke, invokePlugin, ...extra });
+	const host = (extra: Partial<StateManagerHost> = {}): StateManagerHost => ({
+		invoke: invoke as StateManagerHost['invoke'],
+		invokePlugin: invokePlugin as StateManagerHost['invokePlugin'],
+		...extra
+	});
 	const stored = () => (file.text === null ? null : JSON.parse(file.text).state);
 	return { host, saves, backups, stored, invoke };
 }
