@@ -33,3 +33,5 @@ export { default as DeferredModuleSurface } from './view/DeferredModuleSurface.s
 export { buildCenterTabMenu, buildNewTabMenuItems } from './view/center-menus';
 export { buildAddModuleMenuItems, buildPanelModuleTabContextMenu, getModuleTabBarMenuItems } from './view/dock-menus';
 export { createLayoutRuntime, type LayoutRuntime, type LayoutRuntimeDeps } from './layout-runtime';
+export * from './views/saved-view-state.svelte';
+export * from './views/pane-saved-views.svelte';

@@ -2,6 +2,7 @@
 import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
 import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
 import type { TabContext } from './tab-context.svelte';
+import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
 
 export const TERMINAL_PANEL_ID = 'quorex.panel.terminal';
 const DEFAULT_PANEL_HEIGHT = 200;
@@ -54,6 +55,8 @@ export interface PaneEnvironment {
 	defaultViewState?(): DefaultFolderViewState;
 	/** Called after a sub-toolbar change so the Layout saves it. */
 	scheduleLayoutSave?(): void;
+	/** The saved-view services; without them the pane has no saved views. */
+	savedViews?: SavedViewsEnvironment;
 }
 
 export interface PaneOptions {
@@ -91,6 +94,7 @@ export class PaneNavigation {
 		this.historyIndex = kept.length - 1;
 		this.currentPath = path;
 		await this.#pane.environment.loadDirectory?.(this.#pane, path);
+		await this.#pane.views?.bindSavedViewsForNavigation(path);
 	}
 
 	async back(): Promise<void> {
@@ -158,6 +162,8 @@ export class PaneContext {
 	readonly environment: PaneEnvironment;
 	readonly navigation: PaneNavigation;
 	readonly view = new PaneView();
+	/** The pane's saved-view binding, when saved views are offered here. */
+	readonly views: PaneSavedViews | null;
 	readonly #onPinnedNavigate: ((path: string) => void) | undefined;
 	tab = $state<TabContext | undefined>(undefined);
 
@@ -193,6 +199,8 @@ export class PaneContext {
 		this.documentFlow = options.documentFlow ?? false;
 		this.environment = options.environment ?? {};
 		this.navigation = new PaneNavigation(this);
+		this.views =
+			this.environment.savedViews && !this.pickerMode ? new PaneSavedViews(this, this.environment.savedViews) : null;
 	}
 
 	get currentPath(): string {
@@ -485,7 +493,8 @@ export class PaneContext {
 				const nav = this.navigation;
 				if (nav.currentPath) {
 					await nav.restoreState(nav.currentPath, [...nav.history], nav.historyIndex, true);
-					await this.environment.rebindSavedViews?.(this);
+					if (this.environment.rebindSavedViews) await this.environment.rebindSavedViews(this);
+					else await this.views?.reloadSavedViewDefinitionsAndRebind();
 				}
 				this.#restoredLoadPending = false;
 			} finally {
