@@ -35,3 +35,4 @@ export { buildAddModuleMenuItems, buildPanelModuleTabContextMenu, getModuleTabBa
 export { createLayoutRuntime, type LayoutRuntime, type LayoutRuntimeDeps } from './layout-runtime';
 export * from './views/saved-view-state.svelte';
 export * from './views/pane-saved-views.svelte';
+export { attachLayoutRuntime, layoutConfigFrom, type LayoutCoreLike, type LayoutPreferencesSource } from './core-attach';
