@@ -36,3 +36,4 @@ export { createLayoutRuntime, type LayoutRuntime, type LayoutRuntimeDeps } from 
 export * from './views/saved-view-state.svelte';
 export * from './views/pane-saved-views.svelte';
 export { attachLayoutRuntime, layoutConfigFrom, type LayoutCoreLike, type LayoutPreferencesSource } from './core-attach';
+export { promptLayoutSaveFailure, buildLayoutIdentityMenuItem, runLayoutOperation } from './layouts/layout-dialogs';
