@@ -23,6 +23,9 @@ export interface LayoutViewRuntime {
 	pluginApi?: (providerId: string) => unknown;
 	/** Whether the core object finished restoring the window. */
 	isReady?: () => boolean;
+	/** The left dock's footer buttons. */
+	openSettings?: () => void;
+	openHelp?: () => void;
 }
 
 const KEY = Symbol('quorex.layout.view-runtime');
