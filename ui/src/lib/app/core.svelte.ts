@@ -50,7 +50,7 @@ export interface LayoutsHost extends CoreModule {
 export interface CenterOpener {
 	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
 	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
-	openPageTab?(options: Record<string, unknown>): Promise<unknown>;
+	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
 	navigateActivePane?(path: string): Promise<unknown>;
 }
 

@@ -1,3 +1,4 @@
+import { normalizeForCompare } from 'brenmoor-ui';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
@@ -20,16 +21,21 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 
 /** Panel modules whose content later work provides; until then each shows a placeholder. */
 export function builtinModuleProviders(): ModuleProvider[] {
-	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]) => ({
-		type: 'module',
-		id,
-		name,
-		allowedPositions,
-		defaultPosition,
-		allowMultiple,
-		component: ModulePlaceholder,
-		getTabTitle: () => name
-	}));
+	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]): ModuleProvider => {
+		const provider: ModuleProvider = {
+			type: 'module',
+			id,
+			name,
+			allowedPositions,
+			defaultPosition,
+			allowMultiple,
+			component: ModulePlaceholder,
+			getTabTitle: () => name
+		};
+		// One page tab per subject path.
+		if (id === 'quorex.module.page-tab') provider.getCenterTabIdentity = pageTabIdentity;
+		return provider;
+	});
 }
 
 export const builtinModulesPlugin = (): QuorexPlugin => ({
@@ -38,3 +44,8 @@ export const builtinModulesPlugin = (): QuorexPlugin => ({
 	version: '1.0.0',
 	providers: builtinModuleProviders()
 });
+
+function pageTabIdentity(state: unknown): string | null {
+	const path = (state as { subjectPath?: unknown } | null)?.subjectPath;
+	return typeof path === 'string' && path !== '' ? 'page-tab:' + normalizeForCompare(path) : null;
+}
