@@ -100,7 +100,7 @@ function copyLayout(layout: Layout): Layout {
 }
 
 export class LayoutManager {
-	layouts = $state<Layout[]>([]);
+	layouts = $state.raw<Layout[]>([]);
 	activeLayoutId = $state<string | null>(null);
 	lastSaveError = $state<unknown>(null);
 	readonly #host: LayoutHost;
