@@ -23,6 +23,8 @@ export interface LayoutViewRuntime {
 	pluginApi?: (providerId: string) => unknown;
 	/** Whether the core object finished restoring the window. */
 	isReady?: () => boolean;
+	/** The component runtime of the installed plug-in bundle behind a module type, if any. */
+	componentRuntime?: (type: string) => { mount: (...args: unknown[]) => unknown; unmount: (...args: unknown[]) => unknown } | undefined;
 	/** The left dock's footer buttons. */
 	openSettings?: () => void;
 	openHelp?: () => void;
