@@ -8,6 +8,7 @@ import { FolderStoreClient } from './folder-store';
 import { currentAppPlatform } from './platform';
 import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
+import { repairUnreadableDockArrangement } from './dock-guard';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -266,6 +267,7 @@ export class Core {
 
 	async #bootstrapApp(): Promise<void> {
 		this.isAppBootstrapped = true;
+		if (this.modules) await repairUnreadableDockArrangement(this.bridge.invoke, this.#notify);
 		this.events.init();
 		this.state.init();
 		for (const name of EARLY_FEATURES) this.#feature(name)?.init();

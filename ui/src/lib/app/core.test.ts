@@ -232,3 +232,34 @@ describe('core accessor', () => {
 		expect(core.isReady).toBe(false);
 	});
 });
+
+describe('dock arrangement guard', () => {
+	it('backs up the database, resets an unreadable arrangement and says so before the docks load', async () => {
+		const order: string[] = [];
+		const { core: c, notify } = makeCore({
+			...baseAnswers(),
+			get_dock_arrangement_cmd: () => '{"version": 9, "config": ',
+			backup_app_database_cmd: () => (order.push('backup'), '/h/state/app-db-recovery-1.db'),
+			set_dock_arrangement_cmd: (args) => {
+				order.push('reset');
+				expect(JSON.parse(args.snapshotJson as string)).toMatchObject({ version: 9, moduleStates: {} });
+			}
+		});
+		c.modules = { init: () => void order.push('modules.init'), ready: async () => {} };
+		c.init();
+		await c.ready();
+		expect(order).toEqual(['backup', 'reset', 'modules.init']);
+		expect(notify.warning).toHaveBeenCalledWith(
+			'The dock arrangement could not be read and was reset to the default.',
+			'The previous application database was copied to /h/state/app-db-recovery-1.db.'
+		);
+	});
+
+	it('leaves a readable arrangement alone', async () => {
+		const { core: c, calls } = makeCore({ ...baseAnswers(), get_dock_arrangement_cmd: () => '{"version":9}' });
+		c.modules = { init: () => {}, ready: async () => {} };
+		c.init();
+		await c.ready();
+		expect(calls).not.toContain('set_dock_arrangement_cmd');
+	});
+});
