@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ModuleProvider } from '../deps';
 import { fakeRegistry } from '../testing/fakes';
 import { CenterLayoutManager } from './center-manager.svelte';
-import { CenterOperations } from './center-operations.svelte';
+import { CenterOperations, hydrateWithConcurrency } from './center-operations.svelte';
 import { TabContext } from './tab-context.svelte';
 import { PaneContext } from './pane-context.svelte';
 
@@ -229,5 +229,24 @@ describe('tab and pane snapshots', () => {
 			);
 			expect(tab.moduleInstance!.state).toEqual({ page: 'a', normalized: true });
 		}
+	});
+});
+
+describe('hydrateWithConcurrency', () => {
+	it('runs at most the given number at once and keeps going past failures', async () => {
+		let running = 0;
+		let peak = 0;
+		const done: number[] = [];
+		const failures = await hydrateWithConcurrency([1, 2, 3, 4, 5, 6, 7], async (n) => {
+			running++;
+			peak = Math.max(peak, running);
+			await new Promise((r) => setTimeout(r, 1));
+			running--;
+			if (n === 2) throw new Error('unreadable');
+			done.push(n);
+		});
+		expect(peak).toBe(3);
+		expect(done.sort()).toEqual([1, 3, 4, 5, 6, 7]);
+		expect(failures).toHaveLength(1);
 	});
 });
