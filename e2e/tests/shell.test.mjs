@@ -106,3 +106,21 @@ test('an unreadable session file never leaves the window loading and is kept byt
 	assert.equal(await page.getByTestId('loading').count(), 0);
 	assert.equal(await readFile(path.join(stateDir, 'session.json'), 'utf8'), '{ "state": ');
 });
+
+test('a dock arrangement that cannot be parsed is reset and the window still starts', async (t) => {
+	const { page, errors } = await openMain(t);
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	const status = await page.evaluate(async () => {
+		const res = await fetch('/ipc/set_dock_arrangement_cmd', {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json' },
+			body: JSON.stringify({ snapshotJson: '{"version": 9, "config": ' })
+		});
+		return res.status;
+	});
+	assert.equal(status, 200);
+	await page.reload();
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	await waitForToast(page, 'The dock arrangement could not be read');
+	assert.ok((await toastTexts(page)).some((t) => t.includes('The dock arrangement could not be read')));
+});
