@@ -250,3 +250,35 @@ describe('hydrateWithConcurrency', () => {
 		expect(failures).toHaveLength(1);
 	});
 });
+
+describe('creating folders and files from a pane', () => {
+	it('a created file is announced and opened in a page tab; a cancelled dialog changes nothing', async () => {
+		const emit = vi.fn();
+		const openFileTab = vi.fn();
+		const loadDirectory = vi.fn();
+		const answers: (string | null)[] = [null, '/docs/notes.md'];
+		const pane = new PaneContext('p', {
+			documentFlow: true,
+			environment: {
+				loadDirectory,
+				events: { emit },
+				openFileTab,
+				dialogs: { newFolder: async () => null, newFile: async () => answers.shift() ?? null }
+			}
+		});
+		await pane.navigation.navigateTo('/docs');
+		loadDirectory.mockClear();
+		expect(await pane.openNewFolderModal()).toBeUndefined();
+		expect(await pane.openNewFileModal('md', '', { openPageTab: true })).toBeUndefined();
+		expect([loadDirectory.mock.calls.length, emit.mock.calls.length]).toEqual([0, 0]);
+
+		expect(await pane.openNewFileModal('md', '', { openPageTab: true })).toBe('/docs/notes.md');
+		expect(emit).toHaveBeenCalledWith('core.file.created', { path: '/docs/notes.md' });
+		expect(pane.view.selectedPaths).toEqual(['/docs/notes.md']);
+		expect(openFileTab).toHaveBeenCalledWith(
+			pane,
+			expect.objectContaining({ name: 'notes.md', is_file: true, size: 0 }),
+			{ focusEditor: true, originatingPane: pane, skipReplacement: true }
+		);
+	});
+});

@@ -57,6 +57,33 @@ export interface PaneEnvironment {
 	scheduleLayoutSave?(): void;
 	/** The saved-view services; without them the pane has no saved views. */
 	savedViews?: SavedViewsEnvironment;
+	/** The explorer's creation dialogs; each answers the created path, or nothing when cancelled. */
+	dialogs?: PaneDialogs;
+	events?: { emit(id: string, payload: unknown): void };
+	/** Opens a created file in a page tab. */
+	openFileTab?(pane: PaneContext, entry: PaneFileEntry, options: { focusEditor: boolean; originatingPane: PaneContext; skipReplacement: boolean }): Promise<void> | void;
+	/** The pane's listing, to find a created file's entry. */
+	listing?(pane: PaneContext): PaneFileEntry[];
+}
+
+export interface PaneDialogs {
+	newFolder(folder: string): Promise<string | null | undefined>;
+	newFile(folder: string, extension: string, defaultContent: string): Promise<string | null | undefined>;
+}
+
+export interface PaneFileEntry {
+	name: string;
+	path: string;
+	is_file: boolean;
+	is_dir: boolean;
+	is_workspace: boolean;
+	size: number;
+	[key: string]: unknown;
+}
+
+export interface NewFileOptions {
+	afterCreate?: (entry: PaneFileEntry) => Promise<void> | void;
+	openPageTab?: boolean;
 }
 
 export interface PaneOptions {
@@ -481,6 +508,55 @@ export class PaneContext {
 
 	closeSortFilterPanel(): void {
 		this.#closeSortFilter();
+	}
+
+	// Creating a folder or a file
+
+	async openNewFolderModal(targetFolder?: string): Promise<string | undefined> {
+		const folder = targetFolder || this.currentPath;
+		const dialogs = this.environment.dialogs;
+		if (!folder || !dialogs) return undefined;
+		const created = await dialogs.newFolder(folder);
+		if (!created) return undefined;
+		await this.navigation.refresh();
+		this.environment.events?.emit('core.directory.created', { path: created });
+		return created;
+	}
+
+	async openNewFileModal(
+		extension: string,
+		defaultContent = '',
+		options: NewFileOptions = {},
+		targetFolder?: string
+	): Promise<string | undefined> {
+		const folder = targetFolder || this.currentPath;
+		const dialogs = this.environment.dialogs;
+		if (!folder || !dialogs) return undefined;
+		const created = await dialogs.newFile(folder, extension, defaultContent);
+		if (!created) return undefined;
+		await this.navigation.refresh();
+		const entry = this.environment.listing?.(this).find((e) => e.path === created) ?? {
+			name: getLeafName(created),
+			path: created,
+			is_file: true,
+			is_dir: false,
+			is_workspace: false,
+			size: 0,
+			modified: null,
+			created: null,
+			exif_data: null
+		};
+		await options.afterCreate?.(entry);
+		this.environment.events?.emit('core.file.created', { path: created });
+		if (options.openPageTab) {
+			this.view.selectedPaths = [created];
+			await this.environment.openFileTab?.(this, entry, {
+				focusEditor: true,
+				originatingPane: this,
+				skipReplacement: this.documentFlow
+			});
+		}
+		return created;
 	}
 
 	// Restored folder

@@ -63,6 +63,8 @@ export interface SavedViewsEnvironment {
 	currentColumns?(pane: PaneContext): ColumnLayoutBundle;
 	restoreColumns?(pane: PaneContext, bundle: ColumnLayoutBundle | null): void;
 	isBroadSearchOverlayActive?(pane: PaneContext): boolean;
+	/** Puts the column manager into, or out of, the broad-search column overlay. */
+	setBroadSearchOverlay?(pane: PaneContext, viewMode: string | null): void;
 	/** Reloads the definitions of every pane bound to one of the scopes. */
 	reloadPanesForScopes?(scopes: string[]): void;
 	scheduleLayoutSave?(): void;
@@ -161,6 +163,7 @@ export class PaneSavedViews {
 	#workspaceRoot: string | null = null;
 	#suppressed = 0;
 	#applying = false;
+	#overlay = false;
 
 	constructor(pane: PaneContext, env: SavedViewsEnvironment) {
 		this.#pane = pane;
@@ -514,6 +517,18 @@ export class PaneSavedViews {
 			return;
 		}
 		await this.runWithoutDirectorySave(() => this.#loadFolderColumnLayout());
+	}
+
+	/** Follows the pane's search into and out of a broad search that needs its own columns. */
+	async syncBroadSearchColumnOverlay(): Promise<void> {
+		const active = this.isBroadSearchOverlayActive;
+		if (active === this.#overlay) return;
+		this.#overlay = active;
+		if (active) this.#env.setBroadSearchOverlay?.(this.#pane, this.#pane.view.viewMode);
+		else {
+			this.#env.setBroadSearchOverlay?.(this.#pane, null);
+			await this.reloadCanonicalColumnLayout();
+		}
 	}
 
 	copySessionSavedViewFromSource(source: PaneContext): void {
