@@ -75,3 +75,19 @@ describe('external locations', () => {
 		expect(pinned.pane!.currentPath).toBe('/p');
 	});
 });
+
+describe('help tab', () => {
+	it('switching to the developer set from another tab opens Help and switches it', async () => {
+		const { ops, center } = setup();
+		ops.createTab('/tmp');
+		await center.setHelpDocSet('developer');
+		const help = ops.activeTab!;
+		expect(help.moduleInstance!.type).toBe('quorex.module.help');
+		expect(help.moduleInstance!.state).toMatchObject({ docSet: 'developer', slugsBySet: { user: '' } });
+		await center.setHelpTabSlug('sdk/plugin-api');
+		await center.setHelpDocSet('user');
+		await center.setHelpDocSet('developer');
+		expect(help.moduleInstance!.state).toMatchObject({ docSet: 'developer', slug: 'sdk/plugin-api' });
+		await expect(center.openHelpTab('get-started')).resolves.toBe(help);
+	});
+});

@@ -3,6 +3,7 @@ import { normalizeForCompare } from 'brenmoor-ui';
 import type { CenterOperations, PaneContext, TabContext } from '$lib/layout';
 import type { PreviewRegistry } from '$lib/plugins';
 import type { CenterOpener } from './core.svelte';
+import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
 
 export const PAGE_TAB_MODULE = 'quorex.module.page-tab';
 
@@ -170,6 +171,48 @@ export class CenterLocations implements CenterOpener {
 			}
 		}
 		return this.#previews.getPageTabProviderForFile(entry)?.id;
+	}
+
+	// Help tab
+
+	#helpTab(): TabContext | undefined {
+		return this.#ops.tabsArray.find((t) => t.moduleInstance !== undefined && /(^|\.)help$/.test(t.moduleInstance.type));
+	}
+
+	#activeHelpTab(): TabContext | undefined {
+		const help = this.#helpTab();
+		return help && this.#ops.activeTab === help ? help : undefined;
+	}
+
+	async openHelpTab(slug?: string): Promise<TabContext> {
+		const existing = this.#helpTab();
+		const state = buildHelpTabStateForOpen(existing?.moduleInstance?.state, slug);
+		return this.#ops.centerTabs.open(HELP_MODULE, state, {
+			onIdentityHit: (tab) => tab.updateModuleState(buildHelpTabStateForOpen(tab.moduleInstance?.state, slug))
+		});
+	}
+
+	async setHelpTabSlug(slug: string): Promise<void> {
+		const help = this.#activeHelpTab();
+		if (!help) {
+			await this.openHelpTab(slug);
+			return;
+		}
+		help.updateModuleState(withHelpSlug(normalizeHelpTabState(help.moduleInstance!.state), slug));
+		this.#ops.scheduleLayoutSave();
+	}
+
+	async setHelpDocSet(set: DocSet): Promise<void> {
+		let help = this.#activeHelpTab();
+		if (help) {
+			const state = normalizeHelpTabState(help.moduleInstance!.state);
+			if (state.docSet === set) return;
+		} else {
+			help = await this.openHelpTab();
+			if (set !== 'developer') return;
+		}
+		help.updateModuleState(withHelpDocSet(normalizeHelpTabState(help.moduleInstance!.state), set));
+		this.#ops.scheduleLayoutSave();
 	}
 
 	// External locations
