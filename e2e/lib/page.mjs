@@ -1,17 +1,16 @@
-export const GREETING = "Hello, Quorex! You've been greeted from C++!";
-
-/** Waits until the main shell shows its greeting or its error, and returns which. */
-export async function readGreeting(page) {
+/** Waits until the main window is ready or shows why it is not, and returns which. */
+export async function readShellState(page) {
 	await page.waitForFunction(
 		() =>
-			document.querySelector('[data-testid="greeting-error"]') ||
-			document.querySelector('[data-testid="greeting"]')?.textContent,
+			document.querySelector('[data-testid="main-shell"]') ||
+			document.querySelector('[data-testid="startup-error"]') ||
+			document.querySelector('[data-testid="bootstrap-error"]'),
 		undefined,
 		{ timeout: 15_000 }
 	);
-	const error = page.getByTestId('greeting-error');
-	if ((await error.count()) > 0) return { error: await error.textContent() };
-	return { text: await page.getByTestId('greeting').textContent() };
+	if ((await page.getByTestId('main-shell').count()) > 0) return { ready: true };
+	const error = page.locator('[data-testid="startup-error"], [data-testid="bootstrap-error"]');
+	return { error: await error.first().textContent() };
 }
 
 /** Collects what the page logs as errors, to explain a failure. */

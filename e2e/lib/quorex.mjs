@@ -20,9 +20,11 @@ const STOP_MS = 5_000;
 
 /**
  * Starts `quorex --serve ...args` in fresh home folders and resolves once it prints its URL.
+ * `prepare` may seed the folders (keyed by variable name) before the program starts.
  * @param {string[]} args
+ * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void> }} [options]
  */
-export async function startQuorex(args = []) {
+export async function startQuorex(args = [], { prepare } = {}) {
 	if (!existsSync(quorexBin)) throw new Error(`No quorex binary at ${quorexBin} (set QUOREX_BIN)`);
 
 	const root = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
@@ -30,6 +32,7 @@ export async function startQuorex(args = []) {
 	for (const name of ['QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
 		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
 	}
+	if (prepare) await prepare(dirs);
 	const env = { ...process.env, ...dirs };
 	delete env.DISPLAY;
 	delete env.WAYLAND_DISPLAY;

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { authCookie, launchBrowser, rawPost, serveHtml, startQuorex } from '../lib/quorex.mjs';
-import { GREETING, readGreeting } from '../lib/page.mjs';
+import { readShellState } from '../lib/page.mjs';
 
 describe('a page from another loopback origin', () => {
 	let browser;
@@ -19,7 +19,7 @@ describe('a page from another loopback origin', () => {
 		t.after(() => context.close());
 		const page = await context.newPage();
 		await page.goto(quorex.url);
-		assert.deepEqual(await readGreeting(page), { text: GREETING });
+		assert.deepEqual(await readShellState(page), { ready: true });
 
 		const session = (await context.cookies(quorex.origin)).filter((c) => c.httpOnly);
 		assert.ok(session.length > 0, 'opening the auth URL sets an HttpOnly cookie');

@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { GREETING, pageErrors, readGreeting } from '../lib/page.mjs';
+import { pageErrors, readShellState } from '../lib/page.mjs';
 
 let browser;
 before(async () => {
@@ -11,8 +13,8 @@ after(async () => {
 	await browser?.close();
 });
 
-async function openMain(t, args) {
-	const quorex = await startQuorex(args);
+async function openMain(t, args = [], options = {}) {
+	const quorex = await startQuorex(args, options);
 	t.after(quorex.stop);
 	const context = await browser.newContext();
 	t.after(() => context.close());
@@ -22,20 +24,103 @@ async function openMain(t, args) {
 	return { quorex, page, errors };
 }
 
-test('the main page greets from the core', async (t) => {
-	const { quorex, page, errors } = await openMain(t, []);
-	const greeting = await readGreeting(page);
-	assert.deepEqual(greeting, { text: GREETING }, `page errors: ${errors.join('\n')}`);
+/** Seeds Quorex Home with a current profile (so start-up keeps it) and the given session text. */
+async function seedSession(dirs, text) {
+	const stateDir = path.join(dirs.QUOREX_HOME, 'state');
+	await mkdir(stateDir, { recursive: true });
+	await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+	await writeFile(path.join(stateDir, 'session.json'), text);
+	return stateDir;
+}
+
+const toastTexts = (page) => page.locator('.qrx-toast').allTextContents();
+
+async function waitForToast(page, text) {
+	await page
+		.locator('.qrx-toast', { hasText: text })
+		.first()
+		.waitFor({ timeout: 15_000 })
+		.catch(() => {});
+}
+
+test('the main window starts its shell', async (t) => {
+	const { quorex, page, errors } = await openMain(t);
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
 	assert.equal(page.url(), quorex.origin + '/');
+	assert.equal(await page.title(), 'Quorex');
 });
 
-test('paths given on the command line are listed as pending opens', async (t) => {
-	const { page, errors } = await openMain(t, ['/tmp/x', '/tmp/y']);
-	const items = page.getByTestId('pending-opens').locator('li');
-	await page
-		.waitForFunction(() => document.querySelectorAll('[data-testid="pending-opens"] li').length >= 2, undefined, {
-			timeout: 15_000
-		})
-		.catch(() => {});
-	assert.deepEqual(await items.allTextContents(), ['/tmp/x', '/tmp/y'], `page errors: ${errors.join('\n')}`);
+test('paths given on the command line are taken once the window is ready', async (t) => {
+	const { page, errors } = await openMain(t, ['/nonexistent/x', '/nonexistent/y']);
+	await readShellState(page);
+	// Neither path exists, so the intake reports that it could open none of them.
+	await waitForToast(page, 'Could not open those files');
+	assert.ok(
+		(await toastTexts(page)).some((t) => t.includes('Could not open those files')),
+		`page errors: ${errors.join('\n')}`
+	);
+});
+
+test('a session file with a malformed member still starts the window, is backed up and repaired', async (t) => {
+	const bad = {
+		state: {
+			sessionVersion: 5,
+			lastExplorerPath: '/kept',
+			savedViewActiveByPaneScope: {},
+			favoritesItems: [
+				{ id: 'f1', kind: 'location', label: 'Work', path: '/work', parentId: null, order: 0, iconColor: 'crimson' }
+			]
+		}
+	};
+	let stateDir;
+	const { page, errors } = await openMain(t, [], {
+		prepare: async (dirs) => {
+			stateDir = await seedSession(dirs, JSON.stringify(bad));
+		}
+	});
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	await waitForToast(page, 'Some session data could not be read');
+	assert.ok((await toastTexts(page)).some((t) => t.includes('Some session data could not be read')));
+
+	const files = await readdir(stateDir);
+	const backup = files.find((f) => f.startsWith('session-layout-recovery-'));
+	assert.ok(backup, `a backup beside session.json: ${files.join(', ')}`);
+	assert.deepEqual(JSON.parse(await readFile(path.join(stateDir, backup), 'utf8')), bad);
+
+	const repaired = JSON.parse(await readFile(path.join(stateDir, 'session.json'), 'utf8')).state;
+	assert.equal(repaired.lastExplorerPath, '/kept');
+	assert.equal(repaired.favoritesItems[0].label, 'Work');
+	assert.equal('iconColor' in repaired.favoritesItems[0], false);
+});
+
+test('an unreadable session file never leaves the window loading and is kept byte for byte', async (t) => {
+	let stateDir;
+	const { page } = await openMain(t, [], {
+		prepare: async (dirs) => {
+			stateDir = await seedSession(dirs, '{ "state": ');
+		}
+	});
+	const state = await readShellState(page);
+	// The core's start-up reads the file first and reports it; the window offers Retry instead of hanging.
+	if (!state.ready) assert.match(state.error, /session\.json/);
+	assert.equal(await page.getByTestId('loading').count(), 0);
+	assert.equal(await readFile(path.join(stateDir, 'session.json'), 'utf8'), '{ "state": ');
+});
+
+test('a dock arrangement that cannot be parsed is reset and the window still starts', async (t) => {
+	const { page, errors } = await openMain(t);
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	const status = await page.evaluate(async () => {
+		const res = await fetch('/ipc/set_dock_arrangement_cmd', {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json' },
+			body: JSON.stringify({ snapshotJson: '{"version": 9, "config": ' })
+		});
+		return res.status;
+	});
+	assert.equal(status, 200);
+	await page.reload();
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	await waitForToast(page, 'The dock arrangement could not be read');
+	assert.ok((await toastTexts(page)).some((t) => t.includes('The dock arrangement could not be read')));
 });

@@ -1,0 +1,289 @@
+// Opening things in the center: page tabs for files, and folders asked for from outside.
+import { normalizeForCompare } from 'brenmoor-ui';
+import type { CenterOperations, PaneContext, TabContext } from '$lib/layout';
+import type { PreviewRegistry } from '$lib/plugins';
+import type { CenterOpener } from './core.svelte';
+import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
+
+export const PAGE_TAB_MODULE = 'quorex.module.page-tab';
+
+export interface PageTabState {
+	subjectPath: string;
+	workspaceId?: string;
+	workspaceRootPath?: string;
+	fileId?: string;
+	subjectIsDir?: boolean;
+	contentMode?: 'file' | 'page';
+	previewProviderId?: string;
+	originatingPaneId?: string;
+	focusEditor?: boolean;
+}
+
+export type Disposition = 'current' | 'new-tab';
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
+
+export function isPageTabState(state: unknown): state is PageTabState {
+	return isObject(state) && typeof state.subjectPath === 'string' && state.subjectPath !== '';
+}
+
+/** A path equal to `oldPath`, or inside it, moved under `newPath`; other paths unchanged. */
+export function relocatePath(path: string, oldPath: string, newPath: string): string {
+	const sep = oldPath.includes('\\') ? '\\' : '/';
+	if (path === oldPath) return newPath;
+	if (path.startsWith(oldPath + sep)) return newPath + path.slice(oldPath.length);
+	return path;
+}
+
+const leafName = (path: string) => {
+	const parts = path.split(/[/\\]/).filter((p) => p !== '');
+	return parts.length > 0 ? parts[parts.length - 1] : path;
+};
+
+const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
+
+export class CenterLocations implements CenterOpener {
+	#ops: CenterOperations;
+	#previews: PreviewRegistry;
+
+	constructor(ops: CenterOperations, previews: PreviewRegistry) {
+		this.#ops = ops;
+		this.#previews = previews;
+	}
+
+	// Pane accessors
+
+	findExplorerPaneById(paneId: string): PaneContext | undefined {
+		if (!paneId) return undefined;
+		return this.#ops.tabsArray.find((t) => t.pane?.id === paneId)?.pane;
+	}
+
+	get fileExplorerTabs(): TabContext[] {
+		return this.#ops.tabsArray.filter((t) => t.isFileExplorer);
+	}
+
+	get navigation() {
+		return this.#activePane('navigation').navigation;
+	}
+
+	get view() {
+		return this.#activePane('view').view;
+	}
+
+	#activePane(what: string): PaneContext {
+		const pane = this.#ops.activeExplorerPane;
+		if (!pane) throw new Error(`No active pane - ${what} accessed before initialization`);
+		return pane;
+	}
+
+	// Page tabs
+
+	pageTabs(): TabContext[] {
+		return this.#ops.tabsArray.filter(
+			(t) => t.moduleInstance !== undefined && t.moduleInstance.type.endsWith('page-tab') && isPageTabState(t.moduleInstance.state)
+		);
+	}
+
+	async openFileTab(
+		path: string,
+		options: { originatingPaneId?: string; previewProviderId?: string; focusEditor?: boolean; skipReplacement?: boolean } = {}
+	): Promise<TabContext> {
+		const pane = options.originatingPaneId ? this.findExplorerPaneById(options.originatingPaneId) : this.#ops.activeExplorerPane;
+		const provider = this.#chooseProvider(path, false, options.previewProviderId);
+		const state: PageTabState = { subjectPath: path, contentMode: 'file' };
+		if (provider) state.previewProviderId = provider;
+		if (pane) state.originatingPaneId = pane.id;
+		if (options.focusEditor) state.focusEditor = true;
+		const group = pane ? this.#ops.center.groupForExplorerPane(pane.id)?.id : undefined;
+		return this.#openPageTabState(state, group, options.skipReplacement);
+	}
+
+	async openPageTab(options: PageTabState & { skipReplacement?: boolean }): Promise<TabContext> {
+		const { skipReplacement, ...rest } = options;
+		const state: PageTabState = { contentMode: 'page', ...rest };
+		const group = state.originatingPaneId
+			? this.#ops.center.groupForExplorerPane(state.originatingPaneId)?.id
+			: undefined;
+		return this.#openPageTabState(state, group, skipReplacement);
+	}
+
+	openFileNotePageTab(options: PageTabState & { skipReplacement?: boolean }): Promise<TabContext> {
+		return this.openPageTab({ ...options, contentMode: 'page' });
+	}
+
+	updatePageTabState(instanceId: string, patch: Partial<PageTabState>): void {
+		const tab = this.pageTabs().find((t) => t.moduleInstance!.id === instanceId);
+		if (!tab) return;
+		tab.updateModuleState({ ...(tab.moduleInstance!.state as PageTabState), ...patch });
+		this.#ops.scheduleLayoutSave();
+	}
+
+	clearPageTabFocusEditor(instanceId: string): void {
+		const tab = this.pageTabs().find((t) => t.moduleInstance!.id === instanceId);
+		const state = tab?.moduleInstance!.state as PageTabState | undefined;
+		if (!tab || !state?.focusEditor) return;
+		const { focusEditor: _, ...rest } = state;
+		tab.updateModuleState(rest);
+		this.#ops.scheduleLayoutSave();
+	}
+
+	relocatePageTabPaths(oldPath: string, newPath: string): void {
+		let changed = false;
+		for (const tab of this.pageTabs()) {
+			const state = tab.moduleInstance!.state as PageTabState;
+			const subjectPath = relocatePath(state.subjectPath, oldPath, newPath);
+			const root = state.workspaceRootPath && relocatePath(state.workspaceRootPath, oldPath, newPath);
+			if (subjectPath === state.subjectPath && root === state.workspaceRootPath) continue;
+			tab.updateModuleState({ ...state, subjectPath, ...(root ? { workspaceRootPath: root } : {}) });
+			changed = true;
+		}
+		if (changed) this.#ops.scheduleLayoutSave();
+	}
+
+	async #openPageTabState(state: PageTabState, sourceGroupId: string | undefined, skipReplacement?: boolean): Promise<TabContext> {
+		const existing = this.pageTabs().find((t) => samePath((t.moduleInstance!.state as PageTabState).subjectPath, state.subjectPath));
+		const update = (tab: TabContext) =>
+			tab.updateModuleState({ ...(tab.moduleInstance!.state as PageTabState), ...state });
+		if (existing) {
+			update(existing);
+			this.#ops.switchToTab(existing.id);
+			this.#ops.scheduleLayoutSave();
+			return existing;
+		}
+		if (!state.previewProviderId) {
+			const provider = this.#chooseProvider(state.subjectPath, state.subjectIsDir === true);
+			if (provider) state = { ...state, previewProviderId: provider };
+		}
+		return this.#ops.centerTabs.open(PAGE_TAB_MODULE, state, { sourceGroupId, skipReplacement, onIdentityHit: update });
+	}
+
+	#chooseProvider(path: string, isDir: boolean, requested?: string): string | undefined {
+		const entry = { name: leafName(path), path, is_file: !isDir, is_dir: isDir, is_workspace: false, size: 0, exif_data: null };
+		if (requested) {
+			const provider = this.#previews.getProvider(requested);
+			if (
+				provider &&
+				provider.surface !== undefined &&
+				provider.destinations?.pageTab === true &&
+				this.#previews.providerCanHandleFile(provider, entry)
+			) {
+				return provider.id;
+			}
+		}
+		return this.#previews.getPageTabProviderForFile(entry)?.id;
+	}
+
+	// Help tab
+
+	#helpTab(): TabContext | undefined {
+		return this.#ops.tabsArray.find((t) => t.moduleInstance !== undefined && /(^|\.)help$/.test(t.moduleInstance.type));
+	}
+
+	#activeHelpTab(): TabContext | undefined {
+		const help = this.#helpTab();
+		return help && this.#ops.activeTab === help ? help : undefined;
+	}
+
+	async openHelpTab(slug?: string): Promise<TabContext> {
+		const existing = this.#helpTab();
+		const state = buildHelpTabStateForOpen(existing?.moduleInstance?.state, slug);
+		return this.#ops.centerTabs.open(HELP_MODULE, state, {
+			onIdentityHit: (tab) => tab.updateModuleState(buildHelpTabStateForOpen(tab.moduleInstance?.state, slug))
+		});
+	}
+
+	async setHelpTabSlug(slug: string): Promise<void> {
+		const help = this.#activeHelpTab();
+		if (!help) {
+			await this.openHelpTab(slug);
+			return;
+		}
+		help.updateModuleState(withHelpSlug(normalizeHelpTabState(help.moduleInstance!.state), slug));
+		this.#ops.scheduleLayoutSave();
+	}
+
+	async setHelpDocSet(set: DocSet): Promise<void> {
+		let help = this.#activeHelpTab();
+		if (help) {
+			const state = normalizeHelpTabState(help.moduleInstance!.state);
+			if (state.docSet === set) return;
+		} else {
+			help = await this.openHelpTab();
+			if (set !== 'developer') return;
+		}
+		help.updateModuleState(withHelpDocSet(normalizeHelpTabState(help.moduleInstance!.state), set));
+		this.#ops.scheduleLayoutSave();
+	}
+
+	// External locations
+
+	async openExternalLocation(path: string, options: { disposition?: Disposition } = {}): Promise<TabContext> {
+		if (options.disposition !== 'new-tab') {
+			const atPath = this.#existingExplorerAt(path);
+			if (atPath) {
+				this.#ops.switchToTab(atPath.id);
+				return atPath;
+			}
+			const reusable = this.#reusableExplorer();
+			if (reusable) {
+				this.#ops.switchToTab(reusable.id);
+				await reusable.pane!.navigation.navigateTo(path);
+				return reusable;
+			}
+		}
+		return this.#ops.createTab(path);
+	}
+
+	async openFolderTab(path: string): Promise<TabContext> {
+		const atPath = this.#existingExplorerAt(path);
+		if (atPath) {
+			this.#ops.switchToTab(atPath.id);
+			return atPath;
+		}
+		return this.#ops.createTab(path);
+	}
+
+	resolveReplaceableExplorerInActiveGroup(options: { disposition?: Disposition; createPath?: string } = {}): TabContext {
+		const reusable = options.disposition === 'new-tab' ? undefined : this.#reusableExplorer();
+		if (reusable) {
+			this.#ops.switchToTab(reusable.id);
+			return reusable;
+		}
+		return this.#ops.createTab(options.createPath);
+	}
+
+	async navigateActivePane(path: string): Promise<void> {
+		await this.#ops.activeExplorerPane?.navigation.navigateTo(path);
+	}
+
+	#activeGroupTabIds(): Set<string> {
+		return new Set(this.#ops.center.activeGroup.tabIds);
+	}
+
+	/** The latest-activated of the candidates, else the first found. */
+	#latest(candidates: TabContext[]): TabContext | undefined {
+		const order = this.#ops.center.explorerRecencyOldestFirst;
+		let best: TabContext | undefined;
+		let bestAt = -1;
+		for (const tab of candidates) {
+			const at = order.indexOf(tab.id);
+			if (at > bestAt) {
+				best = tab;
+				bestAt = at;
+			}
+		}
+		return best ?? candidates[0];
+	}
+
+	#existingExplorerAt(path: string): TabContext | undefined {
+		const matches = this.fileExplorerTabs.filter((t) => t.pane && samePath(t.pane.currentPath, path));
+		const inGroup = this.#activeGroupTabIds();
+		const local = matches.filter((t) => inGroup.has(t.id));
+		return this.#latest(local.length > 0 ? local : matches);
+	}
+
+	#reusableExplorer(): TabContext | undefined {
+		const inGroup = this.#activeGroupTabIds();
+		return this.#latest(this.fileExplorerTabs.filter((t) => inGroup.has(t.id) && !t.pinned && t.pane));
+	}
+}

@@ -1,0 +1,442 @@
+// The window's core object: owns its managers, runs its start-up and takes opens from outside.
+import { ConfigManager } from '$lib/config';
+import { StateManager } from '$lib/session';
+import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import { EventManager, getEventManager } from './events';
+import { FolderPresentationIndex } from './folder-presentation';
+import { FolderStoreClient } from './folder-store';
+import { currentAppPlatform } from './platform';
+import { resolveCoreShell, type CoreShell } from './shell';
+import { errorMessage } from './error';
+import { repairUnreadableDockArrangement } from './dock-guard';
+
+export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
+
+/** The core's command channel as one window sees it. */
+export interface CoreBridge {
+	invoke: Invoke;
+	invokePlugin: PluginInvoke;
+	listen: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
+	emit: (event: string, payload?: unknown) => Promise<void>;
+	windowLabel: () => string | undefined;
+	pathname: () => string;
+}
+
+export interface Notifier {
+	error(message: string, description?: string): void;
+	warning(message: string, description?: string): void;
+}
+
+/** The contract of managers that take part in start-up. */
+export interface CoreModule {
+	init(): void;
+	destroy?(): void;
+	ready?(): Promise<void>;
+	reload?(): Promise<void>;
+}
+
+export interface StartupJob {
+	id: string;
+	run(): Promise<void>;
+}
+
+/** The center and its Layouts, as the start-up needs them. */
+export interface LayoutsHost extends CoreModule {
+	restoreActive(): Promise<boolean>;
+	scheduleSave(): void;
+}
+
+/** Where opened folders and files go; filled by the center. */
+export interface CenterOpener {
+	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
+	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
+	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
+	navigateActivePane?(path: string): Promise<unknown>;
+}
+
+/** Feature managers of later work, in the order the main bootstrap initialises them. */
+export const EARLY_FEATURES = [
+	'workspaceTagIndex',
+	'globalTags',
+	'favorites',
+	'layouts',
+	'savedViews',
+	'directoryColumnLayout',
+	'directoryHeaderPreferences'
+] as const;
+export const LATE_FEATURES = [
+	'tutorials',
+	'help',
+	'driveMonitor',
+	'networkBookmarks',
+	'savedSearches',
+	'audio',
+	'updater'
+] as const;
+
+export interface CoreOptions {
+	bridge: CoreBridge;
+	notify?: Notifier;
+	startupJobs?: StartupJob[];
+	events?: EventManager;
+	registries?: ProviderRegistries;
+	applyTheme?: (scheme: string, light: string, dark: string) => void;
+}
+
+interface PathEntry {
+	path: string;
+	is_dir?: boolean;
+	is_file?: boolean;
+	is_symlink?: boolean;
+	broken?: boolean;
+	[key: string]: unknown;
+}
+
+const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
+
+function deferred() {
+	let resolve!: () => void;
+	const promise = new Promise<void>((r) => (resolve = r));
+	return { promise, resolve };
+}
+
+export class Core {
+	readonly bridge: CoreBridge;
+	readonly config: ConfigManager;
+	readonly state: StateManager;
+	readonly events: EventManager;
+	readonly folderPresentation: FolderPresentationIndex;
+	readonly folderStore: FolderStoreClient;
+	readonly registries: ProviderRegistries;
+	readonly plugins: PluginManager;
+	readonly startupJobs: StartupJob[];
+
+	/** Managers of other parts, registered by name before start-up reaches them. */
+	features: Record<string, CoreModule | undefined> = {};
+	layouts: LayoutsHost | null = null;
+	modules: CoreModule | null = null;
+	shortcuts: CoreModule | null = null;
+	commands: CoreModule | null = null;
+	center: CenterOpener | null = null;
+
+	shellKind = $state<CoreShell>('main');
+	startupError = $state<string | null>(null);
+	bootstrapError = $state<string | null>(null);
+	isReady = $state(false);
+	isAppBootstrapped = $state(false);
+	isSettingsReady = $state(false);
+	systemPaths = $state.raw<Record<string, string>>({});
+
+	#notify: Notifier;
+	#prepared = deferred();
+	#ready = deferred();
+	#plugins: Promise<void> | null = null;
+	#appBootstrap: Promise<void> | null = null;
+	#settingsStarted = false;
+	#startInFlight = false;
+	#applyTheme: CoreOptions['applyTheme'];
+	#columnSync: { unsubscribe(): void } | null = null;
+
+	constructor(options: CoreOptions) {
+		const { bridge } = options;
+		this.bridge = bridge;
+		this.#notify = options.notify ?? silentNotifier;
+		this.#applyTheme = options.applyTheme;
+		this.startupJobs = options.startupJobs ?? [];
+		this.events = options.events ?? getEventManager();
+		this.registries = options.registries ?? getProviderRegistries();
+		this.folderPresentation = new FolderPresentationIndex(bridge.invoke);
+		this.folderStore = new FolderStoreClient(bridge.invoke);
+		this.config = new ConfigManager({
+			invoke: bridge.invoke,
+			platform: currentAppPlatform,
+			applyZoom: (level) => bridge.invokePlugin('webview', 'set_webview_zoom', { value: level }),
+			emit: (id, payload) => this.#emitSafely(id, payload),
+			previewProviderFor: (ext) => this.registries.previews.getProvidersForExtension(ext)[0]?.id ?? null,
+			reportLoadError: (message) => this.#notify.error('Could not read the preferences', message)
+		});
+		this.state = new StateManager({
+			invoke: bridge.invoke,
+			invokePlugin: bridge.invokePlugin,
+			emit: (id, payload) => this.#emitSafely(id, payload),
+			warmFolderPresentation: (summaries) => this.folderPresentation.warmFromSummaries(summaries),
+			reportRecovery: (message, backupPath) =>
+				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined)
+		});
+		this.plugins = new PluginManager({ registries: this.registries, events: this.events });
+	}
+
+	get isMainShell(): boolean {
+		return this.shellKind === 'main';
+	}
+
+	// Start-up and readiness
+
+	init(): void {
+		this.events.init();
+		void this.#startupRun();
+	}
+
+	startupPrepared(): Promise<void> {
+		return this.#prepared.promise;
+	}
+
+	ready(): Promise<void> {
+		return this.#ready.promise;
+	}
+
+	async storageReady(): Promise<void> {
+		await Promise.all([this.config.ready(), this.state.ready()]);
+	}
+
+	async startupReady(): Promise<void> {
+		this.config.init();
+		await this.config.ready();
+	}
+
+	pluginsReady(): Promise<void> {
+		this.#plugins ??= registerBuiltinPlugins(this.plugins);
+		return this.#plugins;
+	}
+
+	themesReady(): Promise<void> {
+		return this.pluginsReady();
+	}
+
+	retryStartup(): void {
+		this.startupError = null;
+		void this.#startupRun();
+	}
+
+	async loadSystemPaths(): Promise<void> {
+		try {
+			const paths = await this.bridge.invoke<Record<string, string>>('get_system_paths_cmd');
+			this.systemPaths = paths && typeof paths === 'object' ? { ...paths } : {};
+		} catch {
+			this.systemPaths = {};
+		}
+	}
+
+	scheduleLayoutSave(): void {
+		this.layouts?.scheduleSave();
+	}
+
+	async #startupRun(): Promise<void> {
+		if (this.#startInFlight) return;
+		this.#startInFlight = true;
+		try {
+			this.shellKind = resolveCoreShell(this.bridge.windowLabel(), this.bridge.pathname());
+			try {
+				await this.#runStartupUpdates();
+				await this.startupReady();
+			} catch (err) {
+				this.startupError = errorMessage(err);
+				return;
+			}
+			this.#prepared.resolve();
+			if (this.shellKind === 'main') {
+				try {
+					await this.bootstrapApp();
+				} catch (err) {
+					this.bootstrapError = errorMessage(err);
+					console.error('Main window bootstrap failed:', err);
+				}
+			}
+		} finally {
+			this.#startInFlight = false;
+		}
+	}
+
+	async #runStartupUpdates(): Promise<void> {
+		const result = await this.bridge.invoke<{ completedJobIds?: string[] }>('run_startup_updates_cmd');
+		const done = new Set(result?.completedJobIds ?? []);
+		const ran: string[] = [];
+		for (const job of this.startupJobs) {
+			if (done.has(job.id)) continue;
+			await job.run();
+			ran.push(job.id);
+		}
+		if (ran.length > 0) await this.bridge.invoke('record_completed_startup_updates_cmd', { jobIds: ran });
+	}
+
+	bootstrapApp(): Promise<void> {
+		this.#appBootstrap ??= this.#bootstrapApp();
+		return this.#appBootstrap;
+	}
+
+	async #bootstrapApp(): Promise<void> {
+		this.isAppBootstrapped = true;
+		if (this.modules) await repairUnreadableDockArrangement(this.bridge.invoke, this.#notify);
+		this.events.init();
+		this.state.init();
+		for (const name of EARLY_FEATURES) this.#feature(name)?.init();
+		this.#subscribeFileChanges();
+		this.#installColumnLayoutSync();
+		this.shortcuts?.init();
+		this.commands?.init();
+		this.modules?.init();
+		for (const name of LATE_FEATURES) this.#feature(name)?.init();
+		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
+		void this.loadSystemPaths();
+		await this.#restoreActiveLayout();
+	}
+
+	async #restoreActiveLayout(): Promise<void> {
+		await this.pluginsReady();
+		await Promise.all([this.config.ready(), this.state.ready(), this.modules?.ready?.(), this.layouts?.ready?.()]);
+		if (this.layouts && !(await this.layouts.restoreActive())) throw new Error('Could not restore the active Layout');
+		this.isReady = true;
+		this.#ready.resolve();
+		this.events.requestLayoutSettled('window-restore');
+	}
+
+	async bootstrapSettingsApp(): Promise<void> {
+		if (this.#settingsStarted) return;
+		this.#settingsStarted = true;
+		this.events.init();
+		this.state.init();
+		this.shortcuts?.init();
+		this.commands?.init();
+		this.#feature('updater')?.init();
+		await Promise.all([this.config.ready(), this.state.ready(), this.shortcuts?.ready?.()]);
+		void this.loadSystemPaths();
+		this.isSettingsReady = true;
+	}
+
+	// Opens from outside
+
+	/** Opens the paths the operating system handed to the program. */
+	async consumePendingOsOpen(): Promise<void> {
+		if (this.shellKind !== 'main' || this.startupError !== null || !this.isReady) return;
+		let paths: string[];
+		try {
+			paths = await this.bridge.invoke<string[]>('take_pending_os_open_cmd');
+		} catch {
+			return;
+		}
+		if (!Array.isArray(paths) || paths.length === 0) return;
+		let opened = 0;
+		for (const path of paths) {
+			let entry: PathEntry;
+			try {
+				entry = await this.bridge.invoke<PathEntry>('get_path_entry_cmd', { path });
+			} catch {
+				continue;
+			}
+			if (!entry || entry.broken || (!entry.is_dir && !entry.is_file) || !this.center) continue;
+			try {
+				if (entry.is_dir) await this.center.openExternalLocation(path);
+				else {
+					await this.center.openFileTab(path, { skipReplacement: true });
+					this.#emitSafely('core.file.opened', { path });
+				}
+				opened++;
+			} catch (err) {
+				console.warn(`Could not open ${path}:`, errorMessage(err));
+			}
+		}
+		if (opened === 0) this.#notify.error(paths.length === 1 ? 'Could not open that file' : 'Could not open those files');
+	}
+
+	/** Opens what the browser capture host asked for. */
+	async consumePendingCaptureOpen(): Promise<void> {
+		if (this.shellKind !== 'main' || !this.isReady) return;
+		try {
+			const pending = await this.bridge.invoke<{ path: string; folderId?: string; memberId?: string } | null>(
+				'take_pending_capture_open_cmd'
+			);
+			if (!pending || !this.center) return;
+			if (pending.memberId) {
+				await this.center.openPageTab?.({
+					workspaceId: pending.folderId,
+					workspaceRootPath: pending.path.replace(/[/\\][^/\\]*$/, '') || pending.path,
+					fileId: pending.memberId,
+					subjectPath: pending.path,
+					contentMode: 'page',
+					skipReplacement: true
+				});
+			} else await this.center.navigateActivePane?.(pending.path);
+		} catch {
+			// a failed intake ends silently; the next focus tries again
+		}
+	}
+
+	async runIntake(): Promise<void> {
+		await this.consumePendingCaptureOpen();
+		await this.consumePendingOsOpen();
+	}
+
+	// Preferences
+
+	applyThemeFromConfig(): void {
+		this.#applyTheme?.(this.config.colorScheme, this.config.lightTheme, this.config.darkTheme);
+	}
+
+	// Internals
+
+	#feature(name: string): CoreModule | undefined {
+		if (name === 'layouts') return this.layouts ?? undefined;
+		return this.features[name];
+	}
+
+	#subscribeFileChanges(): void {
+		type Paths = { path?: string; oldPath?: string; newPath?: string };
+		const previews = this.features.previewSessions as
+			| { releaseCleanForPath?(path: string): void; relocatePath?(from: string, to: string): void }
+			| undefined;
+		const headers = this.features.directoryHeaderPreferences as
+			| { relocate?(from: string, to: string): void }
+			| undefined;
+		const on = (id: string, run: (p: Paths) => void) => this.events.on<Paths>(id, run);
+		on('core.file.saved', (p) => p.path && previews?.releaseCleanForPath?.(p.path));
+		on('core.file.renamed', (p) => p.oldPath && p.newPath && previews?.relocatePath?.(p.oldPath, p.newPath));
+		on('core.directory.renamed', (p) => p.oldPath && p.newPath && previews?.relocatePath?.(p.oldPath, p.newPath));
+		on('core.directory.renamed', (p) => p.oldPath && p.newPath && headers?.relocate?.(p.oldPath, p.newPath));
+	}
+
+	#installColumnLayoutSync(): void {
+		this.#columnSync?.unsubscribe();
+		this.#columnSync = null;
+		const sync = this.features.directoryColumnLayout as (CoreModule & { applyLiveSync?(p: unknown): void }) | undefined;
+		if (!sync?.applyLiveSync) return;
+		this.#columnSync = this.events.on('core.columns.layout.changed', (payload) => sync.applyLiveSync!(payload));
+	}
+
+	#emitSafely(id: string, payload: unknown): void {
+		try {
+			if (this.events.hasEvent(id)) this.events.emit(id, payload);
+		} catch (err) {
+			console.error(`Could not emit ${id}:`, err);
+		}
+	}
+}
+
+let instance: Core | null = null;
+
+export function initializeCore(options?: CoreOptions): Core {
+	if (!instance) {
+		if (!options) throw new Error('Core needs its bridge on first initialisation');
+		instance = new Core(options);
+	}
+	return instance;
+}
+
+export function getCore(): Core {
+	if (!instance) throw new Error('Core was accessed before initialization');
+	return instance;
+}
+
+/** The window's core object; any use before `initializeCore()` fails. */
+export const core: Core = new Proxy({} as Core, {
+	get(_target, key) {
+		const target = getCore();
+		const value = Reflect.get(target, key, target);
+		return typeof value === 'function' ? value.bind(target) : value;
+	}
+});
+
+/** Forgets the window's core object (tests only). */
+export function resetCoreForTests(): void {
+	instance = null;
+}

@@ -1,0 +1,265 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Core, core, getCore, initializeCore, resetCoreForTests, type CoreBridge, type LayoutsHost } from './core.svelte';
+import { EventManager } from './events';
+import { getProviderRegistries, type ProviderRegistries } from '$lib/plugins';
+import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '$lib/plugins/registries';
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+/** A bridge whose commands answer from `answers`; unknown commands are "not found", as in the core. */
+function fakeBridge(answers: Record<string, Answer>, label = 'main', pathname = '/') {
+	const calls: string[] = [];
+	const invoke = vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
+		calls.push(name);
+		const answer = answers[name];
+		if (!answer) throw `Command ${name} not found`;
+		return answer(args);
+	});
+	const store = new Map<string, unknown>();
+	const invokePlugin = vi.fn(async (_plugin: string, command: string, args: Record<string, unknown> = {}) => {
+		if (command === 'load') return 1;
+		if (command === 'get') return [store.get(args.key as string) ?? null, store.has(args.key as string)];
+		if (command === 'set') store.set(args.key as string, args.value);
+		return null;
+	});
+	const bridge: CoreBridge = {
+		invoke: invoke as CoreBridge['invoke'],
+		invokePlugin: invokePlugin as CoreBridge['invokePlugin'],
+		listen: vi.fn(async () => () => {}),
+		emit: vi.fn(async () => {}),
+		windowLabel: () => label,
+		pathname: () => pathname
+	};
+	return { bridge, calls };
+}
+
+const freshRegistries = (): ProviderRegistries => ({
+	previews: new PreviewRegistry(),
+	metadata: new MetadataRegistry(),
+	views: new ViewRegistry(),
+	modules: new ModuleRegistry()
+});
+
+const baseAnswers = (): Record<string, Answer> => ({
+	run_startup_updates_cmd: () => ({ completedJobIds: [] }),
+	get_config_cmd: () => ({}),
+	get_state_file_path_cmd: () => '/h/state/session.json',
+	get_system_paths_cmd: () => ({ home: '/home/u' })
+});
+
+function makeCore(answers: Record<string, Answer>, extra: Partial<ConstructorParameters<typeof Core>[0]> = {}, label?: string, path?: string) {
+	const fake = fakeBridge(answers, label, path);
+	const notify = { error: vi.fn(), warning: vi.fn() };
+	const c = new Core({ bridge: fake.bridge, notify, events: new EventManager(), registries: freshRegistries(), ...extra });
+	return { core: c, notify, ...fake };
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+afterEach(() => resetCoreForTests());
+
+describe('Core start-up', () => {
+	it('runs the start-up updates once, skips recording with no jobs, and becomes ready', async () => {
+		const { core: c, calls } = makeCore(baseAnswers());
+		c.init();
+		await c.ready();
+		expect(calls.filter((n) => n === 'run_startup_updates_cmd')).toHaveLength(1);
+		expect(calls).not.toContain('record_completed_startup_updates_cmd');
+		expect(c.isReady).toBe(true);
+		expect(c.registries.modules.hasModule('navigator')).toBe(true);
+		await settle();
+		expect(c.systemPaths).toEqual({ home: '/home/u' });
+	});
+
+	it('runs pending interface jobs in order and records them', async () => {
+		const order: string[] = [];
+		const recorded = vi.fn();
+		const { core: c } = makeCore(
+			{
+				...baseAnswers(),
+				run_startup_updates_cmd: () => ({ completedJobIds: ['a'] }),
+				record_completed_startup_updates_cmd: (args) => recorded(args.jobIds)
+			},
+			{
+				startupJobs: ['a', 'b', 'c'].map((id) => ({ id, run: async () => void order.push(id) }))
+			}
+		);
+		c.init();
+		await c.startupPrepared();
+		expect(order).toEqual(['b', 'c']);
+		expect(recorded).toHaveBeenCalledWith(['b', 'c']);
+	});
+
+	it('keeps the prepared signal open after a failed update; Retry goes on to the bootstrap', async () => {
+		let fail = true;
+		const { core: c } = makeCore({
+			...baseAnswers(),
+			run_startup_updates_cmd: () => {
+				if (fail) throw 'failed to open app.db: disk I/O error';
+				return { completedJobIds: [] };
+			}
+		});
+		const prepared = vi.fn();
+		c.startupPrepared().then(prepared);
+		c.init();
+		await settle();
+		expect(c.startupError).toBe('failed to open app.db: disk I/O error');
+		expect(prepared).not.toHaveBeenCalled();
+		fail = false;
+		c.retryStartup();
+		expect(c.startupError).toBeNull();
+		await c.ready();
+		expect(prepared).toHaveBeenCalled();
+	});
+
+	it('starts even when the preferences cannot be read, and says so', async () => {
+		const { core: c, notify, calls } = makeCore({
+			...baseAnswers(),
+			get_config_cmd: () => {
+				throw 'Failed to read /h/config.toml: Permission denied (os error 13)';
+			}
+		});
+		c.init();
+		await c.ready();
+		expect(notify.error).toHaveBeenCalledWith(
+			'Could not read the preferences',
+			'Failed to read /h/config.toml: Permission denied (os error 13)'
+		);
+		expect(calls).not.toContain('set_config_cmd');
+	});
+
+	it('bootstraps once however often it is asked', async () => {
+		const layouts: LayoutsHost = { init: vi.fn(), ready: async () => {}, restoreActive: vi.fn(async () => true), scheduleSave: vi.fn() };
+		const { core: c } = makeCore(baseAnswers());
+		c.layouts = layouts;
+		c.init();
+		await c.startupPrepared();
+		const [a, b] = [c.bootstrapApp(), c.bootstrapApp()];
+		expect(a).toBe(b);
+		await a;
+		expect(layouts.init).toHaveBeenCalledTimes(1);
+		expect(layouts.restoreActive).toHaveBeenCalledTimes(1);
+	});
+
+	it('fails the bootstrap when the active Layout cannot be restored', async () => {
+		const { core: c } = makeCore(baseAnswers());
+		c.layouts = { init: () => {}, restoreActive: async () => false, scheduleSave: () => {} };
+		c.init();
+		await c.startupPrepared();
+		await expect(c.bootstrapApp()).rejects.toThrow('Could not restore the active Layout');
+		expect(c.isReady).toBe(false);
+	});
+
+	it('a settings window never bootstraps the main shell nor takes OS opens', async () => {
+		const { core: c, calls } = makeCore(
+			{ ...baseAnswers(), take_pending_os_open_cmd: () => ['/tmp/a'] },
+			{},
+			'quorex-settings',
+			'/settings'
+		);
+		c.init();
+		await c.startupPrepared();
+		await c.bootstrapSettingsApp();
+		await c.consumePendingOsOpen();
+		expect(c.shellKind).toBe('settings');
+		expect(c.isSettingsReady).toBe(true);
+		expect(c.isAppBootstrapped).toBe(false);
+		expect(calls).not.toContain('take_pending_os_open_cmd');
+	});
+
+	it('an extra main window resolves to the main kind', async () => {
+		const { core: c } = makeCore(baseAnswers(), {}, 'window-6f1c1c9e-7a42-4c5b-9d07-2f1f3c2e8a11', '/');
+		c.init();
+		await c.ready();
+		expect(c.shellKind).toBe('main');
+		expect(c.isAppBootstrapped).toBe(true);
+	});
+});
+
+describe('OS-open intake', () => {
+	it('opens folders as locations and files as tabs, announcing each file', async () => {
+		const entries: Record<string, unknown> = {
+			'/d': { path: '/d', is_dir: true },
+			'/f.txt': { path: '/f.txt', is_file: true },
+			'/gone': null
+		};
+		const { core: c } = makeCore({
+			...baseAnswers(),
+			take_pending_os_open_cmd: () => ['/d', '/f.txt', '/gone'],
+			get_path_entry_cmd: (args) => {
+				const e = entries[args.path as string];
+				if (!e) throw 'Failed to read /gone: No such file or directory (os error 2)';
+				return e;
+			}
+		});
+		const center = { openExternalLocation: vi.fn(async () => ({})), openFileTab: vi.fn(async () => ({})) };
+		c.center = center;
+		const opened = vi.fn();
+		c.init();
+		await c.ready();
+		c.events.on('core.file.opened', opened);
+		await c.consumePendingOsOpen();
+		expect(center.openExternalLocation).toHaveBeenCalledWith('/d');
+		expect(center.openFileTab).toHaveBeenCalledWith('/f.txt', { skipReplacement: true });
+		expect(opened).toHaveBeenCalledWith({ path: '/f.txt' });
+	});
+
+	it.each([
+		[['/x'], 'Could not open that file'],
+		[['/x', '/y'], 'Could not open those files']
+	])('reports a batch %j of which nothing opened', async (paths, message) => {
+		const { core: c, notify } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => paths });
+		c.init();
+		await c.ready();
+		await c.consumePendingOsOpen();
+		expect(notify.error).toHaveBeenCalledWith(message);
+	});
+
+	it('waits for the window to be ready', async () => {
+		const { core: c, calls } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => [] });
+		await c.consumePendingOsOpen();
+		expect(calls).not.toContain('take_pending_os_open_cmd');
+	});
+});
+
+describe('core accessor', () => {
+	it('fails before initialisation and then returns one object', () => {
+		expect(() => getCore()).toThrow('Core was accessed before initialization');
+		expect(() => core.isReady).toThrow('Core was accessed before initialization');
+		const { bridge } = fakeBridge(baseAnswers());
+		const first = initializeCore({ bridge, registries: getProviderRegistries(), events: new EventManager() });
+		expect(initializeCore()).toBe(first);
+		expect(core.isReady).toBe(false);
+	});
+});
+
+describe('dock arrangement guard', () => {
+	it('backs up the database, resets an unreadable arrangement and says so before the docks load', async () => {
+		const order: string[] = [];
+		const { core: c, notify } = makeCore({
+			...baseAnswers(),
+			get_dock_arrangement_cmd: () => '{"version": 9, "config": ',
+			backup_app_database_cmd: () => (order.push('backup'), '/h/state/app-db-recovery-1.db'),
+			set_dock_arrangement_cmd: (args) => {
+				order.push('reset');
+				expect(JSON.parse(args.snapshotJson as string)).toMatchObject({ version: 9, moduleStates: {} });
+			}
+		});
+		c.modules = { init: () => void order.push('modules.init'), ready: async () => {} };
+		c.init();
+		await c.ready();
+		expect(order).toEqual(['backup', 'reset', 'modules.init']);
+		expect(notify.warning).toHaveBeenCalledWith(
+			'The dock arrangement could not be read and was reset to the default.',
+			'The previous application database was copied to /h/state/app-db-recovery-1.db.'
+		);
+	});
+
+	it('leaves a readable arrangement alone', async () => {
+		const { core: c, calls } = makeCore({ ...baseAnswers(), get_dock_arrangement_cmd: () => '{"version":9}' });
+		c.modules = { init: () => {}, ready: async () => {} };
+		c.init();
+		await c.ready();
+		expect(calls).not.toContain('set_dock_arrangement_cmd');
+	});
+});

@@ -1,0 +1,93 @@
+import { normalizeForCompare, type CustomColor } from 'brenmoor-ui';
+import type { WorkspaceFolderSummary } from '$lib/session';
+
+export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+export interface FolderPresentation {
+	folderId: string;
+	rootPath: string;
+	name: string;
+	icon?: string;
+	iconColor?: CustomColor;
+	storageMode?: 'portable' | 'local';
+	savedViews: unknown[];
+}
+
+const lastSegment = (path: string) => {
+	const parts = path.split(/[/\\]/).filter((p) => p !== '');
+	return parts.length > 0 ? parts[parts.length - 1] : path;
+};
+
+/** Known Workspace Folders by normalised root path; the map is swapped whole on every change. */
+export class FolderPresentationIndex {
+	#map: ReadonlyMap<string, FolderPresentation> = new Map();
+	#invoke: Invoke;
+
+	constructor(invoke: Invoke) {
+		this.#invoke = invoke;
+	}
+
+	getByPath(path: string): FolderPresentation | undefined {
+		if (!path) return undefined;
+		return this.#map.get(normalizeForCompare(path));
+	}
+
+	has(path: string): boolean {
+		return this.getByPath(path) !== undefined;
+	}
+
+	put(presentation: FolderPresentation): void {
+		const next = new Map(this.#map);
+		next.set(normalizeForCompare(presentation.rootPath), presentation);
+		this.#map = next;
+	}
+
+	async warmFromSummaries(summaries: readonly WorkspaceFolderSummary[]): Promise<void> {
+		const previous = this.#map;
+		const entries = await Promise.all(
+			summaries
+				.filter((s) => s.status !== 'missing')
+				.map(async (s): Promise<[string, FolderPresentation]> => {
+					const key = normalizeForCompare(s.rootPath);
+					const identity = {
+						folderId: s.workspaceId,
+						rootPath: s.rootPath,
+						name: s.name,
+						icon: s.icon,
+						iconColor: s.iconColor,
+						storageMode: s.storageMode
+					};
+					const known = previous.get(key);
+					if (known && known.folderId === s.workspaceId) return [key, { ...known, ...identity }];
+					return [key, { ...identity, savedViews: await this.#savedViews(s.rootPath) }];
+				})
+		);
+		this.#map = new Map(entries);
+	}
+
+	async discover(path: string): Promise<FolderPresentation | undefined> {
+		try {
+			const savedViews = await this.#invoke<unknown[]>('get_saved_views_cmd', { path });
+			const folderId = await this.#invoke<string>('get_workspace_id_cmd', { path });
+			const presentation = {
+				folderId,
+				rootPath: path,
+				name: lastSegment(path),
+				savedViews: Array.isArray(savedViews) ? savedViews : []
+			};
+			this.put(presentation);
+			return presentation;
+		} catch {
+			return undefined;
+		}
+	}
+
+	async #savedViews(path: string): Promise<unknown[]> {
+		try {
+			const views = await this.#invoke<unknown[]>('get_saved_views_cmd', { path });
+			return Array.isArray(views) ? views : [];
+		} catch {
+			return [];
+		}
+	}
+}

@@ -1,0 +1,2 @@
+export { ConfigManager, type ConfigManagerHost, type DirectoryViewState } from './config-manager.svelte';
+export * from './config-manager.logic';

@@ -1,0 +1,665 @@
+// One Explorer pane: its navigation and view state, side panels, sub-toolbar and snapshot.
+import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
+import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
+import type { TabContext } from './tab-context.svelte';
+import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
+
+export const TERMINAL_PANEL_ID = 'quorex.panel.terminal';
+const DEFAULT_PANEL_HEIGHT = 200;
+
+/** Sub-toolbar ids that older versions saved and that no longer exist. */
+const RETIRED_SUB_TOOLBAR_IDS = new Set([
+	'core.view.sortFilter',
+	'core.view.filterSortGroup',
+	'core.view.filter',
+	'core.view.sort',
+	'core.search'
+]);
+
+export type ViewConfigurationPage = 'root' | 'properties' | 'property';
+export type SortFilterSection = 'sort' | 'filter' | 'group' | string;
+
+export interface PaneSnapshot {
+	id: string;
+	path: string;
+	historyStack: string[];
+	historyIndex: number;
+	viewMode: string;
+	sortMode: string;
+	sortOrder: 'asc' | 'desc';
+	sortCriteria: SortCriterion[];
+	filterGroup: unknown;
+	selectedPaths: string[];
+	columnConfig?: unknown;
+	groupBy: string | null;
+	groupDirection: 'asc' | 'desc';
+	collapsedGroups: string[];
+	filterScope: 'current' | 'flatten';
+	showFiles: boolean;
+	activeSavedViewsByScope: Record<string, string | null>;
+	activeSubToolbarId?: string | null;
+	viewConfigurationPanelOpen?: boolean;
+}
+
+/** What a pane needs from its surroundings; every member is optional. */
+export interface PaneEnvironment {
+	/** Loads a folder's listing for this pane (the directory runtime, once it exists). */
+	loadDirectory?(pane: PaneContext, path: string): Promise<void> | void;
+	/** Whether the configured path bar still offers a sub-toolbar. */
+	isSubToolbarAvailable?(id: string): boolean;
+	/** Asks the Workspace Folder manager for the active view's cells. */
+	requestSemanticDemand?(pane: PaneContext): void;
+	/** Reloads the saved views of the pane's folder and applies the active one. */
+	rebindSavedViews?(pane: PaneContext): Promise<void> | void;
+	/** Called once a restored pane loaded its folder. */
+	defaultViewState?(): DefaultFolderViewState;
+	/** Called after a sub-toolbar change so the Layout saves it. */
+	scheduleLayoutSave?(): void;
+	/** The saved-view services; without them the pane has no saved views. */
+	savedViews?: SavedViewsEnvironment;
+	/** The explorer's creation dialogs; each answers the created path, or nothing when cancelled. */
+	dialogs?: PaneDialogs;
+	events?: { emit(id: string, payload: unknown): void };
+	/** Opens a created file in a page tab. */
+	openFileTab?(pane: PaneContext, entry: PaneFileEntry, options: { focusEditor: boolean; originatingPane: PaneContext; skipReplacement: boolean }): Promise<void> | void;
+	/** The pane's listing, to find a created file's entry. */
+	listing?(pane: PaneContext): PaneFileEntry[];
+}
+
+export interface PaneDialogs {
+	newFolder(folder: string): Promise<string | null | undefined>;
+	newFile(folder: string, extension: string, defaultContent: string): Promise<string | null | undefined>;
+}
+
+export interface PaneFileEntry {
+	name: string;
+	path: string;
+	is_file: boolean;
+	is_dir: boolean;
+	is_workspace: boolean;
+	size: number;
+	[key: string]: unknown;
+}
+
+export interface NewFileOptions {
+	afterCreate?: (entry: PaneFileEntry) => Promise<void> | void;
+	openPageTab?: boolean;
+}
+
+export interface PaneOptions {
+	pickerMode?: boolean;
+	pinnedPath?: string;
+	onPinnedNavigate?: (path: string) => void;
+	documentFlow?: boolean;
+	environment?: PaneEnvironment;
+}
+
+/** Navigation of one pane: current folder and history. */
+export class PaneNavigation {
+	currentPath = $state('');
+	history = $state<string[]>([]);
+	historyIndex = $state(0);
+	readonly #pane: PaneContext;
+
+	constructor(pane: PaneContext) {
+		this.#pane = pane;
+	}
+
+	get canBack(): boolean {
+		return this.historyIndex > 0;
+	}
+
+	get canForward(): boolean {
+		return this.historyIndex < this.history.length - 1;
+	}
+
+	async navigateTo(path: string): Promise<void> {
+		if (this.#pane.redirectPinnedNavigation(path)) return;
+		const kept = this.history.slice(0, this.historyIndex + 1);
+		if (kept[kept.length - 1] !== path) kept.push(path);
+		this.history = kept;
+		this.historyIndex = kept.length - 1;
+		this.currentPath = path;
+		await this.#pane.environment.loadDirectory?.(this.#pane, path);
+		await this.#pane.views?.bindSavedViewsForNavigation(path);
+	}
+
+	async back(): Promise<void> {
+		if (!this.canBack) return;
+		this.historyIndex -= 1;
+		this.currentPath = this.history[this.historyIndex];
+		await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+	}
+
+	async forward(): Promise<void> {
+		if (!this.canForward) return;
+		this.historyIndex += 1;
+		this.currentPath = this.history[this.historyIndex];
+		await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+	}
+
+	async refresh(): Promise<void> {
+		if (this.currentPath) await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+	}
+
+	async restoreState(path: string, history: string[], index: number, load: boolean): Promise<void> {
+		this.currentPath = path;
+		this.history = [...history];
+		this.historyIndex = index;
+		if (load && path) await this.#pane.environment.loadDirectory?.(this.#pane, path);
+	}
+}
+
+/** The pane's view state: the parts a saved view or the defaults supply. */
+export class PaneView {
+	viewMode = $state('details');
+	sortMode = $state('name');
+	sortOrder = $state<'asc' | 'desc'>('asc');
+	sortCriteria = $state<SortCriterion[]>([]);
+	filterGroup = $state<unknown>(null);
+	filterScope = $state<'current' | 'flatten'>('current');
+	showFiles = $state(true);
+	groupBy = $state<string | null>(null);
+	groupDirection = $state<'asc' | 'desc'>('asc');
+	collapsedGroups = $state<string[]>([]);
+	selectedPaths = $state<string[]>([]);
+	columnConfig = $state<unknown>(undefined);
+
+	applyDefaults(defaults: DefaultFolderViewState): void {
+		this.viewMode = defaults.viewMode;
+		this.sortCriteria = structuredClone(defaults.sortCriteria);
+		this.filterGroup = structuredClone(defaults.filterGroup);
+		this.groupBy = defaults.groupBy;
+		this.groupDirection = defaults.groupDirection;
+		this.collapsedGroups = [...defaults.collapsedGroups];
+		this.filterScope = defaults.filterScope;
+		this.showFiles = defaults.showFiles;
+	}
+
+	/** Filter groups that only live while their editor is open; the explorer fills this in. */
+	pruneEphemeralGroups(): void {}
+}
+
+export class PaneContext {
+	readonly id: string;
+	readonly pickerMode: boolean;
+	readonly pinnedPath: string | undefined;
+	readonly documentFlow: boolean;
+	readonly createdAt = Date.now();
+	readonly environment: PaneEnvironment;
+	readonly navigation: PaneNavigation;
+	readonly view = new PaneView();
+	/** The pane's saved-view binding, when saved views are offered here. */
+	readonly views: PaneSavedViews | null;
+	readonly #onPinnedNavigate: ((path: string) => void) | undefined;
+	tab = $state<TabContext | undefined>(undefined);
+
+	activePanelId = $state<string | null>(null);
+	panelHeights = $state<Record<string, number>>({});
+	panelExpanded = $state<Record<string, boolean>>({});
+
+	activeSubToolbarId = $state<string | null>(null);
+	subToolbarTouched = $state(false);
+	#autoOpenEditorId: string | null = null;
+
+	viewConfigurationPanelOpen = $state(false);
+	viewConfigurationPage = $state<ViewConfigurationPage>('root');
+	configurePropertyId = $state<string | null>(null);
+	sortFilterPanelOpen = $state(false);
+	sortFilterPanelSection = $state<SortFilterSection>('sort');
+	generalOptionsPanelOpen = $state(false);
+	searchPanelOpen = $state(false);
+	searchQuery = $state('');
+
+	activeSavedViewsByScope = $state<Record<string, string | null>>({});
+
+	#restoredLoadPending = false;
+	#restoredLoad: Promise<void> | null = null;
+	#semanticDemandQueued = false;
+	#initialized = false;
+
+	constructor(id?: string, options: PaneOptions = {}) {
+		this.id = id ?? randomId();
+		this.pickerMode = options.pickerMode ?? false;
+		this.pinnedPath = options.pinnedPath;
+		this.#onPinnedNavigate = options.onPinnedNavigate;
+		this.documentFlow = options.documentFlow ?? false;
+		this.environment = options.environment ?? {};
+		this.navigation = new PaneNavigation(this);
+		this.views =
+			this.environment.savedViews && !this.pickerMode ? new PaneSavedViews(this, this.environment.savedViews) : null;
+	}
+
+	get currentPath(): string {
+		return this.navigation.currentPath;
+	}
+
+	get displayName(): string {
+		const path = this.navigation.currentPath;
+		return path ? getLeafName(path) || path : 'New Pane';
+	}
+
+	get restoredLoadPending(): boolean {
+		return this.#restoredLoadPending;
+	}
+
+	attachTab(tab: TabContext): void {
+		this.tab = tab;
+	}
+
+	init(): void {
+		this.#initialized = true;
+	}
+
+	destroy(): void {
+		this.#initialized = false;
+	}
+
+	get initialized(): boolean {
+		return this.#initialized;
+	}
+
+	redirectPinnedNavigation(path: string): boolean {
+		if (!this.pinnedPath) return false;
+		if (normalizeForCompare(path) === normalizeForCompare(this.pinnedPath)) return false;
+		this.#onPinnedNavigate?.(path);
+		return true;
+	}
+
+	requestActiveViewSemanticDemand(): void {
+		if (this.#semanticDemandQueued) return;
+		this.#semanticDemandQueued = true;
+		queueMicrotask(() => {
+			this.#semanticDemandQueued = false;
+			if (this.view.viewMode === 'details') return;
+			this.environment.requestSemanticDemand?.(this);
+		});
+	}
+
+	// Bottom panels
+
+	togglePanel(id: string): void {
+		this.activePanelId = this.activePanelId === id ? null : id;
+	}
+
+	closePanel(): void {
+		this.activePanelId = null;
+	}
+
+	getPanelHeight(id: string): number {
+		return this.panelHeights[id] ?? DEFAULT_PANEL_HEIGHT;
+	}
+
+	setPanelHeight(id: string, height: number): void {
+		this.panelHeights = { ...this.panelHeights, [id]: height };
+	}
+
+	isPanelExpanded(id: string): boolean {
+		return this.panelExpanded[id] ?? false;
+	}
+
+	setPanelExpanded(id: string, expanded: boolean): void {
+		this.panelExpanded = { ...this.panelExpanded, [id]: expanded };
+	}
+
+	togglePanelExpanded(id: string): void {
+		this.setPanelExpanded(id, !this.isPanelExpanded(id));
+	}
+
+	toggleTerminal(): void {
+		this.togglePanel(TERMINAL_PANEL_ID);
+	}
+
+	get terminalVisible(): boolean {
+		return this.activePanelId === TERMINAL_PANEL_ID;
+	}
+
+	set terminalVisible(visible: boolean) {
+		if (visible) this.activePanelId = TERMINAL_PANEL_ID;
+		else if (this.activePanelId === TERMINAL_PANEL_ID) this.activePanelId = null;
+	}
+
+	get terminalHeight(): number {
+		return this.getPanelHeight(TERMINAL_PANEL_ID);
+	}
+
+	set terminalHeight(height: number) {
+		this.setPanelHeight(TERMINAL_PANEL_ID, height);
+	}
+
+	get terminalExpanded(): boolean {
+		return this.isPanelExpanded(TERMINAL_PANEL_ID);
+	}
+
+	set terminalExpanded(expanded: boolean) {
+		this.setPanelExpanded(TERMINAL_PANEL_ID, expanded);
+	}
+
+	// Sub-toolbar and side panels: at most one of them is open.
+
+	toggleSubToolbar(commandId: string, autoOpenEditor = false): void {
+		this.subToolbarTouched = true;
+		if (this.activeSubToolbarId === commandId) {
+			this.activeSubToolbarId = null;
+			this.#autoOpenEditorId = null;
+		} else {
+			this.#closeSortFilter();
+			this.generalOptionsPanelOpen = false;
+			this.#closeSearch();
+			this.#closeViewConfiguration();
+			this.activeSubToolbarId = commandId;
+			this.#autoOpenEditorId = autoOpenEditor ? commandId : null;
+		}
+		this.view.pruneEphemeralGroups();
+		this.environment.scheduleLayoutSave?.();
+	}
+
+	consumeSubToolbarEditorAutoOpen(commandId: string): boolean {
+		if (this.#autoOpenEditorId !== commandId) return false;
+		this.#autoOpenEditorId = null;
+		return true;
+	}
+
+	closeSubToolbar(): void {
+		this.subToolbarTouched = true;
+		this.activeSubToolbarId = null;
+		this.view.pruneEphemeralGroups();
+		this.environment.scheduleLayoutSave?.();
+	}
+
+	copySubToolbarFromSource(source: PaneContext): void {
+		this.activeSubToolbarId = source.activeSubToolbarId;
+		this.subToolbarTouched = source.subToolbarTouched;
+	}
+
+	#closeOpenSubToolbar(): void {
+		if (this.activeSubToolbarId !== null) {
+			this.activeSubToolbarId = null;
+			this.subToolbarTouched = true;
+		}
+	}
+
+	#closeViewConfiguration(): void {
+		this.viewConfigurationPanelOpen = false;
+		this.viewConfigurationPage = 'root';
+		this.configurePropertyId = null;
+	}
+
+	#closeSortFilter(): void {
+		this.sortFilterPanelOpen = false;
+		this.sortFilterPanelSection = 'sort';
+	}
+
+	#closeSearch(): void {
+		if (!this.searchPanelOpen) return;
+		this.searchPanelOpen = false;
+		this.searchQuery = '';
+	}
+
+	openSearchPanel(reset = true): void {
+		this.#closeViewConfiguration();
+		this.#closeSortFilter();
+		this.generalOptionsPanelOpen = false;
+		this.#closeOpenSubToolbar();
+		if (reset) this.searchQuery = '';
+		this.searchPanelOpen = true;
+		this.view.pruneEphemeralGroups();
+	}
+
+	toggleSearchPanel(): void {
+		if (this.searchPanelOpen) this.closeSearchPanel();
+		else this.openSearchPanel();
+	}
+
+	closeSearchPanel(): void {
+		if (!this.searchPanelOpen) return;
+		this.#closeSearch();
+		this.view.pruneEphemeralGroups();
+	}
+
+	openSearchSubToolbar(reset = true): void {
+		this.openSearchPanel(reset);
+	}
+
+	toggleSearchSubToolbar(): void {
+		this.toggleSearchPanel();
+	}
+
+	#openViewConfiguration(page: ViewConfigurationPage, propertyId: string | null): void {
+		this.#closeSortFilter();
+		this.generalOptionsPanelOpen = false;
+		this.#closeSearch();
+		this.viewConfigurationPanelOpen = true;
+		this.viewConfigurationPage = page;
+		this.configurePropertyId = propertyId;
+	}
+
+	toggleViewConfigurationPanel(): void {
+		if (this.viewConfigurationPanelOpen) this.#closeViewConfiguration();
+		else this.#openViewConfiguration('root', null);
+	}
+
+	closeViewConfigurationPanel(): void {
+		this.#closeViewConfiguration();
+	}
+
+	openPropertiesView(): void {
+		this.#openViewConfiguration('properties', null);
+	}
+
+	openConfigurePropertyView(propertyId: string): void {
+		this.#openViewConfiguration('property', propertyId);
+	}
+
+	backFromConfigurePropertyView(): void {
+		this.viewConfigurationPage = 'properties';
+		this.configurePropertyId = null;
+	}
+
+	backFromPropertiesView(): void {
+		this.viewConfigurationPage = 'root';
+	}
+
+	/** Goes back to the root page when the properties page is not offered for this view mode. */
+	validateViewConfigurationPage(_viewMode: string, propertiesViewAvailable = true): void {
+		if (this.viewConfigurationPage !== 'root' && !propertiesViewAvailable) {
+			this.viewConfigurationPage = 'root';
+			this.configurePropertyId = null;
+		}
+	}
+
+	toggleGeneralOptionsPanel(): void {
+		if (this.generalOptionsPanelOpen) this.closeGeneralOptionsPanel();
+		else this.openGeneralOptionsPanel();
+	}
+
+	openGeneralOptionsPanel(): void {
+		this.#closeViewConfiguration();
+		this.#closeSortFilter();
+		this.#closeSearch();
+		this.#closeOpenSubToolbar();
+		this.generalOptionsPanelOpen = true;
+		this.view.pruneEphemeralGroups();
+	}
+
+	closeGeneralOptionsPanel(): void {
+		this.generalOptionsPanelOpen = false;
+	}
+
+	openSortFilterPanel(section: SortFilterSection): void {
+		this.#closeViewConfiguration();
+		this.generalOptionsPanelOpen = false;
+		this.#closeSearch();
+		this.#closeOpenSubToolbar();
+		this.sortFilterPanelOpen = true;
+		this.sortFilterPanelSection = section;
+		this.view.pruneEphemeralGroups();
+	}
+
+	toggleSortFilterPanel(section: SortFilterSection): void {
+		if (this.sortFilterPanelOpen && this.sortFilterPanelSection === section) this.closeSortFilterPanel();
+		else this.openSortFilterPanel(section);
+	}
+
+	toggleSortFilterPanelOpen(): void {
+		if (this.sortFilterPanelOpen) this.closeSortFilterPanel();
+		else this.openSortFilterPanel('sort');
+	}
+
+	closeSortFilterPanel(): void {
+		this.#closeSortFilter();
+	}
+
+	// Creating a folder or a file
+
+	async openNewFolderModal(targetFolder?: string): Promise<string | undefined> {
+		const folder = targetFolder || this.currentPath;
+		const dialogs = this.environment.dialogs;
+		if (!folder || !dialogs) return undefined;
+		const created = await dialogs.newFolder(folder);
+		if (!created) return undefined;
+		await this.navigation.refresh();
+		this.environment.events?.emit('core.directory.created', { path: created });
+		return created;
+	}
+
+	async openNewFileModal(
+		extension: string,
+		defaultContent = '',
+		options: NewFileOptions = {},
+		targetFolder?: string
+	): Promise<string | undefined> {
+		const folder = targetFolder || this.currentPath;
+		const dialogs = this.environment.dialogs;
+		if (!folder || !dialogs) return undefined;
+		const created = await dialogs.newFile(folder, extension, defaultContent);
+		if (!created) return undefined;
+		await this.navigation.refresh();
+		const entry = this.environment.listing?.(this).find((e) => e.path === created) ?? {
+			name: getLeafName(created),
+			path: created,
+			is_file: true,
+			is_dir: false,
+			is_workspace: false,
+			size: 0,
+			modified: null,
+			created: null,
+			exif_data: null
+		};
+		await options.afterCreate?.(entry);
+		this.environment.events?.emit('core.file.created', { path: created });
+		if (options.openPageTab) {
+			this.view.selectedPaths = [created];
+			await this.environment.openFileTab?.(this, entry, {
+				focusEditor: true,
+				originatingPane: this,
+				skipReplacement: this.documentFlow
+			});
+		}
+		return created;
+	}
+
+	// Restored folder
+
+	async ensureRestoredDirectoryLoaded(): Promise<void> {
+		if (this.#restoredLoad) return this.#restoredLoad;
+		if (!this.#restoredLoadPending) return;
+		this.#restoredLoad = (async () => {
+			try {
+				const nav = this.navigation;
+				if (nav.currentPath) {
+					await nav.restoreState(nav.currentPath, [...nav.history], nav.historyIndex, true);
+					if (this.environment.rebindSavedViews) await this.environment.rebindSavedViews(this);
+					else await this.views?.reloadSavedViewDefinitionsAndRebind();
+				}
+				this.#restoredLoadPending = false;
+			} finally {
+				this.#restoredLoad = null;
+			}
+		})();
+		return this.#restoredLoad;
+	}
+
+	// Snapshots
+
+	toSnapshot(): PaneSnapshot {
+		const view = this.view;
+		const snapshot: PaneSnapshot = {
+			id: this.id,
+			path: this.navigation.currentPath,
+			historyStack: [...this.navigation.history],
+			historyIndex: this.navigation.historyIndex,
+			viewMode: view.viewMode,
+			sortMode: view.sortMode,
+			sortOrder: view.sortOrder,
+			sortCriteria: structuredClone($state.snapshot(view.sortCriteria)),
+			filterGroup: structuredClone($state.snapshot(view.filterGroup)),
+			selectedPaths: [...view.selectedPaths],
+			groupBy: view.groupBy,
+			groupDirection: view.groupDirection,
+			collapsedGroups: [...view.collapsedGroups],
+			filterScope: view.filterScope,
+			showFiles: view.showFiles,
+			activeSavedViewsByScope: { ...this.activeSavedViewsByScope }
+		};
+		if (view.columnConfig !== undefined) snapshot.columnConfig = structuredClone($state.snapshot(view.columnConfig));
+		if (this.subToolbarTouched) snapshot.activeSubToolbarId = this.activeSubToolbarId;
+		if (this.viewConfigurationPanelOpen) snapshot.viewConfigurationPanelOpen = true;
+		return snapshot;
+	}
+
+	static async fromSnapshot(
+		snapshot: Partial<PaneSnapshot> & { id: string },
+		loadDirectory = true,
+		options: PaneOptions = {}
+	): Promise<PaneContext> {
+		const pane = new PaneContext(snapshot.id, options);
+		if (snapshot.activeSavedViewsByScope && typeof snapshot.activeSavedViewsByScope === 'object')
+			pane.activeSavedViewsByScope = { ...snapshot.activeSavedViewsByScope };
+
+		if ('activeSubToolbarId' in snapshot) {
+			pane.subToolbarTouched = true;
+			const id = snapshot.activeSubToolbarId;
+			const usable =
+				typeof id === 'string' &&
+				!RETIRED_SUB_TOOLBAR_IDS.has(id) &&
+				(pane.environment.isSubToolbarAvailable?.(id) ?? true);
+			pane.activeSubToolbarId = usable ? id : null;
+		}
+		if (snapshot.viewConfigurationPanelOpen === true) pane.viewConfigurationPanelOpen = true;
+
+		const view = pane.view;
+		const defaults = pane.environment.defaultViewState?.() ?? fallbackFolderViewState();
+		view.viewMode = typeof snapshot.viewMode === 'string' ? snapshot.viewMode : defaults.viewMode;
+		if (Array.isArray(snapshot.sortCriteria) && snapshot.sortCriteria.length > 0) {
+			view.sortCriteria = structuredClone(snapshot.sortCriteria);
+			view.sortMode = snapshot.sortCriteria[0].property;
+			view.sortOrder = snapshot.sortCriteria[0].order;
+		} else if (typeof snapshot.sortMode === 'string') {
+			view.sortMode = snapshot.sortMode;
+			view.sortOrder = snapshot.sortOrder === 'desc' ? 'desc' : 'asc';
+			view.sortCriteria = [{ property: view.sortMode, order: view.sortOrder }];
+		}
+		if (snapshot.filterGroup !== undefined) view.filterGroup = structuredClone(snapshot.filterGroup);
+		if (snapshot.groupBy !== undefined) view.groupBy = snapshot.groupBy;
+		view.groupDirection = snapshot.groupDirection === 'desc' ? 'desc' : 'asc';
+		if (Array.isArray(snapshot.collapsedGroups)) view.collapsedGroups = [...snapshot.collapsedGroups];
+		if (snapshot.filterScope !== undefined) view.filterScope = snapshot.filterScope;
+		if (typeof snapshot.showFiles === 'boolean') view.showFiles = snapshot.showFiles;
+		if (Array.isArray(snapshot.selectedPaths))
+			view.selectedPaths = snapshot.selectedPaths.filter((p): p is string => typeof p === 'string');
+
+		const path = typeof snapshot.path === 'string' ? snapshot.path : '';
+		const history = Array.isArray(snapshot.historyStack)
+			? snapshot.historyStack.filter((entry): entry is string => typeof entry === 'string')
+			: [];
+		const rawIndex = typeof snapshot.historyIndex === 'number' && Number.isFinite(snapshot.historyIndex)
+			? Math.trunc(snapshot.historyIndex)
+			: 0;
+		const index = Math.max(0, Math.min(rawIndex, history.length - 1));
+
+		await pane.navigation.restoreState(path, history, index, loadDirectory);
+		if (!loadDirectory && path !== '') pane.#restoredLoadPending = true;
+		return pane;
+	}
+}

@@ -1,0 +1,549 @@
+// The Layout catalog and the active Layout, which is the live center: every change of the
+// center is saved into it, and switching replaces the whole center.
+import { normalizeCustomColor, type CustomColor } from 'brenmoor-ui';
+import { randomId } from '../deps';
+import type { CenterSnapshot } from '../center/center-manager.svelte';
+import type { CenterReplacementHooks } from '../center/center-operations.svelte';
+import {
+	createLayoutCenterSnapshot,
+	duplicateLayoutCenterSnapshot,
+	parseStoredLayoutSnapshot,
+	patchCenterLayoutActiveIdentity,
+	type LayoutCenterSnapshot
+} from './layout-snapshot';
+
+export const ACTIVE_IDENTITY_SAVE_DELAY = 150;
+
+export interface Layout {
+	id: string;
+	name: string;
+	icon?: string;
+	color?: CustomColor;
+	createdAt: number;
+	updatedAt: number;
+	snapshot?: LayoutCenterSnapshot;
+}
+
+export interface LayoutIdentityRecord {
+	id: string;
+	name: string;
+	icon?: string | null;
+	colorJson?: string | null;
+	createdAtUnixMs: number;
+	updatedAtUnixMs: number;
+}
+
+export interface LayoutRecord extends LayoutIdentityRecord {
+	snapshotJson: string;
+}
+
+export interface WorkEnvironmentCatalog {
+	activeLayoutId: string | null;
+	layouts: LayoutIdentityRecord[];
+}
+
+export interface LayoutCommit {
+	upsert?: LayoutRecord;
+	activeLayoutId?: string;
+	deleteId?: string;
+}
+
+export interface LayoutIdentityPatch {
+	name?: string;
+	icon?: string;
+	color?: CustomColor | null;
+}
+
+export type LayoutSaveFailureAction = 'discard' | 'return' | 'retry';
+
+export interface LayoutHost {
+	storageReady(): Promise<void>;
+	loadCatalog(): Promise<WorkEnvironmentCatalog>;
+	loadSnapshot(layoutId: string): Promise<string | null>;
+	commit(commit: LayoutCommit): Promise<void>;
+	captureCenter(): CenterSnapshot;
+	createDefaultCenter(): Promise<CenterSnapshot>;
+	replaceCenter(snapshot: CenterSnapshot, hooks?: CenterReplacementHooks): Promise<boolean>;
+	activeGroupId(): string;
+	activeTabId(): string | undefined;
+	backupStore(): Promise<string>;
+	reportPersistenceError(error: unknown): void;
+	reportRestoreRecovery(failedName: string, recoveredName: string, backupPath: string): void;
+	/** Where hidden-page flushes are installed; absent in tests. */
+	document?: Pick<Document, 'addEventListener' | 'removeEventListener' | 'visibilityState'>;
+	now?: () => number;
+}
+
+/** The host the core object gives the Layout manager, built from the command bridge. */
+export function layoutCommandHost(
+	invoke: <T>(name: string, args?: Record<string, unknown>) => Promise<T>
+): Pick<LayoutHost, 'loadCatalog' | 'loadSnapshot' | 'commit' | 'backupStore'> {
+	return {
+		loadCatalog: () => invoke<WorkEnvironmentCatalog>('list_work_environment_catalog_cmd'),
+		loadSnapshot: (layoutId) => invoke<string | null>('get_layout_snapshot_cmd', { layoutId }),
+		commit: (commit) => invoke<void>('commit_layout_cmd', { commit }),
+		backupStore: () => invoke<string>('backup_app_database_cmd')
+	};
+}
+
+function parseColor(json: string | null | undefined): CustomColor | undefined {
+	if (!json) return undefined;
+	try {
+		return normalizeCustomColor(JSON.parse(json)) ?? undefined;
+	} catch {
+		return undefined;
+	}
+}
+
+function copyLayout(layout: Layout): Layout {
+	return structuredClone($state.snapshot(layout)) as Layout;
+}
+
+export class LayoutManager {
+	layouts = $state.raw<Layout[]>([]);
+	activeLayoutId = $state<string | null>(null);
+	lastSaveError = $state<unknown>(null);
+	readonly #host: LayoutHost;
+	#load: Promise<void> | null = null;
+	#identityTimer: ReturnType<typeof setTimeout> | null = null;
+	#chain: Promise<void> = Promise.resolve();
+	#lastSaved: Layout | null = null;
+	#restored = false;
+	#skipNextFlush = false;
+	#offPageHide: (() => void) | null = null;
+
+	constructor(host: LayoutHost) {
+		this.#host = host;
+	}
+
+	#now(): number {
+		return this.#host.now?.() ?? Date.now();
+	}
+
+	// Core module contract
+
+	init(): void {
+		if (this.#load) return;
+		this.#load = this.#loadCatalog();
+		this.#installPageHideFlush();
+	}
+
+	ready(): Promise<void> {
+		this.init();
+		return this.#load!;
+	}
+
+	destroy(): void {
+		this.#cancelIdentitySave();
+		this.#offPageHide?.();
+		this.#offPageHide = null;
+	}
+
+	#installPageHideFlush(): void {
+		const doc = this.#host.document;
+		if (!doc) return;
+		const onHide = () => void this.flush().catch(() => undefined);
+		const onVisibility = () => {
+			if (doc.visibilityState === 'hidden') onHide();
+		};
+		doc.addEventListener('pagehide', onHide);
+		doc.addEventListener('visibilitychange', onVisibility);
+		this.#offPageHide = () => {
+			doc.removeEventListener('pagehide', onHide);
+			doc.removeEventListener('visibilitychange', onVisibility);
+		};
+	}
+
+	// Reads
+
+	get activeLayout(): Layout | undefined {
+		return this.layouts.find((l) => l.id === this.activeLayoutId);
+	}
+
+	get hasPendingSaveError(): boolean {
+		return this.lastSaveError !== null;
+	}
+
+	get isRestored(): boolean {
+		return this.#restored;
+	}
+
+	get(id: string): Layout | undefined {
+		return this.layouts.find((l) => l.id === id);
+	}
+
+	isActive(id: string): boolean {
+		return this.activeLayoutId === id;
+	}
+
+	nameAvailable(name: string, excludedId?: string): boolean {
+		const wanted = name.trim().toLowerCase();
+		if (wanted === '') return false;
+		return !this.layouts.some((l) => l.id !== excludedId && l.name.toLowerCase() === wanted);
+	}
+
+	#checkName(name: string, excludedId?: string): string {
+		const trimmed = name.trim();
+		if (trimmed === '') throw new Error('Layout name is required');
+		if (!this.nameAvailable(trimmed, excludedId)) throw new Error(`A Layout named "${trimmed}" already exists`);
+		return trimmed;
+	}
+
+	#replace(layout: Layout): void {
+		this.layouts = this.layouts.map((l) => (l.id === layout.id ? layout : l));
+	}
+
+	#toRecord(layout: Layout, snapshot: LayoutCenterSnapshot): LayoutRecord {
+		return {
+			id: layout.id,
+			name: layout.name,
+			icon: layout.icon ?? null,
+			colorJson: layout.color ? JSON.stringify(layout.color) : null,
+			createdAtUnixMs: layout.createdAt,
+			updatedAtUnixMs: layout.updatedAt,
+			snapshotJson: JSON.stringify(snapshot)
+		};
+	}
+
+	// Loading
+
+	async #loadCatalog(): Promise<void> {
+		await this.#host.storageReady();
+		const catalog = await this.#host.loadCatalog();
+		const records = Array.isArray(catalog?.layouts) ? catalog.layouts : [];
+		if (records.length === 0) {
+			const now = this.#now();
+			const layout: Layout = {
+				id: randomId(),
+				name: 'Default',
+				createdAt: now,
+				updatedAt: now,
+				snapshot: createLayoutCenterSnapshot(await this.#host.createDefaultCenter())
+			};
+			this.layouts = [layout];
+			this.activeLayoutId = layout.id;
+			await this.#commit({ upsert: this.#toRecord(layout, layout.snapshot!), activeLayoutId: layout.id });
+			return;
+		}
+		const used = new Set<string>();
+		this.layouts = records.map((record) => {
+			let name = (record.name ?? '').trim() || 'Layout';
+			if (used.has(name.toLowerCase())) {
+				let n = 2;
+				while (used.has(`${name} ${n}`.toLowerCase())) n++;
+				name = `${name} ${n}`;
+			}
+			used.add(name.toLowerCase());
+			const layout: Layout = {
+				id: record.id,
+				name,
+				createdAt: record.createdAtUnixMs,
+				updatedAt: record.updatedAtUnixMs
+			};
+			if (record.icon) layout.icon = record.icon;
+			const color = parseColor(record.colorJson);
+			if (color) layout.color = color;
+			return layout;
+		});
+		this.activeLayoutId = this.layouts.some((l) => l.id === catalog.activeLayoutId)
+			? catalog.activeLayoutId
+			: this.layouts[0].id;
+	}
+
+	async #requireSnapshot(layout: Layout): Promise<LayoutCenterSnapshot> {
+		if (layout.snapshot) return layout.snapshot;
+		let text: string | null;
+		try {
+			text = await this.#host.loadSnapshot(layout.id);
+		} catch {
+			throw new Error('Layout snapshot is malformed');
+		}
+		return parseStoredLayoutSnapshot(text);
+	}
+
+	// Committing
+
+	async #commit(commit: LayoutCommit): Promise<void> {
+		const run = this.#chain.catch(() => undefined).then(() => this.#host.commit(commit));
+		this.#chain = run;
+		try {
+			await run;
+		} catch (err) {
+			this.lastSaveError = err;
+			throw err;
+		}
+		const active = this.activeLayout;
+		if (active?.snapshot) this.#lastSaved = copyLayout(active);
+		this.lastSaveError = null;
+	}
+
+	// Restore at start-up
+
+	async restoreActive(): Promise<boolean> {
+		await this.ready();
+		const active = this.activeLayout;
+		if (!active) throw new Error('Layout catalog has no active Layout');
+		let snapshot: LayoutCenterSnapshot | undefined;
+		try {
+			snapshot = await this.#requireSnapshot(active);
+		} catch {
+			snapshot = undefined;
+		}
+		if (snapshot && (await this.#host.replaceCenter(structuredClone($state.snapshot(snapshot)) as CenterSnapshot))) {
+			this.#replace({ ...copyLayout(active), snapshot });
+			this.#restored = true;
+			this.#lastSaved = copyLayout(this.activeLayout!);
+			return true;
+		}
+		return this.#recover(active);
+	}
+
+	async #recover(failed: Layout): Promise<boolean> {
+		const backupPath = await this.#host.backupStore();
+		const adopt = async (layout: Layout, snapshot: LayoutCenterSnapshot, isNew: boolean) => {
+			const held: Layout = { ...copyLayout(layout), snapshot };
+			if (isNew) this.layouts = [...this.layouts, held];
+			else this.layouts = this.layouts.map((l) => (l.id === held.id ? held : { ...l, snapshot: undefined }));
+			this.activeLayoutId = held.id;
+			this.#restored = true;
+			await this.#commit({ upsert: this.#toRecord(held, snapshot), activeLayoutId: held.id });
+			this.#host.reportRestoreRecovery(failed.name, held.name, backupPath);
+		};
+
+		for (const other of this.layouts) {
+			if (other.id === failed.id) continue;
+			let snapshot: LayoutCenterSnapshot;
+			try {
+				snapshot = await this.#requireSnapshot(other);
+			} catch {
+				continue;
+			}
+			if (await this.#host.replaceCenter(structuredClone(snapshot))) {
+				await adopt(other, snapshot, false);
+				return true;
+			}
+		}
+
+		let name = 'Default';
+		for (let n = 2; !this.nameAvailable(name); n++) name = `Default ${n}`;
+		const now = this.#now();
+		const fresh: Layout = { id: randomId(), name, createdAt: now, updatedAt: now };
+		const snapshot = createLayoutCenterSnapshot(await this.#host.createDefaultCenter());
+		if (await this.#host.replaceCenter(structuredClone(snapshot))) {
+			await adopt(fresh, snapshot, true);
+			return true;
+		}
+		throw new Error(`Could not restore Layout "${failed.name}" or a fresh recovery Layout`);
+	}
+
+	// Saving the live center
+
+	#captureIntoActive(): { layout: Layout; snapshot: LayoutCenterSnapshot } | undefined {
+		const active = this.activeLayout;
+		if (!active) return undefined;
+		const snapshot = createLayoutCenterSnapshot(this.#host.captureCenter());
+		const layout: Layout = { ...copyLayout(active), snapshot, updatedAt: this.#now() };
+		this.#replace(layout);
+		return { layout, snapshot };
+	}
+
+	scheduleSave(): void {
+		if (!this.#restored) return;
+		this.#cancelIdentitySave();
+		void (async () => {
+			const captured = this.#captureIntoActive();
+			if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
+		})().catch((err) => {
+			this.lastSaveError = err;
+			this.#host.reportPersistenceError(err);
+		});
+	}
+
+	scheduleActiveIdentitySave(): void {
+		if (!this.#restored) return;
+		this.#cancelIdentitySave();
+		this.#identityTimer = setTimeout(() => {
+			this.#identityTimer = null;
+			void this.#saveActiveIdentity().catch((err) => {
+				this.lastSaveError = err;
+				this.#host.reportPersistenceError(err);
+			});
+		}, ACTIVE_IDENTITY_SAVE_DELAY);
+	}
+
+	async #saveActiveIdentity(): Promise<void> {
+		const active = this.activeLayout;
+		if (!active?.snapshot) return;
+		const snapshot = patchCenterLayoutActiveIdentity(
+			$state.snapshot(active.snapshot) as LayoutCenterSnapshot,
+			this.#host.activeGroupId(),
+			this.#host.activeTabId()
+		);
+		const layout: Layout = { ...copyLayout(active), snapshot, updatedAt: this.#now() };
+		this.#replace(layout);
+		await this.#commit({ upsert: this.#toRecord(layout, snapshot) });
+	}
+
+	#cancelIdentitySave(): void {
+		if (this.#identityTimer !== null) clearTimeout(this.#identityTimer);
+		this.#identityTimer = null;
+	}
+
+	async flush(): Promise<void> {
+		this.#cancelIdentitySave();
+		if (this.#skipNextFlush) {
+			this.#skipNextFlush = false;
+			return;
+		}
+		if (!this.#restored) {
+			await this.#chain.catch(() => undefined);
+			return;
+		}
+		const captured = this.#captureIntoActive();
+		if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
+	}
+
+	discardPendingChanges(): void {
+		this.#cancelIdentitySave();
+		const saved = this.#lastSaved;
+		if (saved) {
+			const copy = copyLayout(saved);
+			this.layouts = this.layouts.map((l) => (l.id === copy.id ? copy : l));
+			this.activeLayoutId = copy.id;
+		}
+		this.#chain = Promise.resolve();
+		this.lastSaveError = null;
+		this.#skipNextFlush = true;
+	}
+
+	retryPendingSave(): Promise<void> {
+		return this.flush();
+	}
+
+	// Catalog operations
+
+	async switchTo(id: string): Promise<boolean> {
+		await this.ready();
+		if (id === this.activeLayoutId) return true;
+		const target = this.get(id);
+		if (!target) return false;
+		const incoming = await this.#requireSnapshot(target);
+		return this.#host.replaceCenter(structuredClone($state.snapshot(incoming)) as CenterSnapshot, {
+			beforeCommit: () => this.flush(),
+			afterCommit: async () => {
+				const before = this.#catalogCopy();
+				this.layouts = this.layouts.map((l) =>
+					l.id === id ? { ...copyLayout(l), snapshot: incoming } : l.snapshot ? { ...copyLayout(l), snapshot: undefined } : l
+				);
+				this.activeLayoutId = id;
+				try {
+					await this.#commit({ activeLayoutId: id });
+				} catch (err) {
+					this.#restoreCatalog(before);
+					throw err;
+				}
+			}
+		});
+	}
+
+	#catalogCopy(): { layouts: Layout[]; activeLayoutId: string | null } {
+		return { layouts: this.layouts.map(copyLayout), activeLayoutId: this.activeLayoutId };
+	}
+
+	#restoreCatalog(copy: { layouts: Layout[]; activeLayoutId: string | null }): void {
+		this.layouts = copy.layouts;
+		this.activeLayoutId = copy.activeLayoutId;
+	}
+
+	/** Makes a new Layout active by replacing the center; `insertAfter` places it in the catalog. */
+	async #activateNew(layout: Layout, snapshot: LayoutCenterSnapshot, insertAfter?: string): Promise<Layout> {
+		const accepted = await this.#host.replaceCenter(structuredClone(snapshot), {
+			beforeCommit: () => this.flush(),
+			afterCommit: async () => {
+				const before = this.#catalogCopy();
+				const held: Layout = { ...layout, snapshot };
+				const others = this.layouts.map((l) => (l.snapshot ? { ...copyLayout(l), snapshot: undefined } : l));
+				const at = insertAfter === undefined ? -1 : others.findIndex((l) => l.id === insertAfter);
+				if (at < 0) others.push(held);
+				else others.splice(at + 1, 0, held);
+				this.layouts = others;
+				this.activeLayoutId = held.id;
+				try {
+					await this.#commit({ upsert: this.#toRecord(held, snapshot), activeLayoutId: held.id });
+				} catch (err) {
+					this.#restoreCatalog(before);
+					throw err;
+				}
+			}
+		});
+		if (!accepted) throw new Error('Layout switch cancelled');
+		return this.activeLayout!;
+	}
+
+	async create(name: string, icon?: string, color?: CustomColor | null): Promise<Layout> {
+		await this.ready();
+		const trimmed = this.#checkName(name);
+		const now = this.#now();
+		const layout: Layout = { id: randomId(), name: trimmed, createdAt: now, updatedAt: now };
+		if (icon) layout.icon = icon;
+		if (color) layout.color = color;
+		const snapshot = createLayoutCenterSnapshot(await this.#host.createDefaultCenter());
+		return this.#activateNew(layout, snapshot);
+	}
+
+	async duplicate(sourceId: string, name: string): Promise<Layout> {
+		await this.ready();
+		const source = this.get(sourceId);
+		if (!source) throw new Error('Layout is no longer available');
+		const trimmed = this.#checkName(name);
+		if (this.isActive(sourceId)) await this.flush();
+		const snapshot = duplicateLayoutCenterSnapshot(await this.#requireSnapshot(this.get(sourceId) ?? source));
+		const now = this.#now();
+		const layout: Layout = { id: randomId(), name: trimmed, createdAt: now, updatedAt: now };
+		if (source.icon) layout.icon = source.icon;
+		if (source.color) layout.color = structuredClone($state.snapshot(source.color)) as CustomColor;
+		return this.#activateNew(layout, snapshot, sourceId);
+	}
+
+	async updateIdentity(id: string, patch: LayoutIdentityPatch): Promise<boolean> {
+		await this.ready();
+		const layout = this.get(id);
+		if (!layout) return false;
+		const name = patch.name === undefined ? layout.name : this.#checkName(patch.name, id);
+		const snapshot = await this.#requireSnapshot(layout);
+		const before = this.#catalogCopy();
+		const next: Layout = { ...copyLayout(layout), name, updatedAt: this.#now() };
+		if (patch.icon !== undefined) {
+			if (patch.icon === '') delete next.icon;
+			else next.icon = patch.icon;
+		}
+		if (patch.color !== undefined) {
+			if (patch.color === null) delete next.color;
+			else next.color = patch.color;
+		}
+		if (this.isActive(id)) next.snapshot = snapshot;
+		else delete next.snapshot;
+		this.#replace(next);
+		try {
+			await this.#commit({ upsert: this.#toRecord(next, snapshot) });
+		} catch (err) {
+			this.#restoreCatalog(before);
+			throw err;
+		}
+		return true;
+	}
+
+	async delete(id: string): Promise<boolean> {
+		await this.ready();
+		if (this.isActive(id) || this.layouts.length <= 1 || !this.get(id)) return false;
+		const before = this.#catalogCopy();
+		this.layouts = this.layouts.filter((l) => l.id !== id);
+		try {
+			await this.#commit({ deleteId: id });
+		} catch (err) {
+			this.#restoreCatalog(before);
+			throw err;
+		}
+		return true;
+	}
+}

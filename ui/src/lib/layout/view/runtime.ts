@@ -1,0 +1,98 @@
+// What the center and dock components reach through their context.
+import { getContext, setContext } from 'svelte';
+import type { DndItemData } from 'brenmoor-ui';
+import {
+	canPlaceInPosition,
+	canPlaceRestoredCenterModule,
+	type LayoutEventBus,
+	type ModulePosition,
+	type ModuleRegistryLike
+} from '../deps';
+import type { CenterOperations } from '../center/center-operations.svelte';
+import type { ModuleManager } from '../modules/module-manager.svelte';
+
+export type OpenMenu = (items: unknown[], x: number, y: number, options?: { ariaLabel?: string }) => void;
+
+export interface LayoutViewRuntime {
+	ops: CenterOperations;
+	modules: ModuleManager;
+	registry: ModuleRegistryLike;
+	events?: Pick<LayoutEventBus, 'on' | 'requestLayoutSettled'>;
+	openMenu?: OpenMenu;
+	/** The plug-in interface registered under a provider id, for its tab-bar menu items. */
+	pluginApi?: (providerId: string) => unknown;
+	/** Whether the core object finished restoring the window. */
+	isReady?: () => boolean;
+	/** The component runtime of the installed plug-in bundle behind a module type, if any. */
+	componentRuntime?: (type: string) => { mount: (...args: unknown[]) => unknown; unmount: (...args: unknown[]) => unknown } | undefined;
+	/** The left dock's footer buttons. */
+	openSettings?: () => void;
+	openHelp?: () => void;
+}
+
+const KEY = Symbol('quorex.layout.view-runtime');
+
+export function setLayoutViewRuntime(runtime: LayoutViewRuntime): void {
+	setContext(KEY, runtime);
+}
+
+export function getLayoutViewRuntime(): LayoutViewRuntime {
+	const runtime = getContext<LayoutViewRuntime | undefined>(KEY);
+	if (!runtime) throw new Error('Layout view used outside its runtime');
+	return runtime;
+}
+
+export const PLACEMENT_SCOPE = 'module-placement';
+
+export type ModulePlacementDragPayload =
+	| { kind: 'explorer'; tabId: string; source: { host: 'center'; groupId: string } }
+	| {
+			kind: 'module';
+			instanceId: string;
+			moduleType: string;
+			source:
+				| { host: 'center'; groupId: string; tabId: string }
+				| { host: 'panel'; position: 'left' | 'right' | 'bottom'; groupId: string };
+	  };
+
+export function placementDragData(
+	payload: ModulePlacementDragPayload,
+	ghost: { icon?: string; label: string }
+): DndItemData {
+	return {
+		id: payload.kind === 'explorer' ? payload.tabId : payload.instanceId,
+		scope: PLACEMENT_SCOPE,
+		ghost,
+		placement: payload
+	};
+}
+
+export function placementPayload(item: DndItemData | null | undefined): ModulePlacementDragPayload | undefined {
+	const payload = item?.placement as ModulePlacementDragPayload | undefined;
+	if (!payload || (payload.kind !== 'explorer' && payload.kind !== 'module')) return undefined;
+	return payload;
+}
+
+export function canPlacePayload(
+	payload: ModulePlacementDragPayload | undefined,
+	position: ModulePosition,
+	canPlace: (type: string, position: ModulePosition) => boolean
+): boolean {
+	if (!payload) return false;
+	if (payload.kind === 'explorer') return position === 'center';
+	return canPlace(payload.moduleType, position);
+}
+
+/** The placement test of the center: unknown modules may still move between groups. */
+export function centerPlacementTest(registry: ModuleRegistryLike) {
+	return (type: string, position: ModulePosition) =>
+		position === 'center' ? canPlaceRestoredCenterModule(registry, type) : canPlaceInPosition(registry, type, position);
+}
+
+export function moduleSurfaceRemountKey(
+	registry: ModuleRegistryLike,
+	instance: { id: string; type: string; state?: unknown }
+): string {
+	const identity = registry.getModuleByType(instance.type)?.getCenterTabIdentity?.(instance.state);
+	return identity ?? instance.id;
+}

@@ -1,0 +1,541 @@
+// Binds a pane to the saved views of the folder it shows and keeps its column layout where
+// it belongs: in the active saved view, or as the folder's own layout.
+import {
+	fallbackFolderViewState,
+	isCommandNotFound,
+	randomId,
+	type DefaultFolderViewState,
+	type Invoke,
+	type LayoutEventBus
+} from '../deps';
+import type { PaneContext } from '../center/pane-context.svelte';
+import {
+	applyExplicitToPane,
+	applySavedViewToPane,
+	explicitBaselineFromSavedView,
+	explicitDefaultsFromDirectoryState,
+	explicitFromPane,
+	explicitStatesEqual,
+	patchSavedViewFromPane,
+	patchSavedViewStateFromPane,
+	savedViewFromExplorerDefaults,
+	withSavedViewIdentity,
+	type ExplicitViewState,
+	type SavedView
+} from './saved-view-state.svelte';
+
+export interface ColumnLayoutBundle {
+	columns: unknown[];
+	calculationRowVisible?: boolean;
+}
+
+export interface SavedViewsServiceLike {
+	listForScope(scope: string, workspaceRoot: string | null): Promise<SavedView[]>;
+	saveView(scope: string, view: SavedView, workspaceRoot: string | null): Promise<void>;
+	deleteView(scope: string, viewId: string, workspaceRoot: string | null): Promise<void>;
+	reorderViews(scope: string, ids: string[], workspaceRoot: string | null): Promise<void>;
+	getLastActive(paneId: string, scope: string): string | null | undefined;
+}
+
+export interface ColumnLayoutStoreLike {
+	get(folder: string): Promise<ColumnLayoutBundle | null>;
+	set(folder: string, bundle: ColumnLayoutBundle): Promise<void>;
+}
+
+export interface SavedViewsEnvironment {
+	service: SavedViewsServiceLike;
+	columnLayouts: ColumnLayoutStoreLike;
+	events?: Pick<LayoutEventBus, 'emit'>;
+	storageReady?(): Promise<void>;
+	defaultViewState?(): DefaultFolderViewState;
+	/** Root of the Workspace Folder the pane has loaded, if any. */
+	loadedWorkspaceRoot?(pane: PaneContext): string | null;
+	/** Root the pane's Workspace Folder manager resolved for this navigation (undefined: not asked). */
+	resolvedWorkspaceRoot?(pane: PaneContext): string | null | undefined;
+	/** Saved views of a folder the folder presentation index holds, if it holds it. */
+	presentationSavedViews?(scope: string): SavedView[] | undefined;
+	isWorkspaceFolder?(path: string): Promise<boolean>;
+	/** Gives a Workspace Folder's schema the list it now has. */
+	setWorkspaceSavedViews?(pane: PaneContext, views: SavedView[]): void;
+	/** The column manager's factory columns for a view mode. */
+	columnSeed?(viewMode: string): unknown[] | undefined;
+	/** The column manager's current bundle. */
+	currentColumns?(pane: PaneContext): ColumnLayoutBundle;
+	restoreColumns?(pane: PaneContext, bundle: ColumnLayoutBundle | null): void;
+	isBroadSearchOverlayActive?(pane: PaneContext): boolean;
+	/** Puts the column manager into, or out of, the broad-search column overlay. */
+	setBroadSearchOverlay?(pane: PaneContext, viewMode: string | null): void;
+	/** Reloads the definitions of every pane bound to one of the scopes. */
+	reloadPanesForScopes?(scopes: string[]): void;
+	scheduleLayoutSave?(): void;
+}
+
+const SESSION_KEY_SEPARATOR = '\u0000';
+
+export function savedViewsSessionKey(paneId: string, scope: string): string {
+	return paneId + SESSION_KEY_SEPARATOR + scope;
+}
+
+export function savedViewsCanonicalStoreKey(scope: string, workspaceRoot: string | null): string {
+	return (workspaceRoot === scope ? 'workspace-schema:' : 'app-db:') + scope;
+}
+
+/** The first of the pane's choice and the remembered id that is still listed, else the first view. */
+export function resolveActiveSavedViewId(
+	views: readonly SavedView[],
+	paneChoice: string | null | undefined,
+	remembered: string | null | undefined
+): string | null {
+	if (paneChoice && views.some((v) => v.id === paneChoice)) return paneChoice;
+	if (remembered && views.some((v) => v.id === remembered)) return remembered;
+	return views[0]?.id ?? null;
+}
+
+/** The saved-views service over the core's commands; commands not there yet mean "no views". */
+export function commandSavedViewsService(
+	invoke: Invoke,
+	getLastActive: (key: string) => string | null | undefined = () => null
+): SavedViewsServiceLike {
+	const orNone = async <T>(run: () => Promise<T>, none: T): Promise<T> => {
+		try {
+			return await run();
+		} catch (err) {
+			if (isCommandNotFound(err)) return none;
+			throw err;
+		}
+	};
+	return {
+		listForScope: (scope, root) =>
+			orNone(
+				async () =>
+					(root === scope
+						? await invoke<SavedView[]>('get_saved_views_cmd', { workspacePath: root })
+						: await invoke<SavedView[]>('get_scope_saved_views_cmd', { scopePath: scope })) ?? [],
+				[] as SavedView[]
+			),
+		saveView: (scope, view, root) =>
+			root === scope
+				? invoke('save_workspace_view_cmd', { workspacePath: root, view })
+				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, view }),
+		deleteView: (scope, viewId, root) =>
+			root === scope
+				? invoke('delete_workspace_view_cmd', { workspacePath: root, viewId })
+				: invoke('delete_scope_saved_view_cmd', { scopePath: scope, viewId }),
+		reorderViews: async (scope, ids, root) => {
+			if (root === scope) {
+				await invoke('reorder_saved_views_cmd', { workspacePath: root, viewIds: ids });
+				return;
+			}
+			const current = await orNone(() => invoke<SavedView[]>('get_scope_saved_views_cmd', { scopePath: scope }), []);
+			const byId = new Map((current ?? []).map((v) => [v.id, v]));
+			for (const id of ids) if (!byId.has(id)) throw new Error(`View with ID '${id}' not found`);
+			if (ids.length !== byId.size) throw new Error('Reorder must include every saved view id');
+			await invoke('set_scope_saved_views_cmd', { scopePath: scope, views: ids.map((id) => byId.get(id)) });
+		},
+		getLastActive: (paneId, scope) => getLastActive(savedViewsSessionKey(paneId, scope))
+	};
+}
+
+/** The folder column-layout store over the core's commands; a missing command means "no layout". */
+export function commandColumnLayoutStore(invoke: Invoke): ColumnLayoutStoreLike {
+	return {
+		get: async (folder) => {
+			try {
+				return (await invoke<ColumnLayoutBundle | null>('get_directory_column_layout_cmd', { path: folder })) ?? null;
+			} catch (err) {
+				if (isCommandNotFound(err)) return null;
+				throw err;
+			}
+		},
+		set: async (folder, bundle) => {
+			await invoke('set_directory_column_layout_cmd', { path: folder, layout: bundle });
+		}
+	};
+}
+
+export class PaneSavedViews {
+	readonly #pane: PaneContext;
+	readonly #env: SavedViewsEnvironment;
+	scope = $state<string | null>(null);
+	storeKey = $state<string | null>(null);
+	savedViews = $state.raw<SavedView[]>([]);
+	explicitBaseline = $state.raw<ExplicitViewState | null>(null);
+	#workspaceRoot: string | null = null;
+	#suppressed = 0;
+	#applying = false;
+	#overlay = false;
+
+	constructor(pane: PaneContext, env: SavedViewsEnvironment) {
+		this.#pane = pane;
+		this.#env = env;
+	}
+
+	get #defaults(): DefaultFolderViewState {
+		return this.#env.defaultViewState?.() ?? fallbackFolderViewState();
+	}
+
+	// Reads
+
+	get savedViewsScope(): string | null {
+		return this.scope;
+	}
+
+	get activeSavedViewId(): string | null {
+		if (!this.scope) return null;
+		return this.#pane.activeSavedViewsByScope[this.scope] ?? null;
+	}
+
+	get activeSavedView(): SavedView | undefined {
+		const id = this.activeSavedViewId;
+		return id === null ? undefined : this.savedViews.find((v) => v.id === id);
+	}
+
+	get savedViewsCount(): number {
+		return this.savedViews.length;
+	}
+
+	get directoryExplicitBaseline(): ExplicitViewState {
+		if (this.activeSavedView && this.explicitBaseline) return this.explicitBaseline;
+		return explicitDefaultsFromDirectoryState(this.#defaults);
+	}
+
+	get isDirectoryExplicitDirty(): boolean {
+		return !explicitStatesEqual(explicitFromPane(this.#pane.view), this.directoryExplicitBaseline);
+	}
+
+	get isDirectorySaveSuppressed(): boolean {
+		return this.#suppressed > 0;
+	}
+
+	get isApplyingSavedView(): boolean {
+		return this.#applying;
+	}
+
+	get isBroadSearchOverlayActive(): boolean {
+		return this.#env.isBroadSearchOverlayActive?.(this.#pane) ?? false;
+	}
+
+	get #insideWorkspace(): boolean {
+		return this.#workspaceRoot !== null;
+	}
+
+	viewOptionOverrides(pluginId: string): Record<string, unknown> {
+		return { ...(this.activeSavedView?.viewOptionOverrides?.[pluginId] ?? {}) };
+	}
+
+	// Changes
+
+	async runWithoutDirectorySave<T>(step: () => T | Promise<T>): Promise<T> {
+		this.#suppressed++;
+		try {
+			return await step();
+		} finally {
+			this.#suppressed--;
+		}
+	}
+
+	async #resolveWorkspaceRoot(scope: string, browsed: string): Promise<string | null> {
+		const env = this.#env;
+		if (env.loadedWorkspaceRoot?.(this.#pane) === scope) return scope;
+		if (env.presentationSavedViews?.(scope) !== undefined) return scope;
+		if (scope !== browsed) return scope;
+		const resolved = env.resolvedWorkspaceRoot?.(this.#pane);
+		if (resolved !== undefined) return resolved;
+		return (await env.isWorkspaceFolder?.(scope).catch(() => false)) ? scope : null;
+	}
+
+	async bindSavedViewsForNavigation(browsed: string): Promise<void> {
+		if (!browsed) return;
+		if (this.#pane.pickerMode) {
+			this.savedViews = [];
+			await this.runWithoutDirectorySave(() => {
+				this.#pane.view.applyDefaults({ ...this.#defaults, viewMode: 'details', showFiles: false });
+			});
+			return;
+		}
+		await this.#env.storageReady?.();
+		const scope = browsed;
+		const root = await this.#resolveWorkspaceRoot(scope, browsed);
+		const key = savedViewsCanonicalStoreKey(scope, root);
+		if (scope !== this.scope || key !== this.storeKey) {
+			this.#workspaceRoot = root;
+			const held = this.#env.presentationSavedViews?.(scope);
+			if (held !== undefined) this.savedViews = structuredClone(held);
+			else await this.#loadList(scope, root);
+		}
+		this.scope = scope;
+		this.storeKey = key;
+		this.#workspaceRoot = root;
+		await this.#activateResolved();
+	}
+
+	async #loadList(scope: string, root: string | null): Promise<void> {
+		const views = await this.#env.service.listForScope(scope, root);
+		this.savedViews = views;
+		if (root === scope && this.#env.loadedWorkspaceRoot?.(this.#pane) === scope)
+			this.#env.setWorkspaceSavedViews?.(this.#pane, views);
+	}
+
+	async reloadSavedViewDefinitions(): Promise<void> {
+		if (!this.scope) return;
+		await this.#loadList(this.scope, this.#workspaceRoot);
+	}
+
+	async reloadSavedViewDefinitionsAndRebind(): Promise<void> {
+		await this.reloadSavedViewDefinitions();
+		await this.#activateResolved();
+	}
+
+	async #activateResolved(): Promise<void> {
+		if (!this.scope) return;
+		if (this.savedViews.length === 0) {
+			await this.setActiveSavedViewId(null, true);
+			return;
+		}
+		const remembered = this.#env.service.getLastActive(this.#pane.id, this.scope);
+		const id = resolveActiveSavedViewId(this.savedViews, this.#pane.activeSavedViewsByScope[this.scope], remembered);
+		await this.setActiveSavedViewId(id, true);
+	}
+
+	async setActiveSavedViewId(viewId: string | null, apply = true): Promise<void> {
+		const scope = this.scope;
+		if (!scope) return;
+		const resolved = resolveActiveSavedViewId(this.savedViews, viewId, null);
+		const previous = this.#pane.activeSavedViewsByScope[scope] ?? null;
+		this.#pane.activeSavedViewsByScope = { ...this.#pane.activeSavedViewsByScope, [scope]: resolved };
+		if (resolved !== previous) this.#pane.view.selectedPaths = [];
+		this.#env.scheduleLayoutSave?.();
+		if (!apply) return;
+		const view = resolved === null ? undefined : this.savedViews.find((v) => v.id === resolved);
+		if (view) this.#applyView(view);
+		else await this.#applyUnsaved();
+	}
+
+	toggleSavedViewPill(viewId: string): Promise<void> {
+		return this.setActiveSavedViewId(viewId, true);
+	}
+
+	#applyView(view: SavedView): void {
+		this.#applying = true;
+		this.#suppressed++;
+		try {
+			applySavedViewToPane(this.#pane.view, view);
+			if (view.columns !== undefined)
+				this.#env.restoreColumns?.(this.#pane, {
+					columns: structuredClone(view.columns),
+					calculationRowVisible: view.calculationRowVisible
+				});
+			this.explicitBaseline = explicitBaselineFromSavedView(view);
+		} finally {
+			this.#suppressed--;
+			this.#applying = false;
+		}
+		this.#pane.requestActiveViewSemanticDemand();
+	}
+
+	async #applyUnsaved(): Promise<void> {
+		this.explicitBaseline = null;
+		await this.runWithoutDirectorySave(async () => {
+			applyExplicitToPane(this.#pane.view, explicitDefaultsFromDirectoryState(this.#defaults));
+			this.#pane.view.collapsedGroups = [...this.#defaults.collapsedGroups];
+			await this.#loadFolderColumnLayout();
+		});
+		this.#pane.requestActiveViewSemanticDemand();
+	}
+
+	async #loadFolderColumnLayout(): Promise<void> {
+		const folder = this.#pane.currentPath;
+		if (!folder || this.savedViews.length > 0) return;
+		if (this.#insideWorkspace) {
+			this.#env.restoreColumns?.(this.#pane, null);
+			return;
+		}
+		const stored = await this.#env.columnLayouts.get(folder);
+		this.#env.restoreColumns?.(this.#pane, stored && stored.columns.length > 0 ? stored : null);
+	}
+
+	async createSavedView(name: string, viewMode?: string): Promise<SavedView | undefined> {
+		const scope = this.scope;
+		if (!scope) return undefined;
+		const mode = viewMode ?? this.#defaults.viewMode;
+		const view = savedViewFromExplorerDefaults(name, this.#defaults, mode, this.#env.columnSeed?.(mode));
+		await this.#env.service.saveView(scope, view, this.#workspaceRoot);
+		await this.reloadSavedViewDefinitions();
+		await this.setActiveSavedViewId(view.id, false);
+		const saved = this.savedViews.find((v) => v.id === view.id) ?? view;
+		this.#applyView(saved);
+		return saved;
+	}
+
+	async #saveAndReload(view: SavedView): Promise<void> {
+		await this.#env.service.saveView(this.scope!, view, this.#workspaceRoot);
+		await this.reloadSavedViewDefinitions();
+	}
+
+	async saveExplicitToActiveView(): Promise<void> {
+		const active = this.activeSavedView;
+		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
+		const next = patchSavedViewStateFromPane(patchSavedViewFromPane(active, this.#pane.view), this.#pane.view);
+		await this.#saveAndReload(next);
+		this.explicitBaseline = explicitBaselineFromSavedView(next);
+		await this.persistColumnLayout();
+	}
+
+	async saveAutoToActiveView(): Promise<void> {
+		const active = this.activeSavedView;
+		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
+		await this.#saveAndReload(patchSavedViewStateFromPane(active, this.#pane.view));
+	}
+
+	async #patchActive(patch: (view: SavedView) => SavedView): Promise<void> {
+		const active = this.activeSavedView;
+		if (!this.scope || !active) return;
+		await this.#saveAndReload(patch(structuredClone($state.snapshot(active)) as SavedView));
+	}
+
+	setViewOptionOverride(pluginId: string, key: string, value: unknown): Promise<void> {
+		return this.#patchActive((view) => {
+			const all = { ...(view.viewOptionOverrides ?? {}) };
+			all[pluginId] = { ...(all[pluginId] ?? {}), [key]: value };
+			return { ...view, viewOptionOverrides: all };
+		});
+	}
+
+	clearViewOptionOverrides(pluginId: string): Promise<void> {
+		return this.#patchActive((view) => {
+			const all = { ...(view.viewOptionOverrides ?? {}) };
+			delete all[pluginId];
+			return { ...view, viewOptionOverrides: all };
+		});
+	}
+
+	setDisplayAsOverride(columnId: string, formatId: string): Promise<void> {
+		return this.#patchActive((view) => ({
+			...view,
+			displayAsOverrides: { ...(view.displayAsOverrides ?? {}), [columnId]: formatId }
+		}));
+	}
+
+	clearDisplayAsOverride(columnId: string): Promise<void> {
+		return this.#patchActive((view) => {
+			const all = { ...(view.displayAsOverrides ?? {}) };
+			delete all[columnId];
+			return { ...view, displayAsOverrides: all };
+		});
+	}
+
+	async persistColumnLayout(): Promise<void> {
+		const folder = this.#pane.currentPath;
+		if (this.isDirectorySaveSuppressed || this.isBroadSearchOverlayActive || !folder) return;
+		const withViews = this.savedViews.length > 0;
+		if (withViews && this.isDirectoryExplicitDirty) return;
+		const bundle = this.#env.currentColumns?.(this.#pane) ?? {
+			columns: (structuredClone($state.snapshot(this.#pane.view.columnConfig)) as unknown[]) ?? []
+		};
+		if (withViews) await this.saveAutoToActiveView();
+		else if (!this.#insideWorkspace) await this.#env.columnLayouts.set(folder, bundle);
+		this.#env.events?.emit('core.columns.layout.changed', {
+			browsedPath: folder,
+			savedViewsCount: this.savedViews.length,
+			activeSavedViewId: this.activeSavedViewId,
+			columnConfig: bundle.columns,
+			calculationRowVisible: bundle.calculationRowVisible ?? false,
+			sourcePaneId: this.#pane.id
+		});
+	}
+
+	async resetActiveSavedView(): Promise<void> {
+		const active = this.activeSavedView;
+		if (active) this.#applyView(active);
+	}
+
+	async renameSavedView(view: SavedView, name: string): Promise<SavedView | undefined> {
+		return this.updateSavedViewIdentity(view.id, { name });
+	}
+
+	async updateSavedViewIdentity(viewId: string, patch: { name?: string; icon?: string }): Promise<SavedView | undefined> {
+		const view = this.savedViews.find((v) => v.id === viewId);
+		if (!view || !this.scope) return undefined;
+		const next = withSavedViewIdentity(structuredClone($state.snapshot(view)) as SavedView, patch);
+		if (!next) return undefined;
+		await this.#saveAndReload(next);
+		return this.savedViews.find((v) => v.id === viewId) ?? next;
+	}
+
+	async deleteSavedView(viewId: string): Promise<void> {
+		const scope = this.scope;
+		if (!scope) return;
+		const view = this.savedViews.find((v) => v.id === viewId);
+		const wasActive = this.activeSavedViewId === viewId;
+		await this.#env.service.deleteView(scope, viewId, this.#workspaceRoot);
+		await this.reloadSavedViewDefinitions();
+		const folder = this.#pane.currentPath;
+		if (this.savedViews.length === 0 && wasActive && view?.columns && view.columns.length > 0 && !this.#insideWorkspace && folder)
+			await this.#env.columnLayouts.set(folder, {
+				columns: structuredClone($state.snapshot(view.columns)) as unknown[],
+				calculationRowVisible: view.calculationRowVisible
+			});
+		if (wasActive) await this.#activateResolved();
+	}
+
+	async duplicateSavedView(source: SavedView, name: string): Promise<SavedView | undefined> {
+		if (!this.scope) return undefined;
+		const copy: SavedView = { ...(structuredClone($state.snapshot(source)) as SavedView), id: randomId(), name: name.trim() };
+		await this.#saveAndReload(copy);
+		return copy;
+	}
+
+	async reorderSavedViews(ids: string[]): Promise<boolean> {
+		const scope = this.scope;
+		if (!scope || ids.length < 2) return false;
+		try {
+			await this.#env.service.reorderViews(scope, ids, this.#workspaceRoot);
+		} catch {
+			await this.reloadSavedViewDefinitions().catch(() => undefined);
+			return false;
+		}
+		if (this.#env.reloadPanesForScopes) this.#env.reloadPanesForScopes([scope]);
+		else await this.reloadSavedViewDefinitions();
+		return true;
+	}
+
+	applyFormulaRetypedSavedViews(views: SavedView[]): void {
+		this.savedViews = structuredClone(views);
+		const active = this.activeSavedView;
+		this.explicitBaseline = active ? explicitBaselineFromSavedView(active) : null;
+	}
+
+	async reloadCanonicalColumnLayout(): Promise<void> {
+		const active = this.activeSavedView;
+		if (this.savedViews.length > 0 && active?.columns) {
+			await this.runWithoutDirectorySave(() =>
+				this.#env.restoreColumns?.(this.#pane, {
+					columns: structuredClone($state.snapshot(active.columns)) as unknown[],
+					calculationRowVisible: active.calculationRowVisible
+				})
+			);
+			return;
+		}
+		await this.runWithoutDirectorySave(() => this.#loadFolderColumnLayout());
+	}
+
+	/** Follows the pane's search into and out of a broad search that needs its own columns. */
+	async syncBroadSearchColumnOverlay(): Promise<void> {
+		const active = this.isBroadSearchOverlayActive;
+		if (active === this.#overlay) return;
+		this.#overlay = active;
+		if (active) this.#env.setBroadSearchOverlay?.(this.#pane, this.#pane.view.viewMode);
+		else {
+			this.#env.setBroadSearchOverlay?.(this.#pane, null);
+			await this.reloadCanonicalColumnLayout();
+		}
+	}
+
+	copySessionSavedViewFromSource(source: PaneContext): void {
+		const scope = source.currentPath;
+		if (!scope) return;
+		const choice = source.activeSavedViewsByScope[scope];
+		if (choice === undefined) return;
+		this.#pane.activeSavedViewsByScope = { ...this.#pane.activeSavedViewsByScope, [scope]: choice };
+	}
+}

@@ -1,0 +1,143 @@
+import { describe, expect, it, vi } from 'vitest';
+import { PaneContext } from '../center/pane-context.svelte';
+import type { SavedView } from './saved-view-state.svelte';
+import {
+	commandColumnLayoutStore,
+	commandSavedViewsService,
+	type ColumnLayoutBundle,
+	type SavedViewsEnvironment
+} from './pane-saved-views.svelte';
+
+const view = (id: string, extra: Partial<SavedView> = {}): SavedView => ({
+	id,
+	name: id,
+	viewMode: 'details',
+	sortCriteria: [{ property: 'name', order: 'asc' }],
+	...extra
+});
+
+function setup(options: { views?: SavedView[]; remembered?: string | null; workspace?: boolean } = {}) {
+	let stored = structuredClone(options.views ?? []);
+	const folderLayouts = new Map<string, ColumnLayoutBundle>();
+	const emit = vi.fn();
+	const service = {
+		listForScope: vi.fn(async () => structuredClone(stored)),
+		saveView: vi.fn(async (_s: string, v: SavedView) => {
+			stored = stored.some((x) => x.id === v.id) ? stored.map((x) => (x.id === v.id ? v : x)) : [...stored, v];
+		}),
+		deleteView: vi.fn(async (_s: string, id: string) => {
+			stored = stored.filter((x) => x.id !== id);
+		}),
+		reorderViews: vi.fn(async () => {}),
+		getLastActive: vi.fn(() => options.remembered ?? null)
+	};
+	const columns = { get: vi.fn(async (f: string) => folderLayouts.get(f) ?? null), set: vi.fn(async (f: string, b: ColumnLayoutBundle) => void folderLayouts.set(f, b)) };
+	const env: SavedViewsEnvironment = {
+		service,
+		columnLayouts: columns,
+		events: { emit },
+		isWorkspaceFolder: async () => options.workspace ?? false,
+		currentColumns: (pane) => ({ columns: (pane.view.columnConfig as unknown[]) ?? [] })
+	};
+	return { env, service, columns, emit, folderLayouts };
+}
+
+describe('pane saved views', () => {
+	it('a folder with saved views always has one active: asking for none activates the first', async () => {
+		const { env } = setup({ views: [view('v1', { viewMode: 'grid' }), view('v2')] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/photos');
+		expect(pane.views!.activeSavedViewId).toBe('v1');
+		expect(pane.view.viewMode).toBe('grid');
+		await pane.views!.setActiveSavedViewId(null);
+		expect(pane.views!.activeSavedViewId).toBe('v1');
+		expect(pane.activeSavedViewsByScope).toEqual({ '/photos': 'v1' });
+	});
+
+	it.each<[string | null, string]>([
+		['v2', 'v2'],
+		[null, 'v1']
+	])('a restored choice that was deleted falls back to the remembered view (%s) or the first', async (remembered, expected) => {
+		const { env, service } = setup({ views: [view('v1'), view('v2')], remembered });
+		const pane = await PaneContext.fromSnapshot(
+			{ id: 'p', path: '/photos', activeSavedViewsByScope: { '/photos': 'gone' } } as never,
+			false,
+			{ environment: { savedViews: env } }
+		);
+		await pane.views!.bindSavedViewsForNavigation('/photos');
+		expect(service.getLastActive).toHaveBeenCalledWith('p', '/photos');
+		expect(pane.views!.activeSavedViewId).toBe(expected);
+	});
+
+	it('column changes with unsaved sort edits store nothing until saved', async () => {
+		const { env, service, columns, emit } = setup({ views: [view('v1')] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/photos');
+		service.saveView.mockClear();
+		pane.view.sortCriteria = [{ property: 'size', order: 'desc' }];
+		pane.view.columnConfig = [{ id: 'size' }];
+		await pane.views!.persistColumnLayout();
+		expect(service.saveView).not.toHaveBeenCalled();
+		expect(columns.set).not.toHaveBeenCalled();
+		expect(emit).not.toHaveBeenCalled();
+		await pane.views!.saveExplicitToActiveView();
+		expect(service.saveView).toHaveBeenCalled();
+		expect(pane.views!.isDirectoryExplicitDirty).toBe(false);
+		expect(pane.views!.activeSavedView?.columns).toEqual([{ id: 'size' }]);
+	});
+
+	it('a Workspace Folder without views stores no columns but still tells other panes', async () => {
+		const { env, columns, emit } = setup({ workspace: true });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/ws');
+		pane.view.columnConfig = [{ id: 'status' }];
+		await pane.views!.persistColumnLayout();
+		expect(columns.set).not.toHaveBeenCalled();
+		expect(emit).toHaveBeenCalledWith('core.columns.layout.changed', expect.objectContaining({ browsedPath: '/ws', sourcePaneId: 'p', savedViewsCount: 0 }));
+	});
+
+	it('deleting the last view of a plain folder keeps its columns as the folder layout', async () => {
+		const { env, folderLayouts } = setup({ views: [view('v1', { columns: [{ id: 'name' }, { id: 'kind' }] })] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/docs');
+		await pane.views!.deleteSavedView('v1');
+		expect(folderLayouts.get('/docs')).toEqual({ columns: [{ id: 'name' }, { id: 'kind' }], calculationRowVisible: undefined });
+		expect(pane.views!.activeSavedViewId).toBeNull();
+	});
+
+	it('reordering a single id is refused without a store call', async () => {
+		const { env, service } = setup({ views: [view('v1'), view('v2')] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/docs');
+		expect(await pane.views!.reorderSavedViews(['v1'])).toBe(false);
+		expect(service.reorderViews).not.toHaveBeenCalled();
+	});
+});
+
+describe('command-backed stores', () => {
+	const notFound = async (name: string) => {
+		throw `Command ${name} not found`;
+	};
+
+	it('treat commands that do not exist yet as no views and no column layout', async () => {
+		const service = commandSavedViewsService(notFound as never);
+		expect(await service.listForScope('/a', null)).toEqual([]);
+		expect(await service.listForScope('/ws', '/ws')).toEqual([]);
+		expect(await commandColumnLayoutStore(notFound as never).get('/a')).toBeNull();
+		const failing = async () => {
+			throw 'Failed to read /a: Permission denied (os error 13)';
+		};
+		await expect(commandSavedViewsService(failing as never).listForScope('/a', null)).rejects.toBe(
+			'Failed to read /a: Permission denied (os error 13)'
+		);
+	});
+
+	it('a folder-store reorder must name every view', async () => {
+		const invoke = vi.fn(async (name: string) => (name === 'get_scope_saved_views_cmd' ? [view('v1'), view('v2')] : null));
+		const service = commandSavedViewsService(invoke as never);
+		await expect(service.reorderViews('/a', ['v2'], null)).rejects.toThrow('Reorder must include every saved view id');
+		await expect(service.reorderViews('/a', ['v2', 'zz'], null)).rejects.toThrow("View with ID 'zz' not found");
+		await service.reorderViews('/a', ['v2', 'v1'], null);
+		expect(invoke).toHaveBeenLastCalledWith('set_scope_saved_views_cmd', { scopePath: '/a', views: [view('v2'), view('v1')] });
+	});
+});

@@ -1,0 +1,160 @@
+// Saved views as a pane sees them: which part of the view state a view owns explicitly and
+// which part it follows automatically, and how the two are copied between view and pane.
+import { randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
+import type { PaneView } from '../center/pane-context.svelte';
+
+export interface SavedView {
+	id: string;
+	name: string;
+	icon?: string;
+	viewMode: string;
+	sortCriteria?: SortCriterion[];
+	sortField?: string;
+	sortDirection?: 'asc' | 'desc';
+	filterGroup?: unknown;
+	groupBy?: string | null;
+	groupDirection?: 'asc' | 'desc';
+	filterScope?: string;
+	showFiles?: boolean;
+	collapsedGroups?: string[];
+	columns?: unknown[];
+	calculationRowVisible?: boolean;
+	viewOptionOverrides?: Record<string, Record<string, unknown>>;
+	displayAsOverrides?: Record<string, string>;
+	[key: string]: unknown;
+}
+
+/** The part of a view state that changes only by an explicit save. */
+export interface ExplicitViewState {
+	viewMode: string;
+	sortCriteria: SortCriterion[];
+	filterGroup: unknown;
+	groupBy: string | null;
+	groupDirection: 'asc' | 'desc';
+	filterScope: 'current' | 'flatten';
+	showFiles: boolean;
+}
+
+export function explicitFromPane(view: PaneView): ExplicitViewState {
+	return {
+		viewMode: view.viewMode,
+		sortCriteria: structuredClone($state.snapshot(view.sortCriteria)) as SortCriterion[],
+		filterGroup: structuredClone($state.snapshot(view.filterGroup)),
+		groupBy: view.groupBy,
+		groupDirection: view.groupDirection,
+		filterScope: view.filterScope,
+		showFiles: view.showFiles
+	};
+}
+
+export function explicitDefaultsFromDirectoryState(defaults: DefaultFolderViewState): ExplicitViewState {
+	return {
+		viewMode: defaults.viewMode,
+		sortCriteria: structuredClone(defaults.sortCriteria),
+		filterGroup: structuredClone(defaults.filterGroup),
+		groupBy: defaults.groupBy,
+		groupDirection: defaults.groupDirection,
+		filterScope: defaults.filterScope === 'flatten' ? 'flatten' : 'current',
+		showFiles: defaults.showFiles
+	};
+}
+
+export function explicitBaselineFromSavedView(view: SavedView): ExplicitViewState {
+	const criteria =
+		view.sortCriteria && view.sortCriteria.length > 0
+			? structuredClone(view.sortCriteria)
+			: view.sortField
+				? [{ property: view.sortField, order: view.sortDirection === 'desc' ? 'desc' : 'asc' } as SortCriterion]
+				: [];
+	return {
+		viewMode: view.viewMode,
+		sortCriteria: criteria,
+		filterGroup: structuredClone(view.filterGroup ?? null),
+		groupBy: view.groupBy ?? null,
+		groupDirection: view.groupDirection === 'desc' ? 'desc' : 'asc',
+		filterScope: view.filterScope === 'flatten' ? 'flatten' : 'current',
+		showFiles: view.showFiles !== false
+	};
+}
+
+export function explicitStatesEqual(a: ExplicitViewState, b: ExplicitViewState): boolean {
+	const norm = (s: ExplicitViewState) => JSON.stringify({ ...s, groupDirection: s.groupDirection ?? 'asc' });
+	return norm(a) === norm(b);
+}
+
+export function applyExplicitToPane(view: PaneView, state: ExplicitViewState): void {
+	view.viewMode = state.viewMode;
+	view.sortCriteria = structuredClone(state.sortCriteria);
+	if (state.sortCriteria[0]) {
+		view.sortMode = state.sortCriteria[0].property;
+		view.sortOrder = state.sortCriteria[0].order;
+	}
+	view.filterGroup = structuredClone(state.filterGroup);
+	view.groupBy = state.groupBy;
+	view.groupDirection = state.groupDirection;
+	view.filterScope = state.filterScope;
+	view.showFiles = state.showFiles;
+}
+
+export function applySavedViewToPane(view: PaneView, saved: SavedView): void {
+	applyExplicitToPane(view, explicitBaselineFromSavedView(saved));
+	view.collapsedGroups = [...(saved.collapsedGroups ?? [])];
+	if (saved.columns !== undefined) view.columnConfig = structuredClone(saved.columns);
+}
+
+export function patchSavedViewFromPane(saved: SavedView, view: PaneView): SavedView {
+	const explicit = explicitFromPane(view);
+	return {
+		...structuredClone(saved),
+		viewMode: explicit.viewMode,
+		sortCriteria: explicit.sortCriteria,
+		filterGroup: explicit.filterGroup,
+		groupBy: explicit.groupBy,
+		groupDirection: explicit.groupDirection,
+		filterScope: explicit.filterScope,
+		showFiles: explicit.showFiles
+	};
+}
+
+export function patchSavedViewStateFromPane(saved: SavedView, view: PaneView): SavedView {
+	const next: SavedView = { ...structuredClone(saved), collapsedGroups: [...view.collapsedGroups] };
+	if (view.columnConfig !== undefined) next.columns = structuredClone($state.snapshot(view.columnConfig)) as unknown[];
+	return next;
+}
+
+export function savedViewFromExplorerDefaults(
+	name: string,
+	defaults: DefaultFolderViewState,
+	viewMode: string | undefined,
+	columnSeed: unknown[] | undefined
+): SavedView {
+	const view: SavedView = {
+		id: randomId(),
+		name: name.trim(),
+		viewMode: viewMode ?? defaults.viewMode,
+		sortCriteria: structuredClone(defaults.sortCriteria),
+		filterGroup: structuredClone(defaults.filterGroup),
+		groupBy: defaults.groupBy,
+		groupDirection: defaults.groupDirection,
+		filterScope: defaults.filterScope,
+		showFiles: defaults.showFiles,
+		collapsedGroups: []
+	};
+	if (columnSeed) view.columns = structuredClone(columnSeed);
+	return view;
+}
+
+/** The identity rule: a trimmed, non-empty name; an empty icon removes it. */
+export function withSavedViewIdentity(view: SavedView, patch: { name?: string; icon?: string }): SavedView | undefined {
+	const next = structuredClone(view);
+	if (patch.name !== undefined) {
+		const name = patch.name.trim();
+		if (!name) return undefined;
+		next.name = name;
+	}
+	if (patch.icon !== undefined) {
+		if (patch.icon === '') delete next.icon;
+		else next.icon = patch.icon;
+	}
+	return next;
+}

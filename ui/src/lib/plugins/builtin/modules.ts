@@ -1,0 +1,51 @@
+import { normalizeForCompare } from 'brenmoor-ui';
+import ModulePlaceholder from './ModulePlaceholder.svelte';
+import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
+
+const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
+
+const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolean][] = [
+	['quorex.module.navigator', 'Navigator', DOCKS, 'left', false],
+	['quorex.module.preview', 'File', DOCKS, 'right', false],
+	['quorex.module.page', 'Page', DOCKS, 'right', false],
+	['quorex.module.raw-metadata', 'Raw Metadata', DOCKS, 'right', false],
+	['quorex.module.terminal', 'Terminal', [...DOCKS, 'center'], 'bottom', true],
+	['quorex.module.recents', 'Recents', DOCKS, 'left', false],
+	['quorex.module.learning', 'Learning', DOCKS, 'left', false],
+	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],
+	['quorex.module.property-browser', 'Property Browser', DOCKS, 'left', false],
+	['quorex.module.page-tab', 'Page', ['center'], 'center', true],
+	['quorex.module.help', 'Help', ['center'], 'center', false],
+	['quorex.module.browser', 'Web Browser', [...DOCKS, 'center'], 'center', true]
+];
+
+/** Panel modules whose content later work provides; until then each shows a placeholder. */
+export function builtinModuleProviders(): ModuleProvider[] {
+	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]): ModuleProvider => {
+		const provider: ModuleProvider = {
+			type: 'module',
+			id,
+			name,
+			allowedPositions,
+			defaultPosition,
+			allowMultiple,
+			component: ModulePlaceholder,
+			getTabTitle: () => name
+		};
+		// One page tab per subject path.
+		if (id === 'quorex.module.page-tab') provider.getCenterTabIdentity = pageTabIdentity;
+		return provider;
+	});
+}
+
+export const builtinModulesPlugin = (): QuorexPlugin => ({
+	id: 'quorex.builtin.modules',
+	name: 'Built-in modules',
+	version: '1.0.0',
+	providers: builtinModuleProviders()
+});
+
+function pageTabIdentity(state: unknown): string | null {
+	const path = (state as { subjectPath?: unknown } | null)?.subjectPath;
+	return typeof path === 'string' && path !== '' ? 'page-tab:' + normalizeForCompare(path) : null;
+}

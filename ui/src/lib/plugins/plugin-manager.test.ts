@@ -1,0 +1,125 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ModuleRegistry, MetadataRegistry, PreviewRegistry, ViewRegistry } from './registries';
+import { PluginManager, type PluginManagerHost } from './plugin-manager';
+import { registerBuiltinPlugins } from './builtin';
+import type { ModuleProvider, PreviewProvider, QuorexPlugin } from './types';
+
+function manager(extra: Partial<PluginManagerHost> = {}) {
+	const registries = {
+		previews: new PreviewRegistry(),
+		metadata: new MetadataRegistry(),
+		views: new ViewRegistry(),
+		modules: new ModuleRegistry()
+	};
+	return { plugins: new PluginManager({ registries, ...extra }), registries };
+}
+
+const mod = (id: string, extra: Partial<ModuleProvider> = {}): ModuleProvider => ({
+	type: 'module',
+	id,
+	name: id,
+	allowedPositions: ['left'],
+	defaultPosition: 'left',
+	...extra
+});
+const preview = (id: string, extra: Partial<PreviewProvider> = {}): PreviewProvider => ({
+	type: 'preview',
+	id,
+	name: id,
+	...extra
+});
+const file = (name: string) => ({ name, path: '/d/' + name, is_dir: false, is_file: true });
+
+describe('PluginManager', () => {
+	it('refuses a second plug-in with a taken id without touching the first', async () => {
+		const { plugins, registries } = manager();
+		plugins.register({ id: 'p', name: 'P', version: '1', providers: [mod('p.m')] });
+		await plugins.activate('p');
+		expect(() => plugins.register({ id: 'p', name: 'Other', version: '2' })).toThrow(
+			'Plugin id collision: "p" is already registered'
+		);
+		expect(plugins.getPlugin('p')?.name).toBe('P');
+		expect(registries.modules.hasModule('p.m')).toBe(true);
+		expect(() => plugins.unregister('p')).toThrow('Cannot unregister active plugin "p"; deactivate it first');
+	});
+
+	it('undoes a failed activation: earlier providers leave their registries', async () => {
+		const { plugins, registries } = manager();
+		registries.modules.register(mod('taken'));
+		plugins.register({ id: 'q', name: 'Q', version: '1', providers: [preview('q.view'), mod('q.mod'), mod('taken')] });
+		await expect(plugins.activate('q')).rejects.toThrow('Module provider id collision: "taken" is already registered');
+		expect(plugins.isActive('q')).toBe(false);
+		expect(registries.previews.getProvider('q.view')).toBeUndefined();
+		expect(registries.modules.hasModule('q.mod')).toBe(false);
+		expect(registries.modules.hasModule('taken')).toBe(true);
+	});
+
+	it('cleans up fully when onDeactivate throws, then reports an aggregate error', async () => {
+		const unsubscribeAll = vi.fn();
+		const { plugins, registries } = manager({ events: { unsubscribeAll } });
+		plugins.register({
+			id: 'r',
+			name: 'R',
+			version: '1',
+			providers: [mod('r.m')],
+			onDeactivate: () => {
+				throw new Error('nope');
+			}
+		});
+		await plugins.activate('r');
+		await expect(plugins.deactivate('r')).rejects.toThrow('Plugin "r" deactivated with cleanup errors');
+		expect(registries.modules.hasModule('r.m')).toBe(false);
+		expect(unsubscribeAll).toHaveBeenCalledWith('r');
+		expect(plugins.isActive('r')).toBe(false);
+	});
+
+	it('refuses reload state that cannot be cloned', async () => {
+		const { plugins } = manager();
+		plugins.register({ id: 's', name: 'S', version: '1', onBeforeReload: () => () => 1 } as QuorexPlugin);
+		await plugins.activate('s');
+		await expect(plugins.prepareReloadState('s')).rejects.toThrow('Plugin "s" returned non-cloneable reload state');
+	});
+
+	it('finds centre tabs opened with the short module type', async () => {
+		const closeCenterTab = vi.fn();
+		const modules = {
+			panelInstances: () => [],
+			centerTabs: (type: string) => (type === 'navigator' ? [{ tabId: 't1', instanceId: 'i1', type }] : []),
+			removePanelInstance: vi.fn(),
+			closeCenterTab,
+			scheduleLayoutSave: vi.fn()
+		};
+		const { plugins } = manager({ modules });
+		plugins.register({ id: 'nav', name: 'Nav', version: '1', providers: [mod('quorex.module.navigator')] });
+		expect(await plugins.finalizeModuleInstances('nav', { remove: true })).toBe(true);
+		expect(closeCenterTab).toHaveBeenCalledWith('t1');
+	});
+
+	it('registers the built-in modules, each under its full and short type', async () => {
+		const { plugins, registries } = manager();
+		await registerBuiltinPlugins(plugins);
+		expect(registries.modules.getModuleByType('navigator')?.id).toBe('quorex.module.navigator');
+		expect(registries.modules.canPlaceInPosition('help', 'left')).toBe(false);
+		expect(registries.modules.allowsMultiple('quorex.module.terminal')).toBe(true);
+	});
+});
+
+describe('PreviewRegistry', () => {
+	it('orders by priority, then extension before MIME before category before canHandle', () => {
+		const r = new PreviewRegistry();
+		r.register(preview('by-handle', { canHandle: (e) => e.name.endsWith('.md') }));
+		r.register(preview('by-category', { categories: ['document'] }));
+		r.register(preview('by-ext', { extensions: ['MD'] }));
+		r.register(preview('high', { categories: ['document'], priority: 5 }));
+		const ids = r.matchingProviders({ ...file('notes.md'), mimeType: 'text/markdown', category: 'document' }).map((p) => p.id);
+		expect(ids).toEqual(['high', 'by-ext', 'by-category', 'by-handle']);
+	});
+
+	it('falls back to the default provider for page tabs only when it can show one', () => {
+		const r = new PreviewRegistry();
+		r.register(preview('plain', { extensions: ['txt'] }));
+		expect(r.getPageTabProviderForFile(file('a.txt'))).toBeUndefined();
+		r.register(preview('quorex.default.preview', { surface: {} as never, destinations: { pageTab: true } }));
+		expect(r.getPageTabProviderForFile(file('a.txt'))?.id).toBe('quorex.default.preview');
+	});
+});

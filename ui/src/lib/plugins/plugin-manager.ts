@@ -1,0 +1,297 @@
+// Carries each plug-in through registration, activation and deactivation.
+import type { ProviderRegistries } from './registries';
+import {
+	MODULE_TYPE_PREFIX,
+	type CommandProvider,
+	type ModuleProvider,
+	type PluginAPI,
+	type PluginComponentRuntime,
+	type PluginProvider,
+	type QuorexPlugin
+} from './types';
+
+export interface ModuleInstanceRef {
+	instanceId: string;
+	type: string;
+	instance?: unknown;
+}
+
+/** What the manager needs of the rest of the window; each part is optional until it exists. */
+export interface PluginManagerHost {
+	registries: ProviderRegistries;
+	events?: { unsubscribeAll(pluginId: string): void };
+	commands?: { registerProvider(p: CommandProvider): void; unregisterProvider(id: string): void };
+	shortcuts?: {
+		register(shortcut: Record<string, unknown>): void;
+		removeByPrefix(prefix: string): void;
+	};
+	openModule?: (provider: ModuleProvider) => void;
+	modules?: {
+		panelInstances(type: string): ModuleInstanceRef[];
+		centerTabs(type: string): (ModuleInstanceRef & { tabId: string })[];
+		removePanelInstance(instanceId: string): void;
+		closeCenterTab(tabId: string): void;
+		scheduleLayoutSave(): void;
+	};
+	loadSettings?: (plugin: QuorexPlugin) => Promise<void> | void;
+	dropSettings?: (pluginId: string) => void;
+	preloadIcons?: (icons: string[]) => Promise<void> | void;
+	endFileWatches?: (pluginId: string) => void;
+}
+
+export class AggregateCleanupError extends Error {
+	readonly errors: unknown[];
+	constructor(message: string, errors: unknown[]) {
+		super(message);
+		this.errors = errors;
+	}
+}
+
+interface Registration {
+	plugin: QuorexPlugin;
+	api: PluginAPI;
+	community: boolean;
+	active: boolean;
+	registered: PluginProvider[];
+	runtime?: PluginComponentRuntime;
+}
+
+export class PluginManager {
+	#host: PluginManagerHost;
+	#plugins = new Map<string, Registration>();
+	#moduleProviders = new Map<string, ModuleProvider[]>();
+
+	constructor(host: PluginManagerHost) {
+		this.#host = host;
+	}
+
+	register(plugin: QuorexPlugin, api?: PluginAPI, runtime?: PluginComponentRuntime): void {
+		if (this.#plugins.has(plugin.id)) throw new Error(`Plugin id collision: "${plugin.id}" is already registered`);
+		this.#plugins.set(plugin.id, {
+			plugin,
+			api: api ?? { pluginId: plugin.id },
+			community: api !== undefined,
+			active: false,
+			registered: [],
+			runtime
+		});
+		this.#moduleProviders.set(
+			plugin.id,
+			(plugin.providers ?? []).filter((p): p is ModuleProvider => p.type === 'module')
+		);
+	}
+
+	unregister(id: string): void {
+		const reg = this.#plugins.get(id);
+		if (!reg) return;
+		if (reg.active) throw new Error(`Cannot unregister active plugin "${id}"; deactivate it first`);
+		if (reg.community) reg.api.revoke?.();
+		this.#plugins.delete(id);
+	}
+
+	async activate(id: string): Promise<void> {
+		const reg = this.#require(id);
+		if (reg.active) return;
+		try {
+			await this.#host.loadSettings?.(reg.plugin);
+			if (reg.plugin.icons?.length) await this.#host.preloadIcons?.(reg.plugin.icons);
+			for (const provider of reg.plugin.providers ?? []) {
+				this.#registerProvider(reg, provider);
+				reg.registered.push(provider);
+			}
+			await reg.plugin.onActivate?.(reg.api);
+			reg.active = true;
+		} catch (err) {
+			await this.#cleanup(reg).catch(() => {});
+			throw err;
+		}
+	}
+
+	async deactivate(id: string): Promise<void> {
+		const reg = this.#require(id);
+		if (!reg.active) return;
+		const errors: unknown[] = [];
+		try {
+			await reg.plugin.onDeactivate?.();
+		} catch (err) {
+			errors.push(err);
+		}
+		try {
+			await this.#cleanup(reg);
+		} catch (err) {
+			errors.push(err);
+		}
+		if (reg.community) reg.api.revoke?.();
+		if (errors.length > 0) throw new AggregateCleanupError(`Plugin "${id}" deactivated with cleanup errors`, errors);
+	}
+
+	async reload(id: string): Promise<void> {
+		const reg = this.#require(id);
+		let kept: unknown;
+		if (reg.active) {
+			try {
+				kept = await reg.plugin.onBeforeReload?.();
+			} catch {
+				kept = undefined;
+			}
+			await this.deactivate(id);
+		}
+		await this.activate(id);
+		if (kept !== undefined && reg.plugin.onAfterReload) {
+			try {
+				await reg.plugin.onAfterReload(kept);
+			} catch {
+				// the plug-in is active; its restored state is its own concern
+			}
+		}
+	}
+
+	async prepareReloadState(id: string): Promise<unknown> {
+		const reg = this.#plugins.get(id);
+		if (!reg?.active || !reg.plugin.onBeforeReload) return undefined;
+		const state = await reg.plugin.onBeforeReload();
+		if (state === undefined) return undefined;
+		try {
+			return structuredClone(state);
+		} catch {
+			throw new Error(`Plugin "${id}" returned non-cloneable reload state`);
+		}
+	}
+
+	async completeReload(id: string, state?: unknown): Promise<void> {
+		const reg = this.#plugins.get(id);
+		if (!reg?.active) throw new Error(`Plugin "${id}" is not active after reload`);
+		if (state !== undefined && reg.plugin.onAfterReload) await reg.plugin.onAfterReload(structuredClone(state));
+	}
+
+	async finalizeModuleInstances(id?: string, options: { remove?: boolean } = {}): Promise<boolean> {
+		const modules = this.#host.modules;
+		if (!modules) return true;
+		const providers = id ? (this.#moduleProviders.get(id) ?? []) : [...this.#moduleProviders.values()].flat();
+		const targets = providers.flatMap((provider) => [
+			...modules.panelInstances(provider.id).map((t) => ({ provider, target: t, tabId: null as string | null })),
+			...this.#centerTabsOf(provider).map((t) => ({ provider, target: t as ModuleInstanceRef, tabId: t.tabId }))
+		]);
+		const answers = await Promise.all(
+			targets.map(async ({ provider, target }) => {
+				if (!provider.finalizeCenterTab) return true;
+				try {
+					return (await provider.finalizeCenterTab(target.instance ?? target)) !== false;
+				} catch (err) {
+					console.error(`Module finalizer failed for "${provider.id}"`, err);
+					return false;
+				}
+			})
+		);
+		if (answers.some((ok) => !ok)) return false;
+		if (options.remove) {
+			for (const { target, tabId } of targets) {
+				if (tabId === null) modules.removePanelInstance(target.instanceId);
+				else modules.closeCenterTab(tabId);
+			}
+			modules.scheduleLayoutSave();
+		}
+		return true;
+	}
+
+	removeModuleInstances(id: string): void {
+		const modules = this.#host.modules;
+		if (!modules) return;
+		for (const provider of this.#moduleProviders.get(id) ?? []) {
+			for (const t of modules.panelInstances(provider.id)) modules.removePanelInstance(t.instanceId);
+			for (const t of this.#centerTabsOf(provider)) modules.closeCenterTab(t.tabId);
+		}
+		modules.scheduleLayoutSave();
+	}
+
+	forgetPluginModuleInstances(id: string): void {
+		this.#moduleProviders.delete(id);
+	}
+
+	getPlugin = (id: string) => this.#plugins.get(id)?.plugin;
+	getPluginAPI = (id: string) => this.#plugins.get(id)?.api;
+	getAllPlugins = () => [...this.#plugins.values()].map((r) => r.plugin);
+	getActivePlugins = () => [...this.#plugins.values()].filter((r) => r.active).map((r) => r.plugin);
+	hasPlugin = (id: string) => this.#plugins.has(id);
+	isActive = (id: string) => this.#plugins.get(id)?.active === true;
+	getComponentRuntime = (id: string) => this.#plugins.get(id)?.runtime;
+	getPreviewProviders = () => this.#host.registries.previews.getAllProviders();
+	getMetadataProviders = () => this.#host.registries.metadata.getAllProviders();
+	getViewProviders = () => this.#host.registries.views.getAllViews();
+	getModuleProviders = () => this.#host.registries.modules.getAllModules();
+
+	#require(id: string): Registration {
+		const reg = this.#plugins.get(id);
+		if (!reg) throw new Error(`Plugin "${id}" is not registered`);
+		return reg;
+	}
+
+	#centerTabsOf(provider: ModuleProvider) {
+		const modules = this.#host.modules!;
+		const short = provider.id.startsWith(MODULE_TYPE_PREFIX) ? provider.id.slice(MODULE_TYPE_PREFIX.length) : null;
+		const tabs = modules.centerTabs(provider.id);
+		return short === null ? tabs : [...tabs, ...modules.centerTabs(short)];
+	}
+
+	#registerProvider(reg: Registration, provider: PluginProvider): void {
+		const { registries } = this.#host;
+		switch (provider.type) {
+			case 'preview':
+				registries.previews.register(provider, reg.api);
+				return;
+			case 'metadata':
+				registries.metadata.register(provider, reg.plugin.id);
+				return;
+			case 'view':
+				registries.views.register(provider, reg.plugin.id);
+				return;
+			case 'command':
+				this.#host.commands?.registerProvider(provider);
+				return;
+			case 'module':
+				registries.modules.register(provider, reg.runtime);
+				if (provider.shortcut?.defaults?.length) {
+					this.#host.shortcuts?.register({
+						id: `${reg.plugin.id}.module.${provider.id}`,
+						label: provider.name,
+						description: provider.shortcut.description,
+						defaults: provider.shortcut.defaults,
+						allowDefault: provider.shortcut.allowDefault,
+						priority: provider.shortcut.priority ?? 0,
+						section: 'Panels and tabs',
+						subsection: reg.plugin.id,
+						run: () => this.#host.openModule?.(provider)
+					});
+				}
+				return;
+		}
+	}
+
+	#unregisterProvider(provider: PluginProvider): void {
+		const { registries } = this.#host;
+		if (provider.type === 'preview') registries.previews.unregister(provider.id);
+		else if (provider.type === 'metadata') registries.metadata.unregister(provider.id);
+		else if (provider.type === 'view') registries.views.unregister(provider.id);
+		else if (provider.type === 'command') this.#host.commands?.unregisterProvider(provider.id);
+		else if (provider.type === 'module') registries.modules.unregister(provider.id);
+	}
+
+	async #cleanup(reg: Registration): Promise<void> {
+		const errors: unknown[] = [];
+		const attempt = (step: () => void) => {
+			try {
+				step();
+			} catch (err) {
+				errors.push(err);
+			}
+		};
+		for (const provider of [...reg.registered].reverse()) attempt(() => this.#unregisterProvider(provider));
+		reg.registered = [];
+		attempt(() => this.#host.shortcuts?.removeByPrefix(reg.plugin.id + '.'));
+		attempt(() => this.#host.events?.unsubscribeAll(reg.plugin.id));
+		attempt(() => this.#host.endFileWatches?.(reg.plugin.id));
+		attempt(() => this.#host.dropSettings?.(reg.plugin.id));
+		reg.active = false;
+		if (errors.length > 0) throw new AggregateCleanupError(`Plugin "${reg.plugin.id}" cleanup failed`, errors);
+	}
+}

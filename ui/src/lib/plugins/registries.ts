@@ -1,0 +1,249 @@
+// The provider registries of one window: previews, metadata, file views and modules.
+import { getFileCategory, getMimeType } from 'brenmoor-ui';
+import {
+	shortModuleType,
+	type FileBrowserViewProvider,
+	type FileFacts,
+	type FileMatch,
+	type MetadataProvider,
+	type ModulePosition,
+	type ModuleProvider,
+	type PluginComponentRuntime,
+	type PreviewProvider
+} from './types';
+
+export const DEFAULT_PREVIEW_PROVIDER_ID = 'quorex.default.preview';
+
+export function extensionOf(name: string): string {
+	const dot = name.lastIndexOf('.');
+	if (dot < 0) return '';
+	return name.slice(dot + 1).toLowerCase();
+}
+
+function factsOf(entry: FileFacts) {
+	const extension = extensionOf(entry.name);
+	const mime = (entry.mimeType ?? (extension ? getMimeType(entry.name) : 'application/octet-stream')).toLowerCase();
+	const category = entry.is_dir ? 'folder' : (entry.category ?? (extension ? getFileCategory(entry.name) : 'unknown'));
+	return { extension, mime, category };
+}
+
+export const fileMatch: FileMatch = {
+	matchesExtension: (entry, list) => {
+		const dot = entry.name.lastIndexOf('.');
+		if (dot < 0) return false;
+		const ext = entry.name.slice(dot + 1).toLowerCase();
+		return list.some((e) => e.toLowerCase() === ext);
+	},
+	matchesMime: (entry, list) =>
+		entry.mimeType !== undefined && list.some((m) => m.toLowerCase() === entry.mimeType!.toLowerCase()),
+	matchesCategory: (entry, list) => entry.category !== undefined && list.includes(entry.category)
+};
+
+interface PreviewRegistration {
+	provider: PreviewProvider;
+	api: unknown;
+	extensions: Set<string>;
+	mimeTypes: Set<string>;
+	categories: Set<string>;
+}
+
+const byPriority = <T extends { provider: { priority?: number } }>(list: T[]) =>
+	[...list].sort((a, b) => (b.provider.priority ?? 0) - (a.provider.priority ?? 0));
+
+function indexBy<T extends { provider: { priority?: number } }>(regs: T[], keys: (r: T) => Set<string>) {
+	const index = new Map<string, T[]>();
+	for (const reg of regs) {
+		for (const key of keys(reg)) {
+			const list = index.get(key) ?? [];
+			list.push(reg);
+			index.set(key, list);
+		}
+	}
+	for (const [key, list] of index) index.set(key, byPriority(list));
+	return index;
+}
+
+export class PreviewRegistry {
+	#regs = new Map<string, PreviewRegistration>();
+	#byExt = new Map<string, PreviewRegistration[]>();
+	#byMime = new Map<string, PreviewRegistration[]>();
+	#byCategory = new Map<string, PreviewRegistration[]>();
+
+	register(provider: PreviewProvider, api: unknown = null): void {
+		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
+		this.#regs.set(provider.id, {
+			provider,
+			api,
+			extensions: new Set((provider.extensions ?? []).map((e) => e.toLowerCase())),
+			mimeTypes: new Set((provider.mimeTypes ?? []).map((m) => m.toLowerCase())),
+			categories: new Set(provider.categories ?? [])
+		});
+		this.#reindex();
+	}
+
+	unregister(id: string): boolean {
+		const removed = this.#regs.delete(id);
+		if (removed) this.#reindex();
+		return removed;
+	}
+
+	getProvider = (id: string) => this.#regs.get(id)?.provider;
+	getProviderAPI = (id: string) => this.#regs.get(id)?.api;
+	getAllProviders = () => byPriority([...this.#regs.values()]).map((r) => r.provider);
+
+	matchingProviders(entry: FileFacts): PreviewProvider[] {
+		const { extension, mime, category } = factsOf(entry);
+		const candidates = new Set<PreviewRegistration>([
+			...(this.#byExt.get(extension) ?? []),
+			...(this.#byMime.get(mime) ?? []),
+			...(this.#byCategory.get(category) ?? []),
+			...[...this.#regs.values()].filter((r) => r.provider.canHandle)
+		]);
+		return byPriority([...candidates])
+			.filter((r) => this.#handles(r, entry, extension, mime, category))
+			.map((r) => r.provider);
+	}
+
+	getProviderForFile(entry: FileFacts): PreviewProvider | undefined {
+		return this.matchingProviders(entry)[0];
+	}
+
+	getPageTabProviderForFile(entry: FileFacts): PreviewProvider | undefined {
+		const found = this.matchingProviders(entry).find(supportsPageTab);
+		if (found) return found;
+		const fallback = this.getProvider(DEFAULT_PREVIEW_PROVIDER_ID);
+		return fallback && supportsPageTab(fallback) ? fallback : undefined;
+	}
+
+	providerCanHandleFile(provider: PreviewProvider, entry: FileFacts): boolean {
+		const reg = this.#regs.get(provider.id);
+		if (!reg) return false;
+		const { extension, mime, category } = factsOf(entry);
+		return this.#handles(reg, entry, extension, mime, category);
+	}
+
+	getProvidersForExtension(extension: string): PreviewProvider[] {
+		const ext = extension.toLowerCase().replace(/^\./, '');
+		return (this.#byExt.get(ext) ?? []).map((r) => r.provider);
+	}
+
+	getProvidersForCategory(category: string): PreviewProvider[] {
+		return (this.#byCategory.get(category) ?? []).map((r) => r.provider);
+	}
+
+	#handles(r: PreviewRegistration, entry: FileFacts, extension: string, mime: string, category: string): boolean {
+		if (r.provider.canHandle) return r.provider.canHandle(entry, fileMatch);
+		return r.extensions.has(extension) || r.mimeTypes.has(mime) || r.categories.has(category);
+	}
+
+	#reindex(): void {
+		const regs = [...this.#regs.values()];
+		this.#byExt = indexBy(regs, (r) => r.extensions);
+		this.#byMime = indexBy(regs, (r) => r.mimeTypes);
+		this.#byCategory = indexBy(regs, (r) => r.categories);
+	}
+}
+
+export const supportsPageTab = (p: PreviewProvider) => p.surface !== undefined && p.destinations?.pageTab === true;
+
+/** Metadata extractors; the column profile and extraction arrive with the metadata columns. */
+export class MetadataRegistry {
+	#providers = new Map<string, { provider: MetadataProvider; pluginId: string }>();
+	register(provider: MetadataProvider, pluginId?: string): void {
+		if (this.#providers.has(provider.id)) {
+			throw new Error(`Metadata provider id collision: "${provider.id}" is already registered`);
+		}
+		this.#providers.set(provider.id, { provider, pluginId: pluginId ?? provider.id });
+	}
+	unregister = (id: string) => this.#providers.delete(id);
+	getProvider = (id: string) => this.#providers.get(id)?.provider;
+	getAllProviders = () =>
+		[...this.#providers.values()].map((r) => r.provider).sort((a, b) => (b.priority ?? 0) - (a.priority ?? 0));
+}
+
+export class ViewRegistry {
+	#views = new Map<string, { provider: FileBrowserViewProvider; pluginId?: string }>();
+	register(provider: FileBrowserViewProvider, pluginId?: string): void {
+		if (this.#views.has(provider.id)) {
+			throw new Error(`File view provider id collision: "${provider.id}" is already registered`);
+		}
+		this.#views.set(provider.id, { provider, pluginId });
+	}
+	unregister = (id: string) => this.#views.delete(id);
+	getView = (id: string) => this.#views.get(id)?.provider;
+	getViewPluginId = (id: string) => this.#views.get(id)?.pluginId;
+	hasView = (id: string) => this.#views.has(id);
+	getAllViews(): FileBrowserViewProvider[] {
+		return [...this.#views.values()]
+			.map((v) => v.provider)
+			.sort((a, b) => a.priority - b.priority || a.id.localeCompare(b.id));
+	}
+	getAvailableViews(hasPropertySchema: boolean): FileBrowserViewProvider[] {
+		return this.getAllViews().filter((v) => hasPropertySchema || v.collectionOnly !== true);
+	}
+	isViewAvailable = (id: string, hasPropertySchema: boolean) =>
+		this.getAvailableViews(hasPropertySchema).some((v) => v.id === id);
+	getFallbackViewId(hasPropertySchema: boolean): string {
+		if (this.isViewAvailable('details', hasPropertySchema)) return 'details';
+		return this.getAvailableViews(hasPropertySchema)[0]?.id ?? 'details';
+	}
+	getDefaultViewId = () => this.getAllViews()[0]?.id;
+}
+
+export class ModuleRegistry {
+	#modules = new Map<string, { provider: ModuleProvider; runtime?: PluginComponentRuntime }>();
+	/** Rises on every registration and removal. */
+	version = 0;
+
+	register(provider: ModuleProvider, runtime?: PluginComponentRuntime): void {
+		if (this.#modules.has(provider.id)) throw new Error(`Module provider id collision: "${provider.id}" is already registered`);
+		this.#modules.set(provider.id, { provider, runtime });
+		this.version++;
+	}
+
+	unregister(id: string): boolean {
+		const removed = this.#modules.delete(id);
+		if (removed) this.version++;
+		return removed;
+	}
+
+	getModule = (id: string) => this.#modules.get(id)?.provider;
+	/** A type and the same type with or without the "quorex.module." prefix name one provider. */
+	getModuleByType(type: string): ModuleProvider | undefined {
+		const short = shortModuleType(type);
+		for (const { provider } of this.#modules.values()) if (shortModuleType(provider.id) === short) return provider;
+		return undefined;
+	}
+	getRuntime = (id: string) => this.#modules.get(id)?.runtime;
+	getRuntimeByType = (type: string) => {
+		const p = this.getModuleByType(type);
+		return p ? this.getRuntime(p.id) : undefined;
+	};
+	getAllModules = () => [...this.#modules.values()].map((m) => m.provider);
+	getModulesForPosition = (position: ModulePosition) =>
+		this.getAllModules().filter((m) => m.allowedPositions.includes(position));
+	canPlaceInPosition = (type: string, position: ModulePosition) =>
+		this.getModuleByType(type)?.allowedPositions.includes(position) ?? false;
+	canPlaceRestoredCenterModule = (type: string) => this.canPlaceInPosition(type, 'center');
+	allowsMultiple = (type: string) => this.getModuleByType(type)?.allowMultiple === true;
+	hasModule = (type: string) => this.getModuleByType(type) !== undefined;
+}
+
+export interface ProviderRegistries {
+	previews: PreviewRegistry;
+	metadata: MetadataRegistry;
+	views: ViewRegistry;
+	modules: ModuleRegistry;
+}
+
+let pageRegistries: ProviderRegistries | null = null;
+
+export function getProviderRegistries(): ProviderRegistries {
+	pageRegistries ??= {
+		previews: new PreviewRegistry(),
+		metadata: new MetadataRegistry(),
+		views: new ViewRegistry(),
+		modules: new ModuleRegistry()
+	};
+	return pageRegistries;
+}

@@ -1,0 +1,37 @@
+// Client of the shell's key-value store plug-in: one JSON file of named entries.
+
+export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
+
+export class KeyValueStore {
+	readonly path: string;
+	#rid: number;
+	#invoke: PluginInvoke;
+
+	private constructor(path: string, rid: number, invoke: PluginInvoke) {
+		this.path = path;
+		this.#rid = rid;
+		this.#invoke = invoke;
+	}
+
+	static async open(invoke: PluginInvoke, path: string): Promise<KeyValueStore> {
+		const rid = await invoke<number>('store', 'load', { path });
+		return new KeyValueStore(path, rid, invoke);
+	}
+
+	async get(key: string): Promise<unknown> {
+		const [value, exists] = await this.#invoke<[unknown, boolean]>('store', 'get', { rid: this.#rid, key });
+		return exists ? value : undefined;
+	}
+
+	async set(key: string, value: unknown): Promise<void> {
+		await this.#invoke('store', 'set', { rid: this.#rid, key, value });
+	}
+
+	async delete(key: string): Promise<void> {
+		await this.#invoke('store', 'delete', { rid: this.#rid, key });
+	}
+
+	async save(): Promise<void> {
+		await this.#invoke('store', 'save', { rid: this.#rid });
+	}
+}

@@ -1,0 +1,366 @@
+// The session store: machine-local working state kept under "state" in state/session.json.
+import { KeyValueStore, type PluginInvoke } from './kv-store';
+import {
+	defaultSessionRecord,
+	migrateSessionRecord,
+	savedViewActiveKey,
+	type FavoriteItem,
+	type KnownWorkspaceFolderEntry,
+	type NavigatorSectionFlags,
+	type SessionRecord
+} from './session-record';
+import type { ColorLibraryState } from './color-library';
+import { mergeWorkspaceFolderPresentation, type WorkspaceFolderSummary } from './known-workspaces';
+
+export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+export const SELECTED_PATH_WRITE_DELAY_MS = 400;
+export const MAX_RECENT_COMMANDS = 20;
+const RECORD_KEY = 'state';
+
+export interface StateManagerHost {
+	invoke: Invoke;
+	invokePlugin: PluginInvoke;
+	emit?: (id: string, payload: unknown) => void;
+	warmFolderPresentation?: (summaries: WorkspaceFolderSummary[]) => Promise<void> | void;
+	invalidateWorkspaceTags?: () => void;
+	/** Tells the user that part of the session was reset; `backupPath` holds the old text. */
+	reportRecovery?: (message: string, backupPath: string | null) => void;
+	now?: () => number;
+}
+
+type Member = Exclude<keyof SessionRecord, number>;
+
+function errorText(err: unknown): string {
+	if (typeof err === 'string') return err;
+	if (err instanceof Error) return err.message;
+	return String(err);
+}
+
+const sameFlags = (a: NavigatorSectionFlags, b: NavigatorSectionFlags) =>
+	a.favorites === b.favorites &&
+	a.drives === b.drives &&
+	a.collections === b.collections &&
+	a.layouts === b.layouts &&
+	a.savedSearches === b.savedSearches;
+
+export class StateManager {
+	record = $state.raw<SessionRecord>(defaultSessionRecord());
+	workspaceFolderSummaries = $state.raw<WorkspaceFolderSummary[]>([]);
+
+	#host: StateManagerHost;
+	#store: Promise<KeyValueStore> | null = null;
+	#loading: Promise<void> | null = null;
+	#selectionTimer: ReturnType<typeof setTimeout> | null = null;
+	// Members changed here and not yet written, each with the count of its latest change.
+	#dirty = new Map<Member, number>();
+	#changes = 0;
+	#writes: Promise<unknown> = Promise.resolve();
+	// Set when the file cannot be read at all: the window works from memory and leaves the file alone.
+	#unreadable = false;
+
+	constructor(host: StateManagerHost) {
+		this.#host = host;
+	}
+
+	// Lifecycle
+
+	init(): void {
+		this.#loading ??= this.#load();
+		this.#loading.catch(() => {});
+	}
+
+	ready(): Promise<void> {
+		this.init();
+		return this.#loading!;
+	}
+
+	reload(): Promise<void> {
+		this.#loading = this.#load();
+		return this.#loading;
+	}
+
+	destroy(): void {
+		if (this.#selectionTimer) void this.#write().catch(() => {});
+	}
+
+	// Getters
+
+	get lastExplorerPath(): string {
+		return this.record.lastExplorerPath ?? '';
+	}
+	get lastSelectedPath(): string {
+		return this.record.lastSelectedPath ?? '';
+	}
+	get favoritesItems(): FavoriteItem[] {
+		return this.record.favoritesItems ?? [];
+	}
+	get colorLibrary(): ColorLibraryState {
+		return this.record.colorLibrary ?? { presets: [], recentColors: [] };
+	}
+	get knownCollections(): KnownWorkspaceFolderEntry[] {
+		return this.record.knownCollections ?? [];
+	}
+	get detailsViewColumns(): unknown[] {
+		return this.record.detailsViewColumns ?? [];
+	}
+	get navigatorCollapsedSections(): NavigatorSectionFlags {
+		return this.record.navigatorCollapsedSections;
+	}
+	get navigatorSectionVisibility(): NavigatorSectionFlags {
+		return this.record.navigatorSectionVisibility;
+	}
+	get hiddenContextMenuEntryKeys(): string[] {
+		return this.record.hiddenContextMenuEntryKeys ?? [];
+	}
+	get hiddenToolbarCommands(): string[] {
+		return this.record.hiddenToolbarCommands ?? [];
+	}
+	get toolbarCommandOrder(): string[] | null {
+		return this.record.toolbarCommandOrder ?? null;
+	}
+	get recentCommands(): string[] {
+		return this.record.recentCommands ?? [];
+	}
+	get hiddenFromCommandBar(): string[] {
+		return this.record.hiddenFromCommandBar ?? [];
+	}
+	get searchDisplayInExplorer(): boolean {
+		return this.record.searchDisplayInExplorer === true;
+	}
+	get savedSearches(): unknown[] {
+		return this.record.savedSearches ?? [];
+	}
+	get savedViewActiveByPaneScope(): Record<string, string> {
+		return this.record.savedViewActiveByPaneScope ?? {};
+	}
+
+	// Record operations
+
+	setLastExplorerPath(path: string): Promise<void> {
+		return this.#change({ lastExplorerPath: path });
+	}
+
+	setLastSelectedPath(path: string): void {
+		if (path === this.record.lastSelectedPath) return;
+		this.#replace({ lastSelectedPath: path });
+		if (this.#selectionTimer) clearTimeout(this.#selectionTimer);
+		this.#selectionTimer = setTimeout(() => {
+			this.#selectionTimer = null;
+			void this.#write().catch((err) => console.warn('Could not save the session:', errorText(err)));
+		}, SELECTED_PATH_WRITE_DELAY_MS);
+	}
+
+	setFavoritesItems(items: FavoriteItem[]): Promise<void> {
+		return this.#change({ favoritesItems: items });
+	}
+	setColorLibrary(library: ColorLibraryState): Promise<void> {
+		return this.#change({ colorLibrary: library });
+	}
+	setSavedSearches(searches: unknown[]): Promise<void> {
+		return this.#change({ savedSearches: searches });
+	}
+
+	async setKnownWorkspaces(entries: KnownWorkspaceFolderEntry[]): Promise<void> {
+		await this.#change({ knownCollections: [...entries] });
+		this.#host.invalidateWorkspaceTags?.();
+		this.#host.emit?.('core.known-workspaces.changed', { paths: entries.map((e) => e.path) });
+	}
+
+	reorderKnownWorkspaces(from: number, to: number): Promise<void> {
+		const list = this.knownCollections;
+		const inside = (i: number) => Number.isInteger(i) && i >= 0 && i < list.length;
+		if (from === to || !inside(from) || !inside(to)) return Promise.resolve();
+		const next = [...list];
+		const [moved] = next.splice(from, 1);
+		next.splice(to, 0, moved);
+		return this.setKnownWorkspaces(next);
+	}
+
+	async refreshWorkspaceFolderSummaries(): Promise<WorkspaceFolderSummary[]> {
+		const summaries = await this.#host.invoke<WorkspaceFolderSummary[]>('list_workspace_folder_summaries_cmd');
+		const list = Array.isArray(summaries) ? summaries : [];
+		this.workspaceFolderSummaries = list;
+		const now = this.#host.now?.() ?? Date.now();
+		await this.setKnownWorkspaces(mergeWorkspaceFolderPresentation(this.knownCollections, list, now));
+		await this.#host.warmFolderPresentation?.(list);
+		return list;
+	}
+
+	setNavigatorCollapsedSections(flags: NavigatorSectionFlags): Promise<void> {
+		if (sameFlags(flags, this.record.navigatorCollapsedSections)) return Promise.resolve();
+		return this.#change({ navigatorCollapsedSections: { ...flags } });
+	}
+
+	setNavigatorSectionVisibility(flags: NavigatorSectionFlags): Promise<void> {
+		if (sameFlags(flags, this.record.navigatorSectionVisibility)) return Promise.resolve();
+		return this.#change({ navigatorSectionVisibility: { ...flags } });
+	}
+
+	setHiddenContextMenuEntryKeys(keys: string[]): Promise<void> {
+		return this.#change({ hiddenContextMenuEntryKeys: [...new Set(keys)] });
+	}
+
+	addRecentCommand(id: string): Promise<void> {
+		const next = [id, ...this.recentCommands.filter((c) => c !== id)].slice(0, MAX_RECENT_COMMANDS);
+		return this.#change({ recentCommands: next });
+	}
+
+	clearRecentCommands(): Promise<void> {
+		return this.#change({ recentCommands: [] });
+	}
+	setDetailsViewColumns(columns: unknown[]): Promise<void> {
+		return this.#change({ detailsViewColumns: columns });
+	}
+	setHiddenToolbarCommands(ids: string[]): Promise<void> {
+		return this.#change({ hiddenToolbarCommands: [...ids] });
+	}
+	setToolbarCommandOrder(ids: string[] | null): Promise<void> {
+		return this.#change({ toolbarCommandOrder: ids ? [...ids] : null });
+	}
+	resetToolbarCommandOrder(): Promise<void> {
+		return this.setToolbarCommandOrder(null);
+	}
+	setHiddenFromCommandBar(ids: string[]): Promise<void> {
+		return this.#change({ hiddenFromCommandBar: [...ids] });
+	}
+	setSearchDisplayInExplorer(on: boolean): Promise<void> {
+		if (on === this.searchDisplayInExplorer) return Promise.resolve();
+		return this.#change({ searchDisplayInExplorer: on });
+	}
+	toggleToolbarCommandHidden(id: string, hidden: boolean): Promise<void> {
+		return this.#change({ hiddenToolbarCommands: toggled(this.hiddenToolbarCommands, id, hidden) });
+	}
+	toggleCommandBarCommandHidden(id: string, hidden: boolean): Promise<void> {
+		return this.#change({ hiddenFromCommandBar: toggled(this.hiddenFromCommandBar, id, hidden) });
+	}
+	setSavedViewActive(paneId: string, scopePath: string, viewId: string): Promise<void> {
+		const key = savedViewActiveKey(paneId, scopePath);
+		return this.#change({ savedViewActiveByPaneScope: { ...this.savedViewActiveByPaneScope, [key]: viewId } });
+	}
+
+	// Generic keys ("plugin:<id>")
+
+	async get(key: string): Promise<unknown> {
+		const value = await (await this.#openStore()).get(key);
+		return value === undefined ? null : value;
+	}
+
+	async set(key: string, value: unknown): Promise<void> {
+		const store = await this.#openStore();
+		await store.set(key, value);
+		await store.save();
+	}
+
+	async remove(key: string): Promise<void> {
+		const store = await this.#openStore();
+		await store.delete(key);
+		await store.save();
+	}
+
+	// Internals
+
+	#openStore(): Promise<KeyValueStore> {
+		this.#store ??= (async () => {
+			const path = await this.#host.invoke<string>('get_state_file_path_cmd', { name: 'session' });
+			return KeyValueStore.open(this.#host.invokePlugin, path);
+		})();
+		// A failed open is tried again next time.
+		this.#store.catch(() => (this.#store = null));
+		return this.#store;
+	}
+
+	async #load(): Promise<void> {
+		let store: KeyValueStore;
+		try {
+			store = await this.#openStore();
+		} catch (err) {
+			if (!/parse/i.test(errorText(err))) throw errorText(err);
+			await this.#recoverUnreadable(err);
+			return;
+		}
+		this.#unreadable = false;
+		const stored = await store.get(RECORD_KEY);
+		const { record, needsRewrite, problems } = migrateSessionRecord(stored);
+		let rewrite = stored !== undefined && needsRewrite;
+		if (problems.length > 0) {
+			const backupPath = await this.#backup();
+			// Without a copy the bad text stays in the file until the user changes those members.
+			if (backupPath === null) rewrite = false;
+			this.#host.reportRecovery?.(
+				`Some session data could not be read and was reset (${problems.join('; ')}).`,
+				backupPath
+			);
+		}
+		this.record = record;
+		this.#dirty.clear();
+		if (rewrite) await this.#enqueue(() => this.#persist(record, true));
+		setTimeout(() => void this.refreshWorkspaceFolderSummaries().catch(() => {}), 0);
+		this.#host.invalidateWorkspaceTags?.();
+	}
+
+	async #recoverUnreadable(err: unknown): Promise<void> {
+		this.#unreadable = true;
+		this.record = defaultSessionRecord();
+		this.#dirty.clear();
+		const backupPath = await this.#backup();
+		this.#host.reportRecovery?.(
+			`The session file could not be read (${errorText(err)}). This window starts with defaults and will not change the file.`,
+			backupPath
+		);
+	}
+
+	async #backup(): Promise<string | null> {
+		try {
+			return await this.#host.invoke<string>('backup_session_state_cmd');
+		} catch (err) {
+			console.warn('Could not back up the session file:', errorText(err));
+			return null;
+		}
+	}
+
+	#replace(patch: Partial<SessionRecord>): void {
+		this.record = { ...this.record, ...patch };
+		for (const member of Object.keys(patch)) this.#dirty.set(member, ++this.#changes);
+	}
+
+	#change(patch: Partial<SessionRecord>): Promise<void> {
+		this.#replace(patch);
+		return this.#write();
+	}
+
+	#write(): Promise<void> {
+		if (this.#selectionTimer) clearTimeout(this.#selectionTimer);
+		this.#selectionTimer = null;
+		return this.#enqueue(() => this.#persist(this.record, false));
+	}
+
+	#enqueue(task: () => Promise<void>): Promise<void> {
+		const run = this.#writes.catch(() => {}).then(task);
+		this.#writes = run;
+		return run;
+	}
+
+	/** Writes the members this window changed over what the file holds now, so windows keep each other's. */
+	async #persist(record: SessionRecord, whole: boolean): Promise<void> {
+		if (this.#unreadable) return;
+		const changed = new Map(this.#dirty);
+		if (!whole && changed.size === 0) return;
+		const store = await this.#openStore();
+		let next: Record<string, unknown> = record;
+		if (!whole) {
+			const current = await store.get(RECORD_KEY);
+			const base = current !== null && typeof current === 'object' && !Array.isArray(current) ? current : record;
+			next = { ...base, sessionVersion: record.sessionVersion };
+			for (const member of changed.keys()) next[member] = record[member];
+		}
+		await store.set(RECORD_KEY, next);
+		await store.save();
+		for (const [member, count] of changed) if (this.#dirty.get(member) === count) this.#dirty.delete(member);
+	}
+}
+
+function toggled(list: string[], id: string, hidden: boolean): string[] {
+	const rest = list.filter((c) => c !== id);
+	return hidden ? [...rest, id] : rest;
+}
