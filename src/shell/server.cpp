@@ -178,7 +178,10 @@ class WebSocketSession final : public EventConnection, public std::enable_shared
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return;
+      if (error) {
+        self->server_->events.detach(self.get());
+        return;
+      }
       self->buffer_.consume(self->buffer_.size());
       self->read();
     });
