@@ -170,7 +170,19 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
   if (decision.join) {
     outcome = QX_TRY(join_read(*decision.join, runtime.options.read_limit));
   } else if (decision.lead) {
-    outcome = read_folder(runtime, key, active_workspace_root, roots);
+    try {
+      outcome = read_folder(runtime, key, active_workspace_root, roots);
+    } catch (...) {
+      // No reading thread: let the waiting opens go and leave the folder to the next open.
+      (void)runtime.record.with([&](RuntimeRecord& record) {
+        auto found = record.sessions.find(key);
+        if (found != record.sessions.end() && found->second.read_in_progress == decision.lead) {
+          found->second.read_in_progress = nullptr;
+        }
+      });
+      finish_read(*decision.lead, std::nullopt);
+      throw;
+    }
     QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
       auto found = record.sessions.find(key);
       if (found == record.sessions.end()) {
