@@ -14,6 +14,9 @@ class Writer {
  public:
   Writer() { out_.reserve(128); }
 
+  // Room for `bytes` of text, for a writer that knows about how much it will write.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
   void begin_array() { open('['); }

@@ -1,6 +1,10 @@
 #include "services/files/directory_listing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "core/io_error.h"
 #include "core/unicode.h"
@@ -32,9 +36,29 @@ struct ListingSink {
   std::function<void(std::string path, std::string message)> item_failed;  // may be empty
 };
 
-Status list_folder(const std::string& path, const std::optional<std::string>& active_root,
-                   const WorkspaceRootSet* roots, const ListingSink& sink) {
-  auto folder = QX_TRY(open_listed_folder(path));
+struct ListingContext {
+  const std::string& path;
+  const std::optional<std::string>& active_root;
+  const WorkspaceRootSet* roots;
+};
+
+// The entry of one enumerated item, or none when its metadata cannot be read.
+Result<FileEntry> entry_of(const ListingContext& context, const platform::Directory& folder, const char* name,
+                           std::string_view name_view) {
+  std::string item_path = join_path(context.path, name_view);
+  auto facts = build_file_entry_in(folder, name, item_path);
+  if (!facts) return fail(std::move(facts).error());
+  FileEntry entry = make_file_entry(name_view, std::move(item_path), std::move(*facts));
+  if (entry.is_dir) {
+    entry.is_workspace = is_workspace_root(entry.path, context.roots);
+    entry.is_child_workspace = entry.is_workspace && is_child_workspace_root(entry.path, context.active_root);
+  }
+  return entry;
+}
+
+// Builds each entry as its name is read, in enumeration order.
+Status list_folder(const ListingContext& context, const ListingSink& sink) {
+  auto folder = QX_TRY(open_listed_folder(context.path));
   while (true) {
     auto item = folder.next();
     if (!item) {
@@ -43,20 +67,67 @@ Status list_folder(const std::string& path, const std::optional<std::string>& ac
       break;
     }
     if (!*item) break;
-    std::string item_path = join_path(path, (*item)->view());
-    auto facts = build_file_entry_in(folder, (*item)->name, item_path);
-    if (!facts) {
-      if (sink.item_failed) sink.item_failed(std::move(item_path), std::move(facts).error());
+    auto entry = entry_of(context, folder, (*item)->name, (*item)->view());
+    if (!entry) {
+      if (sink.item_failed) sink.item_failed(join_path(context.path, (*item)->view()), std::move(entry).error());
       continue;
     }
-    FileEntry entry = make_file_entry((*item)->view(), std::move(item_path), std::move(*facts));
-    if (entry.is_dir) {
-      entry.is_workspace = is_workspace_root(entry.path, roots);
-      entry.is_child_workspace = entry.is_workspace && is_child_workspace_root(entry.path, active_root);
-    }
-    sink.entry(std::move(entry));
+    sink.entry(std::move(*entry));
   }
   return {};
+}
+
+// The names of a folder, read before any metadata; an enumeration error ends them.
+struct FolderNames {
+  std::string blob;  // each name followed by a NUL
+  std::vector<std::size_t> starts;
+
+  std::size_t size() const { return starts.size(); }
+  const char* name(std::size_t i) const { return blob.data() + starts[i]; }
+  std::string_view view(std::size_t i) const {
+    std::size_t end = i + 1 < starts.size() ? starts[i + 1] : blob.size();
+    return {blob.data() + starts[i], end - starts[i] - 1};
+  }
+};
+
+FolderNames read_names(platform::Directory& folder) {
+  FolderNames names;
+  while (true) {
+    auto item = folder.next();
+    if (!item || !*item) break;
+    names.starts.push_back(names.blob.size());
+    names.blob.append((*item)->view());
+    names.blob.push_back('\0');
+  }
+  return names;
+}
+
+// Large folders have their metadata read by several threads, each over one contiguous
+// run of names; `work(begin, end, chunk)` runs once per chunk.
+constexpr std::size_t kNamesPerThread = 2048;
+constexpr std::size_t kMaxThreads = 4;
+// The JSON of one entry beyond its path and name, about.
+constexpr std::size_t kJsonBytesPerEntry = 256;
+
+std::size_t chunk_count(std::size_t names) {
+  std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(names / kNamesPerThread, 1, std::min(kMaxThreads, cores));
+}
+
+template <class Work>
+void in_chunks(std::size_t names, std::size_t chunks, const Work& work) {
+  std::vector<std::jthread> threads;
+  std::size_t per_chunk = (names + chunks - 1) / chunks;
+  for (std::size_t c = 1; c < chunks; ++c) {
+    std::size_t begin = std::min(names, c * per_chunk);
+    std::size_t end = std::min(names, begin + per_chunk);
+    try {
+      threads.emplace_back([&work, begin, end, c] { work(begin, end, c); });
+    } catch (const std::system_error&) {
+      work(begin, end, c);  // no thread to be had: this one does the chunk
+    }
+  }
+  work(0, std::min(names, per_chunk), 0);
 }
 
 }  // namespace
@@ -75,29 +146,67 @@ bool is_child_workspace_root(const std::string& path, const std::optional<std::s
 Status for_each_directory_entry(const std::string& path, const std::optional<std::string>& active_workspace_root,
                                 const WorkspaceRootSet* workspace_roots,
                                 const std::function<void(FileEntry&&)>& each) {
-  return list_folder(path, active_workspace_root, workspace_roots, ListingSink{each, {}, {}});
+  return list_folder(ListingContext{path, active_workspace_root, workspace_roots}, ListingSink{each, {}, {}});
 }
 
 Result<std::vector<FileEntry>> list_directory_entries(const std::string& path,
                                                       const std::optional<std::string>& active_workspace_root,
                                                       const WorkspaceRootSet* workspace_roots) {
+  ListingContext context{path, active_workspace_root, workspace_roots};
+  auto folder = QX_TRY(open_listed_folder(path));
+  FolderNames names = read_names(folder);
+  std::size_t chunks = chunk_count(names.size());
+  std::vector<std::vector<FileEntry>> parts(chunks);
+  in_chunks(names.size(), chunks, [&](std::size_t begin, std::size_t end, std::size_t chunk) {
+    auto& part = parts[chunk];
+    part.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (auto entry = entry_of(context, folder, names.name(i), names.view(i))) part.push_back(std::move(*entry));
+    }
+  });
+  if (chunks == 1) return std::move(parts.front());
   std::vector<FileEntry> entries;
-  QX_TRY_VOID(for_each_directory_entry(path, active_workspace_root, workspace_roots,
-                                       [&](FileEntry&& entry) { entries.push_back(std::move(entry)); }));
+  entries.reserve(names.size());
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(entries));
   return entries;
 }
 
 Result<std::string> directory_entries_json(const std::string& path,
                                            const std::optional<std::string>& active_workspace_root) {
-  json::Writer writer;
-  writer.begin_array();
-  Status written;
-  QX_TRY_VOID(for_each_directory_entry(path, active_workspace_root, nullptr, [&](FileEntry&& entry) {
-    if (written) written = json::write_with(writer, entry);
-  }));
-  QX_TRY_VOID(written);
-  writer.end_array();
-  return std::move(writer).take();
+  ListingContext context{path, active_workspace_root, nullptr};
+  auto folder = QX_TRY(open_listed_folder(path));
+  FolderNames names = read_names(folder);
+  std::size_t chunks = chunk_count(names.size());
+  // Each chunk writes its own array; the arrays are then joined into one.
+  std::vector<std::string> parts(chunks);
+  std::vector<Status> written(chunks);
+  in_chunks(names.size(), chunks, [&](std::size_t begin, std::size_t end, std::size_t chunk) {
+    json::Writer writer;
+    writer.reserve((end - begin) * (path.size() + kJsonBytesPerEntry));
+    writer.begin_array();
+    for (std::size_t i = begin; i < end && written[chunk]; ++i) {
+      if (auto entry = entry_of(context, folder, names.name(i), names.view(i))) {
+        written[chunk] = json::write_with(writer, *entry);
+      }
+    }
+    writer.end_array();
+    parts[chunk] = std::move(writer).take();
+  });
+  for (auto& status : written) QX_TRY_VOID(status);
+  if (chunks == 1) return std::move(parts.front());
+  std::size_t total = 2 + chunks;
+  for (const auto& part : parts) total += part.size();
+  std::string out;
+  out.reserve(total);
+  out += '[';
+  for (const auto& part : parts) {
+    std::string_view items = std::string_view(part).substr(1, part.size() - 2);
+    if (items.empty()) continue;
+    if (out.size() > 1) out += ',';
+    out += items;
+  }
+  out += ']';
+  return out;
 }
 
 Result<DirectoryReadResult> read_plugin_directory(const std::string& path,
@@ -112,7 +221,7 @@ Result<DirectoryReadResult> read_plugin_directory(const std::string& path,
       [&](std::string item_path, std::string message) {
         result.failures.push_back({"io-error", std::move(message), to_utf8_lossy(item_path)});
       }};
-  QX_TRY_VOID(list_folder(path, active_workspace_root, nullptr, sink));
+  QX_TRY_VOID(list_folder(ListingContext{path, active_workspace_root, nullptr}, sink));
   return result;
 }
 

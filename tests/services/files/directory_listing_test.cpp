@@ -56,6 +56,22 @@ TEST_F(DirectoryListingTest, JsonListingMatchesTheEntries) {
   EXPECT_EQ(*directory_entries_json(root()), *json::to_json(*entries));
 }
 
+TEST_F(DirectoryListingTest, LargeFoldersKeepEnumerationOrderAndEveryEntry) {
+  // Large enough for the metadata to be read by several threads.
+  for (int i = 0; i < 9000; ++i) write_text(at("f" + std::to_string(i) + (i % 7 == 0 ? ".jpg" : "")), "");
+  fs::create_directory(at("sub"));
+  std::vector<std::string> enumerated;
+  auto folder = platform::Directory::open(root());
+  while (auto item = *folder->next()) enumerated.emplace_back(item->view());
+
+  auto entries = list_directory_entries(root());
+  ASSERT_TRUE(entries) << entries.error();
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  EXPECT_EQ(names, enumerated);
+  EXPECT_EQ(*directory_entries_json(root()), *json::to_json(*entries));
+}
+
 TEST_F(DirectoryListingTest, ANameThatIsNotUtf8IsWrittenLossily) {
   write_text(at("bad\xff\xfe.txt"), "");
   write_text(at("good.txt"), "");
@@ -111,6 +127,7 @@ TEST_F(DirectoryListingTest, AccessDeniedFolderAndUnreadableItems) {
   write_text(at("names-only/x"), "");
   ::chmod(at("names-only").c_str(), 0744);
 
+  if (!testing::unprivileged_can_enter(root())) GTEST_SKIP() << "the temporary folder is private";
   auto out = testing::run_unprivileged([&] {
     std::string text = list_directory_entries(at("locked")).error() + "\n";
     text += read_plugin_directory(at("locked")).error() + "\n";

@@ -67,6 +67,14 @@ TEST_F(FileEntryTest, FileFolderAndLinksWriteEveryKeyInOrder) {
                         R"("is_child_workspace":false,"is_symlink":true,"symlink_target":"{}","symlink_broken":false,)"
                         R"("online_only":false,"size":{},"created":null,"modified":1600000000000,"exif_data":null}})",
                         at("photos-link"), photos, own_size(at("photos"))));
+  // A bundle folder is written as a file.
+  fs::create_directory(at("Tool.APP"));
+  set_modified(at("Tool.APP"), 1'600'000'001);
+  EXPECT_EQ(golden_json(at("Tool.APP")),
+            fmt::format(R"({{"name":"Tool.APP","path":"{}","is_file":true,"is_dir":false,"is_workspace":false,)"
+                        R"("is_child_workspace":false,"is_symlink":false,"symlink_target":null,"symlink_broken":false,)"
+                        R"("online_only":false,"size":{},"created":null,"modified":1600000001000,"exif_data":null}})",
+                        at("Tool.APP"), own_size(at("Tool.APP"))));
   // A broken link is a file with the link's own size and times and its stored text.
   EXPECT_EQ(golden_json(at("dangling")),
             fmt::format(R"({{"name":"dangling","path":"{}","is_file":true,"is_dir":false,"is_workspace":false,)"

@@ -55,6 +55,12 @@ inline std::string run_unprivileged(const std::function<std::string()>& work) {
   return out;
 }
 
+// Whether the unprivileged user of run_unprivileged can reach `folder` at all (a private
+// temporary root would hide it).
+inline bool unprivileged_can_enter(const std::filesystem::path& folder) {
+  return run_unprivileged([&] { return std::string(::access(folder.c_str(), X_OK) == 0 ? "yes" : "no"); }) == "yes";
+}
+
 // A temporary folder that an unprivileged user may enter.
 class OpenTempDir : public TempDir {
  public:

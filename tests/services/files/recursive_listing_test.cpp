@@ -103,6 +103,7 @@ TEST_F(RecursiveListingTest, MediaScanErrors) {
   fs::create_directory(at("a/locked"));
   write_text(at("a/locked/x.png"), "x");
   ::chmod(at("a/locked").c_str(), 0700);
+  if (!testing::unprivileged_can_enter(root())) GTEST_SKIP() << "the temporary folder is private";
   auto out = testing::run_unprivileged([&] {
     std::string text = read_directory_recursive(root()).error() + "\n";
     auto index = list_directories_recursive(root(), {});
