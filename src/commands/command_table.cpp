@@ -22,6 +22,8 @@
 #include "commands/file_rename_commands.h"
 // Listings, path resolution and file facts.
 #include "commands/listing_commands.h"
+// Directory runtime: open folders and their watches.
+#include "commands/directory_runtime_commands.h"
 
 namespace quorex::commands {
 
@@ -188,6 +190,22 @@ constexpr auto kCommands = [] {
                                  Arg<std::vector<std::string>, "paths">>},
       CommandEntry{"stat_file_cmd",
                    &blocking_cmd<"Stat file task join error: ", stat_file_cmd, Arg<std::string, "path">>},
+      // Directory runtime: open folders and watches
+      CommandEntry{"open_directory_cmd",
+                   &blocking_cmd<"Directory open task join error: ", open_directory_cmd, AppHandle,
+                                 State<directory_runtime::DirectoryRuntimeState, "runtime">, Arg<std::string, "path">,
+                                 Arg<std::optional<std::string>, "activeWorkspaceRoot">, Arg<std::optional<bool>, "force">,
+                                 CallingWindow>},
+      CommandEntry{"release_directory_cmd",
+                   &blocking_cmd<"Directory release task join error: ", release_directory_cmd,
+                                 State<directory_runtime::DirectoryRuntimeState, "runtime">, Arg<std::string, "path">,
+                                 CallingWindow>},
+      CommandEntry{"watch_directory_cmd",
+                   &inline_cmd<watch_directory_cmd, AppHandle, State<directory_runtime::DirectoryRuntimeState, "runtime">,
+                               Arg<std::string, "path">, CallingWindow>},
+      CommandEntry{"unwatch_directory_cmd",
+                   &inline_cmd<unwatch_directory_cmd, State<directory_runtime::DirectoryRuntimeState, "runtime">,
+                               Arg<std::string, "path">, CallingWindow>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -20,6 +20,7 @@
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
 #include "lib/startup_context.h"
+#include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
 #include "shell/access.h"
 #include "shell/app.h"
@@ -85,7 +86,7 @@ void register_plugins(shell::PluginHost& host) {
 void manage_states(shell::App& app) {
   app.manage(std::make_shared<services::SearchCancelState>());
   app.manage(std::make_shared<services::TerminalState>());
-  app.manage(std::make_shared<services::DirectoryRuntimeState>());
+  app.manage(std::make_shared<directory_runtime::DirectoryRuntimeState>());
 }
 
 }  // namespace
@@ -191,6 +192,7 @@ int run(std::vector<std::string> args) {
   shell::PluginHost plugins;
   register_plugins(plugins);
   manage_states(app);
+  directory_runtime::release_directories_when_channels_close(events, app);
 
   shell::Server server(io, app, access, *context->assets, events,
                        shell::Server::Routes{commands::invoke_handler,

@@ -21,15 +21,4 @@ struct TerminalState {
   std::map<std::string, std::shared_ptr<void>> sessions;
 };
 
-// The directory runtime: open folders and watches. Nothing is open and no worker runs
-// until the first folder is opened.
-struct DirectoryRuntimeState {
-  struct Runtime {
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<void>> open_folders;
-    std::map<std::string, std::shared_ptr<void>> watches;
-  };
-  std::shared_ptr<Runtime> runtime = std::make_shared<Runtime>();
-};
-
 }  // namespace quorex::services

@@ -1,5 +1,7 @@
 #include "shell/events.h"
 
+#include <algorithm>
+
 #include "json/json.h"
 
 namespace quorex::shell {
@@ -8,6 +10,29 @@ void EventHub::attach(const std::string& label, std::weak_ptr<EventConnection> c
   std::scoped_lock lock(mutex_);
   std::erase_if(connections_, [](const auto& entry) { return entry.second.expired(); });
   connections_.emplace_back(label, std::move(connection));
+}
+
+void EventHub::detach(const EventConnection* connection) {
+  std::string label;
+  std::vector<std::function<void(const std::string&)>> listeners;
+  {
+    std::scoped_lock lock(mutex_);
+    auto found = std::find_if(connections_.begin(), connections_.end(),
+                              [&](const auto& entry) { return entry.second.lock().get() == connection; });
+    if (found == connections_.end()) return;
+    label = found->first;
+    connections_.erase(found);
+    bool others = std::any_of(connections_.begin(), connections_.end(),
+                              [&](const auto& entry) { return entry.first == label && !entry.second.expired(); });
+    if (others) return;
+    listeners = closed_listeners_;
+  }
+  for (const auto& listener : listeners) listener(label);
+}
+
+void EventHub::on_window_channel_closed(std::function<void(const std::string& label)> listener) {
+  std::scoped_lock lock(mutex_);
+  closed_listeners_.push_back(std::move(listener));
 }
 
 std::string EventHub::frame(const std::string& event, const std::string& payload) {

@@ -21,6 +21,10 @@ class EventConnection {
 class EventHub final : public EventSink {
  public:
   void attach(const std::string& label, std::weak_ptr<EventConnection> connection);
+  // A connection ended; when it was its window's last, the closed-channel listeners run.
+  void detach(const EventConnection* connection);
+  // Runs `listener` with the label of each window whose last event connection closed.
+  void on_window_channel_closed(std::function<void(const std::string& label)> listener);
   void emit_all(const std::string& event, const std::string& payload) override;
   void emit_to(const std::string& label, const std::string& event, const std::string& payload) override;
 
@@ -32,6 +36,7 @@ class EventHub final : public EventSink {
 
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::weak_ptr<EventConnection>>> connections_;
+  std::vector<std::function<void(const std::string&)>> closed_listeners_;
 };
 
 }  // namespace quorex::shell

@@ -1,5 +1,6 @@
 #include "shell/server.h"
 
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <optional>
@@ -144,6 +145,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   EventHub& events;
   Routes routes;
   tcp::acceptor acceptor;
+  // Set by stop(): sessions that end afterwards no longer reach the hub, which may be gone.
+  std::atomic_bool stopped{false};
 };
 
 namespace {
@@ -178,7 +181,10 @@ class WebSocketSession final : public EventConnection, public std::enable_shared
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return;
+      if (error) {
+        if (!self->server_->stopped) self->server_->events.detach(self.get());
+        return;
+      }
       self->buffer_.consume(self->buffer_.size());
       self->read();
     });
@@ -515,6 +521,7 @@ Result<unsigned short> Server::listen(unsigned short port) {
 
 void Server::stop() {
   if (!impl_) return;
+  impl_->stopped = true;
   asio::post(impl_->acceptor.get_executor(), [impl = impl_] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);

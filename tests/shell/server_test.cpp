@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "commands/binding.h"
@@ -289,6 +290,38 @@ TEST_F(ServerTest, EventsReachThePageSocket) {
   emitter.join();
   ASSERT_FALSE(error) << error.message();
   EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"event":"os-open","payload":null})");
+}
+
+TEST_F(ServerTest, ClosingThePageSocketTellsTheChannelClosedListeners) {
+  std::promise<std::string> closed;
+  events_.on_window_channel_closed([&closed](const std::string& label) { closed.set_value(label); });
+  asio::io_context io;
+  tcp::resolver resolver(io);
+  beast::websocket::stream<beast::tcp_stream> ws(io);
+  beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(port_)));
+  ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& request) {
+    request.set(http::field::cookie, cookie());
+  }));
+  ws.handshake(host_, "/__quorex/events");
+  // Wait until the hub holds the connection, then close it from the page's side.
+  std::atomic_bool received{false};
+  std::thread emitter([&] {
+    for (int i = 0; i < 250 && !received; ++i) {
+      events_.emit_to("main", "os-open", "null");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  beast::flat_buffer buffer;
+  beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
+  beast::error_code error;
+  ws.read(buffer, error);
+  received = true;
+  emitter.join();
+  ASSERT_FALSE(error) << error.message();
+  ws.close(beast::websocket::close_code::going_away, error);
+  auto label = closed.get_future();
+  ASSERT_EQ(label.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(label.get(), "main");
 }
 
 TEST_F(ServerTest, EventSocketNeedsTheSecret) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "services/directory_runtime/directory_runtime.h"
+#include "shell/app.h"
+
+namespace quorex::commands {
+
+using DirectoryRuntimeParam = std::shared_ptr<directory_runtime::DirectoryRuntimeState>;
+
+// The calling window takes one reference on the folder with each open, watch_directory_cmd
+// or forced re-open, and gives one back with each release or unwatch.
+Result<directory_runtime::DirectoryOpenResult> open_directory_cmd(std::reference_wrapper<shell::App> app,
+                                                                  DirectoryRuntimeParam runtime, std::string path,
+                                                                  std::optional<std::string> active_workspace_root,
+                                                                  std::optional<bool> force, std::string window);
+Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
+Status watch_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime, std::string path,
+                           std::string window);
+Status unwatch_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
+
+}  // namespace quorex::commands

@@ -1,0 +1,306 @@
+#include "services/directory_runtime/directory_runtime.h"
+
+#include <filesystem>
+#include <future>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/unicode.h"
+#include "services/directory_runtime/runtime_record.h"
+#include "shell/app.h"
+#include "shell/events.h"
+
+namespace quorex::directory_runtime {
+
+namespace {
+
+using Watchers = std::vector<std::unique_ptr<platform::FolderWatcher>>;
+
+// Runs fn(RuntimeRecord&) -> Result<T> under the Directory Runtime lock.
+template <class Fn>
+auto locked(Runtime& runtime, Fn&& fn) -> decltype(fn(std::declval<RuntimeRecord&>())) {
+  auto outcome = runtime.record.with(std::forward<Fn>(fn));
+  if (!outcome) return fail(std::move(outcome).error());
+  return std::move(*outcome);
+}
+
+void take_reference(DirectorySession& session, const std::string& window) {
+  session.watch_count = saturating_increment(session.watch_count);
+  session.references[window] = saturating_increment(session.references[window]);
+}
+
+// Drops the session and its watcher once nobody holds a reference; the watcher is handed
+// out to be destroyed after the lock is released (its thread may be waiting for the lock).
+void drop_if_unreferenced(RuntimeRecord& record, const std::string& key, Watchers& stopped) {
+  auto session = record.sessions.find(key);
+  if (session == record.sessions.end() || session->second.watch_count > 0) return;
+  record.sessions.erase(session);
+  if (auto watcher = record.watchers.find(key); watcher != record.watchers.end()) {
+    stopped.push_back(std::move(watcher->second));
+    record.watchers.erase(watcher);
+  }
+}
+
+using Outcome = std::optional<std::vector<FileEntry>>;
+
+// Waits for another open's read of the folder.
+Result<Outcome> join_read(PendingDirectoryRead& read, std::chrono::milliseconds limit) {
+  std::unique_lock lock(read.mutex);
+  const auto deadline = Clock::now() + limit;
+  read.finished.wait_until(lock, deadline, [&] { return read.outcome != PendingDirectoryRead::Outcome::Pending; });
+  if (read.outcome == PendingDirectoryRead::Outcome::Listed) return Outcome(read.listing);
+  return Outcome();
+}
+
+// Lists the folder on a thread of its own, waiting at most `limit`; a read still running
+// after that is left to finish and its result is dropped.
+Outcome read_folder(const Runtime& runtime, const std::string& key, const std::optional<std::string>& root,
+                    const folder_store::StructuredRootIndex& roots) {
+  auto promise = std::make_shared<std::promise<Result<std::vector<FileEntry>>>>();
+  auto future = promise->get_future();
+  std::thread([promise, list = runtime.options.reader.list, key, root, roots] {
+    try {
+      promise->set_value(list(key, root, roots));
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  }).detach();
+  if (future.wait_for(runtime.options.read_limit) != std::future_status::ready) return std::nullopt;
+  try {
+    auto listed = future.get();
+    if (!listed) return std::nullopt;
+    return std::move(*listed);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void finish_read(PendingDirectoryRead& read, const Outcome& outcome) {
+  {
+    std::scoped_lock lock(read.mutex);
+    read.outcome = outcome ? PendingDirectoryRead::Outcome::Listed : PendingDirectoryRead::Outcome::Unlisted;
+    if (outcome) read.listing = *outcome;
+  }
+  read.finished.notify_all();
+}
+
+}  // namespace
+
+DirectoryRuntimeState::DirectoryRuntimeState(RuntimeOptions options)
+    : runtime(std::make_shared<Runtime>(std::move(options))) {}
+
+DirectoryRuntimeState::~DirectoryRuntimeState() {
+  Watchers stopped;
+  (void)runtime->record.with([&](RuntimeRecord& record) {
+    record.shut_down = true;
+    record.sessions.clear();
+    for (auto& [key, watcher] : record.watchers) stopped.push_back(std::move(watcher));
+    record.watchers.clear();
+    record.emitter.reset();
+  });
+}
+
+std::string normalize_directory_path(std::string_view path) {
+  std::string_view trimmed = trim_unicode_space(path);
+  if (!trimmed.empty()) {
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(std::filesystem::path(std::string(trimmed)), error);
+    if (!error) return path_text(canonical);
+  }
+  while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.remove_suffix(1);
+  return std::string(trimmed);
+}
+
+Status ensure_watcher(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, shell::App& app,
+                      const std::string& key) {
+  if (record.watchers.contains(key)) return {};
+  auto watcher = platform::FolderWatcher::create(folder_watch_handler(runtime, app, key));
+  if (!watcher) return fail("Failed to create watcher: " + watcher.error());
+  if (auto watched = (*watcher)->watch(key); !watched) {
+    return fail(fmt::format("Failed to watch path '{}': {}", key, watched.error()));
+  }
+  record.watchers.emplace(key, std::move(*watcher));
+  return {};
+}
+
+Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, shell::App& app,
+                                                   const std::string& window, std::string_view path,
+                                                   std::optional<std::string> active_workspace_root, bool force) {
+  Runtime& runtime = *state.runtime;
+  const std::string key = normalize_directory_path(path);
+
+  if (force) {
+    QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
+      auto session = record.sessions.find(key);
+      if (session != record.sessions.end() && !session->second.read_in_progress) {
+        session->second.loaded = false;
+        session->second.folder_unavailable = false;
+      }
+      return {};
+    }));
+  }
+
+  const auto roots = structured_roots(app);
+
+  struct Decision {
+    Outcome outcome;
+    std::shared_ptr<PendingDirectoryRead> join;
+    std::shared_ptr<PendingDirectoryRead> lead;
+    std::uint64_t generation = 0;
+  };
+  auto decision = QX_TRY(locked(runtime, [&](RuntimeRecord& record) -> Result<Decision> {
+    DirectorySession& session = record.sessions[key];
+    take_reference(session, window);
+    Decision d;
+    d.generation = session.filesystem_generation;
+    if (session.loaded && !session.folder_unavailable) {
+      d.outcome = session.entries;
+    } else if (session.read_in_progress) {
+      d.join = session.read_in_progress;
+    } else if (!session.loaded) {
+      d.lead = std::make_shared<PendingDirectoryRead>();
+      session.read_in_progress = d.lead;
+    }
+    return d;
+  }));
+
+  Outcome outcome = std::move(decision.outcome);
+  if (decision.join) {
+    outcome = QX_TRY(join_read(*decision.join, runtime.options.read_limit));
+  } else if (decision.lead) {
+    try {
+      outcome = read_folder(runtime, key, active_workspace_root, roots);
+    } catch (...) {
+      // No reading thread: let the waiting opens go and leave the folder to the next open.
+      (void)runtime.record.with([&](RuntimeRecord& record) {
+        auto found = record.sessions.find(key);
+        if (found != record.sessions.end() && found->second.read_in_progress == decision.lead) {
+          found->second.read_in_progress = nullptr;
+        }
+      });
+      finish_read(*decision.lead, std::nullopt);
+      throw;
+    }
+    QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
+      auto found = record.sessions.find(key);
+      if (found == record.sessions.end()) {
+        finish_read(*decision.lead, outcome);
+        return {};
+      }
+      DirectorySession& session = found->second;
+      finish_read(*decision.lead, outcome);
+      // Released and opened again meanwhile: that session's own read decides its listing.
+      if (session.read_in_progress != decision.lead) return {};
+      session.read_in_progress = nullptr;
+      // A refresh that finished while the folder was read holds the newer listing.
+      const bool refreshed_meanwhile = session.loaded && session.filesystem_generation != decision.generation;
+      if (!refreshed_meanwhile) {
+        session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+        session.folder_unavailable = !outcome;
+        session.loaded = true;
+      }
+      return {};
+    }));
+  }
+
+  const bool available = outcome.has_value();
+  QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
+    auto [found, created] = record.sessions.try_emplace(key);
+    DirectorySession& session = found->second;
+    // Released while this open waited: the open still holds its reference.
+    if (created) take_reference(session, window);
+    session.active_workspace_root = active_workspace_root;
+    // Only the read that led writes the listing; a session without any outcome and no read
+    // running (it was released and made anew) takes this open's.
+    if (!session.loaded && !session.read_in_progress) {
+      session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+      session.folder_unavailable = !available;
+      session.loaded = true;
+    }
+    if (session.filesystem_generation == 0) session.filesystem_generation = 1;
+    if (!available) return {};
+    return ensure_watcher(record, state.runtime, app, key);
+  }));
+
+  if (available && roots.contains(key)) request_root_reconcile(app, key);
+
+  return locked(runtime, [&](RuntimeRecord& record) -> Result<DirectoryOpenResult> {
+    auto found = record.sessions.find(key);
+    if (found == record.sessions.end()) return fail("Directory session missing after open");
+    const DirectorySession& session = found->second;
+    DirectoryOpenResult result;
+    result.path = key;
+    result.revision.filesystem_generation = session.filesystem_generation;
+    // Still being read by another open that outlasted this one's wait.
+    if (!session.loaded) {
+      result.folder_unavailable = true;
+      return result;
+    }
+    result.entries = session.entries;
+    result.folder_unavailable = session.folder_unavailable;
+    return result;
+  });
+}
+
+Status watch_directory(const DirectoryRuntimeState& state, shell::App& app, const std::string& window,
+                       std::string_view path) {
+  const std::string key = normalize_directory_path(path);
+  return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
+    take_reference(record.sessions[key], window);
+    return ensure_watcher(record, state.runtime, app, key);
+  });
+}
+
+Status unwatch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path) {
+  const std::string key = normalize_directory_path(path);
+  Watchers stopped;
+  return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
+    auto session = record.sessions.find(key);
+    if (session == record.sessions.end()) return {};
+    auto held = session->second.references.find(window);
+    if (held != session->second.references.end()) {
+      if (--held->second == 0) session->second.references.erase(held);
+      --session->second.watch_count;
+    }
+    drop_if_unreferenced(record, key, stopped);
+    return {};
+  });
+}
+
+Status release_window_directories(const DirectoryRuntimeState& state, const std::string& window) {
+  Watchers stopped;
+  return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
+    std::vector<std::string> keys;
+    for (auto& [key, session] : record.sessions) {
+      auto held = session.references.find(window);
+      if (held == session.references.end()) continue;
+      session.watch_count -= std::min(session.watch_count, held->second);
+      session.references.erase(held);
+      keys.push_back(key);
+    }
+    for (const auto& key : keys) drop_if_unreferenced(record, key, stopped);
+    return {};
+  });
+}
+
+void release_directories_when_channels_close(shell::EventHub& hub, shell::App& app) {
+  hub.on_window_channel_closed([&app](const std::string& label) {
+    if (auto state = app.state<DirectoryRuntimeState>()) (void)release_window_directories(*state, label);
+  });
+}
+
+std::optional<SessionSnapshot> inspect_session(const DirectoryRuntimeState& state, std::string_view path) {
+  const std::string key = normalize_directory_path(path);
+  auto found = locked(*state.runtime, [&](RuntimeRecord& record) -> Result<std::optional<SessionSnapshot>> {
+    auto session = record.sessions.find(key);
+    if (session == record.sessions.end()) return std::nullopt;
+    const auto& s = session->second;
+    return SessionSnapshot{s.watch_count, s.filesystem_generation, record.watchers.contains(key), s.loaded,
+                           s.folder_unavailable};
+  });
+  return found ? *found : std::nullopt;
+}
+
+}  // namespace quorex::directory_runtime

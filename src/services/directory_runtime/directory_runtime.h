@@ -1,0 +1,128 @@
+#pragma once
+
+// The directory runtime: one live session per open folder, keyed by its canonical path. A
+// session is read once however many panes open it, watched while anyone holds a reference
+// to it, and re-read or patched after changes, each new listing pushed to every window as
+// "directory-change" and then "fs-change".
+//
+// References are counted per window: every open and every watch takes one, every release
+// or unwatch of the same window gives one back, and a window whose event channel closes
+// gives back all of its own.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "json/json.h"
+#include "services/directory_runtime/directory_reader.h"
+#include "services/directory_runtime/folder_watch_event.h"
+
+namespace quorex::shell {
+class App;
+class EventHub;
+}
+
+namespace quorex::directory_runtime {
+
+struct DirectoryListingRevision {
+  std::uint64_t filesystem_generation = 0;
+  friend bool operator==(const DirectoryListingRevision&, const DirectoryListingRevision&) = default;
+};
+
+struct DirectoryOpenResult {
+  std::string path;
+  std::vector<FileEntry> entries;
+  DirectoryListingRevision revision;
+  bool folder_unavailable = false;
+};
+
+// The payload of "directory-change".
+struct DirectoryChangePayload {
+  std::string path;
+  DirectoryListingRevision revision;
+  std::vector<FolderWatchEvent> evidence;
+  std::vector<FileEntry> entries;
+  bool folder_unavailable = false;
+};
+
+inline auto json_description(json::Tag<DirectoryListingRevision>) {
+  return json::record<DirectoryListingRevision>(
+      "DirectoryListingRevision", json::required("filesystemGeneration", &DirectoryListingRevision::filesystem_generation));
+}
+
+inline auto json_description(json::Tag<DirectoryOpenResult>) {
+  return json::record<DirectoryOpenResult>(
+      "DirectoryOpenResult", json::required("path", &DirectoryOpenResult::path),
+      json::required("entries", &DirectoryOpenResult::entries), json::required("revision", &DirectoryOpenResult::revision),
+      json::required("folderUnavailable", &DirectoryOpenResult::folder_unavailable));
+}
+
+inline auto json_description(json::Tag<DirectoryChangePayload>) {
+  return json::record<DirectoryChangePayload>(
+      "DirectoryChangePayload", json::required("path", &DirectoryChangePayload::path),
+      json::required("revision", &DirectoryChangePayload::revision),
+      json::required("evidence", &DirectoryChangePayload::evidence),
+      json::required("entries", &DirectoryChangePayload::entries),
+      json::required("folderUnavailable", &DirectoryChangePayload::folder_unavailable));
+}
+
+struct RuntimeOptions {
+  DirectoryReader reader = system_directory_reader();
+  // How long an open waits for a folder before it answers unavailable.
+  std::chrono::milliseconds read_limit{8000};
+  // Quiet time after the last change before a folder is refreshed.
+  std::chrono::milliseconds quiet_period{75};
+};
+
+struct Runtime;
+
+// The managed state: a handle to the runtime shared with every command, watcher and worker.
+// Destroying it stops every watcher; workers still running end without emitting.
+struct DirectoryRuntimeState {
+  explicit DirectoryRuntimeState(RuntimeOptions options = {});
+  ~DirectoryRuntimeState();
+  DirectoryRuntimeState(const DirectoryRuntimeState&) = delete;
+  DirectoryRuntimeState& operator=(const DirectoryRuntimeState&) = delete;
+
+  std::shared_ptr<Runtime> runtime;
+};
+
+// The session key of a folder: its canonical path when it exists, otherwise the trimmed
+// text without trailing separators.
+std::string normalize_directory_path(std::string_view path);
+
+// Opens (or joins) the folder's session for `window`, taking one reference. A folder that
+// cannot be listed within the read limit answers `folder_unavailable` with no entries.
+Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, shell::App& app,
+                                                   const std::string& window, std::string_view path,
+                                                   std::optional<std::string> active_workspace_root, bool force);
+
+// Takes one reference on the folder for `window` and starts its watcher on the first use.
+Status watch_directory(const DirectoryRuntimeState& state, shell::App& app, const std::string& window,
+                       std::string_view path);
+
+// Gives back one of `window`'s references; the last reference ends the session and its watcher.
+Status unwatch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path);
+
+// Gives back every reference `window` holds.
+Status release_window_directories(const DirectoryRuntimeState& state, const std::string& window);
+
+// Makes each window whose last event connection closes give back its references.
+void release_directories_when_channels_close(shell::EventHub& hub, shell::App& app);
+
+// What the runtime holds for a folder: for tests and diagnostics.
+struct SessionSnapshot {
+  std::uint64_t watch_count = 0;
+  std::uint64_t filesystem_generation = 0;
+  bool watched = false;
+  bool loaded = false;
+  bool folder_unavailable = false;
+};
+std::optional<SessionSnapshot> inspect_session(const DirectoryRuntimeState& state, std::string_view path);
+
+}  // namespace quorex::directory_runtime

@@ -1,0 +1,72 @@
+#include "commands/directory_runtime_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace quorex::commands {
+namespace {
+
+using nlohmann::json;
+using testing::shown;
+
+class DirectoryRuntimeCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app_.app().manage(state_); }
+
+  std::string call(const std::string& name, const json& body) { return shown(app_.call(name, body)); }
+
+  testing::TestApp app_;
+  std::shared_ptr<directory_runtime::DirectoryRuntimeState> state_ =
+      std::make_shared<directory_runtime::DirectoryRuntimeState>();
+};
+
+TEST_F(DirectoryRuntimeCommandsTest, OpenReleaseWatchAndUnwatchThroughTheChannel) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "a.txt") << "x";
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+
+  // Without "activeWorkspaceRoot" and "force" the open is a plain one.
+  const std::string text = call("open_directory_cmd", {{"path", dir.path().string() + "/"}});
+  auto opened = json::parse(text);
+  EXPECT_EQ(opened.at("path"), key);
+  EXPECT_EQ(opened.at("revision"), json({{"filesystemGeneration", 1}}));
+  EXPECT_EQ(opened.at("folderUnavailable"), false);
+  EXPECT_EQ(opened.at("entries").size(), 1u);
+  const auto position = [&](const char* k) { return text.find(std::string("\"") + k + "\":"); };
+  EXPECT_EQ(position("path"), 1u);
+  EXPECT_LT(position("path"), position("entries"));
+  EXPECT_LT(position("entries"), position("revision"));
+  EXPECT_LT(position("revision"), position("folderUnavailable"));
+
+  auto forced = json::parse(call("open_directory_cmd", {{"path", key}, {"activeWorkspaceRoot", nullptr}, {"force", true}}));
+  EXPECT_EQ(forced.at("entries").size(), 1u);
+  EXPECT_EQ(call("watch_directory_cmd", {{"path", key}}), "null");
+  EXPECT_EQ(directory_runtime::inspect_session(*state_, key)->watch_count, 3u);
+
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(call("release_directory_cmd", {{"path", key}}), "null");
+  EXPECT_TRUE(directory_runtime::inspect_session(*state_, key));
+  EXPECT_EQ(call("unwatch_directory_cmd", {{"path", key}}), "null");
+  EXPECT_FALSE(directory_runtime::inspect_session(*state_, key));
+  EXPECT_EQ(call("unwatch_directory_cmd", {{"path", key}}), "null");
+}
+
+TEST_F(DirectoryRuntimeCommandsTest, ArgumentFailuresNameTheKey) {
+  EXPECT_EQ(call("open_directory_cmd", json::object()),
+            "error: invalid args `path` for command `open_directory_cmd`: command open_directory_cmd missing required "
+            "key path");
+  EXPECT_EQ(call("release_directory_cmd", {{"path", 3}}).rfind("error: invalid args `path` for command "
+                                                                "`release_directory_cmd`: ",
+                                                                0),
+            0u);
+  EXPECT_EQ(call("open_directory_cmd", {{"path", "/"}, {"force", "yes"}}).rfind("error: invalid args `force`", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quorex::commands
