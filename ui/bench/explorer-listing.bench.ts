@@ -1,6 +1,6 @@
 // Sorting, grouping and filtering 10,000 and 100,000 listed entries the way a pane derives its lists.
 import { bench, describe } from 'vitest';
-import type { FileEntry } from '../src/lib/explorer/file-entry';
+import { makeFileEntry, type FileEntry } from '../src/lib/explorer/file-entry';
 import { createFilterPredicate } from '../src/lib/explorer/view-model/filter-tree';
 import { groupFiles } from '../src/lib/explorer/view-model/grouping';
 import { sortFiles } from '../src/lib/explorer/view-model/sorting';
@@ -14,22 +14,12 @@ function listing(n: number): FileEntry[] {
 		const dir = i % 20 === 0;
 		const ext = EXTENSIONS[i % EXTENSIONS.length];
 		const name = dir ? `folder ${i}` : `file ${(i * 7919) % n}${ext ? '.' + ext : ''}`;
-		return {
-			name,
-			path: `/bench/${name}`,
-			is_file: !dir,
+		return makeFileEntry(name, `/bench/${name}`, {
 			is_dir: dir,
-			is_workspace: false,
-			is_child_workspace: false,
-			is_symlink: false,
-			symlink_target: null,
-			symlink_broken: false,
-			online_only: false,
 			size: (i * 104729) % 10_000_000,
 			created: now - i * 60_000,
-			modified: now - ((i * 31) % n) * 3_600_000,
-			exif_data: null
-		};
+			modified: now - ((i * 31) % n) * 3_600_000
+		});
 	});
 }
 

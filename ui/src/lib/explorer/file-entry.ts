@@ -21,3 +21,25 @@ export interface FileEntry {
 
 export const PARENT_ENTRY_NAME = '..';
 export const isParentEntry = (entry: Pick<FileEntry, 'name'>) => entry.name === PARENT_ENTRY_NAME;
+
+/** An entry with every optional fact empty; a folder when `is_dir` is given. */
+export function makeFileEntry(name: string, path: string, fields: Partial<FileEntry> = {}): FileEntry {
+	const isDir = fields.is_dir ?? false;
+	return {
+		name,
+		path,
+		is_file: !isDir,
+		is_dir: isDir,
+		is_workspace: false,
+		is_child_workspace: false,
+		is_symlink: false,
+		symlink_target: null,
+		symlink_broken: false,
+		online_only: false,
+		size: 0,
+		created: null,
+		modified: null,
+		exif_data: null,
+		...fields
+	};
+}

@@ -1,5 +1,5 @@
 // Small rules of the file browser pane: arrow keys, link tooltips and entry hydration.
-import { isParentEntry, type FileEntry } from '../file-entry';
+import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
 
 export type ArrowKey = 'ArrowUp' | 'ArrowDown' | 'ArrowLeft' | 'ArrowRight';
 
@@ -68,20 +68,5 @@ export async function hydrateFileEntryForMetadata(
 /** The folder entry of an empty-space menu: named by the last non-empty segment of the path. */
 export function folderEntryForPath(path: string): FileEntry {
 	const segments = path.split(/[\\/]/).filter((s) => s !== '');
-	return {
-		name: segments.at(-1) ?? path,
-		path,
-		is_file: false,
-		is_dir: true,
-		is_workspace: false,
-		is_child_workspace: false,
-		is_symlink: false,
-		symlink_target: null,
-		symlink_broken: false,
-		online_only: false,
-		size: 0,
-		created: null,
-		modified: null,
-		exif_data: null
-	};
+	return makeFileEntry(segments.at(-1) ?? path, path, { is_dir: true });
 }

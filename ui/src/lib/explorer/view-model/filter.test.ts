@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { createFilterPredicate, normaliseFilterGroup, type FilterGroup } from './filter-tree';
-import { entry } from './test-entries';
-import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
+import { entry, workspaceWith } from './test-entries';
+import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
 const context = { workspace: NO_WORKSPACE, metadata: NO_METADATA, metadataFieldType: () => undefined };
 const shown = (root: FilterGroup, files = listing, extra: Partial<Parameters<typeof createFilterPredicate>[0]> = {}) =>
@@ -18,17 +18,6 @@ const listing = [
 	entry('d.txt', { size: 5 * MB, modified: new Date(2026, 4, 2, 23, 59).getTime() })
 ];
 
-function workspaceWith(property: PropertyDef, values: Record<string, PropertyValue>, status?: string): WorkspaceFields {
-	return {
-		isInWorkspace: true,
-		properties: [property],
-		getProperty: (id) => (id === property.id ? property : undefined),
-		fileIdForPath: (path) => path,
-		getPropertyValueByFileId: (id) => values[id.slice('/t/'.length)],
-		getPropertyValue: () => undefined,
-		getPropertyValueStateByFileId: () => (status ? { status } : undefined)
-	};
-}
 
 describe('loading a stored tree', () => {
 	it('reads the older flat form and rewrites is_false', () => {

@@ -1,23 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { GroupService } from './group-service.svelte';
 import { dateGroup, groupFiles } from './grouping';
-import { entry } from './test-entries';
-import { NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
+import { entry, workspaceWith } from './test-entries';
+import { NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
 const now = new Date(2026, 5, 15, 12, 0);
 const daysAgo = (d: number) => new Date(2026, 5, 15 - d, 9, 0).getTime();
 const summary = (groups: { id: string; files: { name: string }[] }[]) => groups.map((g) => [g.id, g.files.map((f) => f.name)]);
 
-function workspaceWith(property: PropertyDef, values: Record<string, PropertyValue>): WorkspaceFields {
-	return {
-		isInWorkspace: true,
-		properties: [property],
-		getProperty: (id) => (id === property.id ? property : undefined),
-		fileIdForPath: () => undefined,
-		getPropertyValueByFileId: () => undefined,
-		getPropertyValue: (path) => values[path.slice('/t/'.length)]
-	};
-}
 
 describe('date groups', () => {
 	it.each([

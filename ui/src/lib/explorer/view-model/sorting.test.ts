@@ -1,22 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { SortService } from './sort-service.svelte';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
-import { entry } from './test-entries';
-import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
+import { entry, workspaceWith } from './test-entries';
+import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
 const plainContext: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 const names = (list: { name: string }[]) => list.map((e) => e.name);
 
-function workspaceWith(property: PropertyDef, values: Record<string, PropertyValue>): WorkspaceFields {
-	return {
-		isInWorkspace: true,
-		properties: [property],
-		getProperty: (id) => (id === property.id ? property : undefined),
-		fileIdForPath: () => undefined,
-		getPropertyValueByFileId: () => undefined,
-		getPropertyValue: (path) => values[path.slice('/t/'.length)]
-	};
-}
 
 describe('sortFiles', () => {
 	const big = entry('zeta', { is_dir: true, size: 10_000 });

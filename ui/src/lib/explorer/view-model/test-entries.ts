@@ -1,23 +1,18 @@
-import type { FileEntry } from '../file-entry';
+import { makeFileEntry, type FileEntry } from '../file-entry';
+import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
 
-/** A listed entry for tests: a file unless `is_dir` is given. */
-export function entry(name: string, fields: Partial<FileEntry> = {}): FileEntry {
-	const isDir = fields.is_dir ?? false;
+/** A listed entry for tests: a file under /t unless `is_dir` is given. */
+export const entry = (name: string, fields: Partial<FileEntry> = {}): FileEntry => makeFileEntry(name, `/t/${name}`, fields);
+
+/** A Workspace with one property whose values are keyed by entry name. */
+export function workspaceWith(property: PropertyDef, values: Record<string, PropertyValue>, status?: string): WorkspaceFields {
 	return {
-		name,
-		path: `/t/${name}`,
-		is_file: !isDir,
-		is_dir: isDir,
-		is_workspace: false,
-		is_child_workspace: false,
-		is_symlink: false,
-		symlink_target: null,
-		symlink_broken: false,
-		online_only: false,
-		size: 0,
-		created: null,
-		modified: null,
-		exif_data: null,
-		...fields
+		isInWorkspace: true,
+		properties: [property],
+		getProperty: (id) => (id === property.id ? property : undefined),
+		fileIdForPath: (path) => path,
+		getPropertyValueByFileId: (id) => values[id.slice('/t/'.length)],
+		getPropertyValue: () => undefined,
+		getPropertyValueStateByFileId: () => (status ? { status } : undefined)
 	};
 }

@@ -1,6 +1,6 @@
 // A pane's view: the mode and shared presentation state, its services, and the lists views render.
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
-import { isParentEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
+import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, isExplorerEntryGloballyVisible } from '../visibility';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
@@ -114,22 +114,7 @@ const startOfLocalDay = (ms: number) => {
 };
 
 export function parentEntryFor(path: string): FileEntry {
-	return {
-		name: PARENT_ENTRY_NAME,
-		path,
-		is_file: false,
-		is_dir: true,
-		is_workspace: false,
-		is_child_workspace: false,
-		is_symlink: false,
-		symlink_target: null,
-		symlink_broken: false,
-		online_only: false,
-		size: 0,
-		created: null,
-		modified: null,
-		exif_data: null
-	};
+	return makeFileEntry(PARENT_ENTRY_NAME, path, { is_dir: true });
 }
 
 export interface PaneSearchState {
