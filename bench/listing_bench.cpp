@@ -14,28 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
-#include "commands/command_table.h"
 #include "services/files/directory_listing.h"
-#include "lib/startup_context.h"
-#include "shell/access.h"
-#include "shell/app.h"
-#include "shell/assets.h"
-#include "shell/events.h"
-#include "shell/headless_windows.h"
-#include "shell/server.h"
+#include "support/loopback_channel.h"
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
+namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 
 // A folder of `count` small files, made once per size and removed at exit.
@@ -83,42 +67,9 @@ double best_ls_seconds(const fs::path& folder) {
 
 void BM_ReadDirectoryOverChannel(benchmark::State& state) {
   Folder& folder = Folder::of(state.range(0));
-  asio::io_context io;
-  auto work = asio::make_work_guard(io);
-  asio::thread_pool blocking(2);
-  quorex::shell::AssetTable assets;
-  auto context = *quorex::lib::build_startup_context(assets);
-  quorex::shell::App app(io, blocking, context);
-  quorex::shell::HeadlessWindows windows;
-  quorex::shell::EventHub events;
-  app.set_windows(&windows);
-  app.set_events(&events);
-  quorex::shell::AccessControl access;
-  quorex::shell::Server server(io, app, access, assets, events,
-                               {quorex::commands::invoke_handler, [](quorex::shell::CommandRequest&&) {}});
-  const auto port = *server.listen(0);
-  const auto grant = access.register_window("main");
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&io] { io.run(); });
-
-  asio::io_context client_io;
-  beast::tcp_stream stream(client_io);
-  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  http::request<http::string_body> request{http::verb::post, "/ipc/read_directory", 11};
-  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  request.set(http::field::cookie, "quorex_s_main=" + grant.secret);
-  request.set(http::field::content_type, "application/json");
-  request.body() = R"({"path":")" + folder.path().string() + R"("})";
-  request.prepare_payload();
-
-  beast::flat_buffer buffer;
-  auto round_trip = [&] {
-    http::write(stream, request);
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(boost::none);
-    http::read(stream, buffer, parser);
-    return parser.release();
-  };
+  quorex::bench::LoopbackChannel channel;
+  const auto request = channel.request("read_directory", R"({"path":")" + folder.path().string() + R"("})");
+  auto round_trip = [&] { return channel.round_trip(request); };
   auto first = round_trip();  // warms the caches, and checks the answer
   if (first.result() != http::status::ok || first.body().size() < static_cast<std::size_t>(state.range(0)) * 100) {
     state.SkipWithError("read_directory did not answer the listing");
@@ -136,12 +87,6 @@ void BM_ReadDirectoryOverChannel(benchmark::State& state) {
   state.counters["quorex_ms"] = ours * 1000;
   state.counters["ls_ms"] = ls * 1000;
   state.counters["ratio_vs_ls"] = ls > 0 ? ours / ls : 0;
-
-  server.stop();
-  work.reset();
-  io.stop();
-  for (auto& t : threads) t.join();
-  blocking.join();
 }
 BENCHMARK(BM_ReadDirectoryOverChannel)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
