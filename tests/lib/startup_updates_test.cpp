@@ -74,6 +74,29 @@ TEST(StartupUpdates, LegacySessionMovesIntoTheApplicationDatabaseOnce) {
   EXPECT_EQ(shown(app.call_json("get_dock_arrangement_cmd", "{}")), R"("{\"docks\":[],\"version\":9}")");
 }
 
+TEST(StartupUpdates, UnparseableSessionDoesNotBlockTheStart) {
+  testing::HomeEnv env;
+  fs::create_directories(env.home() / "state");
+  std::ofstream(env.home() / "profile.json") << R"({"documentVersion": 1, "profileEpoch": 2})";
+  const std::string bytes = R"({"layouts": [{"id": "l1")";
+  std::ofstream(env.home() / "state" / "session.json") << bytes;
+  testing::TestApp app;
+  const std::string both = R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db"]})";
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
+  EXPECT_TRUE(app.app().state<app_store::AppDbState>());
+  EXPECT_EQ(*read_whole_file(env.home() / "state" / "session.json"), bytes);
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(env.home() / "state")) {
+    if (entry.path().filename().string().starts_with("session-unparseable-")) backups.push_back(entry.path());
+  }
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(*read_whole_file(backups.front()), bytes);
+
+  // The job is recorded, so later starts neither fail nor copy the file again.
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
+  EXPECT_EQ(std::distance(fs::directory_iterator(env.home() / "state"), fs::directory_iterator()), 2);
+}
+
 TEST(StartupUpdates, StoresAreUnmanagedBeforeTheFirstCall) {
   testing::HomeEnv env;
   testing::TestApp app;

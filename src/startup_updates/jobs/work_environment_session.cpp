@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "app_store/app_database.h"
 #include "app_store/dock_arrangement.h"
 #include "app_store/layout_catalog.h"
+#include "core/durable_file.h"
 #include "core/read_file.h"
 #include "folder_store/session_layout_entries.h"
 #include "json/read.h"
@@ -49,6 +51,21 @@ void clamp_times(std::vector<app_store::LayoutRecord>& records) {
     record.created_at_unix_ms = created;
     record.updated_at_unix_ms = updated;
   }
+}
+
+// A session file that does not parse cannot be migrated, and failing would stop every start.
+// Its bytes are copied beside it under a fresh name and the original is left to the
+// interface, which owns the file and falls back to defaults when it cannot read it.
+Result<fs::path> back_up_unparseable_session(const fs::path& session_path, std::string_view bytes) {
+  const auto folder = session_path.parent_path();
+  fs::path backup;
+  std::error_code error;
+  do {
+    backup = folder / temporary_name("session-unparseable-", ".json");
+  } while (fs::exists(backup, error));
+  auto written = write_file_durably(backup, bytes, temporary_name(".session-"));
+  if (!written) return fail("Failed to back up unparseable session.json: " + written.error());
+  return backup;
 }
 
 struct Migration {
@@ -122,8 +139,13 @@ Status work_environment_session_job(const StartupJobContext& context) {
     auto text = read_whole_file(session_path);
     if (!text) return fail("Failed to read session.json: " + text.error());
     auto parsed = json::parse(*text);
-    if (!parsed) return fail("Failed to parse session.json: " + parsed.error().display());
-    document = std::move(*parsed);
+    if (parsed) {
+      document = std::move(*parsed);
+    } else {
+      const auto backup = QX_TRY(back_up_unparseable_session(session_path, *text));
+      std::fprintf(stderr, "quorex: session.json could not be parsed (%s); skipped its migration, copy kept at %s\n",
+                   parsed.error().display().c_str(), backup.c_str());
+    }
   }
   if (document.is_object()) {
     if (auto dock = take(document, "layoutConfig")) {
