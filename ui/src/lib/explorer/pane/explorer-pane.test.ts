@@ -21,7 +21,7 @@ const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => ({
 	...extra
 });
 
-function fakeBridge(listing: Record<string, FileEntry[] | Error>) {
+function fakeBridge(listing: Record<string, FileEntry[] | Error>, failures: Record<string, string> = {}) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
 	const toasts: string[] = [];
 	let handler: ((p: unknown) => void) | null = null;
@@ -34,6 +34,8 @@ function fakeBridge(listing: Record<string, FileEntry[] | Error>) {
 		bridge: {
 			async invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
 				calls.push({ name, args });
+				if (name in failures) throw failures[name];
+				if (name === 'rename_path_cmd') return `/d/${args.newName}` as T;
 				if (name === 'open_directory_cmd') {
 					const found = listing[args.path as string];
 					if (found instanceof Error) throw found.message;
@@ -105,5 +107,37 @@ describe('explorer pane', () => {
 		await tab.pane!.navigation.navigateTo('/gone');
 		expect(explorer().fileSystem.loadError).toContain('os error 2');
 		expect(fake.toasts).toEqual(['Could not refresh folder: Failed to read /gone: No such file or directory (os error 2)']);
+	});
+
+	it('renames and deletes through the core, keeping the selection on what is left', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt'), entry('b.txt')] });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		const [a, b] = explorer().viewManager.displayOrderFiles;
+		explorer().viewManager.selectSingle(a);
+		expect(await explorer().rename(a, '  c.txt ')).toBe('/d/c.txt');
+		expect(fake.calls.find((c) => c.name === 'rename_path_cmd')?.args).toEqual({ path: '/d/a.txt', newName: 'c.txt' });
+		expect(explorer().viewManager.selectedPaths).toEqual(['/d/c.txt']);
+		expect(await explorer().rename(b, 'b.txt')).toBeNull();
+		expect(await explorer().rename(b, '   ')).toBeNull();
+		expect(fake.calls.filter((c) => c.name === 'rename_path_cmd')).toHaveLength(1);
+		await explorer().deleteSelected();
+		expect(fake.calls.find((c) => c.name === 'delete_files_cmd')?.args).toEqual({ paths: ['/d/c.txt'] });
+		expect(explorer().viewManager.selectedPaths).toEqual([]);
+	});
+
+	it.each([
+		['rename_path_cmd', 'Failed to rename /d/a.txt: Permission denied (os error 13)', 'Could not rename a.txt: '],
+		['delete_files_cmd', 'Failed to trash /d/a.txt: Permission denied (os error 13)', 'Could not delete: ']
+	])('a failing %s shows the core message and keeps the selection', async (command, message, prefix) => {
+		const fake = fakeBridge({ '/d': [entry('a.txt')] }, { [command]: message });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		const [a] = explorer().viewManager.displayOrderFiles;
+		explorer().viewManager.selectSingle(a);
+		if (command === 'rename_path_cmd') expect(await explorer().rename(a, 'z.txt')).toBeNull();
+		else await explorer().deleteSelected();
+		expect(fake.toasts).toEqual([prefix + message]);
+		expect(explorer().viewManager.selectedPaths).toEqual(['/d/a.txt']);
 	});
 });
