@@ -138,6 +138,11 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await waitForNames(page, ['docs', 'charlie.txt', 'delta.txt', 'apple.txt'], why);
 	assert.ok(!existsSync(path.join(folder, 'bravo.txt')));
 
+	// The keyboard moves the selection.
+	await row('charlie.txt').locator('[data-column-id="size"]').click();
+	await page.keyboard.press('ArrowUp');
+	assert.deepEqual(await selectedNames(page), ['docs']);
+
 	// Double-click opens a folder; its empty state shows.
 	await row('docs').dblclick();
 	await page.getByText('No files found').waitFor(TIMEOUT).catch(() => assert.fail(`the empty folder did not show; ${why()}`));
