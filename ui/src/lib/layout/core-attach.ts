@@ -1,6 +1,7 @@
 // Hands the layout runtime to the window's core object: the core's bridge, bus, registries,
 // preferences and system paths go in; its `layouts`, `modules` and center come out.
 import { fallbackFolderViewState, type DefaultFolderViewState, type Invoke, type LayoutConfigReader, type LayoutEventBus, type ModuleRegistryLike, type ModuleResources, type Notifier } from './deps';
+import type { TabEnvironment } from './center/tab-context.svelte';
 import { createLayoutRuntime, type LayoutRuntime } from './layout-runtime';
 
 /** The preferences the layout runtime reads, as the configuration manager offers them. */
@@ -44,7 +45,7 @@ export interface LayoutCoreLike {
 
 export function attachLayoutRuntime(
 	core: LayoutCoreLike,
-	options: { notifier?: Notifier; resources?: Partial<ModuleResources> } = {}
+	options: { notifier?: Notifier; resources?: Partial<ModuleResources>; tabEnvironment?: TabEnvironment } = {}
 ): LayoutRuntime {
 	const runtime = createLayoutRuntime({
 		invoke: core.bridge.invoke,
@@ -56,7 +57,8 @@ export function attachLayoutRuntime(
 		resources: options.resources,
 		systemPaths: () => core.systemPaths,
 		loadSystemPaths: () => core.loadSystemPaths(),
-		savesAllowed: () => core.isAppBootstrapped
+		savesAllowed: () => core.isAppBootstrapped,
+		tabEnvironment: options.tabEnvironment
 	});
 	core.layouts = runtime.layouts;
 	core.modules = runtime.modules;

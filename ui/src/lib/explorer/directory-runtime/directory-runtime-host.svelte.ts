@@ -47,7 +47,7 @@ export interface HostBridge {
 }
 
 export class PathBucket {
-	files = $state<FileEntry[]>([]);
+	files = $state.raw<FileEntry[]>([]);
 	isLoading = $state(false);
 	loadError = $state<string | null>(null);
 	loaded = $state(false);

@@ -48,12 +48,12 @@ function shared<T>(current: Promise<T[]> | null, start: () => Promise<T[]>, set:
 }
 
 export class FileSystemManager {
-	files = $state<FileEntry[]>([]);
+	files = $state.raw<FileEntry[]>([]);
 	isLoading = $state(false);
 	isPending = $state(false);
 	showLoadingChrome = $state(false);
 	loadError = $state<string | null>(null);
-	recursiveFiles = $state<FileEntry[]>([]);
+	recursiveFiles = $state.raw<FileEntry[]>([]);
 	recursiveLoading = $state(false);
 	recursivePath = $state<string | null>(null);
 	recursiveError = $state<string | null>(null);

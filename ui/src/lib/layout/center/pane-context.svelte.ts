@@ -64,6 +64,14 @@ export interface PaneEnvironment {
 	openFileTab?(pane: PaneContext, entry: PaneFileEntry, options: { focusEditor: boolean; originatingPane: PaneContext; skipReplacement: boolean }): Promise<void> | void;
 	/** The pane's listing, to find a created file's entry. */
 	listing?(pane: PaneContext): PaneFileEntry[];
+	/** Builds the pane's explorer (listing and view services). */
+	createExplorer?(pane: PaneContext): PaneExplorer;
+}
+
+/** The explorer a pane owns: shows folders and lets go of them when the pane ends. */
+export interface PaneExplorer {
+	navigate(path: string): Promise<void>;
+	destroy(): void;
 }
 
 export interface PaneDialogs {
@@ -120,7 +128,7 @@ export class PaneNavigation {
 		this.history = kept;
 		this.historyIndex = kept.length - 1;
 		this.currentPath = path;
-		await this.#pane.environment.loadDirectory?.(this.#pane, path);
+		await this.#pane.load(path);
 		await this.#pane.views?.bindSavedViewsForNavigation(path);
 	}
 
@@ -128,25 +136,25 @@ export class PaneNavigation {
 		if (!this.canBack) return;
 		this.historyIndex -= 1;
 		this.currentPath = this.history[this.historyIndex];
-		await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+		await this.#pane.load(this.currentPath);
 	}
 
 	async forward(): Promise<void> {
 		if (!this.canForward) return;
 		this.historyIndex += 1;
 		this.currentPath = this.history[this.historyIndex];
-		await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+		await this.#pane.load(this.currentPath);
 	}
 
 	async refresh(): Promise<void> {
-		if (this.currentPath) await this.#pane.environment.loadDirectory?.(this.#pane, this.currentPath);
+		if (this.currentPath) await this.#pane.load(this.currentPath);
 	}
 
 	async restoreState(path: string, history: string[], index: number, load: boolean): Promise<void> {
 		this.currentPath = path;
 		this.history = [...history];
 		this.historyIndex = index;
-		if (load && path) await this.#pane.environment.loadDirectory?.(this.#pane, path);
+		if (load && path) await this.#pane.load(path);
 	}
 }
 
@@ -193,6 +201,8 @@ export class PaneContext {
 	readonly views: PaneSavedViews | null;
 	readonly #onPinnedNavigate: ((path: string) => void) | undefined;
 	tab = $state<TabContext | undefined>(undefined);
+	/** The pane's explorer, when the environment offers one. */
+	readonly explorer: PaneExplorer | null;
 
 	activePanelId = $state<string | null>(null);
 	panelHeights = $state<Record<string, number>>({});
@@ -226,6 +236,7 @@ export class PaneContext {
 		this.documentFlow = options.documentFlow ?? false;
 		this.environment = options.environment ?? {};
 		this.navigation = new PaneNavigation(this);
+		this.explorer = this.environment.createExplorer?.(this) ?? null;
 		this.views =
 			this.environment.savedViews && !this.pickerMode ? new PaneSavedViews(this, this.environment.savedViews) : null;
 	}
@@ -243,6 +254,12 @@ export class PaneContext {
 		return this.#restoredLoadPending;
 	}
 
+	/** Loads a folder through the environment and the pane's explorer. */
+	async load(path: string): Promise<void> {
+		await this.environment.loadDirectory?.(this, path);
+		await this.explorer?.navigate(path);
+	}
+
 	attachTab(tab: TabContext): void {
 		this.tab = tab;
 	}
@@ -253,6 +270,7 @@ export class PaneContext {
 
 	destroy(): void {
 		this.#initialized = false;
+		this.explorer?.destroy();
 	}
 
 	get initialized(): boolean {

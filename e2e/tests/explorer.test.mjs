@@ -1,0 +1,151 @@
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
+import { pageErrors } from '../lib/page.mjs';
+
+let browser;
+before(async () => {
+	browser = await launchBrowser();
+});
+after(async () => {
+	await browser?.close();
+});
+
+const TIMEOUT = { timeout: 15_000 };
+
+function callCore(page, name, args) {
+	return page.evaluate(
+		async ([name, args]) => {
+			const res = await fetch('/ipc/' + name, {
+				method: 'POST',
+				headers: { 'Content-Type': 'application/json' },
+				body: JSON.stringify(args ?? {}),
+				credentials: 'same-origin'
+			});
+			const text = await res.text();
+			if (!res.ok) throw new Error(text);
+			return text === '' ? null : JSON.parse(text);
+		},
+		[name, args]
+	);
+}
+
+/** A stored Layout of one Explorer tab on `folder`, made the active one. */
+async function openInExplorerTab(page, folder) {
+	const id = 'explorer-e2e';
+	const snapshot = {
+		version: 1,
+		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
+		activeGroupId: `${id}-g`,
+		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0 } }]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: {
+			upsert: { id, name: 'Explorer', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+			activeLayoutId: id
+		}
+	});
+	await page.reload();
+}
+
+const rowNames = (page) =>
+	page.evaluate(() =>
+		[...document.querySelectorAll('[role="grid"] [role="row"][data-path]')]
+			.sort((a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex')))
+			.map((r) => r.querySelector('.details__name-text, input')?.textContent || r.querySelector('input')?.value)
+	);
+const selectedNames = (page) =>
+	page.evaluate(() =>
+		[...document.querySelectorAll('[role="row"][aria-selected="true"]')].map((r) => r.getAttribute('data-path').split('/').pop())
+	);
+
+async function waitForNames(page, expected, why) {
+	await page
+		.waitForFunction(
+			(names) => {
+				const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
+					(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
+				);
+				return JSON.stringify(rows.map((r) => r.getAttribute('data-path').split('/').pop())) === JSON.stringify(names);
+			},
+			expected,
+			TIMEOUT
+		)
+		.catch(async () => assert.fail(`expected rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await rowNames(page))}; ${why()}`));
+}
+
+test('an Explorer tab lists, sorts, selects, renames, follows and deletes', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-explorer-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'alpha.txt'), 'x'.repeat(300));
+	await writeFile(path.join(folder, 'bravo.txt'), 'x'.repeat(10));
+	await writeFile(path.join(folder, 'charlie.txt'), 'x'.repeat(2000));
+	await mkdir(path.join(folder, 'docs'));
+
+	const quorex = await startQuorex([]);
+	t.after(quorex.stop);
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(page, folder);
+	const files = page.getByRole('region', { name: 'Files' });
+	await files.waitFor(TIMEOUT);
+
+	// Folders first, then names.
+	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt', 'charlie.txt'], why);
+	const headers = await page.locator('[role="columnheader"]').allTextContents();
+	assert.deepEqual(headers.map((h) => h.replace(/[▲▼]/g, '').trim()), ['Name', 'Kind', 'Modified', 'Size']);
+
+	// Ctrl-click on Size sorts by size; a second one reverses.
+	const size = page.locator('[role="columnheader"][data-column-id="size"]');
+	await size.click({ modifiers: ['Control'] });
+	await waitForNames(page, ['docs', 'bravo.txt', 'alpha.txt', 'charlie.txt'], why);
+	await size.click({ modifiers: ['Control'] });
+	await waitForNames(page, ['docs', 'charlie.txt', 'alpha.txt', 'bravo.txt'], why);
+
+	// Shift-click selects the range in display order.
+	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+	await row('charlie.txt').locator('[data-column-id="size"]').click();
+	await row('bravo.txt').locator('[data-column-id="size"]').click({ modifiers: ['Shift'] });
+	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
+
+	// F2 renames the selected row in place.
+	await row('alpha.txt').locator('[data-column-id="size"]').click();
+	await page.keyboard.press('F2');
+	const input = page.getByRole('textbox', { name: 'New name' });
+	await input.fill('apple.txt');
+	await input.press('Enter');
+	await waitForNames(page, ['docs', 'charlie.txt', 'apple.txt', 'bravo.txt'], why);
+	assert.ok(existsSync(path.join(folder, 'apple.txt')));
+
+	// A file written from outside appears.
+	await writeFile(path.join(folder, 'delta.txt'), 'x'.repeat(1000));
+	await waitForNames(page, ['docs', 'charlie.txt', 'delta.txt', 'apple.txt', 'bravo.txt'], why);
+
+	// Delete sends the selected row to the trash.
+	await row('bravo.txt').locator('[data-column-id="size"]').click();
+	await page.keyboard.press('Delete');
+	await waitForNames(page, ['docs', 'charlie.txt', 'delta.txt', 'apple.txt'], why);
+	assert.ok(!existsSync(path.join(folder, 'bravo.txt')));
+
+	// The keyboard moves the selection.
+	await row('charlie.txt').locator('[data-column-id="size"]').click();
+	await page.keyboard.press('ArrowUp');
+	assert.deepEqual(await selectedNames(page), ['docs']);
+
+	// Double-click opens a folder; its empty state shows.
+	await row('docs').dblclick();
+	await page.getByText('No files found').waitFor(TIMEOUT).catch(() => assert.fail(`the empty folder did not show; ${why()}`));
+	// Commands other parts of the program have not bound yet answer 404; nothing else may fail.
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

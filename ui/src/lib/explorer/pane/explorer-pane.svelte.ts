@@ -1,0 +1,201 @@
+// The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
+import type { FileEntry } from '../file-entry';
+import {
+	DirectoryRuntimeHost,
+	TabDirectoryHost,
+	type HostBridge,
+	type ListingState
+} from '../directory-runtime/directory-runtime-host.svelte';
+import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
+import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
+import { ColumnService } from '../view-model/column-service.svelte';
+import { metadataCellView } from '../view-model/cells';
+import { MetadataValueCache } from '../view-model/metadata-value-cache.svelte';
+import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
+import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
+
+/** What an explorer pane reads of the pane that owns it. */
+export interface ExplorerPaneOwner {
+	readonly id: string;
+	readonly pickerMode: boolean;
+	readonly documentFlow: boolean;
+	readonly currentPath: string;
+	readonly tab?: { id: string } | undefined;
+	requestActiveViewSemanticDemand(): void;
+	navigation: { navigateTo(path: string): Promise<void> };
+	sortFilterPanelOpen: boolean;
+}
+
+export interface ExplorerRuntimeOptions {
+	bridge: HostBridge;
+	preferences?: () => ExplorerPreferences;
+}
+
+const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
+const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
+const noMetadata = { extract: async () => ({}) };
+
+export class ExplorerPane implements FileSystemPane, ViewManagerPane {
+	readonly id: string;
+	readonly pickerMode: boolean;
+	readonly documentFlow: boolean;
+	readonly fileSystem: FileSystemManager;
+	readonly metadataCache = new MetadataValueCache(noMetadata);
+	readonly columns: ColumnService;
+	readonly viewManager: ViewManager;
+	readonly calculations: DetailsCalculationEngine;
+	readonly #owner: ExplorerPaneOwner;
+	readonly #runtime: ExplorerRuntime;
+	#tabHost: TabDirectoryHost | null = null;
+
+	constructor(owner: ExplorerPaneOwner, runtime: ExplorerRuntime) {
+		this.#owner = owner;
+		this.#runtime = runtime;
+		this.id = owner.id;
+		this.pickerMode = owner.pickerMode;
+		this.documentFlow = owner.documentFlow;
+		this.fileSystem = new FileSystemManager(this, runtime.bridge);
+		this.viewManager = new ViewManager(this);
+		this.columns = new ColumnService({
+			viewMode: () => this.viewManager.viewMode,
+			pickerMode: () => this.pickerMode,
+			workspace: () => NO_WORKSPACE,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => false,
+			persist: () => {},
+			refreshWorkspaceDemand: () => {}
+		});
+		this.columns.init();
+		this.calculations = new DetailsCalculationEngine(
+			() => ({
+				workspace: NO_WORKSPACE,
+				metadataCell: (entry, column) =>
+					metadataCellView(entry, column, {
+						data: (f) => this.metadataCache.peek(f),
+						status: (f) => this.metadataCache.getStatus(f)
+					})
+			}),
+			this.metadataCache
+		);
+		this.viewManager.applyExplorerDefaults();
+	}
+
+	/** Shows a folder: pending state first, then the shared listing. */
+	async navigate(path: string): Promise<void> {
+		this.fileSystem.beginPending();
+		await this.fileSystem.loadDirectory(path);
+	}
+
+	refresh(): Promise<void> {
+		const path = this.currentPath();
+		return path ? this.#runtime.host.reloadPath(path) : Promise.resolve();
+	}
+
+	openFolder(path: string): Promise<void> {
+		return this.#owner.navigation.navigateTo(path);
+	}
+
+	/** Renames an entry in place; a failure shows the core's message. Answers the new path. */
+	async rename(entry: FileEntry, newName: string): Promise<string | null> {
+		const name = newName.trim();
+		if (name === '' || name === entry.name) return null;
+		try {
+			const renamed = await this.#runtime.bridge.invoke<string>('rename_path_cmd', { path: entry.path, newName: name });
+			this.viewManager.replaceSelectedPath(entry.path, renamed);
+			return renamed;
+		} catch (e) {
+			this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${messageOf(e)}`);
+			return null;
+		}
+	}
+
+	/** Moves the selected entries to the trash. */
+	async deleteSelected(): Promise<void> {
+		const paths = [...this.viewManager.selectedPaths];
+		if (paths.length === 0) return;
+		try {
+			await this.#runtime.bridge.invoke('delete_files_cmd', { paths });
+			for (const p of paths) this.viewManager.removeSelectedPath(p);
+		} catch (e) {
+			this.#runtime.bridge.toastError(`Could not delete: ${messageOf(e)}`);
+		}
+	}
+
+	destroy(): void {
+		this.fileSystem.destroy();
+		this.calculations.destroy();
+		this.columns.destroy();
+	}
+
+	// Directory runtime
+
+	currentPath = () => this.#owner.currentPath;
+	workspaceRoot = () => null;
+	checkWorkspace = async () => {};
+
+	tabHost(): TabDirectoryHost {
+		const tabId = this.#owner.tab?.id ?? this.id;
+		if (this.#tabHost?.tabId !== tabId) this.#tabHost = new TabDirectoryHost(this.#runtime.host, tabId);
+		return this.#tabHost;
+	}
+
+	notifySharedListingUpdated(files: FileEntry[], path: string, state: ListingState): void {
+		this.fileSystem.notifySharedListingUpdated(files, path, state);
+	}
+
+	publishListing(_path: string, files: readonly FileEntry[]): void {
+		this.metadataCache.pruneToListing(files);
+	}
+
+	abortThumbnails = (folder: string) => this.#runtime.bridge.abortThumbnails?.(folder);
+
+	// View manager
+
+	shallowListing = () => this.fileSystem.files;
+	recursiveListing = () =>
+		this.fileSystem.recursivePath === null ? null : { path: this.fileSystem.recursivePath, files: this.fileSystem.recursiveFiles };
+	search = () => NO_SEARCH;
+	workspace = () => NO_WORKSPACE;
+	metadata = () => NO_METADATA;
+	metadataColumns = () => [];
+	allMetadataFields = () => [];
+	preferences = (): ExplorerPreferences => this.#runtime.preferences();
+	applyColumnFactoryForMode = (mode: string) => this.columns.applyViewModeFactoryForUnsavedState(mode);
+	closeSortFilterPanel = () => {
+		this.#owner.sortFilterPanelOpen = false;
+	};
+	requestActiveViewSemanticDemand = () => this.#owner.requestActiveViewSemanticDemand();
+	releaseActiveViewSemanticDemand = () => {};
+	saveAutomaticState = () => {};
+	setLastSelectedPath = () => {};
+	calendarDefaultDateSource = () => 'modified';
+	openFileTab = () => {};
+}
+
+/** The process-wide explorer state: one directory runtime shared by every tab. */
+export class ExplorerRuntime {
+	readonly host: DirectoryRuntimeHost;
+	readonly bridge: HostBridge;
+	readonly preferences: () => ExplorerPreferences;
+
+	constructor(options: ExplorerRuntimeOptions) {
+		this.bridge = options.bridge;
+		this.preferences = options.preferences ?? (() => ({}));
+		this.host = new DirectoryRuntimeHost(options.bridge);
+	}
+
+	createPane(owner: ExplorerPaneOwner): ExplorerPane {
+		return new ExplorerPane(owner, this);
+	}
+
+	/** The tab hooks of the layout, answered by the shared host. */
+	get tabRuntime() {
+		const host = this.host;
+		return {
+			setTabWatchActive: (tabId: string, active: boolean) => host.setTabWatchActive(tabId, active),
+			catchUpTab: (tabId: string) => host.catchUpTab(tabId),
+			destroyTab: (tabId: string) => host.destroyTab(tabId),
+			ensureWatch: (path: string, tabId: string) => host.ensureWatch(path, tabId)
+		};
+	}
+}

@@ -1,0 +1,143 @@
+import { describe, expect, it } from 'vitest';
+import { TabContext } from '$lib/layout/center/tab-context.svelte';
+import type { FileEntry } from '../file-entry';
+import { ExplorerRuntime } from './explorer-pane.svelte';
+
+const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => ({
+	name,
+	path: `/d/${name}`,
+	is_file: true,
+	is_dir: false,
+	is_workspace: false,
+	is_child_workspace: false,
+	is_symlink: false,
+	symlink_target: null,
+	symlink_broken: false,
+	online_only: false,
+	size: 1,
+	created: null,
+	modified: null,
+	exif_data: null,
+	...extra
+});
+
+function fakeBridge(listing: Record<string, FileEntry[] | Error>, failures: Record<string, string> = {}) {
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	const toasts: string[] = [];
+	let handler: ((p: unknown) => void) | null = null;
+	return {
+		calls,
+		toasts,
+		emit: (payload: unknown) => handler?.(payload),
+		opens: (path: string) => calls.filter((c) => c.name === 'open_directory_cmd' && c.args.path === path).length,
+		releases: (path: string) => calls.filter((c) => c.name === 'release_directory_cmd' && c.args.path === path).length,
+		bridge: {
+			async invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+				calls.push({ name, args });
+				if (name in failures) throw failures[name];
+				if (name === 'rename_path_cmd') return `/d/${args.newName}` as T;
+				if (name === 'open_directory_cmd') {
+					const found = listing[args.path as string];
+					if (found instanceof Error) throw found.message;
+					return { path: args.path, entries: found ?? [], revision: { filesystemGeneration: 1 }, folderUnavailable: false } as T;
+				}
+				return undefined as T;
+			},
+			async listen<T>(_event: string, h: (p: T) => void) {
+				handler = h as (p: unknown) => void;
+				return () => (handler = null);
+			},
+			toastError: (message: string) => toasts.push(message)
+		}
+	};
+}
+
+function explorerTab(fake: ReturnType<typeof fakeBridge>) {
+	const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+	const tab = new TabContext({
+		environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (pane) => runtime.createPane(pane) } }
+	});
+	tab.init();
+	tab.directoryHost.onTabActivated();
+	return { tab, runtime, explorer: () => tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']> };
+}
+
+describe('explorer pane', () => {
+	it('lists the folder it navigates to, sorted for display', async () => {
+		const fake = fakeBridge({ '/d': [entry('b.txt', { size: 5 }), entry('a.txt', { size: 9 })] });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		expect(explorer().fileSystem.isPending).toBe(false);
+		expect(explorer().viewManager.displayOrderFiles.map((f) => f.name)).toEqual(['a.txt', 'b.txt']);
+		expect(explorer().columns.visibleColumns.map((c) => c.definition.label)).toEqual(['Name', 'Kind', 'Modified', 'Size']);
+	});
+
+	it('releases each folder it opened when it moves on and when the tab closes', async () => {
+		const fake = fakeBridge({ '/a': [entry('x')], '/b': [entry('y')] });
+		const { tab } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/a');
+		await tab.pane!.navigation.navigateTo('/b');
+		expect(fake.opens('/a')).toBe(fake.releases('/a'));
+		expect(fake.releases('/b')).toBe(0);
+		tab.destroy();
+		expect(fake.opens('/b')).toBeGreaterThan(0);
+		expect(fake.releases('/b')).toBe(fake.opens('/b'));
+	});
+
+	it('two tabs on one folder share one listing and keep it open until the last one closes', async () => {
+		const fake = fakeBridge({ '/d': [entry('x')] });
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const env = { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (pane: never) => runtime.createPane(pane) } };
+		const [one, two] = [new TabContext({ environment: env }), new TabContext({ environment: env })];
+		for (const t of [one, two]) t.directoryHost.onTabActivated();
+		await one.pane!.navigation.navigateTo('/d');
+		await two.pane!.navigation.navigateTo('/d');
+		one.destroy();
+		expect(fake.releases('/d')).toBe(0);
+		two.destroy();
+		expect(fake.releases('/d')).toBe(fake.opens('/d'));
+	});
+
+	it('follows change events and reports a failed load', async () => {
+		const fake = fakeBridge({ '/d': [entry('x')], '/gone': new Error('Failed to read /gone: No such file or directory (os error 2)') });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		fake.emit({ path: '/d', entries: [entry('x'), entry('new.txt')], revision: { filesystemGeneration: 2 }, folderUnavailable: false });
+		expect(explorer().fileSystem.files.map((f) => f.name)).toEqual(['x', 'new.txt']);
+		await tab.pane!.navigation.navigateTo('/gone');
+		expect(explorer().fileSystem.loadError).toContain('os error 2');
+		expect(fake.toasts).toEqual(['Could not refresh folder: Failed to read /gone: No such file or directory (os error 2)']);
+	});
+
+	it('renames and deletes through the core, keeping the selection on what is left', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt'), entry('b.txt')] });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		const [a, b] = explorer().viewManager.displayOrderFiles;
+		explorer().viewManager.selectSingle(a);
+		expect(await explorer().rename(a, '  c.txt ')).toBe('/d/c.txt');
+		expect(fake.calls.find((c) => c.name === 'rename_path_cmd')?.args).toEqual({ path: '/d/a.txt', newName: 'c.txt' });
+		expect(explorer().viewManager.selectedPaths).toEqual(['/d/c.txt']);
+		expect(await explorer().rename(b, 'b.txt')).toBeNull();
+		expect(await explorer().rename(b, '   ')).toBeNull();
+		expect(fake.calls.filter((c) => c.name === 'rename_path_cmd')).toHaveLength(1);
+		await explorer().deleteSelected();
+		expect(fake.calls.find((c) => c.name === 'delete_files_cmd')?.args).toEqual({ paths: ['/d/c.txt'] });
+		expect(explorer().viewManager.selectedPaths).toEqual([]);
+	});
+
+	it.each([
+		['rename_path_cmd', 'Failed to rename /d/a.txt: Permission denied (os error 13)', 'Could not rename a.txt: '],
+		['delete_files_cmd', 'Failed to trash /d/a.txt: Permission denied (os error 13)', 'Could not delete: ']
+	])('a failing %s shows the core message and keeps the selection', async (command, message, prefix) => {
+		const fake = fakeBridge({ '/d': [entry('a.txt')] }, { [command]: message });
+		const { tab, explorer } = explorerTab(fake);
+		await tab.pane!.navigation.navigateTo('/d');
+		const [a] = explorer().viewManager.displayOrderFiles;
+		explorer().viewManager.selectSingle(a);
+		if (command === 'rename_path_cmd') expect(await explorer().rename(a, 'z.txt')).toBeNull();
+		else await explorer().deleteSelected();
+		expect(fake.toasts).toEqual([prefix + message]);
+		expect(explorer().viewManager.selectedPaths).toEqual(['/d/a.txt']);
+	});
+});

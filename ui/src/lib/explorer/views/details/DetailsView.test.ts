@@ -1,0 +1,85 @@
+import { cleanup, fireEvent, render } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import { tick } from 'svelte';
+import { TabContext } from '$lib/layout/center/tab-context.svelte';
+import type { FileEntry } from '../../file-entry';
+import { ExplorerRuntime, type ExplorerPane } from '../../pane/explorer-pane.svelte';
+import DetailsView from './DetailsView.svelte';
+
+const entry = (i: number): FileEntry => ({
+	name: `file-${String(i).padStart(6, '0')}.txt`,
+	path: `/big/file-${String(i).padStart(6, '0')}.txt`,
+	is_file: true,
+	is_dir: false,
+	is_workspace: false,
+	is_child_workspace: false,
+	is_symlink: false,
+	symlink_target: null,
+	symlink_broken: false,
+	online_only: false,
+	size: (i * 7919) % 100_000,
+	created: null,
+	modified: null,
+	exif_data: null
+});
+
+async function paneWith(entries: FileEntry[]): Promise<ExplorerPane> {
+	const runtime = new ExplorerRuntime({
+		bridge: {
+			invoke: async <T,>(name: string, args: Record<string, unknown> = {}) =>
+				(name === 'open_directory_cmd' ? { path: args.path, entries, revision: { filesystemGeneration: 1 }, folderUnavailable: false } : null) as T,
+			listen: async () => () => {},
+			toastError: () => {}
+		}
+	});
+	const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (p) => runtime.createPane(p) } } });
+	tab.directoryHost.onTabActivated();
+	await tab.pane!.navigation.navigateTo('/big');
+	return tab.pane!.explorer as ExplorerPane;
+}
+
+const mountedNames = (container: HTMLElement) =>
+	[...container.querySelectorAll('[role="row"][data-path]')].map((r) => r.querySelector('.details__name-text')?.textContent);
+
+// jsdom has no layout; the view only needs the observer to exist.
+globalThis.ResizeObserver ??= class {
+	observe() {}
+	unobserve() {}
+	disconnect() {}
+} as unknown as typeof ResizeObserver;
+
+afterEach(cleanup);
+
+describe('Details view', () => {
+	it('mounts only the rows in view of a 100,000-entry folder', async () => {
+		const explorer = await paneWith(Array.from({ length: 100_000 }, (_, i) => entry(i)));
+		const { container } = render(DetailsView, { explorer });
+		await tick();
+		const rows = container.querySelectorAll('[role="row"][data-path]');
+		expect(rows.length).toBeGreaterThan(0);
+		expect(rows.length).toBeLessThan(50);
+		expect((container.querySelector('.details__body') as HTMLElement).style.height).toBe(`${100_000 * 42}px`);
+	}, 30_000);
+
+	it('sorts on ctrl-click and opens the column menu on a plain click', async () => {
+		const explorer = await paneWith([entry(3), entry(1), entry(2)]);
+		const { container, getByRole, queryByRole } = render(DetailsView, { explorer });
+		await tick();
+		const size = container.querySelector('[role="columnheader"][data-column-id="size"]') as HTMLElement;
+		await fireEvent.click(size);
+		expect(getByRole('menu').textContent).toContain('Sort Descending');
+		expect(explorer.viewManager.sortMode).toBe('name');
+		await fireEvent.click(getByRole('menuitem', { name: 'Hide' }));
+		expect(queryByRole('menu')).toBeNull();
+		expect(explorer.columns.visibleColumns.map((c) => c.id)).not.toContain('size');
+
+		explorer.columns.setColumnVisible('size', true);
+		await tick();
+		const again = container.querySelector('[role="columnheader"][data-column-id="size"]') as HTMLElement;
+		await fireEvent.click(again, { ctrlKey: true });
+		expect(queryByRole('menu')).toBeNull();
+		const bySize = [entry(3), entry(1), entry(2)].sort((a, b) => a.size - b.size).map((e) => e.name);
+		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual(bySize);
+		expect(mountedNames(container)[0]).toBe(bySize[0]);
+	});
+});
