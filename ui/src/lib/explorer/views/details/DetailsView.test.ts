@@ -82,4 +82,51 @@ describe('Details view', () => {
 		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual(bySize);
 		expect(mountedNames(container)[0]).toBe(bySize[0]);
 	});
+
+	it('resizes a column by its handle, never below the minimum, and swallows the click after release', async () => {
+		const explorer = await paneWith([entry(1)]);
+		const { container, queryByRole } = render(DetailsView, { explorer });
+		await tick();
+		const size = () => explorer.columns.visibleColumns.find((c) => c.id === 'size')!;
+		const { width: start, definition } = size();
+		const handle = container.querySelector('[data-resize-handle="size"]') as HTMLElement;
+
+		await fireEvent.pointerDown(handle, { clientX: 500 });
+		await fireEvent.pointerMove(window, { clientX: 530 });
+		expect(size().width).toBe(start + 30);
+		await fireEvent.pointerMove(window, { clientX: 500 - start - 100 });
+		expect(size().width).toBe(definition.minWidth);
+		await fireEvent.pointerUp(window);
+		await fireEvent.click(container.querySelector('[role="columnheader"][data-column-id="size"]')!);
+		expect(queryByRole('menu')).toBeNull();
+		await fireEvent.pointerMove(window, { clientX: 900 });
+		expect(size().width).toBe(definition.minWidth);
+	});
+
+	it('offers freeze, wrap and hide by column and makes frozen cells sticky', async () => {
+		const explorer = await paneWith([entry(1)]);
+		const { container, getByRole } = render(DetailsView, { explorer });
+		await tick();
+		const header = (id: string) => container.querySelector(`[role="columnheader"][data-column-id="${id}"]`) as HTMLElement;
+
+		await fireEvent.click(header('name'));
+		expect(getByRole('menuitem', { name: 'Hide' })).toHaveProperty('disabled', true);
+		expect(getByRole('menuitem', { name: 'Sort Ascending' })).toHaveProperty('disabled', false);
+
+		await fireEvent.click(header('size'));
+		expect(getByRole('menuitem', { name: 'Hide' })).toHaveProperty('disabled', false);
+		await fireEvent.click(getByRole('menuitem', { name: 'Freeze Column' }));
+		const frozen = explorer.columns.visibleColumns.filter((c) => c.frozen).map((c) => c.id);
+		expect(frozen).toContain('size');
+		const cell = container.querySelector('[role="gridcell"][data-column-id="size"]') as HTMLElement;
+		expect(cell.style.position).toBe('sticky');
+
+		await fireEvent.click(header('size'));
+		await fireEvent.click(getByRole('menuitemcheckbox', { name: 'Wrap column' }));
+		expect(explorer.columns.visibleColumns.find((c) => c.id === 'size')?.wrap).toBe(true);
+		await fireEvent.click(header('size'));
+		expect(getByRole('menuitemcheckbox', { name: /Wrap column/ }).getAttribute('aria-checked')).toBe('true');
+		await fireEvent.click(getByRole('menuitem', { name: 'Unfreeze Column' }));
+		expect(explorer.columns.visibleColumns.find((c) => c.id === 'size')?.frozen).toBeFalsy();
+	});
 });

@@ -15,6 +15,9 @@ export const rowHeightFor = (compact: boolean) => (compact ? COMPACT_ROW_HEIGHT 
 export const fileIconSize = (compact: boolean) => (compact ? 18 : 20);
 export const nameMediaWidth = (rowHeight: number) => (rowHeight <= 32 ? 18 : 20);
 
+/** A column's width while its resize handle is dragged dx pixels. */
+export const resizedWidth = (startWidth: number, minWidth: number, dx: number) => Math.max(minWidth, startWidth + dx);
+
 export interface LayoutColumn {
 	id: string;
 	width: number;
