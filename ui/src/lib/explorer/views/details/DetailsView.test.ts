@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tick } from 'svelte';
+import { getDndManager } from 'brenmoor-ui';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import type { FileEntry } from '../../file-entry';
 import { ExplorerRuntime, type ExplorerPane } from '../../pane/explorer-pane.svelte';
@@ -128,5 +129,20 @@ describe('Details view', () => {
 		expect(getByRole('menuitemcheckbox', { name: /Wrap column/ }).getAttribute('aria-checked')).toBe('true');
 		await fireEvent.click(getByRole('menuitem', { name: 'Unfreeze Column' }));
 		expect(explorer.columns.visibleColumns.find((c) => c.id === 'size')?.frozen).toBeFalsy();
+	});
+
+	it('moves a header dropped in the pane\'s column list to its new visible position', async () => {
+		const explorer = await paneWith([entry(1)]);
+		const { container } = render(DetailsView, { explorer });
+		await tick();
+		const before = explorer.columns.visibleColumns.map((c) => c.id);
+		const list = getDndManager().getListConfig(`details-columns-${explorer.id}`);
+		expect(container.querySelector(`[data-dnd-list="details-columns-${explorer.id}"]`)).not.toBeNull();
+		list!.onReorder!(1, 2);
+		await tick();
+		const after = [before[0], before[2], before[1], ...before.slice(3)];
+		expect(explorer.columns.visibleColumns.map((c) => c.id)).toEqual(after);
+		const headers = [...container.querySelectorAll('[role="columnheader"]')].map((h) => (h as HTMLElement).dataset.columnId);
+		expect(headers).toEqual(after);
 	});
 });
