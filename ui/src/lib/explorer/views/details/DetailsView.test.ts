@@ -145,4 +145,57 @@ describe('Details view', () => {
 		const headers = [...container.querySelectorAll('[role="columnheader"]')].map((h) => (h as HTMLElement).dataset.columnId);
 		expect(headers).toEqual(after);
 	});
+
+	describe('grouped rows', () => {
+		const named = (name: string): FileEntry => ({ ...entry(0), name, path: `/big/${name}` });
+		const files = ['a.txt', 'b.txt', 'c.png', 'd.png', 'e.png'].map(named);
+
+		async function grouped() {
+			const explorer = await paneWith(files);
+			explorer.viewManager.group.groupBy = 'extension';
+			const view = render(DetailsView, { explorer });
+			await tick();
+			return { explorer, ...view };
+		}
+
+		it.each([
+			{ selected: ['/big/c.png'], cleared: true },
+			{ selected: ['/big/c.png', '/big/d.png'], cleared: false },
+			{ selected: ['/big/a.txt'], cleared: false }
+		])('collapsing the png group with $selected selected clears it: $cleared', async ({ selected, cleared }) => {
+			const { explorer, container } = await grouped();
+			const vm = explorer.viewManager;
+			vm.selectedPaths = selected;
+			const header = container.querySelector('[data-group-id="png"]') as HTMLElement;
+			expect(header.textContent).toContain('.png');
+			expect(header.textContent).toContain('3');
+			await fireEvent.click(header);
+			expect(vm.group.isCollapsed('png')).toBe(true);
+			expect(container.querySelector('[data-group-id="png"]')?.getAttribute('aria-expanded')).toBe('false');
+			expect(vm.selectedPaths).toEqual(cleared ? [] : selected);
+			expect(container.querySelector('[data-path="/big/c.png"]')).toBeNull();
+
+			await fireEvent.click(container.querySelector('[data-group-id="png"]')!);
+			expect(vm.group.isCollapsed('png')).toBe(false);
+			expect(container.querySelector('[data-path="/big/c.png"]')).not.toBeNull();
+		});
+
+		it('pins the group header once scrolled past its offset, and not at it', async () => {
+			const { container } = await grouped();
+			const scroller = container.querySelector('[role="grid"]') as HTMLElement;
+			const scrollTo = async (y: number) => {
+				scroller.scrollTop = y;
+				await fireEvent.scroll(scroller);
+			};
+			const pinned = () => container.querySelector('.details__group--pinned') as HTMLElement | null;
+			await scrollTo(0);
+			expect(pinned()).toBeNull();
+			// The png group comes first: header 32 + 3 rows of 42, then the txt header with its gap.
+			await scrollTo(32 + 3 * 42);
+			expect(pinned()).toBeNull();
+			await scrollTo(32 + 3 * 42 + 10);
+			expect(pinned()?.dataset.groupId).toBe('txt');
+			expect(container.querySelectorAll('[data-group-id="txt"]')).toHaveLength(1);
+		});
+	});
 });
