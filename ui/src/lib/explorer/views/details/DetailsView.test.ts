@@ -198,4 +198,49 @@ describe('Details view', () => {
 			expect(container.querySelectorAll('[data-group-id="txt"]')).toHaveLength(1);
 		});
 	});
+
+	describe('calculation row', () => {
+		async function withRow() {
+			const explorer = await paneWith([entry(1), entry(2), entry(3)]);
+			explorer.columns.setCalculationRowVisible(true);
+			const view = render(DetailsView, { explorer });
+			await tick();
+			const button = (id: string) => view.container.querySelector(`.details-calc [data-column-id="${id}"] button`) as HTMLElement;
+			return { explorer, button, ...view };
+		}
+		const menuIds = (container: HTMLElement) =>
+			[...container.querySelectorAll('.details-calc__menu [data-menu-id]')].map((b) => (b as HTMLElement).dataset.menuId);
+
+		it('lists None then only the categories with kinds the column allows', async () => {
+			const { container, button, getByRole } = await withRow();
+			expect(button('name').textContent?.trim()).toBe('Calculate');
+			expect(button('name').title).toBe('Name');
+			await fireEvent.click(button('name'));
+			expect(menuIds(container)).toEqual(['calc-name-none', 'calc-name-Count']);
+			await fireEvent.click(getByRole('menuitem', { name: /Count/ }));
+			expect(menuIds(container)).toEqual(['calc-name-none', 'calc-name-Count', 'calc-name-count', 'calc-name-count-files', 'calc-name-count-folders']);
+
+			await fireEvent.click(button('modified'));
+			const categories = [...container.querySelectorAll('.details-calc__menu [role="menuitem"]')].map((b) => b.textContent?.trim());
+			expect(categories).toEqual(['Count', 'Date']);
+		});
+
+		it('shows a chosen calculation\'s ready result and "-" for an empty one', async () => {
+			const { explorer, container, button, getByRole } = await withRow();
+			await fireEvent.click(button('name'));
+			await fireEvent.click(getByRole('menuitem', { name: /Count/ }));
+			await fireEvent.click(container.querySelector('[data-menu-id="calc-name-count-folders"]')!);
+			expect(explorer.columns.visibleColumns.find((c) => c.id === 'name')?.calculation).toBe('count-folders');
+			await tick();
+			expect(button('name').textContent?.trim()).toBe('0');
+
+			explorer.columns.setColumnCalculation('name', 'count-files');
+			await tick();
+			expect(button('name').textContent?.trim()).toBe('3');
+
+			explorer.columns.setColumnCalculation('modified', 'earliest');
+			await tick();
+			expect(button('modified').textContent?.trim()).toBe('-');
+		});
+	});
 });
