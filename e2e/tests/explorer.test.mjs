@@ -113,6 +113,16 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await size.click({ modifiers: ['Control'] });
 	await waitForNames(page, ['docs', 'charlie.txt', 'alpha.txt', 'bravo.txt'], why);
 
+	// Dragging the Size handle widens the column and the release opens no menu.
+	const before = (await size.boundingBox()).width;
+	const handle = (await page.locator('[data-resize-handle="size"]').boundingBox());
+	await page.mouse.move(handle.x + 2, handle.y + handle.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(handle.x + 62, handle.y + handle.height / 2, { steps: 4 });
+	await page.mouse.up();
+	assert.ok(Math.abs((await size.boundingBox()).width - (before + 60)) <= 1, why());
+	assert.equal(await page.getByRole('menu').count(), 0);
+
 	// Shift-click selects the range in display order.
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
 	await row('charlie.txt').locator('[data-column-id="size"]').click();
