@@ -2,7 +2,7 @@
 import type { MenuItem } from 'brenmoor-ui';
 
 export interface NewItemTarget {
-	createNew(kind: 'folder' | 'file', extension?: string): Promise<unknown>;
+	createNew(kind: 'folder' | 'file', extension?: string, openPageTab?: boolean): Promise<unknown>;
 }
 
 export function emptySpaceMenu(target: NewItemTarget): MenuItem[] {
@@ -20,7 +20,7 @@ export function emptySpaceMenu(target: NewItemTarget): MenuItem[] {
 			items: [
 				action('core.file.newFolder.context', 'Folder', () => target.createNew('folder')),
 				action('core.file.newFile.context', 'File', () => target.createNew('file')),
-				action('core.file.newMarkdown.context', 'Markdown File', () => target.createNew('file', 'md')),
+				action('core.file.newMarkdown.context', 'Markdown File', () => target.createNew('file', 'md', true)),
 				action('core.file.newCsv.context', 'Spreadsheet (CSV)', () => target.createNew('file', 'csv'))
 			]
 		}

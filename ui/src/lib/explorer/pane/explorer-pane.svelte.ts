@@ -120,11 +120,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	}
 
 	/** Creates a folder or a file in the shown folder through the pane's dialog, then selects it. */
-	async createNew(kind: 'folder' | 'file', extension = ''): Promise<string | undefined> {
+	async createNew(kind: 'folder' | 'file', extension = '', openPageTab = false): Promise<string | undefined> {
 		const created =
 			kind === 'folder'
 				? await this.#owner.openNewFolderModal?.()
-				: await this.#owner.openNewFileModal?.(extension, '', { openPageTab: false });
+				: await this.#owner.openNewFileModal?.(extension, '', { openPageTab });
 		if (!created) return undefined;
 		await this.refresh();
 		this.viewManager.selectedPaths = [created];
