@@ -1,5 +1,5 @@
 // Names and paths of new and renamed items.
-import { detectSeparator } from 'brenmoor-ui';
+import { detectSeparator, fileIcon } from 'brenmoor-ui';
 
 export function newFileModalTitle(extension = ''): string {
 	const ext = extension.trim().toLowerCase();
@@ -71,4 +71,10 @@ export function handleRenameKeydown(event: KeyboardEvent, text: string, confirm:
 		event.preventDefault();
 		cancel();
 	}
+}
+
+/** The generic document icon without an extension, else the icon of a file named "new.<ext>". */
+export function newFileModalIcon(extension = ''): string {
+	const ext = extension.trim();
+	return fileIcon(ext ? `new.${ext}` : 'new');
 }

@@ -24,11 +24,21 @@ export interface ExplorerPaneOwner {
 	requestActiveViewSemanticDemand(): void;
 	navigation: { navigateTo(path: string): Promise<void> };
 	sortFilterPanelOpen: boolean;
+	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
+	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
+}
+
+/** Opens the creation dialogs; each answers the created path, or nothing when cancelled. */
+export interface ExplorerDialogs {
+	newFolder(folder: string): Promise<string | null | undefined>;
+	newFile(folder: string, extension: string, defaultContent: string): Promise<string | null | undefined>;
 }
 
 export interface ExplorerRuntimeOptions {
 	bridge: HostBridge;
 	preferences?: () => ExplorerPreferences;
+	dialogs?: ExplorerDialogs;
+	events?: { emit(id: string, payload: unknown): void };
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
@@ -109,6 +119,18 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		}
 	}
 
+	/** Creates a folder or a file in the shown folder through the pane's dialog, then selects it. */
+	async createNew(kind: 'folder' | 'file', extension = '', openPageTab = false): Promise<string | undefined> {
+		const created =
+			kind === 'folder'
+				? await this.#owner.openNewFolderModal?.()
+				: await this.#owner.openNewFileModal?.(extension, '', { openPageTab });
+		if (!created) return undefined;
+		await this.refresh();
+		this.viewManager.selectedPaths = [created];
+		return created;
+	}
+
 	/** Moves the selected entries to the trash. */
 	async deleteSelected(): Promise<void> {
 		const paths = [...this.viewManager.selectedPaths];
@@ -177,8 +199,10 @@ export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
+	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
+		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
 		this.host = new DirectoryRuntimeHost(options.bridge);
@@ -186,6 +210,15 @@ export class ExplorerRuntime {
 
 	createPane(owner: ExplorerPaneOwner): ExplorerPane {
 		return new ExplorerPane(owner, this);
+	}
+
+	/** What every pane gets from the explorer: its explorer half, the creation dialogs and the event bus. */
+	get paneEnvironment() {
+		return {
+			createExplorer: (pane: ExplorerPaneOwner) => this.createPane(pane),
+			dialogs: this.#options.dialogs,
+			events: this.#options.events
+		};
 	}
 
 	/** The tab hooks of the layout, answered by the shared host. */
