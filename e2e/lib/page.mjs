@@ -22,3 +22,21 @@ export function pageErrors(page) {
 	});
 	return errors;
 }
+
+/** Calls a core command from the page, with the page's own credentials. */
+export function callCore(page, name, args) {
+	return page.evaluate(
+		async ([name, args]) => {
+			const res = await fetch('/ipc/' + name, {
+				method: 'POST',
+				headers: { 'Content-Type': 'application/json' },
+				body: JSON.stringify(args ?? {}),
+				credentials: 'same-origin'
+			});
+			const text = await res.text();
+			if (!res.ok) throw new Error(text);
+			return text === '' ? null : JSON.parse(text);
+		},
+		[name, args]
+	);
+}

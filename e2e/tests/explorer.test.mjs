@@ -6,6 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { pageErrors } from '../lib/page.mjs';
+import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
 
 let browser;
 before(async () => {
@@ -16,68 +17,6 @@ after(async () => {
 });
 
 const TIMEOUT = { timeout: 15_000 };
-
-function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, {
-				method: 'POST',
-				headers: { 'Content-Type': 'application/json' },
-				body: JSON.stringify(args ?? {}),
-				credentials: 'same-origin'
-			});
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
-	);
-}
-
-/** A stored Layout of one Explorer tab on `folder`, made the active one. */
-async function openInExplorerTab(page, folder) {
-	const id = 'explorer-e2e';
-	const snapshot = {
-		version: 1,
-		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
-		activeGroupId: `${id}-g`,
-		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0 } }]
-	};
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Explorer', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
-	await page.reload();
-}
-
-const rowNames = (page) =>
-	page.evaluate(() =>
-		[...document.querySelectorAll('[role="grid"] [role="row"][data-path]')]
-			.sort((a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex')))
-			.map((r) => r.querySelector('.details__name-text, input')?.textContent || r.querySelector('input')?.value)
-	);
-const selectedNames = (page) =>
-	page.evaluate(() =>
-		[...document.querySelectorAll('[role="row"][aria-selected="true"]')].map((r) => r.getAttribute('data-path').split('/').pop())
-	);
-
-async function waitForNames(page, expected, why) {
-	await page
-		.waitForFunction(
-			(names) => {
-				const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
-					(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
-				);
-				return JSON.stringify(rows.map((r) => r.getAttribute('data-path').split('/').pop())) === JSON.stringify(names);
-			},
-			expected,
-			TIMEOUT
-		)
-		.catch(async () => assert.fail(`expected rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await rowNames(page))}; ${why()}`));
-}
 
 test('an Explorer tab lists, sorts, selects, renames, follows and deletes', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-explorer-'));

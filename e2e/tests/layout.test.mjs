@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { pageErrors, callCore } from '../lib/page.mjs';
 
 let browser;
 before(async () => {
@@ -24,24 +24,6 @@ function readCenter(page) {
 			tabs: [...group.querySelectorAll('[data-center-tab]')].map((t) => t.getAttribute('data-center-tab')),
 			paths: [...group.querySelectorAll('[data-pane-path]')].map((p) => p.getAttribute('data-pane-path'))
 		}))
-	);
-}
-
-/** Calls a core command from the page, with the page's own credentials. */
-function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, {
-				method: 'POST',
-				headers: { 'Content-Type': 'application/json' },
-				body: JSON.stringify(args ?? {}),
-				credentials: 'same-origin'
-			});
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
 	);
 }
 

@@ -1,0 +1,50 @@
+// Driving an Explorer tab of the main window.
+import assert from 'node:assert/strict';
+import { callCore } from './page.mjs';
+
+const TIMEOUT = { timeout: 15_000 };
+
+/** A stored Layout of one Explorer tab on `folder`, made the active one. */
+export async function openInExplorerTab(page, folder) {
+	const id = 'explorer-e2e';
+	const snapshot = {
+		version: 1,
+		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
+		activeGroupId: `${id}-g`,
+		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0 } }]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: {
+			upsert: { id, name: 'Explorer', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+			activeLayoutId: id
+		}
+	});
+	await page.reload();
+}
+
+export const rowNames = (page) =>
+	page.evaluate(() =>
+		[...document.querySelectorAll('[role="grid"] [role="row"][data-path]')]
+			.sort((a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex')))
+			.map((r) => r.querySelector('.details__name-text, input')?.textContent || r.querySelector('input')?.value)
+	);
+export const selectedNames = (page) =>
+	page.evaluate(() =>
+		[...document.querySelectorAll('[role="row"][aria-selected="true"]')].map((r) => r.getAttribute('data-path').split('/').pop())
+	);
+
+export async function waitForNames(page, expected, why) {
+	await page
+		.waitForFunction(
+			(names) => {
+				const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
+					(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
+				);
+				return JSON.stringify(rows.map((r) => r.getAttribute('data-path').split('/').pop())) === JSON.stringify(names);
+			},
+			expected,
+			TIMEOUT
+		)
+		.catch(async () => assert.fail(`expected rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await rowNames(page))}; ${why()}`));
+}
