@@ -73,9 +73,12 @@ export function visibleNavigatorDrives<T extends NavigatorDrive>(
 	);
 }
 
-/** The drive a bookmark's share is mapped to, or null when it is not connected. */
+/**
+ * The drive a bookmark's share is mapped to, or null when it is not connected. Targets are trimmed
+ * as when drives are hidden behind bookmarks, so a mapped share never vanishes from both lists.
+ */
 export function bookmarkMountPath(bookmark: NavigatorBookmark, drives: readonly NavigatorDrive[]): string | null {
-	return drives.find((d) => d.network_target === bookmark.canonicalUrl)?.path ?? null;
+	return drives.find((d) => d.network_target?.trim() === bookmark.canonicalUrl)?.path ?? null;
 }
 
 export function driveIcon(driveType: string | undefined): string {
