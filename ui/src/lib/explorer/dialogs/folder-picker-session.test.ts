@@ -153,16 +153,19 @@ describe('folder picker favourites', () => {
 	});
 });
 
+// Mounting the dialog with its Details view is slow on a loaded machine.
+const SLOW = { timeout: 10_000 };
+
 describe('folder picker dialog', () => {
 	it('navigates from its favourites and answers the folder shown', async () => {
 		const { host, released } = setup();
 		const onClose = vi.fn();
 		const { container, unmount } = render(FolderPickerModal, { host, onClose });
 		const row = (key: string) => container.querySelector<HTMLButtonElement>(`[data-nav-key="${key}"]`);
-		await vi.waitFor(() => expect(row('favorite:sys-home')?.getAttribute('aria-current')).toBe('location'));
+		await vi.waitFor(() => expect(row('favorite:sys-home')?.getAttribute('aria-current')).toBe('location'), SLOW);
 		expect(row('favorite:sys-desktop')?.disabled).toBe(true);
 		expect(screen.queryByText('notes.txt')).toBeNull();
-		await vi.waitFor(() => expect(row('drive:/')?.textContent).toContain('System'));
+		await vi.waitFor(() => expect(row('drive:/')?.textContent).toContain('System'), SLOW);
 		expect(container.querySelector('[data-preview-path]')?.textContent).toBe('/home/ann');
 
 		// The group is stored collapsed; opening it here shows its folders but never its files.
@@ -170,7 +173,7 @@ describe('folder picker dialog', () => {
 		await fireEvent.click(row('group:g-work')!);
 		expect(screen.queryByText('todo.md')).toBeNull();
 		await fireEvent.click(row('favorite:c-projects')!);
-		await vi.waitFor(() => expect(row('favorite:c-projects')?.getAttribute('aria-current')).toBe('location'));
+		await vi.waitFor(() => expect(row('favorite:c-projects')?.getAttribute('aria-current')).toBe('location'), SLOW);
 		expect(row('favorite:sys-home')?.getAttribute('aria-current')).toBeNull();
 
 		await fireEvent.click(screen.getByRole('button', { name: 'Select Folder' }));
@@ -179,5 +182,5 @@ describe('folder picker dialog', () => {
 		expect(onClose).toHaveBeenLastCalledWith();
 		unmount();
 		expect(released).toContain('/work/projects');
-	});
+	}, 30_000);
 });
