@@ -1,5 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
+import { performRename } from '../new-items';
 import {
 	DirectoryRuntimeHost,
 	TabDirectoryHost,
@@ -39,6 +40,8 @@ export interface ExplorerRuntimeOptions {
 	preferences?: () => ExplorerPreferences;
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
+	/** The favourites, told when a renamed item was one of them. */
+	favorites?: { updatePath(oldPath: string, newPath: string, label: string): unknown };
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
@@ -105,18 +108,23 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return this.#owner.navigation.navigateTo(path);
 	}
 
-	/** Renames an entry in place; a failure shows the core's message. Answers the new path. */
+	/** Renames an entry in place; a failure shows its message. Answers the new path. */
 	async rename(entry: FileEntry, newName: string): Promise<string | null> {
-		const name = newName.trim();
-		if (name === '' || name === entry.name) return null;
-		try {
-			const renamed = await this.#runtime.bridge.invoke<string>('rename_path_cmd', { path: entry.path, newName: name });
-			this.viewManager.replaceSelectedPath(entry.path, renamed);
-			return renamed;
-		} catch (e) {
-			this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${messageOf(e)}`);
-			return null;
-		}
+		let renamed: string | null = null;
+		const pane = {
+			invoke: <T>(name: string, args?: Record<string, unknown>) => this.#runtime.bridge.invoke<T>(name, args),
+			refresh: () => this.refresh(),
+			updateFavoritePath: (from: string, to: string, label: string) => this.#runtime.favorites?.updatePath(from, to, label)
+		};
+		await performRename(
+			pane,
+			entry,
+			newName,
+			(path) => (renamed = path),
+			(message) => this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${message}`)
+		);
+		if (renamed) this.viewManager.replaceSelectedPath(entry.path, renamed);
+		return renamed;
 	}
 
 	/** Creates a folder or a file in the shown folder through the pane's dialog, then selects it. */
@@ -199,12 +207,14 @@ export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
+	readonly favorites: ExplorerRuntimeOptions['favorites'];
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
 		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
+		this.favorites = options.favorites;
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 
