@@ -91,6 +91,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			this.metadataCache
 		);
 		this.viewManager.applyExplorerDefaults();
+		// Tabs and crumbs name drive roots and cloud folders from these lists.
+		if (!this.pickerMode) this.fileSystem.loadDrives().catch(() => {});
 	}
 
 	/** Shows a folder: pending state first, then the shared listing. */
