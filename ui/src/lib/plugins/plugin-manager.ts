@@ -240,7 +240,7 @@ export class PluginManager {
 				registries.previews.register(provider, reg.api);
 				return;
 			case 'metadata':
-				registries.metadata.register(provider, reg.plugin.id);
+				registries.metadata.register(provider, reg.plugin.id, reg.plugin.database, reg.api);
 				return;
 			case 'view':
 				registries.views.register(provider, reg.plugin.id);

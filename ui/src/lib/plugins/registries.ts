@@ -1,43 +1,20 @@
 // The provider registries of one window: previews, metadata, file views and modules.
-import { getFileCategory, getMimeType } from 'brenmoor-ui';
+import { invoke } from '$lib/core/bridge';
+import { byPriority, extensionOf, factsOf, fileMatch, indexBy } from './file-facts';
+import { MetadataRegistry } from './metadata-registry';
+import { ViewRegistry } from './view-registry.svelte';
 import {
 	shortModuleType,
-	type FileBrowserViewProvider,
 	type FileFacts,
-	type FileMatch,
-	type MetadataProvider,
 	type ModulePosition,
 	type ModuleProvider,
 	type PluginComponentRuntime,
 	type PreviewProvider
 } from './types';
 
+export { extensionOf, fileMatch, MetadataRegistry, ViewRegistry };
+
 export const DEFAULT_PREVIEW_PROVIDER_ID = 'quorex.default.preview';
-
-export function extensionOf(name: string): string {
-	const dot = name.lastIndexOf('.');
-	if (dot < 0) return '';
-	return name.slice(dot + 1).toLowerCase();
-}
-
-function factsOf(entry: FileFacts) {
-	const extension = extensionOf(entry.name);
-	const mime = (entry.mimeType ?? (extension ? getMimeType(entry.name) : 'application/octet-stream')).toLowerCase();
-	const category = entry.is_dir ? 'folder' : (entry.category ?? (extension ? getFileCategory(entry.name) : 'unknown'));
-	return { extension, mime, category };
-}
-
-export const fileMatch: FileMatch = {
-	matchesExtension: (entry, list) => {
-		const dot = entry.name.lastIndexOf('.');
-		if (dot < 0) return false;
-		const ext = entry.name.slice(dot + 1).toLowerCase();
-		return list.some((e) => e.toLowerCase() === ext);
-	},
-	matchesMime: (entry, list) =>
-		entry.mimeType !== undefined && list.some((m) => m.toLowerCase() === entry.mimeType!.toLowerCase()),
-	matchesCategory: (entry, list) => entry.category !== undefined && list.includes(entry.category)
-};
 
 interface PreviewRegistration {
 	provider: PreviewProvider;
@@ -45,22 +22,6 @@ interface PreviewRegistration {
 	extensions: Set<string>;
 	mimeTypes: Set<string>;
 	categories: Set<string>;
-}
-
-const byPriority = <T extends { provider: { priority?: number } }>(list: T[]) =>
-	[...list].sort((a, b) => (b.provider.priority ?? 0) - (a.provider.priority ?? 0));
-
-function indexBy<T extends { provider: { priority?: number } }>(regs: T[], keys: (r: T) => Set<string>) {
-	const index = new Map<string, T[]>();
-	for (const reg of regs) {
-		for (const key of keys(reg)) {
-			const list = index.get(key) ?? [];
-			list.push(reg);
-			index.set(key, list);
-		}
-	}
-	for (const [key, list] of index) index.set(key, byPriority(list));
-	return index;
 }
 
 export class PreviewRegistry {
@@ -146,50 +107,6 @@ export class PreviewRegistry {
 
 export const supportsPageTab = (p: PreviewProvider) => p.surface !== undefined && p.destinations?.pageTab === true;
 
-/** Metadata extractors; the column profile and extraction arrive with the metadata columns. */
-export class MetadataRegistry {
-	#providers = new Map<string, { provider: MetadataProvider; pluginId: string }>();
-	register(provider: MetadataProvider, pluginId?: string): void {
-		if (this.#providers.has(provider.id)) {
-			throw new Error(`Metadata provider id collision: "${provider.id}" is already registered`);
-		}
-		this.#providers.set(provider.id, { provider, pluginId: pluginId ?? provider.id });
-	}
-	unregister = (id: string) => this.#providers.delete(id);
-	getProvider = (id: string) => this.#providers.get(id)?.provider;
-	getAllProviders = () =>
-		[...this.#providers.values()].map((r) => r.provider).sort((a, b) => (b.priority ?? 0) - (a.priority ?? 0));
-}
-
-export class ViewRegistry {
-	#views = new Map<string, { provider: FileBrowserViewProvider; pluginId?: string }>();
-	register(provider: FileBrowserViewProvider, pluginId?: string): void {
-		if (this.#views.has(provider.id)) {
-			throw new Error(`File view provider id collision: "${provider.id}" is already registered`);
-		}
-		this.#views.set(provider.id, { provider, pluginId });
-	}
-	unregister = (id: string) => this.#views.delete(id);
-	getView = (id: string) => this.#views.get(id)?.provider;
-	getViewPluginId = (id: string) => this.#views.get(id)?.pluginId;
-	hasView = (id: string) => this.#views.has(id);
-	getAllViews(): FileBrowserViewProvider[] {
-		return [...this.#views.values()]
-			.map((v) => v.provider)
-			.sort((a, b) => a.priority - b.priority || a.id.localeCompare(b.id));
-	}
-	getAvailableViews(hasPropertySchema: boolean): FileBrowserViewProvider[] {
-		return this.getAllViews().filter((v) => hasPropertySchema || v.collectionOnly !== true);
-	}
-	isViewAvailable = (id: string, hasPropertySchema: boolean) =>
-		this.getAvailableViews(hasPropertySchema).some((v) => v.id === id);
-	getFallbackViewId(hasPropertySchema: boolean): string {
-		if (this.isViewAvailable('details', hasPropertySchema)) return 'details';
-		return this.getAvailableViews(hasPropertySchema)[0]?.id ?? 'details';
-	}
-	getDefaultViewId = () => this.getAllViews()[0]?.id;
-}
-
 export class ModuleRegistry {
 	#modules = new Map<string, { provider: ModuleProvider; runtime?: PluginComponentRuntime }>();
 	/** Rises on every registration and removal. */
@@ -241,7 +158,7 @@ let pageRegistries: ProviderRegistries | null = null;
 export function getProviderRegistries(): ProviderRegistries {
 	pageRegistries ??= {
 		previews: new PreviewRegistry(),
-		metadata: new MetadataRegistry(),
+		metadata: new MetadataRegistry({ invoke }),
 		views: new ViewRegistry(),
 		modules: new ModuleRegistry()
 	};

@@ -10,7 +10,9 @@ import { FileSystemManager, type FileSystemPane } from '../directory-runtime/fil
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
-import { MetadataValueCache } from '../view-model/metadata-value-cache.svelte';
+import { MetadataValueCache, type MetadataExtractor } from '../view-model/metadata-value-cache.svelte';
+import { getProviderRegistries } from '$lib/plugins/registries';
+import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-registry';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
 
@@ -39,18 +41,25 @@ export interface ExplorerRuntimeOptions {
 	preferences?: () => ExplorerPreferences;
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
+	/** Where panes extract file metadata; the window's metadata registry by default. */
+	metadata?: MetadataExtractor;
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
-const noMetadata = { extract: async () => ({}) };
+
+/** Metadata cells read the merged record of every provider, through the registry's caches. */
+export const registryMetadataExtractor = (registry: MetadataRegistry): MetadataExtractor => ({
+	extract: async (file) => mergedMetadata(await registry.extractMetadata(file)),
+	forgetPath: (path) => registry.invalidateForPath(path)
+});
 
 export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly id: string;
 	readonly pickerMode: boolean;
 	readonly documentFlow: boolean;
 	readonly fileSystem: FileSystemManager;
-	readonly metadataCache = new MetadataValueCache(noMetadata);
+	readonly metadataCache: MetadataValueCache;
 	readonly columns: ColumnService;
 	readonly viewManager: ViewManager;
 	readonly calculations: DetailsCalculationEngine;
@@ -64,6 +73,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.id = owner.id;
 		this.pickerMode = owner.pickerMode;
 		this.documentFlow = owner.documentFlow;
+		this.metadataCache = new MetadataValueCache(runtime.metadata);
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);
 		this.columns = new ColumnService({
@@ -199,12 +209,14 @@ export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
+	readonly metadata: MetadataExtractor;
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
 		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
+		this.metadata = options.metadata ?? registryMetadataExtractor(getProviderRegistries().metadata);
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 
