@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MetadataRegistry } from './metadata-registry';
 import type { FileFacts, MetadataProvider } from './types';
+import { MetadataValueCache } from '$lib/explorer/view-model/metadata-value-cache.svelte';
+import { entry } from '$lib/explorer/view-model/test-entries';
+import { registryMetadataExtractor } from '$lib/explorer/pane/explorer-pane.svelte';
 
 const provider = (id: string, extra: Partial<MetadataProvider> = {}): MetadataProvider => ({
 	type: 'metadata',
@@ -262,5 +265,21 @@ describe('MetadataRegistry filter options', () => {
 		for (options of [[{ value: 'a' }, { value: 'a' }], [{ value: ' ' }], [{ value: 'a', label: 3 }], 'x']) {
 			await expect(reg.getFilterValueOptions('p', 'k')).rejects.toThrow('Metadata provider "p" returned invalid or duplicate filter options');
 		}
+	});
+});
+
+describe('pane metadata cells', () => {
+	it('fill from the registry: extracted values over raw ones, and a pane invalidation reaches the registry', async () => {
+		const invoke = vi.fn(async () => ({ Make: 'Cam', title: 'raw' }));
+		const { reg } = registry(invoke);
+		reg.register(provider('p', { extract: (_e, raw) => ({ title: `${raw.Make} shot` }) }));
+		const cache = new MetadataValueCache(registryMetadataExtractor(reg));
+		const photo = entry('a.jpg', { path: '/d/a.jpg', size: 3, modified: 9 });
+		cache.pruneToListing([photo]);
+		await cache.request('cell', photo, 'visible');
+		expect(cache.peek(photo)).toEqual({ Make: 'Cam', title: 'Cam shot', modified: '9' });
+		cache.invalidatePath('/d/a.jpg', 'p');
+		await cache.request('cell', photo, 'visible');
+		expect(invoke).toHaveBeenCalledTimes(2);
 	});
 });

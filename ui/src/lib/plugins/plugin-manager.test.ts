@@ -95,9 +95,11 @@ describe('PluginManager', () => {
 		expect(closeCenterTab).toHaveBeenCalledWith('t1');
 	});
 
-	it('registers the built-in modules, each under its full and short type', async () => {
+	it('registers the built-in views and modules, each module under its full and short type', async () => {
 		const { plugins, registries } = manager();
 		await registerBuiltinPlugins(plugins);
+		expect(registries.views.getViewPluginId('details')).toBe('quorex.view.details');
+		expect(plugins.getPlugin('quorex.view.details')).toMatchObject({ name: 'Details View', version: '1.0.0' });
 		expect(registries.modules.getModuleByType('navigator')?.id).toBe('quorex.module.navigator');
 		expect(registries.modules.canPlaceInPosition('help', 'left')).toBe(false);
 		expect(registries.modules.allowsMultiple('quorex.module.terminal')).toBe(true);

@@ -13,6 +13,7 @@ import { metadataCellView } from '../view-model/cells';
 import { MetadataValueCache, type MetadataExtractor } from '../view-model/metadata-value-cache.svelte';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-registry';
+import type { FileFacts } from '$lib/plugins/types';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
 
@@ -50,7 +51,7 @@ const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof
 
 /** Metadata cells read the merged record of every provider, through the registry's caches. */
 export const registryMetadataExtractor = (registry: MetadataRegistry): MetadataExtractor => ({
-	extract: async (file) => mergedMetadata(await registry.extractMetadata(file)),
+	extract: async (file) => mergedMetadata(await registry.extractMetadata(file as unknown as FileFacts)),
 	forgetPath: (path) => registry.invalidateForPath(path)
 });
 
@@ -202,6 +203,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
 	openFileTab = () => {};
+	views = () => getProviderRegistries().views;
 }
 
 /** The process-wide explorer state: one directory runtime shared by every tab. */
