@@ -2,6 +2,8 @@
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
 import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
+import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
 import { FolderPresentationIndex } from './folder-presentation';
 import { FolderStoreClient } from './folder-store';
@@ -110,6 +112,7 @@ export class Core {
 	readonly folderStore: FolderStoreClient;
 	readonly registries: ProviderRegistries;
 	readonly plugins: PluginManager;
+	readonly pluginSettings: PluginSettingsService;
 	readonly startupJobs: StartupJob[];
 
 	/** Managers of other parts, registered by name before start-up reaches them. */
@@ -164,7 +167,8 @@ export class Core {
 			reportRecovery: (message, backupPath) =>
 				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined)
 		});
-		this.plugins = new PluginManager({ registries: this.registries, events: this.events });
+		this.pluginSettings = new PluginSettingsService(this.state);
+		this.plugins = new PluginManager({ registries: this.registries, events: this.events, settings: this.pluginSettings });
 	}
 
 	get isMainShell(): boolean {
@@ -196,7 +200,7 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins);
+		this.#plugins ??= registerBuiltinPlugins(this.plugins, { registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()) });
 		return this.#plugins;
 	}
 
