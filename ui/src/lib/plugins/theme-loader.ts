@@ -66,7 +66,7 @@ export function validateThemeManifest(value: unknown, pluginId: string, source: 
 			if (cssSupports && !cssSupports('color', v)) throw new Error(`Theme preview.${colour} is not a valid CSS color: "${v}"`);
 		}
 	}
-	return { id, name: name as string, mode, author: author as string | undefined, preview: preview as ThemeDefinition['preview'] };
+	return { id, name: name as string, mode: mode as 'light' | 'dark', author: author as string | undefined, preview: preview as ThemeDefinition['preview'] };
 }
 
 export function validateThemeTokens(css: string, source: string, cssSupports?: ThemeLoaderHost['cssSupports']): Map<string, string> {

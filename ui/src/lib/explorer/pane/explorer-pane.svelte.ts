@@ -14,6 +14,7 @@ import { MetadataValueCache, type MetadataExtractor } from '../view-model/metada
 import { getProviderRegistries } from '$lib/plugins/registries';
 import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-registry';
 import type { FileFacts } from '$lib/plugins/types';
+import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
 
@@ -42,7 +43,9 @@ export interface ExplorerRuntimeOptions {
 	preferences?: () => ExplorerPreferences;
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
-	/** Where panes extract file metadata; the window's metadata registry by default. */
+	/** The window's metadata providers; the page's registry by default, none when null. */
+	metadataRegistry?: MetadataRegistry | null;
+	/** Where panes extract file metadata; the metadata registry by default. */
 	metadata?: MetadataExtractor;
 }
 
@@ -81,7 +84,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			viewMode: () => this.viewManager.viewMode,
 			pickerMode: () => this.pickerMode,
 			workspace: () => NO_WORKSPACE,
-			metadataProviders: () => [],
+			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
 			folderHasSavedViews: () => false,
 			persist: () => {},
 			refreshWorkspaceDemand: () => {}
@@ -176,8 +179,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.fileSystem.notifySharedListingUpdated(files, path, state);
 	}
 
-	publishListing(_path: string, files: readonly FileEntry[]): void {
+	publishListing(path: string, files: readonly FileEntry[]): void {
 		this.metadataCache.pruneToListing(files);
+		const registry = this.#runtime.metadataRegistry;
+		if (!registry) return;
+		void publishMetadataProfile(registry, path, files, (profile) => this.columns.syncMetadataColumns(profile), () => this.fileSystem.shownPath === path);
 	}
 
 	abortThumbnails = (folder: string) => this.#runtime.bridge.abortThumbnails?.(folder);
@@ -212,13 +218,15 @@ export class ExplorerRuntime {
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
 	readonly metadata: MetadataExtractor;
+	readonly metadataRegistry: MetadataRegistry | null;
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
 		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
-		this.metadata = options.metadata ?? registryMetadataExtractor(getProviderRegistries().metadata);
+		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
+		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 
