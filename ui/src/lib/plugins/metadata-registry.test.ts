@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MetadataRegistry } from './metadata-registry';
-import type { FileFacts, MetadataProvider } from './types';
+import type { FileFacts, MetadataAPI, MetadataProvider } from './types';
 import { MetadataValueCache } from '$lib/explorer/view-model/metadata-value-cache.svelte';
 import { entry } from '$lib/explorer/view-model/test-entries';
 import { registryMetadataExtractor } from '$lib/explorer/pane/explorer-pane.svelte';
@@ -26,7 +26,8 @@ const files = (n: number, ext = 'jpg') => Array.from({ length: n }, (_, i) => fi
 
 function registry(invoke = vi.fn(async () => ({}) as unknown)) {
 	const logError = vi.fn();
-	return { reg: new MetadataRegistry({ invoke, logError }), invoke, logError };
+	const readTextFile = vi.fn(async (path: string) => `text of ${path}`);
+	return { reg: new MetadataRegistry({ invoke, logError, readTextFile }), invoke, logError };
 }
 
 describe('MetadataRegistry matching', () => {
@@ -204,12 +205,13 @@ describe('MetadataRegistry extraction', () => {
 
 	it('fetches raw metadata from the core and writes the entry times over it', async () => {
 		const { reg, invoke } = registry(vi.fn(async () => ({ Make: 'Cam', modified: '1', ISO: 200 })));
-		const seen = vi.fn(() => ({}));
-		reg.register(provider('p', { extract: seen }));
-		const { raw } = await reg.extractMetadata(file('a.jpg', { created: 500 }));
+		const seen = vi.fn(async (_e: FileFacts, _raw: unknown, api: MetadataAPI) => ({ text: await api.readTextFile() }));
+		reg.register(provider('p', { extract: seen }), 'quorex.meta');
+		const { raw, extracted } = await reg.extractMetadata(file('a.jpg', { created: 500 }));
 		expect(raw).toEqual({ Make: 'Cam', ISO: '200', created: '500', modified: '1000' });
 		expect(invoke).toHaveBeenCalledWith('get_file_metadata_cmd', { path: '/d/a.jpg', expectedSize: 10, expectedModified: 1000, traceMetrics: false });
-		expect(seen).toHaveBeenCalledWith(expect.anything(), raw, expect.objectContaining({ readablePaths: ['/d/a.jpg'] }));
+		expect(seen).toHaveBeenCalledWith(expect.anything(), raw, expect.objectContaining({ pluginId: 'quorex.meta' }));
+		expect(extracted).toEqual({ text: 'text of /d/a.jpg' });
 	});
 
 	it('turns a failed or missing core command into an empty map, and skips the core for folders and given metadata', async () => {
@@ -257,11 +259,13 @@ describe('MetadataRegistry filter options', () => {
 	it('labels options by their value and refuses invalid or repeated ones', async () => {
 		const { reg } = registry();
 		let options: unknown = [{ value: 'a' }, { value: 'b', label: 'B' }];
-		reg.register(provider('p', { getFilterValueOptions: async () => options }));
+		let read: Promise<string> | undefined;
+		reg.register(provider('p', { getFilterValueOptions: async (_k, api) => ((read ??= api.readTextFile()), options) }));
 		const got = await reg.getFilterValueOptions('p', 'k');
 		expect(got).toEqual([{ value: 'a', label: 'a' }, { value: 'b', label: 'B' }]);
 		expect(Object.isFrozen(got) && Object.isFrozen(got[0])).toBe(true);
 		expect(await reg.getFilterValueOptions('missing', 'k')).toEqual([]);
+		await expect(read).rejects.toThrow('Metadata content reads are available only during extraction');
 		for (options of [[{ value: 'a' }, { value: 'a' }], [{ value: ' ' }], [{ value: 'a', label: 3 }], 'x']) {
 			await expect(reg.getFilterValueOptions('p', 'k')).rejects.toThrow('Metadata provider "p" returned invalid or duplicate filter options');
 		}

@@ -48,7 +48,8 @@ export interface MetadataRegistryHost {
 	invoke?: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 	/** On while the metadata or details performance measurement runs. */
 	traceMetrics?: () => boolean;
-	createMetadataAPI?: (pluginId: string, api: PluginAPI | undefined, readablePaths: readonly string[]) => MetadataAPI;
+	readFile?: (path: string) => Promise<Uint8Array>;
+	readTextFile?: (path: string) => Promise<string>;
 	logError?: (message: string, error: unknown) => void;
 }
 
@@ -304,7 +305,7 @@ export class MetadataRegistry {
 	async getFilterValueOptions(providerId: string, fieldKey: string): Promise<readonly Readonly<Required<FilterValueOption>>[]> {
 		const reg = this.#regs.get(providerId);
 		if (!reg?.provider.getFilterValueOptions) return Object.freeze([]);
-		const returned = await reg.provider.getFilterValueOptions(fieldKey, this.#metadataApi(reg, []));
+		const returned = await reg.provider.getFilterValueOptions(fieldKey, this.#metadataApi(reg, null));
 		const invalid = () => new Error(`Metadata provider "${providerId}" returned invalid or duplicate filter options`);
 		if (!Array.isArray(returned)) throw invalid();
 		const seen = new Set<string>();
@@ -348,7 +349,7 @@ export class MetadataRegistry {
 		const extracted: ExtractedMetadata = {};
 		for (const reg of this.#registrationsFor(entry)) {
 			try {
-				const result = await reg.provider.extract(entry, raw, this.#metadataApi(reg, [entry.path]));
+				const result = await reg.provider.extract(entry, raw, this.#metadataApi(reg, entry.path));
 				Object.assign(extracted, checkExtracted(result, reg.prefix, extracted));
 			} catch (err) {
 				(this.#host.logError ?? console.error)(`Metadata provider "${reg.provider.id}" extraction failed`, err);
@@ -395,9 +396,19 @@ export class MetadataRegistry {
 		map.set(key, value);
 	}
 
-	#metadataApi(reg: Registration, readablePaths: readonly string[]): MetadataAPI {
-		const paths = Object.freeze([...readablePaths]);
-		return this.#host.createMetadataAPI?.(reg.pluginId, reg.api, paths) ?? { pluginId: reg.pluginId, readablePaths: paths };
+	/** Reads reach only the file being extracted, and only while it is. */
+	#metadataApi(reg: Registration, target: string | null): MetadataAPI {
+		const host = this.#host;
+		const read = <T>(reader: ((path: string) => Promise<T>) | undefined): Promise<T> =>
+			target === null || !reader
+				? Promise.reject(new Error('Metadata content reads are available only during extraction'))
+				: reader(target);
+		return Object.freeze({
+			...(reg.api ?? {}),
+			pluginId: reg.pluginId,
+			readFile: () => read(host.readFile),
+			readTextFile: () => read(host.readTextFile)
+		});
 	}
 
 	#reindex(): void {

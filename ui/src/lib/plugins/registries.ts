@@ -1,5 +1,6 @@
 // The provider registries of one window: previews, metadata, file views and modules.
 import { invoke } from '$lib/core/bridge';
+import { normalizeBinaryReadPayload } from '$lib/shared/binary-ipc';
 import { byPriority, extensionOf, factsOf, fileMatch, indexBy } from './file-facts';
 import { MetadataRegistry } from './metadata-registry';
 import { ViewRegistry } from './view-registry.svelte';
@@ -158,7 +159,11 @@ let pageRegistries: ProviderRegistries | null = null;
 export function getProviderRegistries(): ProviderRegistries {
 	pageRegistries ??= {
 		previews: new PreviewRegistry(),
-		metadata: new MetadataRegistry({ invoke }),
+		metadata: new MetadataRegistry({
+			invoke,
+			readTextFile: (path) => invoke<string>('read_text_file_cmd', { path }),
+			readFile: async (path) => normalizeBinaryReadPayload(await invoke<unknown>('read_binary_file_cmd', { path }))
+		}),
 		views: new ViewRegistry(),
 		modules: new ModuleRegistry()
 	};

@@ -70,11 +70,10 @@ export interface FilterValueOption {
 	label?: string;
 }
 
-/** What a metadata extractor may reach: its plug-in's interface object, limited to the files it was handed. */
-export interface MetadataAPI {
-	pluginId: string;
-	readablePaths: readonly string[];
-	[key: string]: unknown;
+/** A metadata provider's interface object: its plug-in's, plus reads of the file being extracted. */
+export interface MetadataAPI extends PluginAPI {
+	readFile(): Promise<Uint8Array>;
+	readTextFile(): Promise<string>;
 }
 
 export interface MetadataProvider {
