@@ -168,3 +168,16 @@ describe('PreviewRegistry', () => {
 		expect(r.getPageTabProviderForFile(file('a.txt'))?.id).toBe('quorex.default.preview');
 	});
 });
+
+describe('ModuleRegistry placement', () => {
+	it('places a module without positions in every dock but the centre, and keeps unknown restored centre tabs', () => {
+		const r = new ModuleRegistry();
+		r.register(mod('quorex.module.free', { allowedPositions: [] }));
+		r.register(mod('quorex.module.side', { allowedPositions: undefined }));
+		r.register(mod('quorex.module.tabbed', { allowedPositions: ['center'] }));
+		expect(['left', 'bottom', 'center'].map((p) => r.canPlaceInPosition('free', p as never))).toEqual([true, true, false]);
+		expect(r.getModulesForPosition('center').map((m) => m.id)).toEqual(['quorex.module.tabbed']);
+		expect(r.getModulesForPosition('right').map((m) => m.id)).toEqual(['quorex.module.free', 'quorex.module.side']);
+		expect(['gone', 'tabbed', 'side'].map((t) => r.canPlaceRestoredCenterModule(t))).toEqual([true, true, false]);
+	});
+});

@@ -108,6 +108,10 @@ export class PreviewRegistry {
 
 export const supportsPageTab = (p: PreviewProvider) => p.surface !== undefined && p.destinations?.pageTab === true;
 
+/** No listed positions means every dock position, never the centre. */
+const allowsPosition = (provider: ModuleProvider, position: ModulePosition) =>
+	provider.allowedPositions?.length ? provider.allowedPositions.includes(position) : position !== 'center';
+
 export class ModuleRegistry {
 	#modules = new Map<string, { provider: ModuleProvider; runtime?: PluginComponentRuntime }>();
 	/** Rises on every registration and removal. */
@@ -138,11 +142,16 @@ export class ModuleRegistry {
 		return p ? this.getRuntime(p.id) : undefined;
 	};
 	getAllModules = () => [...this.#modules.values()].map((m) => m.provider);
-	getModulesForPosition = (position: ModulePosition) =>
-		this.getAllModules().filter((m) => m.allowedPositions.includes(position));
-	canPlaceInPosition = (type: string, position: ModulePosition) =>
-		this.getModuleByType(type)?.allowedPositions.includes(position) ?? false;
-	canPlaceRestoredCenterModule = (type: string) => this.canPlaceInPosition(type, 'center');
+	getModulesForPosition = (position: ModulePosition) => this.getAllModules().filter((m) => allowsPosition(m, position));
+	canPlaceInPosition = (type: string, position: ModulePosition) => {
+		const provider = this.getModuleByType(type);
+		return provider !== undefined && allowsPosition(provider, position);
+	};
+	/** A restored layout keeps tabs of modules that are not registered movable. */
+	canPlaceRestoredCenterModule = (type: string) => {
+		const provider = this.getModuleByType(type);
+		return provider === undefined || allowsPosition(provider, 'center');
+	};
 	allowsMultiple = (type: string) => this.getModuleByType(type)?.allowMultiple === true;
 	hasModule = (type: string) => this.getModuleByType(type) !== undefined;
 }

@@ -130,7 +130,7 @@ export interface ModuleProvider {
 	id: string;
 	name: string;
 	icon?: string;
-	allowedPositions: ModulePosition[];
+	allowedPositions?: ModulePosition[];
 	defaultPosition: ModulePosition;
 	component?: Component<any>;
 	allowMultiple?: boolean;
