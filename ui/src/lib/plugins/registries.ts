@@ -5,7 +5,7 @@ import { byPriority, extensionOf, factsOf, fileMatch, indexBy } from './file-fac
 import { MetadataRegistry } from './metadata-registry';
 import { ViewRegistry } from './view-registry.svelte';
 import {
-	shortModuleType,
+	MODULE_TYPE_PREFIX,
 	type FileFacts,
 	type ModulePosition,
 	type ModuleProvider,
@@ -130,12 +130,8 @@ export class ModuleRegistry {
 	}
 
 	getModule = (id: string) => this.#modules.get(id)?.provider;
-	/** A type and the same type with or without the "quorex.module." prefix name one provider. */
-	getModuleByType(type: string): ModuleProvider | undefined {
-		const short = shortModuleType(type);
-		for (const { provider } of this.#modules.values()) if (shortModuleType(provider.id) === short) return provider;
-		return undefined;
-	}
+	/** The id itself, else "quorex.module." followed by the type. */
+	getModuleByType = (type: string): ModuleProvider | undefined => this.getModule(type) ?? this.getModule(MODULE_TYPE_PREFIX + type);
 	getRuntime = (id: string) => this.#modules.get(id)?.runtime;
 	getRuntimeByType = (type: string) => {
 		const p = this.getModuleByType(type);
