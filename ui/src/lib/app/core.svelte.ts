@@ -2,6 +2,8 @@
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
 import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
+import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
 import { FolderPresentationIndex } from './folder-presentation';
 import { FolderStoreClient } from './folder-store';
@@ -116,6 +118,7 @@ export class Core {
 	readonly folderStore: FolderStoreClient;
 	readonly registries: ProviderRegistries;
 	readonly plugins: PluginManager;
+	readonly pluginSettings: PluginSettingsService;
 	readonly startupJobs: StartupJob[];
 
 	/** Managers of other parts, registered by name before start-up reaches them. */
@@ -186,11 +189,13 @@ export class Core {
 			toasts: getToastManager(),
 			session: this.state
 		});
+		this.pluginSettings = new PluginSettingsService(this.state);
 		this.plugins = new PluginManager({
 			registries: this.registries,
 			events: this.events,
 			commands: this.commands,
-			shortcuts: this.shortcuts
+			shortcuts: this.shortcuts,
+			settings: this.pluginSettings
 		});
 	}
 
@@ -233,7 +238,7 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins);
+		this.#plugins ??= registerBuiltinPlugins(this.plugins, { registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()) });
 		return this.#plugins;
 	}
 

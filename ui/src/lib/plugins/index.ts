@@ -4,3 +4,7 @@ export { PluginManager, AggregateCleanupError, type PluginManagerHost, type Modu
 export { registerBuiltinPlugins, builtinPlugins, type BuiltinRegistrationHost } from './builtin';
 export { builtinModuleProviders } from './builtin/modules';
 export { default as PluginSurfaceBoundary } from './PluginSurfaceBoundary.svelte';
+export * from './metadata-registry';
+export { DEFAULT_VIEW_ID } from './view-registry.svelte';
+export { PluginSettingsService, resolveViewOption, validatePluginSettingsSchema, validatePluginSettingsValue, type PluginSettings, type PluginSettingsChange } from './settings/plugin-settings.svelte';
+export { PluginThemeLoader, type ThemeLoaderHost } from './theme-loader';

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { ModuleRegistry, MetadataRegistry, PreviewRegistry, ViewRegistry } from './registries';
 import { PluginManager, type PluginManagerHost } from './plugin-manager';
 import { registerBuiltinPlugins } from './builtin';
+import { PluginSettingsService } from './settings/plugin-settings.svelte';
 import type { ModuleProvider, PreviewProvider, QuorexPlugin } from './types';
 
 function manager(extra: Partial<PluginManagerHost> = {}) {
@@ -73,6 +74,35 @@ describe('PluginManager', () => {
 		expect(plugins.isActive('r')).toBe(false);
 	});
 
+	it('loads settings and registers themes around onActivate, and withdraws both when activation fails', async () => {
+		const order: string[] = [];
+		const settings = new PluginSettingsService({ get: async () => ({ size: 3 }), set: async () => {} });
+		const themes = {
+			registerPluginThemes: vi.fn(() => void order.push('themes')),
+			commitPluginThemeRegistration: vi.fn(() => void order.push('commit')),
+			unregisterPluginThemes: vi.fn(() => void order.push('withdraw'))
+		};
+		const { plugins } = manager({ settings, themes });
+		const schema = { title: 'T', fields: [{ key: 'size', type: 'number' as const, label: 'Size', default: 1 }] };
+		plugins.register({ id: 'ok', name: 'Ok', version: '1', settings: schema, onActivate: () => void order.push('activate') });
+		await plugins.activate('ok');
+		expect(order).toEqual(['themes', 'activate', 'commit']);
+		expect(plugins.getPluginSettings('ok')).toEqual({ size: 3 });
+		expect(plugins.getPluginSettings('nobody')).toEqual({});
+		expect(plugins.getPluginSettingsSchema('ok')).toBe(schema);
+		await plugins.deactivate('ok');
+		expect(order.at(-1)).toBe('withdraw');
+		expect(plugins.getPluginSettings('ok')).toEqual({});
+
+		order.length = 0;
+		plugins.register({ id: 'bad', name: 'Bad', version: '1', onActivate: () => { throw new Error('no'); } });
+		await expect(plugins.activate('bad')).rejects.toThrow('no');
+		expect(order).toEqual(['themes', 'withdraw']);
+		plugins.register({ id: 'bad-schema', name: 'B', version: '1', settings: { title: '', fields: [] } });
+		await expect(plugins.activate('bad-schema')).rejects.toThrow('Invalid plugin settings schema: title is required');
+		expect(plugins.isActive('bad-schema')).toBe(false);
+	});
+
 	it('refuses reload state that cannot be cloned', async () => {
 		const { plugins } = manager();
 		plugins.register({ id: 's', name: 'S', version: '1', onBeforeReload: () => () => 1 } as QuorexPlugin);
@@ -95,9 +125,24 @@ describe('PluginManager', () => {
 		expect(closeCenterTab).toHaveBeenCalledWith('t1');
 	});
 
-	it('registers the built-in modules, each under its full and short type', async () => {
+	it('activates every built-in plug-in even when one fails, then skips the later start-up steps', async () => {
+		const { plugins, registries } = manager();
+		const host = { refreshViewModeCommands: vi.fn(), registerBuiltinThemes: vi.fn(), initializeCommunityLoader: vi.fn() };
+		const failing: QuorexPlugin = { id: 'quorex.bad', name: 'Bad', version: '1', onActivate: () => Promise.reject(new Error('broken')) };
+		const fine: QuorexPlugin = { id: 'quorex.fine', name: 'Fine', version: '1', providers: [mod('quorex.module.fine')] };
+		await expect(registerBuiltinPlugins(plugins, host, [failing, fine])).rejects.toThrow('broken');
+		expect(registries.modules.hasModule('quorex.module.fine')).toBe(true);
+		expect([host.refreshViewModeCommands, host.registerBuiltinThemes, host.initializeCommunityLoader].map((f) => f.mock.calls.length)).toEqual([0, 0, 0]);
+		const ok = manager();
+		await registerBuiltinPlugins(ok.plugins, host, [fine]);
+		expect(host.registerBuiltinThemes).toHaveBeenCalledOnce();
+	});
+
+	it('registers the built-in views and modules, each module under its full and short type', async () => {
 		const { plugins, registries } = manager();
 		await registerBuiltinPlugins(plugins);
+		expect(registries.views.getViewPluginId('details')).toBe('quorex.view.details');
+		expect(plugins.getPlugin('quorex.view.details')).toMatchObject({ name: 'Details View', version: '1.0.0' });
 		expect(registries.modules.getModuleByType('navigator')?.id).toBe('quorex.module.navigator');
 		expect(registries.modules.canPlaceInPosition('help', 'left')).toBe(false);
 		expect(registries.modules.allowsMultiple('quorex.module.terminal')).toBe(true);
@@ -121,5 +166,18 @@ describe('PreviewRegistry', () => {
 		expect(r.getPageTabProviderForFile(file('a.txt'))).toBeUndefined();
 		r.register(preview('quorex.default.preview', { surface: {} as never, destinations: { pageTab: true } }));
 		expect(r.getPageTabProviderForFile(file('a.txt'))?.id).toBe('quorex.default.preview');
+	});
+});
+
+describe('ModuleRegistry placement', () => {
+	it('places a module without positions in every dock but the centre, and keeps unknown restored centre tabs', () => {
+		const r = new ModuleRegistry();
+		r.register(mod('quorex.module.free', { allowedPositions: [] }));
+		r.register(mod('quorex.module.side', { allowedPositions: undefined }));
+		r.register(mod('quorex.module.tabbed', { allowedPositions: ['center'] }));
+		expect(['left', 'bottom', 'center'].map((p) => r.canPlaceInPosition('free', p as never))).toEqual([true, true, false]);
+		expect(r.getModulesForPosition('center').map((m) => m.id)).toEqual(['quorex.module.tabbed']);
+		expect(r.getModulesForPosition('right').map((m) => m.id)).toEqual(['quorex.module.free', 'quorex.module.side']);
+		expect(['gone', 'tabbed', 'side'].map((t) => r.canPlaceRestoredCenterModule(t))).toEqual([true, true, false]);
 	});
 });

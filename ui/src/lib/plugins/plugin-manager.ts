@@ -7,6 +7,7 @@ import {
 	type PluginAPI,
 	type PluginComponentRuntime,
 	type PluginProvider,
+	type PluginSettingsSchema,
 	type QuorexPlugin
 } from './types';
 
@@ -33,8 +34,19 @@ export interface PluginManagerHost {
 		closeCenterTab(tabId: string): void;
 		scheduleLayoutSave(): void;
 	};
-	loadSettings?: (plugin: QuorexPlugin) => Promise<void> | void;
-	dropSettings?: (pluginId: string) => void;
+	settings?: {
+		loadSettings(pluginId: string, schema?: PluginSettingsSchema): Promise<void> | void;
+		clearCache(pluginId: string): void;
+		getAll(pluginId: string): Readonly<Record<string, unknown>>;
+	};
+	initializeDatabase?: (pluginId: string, schema: unknown) => Promise<void> | void;
+	/** Themes found in a plug-in's folder, withdrawn in its clean-up. */
+	themes?: {
+		registerPluginThemes(pluginId: string): Promise<void> | void;
+		commitPluginThemeRegistration(pluginId: string): Promise<void> | void;
+		unregisterPluginThemes(pluginId: string): void;
+		getRegisteredThemes?(pluginId?: string): unknown[];
+	};
 	preloadIcons?: (icons: string[]) => Promise<void> | void;
 	endFileWatches?: (pluginId: string) => void;
 }
@@ -106,13 +118,16 @@ export class PluginManager {
 		const reg = this.#require(id);
 		if (reg.active) return;
 		try {
-			await this.#host.loadSettings?.(reg.plugin);
+			await this.#host.settings?.loadSettings(id, reg.plugin.settings);
+			if (reg.plugin.database) await this.#host.initializeDatabase?.(id, reg.plugin.database);
 			if (reg.plugin.icons?.length) await this.#host.preloadIcons?.(reg.plugin.icons);
 			for (const provider of reg.plugin.providers ?? []) {
 				this.#registerProvider(reg, provider);
 				reg.registered.push(provider);
 			}
+			await this.#host.themes?.registerPluginThemes(id);
 			await reg.plugin.onActivate?.(reg.api);
+			await this.#host.themes?.commitPluginThemeRegistration(id);
 			reg.active = true;
 		} catch (err) {
 			await this.#cleanup(reg).catch(() => {});
@@ -228,6 +243,11 @@ export class PluginManager {
 	hasPlugin = (id: string) => this.#plugins.has(id);
 	isActive = (id: string) => this.#plugins.get(id)?.active === true;
 	getComponentRuntime = (id: string) => this.#plugins.get(id)?.runtime;
+	/** The effective settings; an empty record for an id that is not registered. */
+	getPluginSettings = (id: string): Readonly<Record<string, unknown>> =>
+		(this.#plugins.has(id) ? this.#host.settings?.getAll(id) : undefined) ?? Object.freeze({});
+	getPluginSettingsSchema = (id: string) => this.#plugins.get(id)?.plugin.settings;
+	getRegisteredThemes = (id?: string) => this.#host.themes?.getRegisteredThemes?.(id) ?? [];
 	getPreviewProviders = () => this.#host.registries.previews.getAllProviders();
 	getMetadataProviders = () => this.#host.registries.metadata.getAllProviders();
 	getViewProviders = () => this.#host.registries.views.getAllViews();
@@ -253,7 +273,7 @@ export class PluginManager {
 				registries.previews.register(provider, reg.api);
 				return;
 			case 'metadata':
-				registries.metadata.register(provider, reg.plugin.id);
+				registries.metadata.register(provider, reg.plugin.id, reg.plugin.database, reg.api);
 				return;
 			case 'view':
 				registries.views.register(provider, reg.plugin.id);
@@ -298,12 +318,13 @@ export class PluginManager {
 				errors.push(err);
 			}
 		};
+		attempt(() => this.#host.themes?.unregisterPluginThemes(reg.plugin.id));
 		for (const provider of [...reg.registered].reverse()) attempt(() => this.#unregisterProvider(provider));
 		reg.registered = [];
 		attempt(() => this.#host.shortcuts?.unregisterByPrefix(reg.plugin.id + '.'));
 		attempt(() => this.#host.events?.unsubscribeAll(reg.plugin.id));
 		attempt(() => this.#host.endFileWatches?.(reg.plugin.id));
-		attempt(() => this.#host.dropSettings?.(reg.plugin.id));
+		attempt(() => this.#host.settings?.clearCache(reg.plugin.id));
 		reg.active = false;
 		if (errors.length > 0) throw new AggregateCleanupError(`Plugin "${reg.plugin.id}" cleanup failed`, errors);
 	}

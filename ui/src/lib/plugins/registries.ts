@@ -1,43 +1,21 @@
 // The provider registries of one window: previews, metadata, file views and modules.
-import { getFileCategory, getMimeType } from 'brenmoor-ui';
+import { invoke } from '$lib/core/bridge';
+import { normalizeBinaryReadPayload } from '$lib/shared/binary-ipc';
+import { byPriority, extensionOf, factsOf, fileMatch, indexBy } from './file-facts';
+import { MetadataRegistry } from './metadata-registry';
+import { ViewRegistry } from './view-registry.svelte';
 import {
-	shortModuleType,
-	type FileBrowserViewProvider,
+	MODULE_TYPE_PREFIX,
 	type FileFacts,
-	type FileMatch,
-	type MetadataProvider,
 	type ModulePosition,
 	type ModuleProvider,
 	type PluginComponentRuntime,
 	type PreviewProvider
 } from './types';
 
+export { extensionOf, fileMatch, MetadataRegistry, ViewRegistry };
+
 export const DEFAULT_PREVIEW_PROVIDER_ID = 'quorex.default.preview';
-
-export function extensionOf(name: string): string {
-	const dot = name.lastIndexOf('.');
-	if (dot < 0) return '';
-	return name.slice(dot + 1).toLowerCase();
-}
-
-function factsOf(entry: FileFacts) {
-	const extension = extensionOf(entry.name);
-	const mime = (entry.mimeType ?? (extension ? getMimeType(entry.name) : 'application/octet-stream')).toLowerCase();
-	const category = entry.is_dir ? 'folder' : (entry.category ?? (extension ? getFileCategory(entry.name) : 'unknown'));
-	return { extension, mime, category };
-}
-
-export const fileMatch: FileMatch = {
-	matchesExtension: (entry, list) => {
-		const dot = entry.name.lastIndexOf('.');
-		if (dot < 0) return false;
-		const ext = entry.name.slice(dot + 1).toLowerCase();
-		return list.some((e) => e.toLowerCase() === ext);
-	},
-	matchesMime: (entry, list) =>
-		entry.mimeType !== undefined && list.some((m) => m.toLowerCase() === entry.mimeType!.toLowerCase()),
-	matchesCategory: (entry, list) => entry.category !== undefined && list.includes(entry.category)
-};
 
 interface PreviewRegistration {
 	provider: PreviewProvider;
@@ -45,22 +23,6 @@ interface PreviewRegistration {
 	extensions: Set<string>;
 	mimeTypes: Set<string>;
 	categories: Set<string>;
-}
-
-const byPriority = <T extends { provider: { priority?: number } }>(list: T[]) =>
-	[...list].sort((a, b) => (b.provider.priority ?? 0) - (a.provider.priority ?? 0));
-
-function indexBy<T extends { provider: { priority?: number } }>(regs: T[], keys: (r: T) => Set<string>) {
-	const index = new Map<string, T[]>();
-	for (const reg of regs) {
-		for (const key of keys(reg)) {
-			const list = index.get(key) ?? [];
-			list.push(reg);
-			index.set(key, list);
-		}
-	}
-	for (const [key, list] of index) index.set(key, byPriority(list));
-	return index;
 }
 
 export class PreviewRegistry {
@@ -146,49 +108,9 @@ export class PreviewRegistry {
 
 export const supportsPageTab = (p: PreviewProvider) => p.surface !== undefined && p.destinations?.pageTab === true;
 
-/** Metadata extractors; the column profile and extraction arrive with the metadata columns. */
-export class MetadataRegistry {
-	#providers = new Map<string, { provider: MetadataProvider; pluginId: string }>();
-	register(provider: MetadataProvider, pluginId?: string): void {
-		if (this.#providers.has(provider.id)) {
-			throw new Error(`Metadata provider id collision: "${provider.id}" is already registered`);
-		}
-		this.#providers.set(provider.id, { provider, pluginId: pluginId ?? provider.id });
-	}
-	unregister = (id: string) => this.#providers.delete(id);
-	getProvider = (id: string) => this.#providers.get(id)?.provider;
-	getAllProviders = () =>
-		[...this.#providers.values()].map((r) => r.provider).sort((a, b) => (b.priority ?? 0) - (a.priority ?? 0));
-}
-
-export class ViewRegistry {
-	#views = new Map<string, { provider: FileBrowserViewProvider; pluginId?: string }>();
-	register(provider: FileBrowserViewProvider, pluginId?: string): void {
-		if (this.#views.has(provider.id)) {
-			throw new Error(`File view provider id collision: "${provider.id}" is already registered`);
-		}
-		this.#views.set(provider.id, { provider, pluginId });
-	}
-	unregister = (id: string) => this.#views.delete(id);
-	getView = (id: string) => this.#views.get(id)?.provider;
-	getViewPluginId = (id: string) => this.#views.get(id)?.pluginId;
-	hasView = (id: string) => this.#views.has(id);
-	getAllViews(): FileBrowserViewProvider[] {
-		return [...this.#views.values()]
-			.map((v) => v.provider)
-			.sort((a, b) => a.priority - b.priority || a.id.localeCompare(b.id));
-	}
-	getAvailableViews(hasPropertySchema: boolean): FileBrowserViewProvider[] {
-		return this.getAllViews().filter((v) => hasPropertySchema || v.collectionOnly !== true);
-	}
-	isViewAvailable = (id: string, hasPropertySchema: boolean) =>
-		this.getAvailableViews(hasPropertySchema).some((v) => v.id === id);
-	getFallbackViewId(hasPropertySchema: boolean): string {
-		if (this.isViewAvailable('details', hasPropertySchema)) return 'details';
-		return this.getAvailableViews(hasPropertySchema)[0]?.id ?? 'details';
-	}
-	getDefaultViewId = () => this.getAllViews()[0]?.id;
-}
+/** No listed positions means every dock position, never the centre. */
+const allowsPosition = (provider: ModuleProvider, position: ModulePosition) =>
+	provider.allowedPositions?.length ? provider.allowedPositions.includes(position) : position !== 'center';
 
 export class ModuleRegistry {
 	#modules = new Map<string, { provider: ModuleProvider; runtime?: PluginComponentRuntime }>();
@@ -208,23 +130,24 @@ export class ModuleRegistry {
 	}
 
 	getModule = (id: string) => this.#modules.get(id)?.provider;
-	/** A type and the same type with or without the "quorex.module." prefix name one provider. */
-	getModuleByType(type: string): ModuleProvider | undefined {
-		const short = shortModuleType(type);
-		for (const { provider } of this.#modules.values()) if (shortModuleType(provider.id) === short) return provider;
-		return undefined;
-	}
+	/** The id itself, else "quorex.module." followed by the type. */
+	getModuleByType = (type: string): ModuleProvider | undefined => this.getModule(type) ?? this.getModule(MODULE_TYPE_PREFIX + type);
 	getRuntime = (id: string) => this.#modules.get(id)?.runtime;
 	getRuntimeByType = (type: string) => {
 		const p = this.getModuleByType(type);
 		return p ? this.getRuntime(p.id) : undefined;
 	};
 	getAllModules = () => [...this.#modules.values()].map((m) => m.provider);
-	getModulesForPosition = (position: ModulePosition) =>
-		this.getAllModules().filter((m) => m.allowedPositions.includes(position));
-	canPlaceInPosition = (type: string, position: ModulePosition) =>
-		this.getModuleByType(type)?.allowedPositions.includes(position) ?? false;
-	canPlaceRestoredCenterModule = (type: string) => this.canPlaceInPosition(type, 'center');
+	getModulesForPosition = (position: ModulePosition) => this.getAllModules().filter((m) => allowsPosition(m, position));
+	canPlaceInPosition = (type: string, position: ModulePosition) => {
+		const provider = this.getModuleByType(type);
+		return provider !== undefined && allowsPosition(provider, position);
+	};
+	/** A restored layout keeps tabs of modules that are not registered movable. */
+	canPlaceRestoredCenterModule = (type: string) => {
+		const provider = this.getModuleByType(type);
+		return provider === undefined || allowsPosition(provider, 'center');
+	};
 	allowsMultiple = (type: string) => this.getModuleByType(type)?.allowMultiple === true;
 	hasModule = (type: string) => this.getModuleByType(type) !== undefined;
 }
@@ -241,7 +164,11 @@ let pageRegistries: ProviderRegistries | null = null;
 export function getProviderRegistries(): ProviderRegistries {
 	pageRegistries ??= {
 		previews: new PreviewRegistry(),
-		metadata: new MetadataRegistry(),
+		metadata: new MetadataRegistry({
+			invoke,
+			readTextFile: (path) => invoke<string>('read_text_file_cmd', { path }),
+			readFile: async (path) => normalizeBinaryReadPayload(await invoke<unknown>('read_binary_file_cmd', { path }))
+		}),
 		views: new ViewRegistry(),
 		modules: new ModuleRegistry()
 	};

@@ -37,12 +37,69 @@ export interface PreviewProvider {
 	isEditable?: boolean;
 }
 
+export type MetadataFieldType = 'string' | 'number' | 'date' | 'boolean' | 'array' | 'dynamic-enum';
+
+export interface MetadataSchemaField {
+	key: string;
+	label?: string;
+	type: MetadataFieldType | string;
+	format?: 'html' | string;
+	rawKey?: string;
+	icon?: string;
+}
+
+export interface MetadataColumnPolicy {
+	showInColumnMenu?: boolean;
+	columnWhitelist?: string[];
+	autoVisible?: 'never' | 'when-any' | 'when-dominant';
+	defaultVisibleFields?: string[];
+	excludeFromDominance?: boolean;
+	requiresValueSampling?: boolean;
+}
+
+export type RawMetadata = Record<string, string>;
+export type ExtractedMetadata = Record<string, unknown>;
+
+export interface FileMetadata {
+	raw: RawMetadata;
+	extracted: ExtractedMetadata;
+}
+
+export interface FilterValueOption {
+	value: string;
+	label?: string;
+}
+
+/** A metadata provider's interface object: its plug-in's, plus reads of the file being extracted. */
+export interface MetadataAPI extends PluginAPI {
+	readFile(): Promise<Uint8Array>;
+	readTextFile(): Promise<string>;
+}
+
 export interface MetadataProvider {
 	type: 'metadata';
 	id: string;
 	name: string;
 	priority?: number;
-	[key: string]: unknown;
+	extensions?: string[];
+	mimeTypes?: string[];
+	categories?: string[];
+	canHandle?: (entry: FileFacts) => boolean;
+	extract: (entry: FileFacts, raw: RawMetadata, api: MetadataAPI) => unknown;
+	schema?: { fields: MetadataSchemaField[] };
+	columnPolicy?: MetadataColumnPolicy;
+	getFilterValueOptions?: (fieldKey: string, api: MetadataAPI) => unknown;
+}
+
+export type ItemSizePreset = 'xs' | 'sm' | 'md' | 'lg';
+
+export interface ViewColumnDeclaration {
+	id: string;
+	label: string;
+	width?: number;
+	minWidth?: number;
+	sortable?: boolean;
+	getValue?: (entry: FileFacts) => unknown;
 }
 
 export interface FileBrowserViewProvider {
@@ -50,7 +107,13 @@ export interface FileBrowserViewProvider {
 	id: string;
 	name: string;
 	priority: number;
-	[key: string]: unknown;
+	icon?: string;
+	component?: Component<any>;
+	columns?: ViewColumnDeclaration[];
+	collectionOnly?: boolean;
+	defaultItemSizePreset?: ItemSizePreset;
+	/** The view's rows in the pane's view configuration panel. */
+	getConfigurationItems?: (pane: unknown, view: unknown) => unknown[];
 }
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';
@@ -67,7 +130,7 @@ export interface ModuleProvider {
 	id: string;
 	name: string;
 	icon?: string;
-	allowedPositions: ModulePosition[];
+	allowedPositions?: ModulePosition[];
 	defaultPosition: ModulePosition;
 	component?: Component<any>;
 	allowMultiple?: boolean;
@@ -92,10 +155,31 @@ export interface PluginComponentRuntime {
 	unmount: (...args: unknown[]) => unknown;
 }
 
+export interface SettingsFieldBase {
+	key: string;
+	label: string;
+	description?: string;
+}
+
+export type SettingsField =
+	| (SettingsFieldBase & { type: 'boolean'; default: boolean })
+	| (SettingsFieldBase & { type: 'string'; default: string; placeholder?: string })
+	| (SettingsFieldBase & { type: 'number'; default: number; min?: number; max?: number; step?: number })
+	| (SettingsFieldBase & { type: 'select'; default: string; options: { value: string; label: string }[] })
+	| (SettingsFieldBase & { type: 'path'; default: string; directory?: boolean });
+
+export interface PluginSettingsSchema {
+	title: string;
+	fields: SettingsField[];
+}
+
 export interface QuorexPlugin {
 	id: string;
 	name: string;
 	version: string;
+	settings?: PluginSettingsSchema;
+	settingsComponent?: Component<any>;
+	database?: unknown;
 	providers?: PluginProvider[];
 	icons?: string[];
 	onActivate?: (api: PluginAPI) => void | Promise<void>;

@@ -11,7 +11,11 @@ import { FileSystemManager, type FileSystemPane } from '../directory-runtime/fil
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
-import { MetadataValueCache } from '../view-model/metadata-value-cache.svelte';
+import { MetadataValueCache, type MetadataExtractor } from '../view-model/metadata-value-cache.svelte';
+import { getProviderRegistries } from '$lib/plugins/registries';
+import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-registry';
+import type { FileFacts } from '$lib/plugins/types';
+import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
 
@@ -42,18 +46,27 @@ export interface ExplorerRuntimeOptions {
 	events?: { emit(id: string, payload: unknown): void };
 	/** The favourites, told when a renamed item was one of them. */
 	favorites?: { updatePath(oldPath: string, newPath: string, label: string): unknown };
+	/** The window's metadata providers; the page's registry by default, none when null. */
+	metadataRegistry?: MetadataRegistry | null;
+	/** Where panes extract file metadata; the metadata registry by default. */
+	metadata?: MetadataExtractor;
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
-const noMetadata = { extract: async () => ({}) };
+
+/** Metadata cells read the merged record of every provider, through the registry's caches. */
+export const registryMetadataExtractor = (registry: MetadataRegistry): MetadataExtractor => ({
+	extract: async (file) => mergedMetadata(await registry.extractMetadata(file as unknown as FileFacts)),
+	forgetPath: (path) => registry.invalidateForPath(path)
+});
 
 export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly id: string;
 	readonly pickerMode: boolean;
 	readonly documentFlow: boolean;
 	readonly fileSystem: FileSystemManager;
-	readonly metadataCache = new MetadataValueCache(noMetadata);
+	readonly metadataCache: MetadataValueCache;
 	readonly columns: ColumnService;
 	readonly viewManager: ViewManager;
 	readonly calculations: DetailsCalculationEngine;
@@ -67,13 +80,14 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.id = owner.id;
 		this.pickerMode = owner.pickerMode;
 		this.documentFlow = owner.documentFlow;
+		this.metadataCache = new MetadataValueCache(runtime.metadata);
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);
 		this.columns = new ColumnService({
 			viewMode: () => this.viewManager.viewMode,
 			pickerMode: () => this.pickerMode,
 			workspace: () => NO_WORKSPACE,
-			metadataProviders: () => [],
+			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
 			folderHasSavedViews: () => false,
 			persist: () => {},
 			refreshWorkspaceDemand: () => {}
@@ -175,8 +189,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.fileSystem.notifySharedListingUpdated(files, path, state);
 	}
 
-	publishListing(_path: string, files: readonly FileEntry[]): void {
+	publishListing(path: string, files: readonly FileEntry[]): void {
 		this.metadataCache.pruneToListing(files);
+		const registry = this.#runtime.metadataRegistry;
+		if (!registry) return;
+		void publishMetadataProfile(registry, path, files, (profile) => this.columns.syncMetadataColumns(profile), () => this.fileSystem.shownPath === path);
 	}
 
 	abortThumbnails = (folder: string) => this.#runtime.bridge.abortThumbnails?.(folder);
@@ -202,6 +219,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
 	openFileTab = () => {};
+	views = () => getProviderRegistries().views;
 }
 
 /** The process-wide explorer state: one directory runtime shared by every tab. */
@@ -210,6 +228,8 @@ export class ExplorerRuntime {
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
 	readonly favorites: ExplorerRuntimeOptions['favorites'];
+	readonly metadata: MetadataExtractor;
+	readonly metadataRegistry: MetadataRegistry | null;
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
@@ -217,6 +237,8 @@ export class ExplorerRuntime {
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
 		this.favorites = options.favorites;
+		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
+		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 

@@ -75,9 +75,20 @@ export function explorerDefaultItemSize(prefs: ExplorerPreferences): number {
 	return Math.min(512, Math.max(64, Math.round(raw)));
 }
 
-export function defaultItemSizeFor(mode: string, prefs: ExplorerPreferences, providers: readonly ViewProviderInfo[] = BUILT_IN_VIEW_PROVIDERS): number {
+/** The view registry as the view manager asks it. */
+export interface ViewLookup {
+	getView(id: string): { defaultItemSizePreset?: string | null } | undefined;
+	isViewAvailable(id: string, hasPropertySchema: boolean): boolean;
+	getFallbackViewId(hasPropertySchema: boolean): string;
+}
+
+export function defaultItemSizeFor(
+	mode: string,
+	prefs: ExplorerPreferences,
+	providers: readonly ViewProviderInfo[] | ViewLookup = BUILT_IN_VIEW_PROVIDERS
+): number {
 	if (mode === 'details') return explorerDefaultItemSize(prefs);
-	const preset = providers.find((p) => p.id === mode)?.defaultItemSizePreset;
+	const preset = 'getView' in providers ? providers.getView(mode)?.defaultItemSizePreset : providers.find((p) => p.id === mode)?.defaultItemSizePreset;
 	const ticks = ITEM_SIZE_TICKS[mode];
 	return preset && ticks ? ticks[presetTick(preset)] : explorerDefaultItemSize(prefs);
 }
@@ -146,6 +157,8 @@ export interface ViewManagerPane {
 	setLastSelectedPath(path: string): void;
 	calendarDefaultDateSource(): string;
 	openFileTab(path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }): void;
+	/** The registered views; the built-in table when absent. */
+	views?(): ViewLookup;
 }
 
 export class ViewManager {
@@ -246,7 +259,7 @@ export class ViewManager {
 		const from = this.#mode;
 		this.#mode = mode;
 		this.selection.clear();
-		this.#itemSize = mode === 'details' ? null : defaultItemSizeFor(mode, pane.preferences());
+		this.#itemSize = mode === 'details' ? null : defaultItemSizeFor(mode, pane.preferences(), this.#viewProviders());
 		pane.closeSortFilterPanel();
 		const bothThumbnails = THUMBNAIL_FAMILY.has(from) && THUMBNAIL_FAMILY.has(mode);
 		if ((mode === 'details' || THUMBNAIL_FAMILY.has(mode)) && !bothThumbnails) pane.applyColumnFactoryForMode(mode);
@@ -267,7 +280,19 @@ export class ViewManager {
 	}
 
 	get effectiveItemSize(): number {
-		return this.#itemSize ?? defaultItemSizeFor(this.#mode, this.#pane.preferences());
+		return this.#itemSize ?? defaultItemSizeFor(this.#mode, this.#pane.preferences(), this.#viewProviders());
+	}
+
+	/** After leaving a Workspace Folder: a mode that is no longer offered gives way to the fallback view. */
+	ensureAvailableViewMode(): void {
+		const views = this.#pane.views?.();
+		if (!views) return;
+		const hasPropertySchema = this.#pane.workspace().properties.length > 0;
+		if (!views.isViewAvailable(this.#mode, hasPropertySchema)) this.viewMode = views.getFallbackViewId(hasPropertySchema);
+	}
+
+	#viewProviders(): readonly ViewProviderInfo[] | ViewLookup {
+		return this.#pane.views?.() ?? BUILT_IN_VIEW_PROVIDERS;
 	}
 
 	get compactRows(): boolean {

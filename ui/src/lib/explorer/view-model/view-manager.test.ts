@@ -4,6 +4,7 @@ import type { FileEntry } from '../file-entry';
 import { entry } from './test-entries';
 import { explorerDefaultItemSize, explorerDefaults, ViewManager, type ExplorerPreferences, type ViewManagerPane } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+import { ViewRegistry } from '$lib/plugins/view-registry.svelte';
 
 function pane(over: Partial<ViewManagerPane> & { prefs?: ExplorerPreferences; listing?: FileEntry[]; path?: string } = {}) {
 	const { prefs = {}, listing = [], path = '/t', ...rest } = over;
@@ -79,6 +80,27 @@ describe('view mode and item sizes', () => {
 		vm.viewMode = 'masonry';
 		expect(vm.effectiveItemSize).toBe(92);
 		expect(p.applyColumnFactoryForMode).toHaveBeenCalledTimes(1);
+	});
+
+	it('takes item size presets from the registered views and falls back when a workspace-only mode is not offered', () => {
+		const views = new ViewRegistry();
+		views.register({ type: 'view', id: 'details', name: 'Details', priority: 1 });
+		views.register({ type: 'view', id: 'thumbnails', name: 'Grid', priority: 2, defaultItemSizePreset: 'xs' });
+		views.register({ type: 'view', id: 'boards', name: 'Boards', priority: 7, collectionOnly: true, defaultItemSizePreset: 'sm' });
+		views.register({ type: 'view', id: 'calendar', name: 'Calendar', priority: 8, defaultItemSizePreset: 'md' });
+		let properties = [{ id: 'p' }];
+		const p = pane({ views: () => views, workspace: () => ({ ...NO_WORKSPACE, isInWorkspace: true, properties }) as never });
+		const vm = new ViewManager(p);
+		vm.viewMode = 'thumbnails';
+		expect(vm.effectiveItemSize).toBe(92);
+		vm.viewMode = 'calendar';
+		expect(vm.effectiveItemSize).toBe(256);
+		vm.viewMode = 'boards';
+		vm.ensureAvailableViewMode();
+		expect([vm.viewMode, vm.effectiveItemSize]).toEqual(['boards', 200]);
+		properties = [];
+		vm.ensureAvailableViewMode();
+		expect(vm.viewMode).toBe('details');
 	});
 
 	it('a picker pane stays in details', () => {

@@ -1,5 +1,5 @@
-// The views the explorer ships with.
-import type { FileBrowserViewProvider } from '$lib/plugins/types';
+// The views the explorer ships with, each an ordinary plug-in.
+import type { FileBrowserViewProvider, QuorexPlugin } from '$lib/plugins/types';
 import DetailsView from './details/DetailsView.svelte';
 
 export const DETAILS_PLUGIN_ID = 'quorex.view.details';
@@ -13,9 +13,15 @@ export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	component: DetailsView
 });
 
-export function registerBuiltInViews(registry: {
-	hasView(id: string): boolean;
-	register(p: FileBrowserViewProvider, pluginId?: string): void;
-}): void {
-	if (!registry.hasView(DETAILS_VIEW_PROVIDER.id)) registry.register(DETAILS_VIEW_PROVIDER, DETAILS_PLUGIN_ID);
+const viewPlugin = (id: string, name: string, provider: FileBrowserViewProvider): QuorexPlugin => ({
+	id,
+	name,
+	version: '1.0.0',
+	icons: provider.icon ? [provider.icon] : [],
+	providers: [provider]
+});
+
+/** In registration order: details, grid, masonry, column, boards, gallery, calendar (as each exists). */
+export function builtinViewPlugins(): QuorexPlugin[] {
+	return [viewPlugin(DETAILS_PLUGIN_ID, 'Details View', DETAILS_VIEW_PROVIDER)];
 }

@@ -1,5 +1,6 @@
 import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
+import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinModulesPlugin } from './modules';
 
 export interface BuiltinRegistrationHost {
@@ -10,7 +11,7 @@ export interface BuiltinRegistrationHost {
 
 /** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
 export function builtinPlugins(): QuorexPlugin[] {
-	return [builtinModulesPlugin()];
+	return [...builtinViewPlugins(), builtinModulesPlugin()];
 }
 
 export async function registerBuiltinPlugins(
