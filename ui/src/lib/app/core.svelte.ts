@@ -9,6 +9,7 @@ import { currentAppPlatform } from './platform';
 import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
+import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -119,6 +120,8 @@ export class Core {
 	shortcuts: CoreModule | null = null;
 	commands: CoreModule | null = null;
 	center: CenterOpener | null = null;
+	/** What the built-in commands run on; set by the window before start-up. */
+	commandHost: BuiltinCommandHost | null = null;
 
 	shellKind = $state<CoreShell>('main');
 	startupError = $state<string | null>(null);
@@ -196,7 +199,7 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins);
+		this.#plugins ??= registerBuiltinPlugins(this.plugins, { commandHost: this.commandHost ?? undefined });
 		return this.#plugins;
 	}
 
