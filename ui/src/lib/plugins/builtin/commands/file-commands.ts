@@ -14,7 +14,7 @@ import {
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
 
 export const FILE_PROVIDER_ID = 'quorex.commands.file';
-const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', other: 'Delete' };
+const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', default: 'Delete' };
 
 export function revealPresentation(platform: string): { label: string; icon: string } {
 	if (platform === 'macos') return { label: 'Open in Finder', icon: SystemIcons.finder };

@@ -7,7 +7,7 @@ export const NAVIGATION_PROVIDER_ID = 'quorex.commands.navigation';
 
 export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 	const nav = (ctx: BuiltinCommandContext) => paneOf(ctx, host)?.navigation;
-	const base = { category: 'Navigation', contextKeys: ['always'] } as const;
+	const base: Pick<BuiltinCommand, 'category' | 'contextKeys'> = { category: 'Navigation', contextKeys: ['always'] };
 	const shortcut = (...defaults: ShortcutDefinition[]) => ({ defaults, priority: 100 });
 	return [
 		{
@@ -17,7 +17,7 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			description: 'Navigate to the previous directory in history',
 			icon: SystemIcons.navBack,
 			disabled: (ctx) => !nav(ctx)?.canBack,
-			shortcut: shortcut({ mac: 'Cmd+[', other: 'Alt+Left' }),
+			shortcut: shortcut({ mac: 'Cmd+[', default: 'Alt+Left' }),
 			defaultPlacements: [{ area: 'toolbar', priority: 100, showLabel: false }],
 			action: (ctx) => nav(ctx)?.back()
 		},
@@ -29,7 +29,7 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			icon: SystemIcons.navForward,
 			contextKeys: ['canGoForward'],
 			when: (ctx) => !!nav(ctx)?.canForward,
-			shortcut: shortcut({ mac: 'Cmd+]', other: 'Alt+Right' }),
+			shortcut: shortcut({ mac: 'Cmd+]', default: 'Alt+Right' }),
 			defaultPlacements: [{ area: 'toolbar', priority: 99, showLabel: false }],
 			action: (ctx) => nav(ctx)?.forward()
 		},
@@ -40,7 +40,7 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			description: 'Navigate to the parent directory',
 			icon: SystemIcons.navUp,
 			disabled: (ctx) => !canGoUp(nav(ctx)?.currentPath ?? ''),
-			shortcut: shortcut({ mac: 'Cmd+Up', other: 'Alt+Up' }),
+			shortcut: shortcut({ mac: 'Cmd+Up', default: 'Alt+Up' }),
 			defaultPlacements: [{ area: 'toolbar', priority: 98, showLabel: false }],
 			action: (ctx) => {
 				const navigation = nav(ctx);
@@ -69,7 +69,7 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			label: 'Go to Home',
 			description: 'Navigate to the home directory',
 			icon: SystemIcons.home,
-			shortcut: shortcut({ mac: 'Cmd+Shift+H', other: 'Alt+Home' }),
+			shortcut: shortcut({ mac: 'Cmd+Shift+H', default: 'Alt+Home' }),
 			action: (ctx) => {
 				const home = host.homePath();
 				if (home) return nav(ctx)?.navigateTo(home);

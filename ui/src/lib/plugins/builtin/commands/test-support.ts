@@ -162,10 +162,13 @@ export function sourceOver(providers: BuiltinCommandProvider[], pane: FakePane |
 		return keys;
 	};
 	const contextForTarget = (p: unknown, target: FileEntry | null, selected: FileEntry[]): BuiltinCommandContext => ({
-		pane: p,
+		pane: p as BuiltinCommandContext['pane'],
 		selectedFiles: selected,
 		targetFile: target,
-		currentPath: (p as FakePane | undefined)?.currentPath ?? ''
+		currentPath: (p as FakePane | undefined)?.currentPath ?? '',
+		isWorkspace: false,
+		hasPropertySchema: false,
+		activeContextKeys: new Set()
 	});
 	const isAvailable = (command: BuiltinCommand, ctx: BuiltinCommandContext) => {
 		const required = command.contextKeys ?? [];
