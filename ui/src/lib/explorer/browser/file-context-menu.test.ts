@@ -39,15 +39,26 @@ describe('file context menu', () => {
 		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename Folder');
 		expect(find<MenuSubmenuItem>(items, 'core.file.pinFavorites')?.type).toBe('submenu');
 		const created = find<MenuSubmenuItem>(items, 'core.file.new.context')!.items as MenuItem[];
-		expect(shape(created)).toEqual(['core.file.newFolder.context', 'core.file.newMarkdown.context', 'core.file.newCsv.context']);
+		expect(shape(created)).toEqual(['core.file.newFolder.context', 'core.file.newFile.context', 'core.file.newMarkdown.context', 'core.file.newCsv.context']);
 	});
 
 	it('creates inside the right-clicked folder', async () => {
 		const { environment, pane } = env();
 		const docs = folder('docs');
 		const created = find<MenuSubmenuItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.new.context')!.items as MenuItem[];
-		(created[1] as MenuActionItem).action!();
+		(created[2] as MenuActionItem).action!();
 		expect(pane.openNewFileModal).toHaveBeenCalledWith('md', '', { openPageTab: true }, '/t/docs');
+	});
+
+	it('selects what the empty space’s New menu created in the shown folder', async () => {
+		const { environment, pane } = env();
+		pane.openNewFolderModal = vi.fn(async () => '/t/reports');
+		const menus = { open: vi.fn() };
+		openEmptySpaceContextMenu(new MouseEvent('contextmenu', { cancelable: true }), '/t', menus, pane, environment);
+		const created = find<MenuSubmenuItem>(menus.open.mock.calls[0][0], 'core.file.new.context')!.items as MenuItem[];
+		(created[0] as MenuActionItem).action!();
+		await vi.waitFor(() => expect(pane.view.selectedPaths).toEqual(['/t/reports']));
+		expect(pane.openNewFolderModal).toHaveBeenCalledWith('/t');
 	});
 
 	it('labels rename for a file, and leaves hidden entries out', () => {

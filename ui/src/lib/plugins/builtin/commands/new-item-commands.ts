@@ -1,6 +1,6 @@
 // New-item commands: the New dropdown, its file and folder creators, and the folder menu's New submenu.
 import { SystemIcons, type MenuItem } from 'brenmoor-ui';
-import { paneOf, type BuiltinCommandHost, type CommandPane } from './host';
+import { explorerOf, paneOf, type BuiltinCommandHost, type CommandPane } from './host';
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
 
 export const NEW_ITEM_PROVIDER_ID = 'quorex.commands.newItem';
@@ -121,13 +121,18 @@ export function newItemCommandProvider(host: BuiltinCommandHost): BuiltinCommand
 
 /** The "New" submenu of a right-clicked folder: each item creates inside that folder. */
 export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder: string): MenuItem {
+	// An item created in the shown folder becomes the selection.
+	const selectCreated = (created: unknown) => {
+		const view = explorerOf(pane)?.viewManager;
+		if (typeof created === 'string' && created && view && pane?.currentPath === folder) view.selectedPaths = [created];
+	};
 	const action = (id: string, label: string, icon: string, run: () => Promise<unknown>): MenuItem => ({
 		type: 'action',
 		id,
 		label,
 		icon,
 		disabled: !pane || !folder,
-		action: () => void run()
+		action: () => void run().then(selectCreated, () => {})
 	});
 	return {
 		type: 'submenu',
@@ -137,6 +142,7 @@ export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder
 		disabled: !pane || !folder,
 		items: [
 			action('core.file.newFolder.context', 'Folder', SystemIcons.folderAdd, () => newFolder(pane, folder)),
+			action('core.file.newFile.context', 'File', SystemIcons.document, () => newFile(pane, '', false, folder)),
 			action('core.file.newMarkdown.context', 'Markdown File', SystemIcons.markdown, () => newFile(pane, 'md', true, folder)),
 			action('core.file.newCsv.context', 'Spreadsheet (CSV)', SystemIcons.table, () => newFile(pane, 'csv', false, folder))
 		]
