@@ -40,8 +40,9 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 			const feature = core.features.workspace;
 			return isRatingsAndTags(feature) ? feature : undefined;
 		},
+		// A summary refresh that fails leaves the known folders as they were.
 		refreshWorkspaceFolderSummaries: async () => {
-			await core.state.refreshWorkspaceFolderSummaries();
+			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
 		},
 		openCommandBar: () => getCommandBarState().open()
 	};
