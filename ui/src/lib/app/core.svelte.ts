@@ -13,8 +13,8 @@ import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
 import { getToastManager } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
-import { getCommandManager, type CommandManager } from './commands';
-import { getShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
+import { createWindowCommandManager, type CommandManager } from './commands';
+import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
@@ -175,16 +175,14 @@ export class Core {
 			reportRecovery: (message, backupPath) =>
 				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined)
 		});
-		this.shortcuts = getShortcutManager();
-		this.shortcuts.attach({
+		this.shortcuts = createWindowShortcutManager({
 			openStore: async () => {
 				const path = await bridge.invoke<string>('get_state_file_path_cmd', { name: SHORTCUTS_STATE_NAME });
 				return KeyValueStore.open(bridge.invokePlugin, path);
 			},
 			announce: () => emitPreferencesChanged(bridge.emit)
 		});
-		this.commands = getCommandManager();
-		this.commands.attach({
+		this.commands = createWindowCommandManager({
 			shortcuts: this.shortcuts,
 			activeExplorerPane: () => this.activePane,
 			inspectorExplorerPane: () => this.inspectorExplorerPane,

@@ -3,7 +3,7 @@ import { SystemIcons, type ToastOptions } from 'brenmoor-ui';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PaneContext } from '$lib/layout';
 import type { ShortcutRegistration } from '../shortcuts/shortcut-manager';
-import { CommandRegistry, flattenCommands, getCommandRegistry } from './command-registry';
+import { CommandRegistry, flattenCommands, getCommandRegistry, resetCommandRegistry } from './command-registry';
 import {
 	allRequiredContextKeysActive,
 	contextKeysForPane,
@@ -63,7 +63,7 @@ const searchJoin = (parts: (string | undefined)[]) =>
 
 export class CommandManager {
 	readonly registry: CommandRegistry;
-	#host: CommandManagerHost;
+	readonly #host: CommandManagerHost;
 	#keys = $state.raw<ReadonlySet<CommandContextKey>>(INITIAL_KEYS);
 	#cached: CommandContext | null = null;
 	#cachedPaneId: string | undefined = undefined;
@@ -76,11 +76,6 @@ export class CommandManager {
 	constructor(host: CommandManagerHost = {}, registry: CommandRegistry = new CommandRegistry()) {
 		this.#host = host;
 		this.registry = registry;
-	}
-
-	/** Connects the manager to the window's panes, shortcuts, toasts and session. */
-	attach(host: CommandManagerHost): void {
-		this.#host = { ...this.#host, ...host };
 	}
 
 	init(): void {}
@@ -489,5 +484,11 @@ let instance: CommandManager | null = null;
 /** The window's command manager over the window's registry, created on first use. */
 export function getCommandManager(): CommandManager {
 	instance ??= new CommandManager({}, getCommandRegistry());
+	return instance;
+}
+
+/** Starts the window's command manager afresh, over a new window registry, connected to `host`. */
+export function createWindowCommandManager(host: CommandManagerHost): CommandManager {
+	instance = new CommandManager(host, resetCommandRegistry());
 	return instance;
 }

@@ -149,3 +149,9 @@ export function getCommandRegistry(): CommandRegistry {
 	instance ??= new CommandRegistry();
 	return instance;
 }
+
+/** Replaces the window's registry with an empty one. */
+export function resetCommandRegistry(): CommandRegistry {
+	instance = new CommandRegistry();
+	return instance;
+}

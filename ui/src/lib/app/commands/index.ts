@@ -1,8 +1,9 @@
 export * from './types';
-export { CommandRegistry, getCommandRegistry, flattenCommands } from './command-registry';
+export { CommandRegistry, getCommandRegistry, resetCommandRegistry, flattenCommands } from './command-registry';
 export {
 	CommandManager,
 	getCommandManager,
+	createWindowCommandManager,
 	commandShortcutId,
 	toolbarPlacementOf,
 	DEFAULT_SHORTCUT_SECTION,

@@ -69,7 +69,8 @@ export interface ToolbarPlacementConfig {
 	showArrow?: boolean;
 	active?: (ctx: CommandContext) => boolean;
 	badgeCount?: (ctx: CommandContext) => number | null | undefined;
-	subToolbar?: Component<{ context: ToolbarContext }>;
+	/** Receives a `ToolbarContext` holding the pane. */
+	subToolbar?: Component<any>;
 }
 
 export interface ContextMenuSubmenu {

@@ -95,7 +95,7 @@ function ignoresKeys(event: KeyboardEvent): boolean {
 
 export class ShortcutManager {
 	readonly platform: ShortcutPlatform;
-	#host: ShortcutManagerHost;
+	readonly #host: ShortcutManagerHost;
 	#registrations: ShortcutRegistration[] = [];
 	#byId = new Map<string, ShortcutRegistration>();
 	#overrides: ShortcutOverrides = {};
@@ -108,12 +108,6 @@ export class ShortcutManager {
 	constructor(host: ShortcutManagerHost = {}) {
 		this.#host = host;
 		this.platform = host.platform ?? getPlatform();
-	}
-
-	/** Replaces how the manager reaches its file and the other windows. */
-	attach(host: Omit<ShortcutManagerHost, 'platform'>): void {
-		this.#host = { ...this.#host, ...host };
-		this.#store = null;
 	}
 
 	get isReady(): boolean {
@@ -353,7 +347,8 @@ export function getShortcutManager(): ShortcutManager {
 	return instance;
 }
 
-/** Forgets the window's shortcut manager (tests only). */
-export function resetShortcutManagerForTests(): void {
-	instance = null;
+/** Starts the window's shortcut manager afresh, connected to `host`. */
+export function createWindowShortcutManager(host: ShortcutManagerHost): ShortcutManager {
+	instance = new ShortcutManager(host);
+	return instance;
 }
