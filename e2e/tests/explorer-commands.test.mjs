@@ -56,3 +56,33 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	assert.ok(!existsSync(path.join(folder, 'final.txt')));
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('the command bar runs Select All on the Explorer tab', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-command-bar-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'one.txt'), '1');
+	await writeFile(path.join(folder, 'two.txt'), '2');
+
+	const quorex = await startQuorex([]);
+	t.after(quorex.stop);
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	await waitForNames(page, ['one.txt', 'two.txt'], why);
+
+	await page.keyboard.press('Control+P');
+	const search = page.getByPlaceholder('Search commands...');
+	await search.waitFor(TIMEOUT);
+	await search.fill('select all');
+	await search.press('Enter');
+	await page.waitForFunction(() => document.querySelectorAll('[role="row"][aria-selected="true"]').length === 2, null, TIMEOUT).catch(() => assert.fail(`the rows were not selected; ${why()}`));
+	assert.equal(await search.count(), 0);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
