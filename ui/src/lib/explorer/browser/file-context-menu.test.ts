@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
 import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
-import { buildFileContextMenu, menuTargets, openEmptySpaceContextMenu, type FileMenuEnvironment } from './file-context-menu';
+import { buildFileContextMenu, menuTargets, mergeHostItems, openEmptySpaceContextMenu, type FileMenuEnvironment } from './file-context-menu';
 
 function env(hidden: string[] = [], path = '/t') {
 	const files = [file('a.txt'), file('b.txt'), folder('docs')];
@@ -93,5 +93,15 @@ describe('file context menu', () => {
 		const taken = new MouseEvent('contextmenu', { cancelable: true });
 		taken.preventDefault();
 		expect(openEmptySpaceContextMenu(taken, '/t', menus, undefined, environment)).toBe(false);
+	});
+
+	it('puts a caller’s own rows first and drops those that duplicate a file row', () => {
+		const host: MenuItem[] = [
+			{ type: 'action', id: 'sidebar.remove', label: 'Remove' },
+			{ type: 'action', id: 'core.file.rename', label: 'Rename' }
+		];
+		const fileItems: MenuItem[] = [{ type: 'action', id: 'core.file.rename', label: 'Rename File' }];
+		expect(shape(mergeHostItems(host, fileItems))).toEqual(['sidebar.remove', '—', 'core.file.rename']);
+		expect(shape(mergeHostItems(host, []))).toEqual(['sidebar.remove', 'core.file.rename']);
 	});
 });

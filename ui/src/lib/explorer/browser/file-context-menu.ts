@@ -18,6 +18,8 @@ export interface FileMenuEnvironment {
 	commandHost: BuiltinCommandHost;
 	hiddenKeys(): readonly string[];
 	activePane(): CommandPane | undefined;
+	/** The pane of the most recently used explorer tab. */
+	inspectorPane?(): CommandPane | undefined;
 }
 
 let environment: FileMenuEnvironment | null = null;
@@ -107,5 +109,44 @@ export function openEmptySpaceContextMenu(
 	const items = buildFileContextMenu(env, folder, [folder], asPane(originPane) ?? env.activePane());
 	if (items.length === 0) return false;
 	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'Folder options' });
+	return true;
+}
+
+export interface PathContextMenuOptions {
+	/** The caller's own rows; those that duplicate a file item are dropped. */
+	hostItems?: MenuItem[];
+	originPane?: unknown;
+	/** Composes the caller's rows with the file items instead of the default merge. */
+	compose?: (fileItems: MenuItem[]) => MenuItem[];
+}
+
+const itemId = (item: MenuItem) => ('id' in item ? item.id : null);
+
+/** Merges a caller's rows with the file items of one entry: host rows, a separator, the file rows. */
+export function mergeHostItems(hostItems: readonly MenuItem[], fileItems: MenuItem[]): MenuItem[] {
+	const fileIds = new Set(fileItems.map(itemId).filter((id) => id !== null));
+	const host = hostItems.filter((item) => {
+		const id = itemId(item);
+		return id === null || !fileIds.has(id);
+	});
+	if (host.length === 0) return fileItems;
+	if (fileItems.length === 0) return host;
+	return [...host, { type: 'separator' }, ...fileItems];
+}
+
+/** A menu for an entry shown outside a listing (sidebar rows): always the entry alone. */
+export function openPathContextMenu(
+	event: MouseEvent,
+	entry: FileEntry,
+	menus: MenuOpener,
+	options: PathContextMenuOptions = {},
+	env: FileMenuEnvironment | null = environment
+): boolean {
+	event.preventDefault();
+	const pane = asPane(options.originPane) ?? env?.activePane() ?? env?.inspectorPane?.();
+	const fileItems = env && pane ? buildFileContextMenu(env, entry, [entry], pane) : [];
+	const items = options.compose ? options.compose(fileItems) : mergeHostItems(options.hostItems ?? [], fileItems);
+	if (items.length === 0) return false;
+	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'File options' });
 	return true;
 }
