@@ -68,10 +68,10 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await row('bravo.txt').locator('[data-column-id="size"]').click({ modifiers: ['Shift'] });
 	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
 
-	// F2 renames the selected row in place.
+	// F2 renames the selected row through the rename prompt.
 	await row('alpha.txt').locator('[data-column-id="size"]').click();
 	await page.keyboard.press('F2');
-	const input = page.getByRole('textbox', { name: 'New name' });
+	const input = page.getByRole('textbox', { name: 'Rename File' });
 	await input.fill('apple.txt');
 	await input.press('Enter');
 	await waitForNames(page, ['docs', 'charlie.txt', 'apple.txt', 'bravo.txt'], why);
@@ -81,9 +81,10 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await writeFile(path.join(folder, 'delta.txt'), 'x'.repeat(1000));
 	await waitForNames(page, ['docs', 'charlie.txt', 'delta.txt', 'apple.txt', 'bravo.txt'], why);
 
-	// Delete sends the selected row to the trash.
+	// Delete sends the selected row to the trash once confirmed.
 	await row('bravo.txt').locator('[data-column-id="size"]').click();
 	await page.keyboard.press('Delete');
+	await page.getByRole('button', { name: 'Move to Trash' }).click();
 	await waitForNames(page, ['docs', 'charlie.txt', 'delta.txt', 'apple.txt'], why);
 	assert.ok(!existsSync(path.join(folder, 'bravo.txt')));
 

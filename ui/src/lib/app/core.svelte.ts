@@ -11,6 +11,7 @@ import { currentAppPlatform } from './platform';
 import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
+import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
 import { getToastManager } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
@@ -128,6 +129,8 @@ export class Core {
 	readonly shortcuts: ShortcutManager;
 	readonly commands: CommandManager;
 	center: CenterOpener | null = null;
+	/** What the built-in commands run on; set by the window before start-up. */
+	commandHost: BuiltinCommandHost | null = null;
 	/** The center's explorer panes; filled when the layout runtime attaches. */
 	explorerPanes: { activeExplorerPane?: PaneContext; inspectorExplorerPane?: PaneContext } | null = null;
 
@@ -238,7 +241,10 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins, { registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()) });
+		this.#plugins ??= registerBuiltinPlugins(this.plugins, {
+			commandHost: this.commandHost ?? undefined,
+			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
+		});
 		return this.#plugins;
 	}
 

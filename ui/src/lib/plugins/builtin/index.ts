@@ -2,22 +2,25 @@ import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
 import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinModulesPlugin } from './modules';
+import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 
 export interface BuiltinRegistrationHost {
 	refreshViewModeCommands?: () => void;
 	registerBuiltinThemes?: () => void;
 	initializeCommunityLoader?: () => Promise<void> | void;
+	/** The services the built-in commands run on; without it they are not registered. */
+	commandHost?: BuiltinCommandHost;
 }
 
 /** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
-export function builtinPlugins(): QuorexPlugin[] {
-	return [...builtinViewPlugins(), builtinModulesPlugin()];
+export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[] {
+	return [...builtinViewPlugins(), builtinModulesPlugin(), ...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])];
 }
 
 export async function registerBuiltinPlugins(
 	manager: PluginManager,
 	host: BuiltinRegistrationHost = {},
-	plugins: QuorexPlugin[] = builtinPlugins()
+	plugins: QuorexPlugin[] = builtinPlugins(host.commandHost)
 ): Promise<void> {
 	for (const plugin of plugins) manager.register(plugin);
 	await Promise.all(plugins.map((p) => manager.activate(p.id)));

@@ -1,0 +1,88 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
+import { pageErrors } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+let browser;
+before(async () => {
+	browser = await launchBrowser();
+});
+after(async () => {
+	await browser?.close();
+});
+
+const TIMEOUT = { timeout: 15_000 };
+
+test('a file’s context menu renames it through the prompt and moves it to the trash after confirming', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-commands-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'draft.txt'), 'text');
+	await writeFile(path.join(folder, 'keep.txt'), 'text');
+
+	const quorex = await startQuorex([]);
+	t.after(quorex.stop);
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	await waitForNames(page, ['draft.txt', 'keep.txt'], why);
+	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+
+	await row('draft.txt').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Rename File' }).click();
+	const name = page.getByRole('textbox', { name: 'Rename File' });
+	assert.equal(await name.inputValue(), 'draft.txt');
+	await name.fill('final.txt');
+	await page.getByRole('button', { name: 'OK' }).click();
+	await waitForNames(page, ['final.txt', 'keep.txt'], why);
+	assert.ok(existsSync(path.join(folder, 'final.txt')));
+
+	await row('final.txt').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Move to Trash' }).click();
+	await page.getByText('Move "final.txt" to the trash?').waitFor(TIMEOUT);
+	await page.getByRole('button', { name: 'Move to Trash' }).click();
+	await waitForNames(page, ['keep.txt'], why);
+	assert.ok(!existsSync(path.join(folder, 'final.txt')));
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('the command bar runs Select All on the Explorer tab', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-command-bar-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'one.txt'), '1');
+	await writeFile(path.join(folder, 'two.txt'), '2');
+
+	const quorex = await startQuorex([]);
+	t.after(quorex.stop);
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	await waitForNames(page, ['one.txt', 'two.txt'], why);
+
+	await page.keyboard.press('Control+P');
+	const search = page.getByPlaceholder('Search commands...');
+	await search.waitFor(TIMEOUT);
+	await search.fill('select all');
+	await search.press('Enter');
+	await page.waitForFunction(() => document.querySelectorAll('[role="row"][aria-selected="true"]').length === 2, null, TIMEOUT).catch(() => assert.fail(`the rows were not selected; ${why()}`));
+	assert.equal(await search.count(), 0);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

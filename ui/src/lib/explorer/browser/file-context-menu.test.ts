@@ -1,0 +1,107 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
+import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
+import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
+import { buildFileContextMenu, menuTargets, mergeHostItems, openEmptySpaceContextMenu, type FileMenuEnvironment } from './file-context-menu';
+
+function env(hidden: string[] = [], path = '/t') {
+	const files = [file('a.txt'), file('b.txt'), folder('docs')];
+	const pane = fakePane(files, { path });
+	const host = fakeHost(pane);
+	const environment: FileMenuEnvironment = {
+		commands: sourceOver(builtinCommandProviders(host), pane),
+		commandHost: host,
+		hiddenKeys: () => hidden,
+		activePane: () => pane
+	};
+	return { pane, host, environment, files };
+}
+
+const shape = (items: MenuItem[]) => items.map((i) => (i.type === 'separator' ? '—' : 'id' in i ? i.id : i.type));
+const find = <T extends MenuItem>(items: MenuItem[], id: string) => items.find((i) => 'id' in i && i.id === id) as T | undefined;
+
+describe('file context menu', () => {
+	it('composes a folder’s menu with the pin and New submenus in catalogue order', () => {
+		const { environment } = env();
+		const docs = folder('docs');
+		const items = buildFileContextMenu(environment, docs, [docs]);
+		expect(shape(items)).toEqual([
+			'core.file.rename',
+			'core.file.pinFavorites',
+			'core.file.new.context',
+			'core.file.reveal',
+			'core.file.delete',
+			'—',
+			'core.selection.selectAll',
+			'—',
+			'utilities'
+		]);
+		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename Folder');
+		expect(find<MenuSubmenuItem>(items, 'core.file.pinFavorites')?.type).toBe('submenu');
+		const created = find<MenuSubmenuItem>(items, 'core.file.new.context')!.items as MenuItem[];
+		expect(shape(created)).toEqual(['core.file.newFolder.context', 'core.file.newFile.context', 'core.file.newMarkdown.context', 'core.file.newCsv.context']);
+	});
+
+	it('creates inside the right-clicked folder', async () => {
+		const { environment, pane } = env();
+		const docs = folder('docs');
+		const created = find<MenuSubmenuItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.new.context')!.items as MenuItem[];
+		(created[2] as MenuActionItem).action!();
+		expect(pane.openNewFileModal).toHaveBeenCalledWith('md', '', { openPageTab: true }, '/t/docs');
+	});
+
+	it('selects what the empty space’s New menu created in the shown folder', async () => {
+		const { environment, pane } = env();
+		pane.openNewFolderModal = vi.fn(async () => '/t/reports');
+		const menus = { open: vi.fn() };
+		openEmptySpaceContextMenu(new MouseEvent('contextmenu', { cancelable: true }), '/t', menus, pane, environment);
+		const created = find<MenuSubmenuItem>(menus.open.mock.calls[0][0], 'core.file.new.context')!.items as MenuItem[];
+		(created[0] as MenuActionItem).action!();
+		await vi.waitFor(() => expect(pane.view.selectedPaths).toEqual(['/t/reports']));
+		expect(pane.openNewFolderModal).toHaveBeenCalledWith('/t');
+	});
+
+	it('labels rename for a file, and leaves hidden entries out', () => {
+		const { environment } = env(['submenu:core.file.pinFavorites', 'command:core.selection.selectAll']);
+		const a = file('a.txt');
+		const items = buildFileContextMenu(environment, a, [a]);
+		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename File');
+		expect(shape(items)).toEqual(['core.file.open', 'core.file.rename', 'core.file.reveal', 'core.file.delete']);
+	});
+
+	it('is empty without a pane', () => {
+		const { environment } = env();
+		environment.activePane = () => undefined;
+		expect(buildFileContextMenu(environment, file('a.txt'), [file('a.txt')])).toEqual([]);
+	});
+
+	it('acts on the whole selection only when the entry is part of it, in selection order', () => {
+		const { pane, files } = env();
+		pane.view.selectedPaths = ['/t/docs', '/t/a.txt', '/t/gone'];
+		expect(menuTargets(pane, files[1]).map((f) => f.name)).toEqual(['b.txt']);
+		expect(menuTargets(pane, files[0]).map((f) => f.name)).toEqual(['docs', 'a.txt']);
+	});
+
+	it('opens the current folder’s menu on the empty space, and nothing when another handler took the event', () => {
+		const { environment } = env();
+		const menus = { open: vi.fn() };
+		const event = new MouseEvent('contextmenu', { cancelable: true, clientX: 5, clientY: 6 });
+		expect(openEmptySpaceContextMenu(event, '/t/docs', menus, undefined, environment)).toBe(true);
+		const [items, x, y] = menus.open.mock.calls[0];
+		expect([x, y]).toEqual([5, 6]);
+		expect(shape(items)).toContain('core.file.new.context');
+		const taken = new MouseEvent('contextmenu', { cancelable: true });
+		taken.preventDefault();
+		expect(openEmptySpaceContextMenu(taken, '/t', menus, undefined, environment)).toBe(false);
+	});
+
+	it('puts a caller’s own rows first and drops those that duplicate a file row', () => {
+		const host: MenuItem[] = [
+			{ type: 'action', id: 'sidebar.remove', label: 'Remove' },
+			{ type: 'action', id: 'core.file.rename', label: 'Rename' }
+		];
+		const fileItems: MenuItem[] = [{ type: 'action', id: 'core.file.rename', label: 'Rename File' }];
+		expect(shape(mergeHostItems(host, fileItems))).toEqual(['sidebar.remove', '—', 'core.file.rename']);
+		expect(shape(mergeHostItems(host, []))).toEqual(['sidebar.remove', 'core.file.rename']);
+	});
+});

@@ -1,0 +1,152 @@
+// File context menus of the explorer: the registry's command items with the pin and New submenus.
+import type { MenuItem } from 'brenmoor-ui';
+import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
+import type { CommandSource } from '$lib/app/menus/command-source';
+import { buildContextMenuCatalog, projectVisibleContextMenuItems } from '$lib/app/menus/context-menu-catalog';
+import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-commands';
+import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
+import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
+import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
+
+/** The part of the context-menu service the explorer uses. */
+export interface MenuOpener {
+	open(items: MenuItem[], x: number, y: number, options?: { ariaLabel?: string }): void;
+}
+
+export interface FileMenuEnvironment {
+	commands: CommandSource;
+	commandHost: BuiltinCommandHost;
+	hiddenKeys(): readonly string[];
+	activePane(): CommandPane | undefined;
+	/** The pane of the most recently used explorer tab. */
+	inspectorPane?(): CommandPane | undefined;
+}
+
+let environment: FileMenuEnvironment | null = null;
+
+/** Set once by the window when its command manager is in place. */
+export function provideFileMenuEnvironment(env: FileMenuEnvironment | null): void {
+	environment = env;
+}
+
+export const fileMenuEnvironment = () => environment;
+
+/** Orders composed items by the catalogue of the registered commands and drops the hidden ones. */
+export function orderContextMenuItems(env: FileMenuEnvironment, items: MenuItem[]): MenuItem[] {
+	const source = env.commands;
+	const catalog = buildContextMenuCatalog(source.rootRegistrations(), (id) => source.providerName(id));
+	return projectVisibleContextMenuItems(items, catalog, env.hiddenKeys());
+}
+
+const indexOfId = (items: MenuItem[], ...ids: string[]) => items.findIndex((i) => 'id' in i && ids.includes(i.id));
+
+export function buildFileContextMenu(
+	env: FileMenuEnvironment,
+	entry: FileEntry,
+	targets: FileEntry[],
+	originPane?: CommandPane
+): MenuItem[] {
+	const pane = originPane ?? env.activePane();
+	if (!pane) return [];
+	const items = buildCommandMenuItems(env.commands, pane, entry, targets);
+	const single = targets.length === 1 ? targets[0] : null;
+	if (single && !isParentEntry(single) && (single.is_file || single.is_dir)) {
+		const pin = indexOfId(items, 'core.file.pinFavorites');
+		if (pin >= 0) items[pin] = buildPinToFavoritesSubmenu(env.commandHost, single);
+	}
+	if (single && single.is_dir && !isParentEntry(single)) {
+		const at = indexOfId(items, 'core.file.pinFavorites', 'core.file.unpinFavorites');
+		items.splice(at + 1, 0, buildNewItemContextSubmenu(pane, single.path));
+	}
+	return orderContextMenuItems(env, items).map((item) =>
+		item.type === 'action' && item.id === 'core.file.rename'
+			? { ...item, label: single?.is_dir ? 'Rename Folder' : 'Rename File' }
+			: item
+	);
+}
+
+/** The entries a menu on `entry` acts on: the whole selection when the entry is part of a larger one. */
+export function menuTargets(pane: CommandPane | undefined, entry: FileEntry): FileEntry[] {
+	const view = explorerOf(pane)?.viewManager;
+	const selected = view?.selectedPaths ?? [];
+	if (!view || selected.length <= 1 || !selected.includes(entry.path)) return [entry];
+	const byPath = new Map(view.sortedFiles.map((f) => [f.path, f]));
+	return selected.map((p) => byPath.get(p)).filter((f): f is FileEntry => !!f);
+}
+
+/** The folder entry the empty space of a listing stands for. */
+export function folderEntryFor(path: string): FileEntry {
+	const name = path.split(/[/\\]/).filter(Boolean).pop() || path;
+	return makeFileEntry(name, path, { is_dir: true });
+}
+
+export function openContextMenu(
+	event: MouseEvent,
+	entry: FileEntry,
+	menus: MenuOpener,
+	originPane?: unknown,
+	env: FileMenuEnvironment | null = environment
+): boolean {
+	event.preventDefault();
+	if (!env) return false;
+	const pane = asPane(originPane) ?? env.activePane();
+	const items = buildFileContextMenu(env, entry, menuTargets(pane, entry), pane);
+	if (items.length === 0) return false;
+	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'File options' });
+	return true;
+}
+
+export function openEmptySpaceContextMenu(
+	event: MouseEvent,
+	folderPath: string,
+	menus: MenuOpener,
+	originPane?: unknown,
+	env: FileMenuEnvironment | null = environment
+): boolean {
+	if (event.defaultPrevented || !env || !folderPath) return false;
+	event.preventDefault();
+	const folder = folderEntryFor(folderPath);
+	const items = buildFileContextMenu(env, folder, [folder], asPane(originPane) ?? env.activePane());
+	if (items.length === 0) return false;
+	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'Folder options' });
+	return true;
+}
+
+export interface PathContextMenuOptions {
+	/** The caller's own rows; those that duplicate a file item are dropped. */
+	hostItems?: MenuItem[];
+	originPane?: unknown;
+	/** Composes the caller's rows with the file items instead of the default merge. */
+	compose?: (fileItems: MenuItem[]) => MenuItem[];
+}
+
+const itemId = (item: MenuItem) => ('id' in item ? item.id : null);
+
+/** Merges a caller's rows with the file items of one entry: host rows, a separator, the file rows. */
+export function mergeHostItems(hostItems: readonly MenuItem[], fileItems: MenuItem[]): MenuItem[] {
+	const fileIds = new Set(fileItems.map(itemId).filter((id) => id !== null));
+	const host = hostItems.filter((item) => {
+		const id = itemId(item);
+		return id === null || !fileIds.has(id);
+	});
+	if (host.length === 0) return fileItems;
+	if (fileItems.length === 0) return host;
+	return [...host, { type: 'separator' }, ...fileItems];
+}
+
+/** A menu for an entry shown outside a listing (sidebar rows): always the entry alone. */
+export function openPathContextMenu(
+	event: MouseEvent,
+	entry: FileEntry,
+	menus: MenuOpener,
+	options: PathContextMenuOptions = {},
+	env: FileMenuEnvironment | null = environment
+): boolean {
+	event.preventDefault();
+	const pane = asPane(options.originPane) ?? env?.activePane() ?? env?.inspectorPane?.();
+	const fileItems = env && pane ? buildFileContextMenu(env, entry, [entry], pane) : [];
+	const items = options.compose ? options.compose(fileItems) : mergeHostItems(options.hostItems ?? [], fileItems);
+	if (items.length === 0) return false;
+	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'File options' });
+	return true;
+}

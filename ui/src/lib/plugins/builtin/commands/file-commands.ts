@@ -1,0 +1,341 @@
+// File commands: open, reveal, rename, trash, pin and unpin.
+import { SystemIcons, type MenuItem } from 'brenmoor-ui';
+import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
+import {
+	errorText,
+	explorerOf,
+	isTargetable,
+	nonParent,
+	paneOf,
+	refreshPane,
+	type BuiltinCommandHost,
+	type RatingsAndTags
+} from './host';
+import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
+
+export const FILE_PROVIDER_ID = 'quorex.commands.file';
+const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', default: 'Delete' };
+
+export function revealPresentation(platform: string): { label: string; icon: string } {
+	if (platform === 'macos') return { label: 'Open in Finder', icon: SystemIcons.finder };
+	if (platform === 'windows') return { label: 'Open in File Explorer', icon: SystemIcons.windowsExplorer };
+	return { label: 'Open in File Manager', icon: SystemIcons.folderOpen };
+}
+
+async function readOr<T>(read: () => Promise<T> | T, fallback: T): Promise<T> {
+	try {
+		return (await read()) ?? fallback;
+	} catch {
+		// a path the Workspace does not know has nothing to carry
+		return fallback;
+	}
+}
+
+/** Carries a file's rating and tags from one path to another: set on the new, then cleared on the old. */
+export async function moveRatingAndTags(workspace: RatingsAndTags | undefined, from: string, to: string): Promise<void> {
+	if (!workspace) return;
+	const rating = await readOr(() => workspace.getRating(from), 0);
+	if (rating > 0) {
+		await workspace.setRating(to, rating);
+		await workspace.setRating(from, 0);
+	}
+	const tags = await readOr(() => workspace.getTagNames(from), [] as string[]);
+	if (tags.length > 0) {
+		await workspace.setTagNames(to, tags);
+		await workspace.setTagNames(from, []);
+	}
+}
+
+async function clearRatingAndTags(workspace: RatingsAndTags | undefined, path: string): Promise<void> {
+	if (!workspace) return;
+	await readOr(() => workspace.setRating(path, 0), undefined);
+	await readOr(() => workspace.setTagNames(path, []), undefined);
+}
+
+async function renameFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const target = ctx.targetFile;
+	if (!isTargetable(target) || !target.name) return;
+	const answer = await host.dialogs.prompt({
+		title: target.is_dir ? 'Rename Folder' : 'Rename File',
+		message: 'Enter a new name:',
+		defaultValue: target.name
+	});
+	const name = answer?.trim() ?? '';
+	if (name === '' || name === target.name) return;
+	let newPath: string;
+	try {
+		newPath = await host.invoke<string>('rename_path_cmd', { path: target.path, newName: name });
+	} catch (err) {
+		host.toastError(errorText(err));
+		return;
+	}
+	const oldPath = target.path;
+	try {
+		await host.favorites?.updatePath(oldPath, newPath, name);
+	} catch {
+		// the rename itself succeeded
+	}
+	if (!target.is_dir) await moveRatingAndTags(host.workspace, oldPath, newPath);
+	const pane = paneOf(ctx, host);
+	await refreshPane(host, pane);
+	const view = explorerOf(host.activePane() ?? pane)?.viewManager;
+	if (view) {
+		if (view.selectedFile?.path === oldPath) view.selectedFile = { ...view.selectedFile, name, path: newPath };
+		view.replaceSelectedPath(oldPath, newPath);
+	}
+	host.emit(target.is_dir ? 'core.directory.renamed' : 'core.file.renamed', { oldPath, newPath });
+}
+
+async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const target = ctx.targetFile;
+	if (!isTargetable(target)) return;
+	const ok = await host.dialogs.confirm({
+		title: 'Move to Trash',
+		message: target.is_dir
+			? `Move folder "${target.name}" and all its contents to the trash?`
+			: `Move "${target.name}" to the trash?`,
+		confirmLabel: 'Move to Trash',
+		danger: true
+	});
+	if (!ok) return;
+	try {
+		await host.invoke('delete_file_cmd', { path: target.path });
+	} catch (err) {
+		host.toastError(errorText(err));
+		return;
+	}
+	if (target.is_dir) await host.refreshWorkspaceFolderSummaries?.();
+	host.favorites?.markUnavailableByPath(target.path);
+	if (target.is_dir) await host.favorites?.removeByPath(target.path);
+	else await clearRatingAndTags(host.workspace, target.path);
+	const pane = paneOf(ctx, host);
+	await refreshPane(host, pane);
+	const view = explorerOf(host.activePane() ?? pane)?.viewManager;
+	if (view) {
+		if (view.selectedFile?.path === target.path) view.selectedFile = null;
+		view.removeSelectedPath(target.path);
+	}
+	if (target.is_dir) host.emit('core.directory.deleted', { path: target.path });
+	else host.emit('core.file.deleted', { paths: [target.path] });
+}
+
+async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const paths = nonParent(ctx.selectedFiles)
+		.map((f) => f.path)
+		.filter((p) => p !== '');
+	if (paths.length === 0) return;
+	const ok = await host.dialogs.confirm({
+		title: 'Move to Trash',
+		message: `Move ${paths.length} items to the trash?`,
+		confirmLabel: 'Move to Trash',
+		danger: true
+	});
+	if (!ok) return;
+	try {
+		await host.invoke('delete_files_cmd', { paths });
+	} catch (err) {
+		host.toastError(errorText(err));
+		return;
+	}
+	await host.refreshWorkspaceFolderSummaries?.();
+	const pane = paneOf(ctx, host);
+	await refreshPane(host, pane);
+	explorerOf(host.activePane() ?? pane)?.viewManager.clearSelection();
+	for (const path of paths) {
+		host.favorites?.markUnavailableByPath(path);
+		host.emit('core.file.deleted', { paths: [path] });
+	}
+}
+
+async function openFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const target = ctx.targetFile;
+	if (!target?.is_file || !target.path) return;
+	await host.openPath(target.path);
+	host.emit('core.file.opened', { path: target.path });
+}
+
+async function revealFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const target = ctx.targetFile;
+	if (!isTargetable(target)) return;
+	try {
+		await host.revealItemInDir(target.path);
+	} catch {
+		await host.dialogs.alert({
+			title: revealPresentation(host.platform()).label,
+			message: 'Could not reveal this item in the file manager.'
+		});
+	}
+}
+
+const pinnable = (entry: FileEntry | null): entry is FileEntry =>
+	isTargetable(entry) && (entry.is_file || entry.is_dir);
+
+async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId: string | null = null): Promise<void> {
+	if (!pinnable(entry)) return;
+	try {
+		await host.favorites?.add(entry.path, entry.is_file, parentId);
+	} catch {
+		// pinning failures are silent
+	}
+}
+
+/** The "Pin to Favorites" submenu that menus show in place of the pin command. */
+export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: FileEntry): MenuItem {
+	const groups = host.favorites?.topLevelGroups() ?? [];
+	return {
+		type: 'submenu',
+		id: 'core.file.pinFavorites',
+		label: 'Pin to Favorites',
+		icon: SystemIcons.pinFavorites,
+		items: [
+			{ type: 'action', id: 'pin-to-top', label: 'Top level', action: () => addFavorite(host, entry) },
+			...groups.map(
+				(group): MenuItem => ({
+					type: 'action',
+					id: `pin-to-${group.id}`,
+					label: group.label,
+					icon: SystemIcons.folder,
+					action: () => addFavorite(host, entry, group.id)
+				})
+			),
+			{ type: 'separator' },
+			{
+				type: 'action',
+				id: 'pin-to-create-new',
+				label: 'New Group',
+				action: async () => {
+					const name = await host.dialogs.prompt({
+						title: 'New Group',
+						message: 'Enter a name for the favorite group:',
+						placeholder: 'New Group'
+					});
+					if (!name?.trim() || !host.favorites) return;
+					try {
+						const id = await host.favorites.createGroup(name.trim());
+						await addFavorite(host, entry, id);
+					} catch {
+						// silent
+					}
+				}
+			}
+		]
+	};
+}
+
+export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
+	const reveal = revealPresentation(host.platform());
+	const isFavorite = (ctx: BuiltinCommandContext) => !!ctx.targetFile && !!host.favorites?.hasPath(ctx.targetFile.path);
+	const favoritesReady = () => host.favorites !== undefined;
+	return [
+		{
+			id: 'core.file.reveal',
+			label: reveal.label,
+			icon: reveal.icon,
+			category: 'File',
+			contextKeys: ['hasSingleSelection'],
+			when: (ctx) => isTargetable(ctx.targetFile),
+			shortcut: { defaults: ['CmdOrCtrl+Shift+O'] },
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 100 }],
+			action: (ctx) => revealFlow(ctx, host)
+		},
+		{
+			id: 'core.file.open',
+			label: 'Open',
+			icon: SystemIcons.openExternal,
+			category: 'File',
+			contextKeys: ['hasSingleSelection', 'selectionIsFile'],
+			shortcut: { defaults: ['Enter'] },
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 1 }],
+			action: (ctx) => openFlow(ctx, host)
+		},
+		{
+			// Hidden until the application chooser exists.
+			id: 'core.file.openWith',
+			label: 'Open in…',
+			description: 'Open the selected file in another application',
+			category: 'File',
+			contextKeys: ['hasSingleSelection', 'selectionIsFile'],
+			searchAliases: ['open with', 'open in', 'app', 'application', 'other app'],
+			when: () => false,
+			action: () => {}
+		},
+		{
+			id: 'core.file.rename',
+			label: 'Rename',
+			icon: SystemIcons.rename,
+			category: 'File',
+			contextKeys: ['hasSingleSelection'],
+			when: (ctx) => isTargetable(ctx.targetFile),
+			shortcut: { defaults: ['F2'] },
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 50 }],
+			action: (ctx) => renameFlow(ctx, host)
+		},
+		{
+			// Hidden until the bulk rename dialog exists.
+			id: 'core.file.bulkRename',
+			label: 'Bulk Rename…',
+			description: 'Preview and rename selected items with a regular expression and variables',
+			icon: SystemIcons.rename,
+			category: 'File',
+			contextKeys: ['hasMultiSelection'],
+			searchAliases: ['batch rename', 'regex rename', 'rename files'],
+			when: () => false,
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', order: 50 }],
+			action: () => {}
+		},
+		{
+			id: 'core.file.delete',
+			label: 'Move to Trash',
+			icon: SystemIcons.delete,
+			category: 'File',
+			contextKeys: ['hasSingleSelection'],
+			when: (ctx) => isTargetable(ctx.targetFile),
+			shortcut: { defaults: [DELETE_SHORTCUT] },
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', danger: true, order: 200 }],
+			action: (ctx) => deleteOneFlow(ctx, host)
+		},
+		{
+			id: 'core.file.deleteMulti',
+			label: 'Move to Trash',
+			icon: SystemIcons.delete,
+			category: 'File',
+			contextKeys: ['hasMultiSelection'],
+			when: (ctx) => ctx.selectedFiles.some((f) => !isParentEntry(f)),
+			shortcut: { defaults: [DELETE_SHORTCUT] },
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', danger: true, order: 200 }],
+			action: (ctx) => deleteManyFlow(ctx, host)
+		},
+		{
+			id: 'core.file.pinFavorites',
+			label: 'Pin to Favorites',
+			description: 'Pin file or folder to Favorites at top level or inside a folder',
+			icon: SystemIcons.pinFavorites,
+			category: 'File',
+			contextKeys: ['hasSingleSelection'],
+			when: (ctx) => favoritesReady() && pinnable(ctx.targetFile) && !isFavorite(ctx),
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 60 }],
+			action: (ctx) => (ctx.targetFile ? addFavorite(host, ctx.targetFile) : undefined)
+		},
+		{
+			id: 'core.file.unpinFavorites',
+			label: 'Unpin from Favorites',
+			icon: SystemIcons.unpinFavorites,
+			category: 'File',
+			contextKeys: ['hasSingleSelection'],
+			when: (ctx) => favoritesReady() && pinnable(ctx.targetFile) && isFavorite(ctx),
+			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 60 }],
+			action: async (ctx) => {
+				if (!ctx.targetFile) return;
+				try {
+					await host.favorites?.removeByPath(ctx.targetFile.path);
+				} catch {
+					// silent
+				}
+			}
+		}
+	];
+}
+
+export function fileCommandProvider(host: BuiltinCommandHost): BuiltinCommandProvider {
+	return { type: 'command', id: FILE_PROVIDER_ID, name: 'File', commands: fileCommands(host) };
+}

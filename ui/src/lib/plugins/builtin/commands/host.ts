@@ -1,0 +1,120 @@
+// What the built-in commands use of the window, and how they read an explorer pane.
+import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
+import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
+import type { FavoriteItem } from '$lib/session/session-record';
+import type { BuiltinCommandContext } from './types';
+import type { SessionFavorites } from './favorites';
+
+export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+export interface CommandDialogs {
+	prompt(options: { title: string; message?: string; defaultValue?: string; placeholder?: string }): Promise<string | null>;
+	confirm(options: { title: string; message?: string; confirmLabel?: string; cancelLabel?: string; danger?: boolean }): Promise<boolean>;
+	alert(options: { title: string; message?: string }): Promise<void>;
+}
+
+/** Ratings and tags of the Workspace interface; absent until that feature exists. */
+export interface RatingsAndTags {
+	getRating(path: string): Promise<number> | number;
+	setRating(path: string, rating: number): Promise<void> | void;
+	getTagNames(path: string): Promise<string[]> | string[];
+	setTagNames(path: string, tags: string[]): Promise<void> | void;
+}
+
+export interface FavoritesStore {
+	readonly favoritesItems: FavoriteItem[];
+	setFavoritesItems(items: FavoriteItem[]): Promise<void>;
+}
+
+export interface BuiltinCommandHost {
+	invoke: Invoke;
+	emit(id: string, payload: unknown): void;
+	dialogs: CommandDialogs;
+	toastError(message: string): void;
+	platform(): 'windows' | 'macos' | 'linux';
+	openPath(path: string): Promise<void>;
+	revealItemInDir(path: string): Promise<void>;
+	homePath(): string | undefined;
+	/** The pane commands fall back to when their context has none. */
+	activePane(): CommandPane | undefined;
+	activeTabIsExplorer(): boolean;
+	favorites?: SessionFavorites;
+	workspace?: RatingsAndTags;
+	refreshWorkspaceFolderSummaries?(): Promise<void> | void;
+	openCommandBar?(): void;
+}
+
+export interface CommandViewManager {
+	readonly sortedFiles: readonly FileEntry[];
+	readonly displayOrderFiles?: readonly FileEntry[];
+	selectedPaths: string[];
+	selectedFile: FileEntry | null;
+	selectAll(files: readonly FileEntry[]): void;
+	clearSelection(): void;
+	replaceSelectedPath(from: string, to: string): void;
+	removeSelectedPath(path: string): void;
+}
+
+export interface CommandExplorer {
+	readonly viewManager: CommandViewManager;
+	refresh(): Promise<void>;
+}
+
+export interface CommandNavigation {
+	readonly currentPath: string;
+	readonly canBack: boolean;
+	readonly canForward: boolean;
+	navigateTo(path: string): Promise<void>;
+	back(): Promise<void>;
+	forward(): Promise<void>;
+	refresh?(): Promise<void>;
+}
+
+/** The parts of a pane the built-in commands use. */
+export interface CommandPane {
+	readonly id: string;
+	readonly currentPath: string;
+	readonly navigation: CommandNavigation;
+	readonly explorer?: unknown;
+	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
+	openNewFileModal?(
+		extension: string,
+		defaultContent?: string,
+		options?: { openPageTab?: boolean },
+		targetFolder?: string
+	): Promise<string | undefined>;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
+
+export function asPane(value: unknown): CommandPane | undefined {
+	return isObject(value) && isObject(value.navigation) ? (value as unknown as CommandPane) : undefined;
+}
+
+/** The pane's explorer half (listing and view services), when it has one. */
+export function explorerOf(pane: CommandPane | undefined): CommandExplorer | undefined {
+	const explorer = pane?.explorer;
+	return isObject(explorer) && isObject(explorer.viewManager) ? (explorer as unknown as CommandExplorer) : undefined;
+}
+
+export function paneOf(ctx: BuiltinCommandContext, host: BuiltinCommandHost): CommandPane | undefined {
+	return asPane(ctx.pane) ?? host.activePane();
+}
+
+export const isTargetable = (entry: FileEntry | null | undefined): entry is FileEntry =>
+	!!entry && !!entry.path && !isParentEntry(entry);
+
+export const nonParent = (files: readonly FileEntry[]) => files.filter((f) => !isParentEntry(f));
+
+export const canGoUp = (path: string) => path !== '' && !isFilesystemRoot(path) && parentDir(path) !== path;
+
+export const errorText = (err: unknown) =>
+	typeof err === 'string' ? err : err instanceof Error ? err.message : String(err);
+
+/** Re-reads the folder a command changed; the active pane, else the context's. */
+export async function refreshPane(host: BuiltinCommandHost, fallback?: CommandPane): Promise<void> {
+	const pane = host.activePane() ?? fallback;
+	const explorer = explorerOf(pane);
+	if (explorer) await explorer.refresh();
+	else await pane?.navigation.refresh?.();
+}
