@@ -76,8 +76,8 @@ describe('performRename', () => {
 		const p: RenamePane = {
 			invoke,
 			refresh: async () => void steps.push('refresh'),
-			updateFavoritePath: (from, to, label) => {
-				steps.push(`favorites ${from} -> ${to} as ${label}`);
+			updateFavoritePath: (from, to) => {
+				steps.push(`favorites ${from} -> ${to}`);
 				return favorites();
 			}
 		};
@@ -106,7 +106,7 @@ describe('performRename', () => {
 		await run('  final.pdf ');
 		expect(steps).toEqual([
 			'rename_path_cmd {"path":"/d/report.pdf","newName":"final.pdf"}',
-			'favorites /d/report.pdf -> /d/final.pdf as final.pdf',
+			'favorites /d/report.pdf -> /d/final.pdf',
 			'refresh'
 		]);
 		expect(outcome).toEqual({ ok: '/d/final.pdf' });

@@ -67,7 +67,7 @@ export function selectNameText(input: HTMLInputElement, isFolder: boolean): void
 export interface RenamePane {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	refresh(): Promise<void>;
-	updateFavoritePath?(oldPath: string, newPath: string, label: string): unknown;
+	updateFavoritePath?(oldPath: string, newPath: string): unknown;
 }
 
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
@@ -93,7 +93,7 @@ export async function performRename(
 		return onError?.(messageOf(e));
 	}
 	try {
-		await pane.updateFavoritePath?.(entry.path, renamed, plan.newName);
+		await pane.updateFavoritePath?.(entry.path, renamed);
 	} catch {
 		// The rename itself succeeded; a favourite left behind is not worth failing it.
 	}

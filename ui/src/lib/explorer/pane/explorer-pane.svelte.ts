@@ -45,7 +45,7 @@ export interface ExplorerRuntimeOptions {
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
 	/** The favourites, told when a renamed item was one of them. */
-	favorites?: { updatePath(oldPath: string, newPath: string, label: string): unknown };
+	favorites?: { updatePath(oldPath: string, newPath: string, label?: string): unknown };
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** Where panes extract file metadata; the metadata registry by default. */
@@ -130,7 +130,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		const pane = {
 			invoke: <T>(name: string, args?: Record<string, unknown>) => this.#runtime.bridge.invoke<T>(name, args),
 			refresh: () => this.refresh(),
-			updateFavoritePath: (from: string, to: string, label: string) => this.#runtime.favorites?.updatePath(from, to, label)
+			updateFavoritePath: (from: string, to: string) => this.#runtime.favorites?.updatePath(from, to)
 		};
 		await performRename(
 			pane,

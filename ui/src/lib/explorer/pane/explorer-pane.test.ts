@@ -152,7 +152,7 @@ describe('explorer pane', () => {
 		expect(fake.calls.some((c) => c.name === 'rename_path_cmd')).toBe(false);
 		const opensBefore = fake.opens('/d');
 		expect(await explorer().rename(a, 'b.txt')).toBe('/d/b.txt');
-		expect(moved).toEqual([['/d/a.txt', '/d/b.txt', 'b.txt']]);
+		expect(moved).toEqual([['/d/a.txt', '/d/b.txt']]);
 		expect(fake.opens('/d')).toBe(opensBefore + 1);
 	});
 });

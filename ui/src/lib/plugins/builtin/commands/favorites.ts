@@ -2,6 +2,7 @@
 import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
 import type { FavoriteItem } from '$lib/session/session-record';
 import type { FavoritesStore } from './host';
+import { favoritesAfterMove } from '$lib/explorer/navigator/favorite-paths';
 
 const kindOf = (item: FavoriteItem) => item.kind || 'location';
 const isTarget = (item: FavoriteItem) => kindOf(item) !== 'group' && typeof item.path === 'string' && item.path !== '';
@@ -84,20 +85,16 @@ export class SessionFavorites {
 
 	/** Points favourites at or below `from` to the same place under `to`; the moved item itself takes `label`. */
 	async updatePath(from: string, to: string, label?: string): Promise<number> {
+		const before = this.items;
+		const next = favoritesAfterMove(before, from, to, label);
+		if (!next) return 0;
 		let changed = 0;
-		const next = this.items.map((item) => {
-			if (!isTarget(item) || !atOrBelow(from, item.path!)) return item;
+		next.forEach((item, i) => {
+			if (item === before[i]) return;
 			changed++;
-			const path = to + item.path!.slice(from.length);
-			const own = item.path === from;
 			this.unavailable.delete(item.id);
-			if (!own) return { ...item, path };
-			const oldLeaf = leaf(from);
-			const relabel = kindOf(item) === 'file' ? item.label === oldLeaf : label?.trim() || item.label === oldLeaf;
-			const newLabel = kindOf(item) === 'location' && label?.trim() ? label.trim() : leaf(to);
-			return { ...item, path, label: relabel ? newLabel : item.label };
 		});
-		if (changed > 0) await this.#store.setFavoritesItems(next);
+		await this.#store.setFavoritesItems(next);
 		return changed;
 	}
 

@@ -71,7 +71,7 @@ async function renameFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost):
 	}
 	const oldPath = target.path;
 	try {
-		await host.favorites?.updatePath(oldPath, newPath, name);
+		await host.favorites?.updatePath(oldPath, newPath);
 	} catch {
 		// the rename itself succeeded
 	}
