@@ -26,6 +26,22 @@ export interface ExplorerPaneOwner {
 	sortFilterPanelOpen: boolean;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
+	readonly activeSavedView?: ActiveSavedView | null;
+	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
+	clearDisplayAsOverride?(columnId: string): Promise<void>;
+}
+
+/** What the explorer reads of the saved view active in the pane's folder. */
+export interface ActiveSavedView {
+	id: string;
+	displayAsOverrides?: Record<string, string>;
+	viewOptionOverrides?: Record<string, Record<string, unknown>>;
+}
+
+/** The per-field date formats of the preferences ("created", "modified" or a metadata column id). */
+export interface MetadataDisplayAsDefaults {
+	get(): Readonly<Record<string, string>>;
+	set(fieldId: string, formatId: string | null): Promise<void>;
 }
 
 /** Opens the creation dialogs; each answers the created path, or nothing when cancelled. */
@@ -39,6 +55,9 @@ export interface ExplorerRuntimeOptions {
 	preferences?: () => ExplorerPreferences;
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
+	/** A plug-in's stored settings. */
+	pluginSettings?: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
+	metadataDisplayAs?: MetadataDisplayAsDefaults;
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
@@ -143,6 +162,30 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		}
 	}
 
+	// Saved view and view options
+
+	activeSavedView = (): ActiveSavedView | null => this.#owner.activeSavedView ?? null;
+
+	setDisplayAsOverride(columnId: string, formatId: string): Promise<void> {
+		return this.#owner.setDisplayAsOverride?.(columnId, formatId) ?? Promise.resolve();
+	}
+
+	clearDisplayAsOverride(columnId: string): Promise<void> {
+		return this.#owner.clearDisplayAsOverride?.(columnId) ?? Promise.resolve();
+	}
+
+	/** The active saved view's override, else the plug-in's setting, else the fallback. */
+	viewOption<T>(pluginId: string, key: string, fallback: T): T {
+		const override = this.activeSavedView()?.viewOptionOverrides?.[pluginId];
+		if (override && key in override) return override[key] as T;
+		const stored = this.#runtime.pluginSettings(pluginId);
+		return stored && key in stored ? (stored[key] as T) : fallback;
+	}
+
+	get metadataDisplayAs(): MetadataDisplayAsDefaults {
+		return this.#runtime.metadataDisplayAs;
+	}
+
 	destroy(): void {
 		this.fileSystem.destroy();
 		this.calculations.destroy();
@@ -199,12 +242,16 @@ export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
+	readonly pluginSettings: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
+	readonly metadataDisplayAs: MetadataDisplayAsDefaults;
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
 		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
+		this.pluginSettings = options.pluginSettings ?? (() => undefined);
+		this.metadataDisplayAs = options.metadataDisplayAs ?? { get: () => ({}), set: async () => {} };
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 

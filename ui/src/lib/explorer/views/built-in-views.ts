@@ -1,8 +1,9 @@
 // The views the explorer ships with.
 import type { FileBrowserViewProvider } from '$lib/plugins/types';
 import DetailsView from './details/DetailsView.svelte';
+import { DETAILS_PLUGIN_ID } from './details/details-settings';
 
-export const DETAILS_PLUGIN_ID = 'quorex.view.details';
+export { DETAILS_PLUGIN_ID };
 
 export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	type: 'view',

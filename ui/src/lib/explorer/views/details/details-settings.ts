@@ -1,0 +1,59 @@
+// Settings of the Details view plug-in, read through the pane's view options.
+import type { RowChromeSettings } from './details-layout';
+
+export const DETAILS_PLUGIN_ID = 'quorex.view.details';
+
+export const DETAILS_VIEW_SETTINGS = {
+	title: 'Details View',
+	fields: [
+		{
+			key: 'alternateRowBackground',
+			type: 'boolean',
+			default: true,
+			label: 'Alternating background',
+			description: 'Apply alternating background colors to rows for better readability.'
+		},
+		{
+			key: 'showColoredGroupBackgrounds',
+			type: 'boolean',
+			default: false,
+			label: 'Colored groups',
+			description: 'Use colored backgrounds and indicators when grouping files.'
+		},
+		{
+			key: 'showColumnBorders',
+			type: 'boolean',
+			default: false,
+			label: 'Show column borders',
+			description: 'Show vertical dividers between name and property columns on file rows.'
+		},
+		{
+			key: 'showRowBorders',
+			type: 'boolean',
+			default: false,
+			label: 'Show row borders',
+			description: 'Show horizontal dividers between file rows in the listing body.'
+		}
+	]
+} as const;
+
+export interface DetailsSettings extends RowChromeSettings {
+	columnBorders: boolean;
+}
+
+type OptionReader = { viewOption<T>(pluginId: string, key: string, fallback: T): T };
+
+const flag = (pane: OptionReader, key: (typeof DETAILS_VIEW_SETTINGS.fields)[number]['key']) => {
+	const field = DETAILS_VIEW_SETTINGS.fields.find((f) => f.key === key)!;
+	const value = pane.viewOption<unknown>(DETAILS_PLUGIN_ID, key, field.default);
+	return typeof value === 'boolean' ? value : field.default;
+};
+
+export function detailsSettings(pane: OptionReader): DetailsSettings {
+	return {
+		alternate: flag(pane, 'alternateRowBackground'),
+		coloredGroups: flag(pane, 'showColoredGroupBackgrounds'),
+		columnBorders: flag(pane, 'showColumnBorders'),
+		rowBorders: flag(pane, 'showRowBorders')
+	};
+}
