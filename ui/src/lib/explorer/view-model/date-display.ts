@@ -27,12 +27,14 @@ function relative(ms: number, now: number): string {
 	const d = ms - now;
 	const abs = Math.abs(d);
 	const rtf = new Intl.RelativeTimeFormat(undefined, { numeric: 'auto' });
-	if (abs < 60_000) return rtf.format(Math.round(d / 1000), 'second');
-	if (abs < 3_600_000) return rtf.format(Math.round(d / 60_000), 'minute');
-	if (abs < DAY) return rtf.format(Math.round(d / 3_600_000), 'hour');
-	if (abs < 30 * DAY) return rtf.format(Math.round(d / DAY), 'day');
-	if (abs < 365 * DAY) return rtf.format(Math.round(d / (30 * DAY)), 'month');
-	return rtf.format(Math.round(d / (365 * DAY)), 'year');
+	// Halves round away from zero in both directions: 36 hours ago is two days ago.
+	const units = (size: number) => Math.sign(d) * Math.round(abs / size) || 0;
+	if (abs < 60_000) return rtf.format(units(1000), 'second');
+	if (abs < 3_600_000) return rtf.format(units(60_000), 'minute');
+	if (abs < DAY) return rtf.format(units(3_600_000), 'hour');
+	if (abs < 30 * DAY) return rtf.format(units(DAY), 'day');
+	if (abs < 365 * DAY) return rtf.format(units(30 * DAY), 'month');
+	return rtf.format(units(365 * DAY), 'year');
 }
 
 function dateOnly(date: Date, id: DateDisplayAsId): string {
