@@ -1,7 +1,7 @@
 // The views the explorer ships with.
 import type { FileBrowserViewProvider } from '$lib/plugins/types';
 import DetailsView from './details/DetailsView.svelte';
-import { DETAILS_PLUGIN_ID } from './details/details-settings';
+import { DETAILS_PLUGIN_ID, detailsConfigurationItems } from './details/details-settings';
 
 export { DETAILS_PLUGIN_ID };
 
@@ -11,7 +11,8 @@ export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	name: 'Details',
 	priority: 1,
 	icon: 'brenmoor-mono:view-details',
-	component: DetailsView
+	component: DetailsView,
+	getConfigurationItems: detailsConfigurationItems
 });
 
 export function registerBuiltInViews(registry: {
