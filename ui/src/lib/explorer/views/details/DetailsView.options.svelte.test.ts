@@ -164,3 +164,54 @@ describe('header tooltip', () => {
 		expect(tip?.textContent?.replace(/\s+/g, ' ').trim()).toBe('Click for options Ctrl Click to sort');
 	});
 });
+
+describe('cells', () => {
+	const cellsOf = (container: HTMLElement, path: string) =>
+		Object.fromEntries(
+			[...container.querySelectorAll(`[data-path="${path}"] [role="gridcell"]`)].map((c) => [(c as HTMLElement).dataset.columnId, c as HTMLElement])
+		);
+
+	it('show folders as "Directory" without a date, sizes with their unit apart, names per the extension preference', async () => {
+		const folder: FileEntry = { ...entry(0), name: 'photos', path: '/big/photos', is_dir: true, is_file: false, modified: MODIFIED };
+		const file: FileEntry = { ...entry(0), name: 'notes.txt', path: '/big/notes.txt', size: 1536, modified: null, created: MODIFIED };
+		const explorer = await paneWith([folder, file], { preferences: () => ({ show_file_extensions: false }) });
+		const { container } = renderDetails(explorer);
+		await tick();
+		const dir = cellsOf(container, folder.path);
+		expect(dir.size.textContent?.trim()).toBe('Directory');
+		expect(dir.modified.textContent?.trim()).toBe('');
+		const txt = cellsOf(container, file.path);
+		expect(txt.size.querySelector('strong')?.textContent).toBe('1.5');
+		expect(txt.size.querySelector('[title]')?.getAttribute('title')).toBe('1.5 KB');
+		// Without a modification time the creation time stands in.
+		expect(txt.modified.textContent?.trim()).toBe(formatDateRawValue(MODIFIED, 'date-medium', { includeTime: true }));
+		const name = txt.name.querySelector('.details__name-text') as HTMLElement;
+		expect([name.textContent, name.title]).toEqual(['notes', 'notes.txt']);
+	});
+});
+
+describe('body and rename', () => {
+	it('a click on empty space clears the selection; a click on a row does not', async () => {
+		const explorer = await paneWith([entry(1), entry(2)]);
+		const { container } = renderDetails(explorer);
+		await tick();
+		await fireEvent.click(container.querySelector(`[data-path="${entry(1).path}"] [role="gridcell"]`)!);
+		expect(explorer.viewManager.selectedPaths).toEqual([entry(1).path]);
+		await fireEvent.click(container.querySelector('.details__body')!);
+		expect(explorer.viewManager.selectedPaths).toEqual([]);
+	});
+
+	it.each([
+		{ kind: 'a file', item: { ...entry(0), name: 'report.final.pdf', path: '/big/report.final.pdf' }, selected: 'report.final' },
+		{ kind: 'a folder', item: { ...entry(0), name: 'v1.2', path: '/big/v1.2', is_dir: true, is_file: false }, selected: 'v1.2' }
+	])('renaming $kind selects "$selected"', async ({ item, selected }) => {
+		const explorer = await paneWith([item]);
+		const { container } = renderDetails(explorer);
+		await tick();
+		await fireEvent.click(container.querySelector(`[data-path="${item.path}"] [role="gridcell"]`)!);
+		await fireEvent.keyDown(container.querySelector('.details')!, { key: 'F2' });
+		await tick();
+		const input = container.querySelector('.details__rename') as HTMLInputElement;
+		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
+	});
+});
