@@ -215,3 +215,20 @@ describe('body and rename', () => {
 		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
 	});
 });
+
+describe('inline edits', () => {
+	it('end on a press outside the editing cell, but not inside a floating editor or on the cell itself', async () => {
+		const explorer = await paneWith([entry(1), entry(2)]);
+		const { container } = renderDetails(explorer);
+		await tick();
+		const vm = explorer.viewManager;
+		const cell = container.querySelector(`[data-path="${entry(1).path}"] [data-column-id="type"]`) as HTMLElement;
+		vm.startEdit(entry(1).path, 'type');
+		await fireEvent.pointerDown(cell);
+		const floating = document.body.appendChild(Object.assign(document.createElement('div'), { className: 'workspace-editor-floating' }));
+		await fireEvent.pointerDown(floating);
+		expect(vm.editingCell).not.toBeNull();
+		await fireEvent.pointerDown(container.querySelector(`[data-path="${entry(2).path}"] [data-column-id="type"]`)!);
+		expect(vm.editingCell).toBeNull();
+	});
+});
