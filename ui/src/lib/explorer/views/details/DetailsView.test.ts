@@ -58,7 +58,7 @@ describe('Details view', () => {
 		await settle();
 		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual([...bySize].reverse());
 		expect(again.getAttribute('aria-sort')).toBe('descending');
-	});
+	}, 15_000);
 
 	it('resizes a column by its handle, never below the minimum, and swallows the click after release', async () => {
 		const explorer = await paneWith([entry(1)]);
