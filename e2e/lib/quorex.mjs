@@ -109,8 +109,8 @@ function readFirstLine(child, exited, stderr) {
 	});
 }
 
-export function launchBrowser() {
-	return chromium.launch({
+export async function launchBrowser() {
+	const browser = await chromium.launch({
 		executablePath: process.env.CHROMIUM_BIN ?? '/usr/bin/chromium',
 		args: [
 			'--headless',
@@ -123,6 +123,18 @@ export function launchBrowser() {
 			'--disable-sync'
 		]
 	});
+	// The page asks the core for updates, which would leave the machine: every context answers
+	// that check itself with "nothing newer".
+	const newContext = browser.newContext.bind(browser);
+	browser.newContext = async (options) => {
+		const context = await newContext(options);
+		await context.route(
+			(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:updater|check',
+			(route) => route.fulfill({ status: 200, contentType: 'application/json', body: 'null' })
+		);
+		return context;
+	};
+	return browser;
 }
 
 /** Follows the auth URL by hand and returns the cookies it sets, as a Cookie header value. */

@@ -9,6 +9,12 @@ import { currentAppPlatform } from './platform';
 import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
+import { getToastManager } from 'brenmoor-ui';
+import { KeyValueStore } from '$lib/session/kv-store';
+import type { PaneContext } from '$lib/layout';
+import { createWindowCommandManager, type CommandManager } from './commands';
+import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
+import { emitPreferencesChanged } from './preferences';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -116,9 +122,11 @@ export class Core {
 	features: Record<string, CoreModule | undefined> = {};
 	layouts: LayoutsHost | null = null;
 	modules: CoreModule | null = null;
-	shortcuts: CoreModule | null = null;
-	commands: CoreModule | null = null;
+	readonly shortcuts: ShortcutManager;
+	readonly commands: CommandManager;
 	center: CenterOpener | null = null;
+	/** The center's explorer panes; filled when the layout runtime attaches. */
+	explorerPanes: { activeExplorerPane?: PaneContext; inspectorExplorerPane?: PaneContext } | null = null;
 
 	shellKind = $state<CoreShell>('main');
 	startupError = $state<string | null>(null);
@@ -164,7 +172,36 @@ export class Core {
 			reportRecovery: (message, backupPath) =>
 				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined)
 		});
-		this.plugins = new PluginManager({ registries: this.registries, events: this.events });
+		this.shortcuts = createWindowShortcutManager({
+			openStore: async () => {
+				const path = await bridge.invoke<string>('get_state_file_path_cmd', { name: SHORTCUTS_STATE_NAME });
+				return KeyValueStore.open(bridge.invokePlugin, path);
+			},
+			announce: () => emitPreferencesChanged(bridge.emit)
+		});
+		this.commands = createWindowCommandManager({
+			shortcuts: this.shortcuts,
+			activeExplorerPane: () => this.activePane,
+			inspectorExplorerPane: () => this.inspectorExplorerPane,
+			toasts: getToastManager(),
+			session: this.state
+		});
+		this.plugins = new PluginManager({
+			registries: this.registries,
+			events: this.events,
+			commands: this.commands,
+			shortcuts: this.shortcuts
+		});
+	}
+
+	/** The active explorer pane, if the active tab is one. */
+	get activePane(): PaneContext | undefined {
+		return this.explorerPanes?.activeExplorerPane;
+	}
+
+	/** The pane of the most recently activated explorer tab. */
+	get inspectorExplorerPane(): PaneContext | undefined {
+		return this.explorerPanes?.inspectorExplorerPane;
 	}
 
 	get isMainShell(): boolean {
@@ -273,8 +310,8 @@ export class Core {
 		for (const name of EARLY_FEATURES) this.#feature(name)?.init();
 		this.#subscribeFileChanges();
 		this.#installColumnLayoutSync();
-		this.shortcuts?.init();
-		this.commands?.init();
+		this.shortcuts.init();
+		this.commands.init();
 		this.modules?.init();
 		for (const name of LATE_FEATURES) this.#feature(name)?.init();
 		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
@@ -296,10 +333,10 @@ export class Core {
 		this.#settingsStarted = true;
 		this.events.init();
 		this.state.init();
-		this.shortcuts?.init();
-		this.commands?.init();
+		this.shortcuts.init();
+		this.commands.init();
 		this.#feature('updater')?.init();
-		await Promise.all([this.config.ready(), this.state.ready(), this.shortcuts?.ready?.()]);
+		await Promise.all([this.config.ready(), this.state.ready(), this.shortcuts.ready()]);
 		void this.loadSystemPaths();
 		this.isSettingsReady = true;
 	}

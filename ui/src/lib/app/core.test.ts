@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Core, core, getCore, initializeCore, resetCoreForTests, type CoreBridge, type LayoutsHost } from './core.svelte';
 import { EventManager } from './events';
+import { getCommandManager } from './commands';
+import { getShortcutManager } from './shortcuts';
 import { getProviderRegistries, type ProviderRegistries } from '$lib/plugins';
 import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '$lib/plugins/registries';
 
@@ -219,6 +221,30 @@ describe('OS-open intake', () => {
 		const { core: c, calls } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => [] });
 		await c.consumePendingOsOpen();
 		expect(calls).not.toContain('take_pending_os_open_cmd');
+	});
+});
+
+describe('commands and shortcuts', () => {
+	it('publishes fresh window managers that plug-in command providers reach, with overrides from the "shortcuts" file', async () => {
+		const first = makeCore(baseAnswers()).core;
+		first.commands.registerProvider({ type: 'command', id: 'old', name: 'Old', commands: [{ id: 'old.cmd', label: 'Old', action: () => {} }] });
+		const { core: c, bridge } = makeCore(baseAnswers());
+		expect(getCommandManager()).toBe(c.commands);
+		expect(getShortcutManager()).toBe(c.shortcuts);
+		expect(c.commands.hasCommand('old.cmd')).toBe(false);
+		c.plugins.register({
+			id: 'acme',
+			name: 'Acme',
+			version: '1',
+			providers: [{ type: 'command', id: 'acme.cmds', name: 'Acme', commands: [{ id: 'acme.go', label: 'Go', action: () => {}, shortcut: { defaults: ['Alt+G'] } }] }]
+		});
+		await c.plugins.activate('acme');
+		expect(c.commands.getShortcutDisplay('acme.go')).toBe('Alt+G');
+		await c.shortcuts.ready();
+		expect(bridge.invoke).toHaveBeenCalledWith('get_state_file_path_cmd', { name: 'shortcuts' });
+		await c.plugins.deactivate('acme');
+		expect(c.commands.hasCommand('acme.go')).toBe(false);
+		expect(c.shortcuts.getAllRegistrations()).toEqual([]);
 	});
 });
 

@@ -1,5 +1,16 @@
-import { describe, expect, it } from 'vitest';
-import { childPath, editableNameRange, newFileModalTitle, newFileName, newItemNameProblem, planRename } from './new-items';
+import { describe, expect, it, vi } from 'vitest';
+import {
+	childPath,
+	editableNameRange,
+	handleRenameKeydown,
+	newFileModalTitle,
+	newFileName,
+	newItemNameProblem,
+	performRename,
+	planRename,
+	selectNameText,
+	type RenamePane
+} from './new-items';
 
 describe('new items', () => {
 	it.each([
@@ -52,5 +63,104 @@ describe('rename helpers', () => {
 		[' new.txt ', { kind: 'rename', newName: 'new.txt' }]
 	])('renaming same.txt to %j plans %j', (typed, plan) => {
 		expect(planRename('same.txt', typed)).toEqual(plan);
+	});
+});
+
+describe('performRename', () => {
+	function pane(rename: () => Promise<string>, favorites: () => unknown = () => undefined) {
+		const steps: string[] = [];
+		const invoke = vi.fn(async (name: string, args?: Record<string, unknown>) => {
+			steps.push(`${name} ${JSON.stringify(args)}`);
+			return rename();
+		}) as RenamePane['invoke'];
+		const p: RenamePane = {
+			invoke,
+			refresh: async () => void steps.push('refresh'),
+			updateFavoritePath: (from, to, label) => {
+				steps.push(`favorites ${from} -> ${to} as ${label}`);
+				return favorites();
+			}
+		};
+		const outcome: { ok?: string | null; error?: string } = {};
+		const run = (name: string) =>
+			performRename(p, { name: 'report.pdf', path: '/d/report.pdf' }, name, (path) => (outcome.ok = path), (m) => (outcome.error = m));
+		return { p, steps, outcome, run, invoke };
+	}
+
+	it.each(['a:b', 'x<y', 'q?', 'star*', 'pipe|', 'quote"', 'back\\slash', 'sub/dir'])('refuses %s without calling the core', async (name) => {
+		const { run, outcome, invoke } = pane(async () => '/d/x');
+		await run(name);
+		expect(outcome).toEqual({ error: 'Invalid characters in filename' });
+		expect(invoke).not.toHaveBeenCalled();
+	});
+
+	it.each(['report.pdf', '   ', ' report.pdf '])('treats %j as nothing to do', async (name) => {
+		const { run, outcome, invoke } = pane(async () => '/d/x');
+		await run(name);
+		expect(outcome).toEqual({ ok: null });
+		expect(invoke).not.toHaveBeenCalled();
+	});
+
+	it('renames through the core, tells the favourites, refreshes, then succeeds with the new path', async () => {
+		const { run, outcome, steps } = pane(async () => '/d/final.pdf');
+		await run('  final.pdf ');
+		expect(steps).toEqual([
+			'rename_path_cmd {"path":"/d/report.pdf","newName":"final.pdf"}',
+			'favorites /d/report.pdf -> /d/final.pdf as final.pdf',
+			'refresh'
+		]);
+		expect(outcome).toEqual({ ok: '/d/final.pdf' });
+	});
+
+	it('passes the core message on and leaves the listing alone', async () => {
+		const { run, outcome, steps } = pane(() => Promise.reject('Failed to rename /d/report.pdf: Permission denied (os error 13)'));
+		await run('final.pdf');
+		expect(outcome).toEqual({ error: 'Failed to rename /d/report.pdf: Permission denied (os error 13)' });
+		expect(steps).toHaveLength(1);
+	});
+
+	it('still succeeds when the favourites cannot follow', async () => {
+		const { run, outcome, steps } = pane(
+			async () => '/d/final.pdf',
+			() => Promise.reject(new Error('session write failed'))
+		);
+		await run('final.pdf');
+		expect(outcome).toEqual({ ok: '/d/final.pdf' });
+		expect(steps.at(-1)).toBe('refresh');
+	});
+});
+
+describe('rename input', () => {
+	const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+	it.each([
+		['report.final.pdf', false, 'report.final'],
+		['report.final.pdf', true, 'report.final.pdf'],
+		['.bashrc', false, '.bashrc'],
+		['README', false, 'README']
+	])('focuses %s (folder %s) and selects %s', async (name, isFolder, selected) => {
+		const input = document.createElement('input');
+		input.value = name;
+		document.body.append(input);
+		selectNameText(input, isFolder);
+		await frame();
+		expect(document.activeElement).toBe(input);
+		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
+		input.remove();
+	});
+
+	it('confirms on Enter with the text and cancels on Escape, keeping other keys', () => {
+		const confirm = vi.fn();
+		const cancel = vi.fn();
+		const key = (k: string) => new KeyboardEvent('keydown', { key: k, cancelable: true });
+		const enter = key('Enter');
+		handleRenameKeydown(enter, 'new.txt', confirm, cancel);
+		const escape = key('Escape');
+		handleRenameKeydown(escape, 'new.txt', confirm, cancel);
+		const other = key('a');
+		handleRenameKeydown(other, 'new.txt', confirm, cancel);
+		expect(confirm.mock.calls).toEqual([['new.txt']]);
+		expect(cancel).toHaveBeenCalledTimes(1);
+		expect([enter.defaultPrevented, escape.defaultPrevented, other.defaultPrevented]).toEqual([true, true, false]);
 	});
 });

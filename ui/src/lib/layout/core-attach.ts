@@ -41,6 +41,7 @@ export interface LayoutCoreLike {
 	loadSystemPaths(): Promise<void>;
 	layouts: unknown;
 	modules: unknown;
+	explorerPanes?: unknown;
 }
 
 export function attachLayoutRuntime(
@@ -62,5 +63,6 @@ export function attachLayoutRuntime(
 	});
 	core.layouts = runtime.layouts;
 	core.modules = runtime.modules;
+	core.explorerPanes = runtime.ops;
 	return runtime;
 }

@@ -22,8 +22,8 @@ export interface PluginManagerHost {
 	events?: { unsubscribeAll(pluginId: string): void };
 	commands?: { registerProvider(p: CommandProvider): void; unregisterProvider(id: string): void };
 	shortcuts?: {
-		register(shortcut: Record<string, unknown>): void;
-		removeByPrefix(prefix: string): void;
+		register(shortcut: PluginShortcut): void;
+		unregisterByPrefix(prefix: string): void;
 	};
 	openModule?: (provider: ModuleProvider) => void;
 	modules?: {
@@ -37,6 +37,19 @@ export interface PluginManagerHost {
 	dropSettings?: (pluginId: string) => void;
 	preloadIcons?: (icons: string[]) => Promise<void> | void;
 	endFileWatches?: (pluginId: string) => void;
+}
+
+/** A module provider's key binding, as the shortcut manager takes it. */
+export interface PluginShortcut {
+	id: string;
+	label: string;
+	description?: string;
+	defaults: string[];
+	allowDefault?: boolean;
+	priority: number;
+	section: string;
+	subsection: string;
+	handler: () => void;
 }
 
 export class AggregateCleanupError extends Error {
@@ -260,7 +273,7 @@ export class PluginManager {
 						priority: provider.shortcut.priority ?? 0,
 						section: 'Panels and tabs',
 						subsection: reg.plugin.id,
-						run: () => this.#host.openModule?.(provider)
+						handler: () => this.#host.openModule?.(provider)
 					});
 				}
 				return;
@@ -287,7 +300,7 @@ export class PluginManager {
 		};
 		for (const provider of [...reg.registered].reverse()) attempt(() => this.#unregisterProvider(provider));
 		reg.registered = [];
-		attempt(() => this.#host.shortcuts?.removeByPrefix(reg.plugin.id + '.'));
+		attempt(() => this.#host.shortcuts?.unregisterByPrefix(reg.plugin.id + '.'));
 		attempt(() => this.#host.events?.unsubscribeAll(reg.plugin.id));
 		attempt(() => this.#host.endFileWatches?.(reg.plugin.id));
 		attempt(() => this.#host.dropSettings?.(reg.plugin.id));

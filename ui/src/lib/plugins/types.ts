@@ -82,11 +82,8 @@ export interface ModuleProvider {
 	getTabBarMenuItems?: (state: unknown) => unknown[];
 }
 
-export interface CommandProvider {
-	type: 'command';
-	id: string;
-	[key: string]: unknown;
-}
+export type { CommandProvider } from '$lib/app/commands/types';
+import type { CommandProvider } from '$lib/app/commands/types';
 
 export type PluginProvider = PreviewProvider | MetadataProvider | FileBrowserViewProvider | ModuleProvider | CommandProvider;
 

@@ -1,5 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
+import { performRename } from '../new-items';
 import {
 	DirectoryRuntimeHost,
 	TabDirectoryHost,
@@ -58,6 +59,8 @@ export interface ExplorerRuntimeOptions {
 	/** A plug-in's stored settings. */
 	pluginSettings?: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
 	metadataDisplayAs?: MetadataDisplayAsDefaults;
+	/** The favourites, told when a renamed item was one of them. */
+	favorites?: { updatePath(oldPath: string, newPath: string, label: string): unknown };
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
@@ -107,6 +110,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			this.metadataCache
 		);
 		this.viewManager.applyExplorerDefaults();
+		// Tabs and crumbs name drive roots and cloud folders from these lists.
+		if (!this.pickerMode) this.fileSystem.loadDrives().catch(() => {});
 	}
 
 	/** Shows a folder: pending state first, then the shared listing. */
@@ -124,18 +129,23 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return this.#owner.navigation.navigateTo(path);
 	}
 
-	/** Renames an entry in place; a failure shows the core's message. Answers the new path. */
+	/** Renames an entry in place; a failure shows its message. Answers the new path. */
 	async rename(entry: FileEntry, newName: string): Promise<string | null> {
-		const name = newName.trim();
-		if (name === '' || name === entry.name) return null;
-		try {
-			const renamed = await this.#runtime.bridge.invoke<string>('rename_path_cmd', { path: entry.path, newName: name });
-			this.viewManager.replaceSelectedPath(entry.path, renamed);
-			return renamed;
-		} catch (e) {
-			this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${messageOf(e)}`);
-			return null;
-		}
+		let renamed: string | null = null;
+		const pane = {
+			invoke: <T>(name: string, args?: Record<string, unknown>) => this.#runtime.bridge.invoke<T>(name, args),
+			refresh: () => this.refresh(),
+			updateFavoritePath: (from: string, to: string, label: string) => this.#runtime.favorites?.updatePath(from, to, label)
+		};
+		await performRename(
+			pane,
+			entry,
+			newName,
+			(path) => (renamed = path),
+			(message) => this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${message}`)
+		);
+		if (renamed) this.viewManager.replaceSelectedPath(entry.path, renamed);
+		return renamed;
 	}
 
 	/** Creates a folder or a file in the shown folder through the pane's dialog, then selects it. */
@@ -244,6 +254,7 @@ export class ExplorerRuntime {
 	readonly preferences: () => ExplorerPreferences;
 	readonly pluginSettings: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
 	readonly metadataDisplayAs: MetadataDisplayAsDefaults;
+	readonly favorites: ExplorerRuntimeOptions['favorites'];
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
@@ -252,6 +263,7 @@ export class ExplorerRuntime {
 		this.preferences = options.preferences ?? (() => ({}));
 		this.pluginSettings = options.pluginSettings ?? (() => undefined);
 		this.metadataDisplayAs = options.metadataDisplayAs ?? { get: () => ({}), set: async () => {} };
+		this.favorites = options.favorites;
 		this.host = new DirectoryRuntimeHost(options.bridge);
 	}
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import type { FileEntry } from '../file-entry';
-import { ExplorerRuntime } from './explorer-pane.svelte';
+import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
 
 const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => ({
 	name,
@@ -52,8 +52,8 @@ function fakeBridge(listing: Record<string, FileEntry[] | Error>, failures: Reco
 	};
 }
 
-function explorerTab(fake: ReturnType<typeof fakeBridge>) {
-	const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+function explorerTab(fake: ReturnType<typeof fakeBridge>, favorites?: ExplorerRuntimeOptions['favorites']) {
+	const runtime = new ExplorerRuntime({ bridge: fake.bridge, favorites });
 	const tab = new TabContext({
 		environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (pane) => runtime.createPane(pane) } }
 	});
@@ -139,5 +139,20 @@ describe('explorer pane', () => {
 		else await explorer().deleteSelected();
 		expect(fake.toasts).toEqual([prefix + message]);
 		expect(explorer().viewManager.selectedPaths).toEqual(['/d/a.txt']);
+	});
+
+	it('refuses forbidden characters before the core, and after a rename moves favourites and reloads the folder', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt')] });
+		const moved: string[][] = [];
+		const { tab, explorer } = explorerTab(fake, { updatePath: (...change) => moved.push(change) });
+		await tab.pane!.navigation.navigateTo('/d');
+		const [a] = explorer().viewManager.displayOrderFiles;
+		expect(await explorer().rename(a, 'a:b')).toBeNull();
+		expect(fake.toasts).toEqual(['Could not rename a.txt: Invalid characters in filename']);
+		expect(fake.calls.some((c) => c.name === 'rename_path_cmd')).toBe(false);
+		const opensBefore = fake.opens('/d');
+		expect(await explorer().rename(a, 'b.txt')).toBe('/d/b.txt');
+		expect(moved).toEqual([['/d/a.txt', '/d/b.txt', 'b.txt']]);
+		expect(fake.opens('/d')).toBe(opensBefore + 1);
 	});
 });

@@ -4,6 +4,7 @@ export const SIDE_DOCK_MIN = 200;
 export const BOTTOM_DOCK_MIN = 100;
 export const BOTTOM_DOCK_MAX = 600;
 export const GROUP_WEIGHT_MIN = 0.2;
+export const DOCK_SLIDE_MS = 200;
 
 export function clampDockSize(position: 'left' | 'right' | 'bottom', size: number): number {
 	if (position === 'bottom') return Math.min(BOTTOM_DOCK_MAX, Math.max(BOTTOM_DOCK_MIN, size));

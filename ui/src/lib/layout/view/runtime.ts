@@ -10,6 +10,8 @@ import {
 } from '../deps';
 import type { CenterOperations } from '../center/center-operations.svelte';
 import type { ModuleManager } from '../modules/module-manager.svelte';
+import type { PaneContext } from '../center/pane-context.svelte';
+import type { FolderDisplayIdentitySources } from '$lib/explorer/folder-identity';
 
 export type OpenMenu = (items: unknown[], x: number, y: number, options?: { ariaLabel?: string }) => void;
 
@@ -28,6 +30,39 @@ export interface LayoutViewRuntime {
 	/** The left dock's footer buttons. */
 	openSettings?: () => void;
 	openHelp?: () => void;
+	/** Where an Explorer tab's folder identity comes from: favourites, Workspace Folders, drives… */
+	folderSources?: (pane: PaneContext) => FolderDisplayIdentitySources;
+	/** The window buttons, drawn on systems whose windows have no title bar of their own. */
+	windowChrome?: WindowChrome;
+	/** The updater's badge in the left dock's footer. */
+	updateBadge?: UpdateBadgeSource;
+	/** The explorer's file drag, once it exists; tabs ask it before acting as drop targets. */
+	fileDrag?: ExplorerFileDragService;
+}
+
+export interface WindowChrome {
+	platform(): 'macos' | 'windows' | 'linux';
+	bridge: WindowControlsBridge;
+}
+
+/** What the window buttons need of the core's channel. */
+export interface WindowControlsBridge {
+	invokePlugin<T>(plugin: string, command: string, args?: Record<string, unknown>): Promise<T>;
+	windowLabel(): string | undefined;
+}
+
+export interface UpdateBadgeSource {
+	readonly visible: boolean;
+	readonly version: string | null;
+	open(): void;
+}
+
+/** The explorer's own file drag, as a tab that accepts dropped files sees it. */
+export interface ExplorerFileDragService {
+	readonly isDragging: boolean;
+	handleTabDragOver?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
+	handleTabDragLeave?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
+	handleTabDrop?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
 }
 
 const KEY = Symbol('quorex.layout.view-runtime');

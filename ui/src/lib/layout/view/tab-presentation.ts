@@ -1,11 +1,15 @@
 // How a center tab presents itself: label, icon and title.
-import { QrxIcons, SystemIcons } from 'brenmoor-ui';
+import { QrxIcons, SystemIcons, type CustomColor } from 'brenmoor-ui';
+import { cloudLocationTabBadge, explorerTabIdentity } from '$lib/explorer/folder-identity';
 import type { LayoutViewRuntime } from './runtime';
 
 export interface TabPresentation {
 	label: string;
 	icon: string;
 	title: string;
+	iconColor?: CustomColor | null;
+	/** A small badge for folders inside a cloud location. */
+	badge?: { icon: string; label: string } | null;
 	unsaved?: boolean;
 }
 
@@ -15,9 +19,19 @@ export function tabPresentation(runtime: LayoutViewRuntime, tabId: string): TabP
 	const tab = runtime.ops.center.tabs.get(tabId);
 	if (!tab) return { label: 'Tab', icon: PUZZLE, title: 'Tab' };
 	if (tab.isFileExplorer) {
-		const path = tab.pane?.currentPath ?? '';
-		const label = path ? tab.pane!.displayName : 'New Tab';
-		return { label, icon: QrxIcons.folder, title: path || label };
+		const pane = tab.pane;
+		const path = pane?.currentPath ?? '';
+		if (!pane || !path) return { label: 'New Tab', icon: QrxIcons.folder, title: 'New Tab' };
+		const sources = runtime.folderSources?.(pane) ?? {};
+		const identity = explorerTabIdentity(path, sources, pane.displayName);
+		const icon = identity.icon || QrxIcons.folder;
+		return {
+			label: identity.label || pane.displayName,
+			icon,
+			iconColor: identity.iconColor,
+			title: path,
+			badge: cloudLocationTabBadge(path, icon, sources.cloudLocations)
+		};
 	}
 	const instance = tab.moduleInstance;
 	if (!instance) return { label: 'Tab', icon: PUZZLE, title: 'Tab' };

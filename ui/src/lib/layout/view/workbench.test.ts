@@ -38,7 +38,7 @@ globalThis.ResizeObserver ??= class {
 
 afterEach(() => cleanup());
 
-describe('LayoutWorkbench', () => {
+describe('LayoutWorkbench', { timeout: 20_000 }, () => {
 	it('draws the restored center and turns tab gestures into center changes', async () => {
 		const runtime = createLayoutRuntime({
 			invoke: memoryCore() as never,

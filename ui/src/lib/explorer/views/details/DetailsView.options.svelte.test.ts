@@ -211,6 +211,7 @@ describe('body and rename', () => {
 		await fireEvent.click(container.querySelector(`[data-path="${item.path}"] [role="gridcell"]`)!);
 		await fireEvent.keyDown(container.querySelector('.details')!, { key: 'F2' });
 		await tick();
+		await new Promise((resolve) => requestAnimationFrame(resolve));
 		const input = container.querySelector('.details__rename') as HTMLInputElement;
 		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
 	});
