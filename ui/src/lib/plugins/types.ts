@@ -113,7 +113,7 @@ export interface FileBrowserViewProvider {
 	collectionOnly?: boolean;
 	defaultItemSizePreset?: ItemSizePreset;
 	/** The view's rows in the pane's view configuration panel. */
-	getConfigurationItems?: (pane: unknown, view: unknown) => unknown[];
+	getConfigurationItems?(pane: unknown, view: unknown): unknown[];
 }
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';

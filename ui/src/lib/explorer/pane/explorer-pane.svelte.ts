@@ -31,6 +31,22 @@ export interface ExplorerPaneOwner {
 	sortFilterPanelOpen: boolean;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
+	readonly activeSavedView?: ActiveSavedView | null;
+	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
+	clearDisplayAsOverride?(columnId: string): Promise<void>;
+}
+
+/** What the explorer reads of the saved view active in the pane's folder. */
+export interface ActiveSavedView {
+	id: string;
+	displayAsOverrides?: Record<string, string>;
+	viewOptionOverrides?: Record<string, Record<string, unknown>>;
+}
+
+/** The per-field date formats of the preferences ("created", "modified" or a metadata column id). */
+export interface MetadataDisplayAsDefaults {
+	get(): Readonly<Record<string, string>>;
+	set(fieldId: string, formatId: string | null): Promise<void>;
 }
 
 /** Opens the creation dialogs; each answers the created path, or nothing when cancelled. */
@@ -44,6 +60,9 @@ export interface ExplorerRuntimeOptions {
 	preferences?: () => ExplorerPreferences;
 	dialogs?: ExplorerDialogs;
 	events?: { emit(id: string, payload: unknown): void };
+	/** A plug-in's stored settings. */
+	pluginSettings?: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
+	metadataDisplayAs?: MetadataDisplayAsDefaults;
 	/** The favourites, told when a renamed item was one of them. */
 	favorites?: { updatePath(oldPath: string, newPath: string, label?: string): unknown };
 	/** The window's metadata providers; the page's registry by default, none when null. */
@@ -167,6 +186,30 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		}
 	}
 
+	// Saved view and view options
+
+	activeSavedView = (): ActiveSavedView | null => this.#owner.activeSavedView ?? null;
+
+	setDisplayAsOverride(columnId: string, formatId: string): Promise<void> {
+		return this.#owner.setDisplayAsOverride?.(columnId, formatId) ?? Promise.resolve();
+	}
+
+	clearDisplayAsOverride(columnId: string): Promise<void> {
+		return this.#owner.clearDisplayAsOverride?.(columnId) ?? Promise.resolve();
+	}
+
+	/** The active saved view's override, else the plug-in's setting, else the fallback. */
+	viewOption<T>(pluginId: string, key: string, fallback: T): T {
+		const override = this.activeSavedView()?.viewOptionOverrides?.[pluginId];
+		if (override && key in override) return override[key] as T;
+		const stored = this.#runtime.pluginSettings(pluginId);
+		return stored && key in stored ? (stored[key] as T) : fallback;
+	}
+
+	get metadataDisplayAs(): MetadataDisplayAsDefaults {
+		return this.#runtime.metadataDisplayAs;
+	}
+
 	destroy(): void {
 		this.fileSystem.destroy();
 		this.calculations.destroy();
@@ -227,6 +270,8 @@ export class ExplorerRuntime {
 	readonly host: DirectoryRuntimeHost;
 	readonly bridge: HostBridge;
 	readonly preferences: () => ExplorerPreferences;
+	readonly pluginSettings: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
+	readonly metadataDisplayAs: MetadataDisplayAsDefaults;
 	readonly favorites: ExplorerRuntimeOptions['favorites'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
@@ -236,6 +281,8 @@ export class ExplorerRuntime {
 		this.#options = options;
 		this.bridge = options.bridge;
 		this.preferences = options.preferences ?? (() => ({}));
+		this.pluginSettings = options.pluginSettings ?? (() => undefined);
+		this.metadataDisplayAs = options.metadataDisplayAs ?? { get: () => ({}), set: async () => {} };
 		this.favorites = options.favorites;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });

@@ -143,7 +143,7 @@ describe('explorer pane', () => {
 
 	it('refuses forbidden characters before the core, and after a rename moves favourites and reloads the folder', async () => {
 		const fake = fakeBridge({ '/d': [entry('a.txt')] });
-		const moved: string[][] = [];
+		const moved: unknown[][] = [];
 		const { tab, explorer } = explorerTab(fake, { updatePath: (...change) => moved.push(change) });
 		await tab.pane!.navigation.navigateTo('/d');
 		const [a] = explorer().viewManager.displayOrderFiles;

@@ -1,8 +1,9 @@
 // The views the explorer ships with, each an ordinary plug-in.
 import type { FileBrowserViewProvider, QuorexPlugin } from '$lib/plugins/types';
 import DetailsView from './details/DetailsView.svelte';
+import { DETAILS_PLUGIN_ID, detailsConfigurationItems } from './details/details-settings';
 
-export const DETAILS_PLUGIN_ID = 'quorex.view.details';
+export { DETAILS_PLUGIN_ID };
 
 export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	type: 'view',
@@ -10,7 +11,8 @@ export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	name: 'Details',
 	priority: 1,
 	icon: 'brenmoor-mono:view-details',
-	component: DetailsView
+	component: DetailsView,
+	getConfigurationItems: detailsConfigurationItems
 });
 
 const viewPlugin = (id: string, name: string, provider: FileBrowserViewProvider): QuorexPlugin => ({

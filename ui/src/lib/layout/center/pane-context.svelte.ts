@@ -3,6 +3,7 @@ import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
 import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
 import type { TabContext } from './tab-context.svelte';
 import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
+import type { SavedView } from '../views/saved-view-state.svelte';
 
 export const TERMINAL_PANEL_ID = 'quorex.panel.terminal';
 const DEFAULT_PANEL_HEIGHT = 200;
@@ -282,6 +283,18 @@ export class PaneContext {
 		if (normalizeForCompare(path) === normalizeForCompare(this.pinnedPath)) return false;
 		this.#onPinnedNavigate?.(path);
 		return true;
+	}
+
+	get activeSavedView(): SavedView | null {
+		return this.views?.activeSavedView ?? null;
+	}
+
+	setDisplayAsOverride(columnId: string, formatId: string): Promise<void> {
+		return this.views?.setDisplayAsOverride(columnId, formatId) ?? Promise.resolve();
+	}
+
+	clearDisplayAsOverride(columnId: string): Promise<void> {
+		return this.views?.clearDisplayAsOverride(columnId) ?? Promise.resolve();
 	}
 
 	requestActiveViewSemanticDemand(): void {

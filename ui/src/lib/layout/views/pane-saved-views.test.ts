@@ -112,6 +112,21 @@ describe('pane saved views', () => {
 		expect(await pane.views!.reorderSavedViews(['v1'])).toBe(false);
 		expect(service.reorderViews).not.toHaveBeenCalled();
 	});
+
+	it('the pane sets and clears date format overrides on its active saved view, and without one does nothing', async () => {
+		const { env, service } = setup({ views: [view('v1')] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/photos');
+		await pane.setDisplayAsOverride('modified', 'date-iso');
+		expect(pane.activeSavedView?.displayAsOverrides).toEqual({ modified: 'date-iso' });
+		await pane.clearDisplayAsOverride('modified');
+		expect(pane.activeSavedView?.displayAsOverrides).toEqual({});
+
+		const bare = new PaneContext('q');
+		await bare.setDisplayAsOverride('modified', 'date-iso');
+		expect(bare.activeSavedView).toBeNull();
+		expect(service.saveView).toHaveBeenCalledTimes(2);
+	});
 });
 
 describe('command-backed stores', () => {

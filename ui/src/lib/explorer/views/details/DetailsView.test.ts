@@ -1,60 +1,23 @@
-import { cleanup, fireEvent, render } from '@testing-library/svelte';
+import { cleanup, fireEvent } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tick } from 'svelte';
 import { getDndManager } from 'brenmoor-ui';
-import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import type { FileEntry } from '../../file-entry';
-import { ExplorerRuntime, type ExplorerPane } from '../../pane/explorer-pane.svelte';
-import DetailsView from './DetailsView.svelte';
-
-const entry = (i: number): FileEntry => ({
-	name: `file-${String(i).padStart(6, '0')}.txt`,
-	path: `/big/file-${String(i).padStart(6, '0')}.txt`,
-	is_file: true,
-	is_dir: false,
-	is_workspace: false,
-	is_child_workspace: false,
-	is_symlink: false,
-	symlink_target: null,
-	symlink_broken: false,
-	online_only: false,
-	size: (i * 7919) % 100_000,
-	created: null,
-	modified: null,
-	exif_data: null
-});
-
-async function paneWith(entries: FileEntry[]): Promise<ExplorerPane> {
-	const runtime = new ExplorerRuntime({
-		bridge: {
-			invoke: async <T,>(name: string, args: Record<string, unknown> = {}) =>
-				(name === 'open_directory_cmd' ? { path: args.path, entries, revision: { filesystemGeneration: 1 }, folderUnavailable: false } : null) as T,
-			listen: async () => () => {},
-			toastError: () => {}
-		}
-	});
-	const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (p) => runtime.createPane(p) } } });
-	tab.directoryHost.onTabActivated();
-	await tab.pane!.navigation.navigateTo('/big');
-	return tab.pane!.explorer as ExplorerPane;
-}
+import { entry, menuKeys, menuRow, paneWith, renderDetails as render, settle } from './details-test-support';
 
 const mountedNames = (container: HTMLElement) =>
 	[...container.querySelectorAll('[role="row"][data-path]')].map((r) => r.querySelector('.details__name-text')?.textContent);
 
-// jsdom has no layout; the view only needs the observer to exist.
-globalThis.ResizeObserver ??= class {
-	observe() {}
-	unobserve() {}
-	disconnect() {}
-} as unknown as typeof ResizeObserver;
+afterEach(() => {
+	cleanup();
+	document.body.innerHTML = '';
+});
 
-afterEach(cleanup);
 
 describe('Details view', () => {
 	it('mounts only the rows in view of a 100,000-entry folder', async () => {
 		const explorer = await paneWith(Array.from({ length: 100_000 }, (_, i) => entry(i)));
-		const { container } = render(DetailsView, { explorer });
+		const { container } = render(explorer);
 		await tick();
 		const rows = container.querySelectorAll('[role="row"][data-path]');
 		expect(rows.length).toBeGreaterThan(0);
@@ -64,13 +27,16 @@ describe('Details view', () => {
 
 	it('sorts on ctrl-click and opens the column menu on a plain click', async () => {
 		const explorer = await paneWith([entry(3), entry(1), entry(2)]);
-		const { container, getByRole, queryByRole } = render(DetailsView, { explorer });
+		const { container, getByRole, queryByRole } = render(explorer);
 		await tick();
 		const size = container.querySelector('[role="columnheader"][data-column-id="size"]') as HTMLElement;
 		await fireEvent.click(size);
-		expect(getByRole('menu').textContent).toContain('Sort Descending');
+		await settle();
+		expect(getByRole('menu', { name: 'Size column' })).toBeTruthy();
+		expect(menuKeys()).toEqual(['sort-asc', 'sort-desc', 'wrap', 'freeze', 'hide']);
 		expect(explorer.viewManager.sortMode).toBe('name');
 		await fireEvent.click(getByRole('menuitem', { name: 'Hide' }));
+		await settle();
 		expect(queryByRole('menu')).toBeNull();
 		expect(explorer.columns.visibleColumns.map((c) => c.id)).not.toContain('size');
 
@@ -78,15 +44,25 @@ describe('Details view', () => {
 		await tick();
 		const again = container.querySelector('[role="columnheader"][data-column-id="size"]') as HTMLElement;
 		await fireEvent.click(again, { ctrlKey: true });
+		await settle();
 		expect(queryByRole('menu')).toBeNull();
 		const bySize = [entry(3), entry(1), entry(2)].sort((a, b) => a.size - b.size).map((e) => e.name);
 		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual(bySize);
 		expect(mountedNames(container)[0]).toBe(bySize[0]);
-	});
+		expect(again.getAttribute('aria-sort')).toBe('ascending');
+		expect(again.classList).toContain('details__header-cell--sorted');
+
+		await fireEvent.contextMenu(again);
+		await settle();
+		await fireEvent.click(getByRole('menuitem', { name: 'Sort Descending' }));
+		await settle();
+		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual([...bySize].reverse());
+		expect(again.getAttribute('aria-sort')).toBe('descending');
+	}, 15_000);
 
 	it('resizes a column by its handle, never below the minimum, and swallows the click after release', async () => {
 		const explorer = await paneWith([entry(1)]);
-		const { container, queryByRole } = render(DetailsView, { explorer });
+		const { container, queryByRole } = render(explorer);
 		await tick();
 		const size = () => explorer.columns.visibleColumns.find((c) => c.id === 'size')!;
 		const { width: start, definition } = size();
@@ -106,34 +82,43 @@ describe('Details view', () => {
 
 	it('offers freeze, wrap and hide by column and makes frozen cells sticky', async () => {
 		const explorer = await paneWith([entry(1)]);
-		const { container, getByRole } = render(DetailsView, { explorer });
+		const { container, getByRole } = render(explorer);
 		await tick();
-		const header = (id: string) => container.querySelector(`[role="columnheader"][data-column-id="${id}"]`) as HTMLElement;
+		const header = async (id: string) => {
+			await fireEvent.click(container.querySelector(`[role="columnheader"][data-column-id="${id}"]`)!);
+			await settle();
+		};
+		const disabled = (name: string) => getByRole('menuitem', { name }).getAttribute('aria-disabled') === 'true';
 
-		await fireEvent.click(header('name'));
-		expect(getByRole('menuitem', { name: 'Hide' })).toHaveProperty('disabled', true);
-		expect(getByRole('menuitem', { name: 'Sort Ascending' })).toHaveProperty('disabled', false);
+		await header('name');
+		expect(disabled('Hide')).toBe(true);
+		expect(disabled('Sort Ascending')).toBe(false);
+		await fireEvent.keyDown(window, { key: 'Escape' });
+		await settle();
 
-		await fireEvent.click(header('size'));
-		expect(getByRole('menuitem', { name: 'Hide' })).toHaveProperty('disabled', false);
+		await header('size');
+		expect(disabled('Hide')).toBe(false);
 		await fireEvent.click(getByRole('menuitem', { name: 'Freeze Column' }));
+		await settle();
 		const frozen = explorer.columns.visibleColumns.filter((c) => c.frozen).map((c) => c.id);
 		expect(frozen).toContain('size');
 		const cell = container.querySelector('[role="gridcell"][data-column-id="size"]') as HTMLElement;
 		expect(cell.style.position).toBe('sticky');
 
-		await fireEvent.click(header('size'));
+		await header('size');
 		await fireEvent.click(getByRole('menuitemcheckbox', { name: 'Wrap column' }));
+		await settle();
 		expect(explorer.columns.visibleColumns.find((c) => c.id === 'size')?.wrap).toBe(true);
-		await fireEvent.click(header('size'));
+		await header('size');
 		expect(getByRole('menuitemcheckbox', { name: /Wrap column/ }).getAttribute('aria-checked')).toBe('true');
 		await fireEvent.click(getByRole('menuitem', { name: 'Unfreeze Column' }));
+		await settle();
 		expect(explorer.columns.visibleColumns.find((c) => c.id === 'size')?.frozen).toBeFalsy();
 	});
 
 	it('moves a header dropped in the pane\'s column list to its new visible position', async () => {
 		const explorer = await paneWith([entry(1)]);
-		const { container } = render(DetailsView, { explorer });
+		const { container } = render(explorer);
 		await tick();
 		const before = explorer.columns.visibleColumns.map((c) => c.id);
 		const list = getDndManager().getListConfig(`details-columns-${explorer.id}`);
@@ -153,7 +138,7 @@ describe('Details view', () => {
 		async function grouped() {
 			const explorer = await paneWith(files);
 			explorer.viewManager.group.groupBy = 'extension';
-			const view = render(DetailsView, { explorer });
+			const view = render(explorer);
 			await tick();
 			return { explorer, ...view };
 		}
@@ -203,36 +188,52 @@ describe('Details view', () => {
 		async function withRow() {
 			const explorer = await paneWith([entry(1), entry(2), entry(3)]);
 			explorer.columns.setCalculationRowVisible(true);
-			const view = render(DetailsView, { explorer });
+			const view = render(explorer);
 			await tick();
 			const button = (id: string) => view.container.querySelector(`.details-calc [data-column-id="${id}"] button`) as HTMLElement;
-			return { explorer, button, ...view };
+			const open = async (id: string) => {
+				await fireEvent.click(button(id));
+				await settle();
+			};
+			return { explorer, button, open, ...view };
 		}
-		const menuIds = (container: HTMLElement) =>
-			[...container.querySelectorAll('.details-calc__menu [data-menu-id]')].map((b) => (b as HTMLElement).dataset.menuId);
 
 		it('lists None then only the categories with kinds the column allows', async () => {
-			const { container, button, getByRole } = await withRow();
+			const { button, open } = await withRow();
 			expect(button('name').textContent?.trim()).toBe('Calculate');
 			expect(button('name').title).toBe('Name');
-			await fireEvent.click(button('name'));
-			expect(menuIds(container)).toEqual(['calc-name-none', 'calc-name-Count']);
-			await fireEvent.click(getByRole('menuitem', { name: /Count/ }));
-			expect(menuIds(container)).toEqual(['calc-name-none', 'calc-name-Count', 'calc-name-count', 'calc-name-count-files', 'calc-name-count-folders']);
+			await open('name');
+			expect(button('name').getAttribute('aria-expanded')).toBe('true');
+			expect(menuKeys()).toEqual(['calc-name-none', 'calc-name-Count']);
+			expect(menuRow('calc-name-none').querySelector('.qrx-menu-row__tick')).not.toBeNull();
+			await fireEvent.click(menuRow('calc-name-Count'));
+			await settle();
+			expect(menuKeys(1)).toEqual(['calc-name-count', 'calc-name-count-files', 'calc-name-count-folders']);
+			await fireEvent.keyDown(window, { key: 'Escape' });
+			await settle();
 
-			await fireEvent.click(button('modified'));
-			const categories = [...container.querySelectorAll('.details-calc__menu [role="menuitem"]')].map((b) => b.textContent?.trim());
-			expect(categories).toEqual(['Count', 'Date']);
+			await open('modified');
+			expect(menuKeys()).toEqual(['calc-modified-none', 'calc-modified-Count', 'calc-modified-Date']);
 		});
 
 		it('shows a chosen calculation\'s ready result and "-" for an empty one', async () => {
-			const { explorer, container, button, getByRole } = await withRow();
-			await fireEvent.click(button('name'));
-			await fireEvent.click(getByRole('menuitem', { name: /Count/ }));
-			await fireEvent.click(container.querySelector('[data-menu-id="calc-name-count-folders"]')!);
+			const { explorer, button, open } = await withRow();
+			await open('name');
+			await fireEvent.click(menuRow('calc-name-Count'));
+			await settle();
+			await fireEvent.click(menuRow('calc-name-count-folders'));
+			await settle();
+			expect(document.querySelector('[role="menu"]')).toBeNull();
 			expect(explorer.columns.visibleColumns.find((c) => c.id === 'name')?.calculation).toBe('count-folders');
 			await tick();
 			expect(button('name').textContent?.trim()).toBe('0');
+
+			await open('name');
+			await fireEvent.click(menuRow('calc-name-Count'));
+			await settle();
+			expect(menuRow('calc-name-count-folders').querySelector('.qrx-menu-row__tick')).not.toBeNull();
+			await fireEvent.keyDown(window, { key: 'Escape' });
+			await settle();
 
 			explorer.columns.setColumnCalculation('name', 'count-files');
 			await tick();
@@ -241,6 +242,13 @@ describe('Details view', () => {
 			explorer.columns.setColumnCalculation('modified', 'earliest');
 			await tick();
 			expect(button('modified').textContent?.trim()).toBe('-');
+		});
+
+		it('reads "Calculate" for a stored kind the column does not allow', async () => {
+			const { explorer, button } = await withRow();
+			explorer.columns.setColumnCalculation('name', 'sum');
+			await tick();
+			expect(button('name').textContent?.trim()).toBe('Calculate');
 		});
 	});
 });

@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { entry } from '../../view-model/test-entries';
-import { buildDetailsLayout, flatRowGeometry, groupedFlatList, nameMediaWidth, pinnedHeaderIndex, rowHeightFor, selectionRunCorners } from './details-layout';
+import {
+	buildDetailsLayout,
+	flatRowGeometry,
+	groupedFlatList,
+	nameMediaWidth,
+	pinnedHeaderIndex,
+	rowChrome,
+	rowHeightFor,
+	selectionRunCorners
+} from './details-layout';
 
 describe('details layout', () => {
 	it('compact rows are 32 px with an 18 px media box', () => {
@@ -56,5 +65,58 @@ describe('details layout', () => {
 		expect(selectionRunCorners(false, true, true)).toEqual({ top: true, bottom: false });
 		expect(selectionRunCorners(true, true, false)).toEqual({ top: false, bottom: true });
 		expect(selectionRunCorners(true, false, true)).toEqual({ top: false, bottom: false });
+	});
+});
+
+describe('row chrome', () => {
+	const settings = { alternate: true, coloredGroups: true, rowBorders: false };
+	const css = (c: string) => `var(--option-${c})`;
+	const row = (path: string, stripeIndex: number, group?: { id: string; color?: string; last?: boolean }) => ({
+		kind: 'row' as const,
+		file: { path },
+		stripeIndex,
+		groupId: group?.id,
+		groupColor: group?.color ?? null,
+		lastInGroup: group?.last ?? false
+	});
+	const header = { kind: 'header' as const };
+
+	it.each([
+		{ name: 'a lone selected row rounds both ends', selected: ['b'], at: 1, top: true, bottom: true },
+		{ name: 'a run of two rounds its outer ends (first)', selected: ['a', 'b'], at: 0, top: true, bottom: false },
+		{ name: 'a run of two rounds its outer ends (second)', selected: ['a', 'b'], at: 1, top: false, bottom: true },
+		{ name: 'an unselected row stays square', selected: ['a'], at: 2, top: false, bottom: false }
+	])('$name', ({ selected, at, top, bottom }) => {
+		const items = [row('a', 0), row('b', 1), row('c', 2)];
+		const chrome = rowChrome(items, at, (p) => selected.includes(p), settings, css);
+		expect([chrome.roundTop, chrome.roundBottom]).toEqual([top, bottom]);
+	});
+
+	it('stripes odd rows unless selected or switched off', () => {
+		const items = [row('a', 0), row('b', 1)];
+		expect(rowChrome(items, 1, () => false, settings, css).alt).toBe(true);
+		expect(rowChrome(items, 1, (p) => p === 'b', settings, css).alt).toBe(false);
+		expect(rowChrome(items, 1, () => false, { ...settings, alternate: false }, css).alt).toBe(false);
+	});
+
+	it('coloured groups tint rows and round only the group\'s last row; the empty-value group keeps selection runs', () => {
+		const red = [header, row('a', 0, { id: 'red', color: 'red' }), row('b', 1, { id: 'red', color: 'red', last: true })];
+		const a = rowChrome(red, 1, (p) => p === 'a', settings, css);
+		expect([a.tint, a.roundTop, a.roundBottom]).toEqual([null, false, false]);
+		const b = rowChrome(red, 2, () => false, settings, css);
+		expect([b.tint, b.roundBottom]).toEqual(['var(--option-red)', true]);
+		expect(rowChrome(red, 2, () => false, { ...settings, coloredGroups: false }, css).tint).toBeNull();
+
+		const none = [header, row('a', 0, { id: '__none__', color: 'gray' }), row('b', 1, { id: '__none__', color: 'gray', last: true })];
+		const selectedA = rowChrome(none, 1, (p) => p === 'a', settings, css);
+		expect([selectedA.roundTop, selectedA.roundBottom]).toEqual([true, true]);
+		expect(rowChrome(none, 2, () => false, settings, css).roundBottom).toBe(false);
+	});
+
+	it('borders the first row of each group when row borders are on', () => {
+		const items = [header, row('a', 0, { id: 'g' }), row('b', 1, { id: 'g' })];
+		const on = { ...settings, rowBorders: true };
+		expect([1, 2].map((i) => rowChrome(items, i, () => false, on, css).groupTopBorder)).toEqual([true, false]);
+		expect(rowChrome([row('a', 0)], 0, () => false, on, css).groupTopBorder).toBe(false);
 	});
 });

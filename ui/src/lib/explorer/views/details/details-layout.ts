@@ -149,3 +149,55 @@ export function selectionRunCorners(prevSelected: boolean, selected: boolean, ne
 	if (!selected) return { top: false, bottom: false };
 	return { top: !prevSelected, bottom: !nextSelected };
 }
+
+export const NONE_GROUP_ID = '__none__';
+
+export interface RowChromeSettings {
+	alternate: boolean;
+	coloredGroups: boolean;
+	rowBorders: boolean;
+}
+
+export interface RowChrome {
+	selected: boolean;
+	alt: boolean;
+	roundTop: boolean;
+	roundBottom: boolean;
+	/** The first row of a group carries a top border too. */
+	groupTopBorder: boolean;
+	/** The group colour tinting an unselected row. */
+	tint: string | null;
+}
+
+type ChromeItem = { kind: 'header' } | { kind: 'row'; file: { path: string }; stripeIndex: number; lastInGroup?: boolean; groupId?: string; groupColor?: string | null };
+
+/** Striping, rounding, borders and tint of the row at index in the flat list; headers count as unselected. */
+export function rowChrome(
+	items: readonly ChromeItem[],
+	index: number,
+	isSelected: (path: string) => boolean,
+	settings: RowChromeSettings,
+	colorCss: (color: string) => string | null
+): RowChrome {
+	const item = items[index];
+	if (!item || item.kind !== 'row') return { selected: false, alt: false, roundTop: false, roundBottom: false, groupTopBorder: false, tint: null };
+	const selected = isSelected(item.file.path);
+	const grouped = item.groupId !== undefined;
+	const color = grouped && settings.coloredGroups && item.groupColor ? colorCss(item.groupColor) : null;
+	const groupChrome = color !== null && item.groupId !== NONE_GROUP_ID;
+	const neighbourSelected = (at: number) => {
+		const n = items[at];
+		return !!n && n.kind === 'row' && isSelected(n.file.path);
+	};
+	const corners = groupChrome
+		? { top: false, bottom: !!item.lastInGroup }
+		: selectionRunCorners(neighbourSelected(index - 1), selected, neighbourSelected(index + 1));
+	return {
+		selected,
+		alt: settings.alternate && item.stripeIndex % 2 === 1 && !selected,
+		roundTop: corners.top,
+		roundBottom: corners.bottom,
+		groupTopBorder: grouped && settings.rowBorders && item.stripeIndex === 0,
+		tint: color !== null && !selected ? color : null
+	};
+}

@@ -1,0 +1,68 @@
+// Mounting the Details view on a real pane in jsdom, with the kit's context menu host.
+import { render } from '@testing-library/svelte';
+import { flushSync, tick } from 'svelte';
+import { CONTEXT_MENU_CONTEXT, ContextMenuHost, ContextMenuManager } from 'brenmoor-ui';
+import { TabContext } from '$lib/layout/center/tab-context.svelte';
+import type { FileEntry } from '../../file-entry';
+import { ExplorerRuntime, type ExplorerPane, type ExplorerRuntimeOptions } from '../../pane/explorer-pane.svelte';
+import DetailsView from './DetailsView.svelte';
+
+export const entry = (i: number): FileEntry => ({
+	name: `file-${String(i).padStart(6, '0')}.txt`,
+	path: `/big/file-${String(i).padStart(6, '0')}.txt`,
+	is_file: true,
+	is_dir: false,
+	is_workspace: false,
+	is_child_workspace: false,
+	is_symlink: false,
+	symlink_target: null,
+	symlink_broken: false,
+	online_only: false,
+	size: (i * 7919) % 100_000,
+	created: null,
+	modified: null,
+	exif_data: null
+});
+
+export async function paneWith(entries: FileEntry[], options: Partial<ExplorerRuntimeOptions> = {}): Promise<ExplorerPane> {
+	const runtime = new ExplorerRuntime({
+		bridge: {
+			invoke: async <T,>(name: string, args: Record<string, unknown> = {}) =>
+				(name === 'open_directory_cmd' ? { path: args.path, entries, revision: { filesystemGeneration: 1 }, folderUnavailable: false } : null) as T,
+			listen: async () => () => {},
+			toastError: () => {}
+		},
+		...options
+	});
+	const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (p) => runtime.createPane(p) } } });
+	tab.directoryHost.onTabActivated();
+	await tab.pane!.navigation.navigateTo('/big');
+	return tab.pane!.explorer as ExplorerPane;
+}
+
+/** The view with a menu host beside it, as the shell mounts them. */
+export function renderDetails(explorer: ExplorerPane) {
+	const menus = new ContextMenuManager();
+	render(ContextMenuHost, { props: { api: menus } });
+	const view = render(DetailsView, { props: { explorer }, context: new Map([[CONTEXT_MENU_CONTEXT, menus]]) });
+	return { menus, ...view };
+}
+
+export async function settle() {
+	flushSync();
+	await tick();
+	await tick();
+}
+
+/** The open menu's rows by their item ids, per panel. */
+export const menuKeys = (depth = 0) =>
+	[...document.querySelectorAll(`[role="menu"][data-menu-depth="${depth}"] [data-menu-key]`)].map((r) => (r as HTMLElement).dataset.menuKey);
+
+export const menuRow = (key: string) => document.querySelector(`[data-menu-key="${key}"]`) as HTMLElement;
+
+// jsdom has no layout; the view only needs the observer to exist.
+globalThis.ResizeObserver ??= class {
+	observe() {}
+	unobserve() {}
+	disconnect() {}
+} as unknown as typeof ResizeObserver;
