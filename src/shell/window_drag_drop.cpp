@@ -33,7 +33,7 @@ std::string window_drag_payload(WindowDragKind kind, const std::vector<std::stri
   payload["type"] = type_name(kind);
   if (kind == WindowDragKind::Enter || kind == WindowDragKind::Drop) payload["paths"] = paths;
   if (kind != WindowDragKind::Leave) payload["position"] = {{"x", x}, {"y", y}};
-  // Paths come from other programs and need not be UTF-8; such bytes become U+FFFD.
+  // Bytes that are not UTF-8 become U+FFFD rather than failing the event.
   return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
