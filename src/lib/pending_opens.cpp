@@ -3,10 +3,9 @@
 #include <mutex>
 
 #include "core/poison_mutex.h"
-#include "core/percent_encoding.h"
 #include "core/unicode.h"
-#include "core/utf8.h"
 #include "shell/app.h"
+#include "shell/file_urls.h"
 
 namespace quorex::pending_opens {
 
@@ -30,35 +29,6 @@ std::optional<std::string_view> url_scheme(std::string_view text) {
   return std::nullopt;
 }
 
-// file://[localhost]/a/b%20c → /a/b c. Other hosts name no local file.
-std::optional<std::string> file_url_to_path(std::string_view url) {
-  std::string_view rest = url.substr(5);  // after "file:"
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  std::string_view host;
-  if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    auto slash = rest.find('/');
-    host = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-  }
-  if (!host.empty() && host != "localhost") return std::nullopt;
-  if (!rest.starts_with('/')) return std::nullopt;
-  std::string path;
-  std::size_t start = 1;
-  while (true) {
-    auto end = rest.find('/', start);
-    auto segment = percent_decode(rest.substr(start, end == std::string_view::npos ? rest.npos : end - start));
-    // A decoded separator or NUL would change which file the path names.
-    if (segment.find('/') != std::string::npos || segment.find('\0') != std::string::npos) return std::nullopt;
-    path += '/';
-    path += segment;
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  if (!is_valid_utf8(path)) return std::nullopt;
-  return path;
-}
-
 }  // namespace
 
 std::optional<std::string> os_open_arg_to_path(std::string_view argument) {
@@ -68,7 +38,7 @@ std::optional<std::string> os_open_arg_to_path(std::string_view argument) {
   if (!scheme || scheme->size() == 1) return std::string(text);
   std::string lower(*scheme);
   for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (lower == "file") return file_url_to_path(text);
+  if (lower == "file") return shell::file_url_to_path(text);
   return std::nullopt;
 }
 

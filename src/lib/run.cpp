@@ -253,6 +253,9 @@ int run(std::vector<std::string> args) {
   };
   hooks.destroyed = [&access](const std::string& label) { access.forget_window(label); };
   hooks.last_window_closed = [] { shell::GtkWindows::quit_main_loop(); };
+  hooks.drag_drop = [&events](const std::string& label, std::string_view event, const std::string& payload) {
+    events.emit_to(label, std::string(event), payload);
+  };
   shell::GtkWindows windows(std::move(hooks));
   app.set_windows(&windows);
   for (const auto& options : context->windows) {

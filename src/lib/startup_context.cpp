@@ -37,6 +37,7 @@ Result<shell::StartupContext> build_context(const shell::AssetTable& assets) {
       options.decorations = window.value("decorations", true);
       options.resizable = window.value("resizable", true);
       options.transparent = window.value("transparent", false);
+      options.drag_drop = window.value("dragDropEnabled", true);
       context.windows.push_back(std::move(options));
     }
     const auto& updater = config.at("plugins").at("updater");

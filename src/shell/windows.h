@@ -26,6 +26,7 @@ struct WindowOptions {
   bool decorations = true;
   bool resizable = true;
   bool transparent = false;
+  bool drag_drop = true;  // files dragged in from other programs reach the page as window events
 };
 
 struct Rgba {

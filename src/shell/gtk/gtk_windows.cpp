@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "shell/gtk/gtk_file_drop.h"
+
 namespace quorex::shell {
 
 namespace {
@@ -207,6 +209,13 @@ Status GtkWindows::create(const WindowOptions& options) {
                           [](gpointer data, GClosure*) { delete static_cast<SignalContext*>(data); },
                           GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), ctx);
+    if (options.drag_drop && impl_->hooks.drag_drop) {
+      attach_file_drop(view, [hooks = &impl_->hooks, label = options.label](WindowDragKind kind,
+                                                                         const std::vector<std::string>& paths,
+                                                                         double x, double y) {
+        hooks->drag_drop(label, window_drag_event_name(kind), window_drag_payload(kind, paths, x, y));
+      });
+    }
 
     impl_->windows[options.label] = Impl::Window{window, view, nullptr, boot.own_origin};
     webkit_web_view_load_uri(view, boot.url.c_str());

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "shell/windows.h"
 
@@ -25,6 +26,8 @@ class GtkWindows final : public WindowHost {
     std::function<void(const std::string& label)> close_requested;
     std::function<void(const std::string& label)> destroyed;
     std::function<void()> last_window_closed;
+    // A window's drag of files from another program: event name and JSON payload for its page.
+    std::function<void(const std::string& label, std::string_view event, const std::string& payload)> drag_drop;
   };
 
   explicit GtkWindows(Hooks hooks);

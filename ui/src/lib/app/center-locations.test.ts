@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { CenterOperations } from '$lib/layout';
 import { ModuleRegistry, PreviewRegistry, builtinModuleProviders } from '$lib/plugins';
 import { CenterLocations, relocatePath, type PageTabState } from './center-locations';
+import { WorkspaceMembers } from './workspace-members';
 
 function setup() {
 	const registry = new ModuleRegistry();
@@ -89,5 +90,91 @@ describe('help tab', () => {
 		await center.setHelpDocSet('developer');
 		expect(help.moduleInstance!.state).toMatchObject({ docSet: 'developer', slug: 'sdk/plugin-api' });
 		await expect(center.openHelpTab('get-started')).resolves.toBe(help);
+	});
+});
+
+describe('Workspace Folder members', () => {
+	const ROOT = '/home/ada/Notes';
+	const files = [
+		{ id: 'm-1', path: `${ROOT}/plan.md`, filename: 'plan.md', status: 'active', isDir: false, isChildWorkspace: false },
+		{ id: 'm-2', path: `${ROOT}/Drafts`, filename: 'Drafts', status: 'active', isDir: true, isChildWorkspace: false }
+	];
+	// The core as it is until the Workspace commands land, and as it will answer once they do.
+	const missingCommands = async (name: string) => {
+		throw `Command ${name} not found`;
+	};
+	const workspaceCommands = async (name: string, args?: Record<string, unknown>) => {
+		if (name === 'resolve_workspace_nav_context_cmd') return args?.path === ROOT ? { workspaceRoot: ROOT } : null;
+		if (name === 'get_workspace_id_cmd') return 'ws-1';
+		if (name === 'get_workspace_files_cmd') return files;
+		throw `Command ${name} not found`;
+	};
+
+	function withWorkspaces(invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>) {
+		const { ops } = setup();
+		const center = new CenterLocations(ops, new PreviewRegistry(), new WorkspaceMembers(invoke as never));
+		return { ops, center };
+	}
+
+	async function explorerAt(ops: CenterOperations, path: string) {
+		const tab = ops.createTab(path);
+		await tab.pane!.navigation.navigateTo(path);
+		return tab;
+	}
+
+	it('opening a file of a pane’s Workspace Folder gives a member page tab', async () => {
+		const { ops, center } = withWorkspaces(workspaceCommands);
+		await explorerAt(ops, '/tmp');
+		await explorerAt(ops, ROOT);
+		const tab = await center.openFileTab(`${ROOT}/plan.md`);
+		expect(tab.moduleInstance!.state).toMatchObject({
+			subjectPath: `${ROOT}/plan.md`,
+			workspaceId: 'ws-1',
+			workspaceRootPath: ROOT,
+			fileId: 'm-1',
+			subjectIsDir: false,
+			contentMode: 'file'
+		});
+	});
+
+	it.each([
+		['the core lacks the Workspace commands', missingCommands],
+		['the file is no member', workspaceCommands]
+	])('opens by path alone when %s', async (_, invoke) => {
+		const { ops, center } = withWorkspaces(invoke);
+		await explorerAt(ops, ROOT);
+		const path = invoke === missingCommands ? `${ROOT}/plan.md` : `${ROOT}/other.md`;
+		const tab = await center.openFileTab(path);
+		const state = tab.moduleInstance!.state as PageTabState;
+		expect(state.subjectPath).toBe(path);
+		expect(state).not.toHaveProperty('workspaceId');
+		expect(state).not.toHaveProperty('fileId');
+	});
+
+	it('promotes page tabs opened by path to member tabs, once', async () => {
+		const { ops, center } = withWorkspaces(workspaceCommands);
+		const plan = await center.openFileTab(`${ROOT}/plan.md`);
+		const outside = await center.openFileTab('/tmp/x.md');
+		const save = vi.spyOn(ops, 'scheduleLayoutSave');
+		await center.promotePageTabsForWorkspace({ workspaceId: 'ws-1', rootPath: ROOT });
+		expect(plan.moduleInstance!.state).toMatchObject({ workspaceId: 'ws-1', workspaceRootPath: ROOT, fileId: 'm-1', subjectIsDir: false });
+		expect(outside.moduleInstance!.state).not.toHaveProperty('fileId');
+		expect(save).toHaveBeenCalledTimes(1);
+		await center.promotePageTabsForWorkspace({ workspaceId: 'ws-1', rootPath: ROOT });
+		expect(save).toHaveBeenCalledTimes(1);
+	});
+
+	it.each([
+		['the core lacks the Workspace commands', { workspaceId: 'ws-1', rootPath: ROOT }, missingCommands],
+		['the workspace has no id', { rootPath: ROOT }, workspaceCommands],
+		['the workspace has no root', { workspaceId: 'ws-1', files }, workspaceCommands]
+	])('promotes nothing when %s', async (_, workspace, invoke) => {
+		const { ops, center } = withWorkspaces(invoke);
+		const plan = await center.openFileTab(`${ROOT}/plan.md`);
+		const before = plan.moduleInstance!.state;
+		const save = vi.spyOn(ops, 'scheduleLayoutSave');
+		await center.promotePageTabsForWorkspace(workspace);
+		expect(plan.moduleInstance!.state).toEqual(before);
+		expect(save).not.toHaveBeenCalled();
 	});
 });

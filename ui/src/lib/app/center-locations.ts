@@ -4,6 +4,7 @@ import type { CenterOperations, PaneContext, TabContext } from '$lib/layout';
 import type { PreviewRegistry } from '$lib/plugins';
 import type { CenterOpener } from './core.svelte';
 import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
+import { findMember, memberFields, type MemberFields, type WorkspaceMember, type WorkspaceMembers } from './workspace-members';
 
 export const PAGE_TAB_MODULE = 'quorex.module.page-tab';
 
@@ -20,6 +21,14 @@ export interface PageTabState {
 }
 
 export type Disposition = 'current' | 'new-tab';
+
+/** A Workspace Folder whose members page tabs opened by path may belong to. */
+export interface PromotableWorkspace {
+	workspaceId?: string | null;
+	rootPath?: string | null;
+	/** Its members; read from the core when absent. */
+	files?: readonly WorkspaceMember[];
+}
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null;
 
@@ -45,10 +54,12 @@ const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeF
 export class CenterLocations implements CenterOpener {
 	#ops: CenterOperations;
 	#previews: PreviewRegistry;
+	#workspaces: WorkspaceMembers | undefined;
 
-	constructor(ops: CenterOperations, previews: PreviewRegistry) {
+	constructor(ops: CenterOperations, previews: PreviewRegistry, workspaces?: WorkspaceMembers) {
 		this.#ops = ops;
 		this.#previews = previews;
+		this.#workspaces = workspaces;
 	}
 
 	// Pane accessors
@@ -88,9 +99,10 @@ export class CenterLocations implements CenterOpener {
 		path: string,
 		options: { originatingPaneId?: string; previewProviderId?: string; focusEditor?: boolean; skipReplacement?: boolean } = {}
 	): Promise<TabContext> {
+		const member = await this.#findWorkspaceMember(path);
 		const pane = options.originatingPaneId ? this.findExplorerPaneById(options.originatingPaneId) : this.#ops.activeExplorerPane;
 		const provider = this.#chooseProvider(path, false, options.previewProviderId);
-		const state: PageTabState = { subjectPath: path, contentMode: 'file' };
+		const state: PageTabState = { ...member, subjectPath: path, contentMode: 'file' };
 		if (provider) state.previewProviderId = provider;
 		if (pane) state.originatingPaneId = pane.id;
 		if (options.focusEditor) state.focusEditor = true;
@@ -138,6 +150,47 @@ export class CenterLocations implements CenterOpener {
 			changed = true;
 		}
 		if (changed) this.#ops.scheduleLayoutSave();
+	}
+
+	/** Ties page tabs opened by path to the members of a Workspace Folder, after it was reconciled. */
+	async promotePageTabsForWorkspace(workspace: PromotableWorkspace): Promise<void> {
+		const { workspaceId, rootPath } = workspace;
+		if (!workspaceId || !rootPath) return;
+		const files = workspace.files ?? (await this.#workspaces?.members(rootPath));
+		if (!files) return;
+		let changed = false;
+		for (const tab of this.pageTabs()) {
+			const state = tab.moduleInstance!.state as PageTabState;
+			const member = findMember(files, state.subjectPath);
+			if (!member) continue;
+			const fields = { workspaceId, workspaceRootPath: rootPath, fileId: member.id, subjectIsDir: member.isDir };
+			if (
+				state.workspaceId === fields.workspaceId &&
+				state.workspaceRootPath === fields.workspaceRootPath &&
+				state.fileId === fields.fileId &&
+				state.subjectIsDir === fields.subjectIsDir
+			) {
+				continue;
+			}
+			tab.updateModuleState({ ...state, ...fields });
+			changed = true;
+		}
+		if (changed) this.#ops.scheduleLayoutSave();
+	}
+
+	/** The member with that path in the first Explorer pane's Workspace Folder that holds it. */
+	async #findWorkspaceMember(path: string): Promise<MemberFields | undefined> {
+		if (!this.#workspaces) return undefined;
+		const asked = new Set<string>();
+		for (const tab of this.#ops.tabsArray) {
+			const folder = tab.pane?.currentPath;
+			if (!folder || asked.has(normalizeForCompare(folder))) continue;
+			asked.add(normalizeForCompare(folder));
+			const workspace = await this.#workspaces.workspaceAt(folder);
+			const member = workspace && findMember(workspace.files, path);
+			if (workspace && member) return memberFields(workspace, member);
+		}
+		return undefined;
 	}
 
 	async #openPageTabState(state: PageTabState, sourceGroupId: string | undefined, skipReplacement?: boolean): Promise<TabContext> {

@@ -62,6 +62,7 @@ export interface CenterOpener {
 	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
 	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
 	navigateActivePane?(path: string): Promise<unknown>;
+	openHelpTab?(slug?: string): Promise<unknown>;
 }
 
 /** Feature managers of later work, in the order the main bootstrap initialises them. */

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorex::shell {
+
+// file://[localhost]/a/b%20c → /a/b c. Nothing for another scheme, a remote host, or a
+// URL whose decoded path would not name exactly one local file.
+std::optional<std::string> file_url_to_path(std::string_view url);
+
+// The local paths of a text/uri-list: one URI a line (CRLF or LF), "#" lines are comments.
+// URIs that name no local file are left out.
+std::vector<std::string> uri_list_paths(std::string_view uri_list);
+
+}  // namespace quorex::shell

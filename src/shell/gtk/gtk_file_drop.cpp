@@ -1,0 +1,190 @@
+#include "shell/gtk/gtk_file_drop.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+#include <utility>
+
+#include "shell/file_urls.h"
+
+namespace quorex::shell {
+
+namespace {
+
+constexpr const char* kUriList = "text/uri-list";
+
+// One drag over the view. Its kind is known once the URI list arrived: until then the drag
+// is held back from the page, so the page never sees the start of a drag it will not get.
+struct FileDrop {
+  enum class Kind { Checking, Files, Page };
+
+  FileDropSink sink;
+  GdkDragContext* context = nullptr;  // referenced while a drag is tracked
+  Kind kind = Kind::Page;
+  std::vector<std::string> paths;
+  double x = 0, y = 0;  // logical, widget coordinates
+  bool dropping = false;
+  guint drop_time = 0;
+  guint leave_source = 0;
+
+  ~FileDrop() { reset(); }
+
+  void reset() {
+    if (leave_source != 0) g_source_remove(leave_source);
+    leave_source = 0;
+    if (context != nullptr) g_object_unref(context);
+    context = nullptr;
+    kind = Kind::Page;
+    paths.clear();
+    dropping = false;
+  }
+
+  void emit(GtkWidget* widget, WindowDragKind what) {
+    const double scale = gtk_widget_get_scale_factor(widget);
+    sink(what, paths, x * scale, y * scale);
+  }
+};
+
+bool offers_uri_list(GdkDragContext* context) {
+  const GdkAtom uri_list = gdk_atom_intern_static_string(kUriList);
+  for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next) {
+    if (GDK_POINTER_TO_ATOM(t->data) == uri_list) return true;
+  }
+  return false;
+}
+
+void request_uris(GtkWidget* widget, GdkDragContext* context, guint time) {
+  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriList), time);
+}
+
+// GTK sends "drag-leave" just before "drag-drop"; the leave is reported only when no drop follows.
+gboolean flush_leave(gpointer data) {
+  auto* drop = static_cast<FileDrop*>(data);
+  drop->leave_source = 0;
+  if (!drop->dropping) {
+    if (drop->kind == FileDrop::Kind::Files) drop->sink(WindowDragKind::Leave, {}, 0, 0);
+    drop->reset();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void begin(FileDrop& drop, GtkWidget* widget, GdkDragContext* context, guint time) {
+  if (drop.leave_source != 0) {
+    g_source_remove(drop.leave_source);
+    drop.leave_source = 0;
+    if (drop.kind == FileDrop::Kind::Files && !drop.dropping) drop.sink(WindowDragKind::Leave, {}, 0, 0);
+  }
+  drop.reset();
+  drop.context = GDK_DRAG_CONTEXT(g_object_ref(context));
+  // Drags the page started itself stay page drags.
+  if (gtk_drag_get_source_widget(context) != nullptr || !offers_uri_list(context)) {
+    drop.kind = FileDrop::Kind::Page;
+    return;
+  }
+  drop.kind = FileDrop::Kind::Checking;
+  request_uris(widget, context, time);
+}
+
+gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+  auto& drop = *static_cast<FileDrop*>(data);
+  if (drop.context != context) {
+    begin(drop, widget, context, time);
+  } else if (drop.leave_source != 0) {
+    g_source_remove(drop.leave_source);  // back over the view before the leave was reported
+    drop.leave_source = 0;
+  }
+  if (drop.kind == FileDrop::Kind::Page) return FALSE;
+  drop.x = x;
+  drop.y = y;
+  if (drop.kind == FileDrop::Kind::Checking) {
+    gdk_drag_status(context, GdkDragAction(0), time);
+    return TRUE;
+  }
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  drop.emit(widget, WindowDragKind::Over);
+  return TRUE;
+}
+
+void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+  auto& drop = *static_cast<FileDrop*>(data);
+  if (drop.context != context) return;
+  if (drop.kind == FileDrop::Kind::Page) {
+    drop.reset();
+    return;
+  }
+  g_signal_stop_emission_by_name(widget, "drag-leave");  // the page never saw this drag
+  if (drop.leave_source == 0) drop.leave_source = g_idle_add(flush_leave, &drop);
+}
+
+gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+  auto& drop = *static_cast<FileDrop*>(data);
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return FALSE;
+  if (drop.leave_source != 0) {
+    g_source_remove(drop.leave_source);
+    drop.leave_source = 0;
+  }
+  drop.x = x;
+  drop.y = y;
+  drop.dropping = true;
+  drop.drop_time = time;
+  // While still checking, the answer already asked for settles the drop.
+  if (drop.kind == FileDrop::Kind::Files) request_uris(widget, context, time);
+  return TRUE;
+}
+
+void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
+             gpointer data) {
+  auto& drop = *static_cast<FileDrop*>(data);
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return;
+  // The page never asked for this data.
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+
+  std::vector<std::string> paths;
+  const int length = gtk_selection_data_get_length(selection);
+  if (const guchar* bytes = gtk_selection_data_get_data(selection); bytes != nullptr && length > 0) {
+    std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    text = text.substr(0, text.find('\0'));
+    paths = uri_list_paths(text);
+  }
+
+  if (drop.kind == FileDrop::Kind::Checking) {
+    if (paths.empty()) {
+      // Not files after all: hand the rest of the drag to the page.
+      drop.kind = FileDrop::Kind::Page;
+      if (drop.dropping) {
+        gtk_drag_finish(context, FALSE, FALSE, drop.drop_time);
+        drop.reset();
+      }
+      return;
+    }
+    drop.kind = FileDrop::Kind::Files;
+    drop.paths = std::move(paths);
+    drop.emit(widget, WindowDragKind::Enter);
+    if (!drop.dropping) return;
+  } else if (!drop.dropping) {
+    return;
+  } else if (!paths.empty()) {
+    drop.paths = std::move(paths);
+  }
+  drop.emit(widget, WindowDragKind::Drop);
+  gtk_drag_finish(context, TRUE, FALSE, drop.drop_time);
+  drop.reset();
+}
+
+}  // namespace
+
+void attach_file_drop(WebKitWebView* view, FileDropSink sink) {
+  auto* drop = new FileDrop{};
+  drop->sink = std::move(sink);
+  GtkWidget* widget = GTK_WIDGET(view);
+  // Connected before the view's own handlers run, so a file drag can be kept from it.
+  g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), drop);
+  g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), drop);
+  g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), drop);
+  g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data), drop);
+  g_object_set_data_full(G_OBJECT(widget), "quorex-file-drop", drop,
+                         [](gpointer data) { delete static_cast<FileDrop*>(data); });
+}
+
+}  // namespace quorex::shell
