@@ -1,5 +1,7 @@
 // Ordering of listed entries by a chain of criteria.
-import { getExtension, getFileKind, getFormattedFileType } from 'brenmoor-ui';
+// The kit's leaf modules only: this file also runs inside the sort worker.
+import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
+import { getExtension } from 'brenmoor-ui/utils/paths';
 import { isParentEntry, type FileEntry } from '../file-entry';
 import { asciiCollationKey } from './collation-keys';
 import {
@@ -189,10 +191,10 @@ function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, work
 }
 
 /** One criterion's ascending comparison. */
-export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext): number {
+export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext, names = compareNames): number {
 	switch (property) {
 		case 'name':
-			return compareNames(a, b);
+			return names(a, b);
 		case 'size':
 			return compareNumbers(a.size ?? 0, b.size ?? 0);
 		case 'created':
@@ -214,17 +216,24 @@ export function compareBy(a: FileEntry, b: FileEntry, property: string, context:
 	return 0;
 }
 
-export function createComparator(criteria: readonly SortCriteria[], context: SortContext) {
+const collateNames = (a: FileEntry, b: FileEntry) => collator.compare(a.name, b.name);
+
+/**
+ * The comparator of the criteria. Names compare by their cached keys, or with `'collator'` directly
+ * (the same order, without keeping a key per entry, for one-off passes over a large list).
+ */
+export function createComparator(criteria: readonly SortCriteria[], context: SortContext, names: 'keys' | 'collator' = 'keys') {
+	const byName = names === 'keys' ? compareNames : collateNames;
 	return (a: FileEntry, b: FileEntry): number => {
 		const pa = isParentEntry(a);
 		const pb = isParentEntry(b);
 		if (pa || pb) return pa === pb ? 0 : pa ? -1 : 1;
 		if (context.foldersFirst && a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
 		for (const criterion of criteria) {
-			const result = compareBy(a, b, criterion.property, context);
+			const result = compareBy(a, b, criterion.property, context, byName);
 			if (result !== 0) return criterion.order === 'desc' ? -result : result;
 		}
-		return compareNames(a, b);
+		return byName(a, b);
 	};
 }
 
