@@ -1,6 +1,6 @@
 // Which listed entries the explorer hides: dot-files unless shown, and the hidden-file patterns always.
 import picomatch from 'picomatch';
-import { isParentEntry } from './file-entry';
+import { PARENT_ENTRY_NAME } from './file-entry';
 
 export const DEFAULT_HIDDEN_FILE_GLOBS = ['.DS_Store'];
 
@@ -23,10 +23,14 @@ export function normalizeHiddenFileGlobs(patterns: readonly string[]): string[] 
 	return out;
 }
 
+// A pattern without glob syntax matches only its own text; comparing strings spares a regular
+// expression per listed entry.
+const GLOB_SYNTAX = /[*?[\]{}()!+@\\]/;
+
 function compile(pattern: string) {
 	try {
 		return {
-			exact: picomatch(pattern, { dot: true }),
+			exact: GLOB_SYNTAX.test(pattern) ? picomatch(pattern, { dot: true }) : (text: string) => text === pattern,
 			folded: picomatch(pattern, { dot: true, nocase: true })
 		};
 	} catch {
@@ -46,15 +50,17 @@ export function compileHiddenGlobMatchers(patterns: readonly string[]): Compiled
 
 /** A path with a backslash is a Windows path, matched without regard to case. */
 export function matchesHiddenGlobMatchers(name: string, path: string, compiled: CompiledHiddenGlobs): boolean {
+	if (compiled.names.length === 0 && compiled.paths.length === 0) return false;
 	const windows = path.includes('\\');
 	const pick = (m: { exact: Matcher; folded: Matcher }) => (windows ? m.folded : m.exact);
 	if (compiled.names.some((m) => pick(m)(name))) return true;
+	if (compiled.paths.length === 0) return false;
 	const slashed = path.replaceAll('\\', '/');
 	return compiled.paths.some((m) => pick(m)(slashed));
 }
 
 export function isExplorerEntryGloballyVisible(name: string, path: string, showHidden: boolean, compiled: CompiledHiddenGlobs): boolean {
-	if (isParentEntry({ name })) return true;
+	if (name === PARENT_ENTRY_NAME) return true;
 	if (!showHidden && name.startsWith('.') && name !== '.') return false;
 	return !matchesHiddenGlobMatchers(name, path, compiled);
 }

@@ -16,8 +16,13 @@ const IS_DIR = 1;
 const IS_FILE = 2;
 const BUILT_IN_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
+// Names are joined into one text: posting one long string costs far less than 100,000 short ones.
+// NUL never occurs in a file name.
+const NAME_SEPARATOR = '\0';
+
 export interface SortJob {
-	names: string[];
+	count: number;
+	names: string;
 	kinds: Uint8Array;
 	size: Float64Array;
 	created: Float64Array;
@@ -42,8 +47,10 @@ export function encodeSortJob(
 	plain: <T>(value: T) => T = (v) => v
 ): SortJob {
 	const n = files.length;
+	const names = new Array<string>(n);
 	const job: SortJob = {
-		names: new Array<string>(n),
+		count: n,
+		names: '',
 		kinds: new Uint8Array(n),
 		size: new Float64Array(n),
 		created: new Float64Array(n),
@@ -56,12 +63,13 @@ export function encodeSortJob(
 	};
 	for (let i = 0; i < n; i++) {
 		const f = files[i];
-		job.names[i] = f.name;
+		names[i] = f.name;
 		job.kinds[i] = (f.is_dir ? IS_DIR : 0) | (f.is_file ? IS_FILE : 0);
 		job.size[i] = f.size ?? 0;
 		job.created[i] = f.created ?? 0;
 		job.modified[i] = f.modified ?? 0;
 	}
+	job.names = names.join(NAME_SEPARATOR);
 	for (const { property } of criteria) {
 		if (BUILT_IN_FIELDS.has(property)) continue;
 		if (isMetadataColumn(property)) {
@@ -83,7 +91,8 @@ interface JobEntry extends FileEntry {
 
 /** Sorts the job with the pane's own comparator; answers the sorted indexes. */
 export function runSortJob(job: SortJob): Int32Array {
-	const entries: JobEntry[] = job.names.map((name, index) => ({
+	const names = job.count === 0 ? [] : job.names.split(NAME_SEPARATOR);
+	const entries: JobEntry[] = names.map((name, index) => ({
 		index,
 		name,
 		path: String(index),

@@ -72,6 +72,7 @@ describe('sorting on the worker', () => {
 		const odd = [entry('b'), { ...entry('a'), is_file: false }, entry('c')];
 		const context: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 		expect(paths(applySortOrder(odd, runSortJob(encodeSortJob(odd, [{ property: 'name', order: 'asc' }], context))))).toEqual(['/t/b', '/t/c']);
+		expect(runSortJob(encodeSortJob([], [{ property: 'name', order: 'asc' }], context))).toHaveLength(0);
 	});
 
 	it('puts the head of the final order first while the sort runs, and keeps every entry', () => {
