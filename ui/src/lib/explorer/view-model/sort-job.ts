@@ -20,13 +20,19 @@ const BUILT_IN_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 
 // NUL never occurs in a file name.
 const NAME_SEPARATOR = '\0';
 
-export interface SortJob {
+/** The fields of a listing that the comparator reads, as flat arrays. */
+export interface SortListing {
 	count: number;
 	names: string;
 	kinds: Uint8Array;
 	size: Float64Array;
 	created: Float64Array;
 	modified: Float64Array;
+}
+
+export interface SortJob {
+	/** The listing to sort; null to sort the one the previous job sent again. */
+	listing: SortListing | null;
 	criteria: SortCriteria[];
 	foldersFirst: boolean;
 	inWorkspace: boolean;
@@ -36,40 +42,49 @@ export interface SortJob {
 	properties: Record<string, { def: PropertyDef; values: (PropertyValue | undefined)[] }>;
 }
 
+export function encodeListing(files: readonly FileEntry[]): SortListing {
+	const n = files.length;
+	const names = new Array<string>(n);
+	const listing: SortListing = {
+		count: n,
+		names: '',
+		kinds: new Uint8Array(n),
+		size: new Float64Array(n),
+		created: new Float64Array(n),
+		modified: new Float64Array(n)
+	};
+	for (let i = 0; i < n; i++) {
+		const f = files[i];
+		names[i] = f.name;
+		listing.kinds[i] = (f.is_dir ? IS_DIR : 0) | (f.is_file ? IS_FILE : 0);
+		listing.size[i] = f.size ?? 0;
+		listing.created[i] = f.created ?? 0;
+		listing.modified[i] = f.modified ?? 0;
+	}
+	listing.names = names.join(NAME_SEPARATOR);
+	return listing;
+}
+
 /**
- * The job for `files`. Metadata and Workspace values are read here, once per entry, so the worker
+ * The job for `files`, with their listing unless `withListing` is false (the sender adds it when
+ * the worker lacks it). Metadata and Workspace values are read here, once per entry, so the worker
  * compares the same values the pane would; `plain` strips reactive wrappers so they can be posted.
  */
 export function encodeSortJob(
 	files: readonly FileEntry[],
 	criteria: readonly SortCriteria[],
 	context: SortContext,
-	plain: <T>(value: T) => T = (v) => v
+	plain: <T>(value: T) => T = (v) => v,
+	withListing = true
 ): SortJob {
-	const n = files.length;
-	const names = new Array<string>(n);
 	const job: SortJob = {
-		count: n,
-		names: '',
-		kinds: new Uint8Array(n),
-		size: new Float64Array(n),
-		created: new Float64Array(n),
-		modified: new Float64Array(n),
+		listing: withListing ? encodeListing(files) : null,
 		criteria: criteria.map((c) => ({ property: c.property, order: c.order })),
 		foldersFirst: context.foldersFirst,
 		inWorkspace: context.workspace.isInWorkspace,
 		metadata: {},
 		properties: {}
 	};
-	for (let i = 0; i < n; i++) {
-		const f = files[i];
-		names[i] = f.name;
-		job.kinds[i] = (f.is_dir ? IS_DIR : 0) | (f.is_file ? IS_FILE : 0);
-		job.size[i] = f.size ?? 0;
-		job.created[i] = f.created ?? 0;
-		job.modified[i] = f.modified ?? 0;
-	}
-	job.names = names.join(NAME_SEPARATOR);
 	for (const { property } of criteria) {
 		if (BUILT_IN_FIELDS.has(property)) continue;
 		if (isMetadataColumn(property)) {
@@ -83,44 +98,67 @@ export function encodeSortJob(
 }
 
 export const transferablesOf = (job: SortJob): ArrayBuffer[] =>
-	[job.kinds, job.size, job.created, job.modified].map((a) => a.buffer as ArrayBuffer);
+	job.listing ? [job.listing.kinds, job.listing.size, job.listing.created, job.listing.modified].map((a) => a.buffer as ArrayBuffer) : [];
 
 interface JobEntry extends FileEntry {
 	index: number;
 }
 
-/** Sorts the job with the pane's own comparator; answers the sorted indexes. */
-export function runSortJob(job: SortJob): Int32Array {
-	const names = job.count === 0 ? [] : job.names.split(NAME_SEPARATOR);
-	const entries: JobEntry[] = names.map((name, index) => ({
+function decodeListing(listing: SortListing): JobEntry[] {
+	const names = listing.count === 0 ? [] : listing.names.split(NAME_SEPARATOR);
+	return names.map((name, index) => ({
 		index,
 		name,
 		path: String(index),
-		is_dir: (job.kinds[index] & IS_DIR) !== 0,
-		is_file: (job.kinds[index] & IS_FILE) !== 0,
+		is_dir: (listing.kinds[index] & IS_DIR) !== 0,
+		is_file: (listing.kinds[index] & IS_FILE) !== 0,
 		is_workspace: false,
 		is_child_workspace: false,
 		is_symlink: false,
 		symlink_target: null,
 		symlink_broken: false,
 		online_only: false,
-		size: job.size[index],
-		created: job.created[index],
-		modified: job.modified[index],
+		size: listing.size[index],
+		created: listing.created[index],
+		modified: listing.modified[index],
 		exif_data: null
 	}));
-	const metadata: MetadataFields = { readyValue: (entry, id) => job.metadata[id]?.[(entry as JobEntry).index] };
-	const workspace: WorkspaceFields = {
-		isInWorkspace: job.inWorkspace,
-		properties: Object.values(job.properties).map((p) => p.def),
-		getProperty: (id) => job.properties[id]?.def,
-		fileIdForPath: (path) => path,
-		getPropertyValueByFileId: (fileId, id) => job.properties[id]?.values[Number(fileId)],
-		getPropertyValue: () => undefined
-	};
-	const sorted = sortFiles(entries, job.criteria, { foldersFirst: job.foldersFirst, workspace, metadata }) as JobEntry[];
-	return Int32Array.from(sorted, (e) => e.index);
 }
 
+/**
+ * The worker's side: keeps the last listing it was sent, so sorting it again by other criteria
+ * sends only the criteria, and its name keys are computed once.
+ */
+export class SortJobRunner {
+	#entries: JobEntry[] | null = null;
+
+	/** Sorts with the pane's own comparator; answers the sorted indexes. */
+	run(job: SortJob): Int32Array {
+		if (job.listing) this.#entries = decodeListing(job.listing);
+		const entries = this.#entries;
+		if (!entries) throw new Error('no listing to sort');
+		const metadata: MetadataFields = { readyValue: (entry, id) => job.metadata[id]?.[(entry as JobEntry).index] };
+		const workspace: WorkspaceFields = {
+			isInWorkspace: job.inWorkspace,
+			properties: Object.values(job.properties).map((p) => p.def),
+			getProperty: (id) => job.properties[id]?.def,
+			fileIdForPath: (path) => path,
+			getPropertyValueByFileId: (fileId, id) => job.properties[id]?.values[Number(fileId)],
+			getPropertyValue: () => undefined
+		};
+		const sorted = sortFiles(entries, job.criteria, { foldersFirst: job.foldersFirst, workspace, metadata }) as JobEntry[];
+		const order = new Int32Array(sorted.length);
+		for (let i = 0; i < sorted.length; i++) order[i] = sorted[i].index;
+		return order;
+	}
+}
+
+/** One job on its own. */
+export const runSortJob = (job: SortJob): Int32Array => new SortJobRunner().run(job);
+
 /** The listing in the order the worker answered. */
-export const applySortOrder = (files: readonly FileEntry[], order: Int32Array): FileEntry[] => Array.from(order, (i) => files[i]);
+export function applySortOrder(files: readonly FileEntry[], order: Int32Array): FileEntry[] {
+	const out = new Array<FileEntry>(order.length);
+	for (let i = 0; i < order.length; i++) out[i] = files[order[i]];
+	return out;
+}

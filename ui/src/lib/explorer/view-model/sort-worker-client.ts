@@ -1,6 +1,6 @@
 // Sorts of large listings on a worker, so the window keeps answering while they run.
 import type { FileEntry } from '../file-entry';
-import { applySortOrder, transferablesOf, type SortJob } from './sort-job';
+import { applySortOrder, encodeListing, transferablesOf, type SortJob } from './sort-job';
 import { createComparator, type SortContext, type SortCriteria } from './sorting';
 
 /** Lists shorter than this sort on the calling thread. */
@@ -30,6 +30,8 @@ export class OffThreadSorter {
 	#running: (Queued & { id: number }) | null = null;
 	#waiting: Queued | null = null;
 	#nextId = 1;
+	// The listing the worker holds, so sorting it again sends only the criteria.
+	#sent: readonly FileEntry[] | null = null;
 
 	constructor(factory: WorkerFactory = defaultFactory) {
 		this.#factory = factory;
@@ -51,6 +53,7 @@ export class OffThreadSorter {
 	destroy(): void {
 		this.#worker?.terminate();
 		this.#worker = null;
+		this.#sent = null;
 		const gone = new Error('sort worker stopped');
 		this.#running?.reject(gone);
 		this.#waiting?.reject(gone);
@@ -63,10 +66,20 @@ export class OffThreadSorter {
 		this.#waiting = null;
 		this.#running = next;
 		try {
-			this.#ensureWorker().postMessage({ id: next.id, job: next.job }, transferablesOf(next.job));
+			const worker = this.#ensureWorker();
+			const job = next.job.listing || this.#holds(next.files) ? next.job : { ...next.job, listing: encodeListing(next.files) };
+			if (job.listing) this.#sent = next.files;
+			worker.postMessage({ id: next.id, job }, transferablesOf(job));
 		} catch (err) {
 			this.#fail(err instanceof Error ? err : new Error(String(err)));
 		}
+	}
+
+	#holds(files: readonly FileEntry[]): boolean {
+		const sent = this.#sent;
+		if (!sent || sent.length !== files.length) return false;
+		for (let i = 0; i < files.length; i++) if (sent[i] !== files[i]) return false;
+		return true;
 	}
 
 	#ensureWorker(): Worker {
@@ -92,6 +105,7 @@ export class OffThreadSorter {
 	#fail(err: Error) {
 		this.#worker?.terminate();
 		this.#worker = null;
+		this.#sent = null;
 		this.#running?.reject(err);
 		this.#waiting?.reject(err);
 		this.#running = this.#waiting = null;

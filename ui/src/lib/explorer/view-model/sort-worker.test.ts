@@ -1,7 +1,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
-import { encodeSortJob, runSortJob, applySortOrder, type SortJob } from './sort-job';
+import { applySortOrder, encodeSortJob, runSortJob, SortJobRunner, type SortJob } from './sort-job';
 import { OffThreadSorter, provisionalOrder } from './sort-worker-client';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { entry, workspaceWith } from './test-entries';
@@ -93,6 +93,7 @@ class FakeWorker {
 	onerror: ((e: ErrorEvent) => void) | null = null;
 	onmessageerror: (() => void) | null = null;
 	inbox: { id: number; job: SortJob }[] = [];
+	runner = new SortJobRunner();
 	terminated = false;
 	constructor() {
 		FakeWorker.all.push(this);
@@ -103,7 +104,7 @@ class FakeWorker {
 	}
 	answer() {
 		const { id, job } = this.inbox.shift()!;
-		this.onmessage?.({ data: { id, order: runSortJob(job) } } as MessageEvent);
+		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
 	}
 	terminate() {
 		this.terminated = true;
@@ -132,6 +133,23 @@ describe('OffThreadSorter', () => {
 		expect(await replaced).toBeNull();
 		worker.answer();
 		expect((await latest)!.map((f) => f.name)).toEqual(['c', 'b', 'a']);
+	});
+
+	it('sends a listing the worker already holds only once', async () => {
+		const sorter = new OffThreadSorter(() => new FakeWorker() as unknown as Worker);
+		const bare = (files: FileEntry[], order: 'asc' | 'desc') => encodeSortJob(files, [{ property: 'name', order }], plain, undefined, false);
+		const sent: boolean[] = [];
+		const run = async (files: FileEntry[], order: 'asc' | 'desc') => {
+			const done = sorter.sort(files, bare(files, order));
+			const worker = FakeWorker.all[0];
+			sent.push(worker.inbox[0].job.listing !== null);
+			worker.answer();
+			return (await done)!.map((f) => f.name);
+		};
+		expect(await run(small, 'asc')).toEqual(['a', 'b', 'c']);
+		expect(await run([...small], 'desc')).toEqual(['c', 'b', 'a']);
+		expect(await run(small.slice(1), 'asc')).toEqual(['a', 'c']);
+		expect(sent).toEqual([true, false, true]);
 	});
 
 	it('fails every request when the worker breaks', async () => {

@@ -221,7 +221,7 @@ export class ViewManager {
 		const context = this.sort.context();
 		const offThread = (source: FileEntry[]) =>
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
-				? encodeSortJob(source, criteria, context, snapshot)
+				? encodeSortJob(source, criteria, context, snapshot, false)
 				: null;
 		if (search.active) {
 			const source = search.hits.filter(this.#visible);
