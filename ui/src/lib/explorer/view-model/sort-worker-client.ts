@@ -123,7 +123,7 @@ export function provisionalOrder(
 	context: SortContext,
 	head = PROVISIONAL_HEAD
 ): FileEntry[] {
-	const compare = createComparator(criteria, context, 'collator');
+	const compare = createComparator(criteria, context, 'uncached');
 	const listed = files.filter((f) => f.is_dir || f.is_file);
 	const top: FileEntry[] = [];
 	for (const entry of listed) {

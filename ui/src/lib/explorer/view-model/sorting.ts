@@ -216,14 +216,18 @@ export function compareBy(a: FileEntry, b: FileEntry, property: string, context:
 	return 0;
 }
 
-const collateNames = (a: FileEntry, b: FileEntry) => collator.compare(a.name, b.name);
+// Keys made afresh on each comparison: the same order as the cached ones, without keeping a key
+// per entry, for one pass over a large list.
+function compareUncachedNames(a: FileEntry, b: FileEntry): number {
+	const ka = asciiCollationKey(a.name, collator);
+	const kb = ka === null ? null : asciiCollationKey(b.name, collator);
+	if (ka !== null && kb !== null) return ka < kb ? -1 : ka > kb ? 1 : 0;
+	return collator.compare(a.name, b.name);
+}
 
-/**
- * The comparator of the criteria. Names compare by their cached keys, or with `'collator'` directly
- * (the same order, without keeping a key per entry, for one-off passes over a large list).
- */
-export function createComparator(criteria: readonly SortCriteria[], context: SortContext, names: 'keys' | 'collator' = 'keys') {
-	const byName = names === 'keys' ? compareNames : collateNames;
+/** The comparator of the criteria; names compare by cached keys, or by keys made per comparison. */
+export function createComparator(criteria: readonly SortCriteria[], context: SortContext, names: 'cached' | 'uncached' = 'cached') {
+	const byName = names === 'cached' ? compareNames : compareUncachedNames;
 	return (a: FileEntry, b: FileEntry): number => {
 		const pa = isParentEntry(a);
 		const pb = isParentEntry(b);

@@ -197,8 +197,11 @@ export class ViewManager {
 
 	#hiddenGlobs = $derived.by(() => compileHiddenGlobMatchers(this.#pane.preferences().hidden_file_globs ?? DEFAULT_HIDDEN_FILE_GLOBS));
 
-	#visible = (entry: FileEntry) =>
-		isExplorerEntryGloballyVisible(entry.name, entry.path, this.#pane.preferences().show_hidden_files === true, this.#hiddenGlobs);
+	#visibility(): (entry: FileEntry) => boolean {
+		const showHidden = this.#pane.preferences().show_hidden_files === true;
+		const globs = this.#hiddenGlobs;
+		return (entry) => isExplorerEntryGloballyVisible(entry.name, entry.path, showHidden, globs);
+	}
 
 	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#sorted());
 	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
@@ -223,15 +226,16 @@ export class ViewManager {
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
 				: null;
+		const visible = this.#visibility();
 		if (search.active) {
-			const source = search.hits.filter(this.#visible);
+			const source = search.hits.filter(visible);
 			return { source, criteria, context, parent: null, job: offThread(source) };
 		}
 		const path = pane.currentPath();
 		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
 		const recursive = pane.recursiveListing();
 		const listing = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
-		const predicate = this.filter.createPredicate(this.#visible);
+		const predicate = this.filter.createPredicate(visible);
 		const source = listing.filter((e) => !isParentEntry(e) && predicate(e));
 		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
