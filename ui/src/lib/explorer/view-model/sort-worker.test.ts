@@ -191,26 +191,26 @@ describe('the view manager with a sort worker', () => {
 	});
 	const settle = () => new Promise((r) => setTimeout(r, 0));
 
-	it('shows the right first rows at once, then the worker order; a result for old criteria is dropped', async () => {
+	it('shows a new listing\'s first rows at once and keeps the shown order for a new sort until the worker answers', async () => {
 		vi.stubGlobal('Worker', FakeWorker);
 		const vm = new ViewManager(pane(files));
 		const ascending = sortFiles(files, nameAsc, plain);
-		expect(paths(vm.sortedFiles.slice(0, 100))).toEqual(paths(ascending.slice(0, 100)));
+		const first = paths(vm.sortedFiles);
+		expect(first.slice(0, 100)).toEqual(paths(ascending.slice(0, 100)));
 		const worker = FakeWorker.all[0];
 		expect(worker.inbox).toHaveLength(1);
 
 		vm.toggleSortOrder();
 		flushSync();
-		const descending = sortFiles(files, [{ property: 'name', order: 'desc' }], plain);
-		expect(paths(vm.sortedFiles.slice(0, 100))).toEqual(paths(descending.slice(0, 100)));
+		expect(paths(vm.sortedFiles)).toEqual(first);
+		// The answer for the old order is dropped.
 		worker.answer();
 		await settle();
-		expect(paths(vm.sortedFiles.slice(0, 100))).toEqual(paths(descending.slice(0, 100)));
-		expect(paths(vm.sortedFiles)).not.toEqual(paths(descending));
+		expect(paths(vm.sortedFiles)).toEqual(first);
 
 		worker.answer();
 		await settle();
-		expect(paths(vm.sortedFiles)).toEqual(paths(descending));
+		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(files, [{ property: 'name', order: 'desc' }], plain)));
 		vm.destroy();
 		expect(worker.terminated).toBe(true);
 	});

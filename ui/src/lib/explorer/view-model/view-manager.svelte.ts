@@ -210,27 +210,21 @@ export class ViewManager {
 		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
 	});
 
+	// The visible entries, apart from the criteria, so a new sort order does not filter again.
+	#listed: { source: FileEntry[]; parent: FileEntry | null } = $derived.by(() => this.#visibleEntries());
 	// What is to be sorted, read in one place so that any change makes a new request.
 	#request: SortRequest = $derived.by(() => this.#sortRequest());
 	#sorter: OffThreadSorter | null = null;
 	#sorterFailed = $state(false);
 	#offThread = $state.raw<{ request: SortRequest; sorted: FileEntry[] } | null>(null);
 	#started: SortRequest | null = null;
+	#shown: { source: FileEntry[]; sorted: FileEntry[] } | null = null;
 
-	#sortRequest(): SortRequest {
+	#visibleEntries(): { source: FileEntry[]; parent: FileEntry | null } {
 		const pane = this.#pane;
 		const search = pane.search();
-		const criteria = this.sort.criteria.map((c) => ({ ...c }));
-		const context = this.sort.context();
-		const offThread = (source: FileEntry[]) =>
-			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
-				? encodeSortJob(source, criteria, context, snapshot, false)
-				: null;
 		const visible = this.#visibility();
-		if (search.active) {
-			const source = search.hits.filter(visible);
-			return { source, criteria, context, parent: null, job: offThread(source) };
-		}
+		if (search.active) return { source: search.hits.filter(visible), parent: null };
 		const path = pane.currentPath();
 		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
 		const recursive = pane.recursiveListing();
@@ -242,7 +236,18 @@ export class ViewManager {
 			const above = parentDir(path);
 			if (above !== '') parent = parentEntryFor(above);
 		}
-		return { source, criteria, context, parent, job: offThread(source) };
+		return { source, parent };
+	}
+
+	#sortRequest(): SortRequest {
+		const { source, parent } = this.#listed;
+		const criteria = this.sort.criteria.map((c) => ({ ...c }));
+		const context = this.sort.context();
+		const job =
+			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
+				? encodeSortJob(source, criteria, context, snapshot, false)
+				: null;
+		return { source, criteria, context, parent, job };
 	}
 
 	#sorted(): FileEntry[] {
@@ -254,9 +259,13 @@ export class ViewManager {
 			if (done?.request === request) sorted = done.sorted;
 			else {
 				this.#startOffThread(request);
-				sorted = provisionalOrder(request.source, request.criteria, request.context);
+				// The same entries in a new order keep their current order until the worker answers;
+				// a new listing shows its first rows in their final place at once.
+				const shown = this.#shown;
+				sorted = shown?.source === request.source ? shown.sorted : provisionalOrder(request.source, request.criteria, request.context);
 			}
 		}
+		this.#shown = { source: request.source, sorted };
 		return request.parent ? [request.parent, ...sorted] : sorted;
 	}
 
