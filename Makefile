@@ -1,6 +1,8 @@
 # make run   — set up, build (Release) and start Quorex
 # make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright)
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
+# make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
+#                 time to first rows and sort time of 10,000 and 100,000 files in the real program
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -14,7 +16,7 @@ TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
 
-.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench clean
+.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench bench-ui clean
 
 all: build
 
@@ -53,6 +55,11 @@ bench: ui
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	./build/bench/quorex_bench
+
+bench-ui: ui $(TEST_BUILD)/build.ninja
+	@cmake --build $(TEST_BUILD) --target quorex -j $(JOBS)
+	@cd ui && npm run --silent bench -- explorer-listing
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_first_rows.mjs
 
 clean:
 	rm -rf build

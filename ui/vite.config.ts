@@ -3,6 +3,8 @@ import { defineConfig } from 'vitest/config';
 
 export default defineConfig(({ mode }) => ({
 	plugins: [sveltekit()],
+	// The sort worker is a module worker.
+	worker: { format: 'es' },
 	resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
 	test: {
 		environment: 'jsdom',

@@ -3,6 +3,8 @@ import { bench, describe } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../src/lib/explorer/file-entry';
 import { createFilterPredicate } from '../src/lib/explorer/view-model/filter-tree';
 import { groupFiles } from '../src/lib/explorer/view-model/grouping';
+import { encodeSortJob, runSortJob } from '../src/lib/explorer/view-model/sort-job';
+import { provisionalOrder } from '../src/lib/explorer/view-model/sort-worker-client';
 import { sortFiles } from '../src/lib/explorer/view-model/sorting';
 import { NO_METADATA, NO_WORKSPACE } from '../src/lib/explorer/view-model/workspace-fields';
 
@@ -33,6 +35,13 @@ for (const n of [10_000, 100_000]) {
 		}, { iterations: 5 });
 		bench('sort by size, then modified', () => {
 			sortFiles(files, [{ property: 'size', order: 'desc' }, { property: 'modified', order: 'asc' }], context);
+		}, { iterations: 5 });
+		// What a large listing costs the page while the worker sorts it, and the worker's share.
+		bench('first rows in their final place (one pass)', () => {
+			provisionalOrder(files, [{ property: 'name', order: 'asc' }], context);
+		}, { iterations: 5 });
+		bench('sort job: encode, then sort as the worker does', () => {
+			runSortJob(encodeSortJob(files, [{ property: 'name', order: 'asc' }], context));
 		}, { iterations: 5 });
 		const sorted = sortFiles(files, [{ property: 'name', order: 'asc' }], context);
 		bench('group by modified date', () => {

@@ -7,6 +7,7 @@ describe('entry visibility', () => {
 	it.each([
 		['.ds_store', 'C:\\photos\\.ds_store', true, false],
 		['.DS_Store', '/photos/.DS_Store', true, false],
+		['.ds_store', '/photos/.ds_store', true, true],
 		['.gitignore', '/p/.gitignore', false, false],
 		['.gitignore', '/p/.gitignore', true, true],
 		['..', '/p', false, true],

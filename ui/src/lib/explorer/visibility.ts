@@ -1,14 +1,21 @@
 // Which listed entries the explorer hides: dot-files unless shown, and the hidden-file patterns always.
 import picomatch from 'picomatch';
-import { isParentEntry } from './file-entry';
+import { PARENT_ENTRY_NAME } from './file-entry';
 
 export const DEFAULT_HIDDEN_FILE_GLOBS = ['.DS_Store'];
 
 type Matcher = (text: string) => boolean;
 
+interface CompiledGlob {
+	exact: Matcher;
+	folded: Matcher;
+	/** The pattern itself when it has no glob syntax. */
+	literal?: string;
+}
+
 export interface CompiledHiddenGlobs {
-	names: { exact: Matcher; folded: Matcher }[];
-	paths: { exact: Matcher; folded: Matcher }[];
+	names: CompiledGlob[];
+	paths: CompiledGlob[];
 }
 
 export function normalizeHiddenFileGlobs(patterns: readonly string[]): string[] {
@@ -23,12 +30,15 @@ export function normalizeHiddenFileGlobs(patterns: readonly string[]): string[] 
 	return out;
 }
 
-function compile(pattern: string) {
+// A pattern without glob syntax matches only its own text; comparing strings spares a regular
+// expression per listed entry.
+const GLOB_SYNTAX = /[*?[\]{}()!+@\\]/;
+
+function compile(pattern: string): CompiledGlob | null {
 	try {
-		return {
-			exact: picomatch(pattern, { dot: true }),
-			folded: picomatch(pattern, { dot: true, nocase: true })
-		};
+		const folded = picomatch(pattern, { dot: true, nocase: true });
+		if (GLOB_SYNTAX.test(pattern)) return { exact: picomatch(pattern, { dot: true }), folded };
+		return { exact: (text: string) => text === pattern, folded, literal: pattern };
 	} catch {
 		return null;
 	}
@@ -46,15 +56,21 @@ export function compileHiddenGlobMatchers(patterns: readonly string[]): Compiled
 
 /** A path with a backslash is a Windows path, matched without regard to case. */
 export function matchesHiddenGlobMatchers(name: string, path: string, compiled: CompiledHiddenGlobs): boolean {
-	const windows = path.includes('\\');
-	const pick = (m: { exact: Matcher; folded: Matcher }) => (windows ? m.folded : m.exact);
-	if (compiled.names.some((m) => pick(m)(name))) return true;
+	let windows: boolean | undefined;
+	for (const m of compiled.names) {
+		// Case folding keeps the length: a literal of another length matches in neither case.
+		if (m.literal !== undefined && m.literal.length !== name.length) continue;
+		windows ??= path.includes('\\');
+		if ((windows ? m.folded : m.exact)(name)) return true;
+	}
+	if (compiled.paths.length === 0) return false;
+	windows ??= path.includes('\\');
 	const slashed = path.replaceAll('\\', '/');
-	return compiled.paths.some((m) => pick(m)(slashed));
+	return compiled.paths.some((m) => (windows ? m.folded : m.exact)(slashed));
 }
 
 export function isExplorerEntryGloballyVisible(name: string, path: string, showHidden: boolean, compiled: CompiledHiddenGlobs): boolean {
-	if (isParentEntry({ name })) return true;
+	if (name === PARENT_ENTRY_NAME) return true;
 	if (!showHidden && name.startsWith('.') && name !== '.') return false;
 	return !matchesHiddenGlobMatchers(name, path, compiled);
 }

@@ -59,6 +59,8 @@ export class PathBucket {
 	opens = 0;
 	/** The folder's key in the core's change events, once an open told it. */
 	sessionKey: string | null = null;
+	/** Loads running for this folder; each opens it and applies its listing. */
+	loadsInFlight = 0;
 
 	constructor(readonly path: string) {}
 }
@@ -275,6 +277,8 @@ export class DirectoryRuntimeHost {
 		if (bucket.folderUnavailable || (already && bucket.loaded)) return;
 		if (bucket.opens > 0 && bucket.loaded) return;
 		await this.#ensureListener();
+		// A load under way opens the folder itself: a second open would read a large folder twice.
+		if (bucket.loadsInFlight > 0) return;
 		try {
 			const result = await this.#open(bucket, null, false);
 			if (this.#buckets.get(path) === bucket) this.#apply(bucket, result);
@@ -323,6 +327,7 @@ export class DirectoryRuntimeHost {
 			bucket.folderUnavailable = false;
 			this.#pushAll(bucket);
 		}
+		bucket.loadsInFlight++;
 		try {
 			if (!options.skipWorkspace) await lead.checkWorkspace(path);
 			await this.#ensureListener();
@@ -341,6 +346,7 @@ export class DirectoryRuntimeHost {
 			this.#bridge.toastError(`Could not refresh folder: ${message}`);
 			this.#pushAll(bucket);
 		} finally {
+			bucket.loadsInFlight--;
 			if (!options.background) {
 				bucket.isLoading = false;
 				this.#pushAll(bucket);

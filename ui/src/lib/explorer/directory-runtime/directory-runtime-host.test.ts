@@ -79,6 +79,22 @@ describe('DirectoryRuntimeHost', () => {
 		expect(host.getBucket('/t')!.isLoading).toBe(false);
 	});
 
+	it('reads a folder once when its tab is already active, and once more when the tab catches up', async () => {
+		const core = fakeCore(({ path }) => listing(path, ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const tab = new TabDirectoryHost(host, 'tab1');
+		tab.onTabActivated();
+		const p = pane('p1');
+		await tab.loadForPane(p, '/t');
+		expect(core.count('open_directory_cmd')).toBe(1);
+		tab.onTabDeactivated();
+		tab.onTabActivated();
+		await new Promise((r) => setTimeout(r, 0));
+		expect(core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args.force)).toEqual([false, true]);
+		host.unbindPane(p);
+		expect(core.count('release_directory_cmd')).toBe(core.count('open_directory_cmd'));
+	});
+
 	it('applies change events keyed by the canonical path, even for a listing opened under another form', async () => {
 		const core = fakeCore(() => listing('/real/t', ['a']));
 		const host = new DirectoryRuntimeHost(core.bridge);

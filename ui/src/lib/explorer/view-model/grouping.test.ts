@@ -1,6 +1,6 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { GroupService } from './group-service.svelte';
-import { dateGroup, groupFiles } from './grouping';
+import { dateGroup, dateGrouper, groupFiles } from './grouping';
 import { entry, workspaceWith } from './test-entries';
 import { NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
@@ -24,6 +24,32 @@ describe('date groups', () => {
 	it('older times group by year, later years first; a missing time is "No Date"', () => {
 		expect(dateGroup(new Date(2023, 1, 1).getTime(), now)).toMatchObject({ id: 'year_2023', label: '2023', sortOrder: 8 });
 		expect(dateGroup(null, now)).toMatchObject({ id: '__none__', label: 'No Date', sortOrder: 999 });
+	});
+});
+
+describe('the date grouper of a whole listing', () => {
+	const zone = process.env.TZ;
+	afterEach(() => {
+		process.env.TZ = zone;
+	});
+
+	// Local midnights ± 1 ms around the day, week, month and year edges, across daylight-saving changes.
+	it.each([
+		['UTC', [2026, 5, 15, 12]],
+		['America/New_York', [2026, 2, 9, 0, 30]],
+		['Asia/Kathmandu', [2026, 0, 1, 0, 0]],
+		['Australia/Lord_Howe', [2026, 3, 5, 23, 59]]
+	] as const)('agrees with dateGroup in %s', (tz, parts) => {
+		process.env.TZ = tz;
+		const now = new Date(...(parts as unknown as [number, number]));
+		const group = dateGrouper(now);
+		const times: (number | null)[] = [null, 0, now.getTime()];
+		for (let d = -3; d < 800; d++) {
+			const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() - d).getTime();
+			times.push(midnight - 1, midnight, midnight + 1, midnight + 13 * 3_600_000);
+		}
+		for (let year = now.getFullYear() - 70; year <= now.getFullYear(); year += 3) times.push(new Date(year, 0, 1).getTime() - 1, new Date(year, 0, 1).getTime());
+		for (const t of times) expect([t, group(t)]).toEqual([t, dateGroup(t, now)]);
 	});
 });
 

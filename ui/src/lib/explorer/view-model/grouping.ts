@@ -44,6 +44,55 @@ export function dateGroup(time: number | null | undefined, now = new Date()): Gr
 	return plain(`year_${year}`, String(year), 5 + (now.getFullYear() - year));
 }
 
+const YEARS_KEPT = 64;
+
+/**
+ * `dateGroup` for many times against one `now`: the day and year boundaries are local times
+ * computed once, so each time costs a few comparisons and no date object.
+ */
+export function dateGrouper(now = new Date()): (time: number | null | undefined) => GroupKey {
+	const y = now.getFullYear();
+	const m = now.getMonth();
+	const day = now.getDate();
+	const dayStart = (k: number) => new Date(y, m, day - k).getTime();
+	const tomorrow = dayStart(-1);
+	const today = dayStart(0);
+	const yesterday = dayStart(1);
+	const week = dayStart(6);
+	const month = dayStart(29);
+	const year = dayStart(364);
+	const keys = {
+		none: plain(NONE_GROUP, 'No Date', 999),
+		today: plain('today', 'Today', 0),
+		yesterday: plain('yesterday', 'Yesterday', 1),
+		week: plain('this_week', 'This Week', 2),
+		month: plain('this_month', 'This Month', 3),
+		year: plain('this_year', 'This Year', 4)
+	};
+	// yearStarts[i] is local midnight of 1 January of year y - i.
+	const yearStarts = Array.from({ length: YEARS_KEPT }, (_, i) => new Date(y - i, 0, 1).getTime());
+	const yearKeys = new Map<number, GroupKey>();
+	const yearKey = (Y: number) => {
+		let key = yearKeys.get(Y);
+		if (!key) yearKeys.set(Y, (key = plain(`year_${Y}`, String(Y), 5 + (y - Y))));
+		return key;
+	};
+	return (time) => {
+		if (!time) return keys.none;
+		if (!Number.isFinite(time)) return dateGroup(time, now);
+		if (time >= tomorrow) return keys.week;
+		if (time >= today) return keys.today;
+		if (time >= yesterday) return keys.yesterday;
+		if (time >= week) return keys.week;
+		if (time >= month) return keys.month;
+		if (time >= year) return keys.year;
+		if (time < yearStarts[YEARS_KEPT - 1]) return yearKey(new Date(time).getFullYear());
+		let i = 0;
+		while (time < yearStarts[i]) i++;
+		return yearKey(y - i);
+	};
+}
+
 /** An all-day calendar value is stored as UTC midnight of its day: read it as local midnight of that day. */
 export function calendarStoredEndpointToLocalMs(value: number | null | undefined, includeTime: boolean): number | undefined {
 	if (value == null || !Number.isFinite(value)) return undefined;
@@ -80,7 +129,9 @@ function formulaGroups(property: PropertyDef, value: PropertyValue | undefined, 
 	return [plain(`formula_${text}`, text, v.kind === 'number' ? v.value : undefined)];
 }
 
-function propertyGroups(entry: FileEntry, property: PropertyDef, workspace: WorkspaceFields, now: Date): GroupKey[] {
+type DateGrouper = ReturnType<typeof dateGrouper>;
+
+function propertyGroups(entry: FileEntry, property: PropertyDef, workspace: WorkspaceFields, now: Date, dates: DateGrouper): GroupKey[] {
 	const value = propertyValueOf(workspace, entry, property.id);
 	const noValue = plain(NONE_GROUP, `No ${property.name}`);
 	switch (property.type) {
@@ -95,9 +146,9 @@ function propertyGroups(entry: FileEntry, property: PropertyDef, workspace: Work
 			return ids.length === 0 ? [noValue] : ids.map((id) => optionGroup(property, id));
 		}
 		case 'date':
-			return [dateGroup(value?.valueDate, now)];
+			return [dates(value?.valueDate)];
 		case 'calendar':
-			return [dateGroup(calendarStoredEndpointToLocalMs(value?.valueDate, !!value?.valueDateIncludeTime), now)];
+			return [dates(calendarStoredEndpointToLocalMs(value?.valueDate, !!value?.valueDateIncludeTime))];
 		case 'boolean':
 			return [value?.valueBoolean ? plain('__true__', 'Checked', 0) : plain('__false__', 'Unchecked', 1)];
 		case 'rating': {
@@ -114,7 +165,7 @@ function propertyGroups(entry: FileEntry, property: PropertyDef, workspace: Work
 	}
 }
 
-export function groupsOf(entry: FileEntry, field: string, workspace: WorkspaceFields, now = new Date()): GroupKey[] {
+export function groupsOf(entry: FileEntry, field: string, workspace: WorkspaceFields, now = new Date(), dates = dateGrouper(now)): GroupKey[] {
 	switch (field) {
 		case 'extension': {
 			if (entry.is_dir) return [plain('__folder__', 'Folders', -1)];
@@ -125,13 +176,13 @@ export function groupsOf(entry: FileEntry, field: string, workspace: WorkspaceFi
 			if (entry.is_dir) return [plain('folder', 'Folders', -1)];
 			return [plain(kindLabel(entry).toLowerCase(), kindLabel(entry))];
 		case 'created':
-			return [dateGroup(entry.created, now)];
+			return [dates(entry.created)];
 		case 'modified':
-			return [dateGroup(entry.modified, now)];
+			return [dates(entry.modified)];
 	}
 	if (workspace.isInWorkspace) {
 		const property = workspace.getProperty(field);
-		return property ? propertyGroups(entry, property, workspace, now) : [plain(NONE_GROUP, 'No Value')];
+		return property ? propertyGroups(entry, property, workspace, now, dates) : [plain(NONE_GROUP, 'No Value')];
 	}
 	return [plain(NONE_GROUP, 'No Value')];
 }
@@ -157,12 +208,13 @@ export function groupFiles(
 	if (!field) return [{ id: ALL_FILES_GROUP, label: 'All Files', files: [...sorted], presentation: 'plain' }];
 	let parent: FileEntry | undefined;
 	const groups = new Map<string, FileGroupData>();
+	const dates = dateGrouper(now);
 	for (const entry of sorted) {
 		if (isParentEntry(entry)) {
 			parent = entry;
 			continue;
 		}
-		for (const key of groupsOf(entry, field, workspace, now)) {
+		for (const key of groupsOf(entry, field, workspace, now, dates)) {
 			let group = groups.get(key.id);
 			if (!group) groups.set(key.id, (group = { ...key, files: [] }));
 			group.files.push(entry);

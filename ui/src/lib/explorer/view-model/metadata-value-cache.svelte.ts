@@ -66,7 +66,10 @@ export class MetadataValueCache {
 	runningCount = $state(0);
 	#snapshots = new SvelteMap<string, MetadataPathSnapshot>();
 	#jobs = new Map<string, Job>();
-	#allowed: Set<string> | null = null;
+	// The listing's paths, built only when a check needs them: hashing 100,000 paths on every
+	// listing would delay the listing's first rows.
+	#listing: readonly FileEntry[] | null = null;
+	#allowedPaths: Set<string> | null = null;
 	#generation = new Map<string, number>();
 	#running: Record<MetadataExtractionLane, number> = { native: 0, external: 0 };
 	#burst: Record<MetadataExtractionLane, number> = { native: 0, external: 0 };
@@ -113,13 +116,22 @@ export class MetadataValueCache {
 	}
 
 	pruneToListing(files: readonly FileEntry[]): void {
-		this.#allowed = new Set(files.map((f) => f.path));
-		for (const path of [...this.#snapshots.keys()]) if (!this.#allowed.has(path)) this.#evict(path, 'listing-prune');
-		for (const job of [...this.#jobs.values()]) {
-			if (job.state === 'queued' && !this.#allowed.has(job.file.path)) this.#cancel(job, 'listing-prune');
+		this.#listing = files;
+		this.#allowedPaths = null;
+		if (this.#snapshots.size > 0 || this.#jobs.size > 0) {
+			const allowed = this.#allowed!;
+			for (const path of [...this.#snapshots.keys()]) if (!allowed.has(path)) this.#evict(path, 'listing-prune');
+			for (const job of [...this.#jobs.values()]) {
+				if (job.state === 'queued' && !allowed.has(job.file.path)) this.#cancel(job, 'listing-prune');
+			}
 		}
 		this.#publishQueue();
 		this.#pump();
+	}
+
+	get #allowed(): Set<string> | null {
+		if (this.#listing && !this.#allowedPaths) this.#allowedPaths = new Set(this.#listing.map((f) => f.path));
+		return this.#allowedPaths;
 	}
 
 	request(ownerId: string, file: FileEntry, priority: MetadataDemandPriority): Promise<void> {

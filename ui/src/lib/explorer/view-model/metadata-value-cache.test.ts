@@ -48,6 +48,18 @@ describe('MetadataValueCache', () => {
 		expect(calls).toHaveLength(1);
 	});
 
+	it('extracts only files of the listing it was last pruned to, also when it held nothing before', () => {
+		const { extractor, calls } = manualExtractor();
+		const cache = new MetadataValueCache(extractor);
+		const [a, b] = [entry('a.jpg'), entry('b.jpg')];
+		cache.pruneToListing([b]);
+		cache.request('x', a, 'visible');
+		cache.request('x', b, 'visible');
+		cache.pruneToListing([a, b]);
+		cache.request('y', a, 'visible');
+		expect(calls.map((c) => c.file.name)).toEqual(['b.jpg', 'a.jpg']);
+	});
+
 	it('runs one external and up to four native extractions at a time', () => {
 		const { extractor, calls } = manualExtractor();
 		const cache = new MetadataValueCache(extractor);

@@ -85,6 +85,11 @@ export class SortService {
 		this.order = this.order === 'asc' ? 'desc' : 'asc';
 	}
 
+	/** The pane's folders-first setting, Workspace and metadata values as the comparator reads them. */
+	context(): SortContext {
+		return this.#host.context();
+	}
+
 	createComparator() {
 		return createComparator(this.#criteria, this.#host.context());
 	}

@@ -1,5 +1,7 @@
 // Ordering of listed entries by a chain of criteria.
-import { getExtension, getFileKind, getFormattedFileType } from 'brenmoor-ui';
+// The kit's leaf modules only: this file also runs inside the sort worker.
+import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
+import { getExtension } from 'brenmoor-ui/utils/paths';
 import { isParentEntry, type FileEntry } from '../file-entry';
 import { asciiCollationKey } from './collation-keys';
 import {
@@ -189,10 +191,10 @@ function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, work
 }
 
 /** One criterion's ascending comparison. */
-export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext): number {
+export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext, names = compareNames): number {
 	switch (property) {
 		case 'name':
-			return compareNames(a, b);
+			return names(a, b);
 		case 'size':
 			return compareNumbers(a.size ?? 0, b.size ?? 0);
 		case 'created':
@@ -214,17 +216,28 @@ export function compareBy(a: FileEntry, b: FileEntry, property: string, context:
 	return 0;
 }
 
-export function createComparator(criteria: readonly SortCriteria[], context: SortContext) {
+// Keys made afresh on each comparison: the same order as the cached ones, without keeping a key
+// per entry, for one pass over a large list.
+function compareUncachedNames(a: FileEntry, b: FileEntry): number {
+	const ka = asciiCollationKey(a.name, collator);
+	const kb = ka === null ? null : asciiCollationKey(b.name, collator);
+	if (ka !== null && kb !== null) return ka < kb ? -1 : ka > kb ? 1 : 0;
+	return collator.compare(a.name, b.name);
+}
+
+/** The comparator of the criteria; names compare by cached keys, or by keys made per comparison. */
+export function createComparator(criteria: readonly SortCriteria[], context: SortContext, names: 'cached' | 'uncached' = 'cached') {
+	const byName = names === 'cached' ? compareNames : compareUncachedNames;
 	return (a: FileEntry, b: FileEntry): number => {
 		const pa = isParentEntry(a);
 		const pb = isParentEntry(b);
 		if (pa || pb) return pa === pb ? 0 : pa ? -1 : 1;
 		if (context.foldersFirst && a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
 		for (const criterion of criteria) {
-			const result = compareBy(a, b, criterion.property, context);
+			const result = compareBy(a, b, criterion.property, context, byName);
 			if (result !== 0) return criterion.order === 'desc' ? -result : result;
 		}
-		return compareNames(a, b);
+		return byName(a, b);
 	};
 }
 

@@ -7,7 +7,9 @@ import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filt
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
 import { SortService } from './sort-service.svelte';
-import type { SortCriteria, SortOrder } from './sorting';
+import { encodeSortJob, type SortJob } from './sort-job';
+import { OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder } from './sort-worker-client';
+import { sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
 
@@ -128,6 +130,17 @@ export function parentEntryFor(path: string): FileEntry {
 	return makeFileEntry(PARENT_ENTRY_NAME, path, { is_dir: true });
 }
 
+const snapshot = <T>(value: T): T => $state.snapshot(value) as T;
+
+interface SortRequest {
+	source: FileEntry[];
+	criteria: SortCriteria[];
+	context: SortContext;
+	parent: FileEntry | null;
+	/** Set when the list is long enough to sort on the worker. */
+	job: SortJob | null;
+}
+
 export interface PaneSearchState {
 	active: boolean;
 	hits: readonly FileEntry[];
@@ -197,31 +210,98 @@ export class ViewManager {
 
 	#hiddenGlobs = $derived.by(() => compileHiddenGlobMatchers(this.#pane.preferences().hidden_file_globs ?? DEFAULT_HIDDEN_FILE_GLOBS));
 
-	#visible = (entry: FileEntry) =>
-		isExplorerEntryGloballyVisible(entry.name, entry.path, this.#pane.preferences().show_hidden_files === true, this.#hiddenGlobs);
+	#visibility(): (entry: FileEntry) => boolean {
+		const showHidden = this.#pane.preferences().show_hidden_files === true;
+		const globs = this.#hiddenGlobs;
+		return (entry) => isExplorerEntryGloballyVisible(entry.name, entry.path, showHidden, globs);
+	}
 
-	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#computeSorted());
+	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#sorted());
 	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
 	readonly displayOrderFiles: FileEntry[] = $derived.by(() => {
 		if (!this.group.isActive) return this.sortedFiles;
 		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
 	});
 
-	#computeSorted(): FileEntry[] {
+	// The visible entries, apart from the criteria, so a new sort order does not filter again.
+	#listed: { source: FileEntry[]; parent: FileEntry | null } = $derived.by(() => this.#visibleEntries());
+	// What is to be sorted, read in one place so that any change makes a new request.
+	#request: SortRequest = $derived.by(() => this.#sortRequest());
+	#sorter: OffThreadSorter | null = null;
+	#sorterFailed = $state(false);
+	#offThread = $state.raw<{ request: SortRequest; sorted: FileEntry[] } | null>(null);
+	#started: SortRequest | null = null;
+	#shown: { source: FileEntry[]; sorted: FileEntry[] } | null = null;
+
+	#visibleEntries(): { source: FileEntry[]; parent: FileEntry | null } {
 		const pane = this.#pane;
 		const search = pane.search();
-		if (search.active) return this.sort.sortFiles(search.hits.filter(this.#visible));
+		const visible = this.#visibility();
+		if (search.active) return { source: search.hits.filter(visible), parent: null };
 		const path = pane.currentPath();
 		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
 		const recursive = pane.recursiveListing();
-		const source = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
-		const predicate = this.filter.createPredicate(this.#visible);
-		const sorted = this.sort.sortFiles(source.filter((e) => !isParentEntry(e) && predicate(e)));
+		const listing = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
+		const predicate = this.filter.createPredicate(visible);
+		const source = listing.filter((e) => !isParentEntry(e) && predicate(e));
+		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
-			const parent = parentDir(path);
-			if (parent !== '') sorted.unshift(parentEntryFor(parent));
+			const above = parentDir(path);
+			if (above !== '') parent = parentEntryFor(above);
 		}
-		return sorted;
+		return { source, parent };
+	}
+
+	#sortRequest(): SortRequest {
+		const { source, parent } = this.#listed;
+		const criteria = this.sort.criteria.map((c) => ({ ...c }));
+		const context = this.sort.context();
+		const job =
+			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
+				? encodeSortJob(source, criteria, context, snapshot, false)
+				: null;
+		return { source, criteria, context, parent, job };
+	}
+
+	#sorted(): FileEntry[] {
+		const request = this.#request;
+		let sorted: FileEntry[];
+		if (!request.job) sorted = sortFiles(request.source, request.criteria, request.context);
+		else {
+			const done = this.#offThread;
+			if (done?.request === request) sorted = done.sorted;
+			else {
+				this.#startOffThread(request);
+				// The same entries in a new order keep their current order until the worker answers;
+				// a new listing shows its first rows in their final place at once.
+				const shown = this.#shown;
+				sorted = shown?.source === request.source ? shown.sorted : provisionalOrder(request.source, request.criteria, request.context);
+			}
+		}
+		this.#shown = { source: request.source, sorted };
+		return request.parent ? [request.parent, ...sorted] : sorted;
+	}
+
+	#startOffThread(request: SortRequest) {
+		if (this.#started === request || !request.job) return;
+		this.#started = request;
+		this.#sorter ??= new OffThreadSorter();
+		this.#sorter.sort(request.source, request.job).then(
+			(sorted) => {
+				// A result for a listing or criteria that have changed since is dropped.
+				if (sorted && this.#request === request) this.#offThread = { request, sorted };
+			},
+			(err) => {
+				console.warn('Sorting on the worker failed; sorting here instead', err);
+				this.#sorterFailed = true;
+			}
+		);
+	}
+
+	/** Stops the sort worker, if one was started. */
+	destroy(): void {
+		this.#sorter?.destroy();
+		this.#sorter = null;
 	}
 
 	get isShowingSearchResults(): boolean {

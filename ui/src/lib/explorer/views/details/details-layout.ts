@@ -64,8 +64,10 @@ export function flatRowGeometry(files: readonly FileEntry[], rowHeight: number, 
 	const offsets: number[] = [];
 	const heights: number[] = [];
 	let at = 0;
+	// Without measurements every row has the row height; looking paths up would hash them all.
+	const plain = measured.size === 0;
 	for (const f of files) {
-		const h = heightOf(f.path, rowHeight, measured);
+		const h = plain ? rowHeight : heightOf(f.path, rowHeight, measured);
 		offsets.push(at);
 		heights.push(h);
 		at += h;
@@ -102,7 +104,7 @@ export function groupedFlatList(
 		at += size;
 		if (isCollapsed(group.id)) return;
 		group.files.forEach((file, i) => {
-			const h = heightOf(file.path, rowHeight, measured);
+			const h = measured.size === 0 ? rowHeight : heightOf(file.path, rowHeight, measured);
 			items.push({
 				kind: 'row',
 				file,

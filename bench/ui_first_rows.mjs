@@ -1,0 +1,113 @@
+// Time to first rows and name-descending sort time of an Explorer tab on folders of 10,000 and
+// 100,000 files, in the real program (`quorex --serve`, binary from QUOREX_BIN) driven by headless
+// Chromium. Run from the repository root:
+//   QUOREX_BIN=build/test/quorex node bench/ui_first_rows.mjs [sizes…]
+// `make bench-ui` runs it together with the interface's sort/group benchmarks.
+import { mkdtemp, open, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+
+const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
+const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
+const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
+
+const nameOf = (i) => `${STEMS[i % STEMS.length]}${(i * 7919) % 1_000_003}.${EXTENSIONS[i % EXTENSIONS.length]}`;
+
+async function makeFolder(count) {
+	const folder = await mkdtemp(path.join(tmpdir(), `quorex-first-rows-${count}-`));
+	const names = Array.from({ length: count }, (_, i) => nameOf(i));
+	for (let i = 0; i < names.length; i += 256) {
+		await Promise.all(names.slice(i, i + 256).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
+	}
+	return { folder, names };
+}
+
+// Records, from the page's own clock, when the first row of `folder` is in the document and when
+// the first row shows a given name, so the figures exclude Playwright's polling.
+function installProbe(folder) {
+	const prefix = folder + '/';
+	const w = window;
+	w.__rowsProbe = { folder, firstRowsAt: null, want: null, sawWantAt: null, clickAt: null };
+	const check = () => {
+		const probe = w.__rowsProbe;
+		const first = document.querySelector('[role="grid"] [role="row"][data-path][aria-rowindex="1"]') ??
+			document.querySelector('[role="grid"] [role="row"][data-path]');
+		if (!first) return;
+		const p = first.getAttribute('data-path') ?? '';
+		if (probe.firstRowsAt === null && p.startsWith(prefix)) probe.firstRowsAt = performance.now();
+		if (probe.want !== null && probe.sawWantAt === null && p === prefix + probe.want) probe.sawWantAt = performance.now();
+	};
+	new MutationObserver(check).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-path'] });
+	w.addEventListener('click', () => (w.__rowsProbe.clickAt ??= performance.now()), true);
+	// The longest stretch the page could not answer input while the sort ran.
+	w.__rowsProbe.longestTaskDuringSort = 0;
+	new PerformanceObserver((list) => {
+		const probe = w.__rowsProbe;
+		for (const task of list.getEntries()) {
+			if (probe.clickAt !== null && task.startTime + task.duration >= probe.clickAt && (probe.sawWantAt === null || task.startTime <= probe.sawWantAt + 1000))
+				probe.longestTaskDuringSort = Math.max(probe.longestTaskDuringSort, task.duration);
+		}
+	}).observe({ type: 'longtask', buffered: true });
+}
+
+// The end of the listing reply that the first rows came from: the last one before them.
+const listingReplyEnd = (page, before) =>
+	page.evaluate((before) => {
+		const ends = performance
+			.getEntriesByType('resource')
+			.filter((e) => e.name.includes('/ipc/open_directory_cmd') && e.responseEnd <= before)
+			.map((e) => e.responseEnd);
+		return ends.length ? Math.max(...ends) : null;
+	}, before);
+
+async function measure(browser, count) {
+	const { folder, names } = await makeFolder(count);
+	const quorex = await startQuorex([]);
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	try {
+		const page = await context.newPage();
+		await page.goto(quorex.url);
+		await page.waitForSelector('[data-center-tab]', TIMEOUT);
+		await page.addInitScript(installProbe, folder);
+		await openInExplorerTab(page, folder);
+		await page.waitForFunction(() => window.__rowsProbe?.firstRowsAt != null, undefined, TIMEOUT);
+		const firstRowsAt = await page.evaluate(() => window.__rowsProbe.firstRowsAt);
+		const replyEnd = await listingReplyEnd(page, firstRowsAt);
+
+		const collator = new Intl.Collator(undefined, { numeric: false });
+		const last = [...names].sort(collator.compare).at(-1);
+		await page.evaluate((want) => (window.__rowsProbe.want = want), last);
+		await page.locator('[role="columnheader"][data-column-id="name"]').click({ modifiers: ['Control'] });
+		await page.waitForFunction(() => window.__rowsProbe.sawWantAt != null, undefined, TIMEOUT);
+		// Let the worker's full order arrive and render, so its task counts too.
+		await page.waitForTimeout(1500);
+		const { sort, longest } = await page.evaluate(() => ({
+			sort: window.__rowsProbe.sawWantAt - window.__rowsProbe.clickAt,
+			longest: window.__rowsProbe.longestTaskDuringSort
+		}));
+		return { count, firstRowsAt, afterReply: replyEnd === null ? null : firstRowsAt - replyEnd, sort, longest };
+	} finally {
+		await context.close();
+		await quorex.stop();
+		await rm(folder, { recursive: true, force: true });
+	}
+}
+
+const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
+
+const browser = await launchBrowser();
+try {
+	for (const count of SIZES.length ? SIZES : [10_000, 100_000]) {
+		const r = await measure(browser, count);
+		console.log(
+			`${count.toLocaleString('en')} entries: first rows ${ms(r.firstRowsAt)} after page load ` +
+				`(${ms(r.afterReply)} after the listing reply), name-descending sort ${ms(r.sort)} ` +
+				`(longest main-thread task meanwhile ${ms(r.longest)})`
+		);
+	}
+} finally {
+	await browser.close();
+}
