@@ -208,8 +208,13 @@ describe('body and rename', () => {
 		const explorer = await paneWith([item]);
 		const { container } = renderDetails(explorer);
 		await tick();
-		await fireEvent.click(container.querySelector(`[data-path="${item.path}"] [role="gridcell"]`)!);
-		await fireEvent.keyDown(container.querySelector('.details')!, { key: 'F2' });
+		// A slow second click on the name starts the edit.
+		const name = container.querySelector(`[data-path="${item.path}"] .details__name-text`)!;
+		const now = vi.spyOn(Date, 'now').mockReturnValue(10_000);
+		await fireEvent.click(name);
+		now.mockReturnValue(10_700);
+		await fireEvent.click(name);
+		now.mockRestore();
 		await tick();
 		await new Promise((resolve) => requestAnimationFrame(resolve));
 		const input = container.querySelector('.details__rename') as HTMLInputElement;
