@@ -20,7 +20,7 @@ const TIMEOUT = { timeout: 15_000 };
 test('the New menu of empty space creates a folder and never replaces an existing file', async (t) => {
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-new-items-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	await writeFile(path.join(folder, 'notes.txt'), 'keep me');
+	await writeFile(path.join(folder, 'notes.csv'), 'keep me');
 
 	const quorex = await startQuorex([]);
 	t.after(quorex.stop);
@@ -35,7 +35,7 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	await openInExplorerTab(page, folder);
 	const files = page.getByRole('region', { name: 'Files' });
 	await files.waitFor(TIMEOUT);
-	await waitForNames(page, ['notes.txt'], why);
+	await waitForNames(page, ['notes.csv'], why);
 
 	async function openNew(label) {
 		const box = await files.boundingBox();
@@ -48,17 +48,17 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	const folderName = page.getByPlaceholder('Enter folder name');
 	await folderName.fill('reports');
 	await page.getByRole('button', { name: 'Create' }).click();
-	await waitForNames(page, ['reports', 'notes.txt'], why);
+	await waitForNames(page, ['reports', 'notes.csv'], why);
 	assert.ok((await stat(path.join(folder, 'reports'))).isDirectory());
 	assert.deepEqual(await selectedNames(page), ['reports']);
 
-	await openNew('File');
+	await openNew('Spreadsheet (CSV)');
 	const fileName = page.getByPlaceholder('Enter file name');
-	await fileName.fill('notes.txt');
+	await fileName.fill('notes');
 	await fileName.press('Enter');
 	await page.getByRole('alert').filter({ hasText: 'Path already exists' }).waitFor(TIMEOUT);
-	assert.equal(await page.getByRole('alert').filter({ hasText: 'Path already exists' }).textContent(), `Path already exists: ${path.join(folder, 'notes.txt')}`);
-	assert.equal(await fileName.inputValue(), 'notes.txt');
-	assert.equal(await readFile(path.join(folder, 'notes.txt'), 'utf8'), 'keep me');
+	assert.equal(await page.getByRole('alert').filter({ hasText: 'Path already exists' }).textContent(), `Path already exists: ${path.join(folder, 'notes.csv')}`);
+	assert.equal(await fileName.inputValue(), 'notes');
+	assert.equal(await readFile(path.join(folder, 'notes.csv'), 'utf8'), 'keep me');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });

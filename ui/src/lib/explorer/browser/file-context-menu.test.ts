@@ -39,14 +39,14 @@ describe('file context menu', () => {
 		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename Folder');
 		expect(find<MenuSubmenuItem>(items, 'core.file.pinFavorites')?.type).toBe('submenu');
 		const created = find<MenuSubmenuItem>(items, 'core.file.new.context')!.items as MenuItem[];
-		expect(shape(created)).toEqual(['core.file.newFolder.context', 'core.file.newFile.context', 'core.file.newMarkdown.context', 'core.file.newCsv.context']);
+		expect(shape(created)).toEqual(['core.file.newFolder.context', 'core.file.newMarkdown.context', 'core.file.newCsv.context']);
 	});
 
 	it('creates inside the right-clicked folder', async () => {
 		const { environment, pane } = env();
 		const docs = folder('docs');
 		const created = find<MenuSubmenuItem>(buildFileContextMenu(environment, docs, [docs]), 'core.file.new.context')!.items as MenuItem[];
-		(created[2] as MenuActionItem).action!();
+		(created[1] as MenuActionItem).action!();
 		expect(pane.openNewFileModal).toHaveBeenCalledWith('md', '', { openPageTab: true }, '/t/docs');
 	});
 

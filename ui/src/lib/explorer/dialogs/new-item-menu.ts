@@ -19,7 +19,6 @@ export function emptySpaceMenu(target: NewItemTarget): MenuItem[] {
 			label: 'New',
 			items: [
 				action('core.file.newFolder.context', 'Folder', () => target.createNew('folder')),
-				action('core.file.newFile.context', 'File', () => target.createNew('file')),
 				action('core.file.newMarkdown.context', 'Markdown File', () => target.createNew('file', 'md', true)),
 				action('core.file.newCsv.context', 'Spreadsheet (CSV)', () => target.createNew('file', 'csv'))
 			]

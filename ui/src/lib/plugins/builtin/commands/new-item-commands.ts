@@ -142,7 +142,6 @@ export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder
 		disabled: !pane || !folder,
 		items: [
 			action('core.file.newFolder.context', 'Folder', SystemIcons.folderAdd, () => newFolder(pane, folder)),
-			action('core.file.newFile.context', 'File', SystemIcons.document, () => newFile(pane, '', false, folder)),
 			action('core.file.newMarkdown.context', 'Markdown File', SystemIcons.markdown, () => newFile(pane, 'md', true, folder)),
 			action('core.file.newCsv.context', 'Spreadsheet (CSV)', SystemIcons.table, () => newFile(pane, 'csv', false, folder))
 		]
