@@ -379,6 +379,19 @@ TEST(WindowCommandsHeadless, WindowsAreRecordedAndTheSettingsWindowClosesWithThe
   app.app().set_events(&sink);
   auto& windows = app.windows();
   ASSERT_TRUE(windows.create(shell::WindowOptions{.label = "main"}));
+  // The serve mode hands each later window's route out as an address for a browser tab.
+  std::mutex mutex;
+  std::vector<std::string> announced;
+  windows.set_hooks({.created =
+                         [&](const shell::WindowOptions& options) {
+                           std::scoped_lock lock(mutex);
+                           announced.push_back("created " + options.label + " " + options.url);
+                         },
+                     .destroyed =
+                         [&](const std::string& label) {
+                           std::scoped_lock lock(mutex);
+                           announced.push_back("destroyed " + label);
+                         }});
 
   auto reply = shown(app.call_json("create_new_window_cmd", "{}"));
   ASSERT_EQ(reply.rfind("\"window-", 0), 0u) << reply;
@@ -398,6 +411,10 @@ TEST(WindowCommandsHeadless, WindowsAreRecordedAndTheSettingsWindowClosesWithThe
   EXPECT_TRUE(windows.exists("quorex-settings")) << extra << " is still open";
   lib::on_window_event(app.app(), extra, lib::WindowEvent::CloseRequested);
   EXPECT_FALSE(windows.exists("quorex-settings"));
+  std::scoped_lock lock(mutex);
+  EXPECT_EQ(announced, (std::vector<std::string>{"created " + extra + " /",
+                                                 "created quorex-settings /settings?category=general", "destroyed main",
+                                                 "destroyed quorex-settings"}));
 }
 
 }  // namespace
