@@ -24,6 +24,8 @@
 #include "commands/listing_commands.h"
 // Directory runtime: open folders and their watches.
 #include "commands/directory_runtime_commands.h"
+// Further main windows and the settings window.
+#include "commands/window_commands.h"
 
 namespace quorex::commands {
 
@@ -206,6 +208,10 @@ constexpr auto kCommands = [] {
       CommandEntry{"unwatch_directory_cmd",
                    &inline_cmd<unwatch_directory_cmd, State<directory_runtime::DirectoryRuntimeState, "runtime">,
                                Arg<std::string, "path">, CallingWindow>},
+      // Further main windows and the settings window.
+      CommandEntry{"create_new_window_cmd", &task_cmd<create_new_window_cmd, AppHandle>},
+      CommandEntry{"open_settings_window_cmd",
+                   &task_cmd<open_settings_window_cmd, AppHandle, Arg<std::optional<std::string>, "initialCategory">>},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -223,6 +223,14 @@ int run(std::vector<std::string> args) {
       auto grant = access.register_window(options.label);
       if (main_url.empty()) main_url = auth_url(*port, grant.token, options.url);
     }
+    // A window opened later is a further browser tab: its address goes out like the first.
+    windows.set_hooks({.created =
+                           [&access, port = *port](const shell::WindowOptions& options) {
+                             auto grant = access.register_window(options.label);
+                             std::printf("%s\n", auth_url(port, grant.token, options.url).c_str());
+                             std::fflush(stdout);
+                           },
+                       .destroyed = [&access](const std::string& label) { access.forget_window(label); }});
     running_app = &app;
     setup_app(app);
     std::printf("%s\n", main_url.c_str());

@@ -14,19 +14,25 @@ std::vector<std::string> HeadlessWindows::labels() {
 bool HeadlessWindows::exists(const std::string& label) { return known(label).has_value(); }
 
 Status HeadlessWindows::create(const WindowOptions& options) {
-  std::scoped_lock lock(mutex_);
-  if (std::any_of(windows_.begin(), windows_.end(), [&](const Entry& w) { return w.label == options.label; })) {
-    return fail("a window with the label `" + options.label + "` already exists");
+  {
+    std::scoped_lock lock(mutex_);
+    if (std::any_of(windows_.begin(), windows_.end(), [&](const Entry& w) { return w.label == options.label; })) {
+      return fail("a window with the label `" + options.label + "` already exists");
+    }
+    windows_.push_back(Entry{options.label, options.title, options.width, options.height});
   }
-  windows_.push_back(Entry{options.label, options.title, options.width, options.height});
+  if (hooks_.created) hooks_.created(options);
   return {};
 }
 
 Status HeadlessWindows::destroy(const std::string& label) {
-  std::scoped_lock lock(mutex_);
-  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const Entry& w) { return w.label == label; });
-  if (it == windows_.end()) return fail("window not found");
-  windows_.erase(it);
+  {
+    std::scoped_lock lock(mutex_);
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const Entry& w) { return w.label == label; });
+    if (it == windows_.end()) return fail("window not found");
+    windows_.erase(it);
+  }
+  if (hooks_.destroyed) hooks_.destroyed(label);
   return {};
 }
 

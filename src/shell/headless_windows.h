@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ namespace quorex::shell {
 // about monitors and sizes have no answer.
 class HeadlessWindows final : public WindowHost {
  public:
+  // Told of each window created or destroyed after they are set (outside the lock).
+  struct Hooks {
+    std::function<void(const WindowOptions&)> created;
+    std::function<void(const std::string& label)> destroyed;
+  };
+  void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
   std::vector<std::string> labels() override;
   bool exists(const std::string& label) override;
   Status create(const WindowOptions& options) override;
@@ -55,6 +63,7 @@ class HeadlessWindows final : public WindowHost {
   };
   std::mutex mutex_;
   std::vector<Entry> windows_;
+  Hooks hooks_;
 };
 
 }  // namespace quorex::shell

@@ -1,0 +1,107 @@
+#include "commands/window_commands.h"
+
+#include <cmath>
+
+#include "core/unicode.h"
+#include "core/uuid.h"
+#include "json/write.h"
+#include "lib/main_window.h"
+#include "services/preferences/config_store.h"
+#include "shell/app.h"
+
+namespace quorex::commands {
+
+namespace {
+
+constexpr const char* kSettingsLabel = "quorex-settings";
+constexpr const char* kAuthorLabel = "quorex-author";
+constexpr double kSettingsWidth = 1120;
+constexpr double kSettingsHeight = 900;
+
+std::optional<std::string> find_reference_main_window(shell::WindowHost& windows) {
+  for (auto& label : windows.labels()) {
+    if (label != kSettingsLabel && label != kAuthorLabel) return label;
+  }
+  return std::nullopt;
+}
+
+Status emit_settings_navigate(shell::App& app, const std::string& category) {
+  auto quoted = json::to_json(category);
+  if (!quoted) return fail(quoted.error());
+  app.events().emit_all("quorex-settings-navigate", "{\"category\":" + *quoted + "}");
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> create_new_window_cmd(std::reference_wrapper<shell::App> app) {
+  auto& windows = app.get().windows();
+  shell::WindowOptions options;
+  options.label = "window-" + Uuid::random_v4().to_string();
+  options.url = "/";
+  options.title = "Quorex";
+  options.width = 1600;
+  options.height = 1200;
+  options.center = true;
+  options.visible = true;
+  options.decorations = false;
+  QX_TRY_VOID(windows.create(options));
+  lib::fit_main_window_to_monitor(windows, options.label);
+  return options.label;
+}
+
+void position_settings_window(shell::WindowOptions& options, shell::WindowHost& windows,
+                              const std::optional<std::string>& reference) {
+  options.center = true;
+  options.x.reset();
+  options.y.reset();
+  if (!reference) return;
+  auto scale = windows.scale_factor(*reference);
+  auto position = windows.outer_position(*reference);
+  auto size = windows.outer_size(*reference);
+  if (!scale || !position || !size || !std::isfinite(*scale) || *scale <= 0) return;
+  const double s = *scale;
+  options.x = (size->first / s - kSettingsWidth) * 0.5 + position->first / s;
+  options.y = (size->second / s - kSettingsHeight) * 0.5 + position->second / s;
+  options.center = false;
+}
+
+Status open_settings_window_cmd(std::reference_wrapper<shell::App> app_ref, std::optional<std::string> initial_category) {
+  auto& app = app_ref.get();
+  auto& windows = app.windows();
+  std::string category;
+  if (initial_category) category = std::string(trim_unicode_space(*initial_category));
+
+  if (windows.exists(kSettingsLabel)) {
+    if (auto focused = windows.focus(kSettingsLabel); !focused) {
+      return fail("Failed to focus settings window: " + focused.error());
+    }
+    if (!category.empty()) {
+      if (auto sent = emit_settings_navigate(app, category); !sent) {
+        return fail("Failed to emit settings navigation: " + sent.error());
+      }
+    }
+    return {};
+  }
+
+  shell::WindowOptions options;
+  options.label = kSettingsLabel;
+  // The category goes into the route as it is; the settings page reads it back unencoded.
+  options.url = category.empty() ? "/settings" : "/settings?category=" + category;
+  options.title = "Quorex Settings";
+  options.width = kSettingsWidth;
+  options.height = kSettingsHeight;
+  options.resizable = true;
+  options.decorations = false;
+  options.visible = false;
+  options.transparent = true;
+  position_settings_window(options, windows, find_reference_main_window(windows));
+  if (auto built = windows.create(options); !built) return fail("Failed to open settings window: " + built.error());
+
+  auto config = preferences::load_app_config();
+  lib::apply_window_transparency(windows, kSettingsLabel, config ? config->appearance.window_transparency : true);
+  if (auto shown = windows.show(kSettingsLabel); !shown) return fail("Failed to show settings window: " + shown.error());
+  return {};
+}
+
+}  // namespace quorex::commands

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "shell/windows.h"
+
+namespace quorex::shell {
+class App;
+}  // namespace quorex::shell
+
+namespace quorex::commands {
+
+// A further main window "window-<uuid>" on "/", fitted to its monitor; answers its label.
+// A failure to build it is the window system's own message.
+Result<std::string> create_new_window_cmd(std::reference_wrapper<shell::App> app);
+
+// Opens "quorex-settings" on "/settings" (or "/settings?category=<trimmed category>"),
+// centred over a main-kind window; when it is open already, focuses it and sends
+// "quorex-settings-navigate" with the category instead.
+Status open_settings_window_cmd(std::reference_wrapper<shell::App> app, std::optional<std::string> initial_category);
+
+// How a new settings window is placed: centred over `reference` (a main-kind window) in
+// logical pixels, or centred on the screen when there is none or it cannot be measured.
+void position_settings_window(shell::WindowOptions& options, shell::WindowHost& windows,
+                              const std::optional<std::string>& reference);
+
+}  // namespace quorex::commands
