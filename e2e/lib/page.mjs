@@ -1,3 +1,35 @@
+import { after, before } from 'node:test';
+import { launchBrowser, startQuorex } from './quorex.mjs';
+
+/** One browser for the tests of a file; the getter answers it once it is up. */
+export function sharedBrowser() {
+	let browser;
+	before(async () => {
+		browser = await launchBrowser();
+	});
+	after(async () => {
+		await browser?.close();
+	});
+	return () => browser;
+}
+
+/**
+ * Starts the program and loads its main page in a fresh browser context, both closed with
+ * the test; `ready` waits for the first center tab. `why()` explains a failure.
+ */
+export async function openMainPage(t, browser, { viewport = { width: 1400, height: 900 }, ready = true, ...contextOptions } = {}) {
+	const quorex = await startQuorex([]);
+	t.after(quorex.stop);
+	const context = await browser.newContext({ viewport, ...contextOptions });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+	await page.goto(quorex.url);
+	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 15_000 });
+	return { quorex, page, errors, why };
+}
+
 /** Waits until the main window is ready or shows why it is not, and returns which. */
 export async function readShellState(page) {
 	await page.waitForFunction(

@@ -3,18 +3,11 @@ import { existsSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -24,16 +17,7 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	await writeFile(path.join(folder, 'draft.txt'), 'text');
 	await writeFile(path.join(folder, 'keep.txt'), 'text');
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['draft.txt', 'keep.txt'], why);
@@ -63,16 +47,7 @@ test('the command bar runs Select All on the Explorer tab', async (t) => {
 	await writeFile(path.join(folder, 'one.txt'), '1');
 	await writeFile(path.join(folder, 'two.txt'), '2');
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
 	await waitForNames(page, ['one.txt', 'two.txt'], why);

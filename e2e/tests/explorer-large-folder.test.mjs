@@ -2,18 +2,12 @@ import assert from 'node:assert/strict';
 import { mkdtemp, open, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { startQuorex } from '../lib/quorex.mjs';
+import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 import { openInExplorerTab, rowNames } from '../lib/explorer.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 20_000 };
 
@@ -28,7 +22,7 @@ test('a folder too large to sort on the page sorts on the worker, both ways', as
 
 	const quorex = await startQuorex([]);
 	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-US' });
+	const context = await browser().newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-US' });
 	t.after(() => context.close());
 	const page = await context.newPage();
 	const errors = pageErrors(page);

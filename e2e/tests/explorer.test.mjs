@@ -3,18 +3,11 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -26,16 +19,7 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await writeFile(path.join(folder, 'charlie.txt'), 'x'.repeat(2000));
 	await mkdir(path.join(folder, 'docs'));
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, folder);
 	const files = page.getByRole('region', { name: 'Files' });
 	await files.waitFor(TIMEOUT);

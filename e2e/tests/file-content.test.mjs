@@ -2,17 +2,11 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors, readShellState } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { startQuorex } from '../lib/quorex.mjs';
+import { sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 /**
  * Calls a command from the page as the interface does: a raw body with its arguments in
@@ -40,7 +34,7 @@ test('bytes written through the raw channel read back whole, and a stale revisio
 	t.after(quorex.stop);
 	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-content-'));
 	t.after(() => rm(folder, { recursive: true, force: true }));
-	const context = await browser.newContext();
+	const context = await browser().newContext();
 	t.after(() => context.close());
 	const page = await context.newPage();
 	const errors = pageErrors(page);

@@ -1,20 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { startQuorex } from '../lib/quorex.mjs';
+import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 async function openKit(t) {
 	const quorex = await startQuorex();
 	t.after(quorex.stop);
-	const context = await browser.newContext();
+	const context = await browser().newContext();
 	t.after(() => context.close());
 	const page = await context.newPage();
 	const errors = pageErrors(page);

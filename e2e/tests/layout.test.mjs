@@ -2,17 +2,10 @@ import assert from 'node:assert/strict';
 import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors, callCore } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { openMainPage, sharedBrowser, callCore } from '../lib/page.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -75,15 +68,7 @@ function layoutRow(id, name, folder, createdAt) {
 }
 
 test('the center splits, moves tabs, switches Layouts and comes back after a reload', async (t) => {
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 }, ready: false });
 	await waitForTabs(page, 1).catch(() => assert.fail(`the center never showed its first tab; ${why()}`));
 	const home = (await readCenter(page))[0].paths[0];
 	assert.ok(home && home.startsWith('/'), `the first tab opens a folder: ${home}`);

@@ -1,22 +1,16 @@
 import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors, readShellState } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { startQuorex } from '../lib/quorex.mjs';
+import { sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 async function openMain(t, args = [], options = {}) {
 	const quorex = await startQuorex(args, options);
 	t.after(quorex.stop);
-	const context = await browser.newContext();
+	const context = await browser().newContext();
 	t.after(() => context.close());
 	const page = await context.newPage();
 	const errors = pageErrors(page);

@@ -1,15 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -17,15 +10,7 @@ const tabOrder = (page) =>
 	page.evaluate(() => [...document.querySelectorAll('[data-center-tab]')].map((t) => t.getAttribute('data-center-tab')));
 
 test('tab bars name the folder, reorder by drag, and carry the dock toggle and window buttons', async (t) => {
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 }, ready: false });
 	await page
 		.waitForFunction(() => document.querySelectorAll('[data-center-tab]').length === 1, undefined, TIMEOUT)
 		.catch(() => assert.fail(`no first tab; ${why()}`));

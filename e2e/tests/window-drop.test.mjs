@@ -2,18 +2,11 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { callCore, pageErrors } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { openMainPage, sharedBrowser, callCore } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
-let browser;
-before(async () => {
-	browser = await launchBrowser();
-});
-after(async () => {
-	await browser?.close();
-});
+const browser = sharedBrowser();
 
 const TIMEOUT = { timeout: 15_000 };
 
@@ -31,16 +24,7 @@ test('files dropped from another program are copied into the active Explorer fol
 	await writeFile(path.join(targetDir, 'report.txt'), 'old');
 	await writeFile(path.join(outsideDir, 'report.txt'), 'new');
 
-	const quorex = await startQuorex([]);
-	t.after(quorex.stop);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	const errors = pageErrors(page);
-	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
-
-	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, targetDir);
 	await waitForNames(page, ['report.txt'], why);
 
