@@ -9,32 +9,14 @@
 #include "core/read_file.h"
 #include "services/preferences/config_store.h"
 #include "support/home_env.h"
+#include "support/recording_sink.h"
 #include "support/test_app.h"
 
 namespace quorex::commands {
 namespace {
 
+using testing::RecordingSink;
 using testing::shown;
-
-class RecordingSink final : public shell::EventSink {
- public:
-  void emit_all(const std::string& event, const std::string& payload) override {
-    std::scoped_lock lock(mutex_);
-    events_.push_back(event + " " + payload);
-  }
-  void emit_to(const std::string& label, const std::string& event, const std::string& payload) override {
-    std::scoped_lock lock(mutex_);
-    events_.push_back(label + ": " + event + " " + payload);
-  }
-  std::vector<std::string> events() {
-    std::scoped_lock lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-};
 
 class PreferenceCommands : public ::testing::Test {
  protected:

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
+#include "support/collected.h"
 #include "support/temp_dir.h"
 
 namespace quorex::platform {
@@ -22,32 +22,19 @@ class Recorder {
  public:
   FolderWatcher::Handler handler() {
     return [this](const Result<FolderNotification>& item) {
-      std::scoped_lock lock(mutex_);
-      if (item) seen_.push_back(*item);
-      changed_.notify_all();
+      if (item) seen_.add(*item);
     };
   }
 
   template <class Pred>
   bool wait_for(Pred pred) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] {
-      for (const auto& n : seen_) {
-        if (pred(n)) return true;
-      }
-      return false;
-    });
+    return seen_.wait_until([&](const auto& seen) { return std::ranges::any_of(seen, pred); }, 5s);
   }
 
-  std::vector<FolderNotification> seen() {
-    std::scoped_lock lock(mutex_);
-    return seen_;
-  }
+  std::vector<FolderNotification> seen() { return seen_.items(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<FolderNotification> seen_;
+  testing::Collected<FolderNotification> seen_;
 };
 
 bool names(const FolderNotification& n, std::vector<std::filesystem::path> paths) { return n.paths == paths; }

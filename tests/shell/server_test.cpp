@@ -16,6 +16,7 @@
 
 #include "commands/binding.h"
 #include "commands/command_table.h"
+#include "core/result.h"
 #include "shell/access.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -94,6 +95,33 @@ class ServerTest : public ::testing::Test {
   }
 
   std::string cookie() { return "quorex_s_main=" + grant_.secret; }
+
+  // Opens the page's event socket with the main window's cookie and answers the first frame.
+  // The hub attaches a connection just after the handshake's answer, so this keeps emitting
+  // until one arrives.
+  Result<std::string, beast::error_code> attach_event_socket(beast::websocket::stream<beast::tcp_stream>& ws) {
+    tcp::resolver resolver(ws.get_executor());
+    beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(port_)));
+    ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& request) {
+      request.set(http::field::cookie, cookie());
+    }));
+    ws.handshake(host_, "/__quorex/events");
+    std::atomic_bool received{false};
+    std::thread emitter([&] {
+      for (int i = 0; i < 250 && !received; ++i) {
+        events_.emit_to("main", "os-open", "null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    beast::flat_buffer buffer;
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
+    beast::error_code error;
+    ws.read(buffer, error);
+    received = true;
+    emitter.join();
+    if (error) return fail(error);
+    return beast::buffers_to_string(buffer.data());
+  }
 
   testing::TestApp app_;
   AccessControl access_;
@@ -267,57 +295,21 @@ TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
 
 TEST_F(ServerTest, EventsReachThePageSocket) {
   asio::io_context io;
-  tcp::resolver resolver(io);
   beast::websocket::stream<beast::tcp_stream> ws(io);
-  beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(port_)));
-  ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& request) {
-    request.set(http::field::cookie, cookie());
-  }));
-  ws.handshake(host_, "/__quorex/events");
-  // The hub attaches the connection just after the handshake's answer, so keep emitting.
-  std::atomic_bool received{false};
-  std::thread emitter([&] {
-    for (int i = 0; i < 250 && !received; ++i) {
-      events_.emit_to("main", "os-open", "null");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  beast::flat_buffer buffer;
-  beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
-  beast::error_code error;
-  ws.read(buffer, error);
-  received = true;
-  emitter.join();
-  ASSERT_FALSE(error) << error.message();
-  EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"event":"os-open","payload":null})");
+  auto frame = attach_event_socket(ws);
+  ASSERT_TRUE(frame) << frame.error().message();
+  EXPECT_EQ(*frame, R"({"event":"os-open","payload":null})");
 }
 
 TEST_F(ServerTest, ClosingThePageSocketTellsTheChannelClosedListeners) {
   std::promise<std::string> closed;
   events_.on_window_channel_closed([&closed](const std::string& label) { closed.set_value(label); });
   asio::io_context io;
-  tcp::resolver resolver(io);
   beast::websocket::stream<beast::tcp_stream> ws(io);
-  beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(port_)));
-  ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& request) {
-    request.set(http::field::cookie, cookie());
-  }));
-  ws.handshake(host_, "/__quorex/events");
   // Wait until the hub holds the connection, then close it from the page's side.
-  std::atomic_bool received{false};
-  std::thread emitter([&] {
-    for (int i = 0; i < 250 && !received; ++i) {
-      events_.emit_to("main", "os-open", "null");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  beast::flat_buffer buffer;
-  beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
+  auto frame = attach_event_socket(ws);
+  ASSERT_TRUE(frame) << frame.error().message();
   beast::error_code error;
-  ws.read(buffer, error);
-  received = true;
-  emitter.join();
-  ASSERT_FALSE(error) << error.message();
   ws.close(beast::websocket::close_code::going_away, error);
   auto label = closed.get_future();
   ASSERT_EQ(label.wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -4,15 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/events.h"
+#include "support/collected.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -25,28 +24,18 @@ using nlohmann::json;
 // The frames one window's event connection receives.
 class EventRecorder final : public shell::EventConnection {
  public:
-  void send(std::shared_ptr<const std::string> message) override {
-    std::scoped_lock lock(mutex_);
-    frames_.push_back(json::parse(*message));
-    arrived_.notify_all();
-  }
+  void send(std::shared_ptr<const std::string> message) override { frames_.add(json::parse(*message)); }
 
   // Waits for the n-th frame (counted from 0) and returns all frames so far.
   std::vector<json> wait_for_frames(std::size_t count, std::chrono::milliseconds limit = 5s) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
-    return frames_;
+    frames_.wait_for_count(count, limit);
+    return frames_.items();
   }
 
-  std::vector<json> frames() {
-    std::scoped_lock lock(mutex_);
-    return frames_;
-  }
+  std::vector<json> frames() { return frames_.items(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<json> frames_;
+  testing::Collected<json> frames_;
 };
 
 std::vector<std::string> names_of(const json& entries) {

@@ -1,10 +1,9 @@
 #include "services/volumes/volume_monitor.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include <gtest/gtest.h>
 
+#include "support/collected.h"
+#include "support/recording_sink.h"
 #include "support/test_app.h"
 
 namespace quorex::volumes {
@@ -12,36 +11,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Collects what the notifier hands out, from whichever thread.
-class Recorder {
- public:
-  void add(const DriveChange& change) {
-    {
-      std::scoped_lock lock(mutex_);
-      seen_.push_back(change);
-    }
-    arrived_.notify_all();
-  }
-  bool wait_for_count(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, 20s, [&] { return seen_.size() >= count; });
-  }
-  std::vector<DriveChange> seen() {
-    std::scoped_lock lock(mutex_);
-    return seen_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<DriveChange> seen_;
-};
-
 constexpr DriveChange kMounted{DriveChangeReason::Mounted, DrivePlatform::Linux};
 constexpr DriveChange kChanged{DriveChangeReason::Changed, DrivePlatform::Linux};
 
 TEST(VolumeMonitor, ABurstSentFromSeveralThreadsGivesOneEvent) {
-  Recorder recorder;
+  testing::Collected<DriveChange> recorder;
   auto monitor =
       VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 1s, .watch_mounts = false});
   ASSERT_TRUE(monitor) << monitor.error();
@@ -55,13 +29,13 @@ TEST(VolumeMonitor, ABurstSentFromSeveralThreadsGivesOneEvent) {
     for (auto& t : senders) t.join();
   }
   (*monitor)->sender().send(kChanged);
-  ASSERT_TRUE(recorder.wait_for_count(1));
+  ASSERT_TRUE(recorder.wait_for_count(1, 20s));
   monitor->reset();
-  EXPECT_EQ(recorder.seen(), std::vector<DriveChange>{kChanged});
+  EXPECT_EQ(recorder.items(), std::vector<DriveChange>{kChanged});
 }
 
 TEST(VolumeMonitor, DestroyingItStopsTheThreadAndDropsTheWaitingBurst) {
-  Recorder recorder;
+  testing::Collected<DriveChange> recorder;
   auto monitor =
       VolumeMonitor::start([&](const DriveChange& c) { recorder.add(c); }, {.quiet = 24h, .watch_mounts = true});
   ASSERT_TRUE(monitor) << monitor.error();
@@ -69,33 +43,13 @@ TEST(VolumeMonitor, DestroyingItStopsTheThreadAndDropsTheWaitingBurst) {
   auto kept_sender = (*monitor)->sender();
   kept_sender.send(kMounted);
   monitor->reset();  // returns although a sender is still held and the quiet time is a day
-  EXPECT_TRUE(recorder.seen().empty());
+  EXPECT_TRUE(recorder.items().empty());
   EXPECT_FALSE(kept_sender.send(kMounted));
 }
 
 // The page side of the events: what reached every window.
-class RecordingSink final : public shell::EventSink {
- public:
-  void emit_all(const std::string& event, const std::string& payload) override {
-    std::scoped_lock lock(mutex_);
-    events_.push_back(event + " " + payload);
-    arrived_.notify_all();
-  }
-  void emit_to(const std::string&, const std::string&, const std::string&) override {}
-  std::vector<std::string> wait_for_one() {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, 20s, [&] { return !events_.empty(); });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<std::string> events_;
-};
-
 TEST(VolumeMonitor, TheApplicationsMonitorEmitsDrivesChangedToEveryWindow) {
-  RecordingSink sink;
+  testing::RecordingSink sink;
   testing::TestApp app;
   app.app().set_events(&sink);
   ASSERT_TRUE(activate_volume_monitor(app.app()));
@@ -106,7 +60,8 @@ TEST(VolumeMonitor, TheApplicationsMonitorEmitsDrivesChangedToEveryWindow) {
   EXPECT_EQ(app.app().state<VolumeMonitor>(), monitor);
 
   monitor->sender().send({DriveChangeReason::Unmounted, DrivePlatform::Linux});
-  EXPECT_EQ(sink.wait_for_one(),
+  ASSERT_TRUE(sink.wait_for_count(1, 20s));
+  EXPECT_EQ(sink.events(),
             std::vector<std::string>{R"(drives-changed {"reason":"unmounted","platform":"linux"})"});
 }
 
