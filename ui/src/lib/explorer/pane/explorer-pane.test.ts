@@ -1,25 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
-import type { FileEntry } from '../file-entry';
+import { makeFileEntry, type FileEntry } from '../file-entry';
 import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
 
-const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => ({
-	name,
-	path: `/d/${name}`,
-	is_file: true,
-	is_dir: false,
-	is_workspace: false,
-	is_child_workspace: false,
-	is_symlink: false,
-	symlink_target: null,
-	symlink_broken: false,
-	online_only: false,
-	size: 1,
-	created: null,
-	modified: null,
-	exif_data: null,
-	...extra
-});
+const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => makeFileEntry(name, `/d/${name}`, { size: 1, ...extra });
 
 function fakeBridge(listing: Record<string, FileEntry[] | Error>, failures: Record<string, string> = {}) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];

@@ -3,26 +3,14 @@ import { render } from '@testing-library/svelte';
 import { flushSync, tick } from 'svelte';
 import { CONTEXT_MENU_CONTEXT, ContextMenuHost, ContextMenuManager } from 'brenmoor-ui';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
-import type { FileEntry } from '../../file-entry';
+import { makeFileEntry, type FileEntry } from '../../file-entry';
 import { ExplorerRuntime, type ExplorerPane, type ExplorerRuntimeOptions } from '../../pane/explorer-pane.svelte';
 import DetailsView from './DetailsView.svelte';
 
-export const entry = (i: number): FileEntry => ({
-	name: `file-${String(i).padStart(6, '0')}.txt`,
-	path: `/big/file-${String(i).padStart(6, '0')}.txt`,
-	is_file: true,
-	is_dir: false,
-	is_workspace: false,
-	is_child_workspace: false,
-	is_symlink: false,
-	symlink_target: null,
-	symlink_broken: false,
-	online_only: false,
-	size: (i * 7919) % 100_000,
-	created: null,
-	modified: null,
-	exif_data: null
-});
+export const entry = (i: number): FileEntry => {
+	const name = `file-${String(i).padStart(6, '0')}.txt`;
+	return makeFileEntry(name, `/big/${name}`, { size: (i * 7919) % 100_000 });
+};
 
 export async function paneWith(entries: FileEntry[], options: Partial<ExplorerRuntimeOptions> = {}): Promise<ExplorerPane> {
 	const runtime = new ExplorerRuntime({
