@@ -83,3 +83,34 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	// Commands other parts of the program have not bound yet answer 404; nothing else may fail.
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('an open folder keeps updating after the event socket drops and comes back', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-reconnect-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'alpha.txt'), 'a');
+
+	const { page, why } = await openMainPage(t, browser());
+	// Keeps every socket the page opens, so the test can drop the event channel from the page.
+	await page.context().addInitScript(() => {
+		const Native = window.WebSocket;
+		window.__sockets = [];
+		window.WebSocket = class extends Native {
+			constructor(...args) {
+				super(...args);
+				window.__sockets.push(this);
+			}
+		};
+	});
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['alpha.txt'], why);
+	await page.waitForFunction(() => window.__sockets.length === 1 && window.__sockets[0].readyState === WebSocket.OPEN, undefined, TIMEOUT);
+
+	await page.evaluate(() => window.__sockets[0].close());
+	await page.waitForFunction(() => window.__sockets.at(-1).readyState === WebSocket.OPEN && window.__sockets.length > 1, undefined, TIMEOUT);
+
+	await writeFile(path.join(folder, 'bravo.txt'), 'b');
+	await waitForNames(page, ['alpha.txt', 'bravo.txt'], why);
+	// Made once the folder is open again: only the watcher can bring it.
+	await writeFile(path.join(folder, 'charlie.txt'), 'c');
+	await waitForNames(page, ['alpha.txt', 'bravo.txt', 'charlie.txt'], why);
+});

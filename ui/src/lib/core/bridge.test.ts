@@ -321,4 +321,27 @@ describe('events', () => {
 		await vi.advanceTimersByTimeAsync(20_000);
 		expect(sockets).toHaveLength(4);
 	});
+
+	it('tells reconnection handlers when a socket opens after an open one dropped, not on the first open or a failed attempt', async () => {
+		vi.useFakeTimers();
+		stubFetch(() => json(null));
+		let reconnects = 0;
+		const stop = bridge.onReconnected(() => reconnects++);
+		await bridge.listen('tick', () => {});
+		const sockets = FakeSocket.instances;
+		sockets[0].onopen?.();
+		expect(reconnects).toBe(0);
+		sockets[0].drop();
+		await vi.advanceTimersByTimeAsync(250);
+		sockets[1].drop();
+		await vi.advanceTimersByTimeAsync(500);
+		expect(reconnects).toBe(0);
+		sockets[2].onopen?.();
+		expect(reconnects).toBe(1);
+		stop();
+		sockets[2].drop();
+		await vi.advanceTimersByTimeAsync(250);
+		sockets[3].onopen?.();
+		expect(reconnects).toBe(1);
+	});
 });

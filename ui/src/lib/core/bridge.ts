@@ -104,6 +104,10 @@ export class Bridge {
 	private retryMs = RETRY_FIRST_MS;
 	private retryTimer: ReturnType<typeof setTimeout> | null = null;
 	private closed = false;
+	// The core releases a window's folders when its last event socket closes; after a socket that
+	// was open drops, the next one to open tells these handlers so they can take them up again.
+	private reconnectedHandlers = new Set<() => void>();
+	private wasOpen = false;
 
 	async invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
 		return this.send<T>(name, JSON.stringify(args ?? {}), { 'Content-Type': 'application/json' });
@@ -163,6 +167,14 @@ export class Bridge {
 		};
 	}
 
+	/** Calls the handler each time the event socket opens again after an open one dropped. */
+	onReconnected(handler: () => void): Unlisten {
+		this.reconnectedHandlers.add(handler);
+		return () => {
+			this.reconnectedHandlers.delete(handler);
+		};
+	}
+
 	emit(event: string, payload?: unknown): Promise<void> {
 		return this.invokePlugin('event', 'emit', { event, payload });
 	}
@@ -214,6 +226,9 @@ export class Bridge {
 		this.socket = socket;
 		socket.onopen = () => {
 			this.retryMs = RETRY_FIRST_MS;
+			const again = this.wasOpen;
+			this.wasOpen = true;
+			if (again) this.notifyReconnected();
 		};
 		socket.onmessage = (msg) => this.dispatch(msg.data);
 		socket.onclose = () => {
@@ -231,6 +246,16 @@ export class Bridge {
 			this.retryTimer = null;
 			this.connect();
 		}, delay);
+	}
+
+	private notifyReconnected(): void {
+		for (const handler of [...this.reconnectedHandlers]) {
+			try {
+				handler();
+			} catch (err) {
+				console.error('Reconnection handler failed:', err);
+			}
+		}
 	}
 
 	private dispatch(data: unknown): void {
@@ -260,5 +285,6 @@ export const invoke = bridge.invoke.bind(bridge) as Bridge['invoke'];
 export const invokeRaw = bridge.invokeRaw.bind(bridge) as Bridge['invokeRaw'];
 export const invokePlugin = bridge.invokePlugin.bind(bridge) as Bridge['invokePlugin'];
 export const listen = bridge.listen.bind(bridge) as Bridge['listen'];
+export const onReconnected = bridge.onReconnected.bind(bridge) as Bridge['onReconnected'];
 export const emit = bridge.emit.bind(bridge) as Bridge['emit'];
 export const emitTo = bridge.emitTo.bind(bridge) as Bridge['emitTo'];

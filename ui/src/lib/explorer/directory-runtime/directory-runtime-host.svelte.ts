@@ -42,6 +42,8 @@ export interface HostPane {
 export interface HostBridge {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
+	/** Calls the handler each time the event channel comes back after it dropped. */
+	onReconnected?(handler: () => void): () => void;
 	toastError(message: string): void;
 	abortThumbnails?(folder: string): void;
 }
@@ -61,6 +63,10 @@ export class PathBucket {
 	sessionKey: string | null = null;
 	/** Loads running for this folder; each opens it and applies its listing. */
 	loadsInFlight = 0;
+	/** The load a pane arriving at this folder waits for rather than starting its own. */
+	pendingLoad: Promise<void> | null = null;
+	/** Counts listings applied, so an open reply can tell that a newer one came while it ran. */
+	applied = 0;
 
 	constructor(readonly path: string) {}
 }
@@ -83,14 +89,16 @@ export class DirectoryRuntimeHost {
 	#panePath = new Map<string, string>();
 	#panes = new Map<string, HostPane>();
 	#paneTab = new Map<string, string>();
-	#inFlight = new Map<string, Promise<void>>();
 	#activeTabs = new Set<string>();
 	#unlisten: (() => void) | null = null;
 	#registering: Promise<void> | null = null;
 	#bridge: HostBridge;
 
+	#stopReconnected: (() => void) | null = null;
+
 	constructor(bridge: HostBridge) {
 		this.#bridge = bridge;
+		this.#stopReconnected = bridge.onReconnected?.(() => this.#onReconnected()) ?? null;
 	}
 
 	getBucket(path: string): PathBucket | undefined {
@@ -146,14 +154,15 @@ export class DirectoryRuntimeHost {
 			this.#pushToPane(bucket, pane);
 			return;
 		}
-		const running = this.#inFlight.get(path);
+		// The load belongs to its bucket: one started for a bucket since removed never fills this one.
+		const running = bucket.pendingLoad;
 		if (running && !options.force) {
 			await running;
 		} else {
 			const load = this.#loadPath(path, pane, { force: options.force, skipWorkspace: options.skipWorkspace, tabId: tab }).finally(() => {
-				if (this.#inFlight.get(path) === load) this.#inFlight.delete(path);
+				if (bucket.pendingLoad === load) bucket.pendingLoad = null;
 			});
-			this.#inFlight.set(path, load);
+			bucket.pendingLoad = load;
 			await load;
 		}
 		const now = this.#buckets.get(path);
@@ -233,6 +242,20 @@ export class DirectoryRuntimeHost {
 		this.#unlisten?.();
 		this.#unlisten = null;
 		this.#registering = null;
+		this.#stopReconnected?.();
+		this.#stopReconnected = null;
+	}
+
+	// The core released this window's folders when its event channel closed: what the buckets
+	// counted open is gone there, so the active tabs open their folders again and catch up.
+	#onReconnected() {
+		for (const bucket of this.#buckets.values()) bucket.opens = 0;
+		const paths = new Set([...this.#activeTabs].flatMap((tab) => this.#pathsOfTab(tab)));
+		for (const path of paths) {
+			if (this.#buckets.get(path)?.folderUnavailable) continue;
+			// Best effort, as a tab's catch-up: the next change event brings the listing.
+			this.reloadPath(path, { listingOnly: true }).catch(() => {});
+		}
 	}
 
 	#reusable(bucket: PathBucket, force = false): boolean {
@@ -280,8 +303,8 @@ export class DirectoryRuntimeHost {
 		// A load under way opens the folder itself: a second open would read a large folder twice.
 		if (bucket.loadsInFlight > 0) return;
 		try {
-			const result = await this.#open(bucket, null, false);
-			if (this.#buckets.get(path) === bucket) this.#apply(bucket, result);
+			const { result, superseded } = await this.#open(bucket, null, false);
+			if (this.#buckets.get(path) === bucket && !superseded) this.#apply(bucket, result);
 		} catch {
 			// The load path reports open failures.
 		}
@@ -298,7 +321,9 @@ export class DirectoryRuntimeHost {
 		}
 	}
 
-	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<DirectoryOpenResult> {
+	/** Opens the folder in the core; `superseded` when a newer listing was applied while the open ran. */
+	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: DirectoryOpenResult; superseded: boolean }> {
+		const appliedBefore = bucket.applied;
 		const result = await this.#bridge.invoke<DirectoryOpenResult>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force });
 		if (this.#buckets.get(bucket.path) === bucket) {
 			bucket.opens++;
@@ -307,7 +332,11 @@ export class DirectoryRuntimeHost {
 			// The bucket went away while the open ran: give the reference back.
 			void this.#bridge.invoke('release_directory_cmd', { path: bucket.path }).catch(() => {});
 		}
-		return result;
+		// Change events and replies travel apart: a reply read before a change that has been
+		// applied since would take the changed entries away again. The same generation is a fresh read.
+		const shown = bucket.revision?.filesystemGeneration ?? 0;
+		const superseded = bucket.applied !== appliedBefore && (result.revision?.filesystemGeneration ?? 0) < shown;
+		return { result, superseded };
 	}
 
 	#releaseAll(bucket: PathBucket) {
@@ -336,8 +365,8 @@ export class DirectoryRuntimeHost {
 				this.#activeTabs.add(options.tabId);
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
-			const result = await this.#open(bucket, lead.workspaceRoot(), options.force ?? false);
-			this.#apply(bucket, result);
+			const { result, superseded } = await this.#open(bucket, lead.workspaceRoot(), options.force ?? false);
+			if (!superseded) this.#apply(bucket, result);
 		} catch (e) {
 			const message = messageOf(e);
 			bucket.files = [];
@@ -360,6 +389,7 @@ export class DirectoryRuntimeHost {
 		bucket.folderUnavailable = !!result.folderUnavailable;
 		bucket.loaded = true;
 		bucket.loadError = result.folderUnavailable ? UNAVAILABLE_FOLDER_MESSAGE : null;
+		bucket.applied++;
 		this.#pushAll(bucket);
 	}
 
@@ -399,7 +429,7 @@ export class DirectoryRuntimeHost {
 		const keys = new Set<string>([payload.path, ...(this.#aliases.get(payload.path) ?? [])]);
 		for (const key of keys) {
 			const bucket = this.#buckets.get(key);
-			if (!bucket || bucket.boundPaneIds.size === 0 || bucket.isLoading) continue;
+			if (!bucket || bucket.boundPaneIds.size === 0) continue;
 			if (key !== payload.path && bucket.sessionKey !== payload.path) continue;
 			this.#apply(bucket, payload);
 		}

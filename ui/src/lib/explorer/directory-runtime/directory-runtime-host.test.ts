@@ -6,8 +6,13 @@ import { DirectoryRuntimeHost, TabDirectoryHost, UNAVAILABLE_FOLDER_MESSAGE, typ
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
 	let handler: ((payload: unknown) => void) | null = null;
+	const reconnected = new Set<() => void>();
 	const toasts: string[] = [];
 	const bridge = {
+		onReconnected: (h: () => void) => {
+			reconnected.add(h);
+			return () => reconnected.delete(h);
+		},
 		invoke: vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
 			calls.push({ name, args });
 			if (name === 'open_directory_cmd') return answer(args as { path: string; force: boolean });
@@ -24,8 +29,18 @@ function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryO
 		}
 	};
 	const count = (name: string) => calls.filter((c) => c.name === name).length;
-	return { bridge, calls, count, toasts, emit: (p: unknown) => handler?.(p) };
+	return { bridge, calls, count, toasts, emit: (p: unknown) => handler?.(p), reconnect: () => reconnected.forEach((h) => h()) };
 }
+
+/** Replies the test hands out itself, in the order it chooses. */
+function heldReplies() {
+	const waiting: { path: string; reply(result: DirectoryOpenResult): void }[] = [];
+	const answer = ({ path }: { path: string }) => new Promise<DirectoryOpenResult>((reply) => waiting.push({ path, reply }));
+	return { answer, waiting };
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const names = (files: readonly FileEntry[]) => files.map((f) => f.name);
 
 function pane(id: string, path = '/t') {
 	const seen: { files: FileEntry[]; path: string }[] = [];
@@ -125,5 +140,80 @@ describe('DirectoryRuntimeHost', () => {
 		expect(core.count('open_directory_cmd')).toBe(before);
 		await host.loadForPane(p, '/t', 'tab1', { force: true });
 		expect(core.count('open_directory_cmd')).toBe(before + 1);
+	});
+
+	it('Back and Forward during a slow first load leave the pane on the folder it arrived at, loaded', async () => {
+		const held = heldReplies();
+		const core = fakeCore((args) => (args.path === '/a' && held.waiting.length === 0 ? held.answer(args) : listing(args.path, [`in${args.path.slice(1)}`])));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const p = pane('p1', '/a');
+		const firstA = host.loadForPane(p, '/a', 'tab1');
+		await settle();
+		p.path = '/b';
+		await host.loadForPane(p, '/b', 'tab1');
+		p.path = '/a';
+		await host.loadForPane(p, '/a', 'tab1');
+		const bucket = host.getBucket('/a')!;
+		expect({ loaded: bucket.loaded, isLoading: bucket.isLoading, files: names(bucket.files) }).toEqual({ loaded: true, isLoading: false, files: ['ina'] });
+		expect(p.seen.at(-1)).toMatchObject({ path: '/a', files: bucket.files });
+		held.waiting[0].reply(listing('/a', ['old']));
+		await firstA;
+		await settle();
+		expect(names(host.getBucket('/a')!.files)).toEqual(['ina']);
+		host.unbindPane(p);
+		expect(core.count('release_directory_cmd')).toBe(core.count('open_directory_cmd'));
+	});
+
+	it.each([
+		{ load: 'the first load', reply: 1, shown: ['a', 'b'] },
+		{ load: 'the first load', reply: 2, shown: ['a', 'c'] },
+		{ load: 'a tab catching up', reply: 1, shown: ['a', 'b'] }
+	])('an open reply of generation $reply after a change event of generation 2, during $load, shows $shown', async ({ load, reply, shown }) => {
+		const held = heldReplies();
+		const core = fakeCore(held.answer);
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const tab = new TabDirectoryHost(host, 'tab1');
+		const p = pane('p1');
+		let running: Promise<void>;
+		if (load === 'the first load') {
+			running = tab.loadForPane(p, '/t');
+		} else {
+			const first = tab.loadForPane(p, '/t');
+			await settle();
+			held.waiting.shift()!.reply(listing('/t', ['a']));
+			await first;
+			tab.onTabDeactivated();
+			running = host.catchUpTab('tab1');
+		}
+		await settle();
+		core.emit(listing('/t', ['a', 'b'], 2));
+		held.waiting.shift()!.reply(listing('/t', reply === 1 ? ['a'] : ['a', 'c'], reply));
+		await running;
+		expect(names(host.getBucket('/t')!.files)).toEqual(shown);
+		expect(host.getBucket('/t')!.isLoading).toBe(false);
+		expect(p.seen.at(-1)!.files.map((f) => f.name)).toEqual(shown);
+	});
+
+	it('after the event channel comes back, opens the active tabs\' folders again and shows what changed meanwhile', async () => {
+		let names = ['a'];
+		const core = fakeCore(({ path }) => listing(path, names));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const [shown, hidden] = [new TabDirectoryHost(host, 'tab1'), new TabDirectoryHost(host, 'tab2')];
+		const [p1, p2] = [pane('p1', '/t'), pane('p2', '/u')];
+		await shown.loadForPane(p1, '/t');
+		await hidden.loadForPane(p2, '/u');
+		hidden.onTabDeactivated();
+		const opensBefore = core.count('open_directory_cmd');
+		names = ['a', 'made-while-away'];
+		core.reconnect();
+		await settle();
+		const reopened = core.calls.slice(-1);
+		expect(core.count('open_directory_cmd')).toBe(opensBefore + 1);
+		expect(reopened[0].args).toMatchObject({ path: '/t', force: true });
+		expect(host.getBucket('/t')!.files.map((f) => f.name)).toEqual(['a', 'made-while-away']);
+		// The core dropped the earlier references itself: only the new open is given back.
+		const releasesBefore = core.count('release_directory_cmd');
+		host.unbindPane(p1);
+		expect(core.count('release_directory_cmd') - releasesBefore).toBe(1);
 	});
 });
