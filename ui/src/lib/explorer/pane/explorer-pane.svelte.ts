@@ -210,10 +210,13 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return this.#runtime.metadataDisplayAs;
 	}
 
+	/** Tears down what the pane made: its listing binding, services and the sort worker. */
 	destroy(): void {
 		this.fileSystem.destroy();
 		this.calculations.destroy();
 		this.columns.destroy();
+		this.viewManager.destroy();
+		this.metadataCache.destroy();
 	}
 
 	// Directory runtime

@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import { makeFileEntry, type FileEntry } from '../file-entry';
 import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
+import { OFF_THREAD_SORT_MIN } from '../view-model/sort-worker-client';
 
 const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => makeFileEntry(name, `/d/${name}`, { size: 1, ...extra });
 
@@ -138,5 +139,45 @@ describe('explorer pane', () => {
 		expect(await explorer().rename(a, 'b.txt')).toBe('/d/b.txt');
 		expect(moved).toEqual([['/d/a.txt', '/d/b.txt']]);
 		expect(fake.opens('/d')).toBe(opensBefore + 1);
+	});
+
+	describe('closing the tab', () => {
+		/** Stands in for the sort worker; never answers, so the sort is still running when the tab closes. */
+		class FakeWorker {
+			static made: FakeWorker[] = [];
+			terminated = false;
+			onmessage: unknown = null;
+			onerror: unknown = null;
+			onmessageerror: unknown = null;
+			constructor() {
+				FakeWorker.made.push(this);
+			}
+			postMessage() {}
+			terminate() {
+				this.terminated = true;
+			}
+		}
+		afterEach(() => vi.unstubAllGlobals());
+
+		it('stops the sort worker of a large folder and makes no new one', async () => {
+			FakeWorker.made = [];
+			vi.stubGlobal('Worker', FakeWorker);
+			const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+			const big = Array.from({ length: OFF_THREAD_SORT_MIN }, (_, i) => entry(`f${i}.txt`, { size: i }));
+			const fake = fakeBridge({ '/big': big });
+			const { tab, explorer } = explorerTab(fake);
+			await tab.pane!.navigation.navigateTo('/big');
+			const pane = explorer();
+			expect(pane.viewManager.displayOrderFiles).toHaveLength(big.length);
+			expect(FakeWorker.made).toHaveLength(1);
+			tab.destroy();
+			await Promise.resolve();
+			expect(FakeWorker.made.map((w) => w.terminated)).toEqual([true]);
+			pane.viewManager.sort.criteria = [{ property: 'size', order: 'desc' }] as never;
+			void pane.viewManager.displayOrderFiles;
+			expect(FakeWorker.made).toHaveLength(1);
+			expect(warn).not.toHaveBeenCalled();
+			warn.mockRestore();
+		});
 	});
 });

@@ -79,6 +79,7 @@ export class MetadataValueCache {
 	#pathListeners = new Set<(path: string) => void>();
 	#extractor: MetadataExtractor;
 	#onceOwner = 0;
+	#destroyed = false;
 
 	constructor(extractor: MetadataExtractor, limits: { native?: number; external?: number } = {}) {
 		this.#extractor = extractor;
@@ -192,6 +193,15 @@ export class MetadataValueCache {
 		this.#pump();
 	}
 
+	/** Cancels queued work and starts none; running extractions finish unseen. */
+	destroy(): void {
+		this.#destroyed = true;
+		for (const job of [...this.#jobs.values()]) if (job.state === 'queued') this.#cancel(job, 'destroyed');
+		this.#publishQueue();
+		this.#pathListeners.clear();
+		this.#listeners.clear();
+	}
+
 	#pick(lane: MetadataExtractionLane, queued: Job[]): Job | undefined {
 		const jobs = queued.filter((j) => j.lane === lane);
 		if (jobs.length === 0 || this.#running[lane] >= this.#limits[lane]) return undefined;
@@ -207,6 +217,7 @@ export class MetadataValueCache {
 	}
 
 	#pump() {
+		if (this.#destroyed) return;
 		for (;;) {
 			const queued = [...this.#jobs.values()].filter((j) => j.state === 'queued' && j.owners.size > 0);
 			const native = this.#pick('native', queued);

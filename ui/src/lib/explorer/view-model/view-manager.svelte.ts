@@ -228,6 +228,7 @@ export class ViewManager {
 	// What is to be sorted, read in one place so that any change makes a new request.
 	#request: SortRequest = $derived.by(() => this.#sortRequest());
 	#sorter: OffThreadSorter | null = null;
+	#destroyed = false;
 	#sorterFailed = $state(false);
 	#offThread = $state.raw<{ request: SortRequest; sorted: FileEntry[] } | null>(null);
 	#started: SortRequest | null = null;
@@ -283,7 +284,7 @@ export class ViewManager {
 	}
 
 	#startOffThread(request: SortRequest) {
-		if (this.#started === request || !request.job) return;
+		if (this.#started === request || !request.job || this.#destroyed) return;
 		this.#started = request;
 		this.#sorter ??= new OffThreadSorter();
 		this.#sorter.sort(request.source, request.job).then(
@@ -292,6 +293,7 @@ export class ViewManager {
 				if (sorted && this.#request === request) this.#offThread = { request, sorted };
 			},
 			(err) => {
+				if (!this.#sorter) return; // stopped with the pane
 				console.warn('Sorting on the worker failed; sorting here instead', err);
 				this.#sorterFailed = true;
 			}
@@ -300,6 +302,7 @@ export class ViewManager {
 
 	/** Stops the sort worker, if one was started. */
 	destroy(): void {
+		this.#destroyed = true;
 		this.#sorter?.destroy();
 		this.#sorter = null;
 	}
