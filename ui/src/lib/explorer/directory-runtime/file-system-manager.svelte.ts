@@ -182,19 +182,39 @@ export class DriveMonitorManager {
 	#latest: unknown = null;
 	#timer: ReturnType<typeof setTimeout> | null = null;
 	#unlisten: (() => void) | null = null;
+	#registering: Promise<void> | null = null;
+	// Bumped by destroy, so a registration still under way then is undone when it lands.
+	#lifetime = 0;
 	#host: DriveMonitorHost;
 
 	constructor(host: DriveMonitorHost) {
 		this.#host = host;
 	}
 
-	async init(): Promise<void> {
-		if (this.#unlisten) return;
-		this.#unlisten = await this.#host.listen('drives-changed', (payload) => {
-			this.#latest = payload;
-			if (this.#timer) clearTimeout(this.#timer);
-			this.#timer = setTimeout(() => void this.#refresh(), DRIVES_CHANGED_DEBOUNCE_MS);
-		});
+	/** Listens once, however often it is called; a failed registration is logged and may be tried again. */
+	init(): Promise<void> {
+		if (this.#unlisten) return Promise.resolve();
+		if (this.#registering) return this.#registering;
+		const lifetime = this.#lifetime;
+		const registering = this.#host
+			.listen('drives-changed', (payload) => {
+				if (lifetime !== this.#lifetime) return;
+				this.#latest = payload;
+				if (this.#timer) clearTimeout(this.#timer);
+				this.#timer = setTimeout(() => void this.#refresh(), DRIVES_CHANGED_DEBOUNCE_MS);
+			})
+			.then(
+				(unlisten) => {
+					if (lifetime === this.#lifetime) this.#unlisten = unlisten;
+					else unlisten();
+				},
+				(err) => console.warn('Could not watch drive changes:', err)
+			)
+			.finally(() => {
+				if (this.#registering === registering) this.#registering = null;
+			});
+		this.#registering = registering;
+		return registering;
 	}
 
 	async #refresh() {
@@ -208,6 +228,8 @@ export class DriveMonitorManager {
 		if (this.#timer) clearTimeout(this.#timer);
 		this.#timer = null;
 		this.#latest = null;
+		this.#lifetime++;
+		this.#registering = null;
 		this.#unlisten?.();
 		this.#unlisten = null;
 	}

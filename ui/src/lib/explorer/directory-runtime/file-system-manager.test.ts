@@ -68,4 +68,62 @@ describe('DriveMonitorManager', () => {
 		expect(loadDrives).toHaveBeenCalledTimes(1);
 		expect(emitDrivesChanged).toHaveBeenCalledWith({ n: 3 });
 	});
+
+	/** A core whose listen calls the test settles; `stopped` counts the unlistens. */
+	function drivesCore() {
+		const pending: { resolve(): void; reject(err: unknown): void }[] = [];
+		const handlers: ((p: unknown) => void)[] = [];
+		const state = { stopped: 0 };
+		const loadDrives = vi.fn(async () => {});
+		const monitor = new DriveMonitorManager({
+			listen: (_e, h) =>
+				new Promise((resolve, reject) =>
+					pending.push({
+						resolve: () => {
+							handlers.push(h as never);
+							resolve(() => state.stopped++);
+						},
+						reject
+					})
+				),
+			managers: () => [{ loadDrives } as never],
+			emitDrivesChanged: () => {}
+		});
+		return { monitor, pending, handlers, state, loadDrives };
+	}
+
+	it('registers once when init is called again while the first registration runs', async () => {
+		const core = drivesCore();
+		const both = Promise.all([core.monitor.init(), core.monitor.init()]);
+		expect(core.pending).toHaveLength(1);
+		core.pending[0].resolve();
+		await both;
+		await core.monitor.init();
+		expect(core.pending).toHaveLength(1);
+	});
+
+	it('a registration that lands after destroy is undone and refreshes nothing', async () => {
+		vi.useFakeTimers();
+		const core = drivesCore();
+		const init = core.monitor.init();
+		core.monitor.destroy();
+		core.pending[0].resolve();
+		await init;
+		expect(core.state.stopped).toBe(1);
+		core.handlers[0]?.({});
+		await vi.advanceTimersByTimeAsync(1_000);
+		expect(core.loadDrives).not.toHaveBeenCalled();
+	});
+
+	it('a failing listen is logged, not thrown, and a later init tries again', async () => {
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const core = drivesCore();
+		const init = core.monitor.init();
+		core.pending[0].reject('event channel closed');
+		await expect(init).resolves.toBeUndefined();
+		expect(warn).toHaveBeenCalledWith('Could not watch drive changes:', 'event channel closed');
+		void core.monitor.init();
+		expect(core.pending).toHaveLength(2);
+		warn.mockRestore();
+	});
 });
