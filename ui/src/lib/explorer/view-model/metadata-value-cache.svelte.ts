@@ -1,5 +1,6 @@
 // Extracts file metadata only for files something needs, in order of need, one snapshot per path.
 import { SvelteMap } from 'svelte/reactivity';
+import TinyQueue from 'tinyqueue';
 import { getExtension } from 'brenmoor-ui';
 import { isParentEntry, type FileEntry } from '../file-entry';
 
@@ -51,9 +52,21 @@ interface Job {
 	queuedAt: number;
 	generation: number;
 	state: 'queued' | 'running';
+	/** Its place in the queues while queued; entries it left behind are skipped when they come up. */
+	entry: QueueEntry | null;
 	done: Promise<void>;
 	finish: () => void;
 }
+
+interface QueueEntry {
+	job: Job;
+	priority: MetadataDemandPriority;
+}
+
+const PRIORITIES: readonly MetadataDemandPriority[] = ['visible', 'overscan', 'semantic'];
+const LANES: readonly MetadataExtractionLane[] = ['native', 'external'];
+// Left-behind entries are swept out once they outnumber the queued jobs by this much.
+const STALE_SLACK = 1024;
 
 const effective = (job: Job): MetadataDemandPriority => {
 	let best: MetadataDemandPriority = 'semantic';
@@ -61,11 +74,22 @@ const effective = (job: Job): MetadataDemandPriority => {
 	return best;
 };
 
+const oldestFirst = (a: QueueEntry, b: QueueEntry) => a.job.sequence - b.job.sequence;
+const older = (a: QueueEntry | undefined, b: QueueEntry | undefined) => (!a ? b : !b ? a : a.job.sequence <= b.job.sequence ? a : b);
+type LaneQueues = Record<MetadataDemandPriority, TinyQueue<QueueEntry>>;
+const emptyQueues = (): LaneQueues => ({ visible: new TinyQueue([], oldestFirst), overscan: new TinyQueue([], oldestFirst), semantic: new TinyQueue([], oldestFirst) });
+
 export class MetadataValueCache {
-	queueDepth = $state(0);
-	runningCount = $state(0);
 	#snapshots = new SvelteMap<string, MetadataPathSnapshot>();
 	#jobs = new Map<string, Job>();
+	#jobsByPath = new Map<string, Job[]>();
+	// Per lane, one queue per priority, oldest first: picking the next job reads three heads.
+	#queues: Record<MetadataExtractionLane, LaneQueues> = { native: emptyQueues(), external: emptyQueues() };
+	#queued = 0;
+	#stale = 0;
+	// Bumped once per batch of queue changes, so readers of the counts update once per batch.
+	#published = $state(0);
+	#publishPending = false;
 	// The listing's paths, built only when a check needs them: hashing 100,000 paths on every
 	// listing would delay the listing's first rows.
 	#listing: readonly FileEntry[] | null = null;
@@ -84,6 +108,18 @@ export class MetadataValueCache {
 	constructor(extractor: MetadataExtractor, limits: { native?: number; external?: number } = {}) {
 		this.#extractor = extractor;
 		this.#limits = { native: Math.max(1, limits.native ?? 4), external: Math.max(1, limits.external ?? 1) };
+	}
+
+	/** Jobs waiting to start. */
+	get queueDepth(): number {
+		void this.#published;
+		return this.#queued;
+	}
+
+	/** Extractions under way. */
+	get runningCount(): number {
+		void this.#published;
+		return this.#running.native + this.#running.external;
 	}
 
 	pathSnapshot(path: string): MetadataPathSnapshot {
@@ -154,12 +190,14 @@ export class MetadataValueCache {
 				queuedAt: Date.now(),
 				generation: this.#generation.get(file.path) ?? 0,
 				state: 'queued',
+				entry: null,
 				done,
 				finish
 			};
-			this.#jobs.set(key, job);
+			this.#add(job);
 		}
 		job.owners.set(ownerId, priority);
+		if (job.state === 'queued') this.#enqueue(job);
 		this.#publishQueue();
 		this.#pump();
 		return job.done;
@@ -167,12 +205,11 @@ export class MetadataValueCache {
 
 	release(ownerId: string, file: FileEntry): void {
 		const job = this.#jobs.get(contentKey(file));
-		if (!job || !job.owners.delete(ownerId)) return;
-		if (job.state === 'queued' && job.owners.size === 0) {
-			this.#cancel(job, 'released');
-			this.#publishQueue();
-			this.#pump();
-		}
+		if (!job || !job.owners.delete(ownerId) || job.state !== 'queued') return;
+		if (job.owners.size === 0) this.#cancel(job, 'released');
+		else this.#enqueue(job);
+		this.#publishQueue();
+		this.#pump();
 	}
 
 	async ensureLoaded(file: FileEntry): Promise<void> {
@@ -188,7 +225,7 @@ export class MetadataValueCache {
 		this.#generation.set(path, (this.#generation.get(path) ?? 0) + 1);
 		this.#extractor.forgetPath?.(path);
 		this.#evict(path, providerId ? `provider:${providerId}` : 'path');
-		for (const job of [...this.#jobs.values()]) if (job.state === 'queued' && job.file.path === path) this.#cancel(job, 'invalidated');
+		for (const job of [...(this.#jobsByPath.get(path) ?? [])]) if (job.state === 'queued') this.#cancel(job, 'invalidated');
 		this.#publishQueue();
 		this.#pump();
 	}
@@ -202,40 +239,88 @@ export class MetadataValueCache {
 		this.#listeners.clear();
 	}
 
-	#pick(lane: MetadataExtractionLane, queued: Job[]): Job | undefined {
-		const jobs = queued.filter((j) => j.lane === lane);
-		if (jobs.length === 0 || this.#running[lane] >= this.#limits[lane]) return undefined;
-		const oldest = (list: Job[]) => list.reduce((a, b) => (b.sequence < a.sequence ? b : a));
-		if (this.#burst[lane] >= BURST_LIMIT) {
-			const other = jobs.filter((j) => effective(j) !== 'visible');
-			if (other.length > 0) return oldest(other);
+	#add(job: Job) {
+		this.#jobs.set(job.key, job);
+		const jobs = this.#jobsByPath.get(job.file.path);
+		if (jobs) jobs.push(job);
+		else this.#jobsByPath.set(job.file.path, [job]);
+		this.#queued++;
+	}
+
+	#remove(job: Job) {
+		this.#jobs.delete(job.key);
+		const jobs = this.#jobsByPath.get(job.file.path);
+		if (!jobs) return;
+		if (jobs.length === 1) this.#jobsByPath.delete(job.file.path);
+		else jobs.splice(jobs.indexOf(job), 1);
+	}
+
+	/** Files the job under its current priority, unless it is there already. */
+	#enqueue(job: Job) {
+		const priority = effective(job);
+		if (job.entry?.priority === priority) return;
+		this.#unqueue(job);
+		job.entry = { job, priority };
+		this.#queues[job.lane][priority].push(job.entry);
+	}
+
+	#unqueue(job: Job) {
+		if (!job.entry) return;
+		job.entry = null;
+		if (++this.#stale > this.#queued + STALE_SLACK) this.#sweep();
+	}
+
+	#sweep() {
+		const queues = { native: emptyQueues(), external: emptyQueues() };
+		for (const job of this.#jobs.values()) if (job.entry) queues[job.lane][job.entry.priority].push(job.entry);
+		this.#queues = queues;
+		this.#stale = 0;
+	}
+
+	/** The oldest job still queued under this priority. */
+	#head(lane: MetadataExtractionLane, priority: MetadataDemandPriority): QueueEntry | undefined {
+		const queue = this.#queues[lane][priority];
+		for (;;) {
+			const top = queue.peek();
+			if (!top || top.job.entry === top) return top;
+			queue.pop();
+			this.#stale--;
 		}
-		return jobs.reduce((a, b) => {
-			const d = RANK[effective(b)] - RANK[effective(a)];
-			return d > 0 || (d === 0 && b.sequence < a.sequence) ? b : a;
-		});
+	}
+
+	#pick(lane: MetadataExtractionLane): QueueEntry | undefined {
+		if (this.#running[lane] >= this.#limits[lane]) return undefined;
+		if (this.#burst[lane] >= BURST_LIMIT) {
+			const other = older(this.#head(lane, 'overscan'), this.#head(lane, 'semantic'));
+			if (other) return other;
+		}
+		for (const priority of PRIORITIES) {
+			const head = this.#head(lane, priority);
+			if (head) return head;
+		}
+		return undefined;
 	}
 
 	#pump() {
 		if (this.#destroyed) return;
 		for (;;) {
-			const queued = [...this.#jobs.values()].filter((j) => j.state === 'queued' && j.owners.size > 0);
-			const native = this.#pick('native', queued);
-			const external = this.#pick('external', queued);
+			const [native, external] = LANES.map((lane) => this.#pick(lane));
 			let next = native ?? external;
 			if (native && external) {
-				const d = RANK[effective(external)] - RANK[effective(native)];
-				next = d > 0 || (d === 0 && external.sequence < native.sequence) ? external : native;
+				const d = RANK[external.priority] - RANK[native.priority];
+				next = d > 0 || (d === 0 && external.job.sequence < native.job.sequence) ? external : native;
 			}
 			if (!next) return;
-			this.#start(next);
+			this.#start(next.job);
 		}
 	}
 
 	#start(job: Job) {
 		const priority = effective(job);
 		this.#burst[job.lane] = priority === 'visible' ? this.#burst[job.lane] + 1 : 0;
+		this.#unqueue(job);
 		job.state = 'running';
+		this.#queued--;
 		this.#running[job.lane]++;
 		this.#emit({ type: 'wait', path: job.file.path, priority, lane: job.lane, ms: Date.now() - job.queuedAt });
 		this.#setSnapshot(job.file.path, { contentKey: job.key, status: 'loading' });
@@ -254,7 +339,7 @@ export class MetadataValueCache {
 			(this.#generation.get(path) ?? 0) === job.generation &&
 			current?.contentKey === job.key;
 		if (stillWanted) this.#setSnapshot(path, { contentKey: job.key, status, data });
-		this.#jobs.delete(job.key);
+		this.#remove(job);
 		this.#running[job.lane]--;
 		job.finish();
 		this.#emit({ type: 'completion', path, priority, lane: job.lane, count: 1, status });
@@ -263,7 +348,9 @@ export class MetadataValueCache {
 	}
 
 	#cancel(job: Job, reason: string) {
-		this.#jobs.delete(job.key);
+		this.#unqueue(job);
+		this.#remove(job);
+		this.#queued--;
 		job.finish();
 		this.#emit({ type: 'cancellation', path: job.file.path, priority: effective(job), lane: job.lane, count: 1, reason });
 	}
@@ -281,13 +368,15 @@ export class MetadataValueCache {
 		for (const listener of this.#pathListeners) listener(path);
 	}
 
+	/** Tells the counts once the current batch of requests and completions is over. */
 	#publishQueue() {
-		let queued = 0;
-		for (const j of this.#jobs.values()) if (j.state === 'queued') queued++;
-		const running = this.#running.native + this.#running.external;
-		this.queueDepth = queued;
-		this.runningCount = running;
-		this.#emit({ type: 'queue-depth', queued, running });
+		if (this.#publishPending) return;
+		this.#publishPending = true;
+		queueMicrotask(() => {
+			this.#publishPending = false;
+			this.#published++;
+			this.#emit({ type: 'queue-depth', queued: this.#queued, running: this.#running.native + this.#running.external });
+		});
 	}
 
 	#emit(metric: MetadataMetric) {

@@ -97,6 +97,65 @@ describe('MetadataValueCache', () => {
 	});
 });
 
+describe('MetadataValueCache queues', () => {
+	it.each([
+		{ change: 'a semantic job that becomes visible keeps its age among visible ones', promote: true, demote: false, next: ['s1.jpg', 'v1.jpg'] },
+		{ change: 'one that loses its visible owner again waits behind them', promote: true, demote: true, next: ['v1.jpg', 's1.jpg'] }
+	])('$change', async ({ promote, demote, next }) => {
+		const { extractor, calls } = manualExtractor();
+		const cache = new MetadataValueCache(extractor, { native: 1 });
+		const [x, s1, v1] = [entry('x.jpg'), entry('s1.jpg'), entry('v1.jpg')];
+		cache.request('cell', x, 'visible');
+		cache.request('sort', s1, 'semantic');
+		cache.request('cell', v1, 'visible');
+		if (promote) cache.request('cell', s1, 'visible');
+		if (demote) cache.release('cell', s1);
+		for (const i of [0, 1]) {
+			calls[i].resolve({});
+			await settle();
+		}
+		expect(calls.slice(1).map((c) => c.file.name)).toEqual(next);
+	});
+
+	it('queues 100,000 requests in linear time and publishes the counts once for the batch', async () => {
+		const { extractor } = manualExtractor();
+		const run = (n: number) => {
+			const cache = new MetadataValueCache(extractor);
+			const files = Array.from({ length: n }, (_, i) => entry(`f${i}.jpg`));
+			cache.pruneToListing(files);
+			const published: number[] = [];
+			cache.onMetric((m) => m.type === 'queue-depth' && published.push(m.queued));
+			const started = performance.now();
+			for (const f of files) cache.request('sort', f, 'semantic');
+			for (const f of files.slice(-100)) cache.request('cell', f, 'visible');
+			for (const f of files.slice(-50)) cache.release('cell', f);
+			const ms = performance.now() - started;
+			return { cache, published, ms };
+		};
+		run(10_000);
+		const small = Math.min(run(20_000).ms, run(20_000).ms);
+		const large = run(100_000);
+		await settle();
+		expect(large.cache.queueDepth).toBe(100_000 - 4);
+		expect(large.published).toEqual([100_000 - 4]);
+		// Five times the requests: about five times the work, where a pass per request would be 25.
+		expect(large.ms / small).toBeLessThan(12);
+	}, 60_000);
+
+	it('after destroy cancels what is queued and starts nothing more', async () => {
+		const { extractor, calls } = manualExtractor();
+		const cache = new MetadataValueCache(extractor, { native: 1 });
+		const [a, b] = [entry('a.jpg'), entry('b.jpg')];
+		cache.request('x', a, 'visible');
+		const queued = cache.request('x', b, 'visible');
+		cache.destroy();
+		await queued;
+		calls[0].resolve({});
+		await settle();
+		expect([calls.length, cache.queueDepth, cache.runningCount]).toEqual([1, 0, 0]);
+	});
+});
+
 describe('captions', () => {
 	const cols = [{ id: 'name' }, { id: 'size' }, { id: 'modified' }, { id: 'type' }, { id: 'created' }, { id: 'meta:a:bpm', visibilitySource: 'auto' }];
 	it('fixed tiles show three lines, natural-height tiles every eligible column', () => {
