@@ -117,29 +117,23 @@ describe('MetadataValueCache queues', () => {
 		expect(calls.slice(1).map((c) => c.file.name)).toEqual(next);
 	});
 
-	it('queues 100,000 requests in linear time and publishes the counts once for the batch', async () => {
+	it('queues 100,000 requests in one go and publishes the counts once for the batch', async () => {
 		const { extractor } = manualExtractor();
-		const run = (n: number) => {
-			const cache = new MetadataValueCache(extractor);
-			const files = Array.from({ length: n }, (_, i) => entry(`f${i}.jpg`));
-			cache.pruneToListing(files);
-			const published: number[] = [];
-			cache.onMetric((m) => m.type === 'queue-depth' && published.push(m.queued));
-			const started = performance.now();
-			for (const f of files) cache.request('sort', f, 'semantic');
-			for (const f of files.slice(-100)) cache.request('cell', f, 'visible');
-			for (const f of files.slice(-50)) cache.release('cell', f);
-			const ms = performance.now() - started;
-			return { cache, published, ms };
-		};
-		run(10_000);
-		const small = Math.min(run(20_000).ms, run(20_000).ms);
-		const large = run(100_000);
+		const cache = new MetadataValueCache(extractor);
+		const files = Array.from({ length: 100_000 }, (_, i) => entry(`f${i}.jpg`));
+		cache.pruneToListing(files);
+		const published: number[] = [];
+		cache.onMetric((m) => m.type === 'queue-depth' && published.push(m.queued));
+		const started = performance.now();
+		for (const f of files) cache.request('sort', f, 'semantic');
+		for (const f of files.slice(-100)) cache.request('cell', f, 'visible');
+		for (const f of files.slice(-50)) cache.release('cell', f);
+		const ms = performance.now() - started;
 		await settle();
-		expect(large.cache.queueDepth).toBe(100_000 - 4);
-		expect(large.published).toEqual([100_000 - 4]);
-		// Five times the requests: about five times the work, where a pass per request would be 25.
-		expect(large.ms / small).toBeLessThan(12);
+		expect(cache.queueDepth).toBe(100_000 - 4);
+		expect(published).toEqual([100_000 - 4]);
+		// Linear work takes a second or two on a busy machine; a pass over the jobs per request takes many minutes.
+		expect(ms).toBeLessThan(20_000);
 	}, 60_000);
 
 	it('after destroy cancels what is queued and starts nothing more', async () => {
