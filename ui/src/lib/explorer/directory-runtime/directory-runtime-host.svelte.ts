@@ -92,9 +92,8 @@ export class DirectoryRuntimeHost {
 	#activeTabs = new Set<string>();
 	#unlisten: (() => void) | null = null;
 	#registering: Promise<void> | null = null;
-	#bridge: HostBridge;
-
 	#stopReconnected: (() => void) | null = null;
+	#bridge: HostBridge;
 
 	constructor(bridge: HostBridge) {
 		this.#bridge = bridge;
