@@ -64,7 +64,6 @@ interface QueueEntry {
 }
 
 const PRIORITIES: readonly MetadataDemandPriority[] = ['visible', 'overscan', 'semantic'];
-const LANES: readonly MetadataExtractionLane[] = ['native', 'external'];
 // Left-behind entries are swept out once they outnumber the queued jobs by this much.
 const STALE_SLACK = 1024;
 
@@ -304,7 +303,8 @@ export class MetadataValueCache {
 	#pump() {
 		if (this.#destroyed) return;
 		for (;;) {
-			const [native, external] = LANES.map((lane) => this.#pick(lane));
+			const native = this.#pick('native');
+			const external = this.#pick('external');
 			let next = native ?? external;
 			if (native && external) {
 				const d = RANK[external.priority] - RANK[native.priority];
