@@ -325,7 +325,7 @@ export class PaneContext {
 		this.explorer = this.environment.createExplorer?.(this) ?? null;
 		if (this.explorer?.viewState) {
 			this.view.attach(this.explorer.viewState);
-			this.#stopViewWatch = this.#watchViewState();
+			if (this.environment.scheduleLayoutSave) this.#stopViewWatch = this.#watchViewState();
 		}
 		this.views =
 			this.environment.savedViews && !this.pickerMode ? new PaneSavedViews(this, this.environment.savedViews) : null;
