@@ -4,14 +4,14 @@ import { callCore } from './page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 
-/** A stored Layout of one Explorer tab on `folder`, made the active one. */
-export async function openInExplorerTab(page, folder) {
+/** A stored Layout of one Explorer tab on `folder` (with any further `pane` fields), made the active one. */
+export async function openInExplorerTab(page, folder, pane = {}) {
 	const id = 'explorer-e2e';
 	const snapshot = {
 		version: 1,
 		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-t`], activeTabId: `${id}-t` },
 		activeGroupId: `${id}-g`,
-		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0 } }]
+		tabs: [{ kind: 'explorer', id: `${id}-t`, pinned: false, pane: { id: `${id}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...pane } }]
 	};
 	const now = Date.now();
 	await callCore(page, 'commit_layout_cmd', {

@@ -52,6 +52,13 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await row('bravo.txt').locator('[data-column-id="size"]').click({ modifiers: ['Shift'] });
 	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
 
+	// A plain click on a selected row keeps the selection; a click on empty space clears it.
+	await row('alpha.txt').locator('[data-column-id="size"]').click();
+	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
+	const grid = await page.locator('[role="grid"]').boundingBox();
+	await page.mouse.click(grid.x + grid.width / 2, grid.y + grid.height - 10);
+	assert.deepEqual(await selectedNames(page), []);
+
 	// F2 renames the selected row through the rename prompt.
 	await row('alpha.txt').locator('[data-column-id="size"]').click();
 	await page.keyboard.press('F2');

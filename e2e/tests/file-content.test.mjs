@@ -1,12 +1,16 @@
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { startQuorex } from '../lib/quorex.mjs';
 import { sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
+import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
+// The page's own encoders: the raw channel's path header and the local-file address.
+const { encodeHeaderPath } = await interfaceModule('src/lib/core/bridge.ts');
+const { localFileUrl } = await interfaceModule('src/lib/app/local-files.ts');
 
 /**
  * Calls a command from the page as the interface does: a raw body with its arguments in
@@ -42,7 +46,7 @@ test('bytes written through the raw channel read back whole, and a stale revisio
 	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
 
 	const target = path.join(folder, 'data ü%.bin');
-	const pathHeader = { 'X-Quorex-Path': encodeURIComponent(target) };
+	const pathHeader = { 'X-Quorex-Path': encodeHeaderPath(target) };
 	const first = [0, 1, 2, 10, 13, 127, 128, 255];
 
 	const written = await callFromPage(page, 'write_binary_file_cmd', { bytes: first, headers: pathHeader });
@@ -81,10 +85,35 @@ test('bytes written through the raw channel read back whole, and a stale revisio
 	const missingFolder = path.join(folder, 'no-such-folder', 'x.bin');
 	const failed = await callFromPage(page, 'write_binary_file_cmd', {
 		bytes: [1],
-		headers: { 'X-Quorex-Path': encodeURIComponent(missingFolder) }
+		headers: { 'X-Quorex-Path': encodeHeaderPath(missingFolder) }
 	});
 	assert.notEqual(failed.status, 200);
 	const message = JSON.parse(failed.text);
 	assert.ok(message.startsWith(`Failed to write file '${missingFolder}': `), message);
 	assert.ok(message.endsWith('(os error 2)'), message);
+});
+
+test('a local file whose name holds "#", "?" or "%" is served whole at the page\'s local-file address', async (t) => {
+	const quorex = await startQuorex();
+	t.after(quorex.stop);
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-local #?%-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const context = await browser().newContext();
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	await page.goto(quorex.url);
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+
+	for (const name of ['data ü%.bin', 'cat #1?.png', '100%25 a&b=c.txt']) {
+		const target = path.join(folder, name);
+		const bytes = [...Buffer.from(name)];
+		await writeFile(target, Buffer.from(bytes));
+		const served = await page.evaluate(async (url) => {
+			const res = await fetch(url, { credentials: 'same-origin' });
+			return { status: res.status, bytes: [...new Uint8Array(await res.arrayBuffer())] };
+		}, localFileUrl(target));
+		assert.equal(served.status, 200, name);
+		assert.deepEqual(served.bytes, bytes, name);
+	}
 });

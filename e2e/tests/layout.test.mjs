@@ -1,9 +1,10 @@
 import assert from 'node:assert/strict';
-import { mkdtemp } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openMainPage, sharedBrowser, callCore } from '../lib/page.mjs';
+import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 
@@ -134,4 +135,35 @@ test('the center splits, moves tabs, switches Layouts and comes back after a rel
 		why()
 	);
 	assert.equal(restored[0].paths[0], home);
+});
+
+test('a Layout\'s sort and selection are shown when it opens, and the user\'s own survive a reload', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-view-state-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const [name, size] of [['alpha.txt', 300], ['bravo.txt', 10], ['charlie.txt', 2000]]) await writeFile(path.join(folder, name), 'x'.repeat(size));
+	const { page, why } = await openMainPage(t, browser());
+
+	await openInExplorerTab(page, folder, {
+		sortCriteria: [{ property: 'size', order: 'desc' }],
+		selectedPaths: [path.join(folder, 'alpha.txt')]
+	});
+	await waitForNames(page, ['charlie.txt', 'alpha.txt', 'bravo.txt'], why);
+	assert.deepEqual(await selectedNames(page), ['alpha.txt']);
+
+	// Ctrl-click on Name sorts by name, a second one reverses; a click selects another row.
+	const name = page.locator('[role="columnheader"][data-column-id="name"]');
+	await name.click({ modifiers: ['Control'] });
+	await waitForNames(page, ['alpha.txt', 'bravo.txt', 'charlie.txt'], why);
+	await name.click({ modifiers: ['Control'] });
+	await waitForNames(page, ['charlie.txt', 'bravo.txt', 'alpha.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'bravo.txt')}"] [data-column-id="size"]`).click();
+	assert.deepEqual(await selectedNames(page), ['bravo.txt']);
+	// The Layout is saved once the changes settle; then the page reloads.
+	const stored = async () => JSON.parse(await callCore(page, 'get_layout_snapshot_cmd', { layoutId: 'explorer-e2e' })).tabs[0].pane;
+	const deadline = Date.now() + 5000;
+	while ((await stored()).selectedPaths[0] !== path.join(folder, 'bravo.txt') && Date.now() < deadline) await page.waitForTimeout(50);
+	assert.deepEqual((await stored()).sortCriteria, [{ property: 'name', order: 'desc' }]);
+	await page.reload();
+	await waitForNames(page, ['charlie.txt', 'bravo.txt', 'alpha.txt'], why);
+	assert.deepEqual(await selectedNames(page), ['bravo.txt']);
 });

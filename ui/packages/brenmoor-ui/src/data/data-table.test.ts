@@ -122,6 +122,20 @@ describe('DataTable', () => {
 		expect(onCellChange).toHaveBeenCalledWith(rows[0], columns[1], 7);
 	});
 
+	it.each([
+		['https://example.com/a', 'https://example.com/a'],
+		['mailto:ann@example.com', 'mailto:ann@example.com'],
+		['javascript:alert(1)', null],
+		[' JavaScript:alert(1)', null],
+		['java\tscript:alert(1)', null],
+		['vbscript:msgbox(1)', null]
+	])('a url cell holding %j links to %j', (url, href) => {
+		const cols: ColumnDef<{ id: string; url: string }>[] = [{ id: 'url', accessorKey: 'url', cellType: 'url' }];
+		const view = render(DataTable<{ id: string; url: string }>, { props: { data: [{ id: 'a', url }], columns: cols } });
+		expect(view.container.querySelector('[data-cell-type=url] .data-table-cell__text-button')?.textContent).toBe(url);
+		expect(view.container.querySelector('[data-cell-type=url] a')?.getAttribute('href') ?? null).toBe(href);
+	});
+
 	it('renders only the rows in view plus overscan at 100,000 rows', () => {
 		const many = Array.from({ length: 100_000 }, (_, i) => ({ id: `r${i}`, name: `n${i}`, size: i }));
 		const view = render(DataTable<Row>, {

@@ -340,8 +340,8 @@ export class CommandManager {
 		if (!isCommandAvailable(command, ctx) || isDisabled(command, ctx)) return false;
 		try {
 			await command.action(ctx);
-		} catch {
-			// actions report their own failures
+		} catch (err) {
+			console.error(`Command "${command.id}" failed`, err);
 			return false;
 		}
 		const toast = toastOf(command, ctx);
@@ -394,7 +394,8 @@ export class CommandManager {
 					if (!pane) return false;
 					try {
 						return Boolean(command.when(this.getContextFresh(pane)));
-					} catch {
+					} catch (err) {
+						console.error(`Command availability failed for "${command.id}"`, err);
 						return false;
 					}
 				}
@@ -431,7 +432,7 @@ export class CommandManager {
 		if (presentation.description !== undefined) runtime.description = presentation.description;
 		if (presentation.icon !== undefined) runtime.icon = presentation.icon;
 		if (presentation.searchAliases !== undefined) runtime.searchAliases = presentation.searchAliases;
-		const placementIcon = typeof placement.icon === 'function' ? safely(() => (placement.icon as (c: CommandContext) => string | undefined)(ctx)) : placement.icon;
+		const placementIcon = typeof placement.icon === 'function' ? safely(command, 'toolbar icon', () => (placement.icon as (c: CommandContext) => string | undefined)(ctx)) : placement.icon;
 		const isAvailable = isCommandAvailable(command, ctx);
 		return {
 			command: runtime,
@@ -439,16 +440,17 @@ export class CommandManager {
 			icon: placementIcon || presentation.icon || command.icon || SystemIcons.help,
 			isAvailable,
 			isDisabled: !isAvailable || isDisabled(command, ctx),
-			isActive: placement.active ? safely(() => placement.active!(ctx)) === true : false,
+			isActive: placement.active ? safely(command, 'toolbar state', () => placement.active!(ctx)) === true : false,
 			execute: () => this.execute(command.id, ctx.pane)
 		};
 	}
 }
 
-function safely<T>(run: () => T): T | undefined {
+function safely<T>(command: Command, what: string, run: () => T): T | undefined {
 	try {
 		return run();
-	} catch {
+	} catch (err) {
+		console.error(`Command ${what} failed for "${command.id}"`, err);
 		return undefined;
 	}
 }
@@ -457,8 +459,9 @@ function isDisabled(command: Command, ctx: CommandContext): boolean {
 	if (!command.disabled) return false;
 	try {
 		return Boolean(command.disabled(ctx));
-	} catch {
+	} catch (err) {
 		// a predicate that cannot tell keeps the command from running
+		console.error(`Command disabled check failed for "${command.id}"`, err);
 		return true;
 	}
 }

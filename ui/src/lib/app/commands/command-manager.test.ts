@@ -105,8 +105,9 @@ describe('CommandManager availability and running', () => {
 		expect(manager.getCommandAsToolbarItem('missing', undefined)).toBeUndefined();
 	});
 
-	it('shows the toast after the action with what that run recorded, and none when the action fails', async () => {
+	it('shows the toast after the action with what that run recorded, and logs a failed action in place of one', async () => {
 		const { pane } = makePane();
+		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
 		const { manager, toasts } = setup();
 		let outcome = 'none';
 		let fail = false;
@@ -124,9 +125,12 @@ describe('CommandManager availability and running', () => {
 		);
 		expect(await manager.execute('c', pane)).toBe(true);
 		expect(toasts.add).toHaveBeenCalledWith({ message: 'Outcome: done' });
+		expect(error).not.toHaveBeenCalled();
 		fail = true;
 		expect(await manager.execute('c', pane)).toBe(false);
 		expect(toasts.add).toHaveBeenCalledTimes(1);
+		expect(error).toHaveBeenCalledWith('Command "c" failed', expect.objectContaining({ message: 'boom' }));
+		error.mockRestore();
 	});
 
 	it('runs with the selection current at the start of the run, not a cached one', async () => {

@@ -18,6 +18,8 @@ import type { FileFacts } from '$lib/plugins/types';
 import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
+import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
+import { paneViewStateOf } from './pane-view-state';
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -88,6 +90,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly metadataCache: MetadataValueCache;
 	readonly columns: ColumnService;
 	readonly viewManager: ViewManager;
+	/** The pane's saved view state reads and restores the view manager. */
+	readonly viewState: PaneViewSource;
 	readonly calculations: DetailsCalculationEngine;
 	readonly #owner: ExplorerPaneOwner;
 	readonly #runtime: ExplorerRuntime;
@@ -102,6 +106,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.metadataCache = new MetadataValueCache(runtime.metadata);
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);
+		this.viewState = paneViewStateOf(this.viewManager);
 		this.columns = new ColumnService({
 			viewMode: () => this.viewManager.viewMode,
 			pickerMode: () => this.pickerMode,

@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import type { CenterTabSnapshot } from '$lib/layout/center/tab-context.svelte';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import { makeFileEntry, type FileEntry } from '../file-entry';
 import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
@@ -179,5 +181,49 @@ describe('explorer pane', () => {
 			expect(warn).not.toHaveBeenCalled();
 			warn.mockRestore();
 		});
+	});
+});
+
+describe('saved view state', () => {
+	const storedTab = (id: string, pane: Record<string, unknown>) =>
+		({ kind: 'explorer', id, pinned: false, pane: { id: `${id}-p`, path: '/d', historyStack: ['/d'], historyIndex: 0, ...pane } }) as CenterTabSnapshot;
+
+	it('shows a stored sort, filter, grouping, view mode and selection, and stores the user’s own', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt', { size: 9 }), entry('b.txt', { size: 5 }), entry('c.md', { size: 1 })] });
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const scheduleLayoutSave = vi.fn();
+		const environment = { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: runtime.paneEnvironment.createExplorer, scheduleLayoutSave } };
+		const open = async (snapshot: CenterTabSnapshot) => {
+			const tab = await TabContext.fromCenterSnapshot(snapshot, true, environment);
+			tab.directoryHost.onTabActivated();
+			await tab.pane!.explorer!.navigate('/d');
+			return { tab, vm: (tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>).viewManager };
+		};
+		const onlyText = { logic: 'and', children: [{ type: 'condition', id: 'f1', property: 'name', operator: 'contains', value: '.txt' }] };
+		const { tab, vm } = await open(
+			storedTab('t1', { viewMode: 'grid', sortCriteria: [{ property: 'size', order: 'asc' }], filterGroup: onlyText, groupBy: 'extension', groupDirection: 'desc', selectedPaths: ['/d/b.txt'] })
+		);
+		expect(vm.viewMode).toBe('grid');
+		expect(vm.sort.criteria).toEqual([{ property: 'size', order: 'asc' }]);
+		expect(vm.group.groupBy).toBe('extension');
+		expect(vm.group.direction).toBe('desc');
+		expect(vm.selectedPaths).toEqual(['/d/b.txt']);
+		expect(vm.displayOrderFiles.map((f) => f.name)).toEqual(['b.txt', 'a.txt']);
+
+		flushSync();
+		expect(scheduleLayoutSave).not.toHaveBeenCalled();
+		vm.sortOrder = 'desc';
+		vm.applyFileSelectionClick(vm.displayOrderFiles, vm.displayOrderFiles[0], false, false);
+		flushSync();
+		expect(scheduleLayoutSave).toHaveBeenCalled();
+		const saved = tab.toCenterSnapshot() as Extract<CenterTabSnapshot, { kind: 'explorer' }>;
+		expect(saved.pane).toMatchObject({ viewMode: 'grid', sortCriteria: [{ property: 'size', order: 'desc' }], groupBy: 'extension', selectedPaths: ['/d/a.txt'] });
+		expect(saved.pane.filterGroup).toMatchObject(onlyText);
+
+		// A duplicate (or the Layout read back) shows the same.
+		const copy = await open({ ...structuredClone(saved), id: 't2', pane: { ...structuredClone(saved.pane), id: 't2-p' } });
+		expect(copy.vm.displayOrderFiles.map((f) => f.name)).toEqual(['a.txt', 'b.txt']);
+		expect(copy.vm.selectedPaths).toEqual(['/d/a.txt']);
+		expect(copy.vm.viewMode).toBe('grid');
 	});
 });

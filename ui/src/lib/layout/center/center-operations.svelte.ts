@@ -124,7 +124,10 @@ export class CenterOperations {
 	}
 
 	#env(): TabEnvironment {
-		return { registry: this.#host.registry, ...this.#host.tabEnvironment };
+		const tabs = this.#host.tabEnvironment;
+		// A pane's own changes (its view state, its sub-toolbar) save the Layout too.
+		const pane = { scheduleLayoutSave: () => this.#scheduleSave(), ...tabs?.pane };
+		return { registry: this.#host.registry, ...tabs, pane };
 	}
 
 	#savesOpen(): boolean {

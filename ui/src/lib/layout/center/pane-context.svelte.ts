@@ -1,4 +1,5 @@
 // One Explorer pane: its navigation and view state, side panels, sub-toolbar and snapshot.
+import { untrack } from 'svelte';
 import { getLeafName, normalizeForCompare } from 'brenmoor-ui';
 import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type SortCriterion } from '../deps';
 import type { TabContext } from './tab-context.svelte';
@@ -73,6 +74,28 @@ export interface PaneEnvironment {
 export interface PaneExplorer {
 	navigate(path: string): Promise<void>;
 	destroy(): void;
+	/** The view state the explorer shows; when present it is the pane's view state. */
+	readonly viewState?: PaneViewSource;
+}
+
+/** The view state a pane saves and restores. */
+export interface PaneViewState {
+	viewMode: string;
+	sortMode: string;
+	sortOrder: 'asc' | 'desc';
+	sortCriteria: SortCriterion[];
+	filterGroup: unknown;
+	filterScope: 'current' | 'flatten';
+	showFiles: boolean;
+	groupBy: string | null;
+	groupDirection: 'asc' | 'desc';
+	collapsedGroups: string[];
+	selectedPaths: string[];
+}
+
+/** Live view state; `restore` puts a saved state back whole, without the side effects of single changes. */
+export interface PaneViewSource extends PaneViewState {
+	restore(state: PaneViewState): void;
 }
 
 export interface PaneDialogs {
@@ -159,8 +182,8 @@ export class PaneNavigation {
 	}
 }
 
-/** The pane's view state: the parts a saved view or the defaults supply. */
-export class PaneView {
+/** The view state of a pane without an explorer. */
+class OwnViewState implements PaneViewSource {
 	viewMode = $state('details');
 	sortMode = $state('name');
 	sortOrder = $state<'asc' | 'desc'>('asc');
@@ -172,7 +195,68 @@ export class PaneView {
 	groupDirection = $state<'asc' | 'desc'>('asc');
 	collapsedGroups = $state<string[]>([]);
 	selectedPaths = $state<string[]>([]);
+
+	restore(state: PaneViewState): void {
+		Object.assign(this, structuredClone(state));
+	}
+}
+
+/**
+ * The pane's view state: the parts a saved view or the defaults supply. Once the pane's
+ * explorer exists it is the explorer's own state, so what is saved is what is shown.
+ */
+export class PaneView implements PaneViewState {
+	#state: PaneViewSource = new OwnViewState();
 	columnConfig = $state<unknown>(undefined);
+
+	attach(source: PaneViewSource): void {
+		this.#state = source;
+	}
+
+	get viewMode() { return this.#state.viewMode; }
+	set viewMode(mode: string) { this.#state.viewMode = mode; }
+	get sortMode() { return this.#state.sortMode; }
+	set sortMode(mode: string) { this.#state.sortMode = mode; }
+	get sortOrder() { return this.#state.sortOrder; }
+	set sortOrder(order: 'asc' | 'desc') { this.#state.sortOrder = order; }
+	get sortCriteria() { return this.#state.sortCriteria; }
+	set sortCriteria(criteria: SortCriterion[]) { this.#state.sortCriteria = criteria; }
+	get filterGroup() { return this.#state.filterGroup; }
+	set filterGroup(group: unknown) { this.#state.filterGroup = group; }
+	get filterScope() { return this.#state.filterScope; }
+	set filterScope(scope: 'current' | 'flatten') { this.#state.filterScope = scope; }
+	get showFiles() { return this.#state.showFiles; }
+	set showFiles(show: boolean) { this.#state.showFiles = show; }
+	get groupBy() { return this.#state.groupBy; }
+	set groupBy(field: string | null) { this.#state.groupBy = field; }
+	get groupDirection() { return this.#state.groupDirection; }
+	set groupDirection(direction: 'asc' | 'desc') { this.#state.groupDirection = direction; }
+	get collapsedGroups() { return this.#state.collapsedGroups; }
+	set collapsedGroups(ids: string[]) { this.#state.collapsedGroups = ids; }
+	get selectedPaths() { return this.#state.selectedPaths; }
+	set selectedPaths(paths: string[]) { this.#state.selectedPaths = paths; }
+
+	/** A plain copy of the state, for snapshots. */
+	read(): PaneViewState {
+		const s = this.#state;
+		return structuredClone({
+			viewMode: s.viewMode,
+			sortMode: s.sortMode,
+			sortOrder: s.sortOrder,
+			sortCriteria: $state.snapshot(s.sortCriteria),
+			filterGroup: $state.snapshot(s.filterGroup),
+			filterScope: s.filterScope,
+			showFiles: s.showFiles,
+			groupBy: s.groupBy,
+			groupDirection: s.groupDirection,
+			collapsedGroups: $state.snapshot(s.collapsedGroups),
+			selectedPaths: $state.snapshot(s.selectedPaths)
+		}) as PaneViewState;
+	}
+
+	restore(state: PaneViewState): void {
+		this.#state.restore(state);
+	}
 
 	applyDefaults(defaults: DefaultFolderViewState): void {
 		this.viewMode = defaults.viewMode;
@@ -228,6 +312,7 @@ export class PaneContext {
 	#restoredLoad: Promise<void> | null = null;
 	#semanticDemandQueued = false;
 	#initialized = false;
+	#stopViewWatch: (() => void) | null = null;
 
 	constructor(id?: string, options: PaneOptions = {}) {
 		this.id = id ?? randomId();
@@ -238,6 +323,10 @@ export class PaneContext {
 		this.environment = options.environment ?? {};
 		this.navigation = new PaneNavigation(this);
 		this.explorer = this.environment.createExplorer?.(this) ?? null;
+		if (this.explorer?.viewState) {
+			this.view.attach(this.explorer.viewState);
+			if (this.environment.scheduleLayoutSave) this.#stopViewWatch = this.#watchViewState();
+		}
 		this.views =
 			this.environment.savedViews && !this.pickerMode ? new PaneSavedViews(this, this.environment.savedViews) : null;
 	}
@@ -271,7 +360,21 @@ export class PaneContext {
 
 	destroy(): void {
 		this.#initialized = false;
+		this.#stopViewWatch?.();
+		this.#stopViewWatch = null;
 		this.explorer?.destroy();
+	}
+
+	/** The user's sort, filter, grouping, view mode and selection reach the saved Layout. */
+	#watchViewState(): () => void {
+		let seen: string | null = null;
+		return $effect.root(() => {
+			$effect(() => {
+				const now = JSON.stringify(this.view.read());
+				if (seen !== null && now !== seen) untrack(() => this.environment.scheduleLayoutSave?.());
+				seen = now;
+			});
+		});
 	}
 
 	get initialized(): boolean {
@@ -614,7 +717,7 @@ export class PaneContext {
 	// Snapshots
 
 	toSnapshot(): PaneSnapshot {
-		const view = this.view;
+		const view = this.view.read();
 		const snapshot: PaneSnapshot = {
 			id: this.id,
 			path: this.navigation.currentPath,
@@ -623,17 +726,17 @@ export class PaneContext {
 			viewMode: view.viewMode,
 			sortMode: view.sortMode,
 			sortOrder: view.sortOrder,
-			sortCriteria: structuredClone($state.snapshot(view.sortCriteria)),
-			filterGroup: structuredClone($state.snapshot(view.filterGroup)),
-			selectedPaths: [...view.selectedPaths],
+			sortCriteria: view.sortCriteria,
+			filterGroup: view.filterGroup,
+			selectedPaths: view.selectedPaths,
 			groupBy: view.groupBy,
 			groupDirection: view.groupDirection,
-			collapsedGroups: [...view.collapsedGroups],
+			collapsedGroups: view.collapsedGroups,
 			filterScope: view.filterScope,
 			showFiles: view.showFiles,
 			activeSavedViewsByScope: { ...this.activeSavedViewsByScope }
 		};
-		if (view.columnConfig !== undefined) snapshot.columnConfig = structuredClone($state.snapshot(view.columnConfig));
+		if (this.view.columnConfig !== undefined) snapshot.columnConfig = structuredClone($state.snapshot(this.view.columnConfig));
 		if (this.subToolbarTouched) snapshot.activeSubToolbarId = this.activeSubToolbarId;
 		if (this.viewConfigurationPanelOpen) snapshot.viewConfigurationPanelOpen = true;
 		return snapshot;
@@ -659,7 +762,8 @@ export class PaneContext {
 		}
 		if (snapshot.viewConfigurationPanelOpen === true) pane.viewConfigurationPanelOpen = true;
 
-		const view = pane.view;
+		// Read into a plain state first, then hand it to the view (the explorer's, when it has one) whole.
+		const view = pane.view.read();
 		const defaults = pane.environment.defaultViewState?.() ?? fallbackFolderViewState();
 		view.viewMode = typeof snapshot.viewMode === 'string' ? snapshot.viewMode : defaults.viewMode;
 		if (Array.isArray(snapshot.sortCriteria) && snapshot.sortCriteria.length > 0) {
@@ -679,6 +783,7 @@ export class PaneContext {
 		if (typeof snapshot.showFiles === 'boolean') view.showFiles = snapshot.showFiles;
 		if (Array.isArray(snapshot.selectedPaths))
 			view.selectedPaths = snapshot.selectedPaths.filter((p): p is string => typeof p === 'string');
+		pane.view.restore(view);
 
 		const path = typeof snapshot.path === 'string' ? snapshot.path : '';
 		const history = Array.isArray(snapshot.historyStack)

@@ -13,6 +13,8 @@ import {
 } from './layout-snapshot';
 
 export const ACTIVE_IDENTITY_SAVE_DELAY = 150;
+/** Center changes come in bursts (a drag, a tab restore); one save covers the burst. */
+export const CENTER_SAVE_DELAY = ACTIVE_IDENTITY_SAVE_DELAY;
 
 export interface Layout {
 	id: string;
@@ -105,7 +107,9 @@ export class LayoutManager {
 	lastSaveError = $state<unknown>(null);
 	readonly #host: LayoutHost;
 	#load: Promise<void> | null = null;
-	#identityTimer: ReturnType<typeof setTimeout> | null = null;
+	#saveTimer: ReturnType<typeof setTimeout> | null = null;
+	/** What the pending timer saves; a whole-center save covers an identity save. */
+	#pendingSave: 'center' | 'identity' | null = null;
 	#chain: Promise<void> = Promise.resolve();
 	#lastSaved: Layout | null = null;
 	#restored = false;
@@ -134,7 +138,7 @@ export class LayoutManager {
 	}
 
 	destroy(): void {
-		this.#cancelIdentitySave();
+		this.#cancelPendingSave();
 		this.#offPageHide?.();
 		this.#offPageHide = null;
 	}
@@ -349,26 +353,32 @@ export class LayoutManager {
 
 	scheduleSave(): void {
 		if (!this.#restored) return;
-		this.#cancelIdentitySave();
-		void (async () => {
-			const captured = this.#captureIntoActive();
-			if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
-		})().catch((err) => {
-			this.lastSaveError = err;
-			this.#host.reportPersistenceError(err);
-		});
+		this.#schedule('center', CENTER_SAVE_DELAY);
 	}
 
 	scheduleActiveIdentitySave(): void {
 		if (!this.#restored) return;
-		this.#cancelIdentitySave();
-		this.#identityTimer = setTimeout(() => {
-			this.#identityTimer = null;
-			void this.#saveActiveIdentity().catch((err) => {
+		this.#schedule(this.#pendingSave === 'center' ? 'center' : 'identity', ACTIVE_IDENTITY_SAVE_DELAY);
+	}
+
+	#schedule(kind: 'center' | 'identity', delay: number): void {
+		if (this.#saveTimer !== null) clearTimeout(this.#saveTimer);
+		this.#pendingSave = kind;
+		this.#saveTimer = setTimeout(() => {
+			const pending = this.#pendingSave;
+			this.#saveTimer = null;
+			this.#pendingSave = null;
+			const save = pending === 'center' ? this.#saveCenter() : this.#saveActiveIdentity();
+			void save.catch((err) => {
 				this.lastSaveError = err;
 				this.#host.reportPersistenceError(err);
 			});
-		}, ACTIVE_IDENTITY_SAVE_DELAY);
+		}, delay);
+	}
+
+	async #saveCenter(): Promise<void> {
+		const captured = this.#captureIntoActive();
+		if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
 	}
 
 	async #saveActiveIdentity(): Promise<void> {
@@ -384,13 +394,14 @@ export class LayoutManager {
 		await this.#commit({ upsert: this.#toRecord(layout, snapshot) });
 	}
 
-	#cancelIdentitySave(): void {
-		if (this.#identityTimer !== null) clearTimeout(this.#identityTimer);
-		this.#identityTimer = null;
+	#cancelPendingSave(): void {
+		if (this.#saveTimer !== null) clearTimeout(this.#saveTimer);
+		this.#saveTimer = null;
+		this.#pendingSave = null;
 	}
 
 	async flush(): Promise<void> {
-		this.#cancelIdentitySave();
+		this.#cancelPendingSave();
 		if (this.#skipNextFlush) {
 			this.#skipNextFlush = false;
 			return;
@@ -399,12 +410,11 @@ export class LayoutManager {
 			await this.#chain.catch(() => undefined);
 			return;
 		}
-		const captured = this.#captureIntoActive();
-		if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
+		await this.#saveCenter();
 	}
 
 	discardPendingChanges(): void {
-		this.#cancelIdentitySave();
+		this.#cancelPendingSave();
 		const saved = this.#lastSaved;
 		if (saved) {
 			const copy = copyLayout(saved);

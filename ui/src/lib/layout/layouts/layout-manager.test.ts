@@ -72,7 +72,7 @@ function moduleCenter(instance: ModuleInstance): CenterSnapshot {
 	};
 }
 
-function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[] } = {}) {
+function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[]; document?: LayoutHost['document'] } = {}) {
 	const store = new FakeStore();
 	const docked = options.docked ?? [];
 	const destroyTerminalModuleInstance = vi.fn();
@@ -106,7 +106,8 @@ function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[
 		activeTabId: () => ops.center.activeGroup.activeTabId,
 		backupStore: async () => '/backups/app-1.db',
 		reportPersistenceError,
-		reportRestoreRecovery
+		reportRestoreRecovery,
+		document: options.document
 	};
 	const layouts = new LayoutManager(host);
 	return { store, ops, layouts, reportPersistenceError, reportRestoreRecovery, destroyTerminalModuleInstance };
@@ -312,6 +313,43 @@ describe('saving the live center', () => {
 		expect(store.commits).toHaveLength(1);
 		expect((store.snapshotOf('a').root as { activeTabId: string }).activeTabId).toBe(second.id);
 		expect(capture).not.toHaveBeenCalled();
+	});
+
+	it('a burst of center changes is written once, whole and latest, after 150 ms of quiet', async () => {
+		vi.useFakeTimers();
+		const { store, layouts, ops } = setup();
+		store.seed('a', 'A', explorerCenter('/a'), 1);
+		store.activeLayoutId = 'a';
+		await layouts.restoreActive();
+		for (const path of ['/a/1', '/a/2', '/a/3']) {
+			ops.createTab(path);
+			layouts.scheduleSave();
+			await vi.advanceTimersByTimeAsync(100);
+		}
+		// A tab switch inside the burst does not narrow the pending save to the identity.
+		layouts.scheduleActiveIdentitySave();
+		await vi.advanceTimersByTimeAsync(149);
+		expect(store.commits).toEqual([]);
+		await vi.advanceTimersByTimeAsync(1);
+		expect(store.commits).toHaveLength(1);
+		expect(store.snapshotOf('a').tabs).toHaveLength(4);
+	});
+
+	it('leaving the page writes a pending center save at once', async () => {
+		vi.useFakeTimers();
+		const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' as DocumentVisibilityState });
+		const { store, layouts, ops } = setup({ document: doc });
+		store.seed('a', 'A', explorerCenter('/a'), 1);
+		store.activeLayoutId = 'a';
+		await layouts.restoreActive();
+		ops.createTab('/a/1');
+		layouts.scheduleSave();
+		doc.dispatchEvent(new Event('pagehide'));
+		await vi.advanceTimersByTimeAsync(0);
+		expect(store.commits).toHaveLength(1);
+		expect(store.snapshotOf('a').tabs).toHaveLength(2);
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(store.commits).toHaveLength(1);
 	});
 
 	it('a failed background save is reported and kept until a later save succeeds', async () => {

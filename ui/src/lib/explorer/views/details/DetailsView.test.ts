@@ -1,5 +1,5 @@
 import { cleanup, fireEvent } from '@testing-library/svelte';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { getDndManager } from 'brenmoor-ui';
 import type { FileEntry } from '../../file-entry';
@@ -9,6 +9,7 @@ const mountedNames = (container: HTMLElement) =>
 	[...container.querySelectorAll('[role="row"][data-path]')].map((r) => r.querySelector('.details__name-text')?.textContent);
 
 afterEach(() => {
+	vi.useRealTimers();
 	cleanup();
 	document.body.innerHTML = '';
 });
@@ -24,6 +25,51 @@ describe('Details view', () => {
 		expect(rows.length).toBeLessThan(50);
 		expect((container.querySelector('.details__body') as HTMLElement).style.height).toBe(`${100_000 * 42}px`);
 	}, 30_000);
+
+	it('keeps a selected row selected on a second click, a double-click or a click on another cell; a slow second click on the name renames', async () => {
+		vi.useFakeTimers({ toFake: ['Date'] });
+		let now = 1_000_000;
+		vi.setSystemTime(now);
+		const explorer = await paneWith([entry(1), entry(2)]);
+		const { container } = render(explorer);
+		await tick();
+		const vm = explorer.viewManager;
+		const cell = (i: number, column: string) =>
+			container.querySelector(`[role="row"][data-path="${entry(i).path}"] ${column === 'name' ? '.details__name-text' : `[data-column-id="${column}"]`}`) as HTMLElement;
+		const clickAt = async (after: number, target: HTMLElement, init: MouseEventInit = {}) => {
+			now += after;
+			vi.setSystemTime(now);
+			await fireEvent.click(target, init);
+			await settle();
+		};
+		const renameInput = () => container.querySelector('.details__rename');
+
+		await clickAt(0, cell(2, 'size'));
+		expect(vm.selectedPaths).toEqual([entry(2).path]);
+		await clickAt(200, cell(2, 'size'));
+		await clickAt(100, cell(2, 'name'));
+		await fireEvent.dblClick(cell(2, 'name'));
+		await clickAt(2000, cell(2, 'modified'));
+		expect(vm.selectedPaths).toEqual([entry(2).path]);
+		expect(renameInput()).toBeNull();
+
+		// Past the rename window the click only records its time; the next slow one renames.
+		await clickAt(1001, cell(2, 'name'));
+		expect(renameInput()).toBeNull();
+		await clickAt(500, cell(2, 'name'));
+		expect(renameInput()).not.toBeNull();
+		await fireEvent.keyDown(renameInput()!, { key: 'Escape' });
+		await settle();
+
+		// Ctrl on the name keeps a selected row; Ctrl elsewhere in the row toggles it.
+		await clickAt(100, cell(1, 'size'), { ctrlKey: true });
+		expect(vm.selectedPaths).toEqual([entry(2).path, entry(1).path]);
+		await clickAt(100, cell(1, 'name'), { ctrlKey: true });
+		await clickAt(100, cell(2, 'size'));
+		expect(vm.selectedPaths).toEqual([entry(2).path, entry(1).path]);
+		await clickAt(100, cell(1, 'size'), { ctrlKey: true });
+		expect(vm.selectedPaths).toEqual([entry(2).path]);
+	}, 15_000);
 
 	it('sorts on ctrl-click and opens the column menu on a plain click', async () => {
 		const explorer = await paneWith([entry(3), entry(1), entry(2)]);

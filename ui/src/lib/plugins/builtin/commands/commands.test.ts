@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
 import { builtinCommandProviders } from './index';
@@ -125,6 +125,20 @@ describe('rename', () => {
 		expect(s.host.errors).toEqual(['Failed to rename /t/a.txt: File exists (os error 17)']);
 		expect(s.host.events).toEqual([]);
 		expect(s.pane.refreshes).toBe(0);
+	});
+});
+
+describe('open', () => {
+	it('opens the file and announces it, or shows the core’s message when it cannot', async () => {
+		const s = setup();
+		await run(s, 'core.file.open', file('a.txt'));
+		expect(s.host.events).toEqual([{ id: 'core.file.opened', payload: { path: '/t/a.txt' } }]);
+
+		s.host.events.length = 0;
+		vi.mocked(s.host.openPath).mockRejectedValueOnce('No application is registered to open /t/a.txt');
+		await run(s, 'core.file.open', file('a.txt'));
+		expect(s.host.errors).toEqual(['No application is registered to open /t/a.txt']);
+		expect(s.host.events).toEqual([]);
 	});
 });
 

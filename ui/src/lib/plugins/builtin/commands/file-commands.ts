@@ -150,7 +150,12 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 async function openFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
 	const target = ctx.targetFile;
 	if (!target?.is_file || !target.path) return;
-	await host.openPath(target.path);
+	try {
+		await host.openPath(target.path);
+	} catch (err) {
+		host.toastError(errorText(err));
+		return;
+	}
 	host.emit('core.file.opened', { path: target.path });
 }
 

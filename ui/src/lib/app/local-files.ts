@@ -1,0 +1,18 @@
+// Local files reach the page through the server's local-file route.
+import { configureKitPlatform } from 'brenmoor-ui/utils/platform';
+import { encodeHeaderPath } from '$lib/core/bridge';
+
+const LOCAL_FILE_ROUTE = '/__quorex/asset/';
+
+/**
+ * The page's address of an absolute local path. The whole path is percent-encoded, slashes
+ * too, so a "#", "?" or "%" in a name reaches the server as part of the name.
+ */
+export function localFileUrl(path: string): string {
+	return LOCAL_FILE_ROUTE + encodeHeaderPath(path.startsWith('/') ? path.slice(1) : path);
+}
+
+/** Makes the kit's images and file links ask the local-file route. */
+export function configureLocalFiles(): void {
+	configureKitPlatform({ convertFileSrc: localFileUrl });
+}
