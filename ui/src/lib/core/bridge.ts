@@ -1,6 +1,8 @@
 // The one way the interface talks to the core: commands over HTTP, events over a WebSocket.
 
 export type EventHandler<T> = (payload: T) => void;
+/** `accept` asks a command for another form of its reply, where it has one. */
+export type InvokeOptions = { accept?: string };
 export type Unlisten = () => void;
 
 const EVENTS_PATH = '/__quorex/events';
@@ -105,8 +107,10 @@ export class Bridge {
 	private retryTimer: ReturnType<typeof setTimeout> | null = null;
 	private closed = false;
 
-	async invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
-		return this.send<T>(name, JSON.stringify(args ?? {}), { 'Content-Type': 'application/json' });
+	async invoke<T>(name: string, args?: Record<string, unknown>, options: InvokeOptions = {}): Promise<T> {
+		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+		if (options.accept) headers.Accept = options.accept;
+		return this.send<T>(name, JSON.stringify(args ?? {}), headers);
 	}
 
 	async invokeRaw<T>(

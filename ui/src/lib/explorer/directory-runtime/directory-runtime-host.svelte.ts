@@ -2,6 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
 export const LISTING_LOADING_CHROME_DELAY_MS = 100;
@@ -40,7 +41,7 @@ export interface HostPane {
 }
 
 export interface HostBridge {
-	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	invoke<T>(name: string, args?: Record<string, unknown>, options?: { accept?: string }): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
 	toastError(message: string): void;
 	abortThumbnails?(folder: string): void;
@@ -72,6 +73,15 @@ export const shouldKeepStaleListing = (s: { settled: boolean; loadError: string 
 export const shouldShowEmptyFolder = (s: { isPending: boolean; loadError: string | null; visibleCount: number; isSearchLoading: boolean }) =>
 	!s.isSearchLoading && !s.isPending && !s.loadError && s.visibleCount === 0;
 export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => staleRowCount === 0;
+
+/** The open reply in either form: the entries' JSON, or their columns when the core could send them. */
+type DirectoryOpenReply = Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns };
+
+function openResultOf(reply: DirectoryOpenReply): DirectoryOpenResult {
+	if (!reply.entryColumns) return reply as DirectoryOpenResult;
+	const { entryColumns, ...rest } = reply;
+	return { ...rest, entries: expandListingColumns(reply.path, entryColumns) };
+}
 
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
@@ -299,7 +309,9 @@ export class DirectoryRuntimeHost {
 	}
 
 	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<DirectoryOpenResult> {
-		const result = await this.#bridge.invoke<DirectoryOpenResult>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force });
+		const result = openResultOf(
+			await this.#bridge.invoke<DirectoryOpenReply>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force }, { accept: LISTING_COLUMNS_TYPE })
+		);
 		if (this.#buckets.get(bucket.path) === bucket) {
 			bucket.opens++;
 			this.#alias(bucket, result.path);

@@ -132,6 +132,11 @@ export function parentEntryFor(path: string): FileEntry {
 
 const snapshot = <T>(value: T): T => $state.snapshot(value) as T;
 
+const afterPaint = (run: () => void) => {
+	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+	else setTimeout(run, 0);
+};
+
 interface SortRequest {
 	source: FileEntry[];
 	criteria: SortCriteria[];
@@ -285,8 +290,16 @@ export class ViewManager {
 	#startOffThread(request: SortRequest) {
 		if (this.#started === request || !request.job) return;
 		this.#started = request;
-		this.#sorter ??= new OffThreadSorter();
-		this.#sorter.sort(request.source, request.job).then(
+		const sorter = (this.#sorter ??= new OffThreadSorter());
+		// Handing the listing to the worker waits until the first rows are drawn.
+		afterPaint(() => {
+			if (this.#started === request && this.#sorter === sorter) this.#sortOffThread(sorter, request);
+		});
+	}
+
+	#sortOffThread(sorter: OffThreadSorter, request: SortRequest) {
+		if (!request.job) return;
+		sorter.sort(request.source, request.job).then(
 			(sorted) => {
 				// A result for a listing or criteria that have changed since is dropped.
 				if (sorted && this.#request === request) this.#offThread = { request, sorted };
