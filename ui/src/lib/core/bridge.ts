@@ -95,7 +95,76 @@ function isNotFound(message: string): boolean {
 	return /not found/i.test(message) || message === 'HTTP 404';
 }
 
-type Subscription = { handlers: Set<EventHandler<unknown>>; ready: Promise<void> };
+// The head of a frame as the core writes it: {"event":"<name>","payload":<payload>}.
+const FRAME_HEAD = /^\{"event":("(?:[^"\\]|\\.)*"),"payload":/;
+const JSON_STRING = /^"(?:[^"\\]|\\.)*"/;
+
+/**
+ * One event frame, read lazily: its name and the payload's first field can be read from the text
+ * without parsing it, and the payload is parsed on first use.
+ */
+export class EventFrame<T = unknown> {
+	#parsed = false;
+	#payload: T | undefined;
+
+	constructor(
+		readonly event: string,
+		readonly text: string,
+		private readonly payloadAt: number
+	) {}
+
+	/** The payload's first field when it is the string under `key`; undefined otherwise. */
+	leadingString(key: string): string | undefined {
+		if (this.payloadAt < 0) return undefined;
+		const prefix = '{' + JSON.stringify(key) + ':';
+		if (!this.text.startsWith(prefix, this.payloadAt)) return undefined;
+		const token = JSON_STRING.exec(this.text.slice(this.payloadAt + prefix.length, this.payloadAt + prefix.length + 65_536));
+		if (!token) return undefined;
+		try {
+			return JSON.parse(token[0]) as string;
+		} catch {
+			return undefined;
+		}
+	}
+
+	/** The parsed payload; throws MalformedFrame when the frame is not JSON. */
+	payload(): T {
+		if (!this.#parsed) {
+			try {
+				this.#payload = (JSON.parse(this.text) as { payload: T }).payload;
+			} catch (err) {
+				throw new MalformedFrame(String(err));
+			}
+			this.#parsed = true;
+		}
+		return this.#payload as T;
+	}
+}
+
+export class MalformedFrame extends Error {}
+
+/** The frame of a text, its name read from the head when the core wrote it; null when unreadable. */
+function frameOf(text: string): EventFrame | null {
+	const head = FRAME_HEAD.exec(text.slice(0, 1024));
+	if (head) {
+		try {
+			return new EventFrame(JSON.parse(head[1]) as string, text, head[0].length);
+		} catch {
+			return null;
+		}
+	}
+	// Another writer's form: parse it all.
+	let msg: { event?: unknown; payload?: unknown };
+	try {
+		msg = JSON.parse(text);
+	} catch {
+		return null;
+	}
+	return typeof msg?.event === 'string' ? new EventFrame(msg.event, text, -1) : null;
+}
+
+type FrameHandler = (frame: EventFrame) => void;
+type Subscription = { handlers: Set<FrameHandler>; ready: Promise<void> };
 
 /** Holds the event socket and the event subscriptions of one page. */
 export class Bridge {
@@ -143,8 +212,13 @@ export class Bridge {
 		return readReply<T>(res);
 	}
 
-	async listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
-		const own = handler as EventHandler<unknown>;
+	listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+		return this.listenFrames<T>(event, (frame) => handler(frame.payload()));
+	}
+
+	/** Like `listen`, with the frame unparsed: a handler may skip it, or parse only the newest of many. */
+	async listenFrames<T>(event: string, handler: (frame: EventFrame<T>) => void): Promise<Unlisten> {
+		const own = handler as FrameHandler;
 		let sub = this.subscriptions.get(event);
 		if (!sub) {
 			sub = { handlers: new Set(), ready: this.enqueue(event, () => this.register(event)) };
@@ -193,7 +267,7 @@ export class Bridge {
 		}
 	}
 
-	private drop(event: string, sub: Subscription, handler: EventHandler<unknown>, unregister: boolean) {
+	private drop(event: string, sub: Subscription, handler: FrameHandler, unregister: boolean) {
 		sub.handlers.delete(handler);
 		if (sub.handlers.size > 0 || this.subscriptions.get(event) !== sub) return;
 		this.subscriptions.delete(event);
@@ -237,22 +311,20 @@ export class Bridge {
 		}, delay);
 	}
 
+	// A frame for an event nobody here listens to is dropped unparsed: a folder's change can be
+	// tens of megabytes.
 	private dispatch(data: unknown): void {
 		if (typeof data !== 'string') return;
-		let msg: { event?: unknown; payload?: unknown };
-		try {
-			msg = JSON.parse(data);
-		} catch {
-			return;
-		}
-		if (typeof msg?.event !== 'string') return;
-		const sub = this.subscriptions.get(msg.event);
+		const frame = frameOf(data);
+		if (!frame) return;
+		const sub = this.subscriptions.get(frame.event);
 		if (!sub) return;
 		for (const handler of [...sub.handlers]) {
 			try {
-				handler(msg.payload);
+				handler(frame);
 			} catch (err) {
-				console.error(`Handler for ${msg.event} failed:`, err);
+				if (err instanceof MalformedFrame) return;
+				console.error(`Handler for ${frame.event} failed:`, err);
 			}
 		}
 	}
@@ -264,5 +336,6 @@ export const invoke = bridge.invoke.bind(bridge) as Bridge['invoke'];
 export const invokeRaw = bridge.invokeRaw.bind(bridge) as Bridge['invokeRaw'];
 export const invokePlugin = bridge.invokePlugin.bind(bridge) as Bridge['invokePlugin'];
 export const listen = bridge.listen.bind(bridge) as Bridge['listen'];
+export const listenFrames = bridge.listenFrames.bind(bridge) as Bridge['listenFrames'];
 export const emit = bridge.emit.bind(bridge) as Bridge['emit'];
 export const emitTo = bridge.emitTo.bind(bridge) as Bridge['emitTo'];

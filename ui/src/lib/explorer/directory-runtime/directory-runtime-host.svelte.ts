@@ -40,9 +40,19 @@ export interface HostPane {
 	reloadSavedViews?(): Promise<void>;
 }
 
+/** An event frame whose payload is parsed only when asked for (the bridge's `EventFrame`). */
+export interface HostEventFrame<T> {
+	leadingString(key: string): string | undefined;
+	payload(): T;
+}
+
+/** Changes to one folder are applied at most this often; the newest wins and older ones are never parsed. */
+export const CHANGE_APPLY_INTERVAL_MS = 250;
+
 export interface HostBridge {
 	invoke<T>(name: string, args?: Record<string, unknown>, options?: { accept?: string }): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
+	listenFrames?<T>(event: string, handler: (frame: HostEventFrame<T>) => void): Promise<() => void>;
 	toastError(message: string): void;
 	abortThumbnails?(folder: string): void;
 }
@@ -98,6 +108,9 @@ export class DirectoryRuntimeHost {
 	#unlisten: (() => void) | null = null;
 	#registering: Promise<void> | null = null;
 	#bridge: HostBridge;
+	/** Per folder of the core's events: the newest change not yet applied, and when one last was. */
+	#pendingChanges = new Map<string, { frame: HostEventFrame<DirectoryChangePayload>; timer: ReturnType<typeof setTimeout> }>();
+	#lastChangeApplied = new Map<string, number>();
 
 	constructor(bridge: HostBridge) {
 		this.#bridge = bridge;
@@ -243,6 +256,8 @@ export class DirectoryRuntimeHost {
 		this.#unlisten?.();
 		this.#unlisten = null;
 		this.#registering = null;
+		for (const { timer } of this.#pendingChanges.values()) clearTimeout(timer);
+		this.#pendingChanges.clear();
 	}
 
 	#reusable(bucket: PathBucket, force = false): boolean {
@@ -393,8 +408,11 @@ export class DirectoryRuntimeHost {
 	#ensureListener(): Promise<void> {
 		if (this.#unlisten) return Promise.resolve();
 		if (!this.#registering) {
-			this.#registering = this.#bridge
-				.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload))
+			const bridge = this.#bridge;
+			const listening = bridge.listenFrames
+				? bridge.listenFrames<DirectoryChangePayload>('directory-change', (frame) => this.#onChangeFrame(frame))
+				: bridge.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload));
+			this.#registering = listening
 				.then((unlisten) => {
 					this.#unlisten = unlisten;
 				})
@@ -403,6 +421,38 @@ export class DirectoryRuntimeHost {
 				});
 		}
 		return this.#registering;
+	}
+
+	// A frame for a folder no pane here shows is dropped unread; the rest wait for their folder's
+	// next turn, so a folder changing many times a second is parsed and shown a few times.
+	#onChangeFrame(frame: HostEventFrame<DirectoryChangePayload>) {
+		const path = frame.leadingString('path');
+		if (path === undefined) {
+			this.#onChange(frame.payload());
+			return;
+		}
+		if (!this.#holdsEventPath(path)) return;
+		const pending = this.#pendingChanges.get(path);
+		if (pending) {
+			pending.frame = frame;
+			return;
+		}
+		const wait = Math.max(0, (this.#lastChangeApplied.get(path) ?? -Infinity) + CHANGE_APPLY_INTERVAL_MS - Date.now());
+		const timer = setTimeout(() => {
+			const newest = this.#pendingChanges.get(path);
+			this.#pendingChanges.delete(path);
+			if (!newest) return;
+			this.#lastChangeApplied.set(path, Date.now());
+			this.#onChange(newest.frame.payload());
+		}, wait);
+		this.#pendingChanges.set(path, { frame, timer });
+	}
+
+	#holdsEventPath(path: string): boolean {
+		const bucket = this.#buckets.get(path);
+		if (bucket && bucket.boundPaneIds.size > 0) return true;
+		for (const key of this.#aliases.get(path) ?? []) if ((this.#buckets.get(key)?.boundPaneIds.size ?? 0) > 0) return true;
+		return false;
 	}
 
 	#onChange(payload: DirectoryChangePayload) {
