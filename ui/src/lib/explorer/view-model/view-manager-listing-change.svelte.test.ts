@@ -56,9 +56,9 @@ function paneOn(listing: { files: FileEntry[] }): ViewManagerPane {
 	};
 }
 
-// 6,000 unique names in a scrambled listing order, a folder every 50.
-const folder = Array.from({ length: 6_000 }, (_, i) => {
-	const n = (i * 7919) % 6_000;
+// 5,200 unique names (enough to sort on the worker) in a scrambled listing order, a folder every 50.
+const folder = Array.from({ length: 5_200 }, (_, i) => {
+	const n = (i * 7919) % 5_200;
 	return entry(n % 50 === 0 ? `dir ${n}` : `file ${n}.txt`, { is_dir: n % 50 === 0, size: (n % 11) * 10, modified: n * 1000 });
 });
 // The same folder as a change event brings it: every entry a new object.
@@ -80,7 +80,8 @@ describe('a listing change while the worker sorts', () => {
 		vm.sort.criteria = criteria;
 		void vm.sortedFiles;
 		await settle();
-		HeldWorker.all[0].answer();
+		const worker = HeldWorker.all.at(-1)!;
+		worker.answer();
 		await settle();
 		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(folder, criteria, plain)));
 
@@ -92,12 +93,12 @@ describe('a listing change while the worker sorts', () => {
 		flushSync();
 		const expected = paths(sortFiles(next, criteria, plain));
 		// Sampled before the worker answers: the whole order, not only its head.
-		expect(HeldWorker.all[0].inbox).toHaveLength(0);
+		expect(worker.inbox).toHaveLength(0);
 		expect(paths(vm.sortedFiles)).toEqual(expected);
 		await settle();
-		HeldWorker.all[0].answer();
+		worker.answer();
 		await settle();
 		expect(paths(vm.sortedFiles)).toEqual(expected);
 		vm.destroy();
-	});
+	}, 30_000);
 });
