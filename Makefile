@@ -2,7 +2,8 @@
 # make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright)
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
-#                 time to first rows and sort time of 10,000 and 100,000 files in the real program
+#                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
+#                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -60,6 +61,7 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@cmake --build $(TEST_BUILD) --target quorex -j $(JOBS)
 	@cd ui && npm run --silent bench -- explorer-listing
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_first_rows.mjs
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_folder_changes.mjs
 
 clean:
 	rm -rf build

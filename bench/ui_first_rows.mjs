@@ -53,15 +53,38 @@ function installProbe(folder) {
 	}).observe({ type: 'longtask', buffered: true });
 }
 
-// The end of the listing reply that the first rows came from: the last one before them.
-const listingReplyEnd = (page, before) =>
+// The listing request that the first rows came from: the last one answered before them.
+const listingRequest = (page, before) =>
 	page.evaluate((before) => {
-		const ends = performance
+		const last = performance
 			.getEntriesByType('resource')
 			.filter((e) => e.name.includes('/ipc/open_directory_cmd') && e.responseEnd <= before)
-			.map((e) => e.responseEnd);
-		return ends.length ? Math.max(...ends) : null;
+			.sort((a, b) => a.responseEnd - b.responseEnd)
+			.at(-1);
+		return last ? { start: last.startTime, end: last.responseEnd } : null;
 	}, before);
+
+// The bare channel call: `read_directory` on the same folder from the page, until its whole reply
+// is in (and, apart, the time to parse it); the fastest of three runs.
+const bareListing = (page, folder) =>
+	page.evaluate(async (folder) => {
+		let best = null;
+		for (let run = 0; run < 3; run++) {
+			const t0 = performance.now();
+			const res = await fetch('/ipc/read_directory', {
+				method: 'POST',
+				headers: { 'Content-Type': 'application/json' },
+				body: JSON.stringify({ path: folder }),
+				credentials: 'same-origin'
+			});
+			const text = await res.text();
+			const t1 = performance.now();
+			JSON.parse(text);
+			const t2 = performance.now();
+			if (!best || t1 - t0 < best.call) best = { call: t1 - t0, parse: t2 - t1, bytes: text.length };
+		}
+		return best;
+	}, folder);
 
 async function measure(browser, count) {
 	const { folder, names } = await makeFolder(count);
@@ -75,7 +98,7 @@ async function measure(browser, count) {
 		await openInExplorerTab(page, folder);
 		await page.waitForFunction(() => window.__rowsProbe?.firstRowsAt != null, undefined, TIMEOUT);
 		const firstRowsAt = await page.evaluate(() => window.__rowsProbe.firstRowsAt);
-		const replyEnd = await listingReplyEnd(page, firstRowsAt);
+		const request = await listingRequest(page, firstRowsAt);
 
 		const collator = new Intl.Collator(undefined, { numeric: false });
 		const last = [...names].sort(collator.compare).at(-1);
@@ -88,7 +111,16 @@ async function measure(browser, count) {
 			sort: window.__rowsProbe.sawWantAt - window.__rowsProbe.clickAt,
 			longest: window.__rowsProbe.longestTaskDuringSort
 		}));
-		return { count, firstRowsAt, afterReply: replyEnd === null ? null : firstRowsAt - replyEnd, sort, longest };
+		const bare = await bareListing(page, folder);
+		return {
+			count,
+			firstRowsAt,
+			afterRequest: request === null ? null : firstRowsAt - request.start,
+			afterReply: request === null ? null : firstRowsAt - request.end,
+			bare,
+			sort,
+			longest
+		};
 	} finally {
 		await context.close();
 		await quorex.stop();
@@ -102,10 +134,12 @@ const browser = await launchBrowser();
 try {
 	for (const count of SIZES.length ? SIZES : [10_000, 100_000]) {
 		const r = await measure(browser, count);
+		const ratio = r.afterRequest === null ? 'n/a' : `${(r.afterRequest / r.bare.call).toFixed(2)}x`;
 		console.log(
-			`${count.toLocaleString('en')} entries: first rows ${ms(r.firstRowsAt)} after page load ` +
-				`(${ms(r.afterReply)} after the listing reply), name-descending sort ${ms(r.sort)} ` +
-				`(longest main-thread task meanwhile ${ms(r.longest)})`
+			`${count.toLocaleString('en')} entries: first rows ${ms(r.afterRequest)} after the listing request ` +
+				`(${ms(r.firstRowsAt)} after page load, ${ms(r.afterReply)} after the reply); ` +
+				`bare read_directory call ${ms(r.bare.call)} (${(r.bare.bytes / 1e6).toFixed(1)} MB, parse ${ms(r.bare.parse)} more): ` +
+				`ratio ${ratio}; name-descending sort ${ms(r.sort)} (longest main-thread task meanwhile ${ms(r.longest)})`
 		);
 	}
 } finally {

@@ -197,7 +197,7 @@ constexpr auto kCommands = [] {
                    &blocking_cmd<"Directory open task join error: ", open_directory_cmd, AppHandle,
                                  State<directory_runtime::DirectoryRuntimeState, "runtime">, Arg<std::string, "path">,
                                  Arg<std::optional<std::string>, "activeWorkspaceRoot">, Arg<std::optional<bool>, "force">,
-                                 CallingWindow>},
+                                 CallingWindow, AcceptsListingColumns>},
       CommandEntry{"release_directory_cmd",
                    &blocking_cmd<"Directory release task join error: ", release_directory_cmd,
                                  State<directory_runtime::DirectoryRuntimeState, "runtime">, Arg<std::string, "path">,

@@ -2,12 +2,24 @@
 
 namespace quorex::commands {
 
-Result<directory_runtime::DirectoryOpenResult> open_directory_cmd(std::reference_wrapper<shell::App> app,
-                                                                  DirectoryRuntimeParam runtime, std::string path,
-                                                                  std::optional<std::string> active_workspace_root,
-                                                                  std::optional<bool> force, std::string window) {
-  return directory_runtime::open_directory_session(*runtime, app, window, path, std::move(active_workspace_root),
-                                                   force.value_or(false));
+Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
+                                    std::string path, std::optional<std::string> active_workspace_root,
+                                    std::optional<bool> force, std::string window, bool columns) {
+  auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, app, window, path,
+                                                                 std::move(active_workspace_root), force.value_or(false)));
+  if (!columns) return JsonText{QX_TRY(json::to_json(opened))};
+  json::Writer w;
+  w.begin_object();
+  w.key("path");
+  w.string(opened.path);
+  w.key("entryColumns");
+  QX_TRY_VOID(files::write_listing_columns(w, opened.path, opened.entries));
+  w.key("revision");
+  QX_TRY_VOID(json::write_with(w, opened.revision));
+  w.key("folderUnavailable");
+  w.boolean(opened.folder_unavailable);
+  w.end_object();
+  return JsonText{std::move(w).take()};
 }
 
 Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window) {

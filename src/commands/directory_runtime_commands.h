@@ -5,20 +5,30 @@
 #include <optional>
 #include <string>
 
+#include "commands/binding.h"
 #include "core/result.h"
 #include "services/directory_runtime/directory_runtime.h"
+#include "services/files/listing_encoding.h"
 #include "shell/app.h"
 
 namespace quorex::commands {
 
 using DirectoryRuntimeParam = std::shared_ptr<directory_runtime::DirectoryRuntimeState>;
 
+// Whether the call's Accept header asks for the columns form of a listing; never fails.
+struct AcceptsListingColumns {
+  using type = bool;
+  static Result<bool> read(const ArgumentItem& item) {
+    return files::accepts_listing_columns(item.request.headers.get("Accept"));
+  }
+};
+
 // The calling window takes one reference on the folder with each open, watch_directory_cmd
-// or forced re-open, and gives one back with each release or unwatch.
-Result<directory_runtime::DirectoryOpenResult> open_directory_cmd(std::reference_wrapper<shell::App> app,
-                                                                  DirectoryRuntimeParam runtime, std::string path,
-                                                                  std::optional<std::string> active_workspace_root,
-                                                                  std::optional<bool> force, std::string window);
+// or forced re-open, and gives one back with each release or unwatch. The reply carries the
+// entries in their columns form (as "entryColumns") when the call asked for it.
+Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
+                                    std::string path, std::optional<std::string> active_workspace_root,
+                                    std::optional<bool> force, std::string window, bool columns);
 Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
 Status watch_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime, std::string path,
                            std::string window);

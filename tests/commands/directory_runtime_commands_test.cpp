@@ -57,6 +57,28 @@ TEST_F(DirectoryRuntimeCommandsTest, OpenReleaseWatchAndUnwatchThroughTheChannel
   EXPECT_EQ(call("unwatch_directory_cmd", {{"path", key}}), "null");
 }
 
+TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsFormOnlyToACallThatAsksForIt) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "a.txt") << "x";
+  std::filesystem::create_directory(dir.path() / "b");
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+
+  shell::Headers accept;
+  accept.add("Accept", "application/vnd.quorex.listing-columns+json");
+  auto columns = json::parse(shown(app_.call("open_directory_cmd", json({{"path", key}}), nullptr, accept)));
+  EXPECT_EQ(columns.at("path"), key);
+  EXPECT_FALSE(columns.contains("entries"));
+  EXPECT_EQ(columns.at("entryColumns").at("count"), 2);
+  EXPECT_EQ(columns.at("revision"), json({{"filesystemGeneration", 1}}));
+  EXPECT_EQ(columns.at("folderUnavailable"), false);
+
+  shell::Headers plain;
+  plain.add("Accept", "application/json");
+  auto entries = json::parse(shown(app_.call("open_directory_cmd", json({{"path", key}}), nullptr, plain)));
+  EXPECT_FALSE(entries.contains("entryColumns"));
+  EXPECT_EQ(entries.at("entries").size(), 2u);
+}
+
 TEST_F(DirectoryRuntimeCommandsTest, ArgumentFailuresNameTheKey) {
   EXPECT_EQ(call("open_directory_cmd", json::object()),
             "error: invalid args `path` for command `open_directory_cmd`: command open_directory_cmd missing required "

@@ -345,3 +345,37 @@ describe('events', () => {
 		expect(reconnects).toBe(1);
 	});
 });
+
+describe('event frames', () => {
+	it('drops frames nobody listens to unparsed, and lets a frame handler read the leading path before parsing', async () => {
+		stubFetch(() => json(null));
+		const seen: { path: string | undefined; payload?: unknown }[] = [];
+		await bridge.listenFrames<{ path: string }>('directory-change', (frame) => {
+			const path = frame.leadingString('path');
+			seen.push(path === '/keep "q" ü' ? { path, payload: frame.payload() } : { path });
+		});
+		const socket = FakeSocket.instances[0];
+		const parse = vi.spyOn(JSON, 'parse');
+		socket.onmessage?.({ data: '{"event":"metadata-progress","payload":{"path":"/x","entries":[' + '0,'.repeat(1000) + '0]}}' });
+		socket.deliver('directory-change', { path: '/other', entries: [1, 2] });
+		// Only the names' small tokens were parsed.
+		expect(parse.mock.calls.every(([text]) => (text as string).length < 64)).toBe(true);
+		socket.deliver('directory-change', { path: '/keep "q" ü', entries: [3] });
+		parse.mockRestore();
+		socket.deliver('directory-change', { entries: [], path: '/late' });
+		expect(seen).toEqual([{ path: '/other' }, { path: '/keep "q" ü', payload: { path: '/keep "q" ü', entries: [3] } }, { path: undefined }]);
+	});
+
+	it('reads frames of another layout by parsing them, and drops malformed ones quietly', async () => {
+		stubFetch(() => json(null));
+		const seen: unknown[] = [];
+		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+		error.mockClear();
+		await bridge.listen('tick', (p) => seen.push(p));
+		const socket = FakeSocket.instances[0];
+		socket.onmessage?.({ data: '{ "payload": 1, "event": "tick" }' });
+		socket.onmessage?.({ data: '{"event":"tick","payload":{broken' });
+		expect(seen).toEqual([1]);
+		expect(error).not.toHaveBeenCalled();
+	});
+});

@@ -1,6 +1,8 @@
 // The one way the interface talks to the core: commands over HTTP, events over a WebSocket.
 
 export type EventHandler<T> = (payload: T) => void;
+/** `accept` asks a command for another form of its reply, where it has one. */
+export type InvokeOptions = { accept?: string };
 export type Unlisten = () => void;
 
 const EVENTS_PATH = '/__quorex/events';
@@ -93,7 +95,76 @@ function isNotFound(message: string): boolean {
 	return /not found/i.test(message) || message === 'HTTP 404';
 }
 
-type Subscription = { handlers: Set<EventHandler<unknown>>; ready: Promise<void> };
+// The head of a frame as the core writes it: {"event":"<name>","payload":<payload>}.
+const FRAME_HEAD = /^\{"event":("(?:[^"\\]|\\.)*"),"payload":/;
+const JSON_STRING = /^"(?:[^"\\]|\\.)*"/;
+
+/**
+ * One event frame, read lazily: its name and the payload's first field can be read from the text
+ * without parsing it, and the payload is parsed on first use.
+ */
+export class EventFrame<T = unknown> {
+	#parsed = false;
+	#payload: T | undefined;
+
+	constructor(
+		readonly event: string,
+		readonly text: string,
+		private readonly payloadAt: number
+	) {}
+
+	/** The payload's first field when it is the string under `key`; undefined otherwise. */
+	leadingString(key: string): string | undefined {
+		if (this.payloadAt < 0) return undefined;
+		const prefix = '{' + JSON.stringify(key) + ':';
+		if (!this.text.startsWith(prefix, this.payloadAt)) return undefined;
+		const token = JSON_STRING.exec(this.text.slice(this.payloadAt + prefix.length, this.payloadAt + prefix.length + 65_536));
+		if (!token) return undefined;
+		try {
+			return JSON.parse(token[0]) as string;
+		} catch {
+			return undefined;
+		}
+	}
+
+	/** The parsed payload; throws MalformedFrame when the frame is not JSON. */
+	payload(): T {
+		if (!this.#parsed) {
+			try {
+				this.#payload = (JSON.parse(this.text) as { payload: T }).payload;
+			} catch (err) {
+				throw new MalformedFrame(String(err));
+			}
+			this.#parsed = true;
+		}
+		return this.#payload as T;
+	}
+}
+
+export class MalformedFrame extends Error {}
+
+/** The frame of a text, its name read from the head when the core wrote it; null when unreadable. */
+function frameOf(text: string): EventFrame | null {
+	const head = FRAME_HEAD.exec(text.slice(0, 1024));
+	if (head) {
+		try {
+			return new EventFrame(JSON.parse(head[1]) as string, text, head[0].length);
+		} catch {
+			return null;
+		}
+	}
+	// Another writer's form: parse it all.
+	let msg: { event?: unknown; payload?: unknown };
+	try {
+		msg = JSON.parse(text);
+	} catch {
+		return null;
+	}
+	return typeof msg?.event === 'string' ? new EventFrame(msg.event, text, -1) : null;
+}
+
+type FrameHandler = (frame: EventFrame) => void;
+type Subscription = { handlers: Set<FrameHandler>; ready: Promise<void> };
 
 /** Holds the event socket and the event subscriptions of one page. */
 export class Bridge {
@@ -109,8 +180,10 @@ export class Bridge {
 	private reconnectedHandlers = new Set<() => void>();
 	private wasOpen = false;
 
-	async invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
-		return this.send<T>(name, JSON.stringify(args ?? {}), { 'Content-Type': 'application/json' });
+	async invoke<T>(name: string, args?: Record<string, unknown>, options: InvokeOptions = {}): Promise<T> {
+		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+		if (options.accept) headers.Accept = options.accept;
+		return this.send<T>(name, JSON.stringify(args ?? {}), headers);
 	}
 
 	async invokeRaw<T>(
@@ -143,8 +216,13 @@ export class Bridge {
 		return readReply<T>(res);
 	}
 
-	async listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
-		const own = handler as EventHandler<unknown>;
+	listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+		return this.listenFrames<T>(event, (frame) => handler(frame.payload()));
+	}
+
+	/** Like `listen`, with the frame unparsed: a handler may skip it, or parse only the newest of many. */
+	async listenFrames<T>(event: string, handler: (frame: EventFrame<T>) => void): Promise<Unlisten> {
+		const own = handler as FrameHandler;
 		let sub = this.subscriptions.get(event);
 		if (!sub) {
 			sub = { handlers: new Set(), ready: this.enqueue(event, () => this.register(event)) };
@@ -201,7 +279,7 @@ export class Bridge {
 		}
 	}
 
-	private drop(event: string, sub: Subscription, handler: EventHandler<unknown>, unregister: boolean) {
+	private drop(event: string, sub: Subscription, handler: FrameHandler, unregister: boolean) {
 		sub.handlers.delete(handler);
 		if (sub.handlers.size > 0 || this.subscriptions.get(event) !== sub) return;
 		this.subscriptions.delete(event);
@@ -258,22 +336,20 @@ export class Bridge {
 		}
 	}
 
+	// A frame for an event nobody here listens to is dropped unparsed: a folder's change can be
+	// tens of megabytes.
 	private dispatch(data: unknown): void {
 		if (typeof data !== 'string') return;
-		let msg: { event?: unknown; payload?: unknown };
-		try {
-			msg = JSON.parse(data);
-		} catch {
-			return;
-		}
-		if (typeof msg?.event !== 'string') return;
-		const sub = this.subscriptions.get(msg.event);
+		const frame = frameOf(data);
+		if (!frame) return;
+		const sub = this.subscriptions.get(frame.event);
 		if (!sub) return;
 		for (const handler of [...sub.handlers]) {
 			try {
-				handler(msg.payload);
+				handler(frame);
 			} catch (err) {
-				console.error(`Handler for ${msg.event} failed:`, err);
+				if (err instanceof MalformedFrame) return;
+				console.error(`Handler for ${frame.event} failed:`, err);
 			}
 		}
 	}
@@ -286,5 +362,6 @@ export const invokeRaw = bridge.invokeRaw.bind(bridge) as Bridge['invokeRaw'];
 export const invokePlugin = bridge.invokePlugin.bind(bridge) as Bridge['invokePlugin'];
 export const listen = bridge.listen.bind(bridge) as Bridge['listen'];
 export const onReconnected = bridge.onReconnected.bind(bridge) as Bridge['onReconnected'];
+export const listenFrames = bridge.listenFrames.bind(bridge) as Bridge['listenFrames'];
 export const emit = bridge.emit.bind(bridge) as Bridge['emit'];
 export const emitTo = bridge.emitTo.bind(bridge) as Bridge['emitTo'];

@@ -2,6 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
 export const LISTING_LOADING_CHROME_DELAY_MS = 100;
@@ -39,11 +40,21 @@ export interface HostPane {
 	reloadSavedViews?(): Promise<void>;
 }
 
+/** An event frame whose payload is parsed only when asked for (the bridge's `EventFrame`). */
+export interface HostEventFrame<T> {
+	leadingString(key: string): string | undefined;
+	payload(): T;
+}
+
+/** Changes to one folder are applied at most this often; the newest wins and older ones are never parsed. */
+export const CHANGE_APPLY_INTERVAL_MS = 250;
+
 export interface HostBridge {
-	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	invoke<T>(name: string, args?: Record<string, unknown>, options?: { accept?: string }): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
 	/** Calls the handler each time the event channel comes back after it dropped. */
 	onReconnected?(handler: () => void): () => void;
+	listenFrames?<T>(event: string, handler: (frame: HostEventFrame<T>) => void): Promise<() => void>;
 	toastError(message: string): void;
 	abortThumbnails?(folder: string): void;
 }
@@ -79,6 +90,15 @@ export const shouldShowEmptyFolder = (s: { isPending: boolean; loadError: string
 	!s.isSearchLoading && !s.isPending && !s.loadError && s.visibleCount === 0;
 export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => staleRowCount === 0;
 
+/** The open reply in either form: the entries' JSON, or their columns when the core could send them. */
+type DirectoryOpenReply = Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns };
+
+function openResultOf(reply: DirectoryOpenReply): DirectoryOpenResult {
+	if (!reply.entryColumns) return reply as DirectoryOpenResult;
+	const { entryColumns, ...rest } = reply;
+	return { ...rest, entries: expandListingColumns(reply.path, entryColumns) };
+}
+
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
 
@@ -94,6 +114,9 @@ export class DirectoryRuntimeHost {
 	#registering: Promise<void> | null = null;
 	#stopReconnected: (() => void) | null = null;
 	#bridge: HostBridge;
+	/** Per folder of the core's events: the newest change not yet applied, and when one last was. */
+	#pendingChanges = new Map<string, { frame: HostEventFrame<DirectoryChangePayload>; timer: ReturnType<typeof setTimeout> }>();
+	#lastChangeApplied = new Map<string, number>();
 
 	constructor(bridge: HostBridge) {
 		this.#bridge = bridge;
@@ -243,6 +266,8 @@ export class DirectoryRuntimeHost {
 		this.#registering = null;
 		this.#stopReconnected?.();
 		this.#stopReconnected = null;
+		for (const { timer } of this.#pendingChanges.values()) clearTimeout(timer);
+		this.#pendingChanges.clear();
 	}
 
 	// The core released this window's folders when its event channel closed: what the buckets
@@ -323,7 +348,9 @@ export class DirectoryRuntimeHost {
 	/** Opens the folder in the core; `superseded` when a newer listing was applied while the open ran. */
 	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: DirectoryOpenResult; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
-		const result = await this.#bridge.invoke<DirectoryOpenResult>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force });
+		const result = openResultOf(
+			await this.#bridge.invoke<DirectoryOpenReply>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force }, { accept: LISTING_COLUMNS_TYPE })
+		);
 		if (this.#buckets.get(bucket.path) === bucket) {
 			bucket.opens++;
 			this.#alias(bucket, result.path);
@@ -410,8 +437,11 @@ export class DirectoryRuntimeHost {
 	#ensureListener(): Promise<void> {
 		if (this.#unlisten) return Promise.resolve();
 		if (!this.#registering) {
-			this.#registering = this.#bridge
-				.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload))
+			const bridge = this.#bridge;
+			const listening = bridge.listenFrames
+				? bridge.listenFrames<DirectoryChangePayload>('directory-change', (frame) => this.#onChangeFrame(frame))
+				: bridge.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload));
+			this.#registering = listening
 				.then((unlisten) => {
 					this.#unlisten = unlisten;
 				})
@@ -420,6 +450,38 @@ export class DirectoryRuntimeHost {
 				});
 		}
 		return this.#registering;
+	}
+
+	// A frame for a folder no pane here shows is dropped unread; the rest wait for their folder's
+	// next turn, so a folder changing many times a second is parsed and shown a few times.
+	#onChangeFrame(frame: HostEventFrame<DirectoryChangePayload>) {
+		const path = frame.leadingString('path');
+		if (path === undefined) {
+			this.#onChange(frame.payload());
+			return;
+		}
+		if (!this.#holdsEventPath(path)) return;
+		const pending = this.#pendingChanges.get(path);
+		if (pending) {
+			pending.frame = frame;
+			return;
+		}
+		const wait = Math.max(0, (this.#lastChangeApplied.get(path) ?? -Infinity) + CHANGE_APPLY_INTERVAL_MS - Date.now());
+		const timer = setTimeout(() => {
+			const newest = this.#pendingChanges.get(path);
+			this.#pendingChanges.delete(path);
+			if (!newest) return;
+			this.#lastChangeApplied.set(path, Date.now());
+			this.#onChange(newest.frame.payload());
+		}, wait);
+		this.#pendingChanges.set(path, { frame, timer });
+	}
+
+	#holdsEventPath(path: string): boolean {
+		const bucket = this.#buckets.get(path);
+		if (bucket && bucket.boundPaneIds.size > 0) return true;
+		for (const key of this.#aliases.get(path) ?? []) if ((this.#buckets.get(key)?.boundPaneIds.size ?? 0) > 0) return true;
+		return false;
 	}
 
 	#onChange(payload: DirectoryChangePayload) {

@@ -1,7 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { entry } from '../view-model/test-entries';
-import { DirectoryRuntimeHost, TabDirectoryHost, UNAVAILABLE_FOLDER_MESSAGE, type DirectoryOpenResult, type HostPane } from './directory-runtime-host.svelte';
+import {
+	CHANGE_APPLY_INTERVAL_MS,
+	DirectoryRuntimeHost,
+	TabDirectoryHost,
+	UNAVAILABLE_FOLDER_MESSAGE,
+	type DirectoryOpenResult,
+	type HostEventFrame,
+	type HostPane
+} from './directory-runtime-host.svelte';
+import { LISTING_COLUMNS_TYPE } from './listing-encoding';
 
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -215,5 +224,56 @@ describe('DirectoryRuntimeHost', () => {
 		const releasesBefore = core.count('release_directory_cmd');
 		host.unbindPane(p1);
 		expect(core.count('release_directory_cmd') - releasesBefore).toBe(1);
+	});
+
+	it('asks for the columns form of a listing and shows the entries it stands for', async () => {
+		const core = fakeCore(({ path }) => {
+			const { entries: _, ...rest } = listing(path, []);
+			const columns = { count: 2, names: 'a/b', flags: [1, 2], size: [3, 0], created: [null, null], modified: [4, 5], paths: [], symlinkTargets: [], exif: [] };
+			return { ...rest, entryColumns: columns } as never;
+		});
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const p = pane('p1');
+		await host.loadForPane(p, '/t', 'tab1');
+		expect((core.bridge.invoke as unknown as ReturnType<typeof vi.fn>).mock.calls[0][2]).toEqual({ accept: LISTING_COLUMNS_TYPE });
+		expect(p.seen.at(-1)!.files.map((f) => [f.path, f.is_dir, f.size, f.modified])).toEqual([
+			['/t/a', false, 3, 4],
+			['/t/b', true, 0, 5]
+		]);
+	});
+
+	it('parses only the newest change of a held folder per interval and never one for a folder it does not hold', async () => {
+		vi.useFakeTimers();
+		try {
+			const core = fakeCore(({ path }) => listing(path, ['a']));
+			let onFrame: ((f: HostEventFrame<unknown>) => void) | null = null;
+			const parsed: string[] = [];
+			const frame = (path: string, names: string[], generation: number): HostEventFrame<unknown> => ({
+				leadingString: (key) => (key === 'path' ? path : undefined),
+				payload: () => {
+					parsed.push(`${path}@${generation}`);
+					return listing(path, names, generation);
+				}
+			});
+			const bridge = { ...core.bridge, listenFrames: (async (_e: string, h: typeof onFrame) => ((onFrame = h), () => {})) as never };
+			const host = new DirectoryRuntimeHost(bridge);
+			const p = pane('p1');
+			await host.loadForPane(p, '/t', 'tab1');
+			const names = () => host.getBucket('/t')!.files.map((f) => f.name);
+
+			onFrame!(frame('/elsewhere', ['x'], 2));
+			onFrame!(frame('/t', ['a', 'b'], 2));
+			await vi.advanceTimersByTimeAsync(0);
+			expect(names()).toEqual(['a', 'b']);
+			for (let g = 3; g <= 7; g++) onFrame!(frame('/t', ['a', 'b', `c${g}`], g));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS - 10);
+			expect(names()).toEqual(['a', 'b']);
+			await vi.advanceTimersByTimeAsync(10);
+			expect(names()).toEqual(['a', 'b', 'c7']);
+			expect(parsed).toEqual(['/t@2', '/t@7']);
+			host.destroy();
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { asciiCollationKey } from './collation-keys';
+import { asciiCollationKey, compareAsciiCollation } from './collation-keys';
 
 const collator = new Intl.Collator(undefined, { numeric: false });
 const sign = (n: number) => Math.sign(n);
@@ -18,7 +18,9 @@ describe('ASCII collation keys', () => {
 				const [a, b] = [texts[i], texts[j]];
 				const ka = asciiCollationKey(a, collator)!;
 				const kb = asciiCollationKey(b, collator)!;
-				if (sign(collator.compare(a, b)) !== sign(ka < kb ? -1 : ka > kb ? 1 : 0)) mismatches.push(`${a} | ${b}`);
+				const byKeys = sign(ka < kb ? -1 : ka > kb ? 1 : 0);
+				if (sign(collator.compare(a, b)) !== byKeys) mismatches.push(`${a} | ${b}`);
+				if (compareAsciiCollation(a, b, collator) !== byKeys || compareAsciiCollation(b, a, collator) !== -byKeys) mismatches.push(`unbuilt ${a} | ${b}`);
 			}
 		}
 		expect(mismatches).toEqual([]);
@@ -27,5 +29,7 @@ describe('ASCII collation keys', () => {
 	it('gives no key outside printable ASCII', () => {
 		expect(asciiCollationKey('café', collator)).toBeNull();
 		expect(asciiCollationKey('tab\there', collator)).toBeNull();
+		// Either side, before or after the first difference, in the longer text's tail.
+		for (const [a, b] of [['café', 'cafe'], ['b', 'aé'], ['aé', 'b'], ['ab', 'ab\t']]) expect(compareAsciiCollation(a, b, collator)).toBeNull();
 	});
 });

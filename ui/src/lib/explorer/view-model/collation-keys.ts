@@ -49,3 +49,34 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 	// One flat string: comparisons then run over contiguous characters.
 	return String.fromCharCode(...codes);
 }
+
+/**
+ * The order of the two texts' keys without building them (for one pass over a large list), or
+ * null when either holds a character outside printable ASCII.
+ */
+export function compareAsciiCollation(a: string, b: string, collator: Intl.Collator): number | null {
+	weights ??= buildWeights(collator);
+	const { primary, tertiary } = weights;
+	const n = Math.min(a.length, b.length);
+	let order = 0;
+	for (let i = 0; i < n; i++) {
+		const ca = a.charCodeAt(i);
+		const cb = b.charCodeAt(i);
+		if (ca < FIRST || ca > LAST || cb < FIRST || cb > LAST) return null;
+		if (order === 0 && primary[ca - FIRST] !== primary[cb - FIRST]) order = primary[ca - FIRST] < primary[cb - FIRST] ? -1 : 1;
+	}
+	const longer = a.length > b.length ? a : b;
+	for (let i = n; i < longer.length; i++) {
+		const c = longer.charCodeAt(i);
+		if (c < FIRST || c > LAST) return null;
+	}
+	if (order !== 0) return order;
+	// The shorter text's separator sorts before any weight.
+	if (a.length !== b.length) return a.length < b.length ? -1 : 1;
+	for (let i = 0; i < n; i++) {
+		const ta = tertiary[a.charCodeAt(i) - FIRST];
+		const tb = tertiary[b.charCodeAt(i) - FIRST];
+		if (ta !== tb) return ta < tb ? -1 : 1;
+	}
+	return 0;
+}

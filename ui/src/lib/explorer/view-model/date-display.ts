@@ -37,15 +37,30 @@ function relative(ms: number, now: number): string {
 	return rtf.format(units(365 * DAY), 'year');
 }
 
+// Formatters are made once: toLocaleDateString with options builds one on every call.
+const FORMAT_OPTIONS = {
+	full: { year: 'numeric', month: 'long', day: 'numeric' },
+	long: { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' },
+	medium: { year: 'numeric', month: 'short', day: 'numeric' },
+	short: { year: 'numeric', month: 'numeric', day: 'numeric' },
+	time: { hour: '2-digit', minute: '2-digit' }
+} satisfies Record<string, Intl.DateTimeFormatOptions>;
+const formatters = new Map<keyof typeof FORMAT_OPTIONS, Intl.DateTimeFormat>();
+const formatWith = (kind: keyof typeof FORMAT_OPTIONS, date: Date) => {
+	let f = formatters.get(kind);
+	if (!f) formatters.set(kind, (f = new Intl.DateTimeFormat(undefined, FORMAT_OPTIONS[kind])));
+	return f.format(date);
+};
+
 function dateOnly(date: Date, id: DateDisplayAsId): string {
 	const [y, m, d] = [date.getFullYear(), date.getMonth() + 1, date.getDate()];
 	switch (id) {
 		case 'date-full':
-			return date.toLocaleDateString(undefined, { year: 'numeric', month: 'long', day: 'numeric' });
+			return formatWith('full', date);
 		case 'date-long':
-			return date.toLocaleDateString(undefined, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+			return formatWith('long', date);
 		case 'date-medium':
-			return date.toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+			return formatWith('medium', date);
 		case 'date-mdy':
 			return `${m}/${d}/${y}`;
 		case 'date-dmy':
@@ -53,7 +68,7 @@ function dateOnly(date: Date, id: DateDisplayAsId): string {
 		case 'date-ymd':
 			return `${y}/${m}/${d}`;
 		default:
-			return date.toLocaleDateString();
+			return formatWith('short', date);
 	}
 }
 
@@ -69,7 +84,7 @@ export function formatDateRawValue(ms: number | null | undefined, formatId: stri
 		if (id === 'datetime-iso') return date.toISOString();
 		if (id === 'date-iso') return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 		const text = dateOnly(date, id);
-		return includeTime ? `${text}, ${date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' })}` : text;
+		return includeTime ? `${text}, ${formatWith('time', date)}` : text;
 	} catch {
 		return '';
 	}

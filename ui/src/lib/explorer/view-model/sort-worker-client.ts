@@ -141,3 +141,49 @@ export function provisionalOrder(
 	const placed = new Set(top);
 	return top.concat(listed.filter((f) => !placed.has(f)));
 }
+
+/** How many entries may differ for a new listing to keep the shown order while its sort runs. */
+export const KEPT_ORDER_MAX_CHANGES = 256;
+
+// The fields the comparator reads of a listing entry; the pane's other values are keyed by path.
+const sameFacts = (a: FileEntry, b: FileEntry) =>
+	a.name === b.name && a.is_dir === b.is_dir && a.is_file === b.is_file && a.size === b.size && a.modified === b.modified && a.created === b.created;
+
+/**
+ * The shown order carried over to a new listing of the same folder: entries gone or changed drop
+ * out, new and changed ones go in by binary search with `compare`. Null when more than `max`
+ * entries differ, so a listing of another folder gets its own provisional order.
+ */
+export function keepShownOrder(
+	shown: readonly FileEntry[],
+	files: readonly FileEntry[],
+	compare: (a: FileEntry, b: FileEntry) => number,
+	max = KEPT_ORDER_MAX_CHANGES
+): FileEntry[] | null {
+	const listed = files.filter((f) => f.is_dir || f.is_file);
+	if (Math.abs(listed.length - shown.length) > max) return null;
+	const fresh = new Map<string, FileEntry>();
+	for (const f of listed) fresh.set(f.path, f);
+	if (fresh.size !== listed.length) return null;
+	const kept: FileEntry[] = [];
+	let dropped = 0;
+	for (const old of shown) {
+		const now = fresh.get(old.path);
+		if (now && sameFacts(old, now)) {
+			kept.push(now);
+			fresh.delete(old.path);
+		} else if (++dropped > max) return null;
+	}
+	if (fresh.size > max) return null;
+	for (const entry of fresh.values()) {
+		let lo = 0;
+		let hi = kept.length;
+		while (lo < hi) {
+			const mid = (lo + hi) >> 1;
+			if (compare(entry, kept[mid]) < 0) hi = mid;
+			else lo = mid + 1;
+		}
+		kept.splice(lo, 0, entry);
+	}
+	return kept;
+}

@@ -189,7 +189,8 @@ describe('the view manager with a sort worker', () => {
 		calendarDefaultDateSource: () => 'modified',
 		openFileTab: () => {}
 	});
-	const settle = () => new Promise((r) => setTimeout(r, 0));
+	// The listing goes to the worker once the first rows are drawn.
+	const settle = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
 
 	it('shows a new listing\'s first rows at once and keeps the shown order for a new sort until the worker answers', async () => {
 		vi.stubGlobal('Worker', FakeWorker);
@@ -197,12 +198,14 @@ describe('the view manager with a sort worker', () => {
 		const ascending = sortFiles(files, nameAsc, plain);
 		const first = paths(vm.sortedFiles);
 		expect(first.slice(0, 100)).toEqual(paths(ascending.slice(0, 100)));
+		await settle();
 		const worker = FakeWorker.all[0];
 		expect(worker.inbox).toHaveLength(1);
 
 		vm.toggleSortOrder();
 		flushSync();
 		expect(paths(vm.sortedFiles)).toEqual(first);
+		await settle();
 		// The answer for the old order is dropped.
 		worker.answer();
 		await settle();

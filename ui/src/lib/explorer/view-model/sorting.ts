@@ -3,7 +3,7 @@
 import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
 import { getExtension } from 'brenmoor-ui/utils/paths';
 import { isParentEntry, type FileEntry } from '../file-entry';
-import { asciiCollationKey } from './collation-keys';
+import { asciiCollationKey, compareAsciiCollation } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -216,13 +216,10 @@ export function compareBy(a: FileEntry, b: FileEntry, property: string, context:
 	return 0;
 }
 
-// Keys made afresh on each comparison: the same order as the cached ones, without keeping a key
-// per entry, for one pass over a large list.
+// The order of the cached keys without building or keeping a key per entry, for one pass over a
+// large list.
 function compareUncachedNames(a: FileEntry, b: FileEntry): number {
-	const ka = asciiCollationKey(a.name, collator);
-	const kb = ka === null ? null : asciiCollationKey(b.name, collator);
-	if (ka !== null && kb !== null) return ka < kb ? -1 : ka > kb ? 1 : 0;
-	return collator.compare(a.name, b.name);
+	return compareAsciiCollation(a.name, b.name, collator) ?? collator.compare(a.name, b.name);
 }
 
 /** The comparator of the criteria; names compare by cached keys, or by keys made per comparison. */

@@ -8,8 +8,8 @@ import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
-import { OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder } from './sort-worker-client';
-import { sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
+import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder } from './sort-worker-client';
+import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
 
@@ -132,6 +132,16 @@ export function parentEntryFor(path: string): FileEntry {
 
 const snapshot = <T>(value: T): T => $state.snapshot(value) as T;
 
+const afterPaint = (run: () => void) => {
+	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+	else setTimeout(run, 0);
+};
+
+const sameOrdering = (a: SortRequest, b: SortRequest) =>
+	a.context.foldersFirst === b.context.foldersFirst &&
+	a.criteria.length === b.criteria.length &&
+	a.criteria.every((c, i) => c.property === b.criteria[i].property && c.order === b.criteria[i].order);
+
 interface SortRequest {
 	source: FileEntry[];
 	criteria: SortCriteria[];
@@ -232,7 +242,7 @@ export class ViewManager {
 	#sorterFailed = $state(false);
 	#offThread = $state.raw<{ request: SortRequest; sorted: FileEntry[] } | null>(null);
 	#started: SortRequest | null = null;
-	#shown: { source: FileEntry[]; sorted: FileEntry[] } | null = null;
+	#shown: { request: SortRequest; sorted: FileEntry[] } | null = null;
 
 	#visibleEntries(): { source: FileEntry[]; parent: FileEntry | null } {
 		const pane = this.#pane;
@@ -273,21 +283,35 @@ export class ViewManager {
 			if (done?.request === request) sorted = done.sorted;
 			else {
 				this.#startOffThread(request);
-				// The same entries in a new order keep their current order until the worker answers;
-				// a new listing shows its first rows in their final place at once.
+				// The same entries in a new order keep their current order until the worker answers, and
+				// so does a listing that differs from the shown one by a few entries (those placed by
+				// the comparator); any other listing shows its first rows in their final place at once.
 				const shown = this.#shown;
-				sorted = shown?.source === request.source ? shown.sorted : provisionalOrder(request.source, request.criteria, request.context);
+				sorted =
+					shown?.request.source === request.source
+						? shown.sorted
+						: ((shown && sameOrdering(shown.request, request)
+								? keepShownOrder(shown.sorted, request.source, createComparator(request.criteria, request.context))
+								: null) ?? provisionalOrder(request.source, request.criteria, request.context));
 			}
 		}
-		this.#shown = { source: request.source, sorted };
+		this.#shown = { request, sorted };
 		return request.parent ? [request.parent, ...sorted] : sorted;
 	}
 
 	#startOffThread(request: SortRequest) {
 		if (this.#started === request || !request.job || this.#destroyed) return;
 		this.#started = request;
-		this.#sorter ??= new OffThreadSorter();
-		this.#sorter.sort(request.source, request.job).then(
+		const sorter = (this.#sorter ??= new OffThreadSorter());
+		// Handing the listing to the worker waits until the first rows are drawn.
+		afterPaint(() => {
+			if (this.#started === request && this.#sorter === sorter) this.#sortOffThread(sorter, request);
+		});
+	}
+
+	#sortOffThread(sorter: OffThreadSorter, request: SortRequest) {
+		if (!request.job) return;
+		sorter.sort(request.source, request.job).then(
 			(sorted) => {
 				// A result for a listing or criteria that have changed since is dropped.
 				if (sorted && this.#request === request) this.#offThread = { request, sorted };

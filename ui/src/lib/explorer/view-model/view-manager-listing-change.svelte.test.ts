@@ -1,0 +1,104 @@
+import { flushSync } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { FileEntry } from '../file-entry';
+import { SortJobRunner, type SortJob } from './sort-job';
+import { sortFiles, type SortContext, type SortCriteria } from './sorting';
+import { entry } from './test-entries';
+import { ViewManager, type ViewManagerPane } from './view-manager.svelte';
+import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+
+/** A worker that answers in the same thread when the test says so. */
+class HeldWorker {
+	static all: HeldWorker[] = [];
+	onmessage: ((e: MessageEvent) => void) | null = null;
+	onerror = null;
+	onmessageerror = null;
+	inbox: { id: number; job: SortJob }[] = [];
+	runner = new SortJobRunner();
+	constructor() {
+		HeldWorker.all.push(this);
+	}
+	postMessage(message: { id: number; job: SortJob }) {
+		this.inbox.push(structuredClone(message));
+	}
+	answer() {
+		const { id, job } = this.inbox.shift()!;
+		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
+	}
+	terminate() {}
+}
+
+const settle = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
+const paths = (files: readonly FileEntry[]) => files.map((f) => f.path);
+const plain: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+
+function paneOn(listing: { files: FileEntry[] }): ViewManagerPane {
+	return {
+		id: 'pane-1',
+		pickerMode: false,
+		currentPath: () => '/t',
+		shallowListing: () => listing.files,
+		recursiveListing: () => null,
+		search: () => ({ active: false, hits: [], basePath: '' }),
+		workspace: () => NO_WORKSPACE,
+		metadata: () => NO_METADATA,
+		metadataColumns: () => [],
+		allMetadataFields: () => [],
+		preferences: () => ({}),
+		applyColumnFactoryForMode: () => {},
+		closeSortFilterPanel: () => {},
+		requestActiveViewSemanticDemand: () => {},
+		releaseActiveViewSemanticDemand: () => {},
+		saveAutomaticState: () => {},
+		setLastSelectedPath: () => {},
+		calendarDefaultDateSource: () => 'modified',
+		openFileTab: () => {}
+	};
+}
+
+// 5,200 unique names (enough to sort on the worker) in a scrambled listing order, a folder every 50.
+const folder = Array.from({ length: 5_200 }, (_, i) => {
+	const n = (i * 7919) % 5_200;
+	return entry(n % 50 === 0 ? `dir ${n}` : `file ${n}.txt`, { is_dir: n % 50 === 0, size: (n % 11) * 10, modified: n * 1000 });
+});
+// The same folder as a change event brings it: every entry a new object.
+const relisted = (files: FileEntry[]) => files.map((f) => ({ ...f }));
+
+describe('a listing change while the worker sorts', () => {
+	afterEach(() => {
+		vi.unstubAllGlobals();
+		HeldWorker.all = [];
+	});
+
+	it.each<[string, SortCriteria[]]>([
+		['name ascending', [{ property: 'name', order: 'asc' }]],
+		['size descending', [{ property: 'size', order: 'desc' }]]
+	])('keeps every row in its sorted place, past the first screen too, until the worker answers (%s)', async (_, criteria) => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const listing = $state({ files: folder });
+		const vm = new ViewManager(paneOn(listing));
+		vm.sort.criteria = criteria;
+		void vm.sortedFiles;
+		await settle();
+		const worker = HeldWorker.all.at(-1)!;
+		worker.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(folder, criteria, plain)));
+
+		// A few entries go, come and change; the rest are new objects with the same facts.
+		const next = relisted(folder).filter((f) => f.name !== 'file 4321.txt' && f.name !== 'dir 1500');
+		next.push(entry('file 4321.5.txt', { size: 35, modified: 1 }), entry('aaa new', { is_dir: true }), entry('zzz new.txt', { size: 999 }));
+		next[10] = { ...next[10], size: next[10].size + 5 };
+		listing.files = next;
+		flushSync();
+		const expected = paths(sortFiles(next, criteria, plain));
+		// Sampled before the worker answers: the whole order, not only its head.
+		expect(worker.inbox).toHaveLength(0);
+		expect(paths(vm.sortedFiles)).toEqual(expected);
+		await settle();
+		worker.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(expected);
+		vm.destroy();
+	}, 30_000);
+});
