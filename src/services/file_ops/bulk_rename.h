@@ -47,6 +47,8 @@ struct BulkRenameSteps {
   std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
   // Tells the Folder Store that a folder moved; absent when there is no store to tell.
   std::function<Status(const std::filesystem::path& from, const std::filesystem::path& to)> update_folder_store_paths;
+  // Where the rename's journal is kept while it runs; none keeps no journal.
+  std::optional<std::filesystem::path> journal_folder;
 };
 
 // The real renames (never replacing), without a Folder Store.
