@@ -1,9 +1,9 @@
 // The freedesktop.org trash: the home trash $XDG_DATA_HOME/Trash for items on its file system,
 // else $topdir/.Trash/$uid (when the administrator made .Trash sticky) or $topdir/.Trash-$uid.
 // Each item gets an info/<name>.trashinfo, created exclusively, before it moves to files/<name>.
-// Every trash folder is opened without following links and used only when it belongs to us and
-// nobody else may write to it: another user could otherwise pre-create $topdir/.Trash-$uid and
-// receive our files. Without such a folder the item is not trashed at all.
+// Every trash folder on another file system is opened without following links and used only
+// when it is ours and nobody else may write to it: another user could otherwise pre-create
+// $topdir/.Trash-$uid and receive our files. Without such a folder the item is not trashed.
 // Written here rather than through GIO because GLib reads XDG_DATA_HOME only once per process.
 
 #include "platform/trash.h"
@@ -45,26 +45,27 @@ fs::path data_home() {
   return fs::path(home != nullptr ? home : "/") / ".local" / "share";
 }
 
-// Opens (creating when missing) the folder `name` under `parent`, never through a link, and
-// only when it is ours and closed to everyone else's writes.
-UniqueFd open_private_dir(int parent, const char* name) {
+enum class Trust { own_home, checked };
+
+// Opens (creating when missing) the folder `name` under `parent`. A folder outside the home
+// is used only when it is not a link, is ours and is closed to everyone else's writes.
+UniqueFd open_private_dir(int parent, const char* name, Trust trust) {
   if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return {};
-  UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const int no_link = trust == Trust::checked ? O_NOFOLLOW : 0;
+  UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC));
   if (!fd) return {};
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return {};
-  }
+  if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  if (trust == Trust::checked && (info.st_uid != ::getuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)) return {};
   return fd;
 }
 
 // The trash under `parent`/`name`, with its files/ and info/ folders open.
-std::optional<TrashDir> open_trash(int parent, const char* name, fs::path root, fs::path top) {
-  UniqueFd dir = open_private_dir(parent, name);
+std::optional<TrashDir> open_trash(int parent, const char* name, fs::path root, fs::path top, Trust trust) {
+  UniqueFd dir = open_private_dir(parent, name, trust);
   if (!dir) return std::nullopt;
-  UniqueFd files = open_private_dir(dir.get(), "files");
-  UniqueFd info = open_private_dir(dir.get(), "info");
+  UniqueFd files = open_private_dir(dir.get(), "files", trust);
+  UniqueFd info = open_private_dir(dir.get(), "info", trust);
   if (!files || !info) return std::nullopt;
   return TrashDir{std::move(root), std::move(top), std::move(files), std::move(info)};
 }
@@ -94,7 +95,7 @@ std::optional<TrashDir> trash_for(const fs::path& item, dev_t device) {
   if (home_device && *home_device == device) {
     UniqueFd home(::open(data_home().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!home) return std::nullopt;
-    return open_trash(home.get(), "Trash", data_home() / "Trash", {});
+    return open_trash(home.get(), "Trash", data_home() / "Trash", {}, Trust::own_home);
   }
   fs::path top = mount_point_of(item, device);
   UniqueFd top_fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -105,10 +106,10 @@ std::optional<TrashDir> trash_for(const fs::path& item, dev_t device) {
   UniqueFd shared(::openat(top_fd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat shared_info {};
   if (shared && ::fstat(shared.get(), &shared_info) == 0 && (shared_info.st_mode & S_ISVTX)) {
-    if (auto own = open_trash(shared.get(), uid.c_str(), top / ".Trash" / uid, top)) return own;
+    if (auto own = open_trash(shared.get(), uid.c_str(), top / ".Trash" / uid, top, Trust::checked)) return own;
   }
   const std::string own_name = ".Trash-" + uid;
-  return open_trash(top_fd.get(), own_name.c_str(), top / own_name, top);
+  return open_trash(top_fd.get(), own_name.c_str(), top / own_name, top, Trust::checked);
 }
 
 std::string escape_path(const std::string& path) {
