@@ -43,58 +43,10 @@ BulkRenameFailed validation_failure(std::string message) {
   return BulkRenameFailed{std::move(message), BulkRenamePhase::validation, {}};
 }
 
-// The journal of one run, written before each phase that renames; inert without a folder.
-class Journal {
- public:
-  Journal(const BulkRenameSteps& steps) {
-    if (steps.journal_folder) file_ = *steps.journal_folder / (Uuid::random_v4().to_string() + ".journal");
-  }
-
-  // Records where every item is headed before the first of them moves.
-  Status begin(const std::vector<BulkRenamePlanEntry>& entries, const std::vector<fs::path>& staged) {
-    if (!file_) return {};
-    record_.entries.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      struct stat info {};
-      if (::lstat(entries[i].original_path.c_str(), &info) != 0) {
-        return fail(fmt::format("Could not stage {}: {}", entries[i].source, io_error_text(errno)));
-      }
-      record_.entries.push_back({entries[i].original_path, staged[i], entries[i].destination_path, std::nullopt,
-                                 static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-    }
-    return write();
-  }
-
-  Status committed() {
-    record_.state = BulkRenameJournalState::committed;
-    return write();
-  }
-
-  Status rolling_back(const std::vector<std::optional<fs::path>>& rollback) {
-    if (!file_) return {};
-    record_.state = BulkRenameJournalState::pending;
-    for (std::size_t i = 0; i < rollback.size() && i < record_.entries.size(); ++i) record_.entries[i].rollback = rollback[i];
-    return write();
-  }
-
-  void finish() {
-    if (!file_) return;
-    std::error_code ignored;
-    fs::remove(*file_, ignored);
-    (void)sync_directory(file_->parent_path());
-  }
-
- private:
-  Status write() {
-    if (!file_) return {};
-    auto written = write_bulk_rename_journal(*file_, record_);
-    if (!written) return fail("Could not write the bulk rename journal: " + written.error());
-    return {};
-  }
-
-  std::optional<fs::path> file_;
-  BulkRenameJournal record_;
-};
+BulkRenameJournalFile journal_for(const BulkRenameSteps& steps) {
+  if (!steps.journal_folder) return BulkRenameJournalFile({});
+  return BulkRenameJournalFile(*steps.journal_folder / (Uuid::random_v4().to_string() + ".journal"));
+}
 
 // Flushes the renames made in the items' folders.
 void sync_folders(const std::vector<BulkRenamePlanEntry>& entries) {
@@ -110,7 +62,7 @@ void sync_folders(const std::vector<BulkRenamePlanEntry>& entries) {
 // Moves every item aside under names chosen (and journalled) before the first move; the
 // message of the first failure, none when all are staged.
 std::optional<std::string> stage_all(std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
-                                     Journal& journal) {
+                                     BulkRenameJournalFile& journal) {
   std::vector<fs::path> staged;
   for (std::size_t position = 0; position < entries.size(); ++position) {
     auto folder = parent_folder(entries[position].original_path);
@@ -169,10 +121,9 @@ Result<fs::path> reserve_temporary_rename_path(const fs::path& folder, std::stri
   return fail(fmt::format("Could not reserve a temporary rename path in {}", path_text(folder)));
 }
 
-namespace {
-
-BulkRenameFailed roll_back(std::string message, BulkRenamePhase phase, std::vector<BulkRenamePlanEntry>& entries,
-                           const BulkRenameSteps& steps, Journal* journal) {
+BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,
+                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
+                                            BulkRenameJournalFile* journal) {
   std::map<std::size_t, std::string> failures;
   // Every hidden name is chosen, and journalled, before the first rename.
   std::vector<std::optional<fs::path>> aside(entries.size());
@@ -224,24 +175,17 @@ BulkRenameFailed roll_back(std::string message, BulkRenamePhase phase, std::vect
   return failed;
 }
 
-}  // namespace
-
-BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,
-                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps) {
-  return roll_back(std::move(message), phase, entries, steps, nullptr);
-}
-
 BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& paths, const BulkRenameSteps& steps) {
   auto plan = plan_bulk_rename(paths);
   if (!plan) return validation_failure(std::move(plan).error());
   auto& entries = *plan;
 
-  Journal journal(steps);
+  BulkRenameJournalFile journal = journal_for(steps);
   if (auto failure = stage_all(entries, steps, journal)) {
-    return roll_back(std::move(*failure), BulkRenamePhase::staging, entries, steps, &journal);
+    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::staging, entries, steps, &journal);
   }
   if (auto failure = commit_all(entries, steps)) {
-    return roll_back(std::move(*failure), BulkRenamePhase::commit, entries, steps, &journal);
+    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::commit, entries, steps, &journal);
   }
   sync_folders(entries);
   // Every item is at its destination: from here on a crash keeps the rename.
@@ -264,8 +208,9 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
         updated.push_back(position);
         continue;
       }
-      auto failed = roll_back(fmt::format("Could not update Workspace Folder paths: {}", recorded.error()),
-                              BulkRenamePhase::registry, entries, steps, &journal);
+      auto failed = stage_bulk_rename_rollback(
+          fmt::format("Could not update Workspace Folder paths: {}", recorded.error()), BulkRenamePhase::registry,
+          entries, steps, &journal);
       // The store must not keep paths the disk no longer has: items back in place take
       // their old store paths again, latest update first.
       for (auto it = updated.rbegin(); it != updated.rend(); ++it) {

@@ -64,9 +64,14 @@ Result<std::filesystem::path> reserve_temporary_rename_path(const std::filesyste
 
 BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& paths, const BulkRenameSteps& steps);
 
-// Undoes the moves recorded in `entries` and answers the failed outcome.
+class BulkRenameJournalFile;
+
+// Undoes the moves recorded in `entries` and answers the failed outcome. With a journal, the
+// rollback's hidden names are journalled before its first rename, and the journal goes at
+// the end.
 BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,
-                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps);
+                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
+                                            BulkRenameJournalFile* journal = nullptr);
 
 // The reply text of either form.
 Result<std::string> encode_bulk_rename_outcome_reply(const BulkRenameBackendOutcome& outcome);

@@ -60,7 +60,7 @@ bool is_item(const fs::path& path, const BulkRenameJournalEntry& entry) {
 }
 
 // Rolls back one pending journal; the texts of what stayed out of place.
-std::vector<std::string> roll_back(const BulkRenameJournal& journal) {
+std::vector<std::string> roll_back(const fs::path& file, const BulkRenameJournal& journal) {
   std::vector<BulkRenamePlanEntry> entries;
   std::vector<std::string> problems;
   for (const BulkRenameJournalEntry& item : journal.entries) {
@@ -85,8 +85,9 @@ std::vector<std::string> roll_back(const BulkRenameJournal& journal) {
     }
     entries.push_back(std::move(entry));
   }
-  BulkRenameFailed outcome =
-      stage_bulk_rename_rollback("interrupted", BulkRenamePhase::rollback, entries, disk_bulk_rename_steps());
+  BulkRenameJournalFile again(file, journal);
+  BulkRenameFailed outcome = stage_bulk_rename_rollback("interrupted", BulkRenamePhase::rollback, entries,
+                                                        disk_bulk_rename_steps(), &again);
   for (const BulkRenameRecoveryPath& left : outcome.recovery) {
     problems.push_back(fmt::format("{}: left at {}: {}", left.original_path, left.current_path.value_or("(nothing)"),
                                    left.error));
@@ -98,6 +99,47 @@ std::vector<std::string> roll_back(const BulkRenameJournal& journal) {
 }
 
 }  // namespace
+
+Status BulkRenameJournalFile::begin(const std::vector<BulkRenamePlanEntry>& entries, const std::vector<fs::path>& staged) {
+  if (file_.empty()) return {};
+  record_ = {};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    struct stat info {};
+    if (::lstat(entries[i].original_path.c_str(), &info) != 0) {
+      return fail(fmt::format("Could not stage {}: {}", entries[i].source, io_error_text(errno)));
+    }
+    record_.entries.push_back({entries[i].original_path, staged[i], entries[i].destination_path, std::nullopt,
+                               static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  }
+  return write();
+}
+
+Status BulkRenameJournalFile::committed() {
+  record_.state = BulkRenameJournalState::committed;
+  return write();
+}
+
+Status BulkRenameJournalFile::rolling_back(const std::vector<std::optional<fs::path>>& names) {
+  record_.state = BulkRenameJournalState::pending;
+  for (std::size_t i = 0; i < names.size() && i < record_.entries.size(); ++i) {
+    if (names[i]) record_.entries[i].rollback = names[i];
+  }
+  return write();
+}
+
+void BulkRenameJournalFile::finish() {
+  if (file_.empty()) return;
+  std::error_code ignored;
+  fs::remove(file_, ignored);
+  (void)sync_directory(file_.parent_path());
+}
+
+Status BulkRenameJournalFile::write() {
+  if (file_.empty()) return {};
+  auto written = write_bulk_rename_journal(file_, record_);
+  if (!written) return fail("Could not write the bulk rename journal: " + written.error());
+  return {};
+}
 
 Status write_bulk_rename_journal(const fs::path& file, const BulkRenameJournal& journal) {
   std::string text(kHeader);
@@ -150,7 +192,7 @@ std::vector<std::string> recover_bulk_renames(const fs::path& folder) {
       continue;
     }
     if (journal->state == BulkRenameJournalState::pending) {
-      auto left = roll_back(*journal);
+      auto left = roll_back(file, *journal);
       problems.insert(problems.end(), left.begin(), left.end());
     }
     fs::remove(file, error);

@@ -36,6 +36,31 @@ struct BulkRenameJournal {
   friend bool operator==(const BulkRenameJournal&, const BulkRenameJournal&) = default;
 };
 
+struct BulkRenamePlanEntry;
+
+// The journal file of one run, rewritten before each phase that renames. An empty path keeps
+// no journal (every step then succeeds at once).
+class BulkRenameJournalFile {
+ public:
+  explicit BulkRenameJournalFile(std::filesystem::path file, BulkRenameJournal record = {})
+      : file_(std::move(file)), record_(std::move(record)) {}
+
+  // Records every item's identity and paths before the first of them moves.
+  Status begin(const std::vector<BulkRenamePlanEntry>& entries, const std::vector<std::filesystem::path>& staged);
+  // Every item is at its destination: from here on a crash keeps the rename.
+  Status committed();
+  // The rollback's hidden names (by plan position), before its first rename.
+  Status rolling_back(const std::vector<std::optional<std::filesystem::path>>& names);
+  // The rename is settled: the journal goes.
+  void finish();
+
+ private:
+  Status write();
+
+  std::filesystem::path file_;
+  BulkRenameJournal record_;
+};
+
 // Replaces the journal file whole and syncs it and its folder (created when missing).
 Status write_bulk_rename_journal(const std::filesystem::path& file, const BulkRenameJournal& journal);
 Result<BulkRenameJournal> read_bulk_rename_journal(const std::filesystem::path& file);
