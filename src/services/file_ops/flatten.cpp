@@ -71,7 +71,7 @@ Result<std::vector<FlattenMove>> flatten_directory(const std::string& path, cons
   for (const fs::path& entry : entries) {
     struct stat own {};
     if (::lstat(entry.c_str(), &own) != 0) return fail_after(io_error_text(errno));
-    const std::string& name = entry.filename().native();
+    const std::string name = entry.filename().native();
     auto target = move_up(entry, parent, name);
     if (!target) {
       std::string cause = target.error() == EEXIST && !unique_destination_path(parent, name)
