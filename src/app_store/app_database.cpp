@@ -105,6 +105,10 @@ Result<sqlite::Database> create_app_db(const fs::path& path) {
     return fail("Failed to create app.db: " + io_error_text(errno));
   }
   ::close(fd);
+  if (auto cleared = sqlite::remove_stale_database_files(path); !cleared) {
+    remove_app_db_files(path);
+    return fail("Failed to remove stale " + cleared.error().path.string() + ": " + io_error_text(cleared.error().error));
+  }
   auto created = populate(path);
   if (!created) remove_app_db_files(path);
   return created;

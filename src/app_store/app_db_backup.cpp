@@ -81,6 +81,10 @@ Status write_app_database_backup(AppDbState& state, const fs::path& target) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail("Failed to create app.db backup: " + io_error_text(errno));
     ::close(fd);
+    if (auto cleared = sqlite::remove_stale_database_files(target); !cleared) {
+      remove_backup_files(target);
+      return fail("Failed to create app.db backup: " + io_error_text(cleared.error().error));
+    }
     auto copied = copy_into(source, target);
     if (!copied) remove_backup_files(target);
     return copied;

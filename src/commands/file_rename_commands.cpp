@@ -1,6 +1,7 @@
 #include "commands/file_rename_commands.h"
 
 #include "folder_store/workspace_moves.h"
+#include "lib/rename_recovery.h"
 #include "services/file_ops/bulk_rename_staging.h"
 #include "services/file_ops/path_text.h"
 #include "services/file_ops/registry_updates.h"
@@ -45,6 +46,7 @@ Result<JsonText> validate_bulk_rename_paths_cmd(std::vector<services::file_ops::
 Result<JsonText> bulk_rename_paths_cmd(std::shared_ptr<folder_store::FolderStore> folder_store,
                                        std::vector<services::file_ops::BulkRenamePath> paths) {
   auto steps = services::file_ops::disk_bulk_rename_steps();
+  if (auto journals = lib::bulk_rename_journal_dir()) steps.journal_folder = std::move(*journals);
   steps.update_folder_store_paths = [&store = *folder_store](const std::filesystem::path& from,
                                                              const std::filesystem::path& to) -> Status {
     return services::file_ops::update_folder_store_paths(store, services::file_ops::path_text(from),

@@ -33,6 +33,11 @@ ProfileResult<void> reserve_path(const fs::path& path) {
         ProfileStoreError::io("failed to reserve profile store path", std::error_code(errno, std::generic_category())));
   }
   ::close(fd);
+  if (auto cleared = sqlite::remove_stale_database_files(path); !cleared) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return tl::unexpected(ProfileStoreError::io("failed to remove stale " + cleared.error().path.string(), cleared.error().error));
+  }
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
+#include "lib/rename_recovery.h"
 #include "lib/startup_context.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
@@ -178,6 +179,7 @@ int run(std::vector<std::string> args) {
       return 0;  // handed over to the running instance
     } else {
       instance = std::move(*acquired);
+      recover_interrupted_bulk_renames();  // only the instance that owns the home
     }
   }
 

@@ -15,12 +15,22 @@ FsStatus rename_no_replace(const std::filesystem::path& from, const std::filesys
 // Renames, replacing an existing file at the target.
 FsStatus rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-enum class CopyTarget { CreateNew, Replace };
+enum class Sync { no, yes };
 
-// Copies a file's contents (following a link at `from`), its permission bits and its access and
-// modification times. CreateNew fails with EEXIST when the target exists; Replace truncates
-// an existing file.
-FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, CopyTarget mode);
+// Copies a regular file's contents, its permission bits and its access and modification
+// times into a new file; an existing entry at `to` fails with EEXIST, and a link at `from`
+// with ELOOP. With Sync::yes the copy is on disk before the call answers. A failed copy
+// leaves nothing at `to`.
+FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, Sync sync);
+
+// A new link at `to` with the same text as the link at `from` (and its modification time).
+FsStatus copy_link(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A new FIFO, socket or device node at `to` of the kind and permissions of the one at `from`.
+FsStatus copy_special_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Flushes a file's data (or a folder's entries) to disk.
+FsStatus sync_path(const std::filesystem::path& path);
 
 // Creates one folder; an existing entry fails with EEXIST.
 FsStatus make_directory(const std::filesystem::path& path);

@@ -79,6 +79,11 @@ PluginResult<void> reserve_path(const fs::path& path) {
         PluginStoreError::io("failed to reserve plugin store path", std::error_code(errno, std::generic_category())));
   }
   ::close(fd);
+  if (auto cleared = sqlite::remove_stale_database_files(path); !cleared) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return tl::unexpected(PluginStoreError::io("failed to remove stale " + cleared.error().path.string(), cleared.error().error));
+  }
   return {};
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
+#include <vector>
 
 #include "services/file_ops/file_tree.h"
 
@@ -71,6 +73,57 @@ TEST(Trash, ItemsOnAnotherFileSystemGoToItsTopFolderTrash) {
   // Paths in a top-folder trash are relative to that folder.
   EXPECT_NE(info.find("\nPath=" + name + "\n"), std::string::npos) << info;
   EXPECT_TRUE(tree.trashed().empty());
+}
+
+TEST(Trash, ATopFolderTrashThatIsNotOursAloneIsNeverUsed) {
+  FileTree tree;
+  struct stat here {}, shm {};
+  if (::stat(tree.path("").c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "/dev/shm is not a separate file system here";
+  }
+  const auto planted = std::filesystem::path("/dev/shm") / (".Trash-" + std::to_string(::getuid()));
+  if (FileTree::exists(planted.native())) GTEST_SKIP() << planted << " exists already; it is left alone";
+  char pattern[] = "/dev/shm/quorex-trash-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string item = pattern;
+  struct Cleanup {
+    std::string item;
+    std::filesystem::path planted;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(item, ignored);
+      std::filesystem::remove(planted, ignored);  // a link, or a folder left empty
+      std::filesystem::remove_all(planted, ignored);
+    }
+  } cleanup{item, planted};
+
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::string elsewhere = tree.dir("elsewhere");
+  std::vector<Case> cases = {
+      {"writable by everyone", [&] { ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0); ASSERT_EQ(::chmod(planted.c_str(), 0777), 0); }},
+      {"a link to our own folder", [&] { std::filesystem::create_directory_symlink(elsewhere, planted); }},
+  };
+  if (::getuid() == 0) {
+    cases.push_back({"owned by another user", [&] {
+                       ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+                       ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    auto trashed = move_to_trash(item);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error(), item + ": no usable trash folder on its file system");
+    EXPECT_TRUE(std::filesystem::is_directory(item));
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists(planted / "files", ignored));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove(planted, ignored);
+  }
 }
 
 TEST(Trash, FailuresComeBackAsTextAndLeaveNoInfoFile) {

@@ -1,9 +1,11 @@
 #include "core/sqlite/database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include <fmt/format.h>
 
@@ -32,6 +34,16 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+quorex::Result<void, StaleFileError> remove_stale_database_files(const std::filesystem::path& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::filesystem::path stale(path.native() + suffix);
+    if (::unlink(stale.c_str()) != 0 && errno != ENOENT) {
+      return tl::unexpected(StaleFileError{std::move(stale), std::error_code(errno, std::generic_category())});
+    }
+  }
+  return {};
+}
 
 bool json_functions_allowed_in_untrusted_schema() { return sqlite3_libversion_number() >= 3041000; }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -38,6 +39,17 @@ constexpr std::int32_t application_id_from_tag(const char (&tag)[5]) {
 // True from SQLite 3.41 on, where the JSON functions are marked innocuous; before that a schema
 // whose CHECK constraints call them cannot be used with trusted_schema OFF.
 bool json_functions_allowed_in_untrusted_schema();
+
+// A file beside a database that could not be removed, and why.
+struct StaleFileError {
+  std::filesystem::path path;
+  std::error_code error;
+};
+
+// Removes the "-journal", "-wal" and "-shm" files that a deleted database at `path` left
+// behind: SQLite would replay such a journal or log into a new database made there. Called
+// by every creation once it holds the database's own name.
+quorex::Result<void, StaleFileError> remove_stale_database_files(const std::filesystem::path& path);
 
 // One SQLite connection, closed when dropped. Move-only; its statements must be dropped first.
 class Database {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/linux/unique_fd.h"
@@ -68,32 +69,69 @@ FsStatus rename_replacing(const std::filesystem::path& from, const std::filesyst
   return last_error();
 }
 
-FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, CopyTarget mode) {
+FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, Sync sync) {
   // Non-blocking, so that a FIFO cannot hang the copy; it is refused below.
-  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (!in) return last_error();
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) return last_error();
   if (S_ISDIR(info.st_mode)) return tl::unexpected<int>(EISDIR);
   if (!S_ISREG(info.st_mode)) return tl::unexpected<int>(EOPNOTSUPP);
   ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  const bool create_new = mode == CopyTarget::CreateNew;
-  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (create_new ? O_EXCL : O_TRUNC), info.st_mode & 07777));
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
   if (!out) return last_error();
   auto written = [&]() -> FsStatus {
     QX_TRY_VOID(copy_contents(in.get(), out.get()));
     if (::fchmod(out.get(), info.st_mode & 07777) != 0) return last_error();
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out.get(), times) != 0) return last_error();
+    if (sync == Sync::yes && ::fsync(out.get()) != 0) return last_error();
     if (::close(out.release()) != 0) return last_error();
     return {};
   }();
-  // A half-written file this copy created would pass for the whole one.
-  if (!written && create_new) {
+  // A half-written file would pass for the whole one.
+  if (!written) {
     out.reset();
     ::unlink(to.c_str());
   }
   return written;
+}
+
+FsStatus copy_link(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) != 0) return last_error();
+  if (!S_ISLNK(info.st_mode)) return tl::unexpected<int>(EINVAL);
+  std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+  while (true) {
+    ssize_t n = ::readlink(from.c_str(), text.data(), text.size());
+    if (n < 0) return last_error();
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (::symlink(text.c_str(), to.c_str()) != 0) return last_error();
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  (void)::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return {};
+}
+
+FsStatus copy_special_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) != 0) return last_error();
+  const mode_t kind = info.st_mode & S_IFMT;
+  if (kind != S_IFIFO && kind != S_IFSOCK && kind != S_IFCHR && kind != S_IFBLK) return tl::unexpected<int>(EOPNOTSUPP);
+  const dev_t device = kind == S_IFCHR || kind == S_IFBLK ? info.st_rdev : 0;
+  if (::mknod(to.c_str(), kind | (info.st_mode & 07777), device) != 0) return last_error();
+  return {};
+}
+
+FsStatus sync_path(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return last_error();
+  if (::fsync(fd.get()) != 0) return last_error();
+  return {};
 }
 
 FsStatus make_directory(const std::filesystem::path& path) {

@@ -1,11 +1,15 @@
 // The freedesktop.org trash: the home trash $XDG_DATA_HOME/Trash for items on its file system,
 // else $topdir/.Trash/$uid (when the administrator made .Trash sticky) or $topdir/.Trash-$uid.
 // Each item gets an info/<name>.trashinfo, created exclusively, before it moves to files/<name>.
+// Every trash folder on another file system is opened without following links and used only
+// when it is ours and nobody else may write to it: another user could otherwise pre-create
+// $topdir/.Trash-$uid and receive our files. Without such a folder the item is not trashed.
 // Written here rather than through GIO because GLib reads XDG_DATA_HOME only once per process.
 
 #include "platform/trash.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TrashDir {
-  fs::path root;      // holds files/ and info/
-  fs::path top;       // the mount point the Path= keys are relative to; empty for the home trash
+  fs::path root;  // holds files/ and info/
+  fs::path top;   // the mount point the Path= keys are relative to; empty for the home trash
+  UniqueFd files;
+  UniqueFd info;
 };
 
 std::string failure(const fs::path& path, int error) { return path.native() + ": " + io_error_text(error); }
@@ -39,15 +45,29 @@ fs::path data_home() {
   return fs::path(home != nullptr ? home : "/") / ".local" / "share";
 }
 
-bool make_private_dir(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
+enum class Trust { own_home, checked };
+
+// Opens (creating when missing) the folder `name` under `parent`. A folder outside the home
+// is used only when it is not a link, is ours and is closed to everyone else's writes.
+UniqueFd open_private_dir(int parent, const char* name, Trust trust) {
+  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return {};
+  const int no_link = trust == Trust::checked ? O_NOFOLLOW : 0;
+  UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC));
+  if (!fd) return {};
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  if (trust == Trust::checked && (info.st_uid != ::getuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)) return {};
+  return fd;
 }
 
-bool make_trash_layout(const fs::path& root) {
-  return make_private_dir(root) && make_private_dir(root / "files") && make_private_dir(root / "info");
+// The trash under `parent`/`name`, with its files/ and info/ folders open.
+std::optional<TrashDir> open_trash(int parent, const char* name, fs::path root, fs::path top, Trust trust) {
+  UniqueFd dir = open_private_dir(parent, name, trust);
+  if (!dir) return std::nullopt;
+  UniqueFd files = open_private_dir(dir.get(), "files", trust);
+  UniqueFd info = open_private_dir(dir.get(), "info", trust);
+  if (!files || !info) return std::nullopt;
+  return TrashDir{std::move(root), std::move(top), std::move(files), std::move(info)};
 }
 
 std::optional<dev_t> device_of(const fs::path& path) {
@@ -69,25 +89,27 @@ fs::path mount_point_of(const fs::path& path, dev_t device) {
 }
 
 std::optional<TrashDir> trash_for(const fs::path& item, dev_t device) {
-  fs::path home_trash = data_home() / "Trash";
   std::error_code ignored;
   fs::create_directories(data_home(), ignored);
   auto home_device = device_of(data_home());
   if (home_device && *home_device == device) {
-    if (make_trash_layout(home_trash)) return TrashDir{home_trash, {}};
-    return std::nullopt;
+    UniqueFd home(::open(data_home().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!home) return std::nullopt;
+    return open_trash(home.get(), "Trash", data_home() / "Trash", {}, Trust::own_home);
   }
   fs::path top = mount_point_of(item, device);
+  UniqueFd top_fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!top_fd) return std::nullopt;
   const std::string uid = std::to_string(::getuid());
-  // An administrator's shared .Trash counts only as a sticky folder that is not a link.
-  struct stat shared {};
-  if (::lstat((top / ".Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
-    fs::path own = top / ".Trash" / uid;
-    if (make_trash_layout(own)) return TrashDir{own, top};
+  // An administrator's shared .Trash counts only as a sticky folder that is not a link; our
+  // folder in it must pass the same checks as any other, else .Trash-$uid is next.
+  UniqueFd shared(::openat(top_fd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat shared_info {};
+  if (shared && ::fstat(shared.get(), &shared_info) == 0 && (shared_info.st_mode & S_ISVTX)) {
+    if (auto own = open_trash(shared.get(), uid.c_str(), top / ".Trash" / uid, top, Trust::checked)) return own;
   }
-  fs::path own = top / (".Trash-" + uid);
-  if (make_trash_layout(own)) return TrashDir{own, top};
-  return std::nullopt;
+  const std::string own_name = ".Trash-" + uid;
+  return open_trash(top_fd.get(), own_name.c_str(), top / own_name, top, Trust::checked);
 }
 
 std::string escape_path(const std::string& path) {
@@ -129,33 +151,54 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// Claims a free name by creating its info file exclusively; answers the name.
-Result<std::string> claim_info_file(const TrashDir& trash, const fs::path& item, int& error) {
+void remove_info(const TrashDir& trash, const std::string& name) {
+  ::unlinkat(trash.info.get(), (name + ".trashinfo").c_str(), 0);
+}
+
+// Renames without replacing; file systems without RENAME_NOREPLACE get a visible-target test.
+int rename_into(const fs::path& item, int folder, const std::string& name) {
+  if (::renameat2(AT_FDCWD, item.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  struct stat existing {};
+  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (::renameat(AT_FDCWD, item.c_str(), folder, name.c_str()) == 0) return 0;
+  return errno;
+}
+
+// Writes the info file under the first free name, then moves the item to files/ under the
+// same name, going on to the next name when either is taken. Answers the name used.
+Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
   const std::string base = item.filename().native();
   const std::string shown = trash.top.empty() ? item.native() : item.lexically_relative(trash.top).native();
-  const std::string info = "[Trash Info]\nPath=" + escape_path(shown) + "\nDeletionDate=" + deletion_date() + "\n";
+  const std::string text = "[Trash Info]\nPath=" + escape_path(shown) + "\nDeletionDate=" + deletion_date() + "\n";
   for (unsigned n = 1; n < 100000; ++n) {
     std::string name = n == 1 ? base : base + "." + std::to_string(n);
-    fs::path info_path = trash.root / "info" / (name + ".trashinfo");
-    UniqueFd fd(::open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const std::string info_name = name + ".trashinfo";
+    const fs::path info_path = trash.root / "info" / info_name;
+    UniqueFd fd(::openat(trash.info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
       if (errno == EEXIST) continue;
-      error = errno;
+      return fail(failure(info_path, errno));
+    }
+    if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0) {
+      int error = errno;
+      fd.reset();
+      remove_info(trash, name);
       return fail(failure(info_path, error));
     }
-    // A files/ entry without info (left by another program) keeps its name too.
-    struct stat existing {};
-    if (::lstat((trash.root / "files" / name).c_str(), &existing) == 0) {
-      fd.reset();
-      ::unlink(info_path.c_str());
+    fd.reset();
+    int moved = rename_into(item, trash.files.get(), name);
+    if (moved == EEXIST) {
+      // A files/ entry without info (left by another program) keeps its name.
+      remove_info(trash, name);
       continue;
     }
-    if (!write_all(fd.get(), info) || ::fsync(fd.get()) != 0) {
-      error = errno;
-      fd.reset();
-      ::unlink(info_path.c_str());
-      return fail(failure(info_path, error));
+    if (moved != 0) {
+      remove_info(trash, name);
+      return fail(failure(item, moved));
     }
+    ::fsync(trash.files.get());
+    ::fsync(trash.info.get());
     return name;
   }
   return fail(item.native() + ": no free name in the trash");
@@ -174,14 +217,7 @@ Status move_to_trash(const fs::path& path) {
   if (item == trash->root || trash->root.native().starts_with(item.native() + "/")) {
     return fail(item.native() + ": the trash folder cannot be moved into itself");
   }
-  int error = 0;
-  std::string name = QX_TRY(claim_info_file(*trash, item, error));
-  fs::path target = trash->root / "files" / name;
-  if (::rename(item.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ::unlink((trash->root / "info" / (name + ".trashinfo")).c_str());
-    return fail(failure(item, error));
-  }
+  QX_TRY(move_into(*trash, item));
   return {};
 }
 

@@ -68,7 +68,7 @@ std::optional<CloudLocationCandidate> make_candidate(fs::path path, std::string_
                                                      std::uint8_t priority) {
   if (!is_folder(path)) return std::nullopt;
   CloudLocationCandidate candidate{std::move(path), {}, std::nullopt, std::nullopt, std::move(source), priority};
-  const std::string name = services::file_ops::lossy_utf8(display_name);
+  const std::string name = to_utf8_lossy(display_name);
   const std::string_view trimmed = trim_unicode_space(name);
   if (trimmed.empty()) {
     candidate.label = "Cloud Folder";

@@ -8,11 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "core/durable_file.h"
 #include "core/io_error.h"
-#include "services/file_ops/path_text.h"
 #include "core/uuid.h"
 #include "platform/rename_no_replace.h"
+#include "services/file_ops/bulk_rename_journal.h"
 #include "services/file_ops/bulk_rename_staging.h"
+#include "services/file_ops/path_text.h"
 
 namespace quorex::services::file_ops {
 
@@ -41,20 +43,44 @@ BulkRenameFailed validation_failure(std::string message) {
   return BulkRenameFailed{std::move(message), BulkRenamePhase::validation, {}};
 }
 
-// Moves every item aside; the message of the first failure, none when all are staged.
-std::optional<std::string> stage_all(std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps) {
-  for (std::size_t position = 0; position < entries.size(); ++position) {
-    auto& entry = entries[position];
+BulkRenameJournalFile journal_for(const BulkRenameSteps& steps) {
+  if (!steps.journal_folder) return BulkRenameJournalFile({});
+  return BulkRenameJournalFile(*steps.journal_folder / (Uuid::random_v4().to_string() + ".journal"));
+}
+
+// Flushes the renames made in the items' folders.
+void sync_folders(const std::vector<BulkRenamePlanEntry>& entries) {
+  std::vector<fs::path> done;
+  for (const auto& entry : entries) {
     auto folder = parent_folder(entry.original_path);
-    if (!folder) return fmt::format("Source path has no parent folder: {}", entry.source);
+    if (!folder || std::find(done.begin(), done.end(), *folder) != done.end()) continue;
+    done.push_back(*folder);
+    (void)sync_directory(*folder);
+  }
+}
+
+// Moves every item aside under names chosen (and journalled) before the first move; the
+// message of the first failure, none when all are staged.
+std::optional<std::string> stage_all(std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
+                                     BulkRenameJournalFile& journal) {
+  std::vector<fs::path> staged;
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    auto folder = parent_folder(entries[position].original_path);
+    if (!folder) return fmt::format("Source path has no parent folder: {}", entries[position].source);
     auto temporary = reserve_temporary_rename_path(*folder, "bulk-rename", position);
     if (!temporary) return std::move(temporary).error();
-    if (auto error = steps.rename(entry.original_path, *temporary)) {
+    staged.push_back(std::move(*temporary));
+  }
+  if (auto begun = journal.begin(entries, staged); !begun) return begun.error();
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    auto& entry = entries[position];
+    if (auto error = steps.rename(entry.original_path, staged[position])) {
       return fmt::format("Could not stage {}: {}", entry.source, io_error_text(error));
     }
-    entry.current_path = std::move(*temporary);
+    entry.current_path = staged[position];
     entry.state = BulkRenameItemState::staged;
   }
+  sync_folders(entries);
   return std::nullopt;
 }
 
@@ -96,8 +122,11 @@ Result<fs::path> reserve_temporary_rename_path(const fs::path& folder, std::stri
 }
 
 BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,
-                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps) {
+                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
+                                            BulkRenameJournalFile* journal) {
   std::map<std::size_t, std::string> failures;
+  // Every hidden name is chosen, and journalled, before the first rename.
+  std::vector<std::optional<fs::path>> aside(entries.size());
   for (std::size_t position = 0; position < entries.size(); ++position) {
     auto& entry = entries[position];
     if (entry.state != BulkRenameItemState::committed) continue;
@@ -111,11 +140,22 @@ BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase
       failures[position] = std::move(temporary).error();
       continue;
     }
-    if (auto error = steps.rename(entry.current_path, *temporary)) {
+    aside[position] = std::move(*temporary);
+  }
+  // Without a journal of the hidden names a crash could strand items under them.
+  bool journalled = journal == nullptr || journal->rolling_back(aside).has_value();
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    auto& entry = entries[position];
+    if (!aside[position]) continue;
+    if (!journalled) {
+      failures[position] = "Could not stage the renamed item for recovery: the bulk rename journal could not be written";
+      continue;
+    }
+    if (auto error = steps.rename(entry.current_path, *aside[position])) {
       failures[position] = fmt::format("Could not stage the renamed item for recovery: {}", io_error_text(error));
       continue;
     }
-    entry.current_path = std::move(*temporary);
+    entry.current_path = *aside[position];
     entry.state = BulkRenameItemState::staged;
   }
   for (std::size_t position = 0; position < entries.size(); ++position) {
@@ -128,6 +168,8 @@ BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase
     entry.current_path = entry.original_path;
     entry.state = BulkRenameItemState::in_place;
   }
+  sync_folders(entries);
+  if (journal != nullptr) journal->finish();
   BulkRenameFailed failed{std::move(message), phase, bulk_rename_recovery_entries(failures, entries)};
   if (!failed.recovery.empty()) failed.phase = BulkRenamePhase::rollback;
   return failed;
@@ -138,12 +180,16 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
   if (!plan) return validation_failure(std::move(plan).error());
   auto& entries = *plan;
 
-  if (auto failure = stage_all(entries, steps)) {
-    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::staging, entries, steps);
+  BulkRenameJournalFile journal = journal_for(steps);
+  if (auto failure = stage_all(entries, steps, journal)) {
+    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::staging, entries, steps, &journal);
   }
   if (auto failure = commit_all(entries, steps)) {
-    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::commit, entries, steps);
+    return stage_bulk_rename_rollback(std::move(*failure), BulkRenamePhase::commit, entries, steps, &journal);
   }
+  sync_folders(entries);
+  // Every item is at its destination: from here on a crash keeps the rename.
+  if (!journal.committed()) journal.finish();
 
   if (steps.update_folder_store_paths) {
     // Deepest items first, so that a folder's own entry moves before its ancestors'.
@@ -164,7 +210,7 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
       }
       auto failed = stage_bulk_rename_rollback(
           fmt::format("Could not update Workspace Folder paths: {}", recorded.error()), BulkRenamePhase::registry,
-          entries, steps);
+          entries, steps, &journal);
       // The store must not keep paths the disk no longer has: items back in place take
       // their old store paths again, latest update first.
       for (auto it = updated.rbegin(); it != updated.rend(); ++it) {
@@ -175,6 +221,7 @@ BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& pa
       return failed;
     }
   }
+  journal.finish();
   return BulkRenameCommitted{paths};
 }
 

@@ -47,6 +47,8 @@ struct BulkRenameSteps {
   std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
   // Tells the Folder Store that a folder moved; absent when there is no store to tell.
   std::function<Status(const std::filesystem::path& from, const std::filesystem::path& to)> update_folder_store_paths;
+  // Where the rename's journal is kept while it runs; none keeps no journal.
+  std::optional<std::filesystem::path> journal_folder;
 };
 
 // The real renames (never replacing), without a Folder Store.
@@ -62,9 +64,14 @@ Result<std::filesystem::path> reserve_temporary_rename_path(const std::filesyste
 
 BulkRenameBackendOutcome bulk_rename_paths(const std::vector<BulkRenamePath>& paths, const BulkRenameSteps& steps);
 
-// Undoes the moves recorded in `entries` and answers the failed outcome.
+class BulkRenameJournalFile;
+
+// Undoes the moves recorded in `entries` and answers the failed outcome. With a journal, the
+// rollback's hidden names are journalled before its first rename, and the journal goes at
+// the end.
 BulkRenameFailed stage_bulk_rename_rollback(std::string message, BulkRenamePhase phase,
-                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps);
+                                            std::vector<BulkRenamePlanEntry>& entries, const BulkRenameSteps& steps,
+                                            BulkRenameJournalFile* journal = nullptr);
 
 // The reply text of either form.
 Result<std::string> encode_bulk_rename_outcome_reply(const BulkRenameBackendOutcome& outcome);

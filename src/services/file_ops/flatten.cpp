@@ -71,11 +71,11 @@ Result<std::vector<FlattenMove>> flatten_directory(const std::string& path, cons
   for (const fs::path& entry : entries) {
     struct stat own {};
     if (::lstat(entry.c_str(), &own) != 0) return fail_after(io_error_text(errno));
-    std::string name = lossy_utf8(entry.filename().native());
+    const std::string name = entry.filename().native();
     auto target = move_up(entry, parent, name);
     if (!target) {
       std::string cause = target.error() == EEXIST && !unique_destination_path(parent, name)
-                              ? "no free name left for " + name
+                              ? "no free name left for " + to_utf8_lossy(name)
                               : io_error_text(target.error());
       return fail_after("Failed to move " + path_text(entry) + ": " + cause);
     }

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
+
+#include "core/utf8.h"
 
 namespace quorex::services::file_ops {
 
-// UTF-8 text with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
-inline std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+// A path as reply text: every invalid sequence replaced by U+FFFD. For rows and messages
+// only; paths on disk are always built from the native bytes.
+inline std::string path_text(const std::filesystem::path& path) { return to_utf8_lossy(path.native()); }
 
 }  // namespace quorex::services::file_ops

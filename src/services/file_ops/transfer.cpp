@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
 #include <system_error>
 #include <utility>
 #include <variant>
 
+#include "core/durable_file.h"
 #include "core/io_error.h"
+#include "core/utf8.h"
 #include "platform/file_ops.h"
+#include "platform/file_status.h"
 #include "platform/trash.h"
 #include "services/file_ops/path_text.h"
 
@@ -19,8 +21,6 @@ namespace quorex::services::file_ops {
 namespace fs = std::filesystem;
 
 namespace {
-
-using Identity = std::pair<dev_t, ino_t>;
 
 std::optional<struct stat> stat_following(const fs::path& path) {
   struct stat info {};
@@ -34,8 +34,9 @@ std::optional<struct stat> stat_itself(const fs::path& path) {
   return info;
 }
 
+// A real folder, never a link to one.
 bool is_dir(const fs::path& path) {
-  auto info = stat_following(path);
+  auto info = stat_itself(path);
   return info && S_ISDIR(info->st_mode);
 }
 
@@ -58,7 +59,7 @@ FileOperation row(const std::string& source, std::string destination, bool succe
 struct Placement {
   fs::path source;
   fs::path folder;
-  std::string name;
+  std::string name;  // native bytes
   fs::path target;
   bool target_exists = false;
   std::optional<std::string> was_renamed;
@@ -74,22 +75,25 @@ std::string final_name(const std::string& source) {
   return name.native();
 }
 
+enum class SourceCheck { Itself, Followed };
+
 // The target of one source, or the row that ends it (missing source, skipped, no free name).
+// Copies and moves take a link as the item it is; a link to be made needs what it points at.
 std::variant<Placement, FileOperation> resolve_target(const std::string& source, const fs::path& folder,
-                                                      ConflictResolution resolution) {
-  if (!stat_following(source)) return row(source, "", false, "Source does not exist");
+                                                      ConflictResolution resolution, SourceCheck check) {
+  const bool exists = check == SourceCheck::Itself ? stat_itself(source).has_value() : stat_following(source).has_value();
+  if (!exists) return row(source, "", false, "Source does not exist");
   std::string name = final_name(source);
   if (name.empty()) return row(source, "", false, "Invalid source path");
-  name = lossy_utf8(name);
   Placement placement{source, folder, name, folder / name};
-  if (!stat_following(placement.target)) return placement;
+  if (!stat_itself(placement.target)) return placement;
   placement.target_exists = true;
   switch (resolution) {
     case ConflictResolution::Skip:
       return row(source, path_text(placement.target), true, "Skipped (file exists)");
     case ConflictResolution::Rename: {
       auto free = unique_destination_path(folder, name);
-      if (!free) return row(source, "", false, "No free name left for " + name);
+      if (!free) return row(source, "", false, "No free name left for " + to_utf8_lossy(name));
       placement.target = *free;
       placement.was_renamed = path_text(free->filename());
       return placement;
@@ -143,8 +147,8 @@ FileOperation skipped_row(const Placement& placement) {
 // Under "replace", an item that is the source itself takes a free name instead of being
 // trashed (it would otherwise be trashed before being read).
 bool replace_onto_itself(Placement& placement) {
-  auto source = stat_following(placement.source);
-  auto target = stat_following(placement.target);
+  auto source = stat_itself(placement.source);
+  auto target = stat_itself(placement.target);
   if (!source || !target || !same_item(*source, *target)) return false;
   auto free = unique_destination_path(placement.folder, placement.name);
   if (!free) return false;
@@ -154,144 +158,162 @@ bool replace_onto_itself(Placement& placement) {
   return true;
 }
 
-struct TreeGuard {
-  std::set<Identity> copying;  // source folders on the current path of the walk
-  std::set<Identity> created;  // target folders this copy made
-};
-
-std::optional<Identity> identity_of(const fs::path& path) {
-  auto info = stat_following(path);
-  if (!info) return std::nullopt;
-  return Identity{info->st_dev, info->st_ino};
+void remove_created(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);  // never follows links
 }
 
-Status copy_tree(const fs::path& source, const fs::path& target, TreeGuard& guard) {
+Status copy_tree(const fs::path& source, const fs::path& target, bool sync, const TransferSteps& steps);
+
+// Creates one new item at `target` as a copy of `source`, whatever its kind; a folder that
+// fails part-way is removed again. Answers the errno of a single-item copy in `code`, else
+// the tree copy's text.
+Status copy_new_item(const fs::path& source, const fs::path& target, bool sync, const TransferSteps& steps, int& code) {
+  code = 0;
+  auto info = stat_itself(source);
+  if (!info) {
+    code = errno;
+    return fail(io_error_text(code));
+  }
+  platform::FsStatus made;
+  if (S_ISDIR(info->st_mode)) {
+    made = platform::make_directory(target);
+    if (made) {
+      auto copied = copy_tree(source, target, sync, steps);
+      if (!copied) remove_created(target);
+      return copied;
+    }
+  } else if (S_ISLNK(info->st_mode)) {
+    made = platform::copy_link(source, target);
+  } else if (S_ISREG(info->st_mode)) {
+    made = steps.copy_file(source, target, sync);
+  } else {
+    made = platform::copy_special_file(source, target);
+  }
+  if (made) return {};
+  code = made.error();
+  // What a failed copy left at its own new name would pass for the whole item.
+  if (code != EEXIST) ::unlink(target.c_str());
+  return fail(io_error_text(code));
+}
+
+Status copy_tree(const fs::path& source, const fs::path& target, bool sync, const TransferSteps& steps) {
   std::error_code error;
   fs::create_directories(target, error);
   if (error) return fail("Failed to create directory: " + io_error_text(error));
-  if (auto made = identity_of(target)) guard.created.insert(*made);
-  fs::directory_iterator entries(source, error);
-  if (error) return fail("Failed to read directory: " + io_error_text(error));
-  for (fs::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) return fail(io_error_text(error));
-    const fs::path entry = entries->path();
-    const fs::path entry_target = target / entry.filename();
-    auto info = stat_following(entry);
-    if (info && S_ISDIR(info->st_mode)) {
-      Identity id{info->st_dev, info->st_ino};
-      if (guard.created.contains(id)) continue;  // this copy's own output, reached through a link
-      if (guard.copying.contains(id)) {
-        // A folder link back into the tree: following it would never end.
-        std::error_code link_error;
-        fs::path text = fs::read_symlink(entry, link_error);
-        if (link_error) return fail("Failed to copy " + entry.native() + ": " + io_error_text(link_error));
-        if (auto made = platform::make_symlink(text, entry_target); !made) {
-          return fail("Failed to copy " + entry.native() + ": " + io_error_text(made.error()));
-        }
-        continue;
-      }
-      guard.copying.insert(id);
-      QX_TRY_VOID(copy_tree(entry, entry_target, guard));
-      guard.copying.erase(id);
-      continue;
-    }
-    if (auto copied = platform::copy_file(entry, entry_target, platform::CopyTarget::CreateNew); !copied) {
-      return fail("Failed to copy " + entry.native() + ": " + io_error_text(copied.error()));
-    }
+  auto names = steps.list_folder(source);
+  if (!names) return fail("Failed to read directory: " + io_error_text(names.error()));
+  for (const std::string& name : *names) {
+    const fs::path entry = source / name;
+    int code = 0;
+    auto copied = copy_new_item(entry, target / name, sync, steps, code);
+    if (copied) continue;
+    if (code == 0) return copied;  // a sub-tree's own message
+    return fail("Failed to copy " + path_text(entry) + ": " + copied.error());
   }
-  if (error) return fail(io_error_text(error));
+  if (sync) (void)platform::sync_path(target);
   return {};
 }
 
-Status copy_tree_guarded(const fs::path& source, const fs::path& target) {
-  TreeGuard guard;
-  if (auto id = identity_of(source)) guard.copying.insert(*id);
-  return copy_tree(source, target, guard);
-}
-
-// Copies a file, or a folder tree into a freshly claimed folder, never over an existing item
-// unless `replacing`.
-Result<void> copy_to_placement(Placement& placement, ConflictResolution resolution, bool replacing, bool& skipped) {
-  skipped = false;
-  if (is_dir(placement.source)) {
-    if (!replacing || stat_itself(placement.target)) {
-      int code = place_new(placement, resolution, skipped, [](const fs::path& t) { return platform::make_directory(t); });
-      if (skipped) return {};
-      if (code != 0) return fail(io_error_text(code));
-    }
-    return copy_tree_guarded(placement.source, placement.target);
-  }
-  if (replacing) {
-    auto copied = platform::copy_file(placement.source, placement.target, platform::CopyTarget::Replace);
-    if (!copied) return fail(io_error_text(copied.error()));
-    return {};
-  }
-  int code = place_new(placement, resolution, skipped, [&](const fs::path& t) {
-    return platform::copy_file(placement.source, t, platform::CopyTarget::CreateNew);
+// Copies a file, link or folder tree to a freshly claimed name, never over an existing item.
+Result<void> copy_to_placement(Placement& placement, ConflictResolution resolution, bool sync,
+                               const TransferSteps& steps, bool& skipped) {
+  std::optional<std::string> tree_error;
+  int code = place_new(placement, resolution, skipped, [&](const fs::path& t) -> platform::FsStatus {
+    int item_code = 0;
+    auto copied = copy_new_item(placement.source, t, sync, steps, item_code);
+    if (copied) return {};
+    if (item_code != 0) return tl::unexpected<int>(item_code);
+    tree_error = copied.error();
+    return tl::unexpected<int>(EIO);
   });
   if (skipped) return {};
+  if (tree_error) return fail(*tree_error);
   if (code != 0) return fail(io_error_text(code));
+  if (sync) (void)platform::sync_path(placement.folder);
   return {};
 }
 
-// Sends an existing file at the target to the trash before a replace; folders stay.
-Status trash_existing_file(const fs::path& target) {
-  auto info = stat_following(target);
+// "replace" of anything but two folders: the copy is made whole under a hidden name beside
+// the target and synced; only then does the old item go to the trash and the copy take its
+// name. A failure before that leaves the old item where it was.
+std::optional<FileOperation> replace_by_copy(const Placement& placement, const TransferSteps& steps) {
+  const std::string source = placement.source.native();
+  const std::string shown = path_text(placement.target);
+  if (is_dir(placement.target) && !is_dir(placement.source)) {
+    return row(source, shown, false, "Copy failed: " + io_error_text(EISDIR));
+  }
+  const fs::path staged = placement.folder / temporary_name(".quorex-replace-", "");
+  int code = 0;
+  if (auto copied = copy_new_item(placement.source, staged, true, steps, code); !copied) {
+    return row(source, shown, false, "Copy failed: " + copied.error());
+  }
+  if (auto trashed = platform::move_to_trash(placement.target); !trashed) {
+    remove_created(staged);
+    return row(source, shown, false, "Failed to move existing file to trash: " + trashed.error());
+  }
+  if (auto placed = platform::rename_no_replace(staged, placement.target); !placed) {
+    remove_created(staged);
+    return row(source, shown, false, "Copy failed: " + io_error_text(placed.error()));
+  }
+  (void)platform::sync_path(placement.folder);
+  return std::nullopt;
+}
+
+// Sends an existing item at the target to the trash before a replacing rename; real folders stay.
+Status trash_existing_item(const fs::path& target) {
+  auto info = stat_itself(target);
   if (!info || S_ISDIR(info->st_mode)) return {};
   auto trashed = platform::move_to_trash(target);
   if (!trashed) return fail("Failed to move existing file to trash: " + trashed.error());
   return {};
 }
 
-FileOperation merge(const fs::path& source, const fs::path& target, bool moving, std::set<Identity>& merging) {
+Result<std::vector<std::string>, int> list_folder_on_disk(const fs::path& folder) {
+  auto opened = platform::Directory::open(folder.native());
+  if (!opened) return tl::unexpected<int>(opened.error());
+  std::vector<std::string> names;
+  while (true) {
+    auto item = opened->next();
+    if (!item) return tl::unexpected<int>(item.error());
+    if (!*item) return names;
+    names.emplace_back((*item)->view());
+  }
+}
+
+FileOperation merge(const fs::path& source, const fs::path& target, bool moving, const TransferSteps& steps) {
   const std::string source_text = path_text(source);
   const std::string target_text = path_text(target);
-  std::error_code error;
-  fs::directory_iterator entries(source, error);
-  if (error) return row(source_text, target_text, false, "Failed to read source directory: " + io_error_text(error));
+  // Entries are listed first: a move changes the folder while it is being read. A listing
+  // that breaks off part-way touches nothing, so the unlisted rest is never trashed.
+  auto names = steps.list_folder(source);
+  if (!names) {
+    return row(source_text, target_text, false, "Failed to read source directory: " + io_error_text(names.error()));
+  }
   bool success = true;
   std::vector<std::string> errors;
-  std::vector<fs::path> listed;
-  for (fs::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) break;
-    listed.push_back(entries->path());
-  }
-  // Entries are listed first: a move changes the folder while it is being read.
-  for (const fs::path& entry : listed) {
-    const fs::path entry_target = target / entry.filename();
-    auto entry_info = stat_following(entry);
-    if (entry_info && S_ISDIR(entry_info->st_mode) && is_dir(entry_target)) {
-      Identity id{entry_info->st_dev, entry_info->st_ino};
-      if (!merging.insert(id).second) {
-        success = false;
-        errors.push_back(path_text(entry.filename()) + ": folder link leads back into the folder being merged");
-        continue;
-      }
-      FileOperation sub = merge(entry, entry_target, moving, merging);
-      merging.erase(id);
+  for (const std::string& name : *names) {
+    const fs::path entry = source / name;
+    const fs::path entry_target = target / name;
+    if (is_dir(entry) && is_dir(entry_target)) {
+      FileOperation sub = merge(entry, entry_target, moving, steps);
       if (!sub.success) {
         success = false;
         if (sub.error) errors.push_back(*sub.error);
       }
       continue;
     }
-    FileOperation item = moving ? move_item(entry.native(), target, ConflictResolution::Replace)
-                                : copy_item(entry.native(), target, ConflictResolution::Replace);
+    FileOperation item = moving ? move_item(entry.native(), target, ConflictResolution::Replace, steps)
+                                : copy_item(entry.native(), target, ConflictResolution::Replace, steps);
     if (!item.success) {
       success = false;
-      if (item.error) errors.push_back(path_text(entry.filename()) + ": " + *item.error);
+      if (item.error) errors.push_back(to_utf8_lossy(name) + ": " + *item.error);
     }
   }
   if (moving && success) (void)platform::move_to_trash(source);
   std::optional<std::string> joined;
   for (const std::string& text : errors) joined = joined ? *joined + "; " + text : text;
   return row(source_text, target_text, success, std::move(joined));
-}
-
-FileOperation merge_top(const fs::path& source, const fs::path& target, bool moving) {
-  std::set<Identity> merging;
-  if (auto id = identity_of(source)) merging.insert(*id);
-  return merge(source, target, moving, merging);
 }
 
 const char* kIntoItself = "cannot place a folder into itself or one of its own subfolders";
@@ -322,66 +344,81 @@ Status check_destination(const fs::path& destination) {
   return {};
 }
 
-Status copy_tree_entries(const fs::path& source, const fs::path& target) { return copy_tree_guarded(source, target); }
-
-FileOperation copy_directory_recursive(const fs::path& source, const fs::path& target) {
-  return merge_top(source, target, false);
+const TransferSteps& disk_transfer_steps() {
+  static const TransferSteps steps{
+      [](const fs::path& from, const fs::path& to, bool sync) {
+        return platform::copy_file(from, to, sync ? platform::Sync::yes : platform::Sync::no);
+      },
+      list_folder_on_disk};
+  return steps;
 }
 
-FileOperation move_directory_recursive(const fs::path& source, const fs::path& target) {
-  return merge_top(source, target, true);
+Status copy_tree_entries(const fs::path& source, const fs::path& target, const TransferSteps& steps) {
+  return copy_tree(source, target, false, steps);
 }
 
-FileOperation copy_item(const std::string& source, const fs::path& destination, ConflictResolution resolution) {
-  auto resolved = resolve_target(source, destination, resolution);
+FileOperation copy_directory_recursive(const fs::path& source, const fs::path& target, const TransferSteps& steps) {
+  return merge(source, target, false, steps);
+}
+
+FileOperation move_directory_recursive(const fs::path& source, const fs::path& target, const TransferSteps& steps) {
+  return merge(source, target, true, steps);
+}
+
+FileOperation copy_item(const std::string& source, const fs::path& destination, ConflictResolution resolution,
+                        const TransferSteps& steps) {
+  auto resolved = resolve_target(source, destination, resolution, SourceCheck::Itself);
   if (auto* done = std::get_if<FileOperation>(&resolved)) return std::move(*done);
   Placement placement = std::get<Placement>(std::move(resolved));
-  bool replacing = false;
-  if (resolution == ConflictResolution::Replace && placement.target_exists && !replace_onto_itself(placement)) {
-    if (is_dir(placement.source) && is_dir(placement.target)) {
-      if (is_same_or_inside(placement.target, placement.source)) {
-        return row(source, path_text(placement.target), false, std::string("Copy failed: ") + kIntoItself);
-      }
-      return copy_directory_recursive(placement.source, placement.target);
-    }
-    if (auto trashed = trash_existing_file(placement.target); !trashed) {
-      return row(source, path_text(placement.target), false, trashed.error());
-    }
-    replacing = true;
-  }
-  if (is_dir(placement.source) && is_same_or_inside(destination, placement.source)) {
+  const bool folder = is_dir(placement.source);
+  if (folder && is_same_or_inside(destination, placement.source)) {
     return row(source, path_text(placement.target), false, std::string("Copy failed: ") + kIntoItself);
   }
+  if (resolution == ConflictResolution::Replace && placement.target_exists && !replace_onto_itself(placement)) {
+    if (folder && is_dir(placement.target)) return copy_directory_recursive(placement.source, placement.target, steps);
+    if (auto failed = replace_by_copy(placement, steps)) return std::move(*failed);
+    return row(source, path_text(placement.target), true, std::nullopt);
+  }
   bool skipped = false;
-  auto copied = copy_to_placement(placement, resolution, replacing, skipped);
+  auto copied = copy_to_placement(placement, resolution, false, steps, skipped);
   if (skipped) return skipped_row(placement);
   if (!copied) return row(source, path_text(placement.target), false, "Copy failed: " + copied.error());
   return row(source, path_text(placement.target), true, std::nullopt, placement.was_renamed);
 }
 
-FileOperation move_item(const std::string& source, const fs::path& destination, ConflictResolution resolution) {
-  auto resolved = resolve_target(source, destination, resolution);
+FileOperation move_item(const std::string& source, const fs::path& destination, ConflictResolution resolution,
+                        const TransferSteps& steps) {
+  auto resolved = resolve_target(source, destination, resolution, SourceCheck::Itself);
   if (auto* done = std::get_if<FileOperation>(&resolved)) return std::move(*done);
   Placement placement = std::get<Placement>(std::move(resolved));
+  const bool folder = is_dir(placement.source);
+  if (folder && is_same_or_inside(destination, placement.source)) {
+    return row(source, path_text(placement.target), false, std::string("Move failed: ") + kIntoItself);
+  }
+  auto trash_source_after_copy = [&]() -> FileOperation {
+    if (auto trashed = platform::move_to_trash(placement.source); !trashed) {
+      return row(source, path_text(placement.target), false,
+                 "Failed to move source to trash after copy: " + trashed.error(), placement.was_renamed);
+    }
+    return row(source, path_text(placement.target), true, std::nullopt, placement.was_renamed);
+  };
+
   bool replacing = false;
   if (resolution == ConflictResolution::Replace && placement.target_exists) {
     auto a = stat_itself(placement.source);
     auto b = stat_itself(placement.target);
     if (a && b && same_item(*a, *b)) return row(source, path_text(placement.target), true, std::nullopt);
-    if (is_dir(placement.source) && is_dir(placement.target)) {
-      if (is_same_or_inside(placement.target, placement.source)) {
-        return row(source, path_text(placement.target), false, std::string("Move failed: ") + kIntoItself);
-      }
-      return move_directory_recursive(placement.source, placement.target);
+    if (folder && is_dir(placement.target)) return move_directory_recursive(placement.source, placement.target, steps);
+    auto folder_info = stat_following(destination);
+    if (a && folder_info && a->st_dev != folder_info->st_dev) {
+      // Another file system: nothing at the target goes until the copy is whole.
+      if (auto failed = replace_by_copy(placement, steps)) return std::move(*failed);
+      return trash_source_after_copy();
     }
-    if (auto trashed = trash_existing_file(placement.target); !trashed) {
+    if (auto trashed = trash_existing_item(placement.target); !trashed) {
       return row(source, path_text(placement.target), false, trashed.error());
     }
     replacing = true;
-  }
-  auto own = stat_itself(placement.source);
-  if (own && S_ISDIR(own->st_mode) && is_same_or_inside(destination, placement.source)) {
-    return row(source, path_text(placement.target), false, std::string("Move failed: ") + kIntoItself);
   }
 
   bool skipped = false;
@@ -397,19 +434,15 @@ FileOperation move_item(const std::string& source, const fs::path& destination, 
   if (code == 0) return row(source, path_text(placement.target), true, std::nullopt, placement.was_renamed);
   if (code != EXDEV) return row(source, path_text(placement.target), false, "Move failed: " + io_error_text(code));
 
-  // Another file system: copy, then send the source to the trash.
-  auto copied = copy_to_placement(placement, resolution, replacing, skipped);
+  // Another file system: copy (links stay links), then send the source to the trash.
+  auto copied = copy_to_placement(placement, resolution, true, steps, skipped);
   if (skipped) return skipped_row(placement);
   if (!copied) return row(source, path_text(placement.target), false, "Copy failed: " + copied.error());
-  if (auto trashed = platform::move_to_trash(placement.source); !trashed) {
-    return row(source, path_text(placement.target), false,
-               "Failed to move source to trash after copy: " + trashed.error(), placement.was_renamed);
-  }
-  return row(source, path_text(placement.target), true, std::nullopt, placement.was_renamed);
+  return trash_source_after_copy();
 }
 
 FileOperation link_item(const std::string& source, const fs::path& destination, ConflictResolution resolution) {
-  auto resolved = resolve_target(source, destination, resolution);
+  auto resolved = resolve_target(source, destination, resolution, SourceCheck::Followed);
   if (auto* done = std::get_if<FileOperation>(&resolved)) return std::move(*done);
   Placement placement = std::get<Placement>(std::move(resolved));
   if (resolution == ConflictResolution::Replace && placement.target_exists && !replace_onto_itself(placement)) {

@@ -12,24 +12,43 @@
 
 namespace quorex::services::file_ops {
 
+// The platform steps a transfer takes where a failure can strike part-way, replaceable so
+// that failures can be injected.
+struct TransferSteps {
+  // A new regular file at `to` (never over an existing entry); an errno on failure.
+  std::function<Result<void, int>(const std::filesystem::path& from, const std::filesystem::path& to, bool sync)>
+      copy_file;
+  // The native names in a folder; an errno when the folder cannot be read to its end.
+  std::function<Result<std::vector<std::string>, int>(const std::filesystem::path& folder)> list_folder;
+};
+
+const TransferSteps& disk_transfer_steps();
+
+// Links are single items throughout: what they point at is never copied, merged, moved or
+// trashed in their place.
+
 // "Destination directory does not exist" / "Destination is not a directory", or nothing.
 Status check_destination(const std::filesystem::path& destination);
 
 // One source placed into `destination` (an existing folder); never fails as a whole.
 FileOperation copy_item(const std::string& source, const std::filesystem::path& destination,
-                        ConflictResolution resolution);
+                        ConflictResolution resolution, const TransferSteps& steps = disk_transfer_steps());
 FileOperation move_item(const std::string& source, const std::filesystem::path& destination,
-                        ConflictResolution resolution);
+                        ConflictResolution resolution, const TransferSteps& steps = disk_transfer_steps());
 FileOperation link_item(const std::string& source, const std::filesystem::path& destination,
                         ConflictResolution resolution);
 
-// Copies a folder tree into `target` (created with its parents). Folder links are followed,
-// except one that leads back into a folder being copied, which is copied as a link.
-Status copy_tree_entries(const std::filesystem::path& source, const std::filesystem::path& target);
+// Copies a folder tree into `target` (created with its parents); links inside are copied as
+// links, FIFOs, sockets and devices as new nodes of their kind.
+Status copy_tree_entries(const std::filesystem::path& source, const std::filesystem::path& target,
+                         const TransferSteps& steps = disk_transfer_steps());
 
-// The merges of "replace" when source and target are both folders.
-FileOperation copy_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
-FileOperation move_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
+// The merges of "replace" when source and target are both folders (links never count as
+// folders here). A folder that cannot be read to its end fails the row and is not trashed.
+FileOperation copy_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target,
+                                       const TransferSteps& steps = disk_transfer_steps());
+FileOperation move_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target,
+                                       const TransferSteps& steps = disk_transfer_steps());
 
 // The destination check, then one row per source, in order.
 Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& sources, const std::string& destination,

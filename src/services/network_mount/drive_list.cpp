@@ -133,12 +133,12 @@ std::vector<DriveInfo> drives_from_mounts(const std::vector<platform::MountEntry
   std::vector<DriveInfo> drives;
   for (const auto& volume : platform::user_volumes(table)) {
     DriveInfo drive;
-    drive.path = services::file_ops::lossy_utf8(volume.mount_point);
+    drive.path = to_utf8_lossy(volume.mount_point);
     const auto kind = probe.kind(volume);
     drive.drive_type = kind_name(kind);
     drive.ejectable = kind == platform::VolumeKind::External;
     if (kind == platform::VolumeKind::Network) drive.network_target = smb_mount_target(volume);
-    const std::string volume_label = services::file_ops::lossy_utf8(probe.label(volume));
+    const std::string volume_label = to_utf8_lossy(probe.label(volume));
     if (!volume_label.empty()) {
       drive.label = volume_label + " (" + drive.path + ")";
     } else if (kind == platform::VolumeKind::Network) {

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "platform/rename_no_replace.h"
+#include "services/file_ops/bulk_rename_journal.h"
 #include "support/tree_snapshot.h"
 #include "support/temp_dir.h"
 
@@ -63,18 +65,32 @@ TEST_F(BulkRename, SwapsTwoNamesAndLeavesNoTemporaryNames) {
   EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("a", "second"), Pair("b", "first")));
 }
 
-TEST_F(BulkRename, ChangesCaseAloneThroughATemporaryName) {
+TEST_F(BulkRename, EachItemGoesThroughAFreshHiddenNameInItsOwnFolder) {
   write_text(at("a.txt"), "a");
-  std::vector<fs::path> moves;
-  before = [&](const fs::path&, const fs::path& to) { moves.push_back(to); };
+  fs::create_directories(at("sub"));
+  write_text(at("sub/b"), "b");
+  write_text(at("c"), "c");
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  before = [&](const fs::path& from, const fs::path& to) { moves.emplace_back(from, to); };
 
-  auto outcome = bulk_rename_paths({pair("a.txt", "A.txt")}, steps());
+  auto outcome = bulk_rename_paths({pair("a.txt", "A.txt"), pair("sub/b", "sub/B"), pair("c", "C")}, steps());
 
   ASSERT_TRUE(std::holds_alternative<BulkRenameCommitted>(outcome));
-  EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("A.txt", "a")));
-  ASSERT_EQ(moves.size(), 2u);
-  EXPECT_TRUE(is_temporary(moves[0]));
-  EXPECT_EQ(moves[1], fs::path(at("A.txt")));
+  EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("A.txt", "a"), Pair("C", "c"), Pair("sub", "dir"), Pair("sub/B", "b")));
+  ASSERT_EQ(moves.size(), 6u);
+  std::set<fs::path> hidden;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& [from, to] = moves[i];
+    // Staging name: tag, fresh v4 UUID, the item's position, attempt 0; beside the item.
+    EXPECT_EQ(to.parent_path(), from.parent_path());
+    EXPECT_THAT(to.filename().string(),
+                ::testing::MatchesRegex(R"(\.quorex-bulk-rename-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}-)" +
+                                        std::to_string(i) + "-0"));
+    EXPECT_EQ(moves[3 + i].first, to);  // each commit starts from its own staging name
+    hidden.insert(to.filename());
+  }
+  EXPECT_EQ(hidden.size(), 3u);
+  EXPECT_EQ(moves[3].second, fs::path(at("A.txt")));
 }
 
 TEST_F(BulkRename, TurningTheCommittedPairsRoundRestoresTheNames) {
@@ -196,12 +212,103 @@ TEST_F(BulkRename, RegistryFailureRestoresTheDiskAndTheStorePaths) {
                                        Pair(fs::path(at("deep/inner2")), fs::path(at("deep/inner")))));
 }
 
-TEST(TemporaryRenamePath, NamesTagUuidPositionAndAttempt) {
-  testing::TempDir dir;
-  auto path = reserve_temporary_rename_path(dir.path(), "bulk-rename", 2);
-  ASSERT_TRUE(path) << path.error();
-  EXPECT_EQ(path->parent_path(), dir.path());
-  EXPECT_THAT(path->filename().string(), ::testing::MatchesRegex(R"(\.quorex-bulk-rename-[0-9a-f-]{36}-2-0)"));
+// Thrown from a rename step: the process dies there, and only what is on disk remains.
+struct Crash {};
+
+class BulkRenameCrash : public BulkRename {
+ protected:
+  BulkRenameSteps journalled_steps() {
+    auto s = steps();
+    s.journal_folder = journals_.path();
+    return s;
+  }
+  std::vector<fs::path> journals() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(journals_.path())) files.push_back(entry.path());
+    return files;
+  }
+  testing::TempDir journals_;
+};
+
+TEST_F(BulkRenameCrash, ACrashAtAnyRenameIsRolledBackAtTheNextStart) {
+  // A swap of two names and a folder rename: three items staged, then three committed.
+  for (int crash_at = 1; crash_at <= 6; ++crash_at) {
+    SCOPED_TRACE("crash before rename " + std::to_string(crash_at));
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    write_text(at("a"), "first");
+    write_text(at("b"), "second");
+    write_text(at("folder/inside"), "i");
+    const auto start = tree_snapshot(dir_.path());
+    int renames = 0;
+    before = [&](const fs::path&, const fs::path&) {
+      if (++renames == crash_at) throw Crash{};
+    };
+    EXPECT_THROW(bulk_rename_paths({pair("a", "b"), pair("b", "a"), pair("folder", "renamed")}, journalled_steps()),
+                 Crash);
+    ASSERT_EQ(journals().size(), 1u);
+    before = nullptr;
+
+    EXPECT_THAT(recover_bulk_renames(journals_.path()), IsEmpty());
+
+    EXPECT_EQ(tree_snapshot(dir_.path()), start);
+    EXPECT_THAT(journals(), IsEmpty());
+  }
+}
+
+TEST_F(BulkRenameCrash, ACrashAfterTheCommitKeepsTheRename) {
+  write_text(at("a"), "first");
+  fs::create_directories(at("folder"));
+  auto s = journalled_steps();
+  s.update_folder_store_paths = [](const fs::path&, const fs::path&) -> Status { throw Crash{}; };
+  EXPECT_THROW(bulk_rename_paths({pair("a", "b"), pair("folder", "renamed")}, s), Crash);
+
+  EXPECT_THAT(recover_bulk_renames(journals_.path()), IsEmpty());
+
+  EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("b", "first"), Pair("renamed", "dir")));
+  EXPECT_THAT(journals(), IsEmpty());
+}
+
+TEST_F(BulkRenameCrash, ACrashDuringTheRollbackIsFinishedAtTheNextStart) {
+  write_text(at("a"), "first");
+  write_text(at("b"), "second");
+  fs::create_directories(at("folder"));
+  const auto start = tree_snapshot(dir_.path());
+  auto s = journalled_steps();
+  s.update_folder_store_paths = [](const fs::path&, const fs::path&) -> Status { return fail("store is gone"); };
+  before = [&](const fs::path&, const fs::path& to) {
+    if (to.filename().string().starts_with(".quorex-bulk-rename-rollback-")) throw Crash{};
+  };
+  EXPECT_THROW(bulk_rename_paths({pair("a", "b"), pair("b", "a"), pair("folder", "renamed")}, s), Crash);
+  before = nullptr;
+
+  EXPECT_THAT(recover_bulk_renames(journals_.path()), IsEmpty());
+
+  EXPECT_EQ(tree_snapshot(dir_.path()), start);
+  EXPECT_THAT(journals(), IsEmpty());
+}
+
+TEST_F(BulkRenameCrash, NamesThatAreNotUtf8SurviveTheJournal) {
+  write_text(at("caf\xE9"), "bytes");
+  int renames = 0;
+  before = [&](const fs::path&, const fs::path&) {
+    if (++renames == 2) throw Crash{};
+  };
+  EXPECT_THROW(bulk_rename_paths({pair("caf\xE9", "cafe")}, journalled_steps()), Crash);
+  before = nullptr;
+  EXPECT_THAT(recover_bulk_renames(journals_.path()), IsEmpty());
+  EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("caf\xE9", "bytes")));
+}
+
+TEST_F(BulkRenameCrash, ASettledRenameLeavesNoJournal) {
+  write_text(at("a"), "a");
+  write_text(at("b"), "b");
+  refuse = [&](const fs::path&, const fs::path& to) { return to == fs::path(at("y")); };
+  EXPECT_TRUE(std::holds_alternative<BulkRenameFailed>(bulk_rename_paths({pair("a", "x"), pair("b", "y")}, journalled_steps())));
+  EXPECT_THAT(journals(), IsEmpty());
+  refuse = nullptr;
+  EXPECT_TRUE(std::holds_alternative<BulkRenameCommitted>(bulk_rename_paths({pair("a", "x")}, journalled_steps())));
+  EXPECT_THAT(journals(), IsEmpty());
 }
 
 TEST(BulkRenameOutcomeReply, WritesEitherFormCompactly) {

@@ -35,6 +35,22 @@ TEST(Flatten, MovesEntriesUpUnderFreeNamesAndTrashesTheFolder) {
   EXPECT_EQ(tree.trashed(), (std::set<std::string>{"photos"}));
 }
 
+TEST(Flatten, NamesThatAreNotUtf8KeepTheirBytesAndOnlyTheRowsAreLossy) {
+  FileTree tree;
+  tree.write("p/f/a\xFF", "ff");
+  tree.write("p/f/a\xFE", "fe");
+  auto moves = flatten_directory(tree.path("p/f"), nullptr);
+  ASSERT_TRUE(moves) << moves.error();
+  ASSERT_EQ(moves->size(), 2u);
+  for (const FlattenMove& m : *moves) {
+    EXPECT_EQ(m.from, tree.path("p/f/a\uFFFD"));
+    EXPECT_EQ(m.to, tree.path("p/a\uFFFD"));
+  }
+  EXPECT_EQ(FileTree::read(tree.path("p/a\xFF")), "ff");
+  EXPECT_EQ(FileTree::read(tree.path("p/a\xFE")), "fe");
+  EXPECT_FALSE(FileTree::exists(tree.path("p/a\uFFFD (1)")));
+}
+
 TEST(Flatten, AnEmptyFolderGivesNoMovesAndGoesToTheTrash) {
   FileTree tree;
   EXPECT_EQ(flatten_directory(tree.dir("p/empty"), nullptr).value(), std::vector<FlattenMove>{});

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "services/file_ops/file_tree.h"
 
 namespace quorex::services::file_ops {
@@ -83,11 +85,22 @@ TEST(Transfer, BadSourcesFailTheirRowOnly) {
   std::string dest = tree.dir("dest");
   fs::create_symlink(tree.path("gone"), tree.path("broken"));
   std::string good = tree.write("good.txt", "g");
-  auto rows = copy_files({tree.path("missing"), tree.path("broken"), "/", good}, dest, R::Rename).value();
+  auto rows = copy_files({tree.path("missing"), "/", good}, dest, R::Rename).value();
   EXPECT_EQ(rows[0], (FileOperation{tree.path("missing"), "", false, "Source does not exist", std::nullopt}));
-  EXPECT_EQ(rows[1].error, "Source does not exist");
-  EXPECT_EQ(rows[2], (FileOperation{"/", "", false, "Invalid source path", std::nullopt}));
-  EXPECT_EQ(rows[3], ok(good, dest + "/good.txt"));
+  EXPECT_EQ(rows[1], (FileOperation{"/", "", false, "Invalid source path", std::nullopt}));
+  EXPECT_EQ(rows[2], ok(good, dest + "/good.txt"));
+  // A link is made to what a link points at, so a dangling one has nothing to link to.
+  EXPECT_EQ(symlink_files({tree.path("broken")}, dest, R::Rename).value()[0].error, "Source does not exist");
+}
+
+TEST(Transfer, ADanglingLinkIsCopiedAndMovedAsTheLinkItIs) {
+  FileTree tree;
+  fs::create_symlink(tree.path("gone"), tree.path("broken"));
+  EXPECT_EQ(copy_item(tree.path("broken"), tree.dir("copied"), R::Rename), ok(tree.path("broken"), tree.path("copied/broken")));
+  EXPECT_EQ(move_item(tree.path("broken"), tree.dir("moved"), R::Rename), ok(tree.path("broken"), tree.path("moved/broken")));
+  EXPECT_EQ(fs::read_symlink(tree.path("copied/broken")), tree.path("gone"));
+  EXPECT_EQ(fs::read_symlink(tree.path("moved/broken")), tree.path("gone"));
+  EXPECT_FALSE(FileTree::exists(tree.path("broken")));
 }
 
 TEST(Transfer, NewItemsNeverWriteThroughALinkHoldingTheirName) {
@@ -218,17 +231,140 @@ TEST(Transfer, AnItemNeverReplacesItselfNorLandsInsideItself) {
   EXPECT_FALSE(FileTree::exists(tree.path("tree/a/a (1)")));
 }
 
-TEST(Transfer, TreeCopyCopiesFolderLinksButNotIntoACycle) {
+TEST(Transfer, CopiesKeepLinksAsLinksAndSpecialFilesAsTheirKind) {
   FileTree tree;
   tree.write("outside/o.txt", "o");
   tree.write("a/x.txt", "x");
   fs::create_directory_symlink(tree.path("a"), tree.path("a/loop"));
   fs::create_directory_symlink(tree.path("outside"), tree.path("a/out"));
-  FileOperation copied = copy_item(tree.path("a"), tree.dir("dest"), R::Rename);
-  EXPECT_EQ(copied, ok(tree.path("a"), tree.path("dest/a")));
-  EXPECT_EQ(FileTree::read(tree.path("dest/a/out/o.txt")), "o");
-  EXPECT_FALSE(fs::is_symlink(tree.path("dest/a/out")));
-  EXPECT_TRUE(fs::is_symlink(tree.path("dest/a/loop")));
+  ASSERT_EQ(::mkfifo(tree.path("a/pipe").c_str(), 0640), 0);
+  fs::create_directory_symlink(tree.path("outside"), tree.path("top-link"));
+  std::string dest = tree.dir("dest");
+
+  EXPECT_EQ(copy_item(tree.path("a"), dest, R::Rename), ok(tree.path("a"), dest + "/a"));
+  EXPECT_EQ(copy_item(tree.path("top-link"), dest, R::Rename), ok(tree.path("top-link"), dest + "/top-link"));
+
+  EXPECT_EQ(FileTree::read(dest + "/a/x.txt"), "x");
+  EXPECT_EQ(fs::read_symlink(dest + "/a/loop"), tree.path("a"));
+  EXPECT_EQ(fs::read_symlink(dest + "/a/out"), tree.path("outside"));
+  EXPECT_EQ(fs::read_symlink(dest + "/top-link"), tree.path("outside"));
+  EXPECT_EQ(fs::status(dest + "/a/pipe").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::directory_iterator(tree.path("outside")) != fs::directory_iterator(), true);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree.path("outside")), fs::directory_iterator()), 1);
+}
+
+TEST(Transfer, AReplaceMergeNeverWorksThroughAFolderLink) {
+  for (bool moving : {false, true}) {
+    for (bool link_in_source : {true, false}) {
+      SCOPED_TRACE(std::string(moving ? "move" : "copy") + (link_in_source ? ", link in source" : ", link in target"));
+      FileTree tree;
+      tree.write("unrelated/u.txt", "not part of the selection");
+      const std::string link = link_in_source ? "src/box/sub" : "dest/box/sub";
+      const std::string real = link_in_source ? "dest/box/sub" : "src/box/sub";
+      tree.dir(link_in_source ? "src/box" : "dest/box");
+      fs::create_directory_symlink(tree.path("unrelated"), tree.path(link));
+      tree.write(real + "/real.txt", "real");
+      tree.write("src/box/top.txt", "top");
+      tree.dir("dest/box");
+
+      FileOperation merged = moving ? move_item(tree.path("src/box"), tree.path("dest"), R::Replace)
+                                    : copy_item(tree.path("src/box"), tree.path("dest"), R::Replace);
+
+      // What the link points at is never read, moved into, trashed or changed.
+      EXPECT_EQ(std::distance(fs::directory_iterator(tree.path("unrelated")), fs::directory_iterator()), 1);
+      EXPECT_EQ(FileTree::read(tree.path("unrelated/u.txt")), "not part of the selection");
+      EXPECT_EQ(FileTree::read(tree.path("dest/box/top.txt")), "top");
+      if (link_in_source) {
+        // A link cannot replace a real folder: that entry fails and the folder stays.
+        EXPECT_FALSE(merged.success);
+        EXPECT_TRUE(merged.error.value_or("").starts_with("sub: ")) << merged.error.value_or("");
+        EXPECT_EQ(FileTree::read(tree.path("dest/box/sub/real.txt")), "real");
+        EXPECT_TRUE(fs::is_symlink(tree.path("src/box/sub")));
+      } else {
+        // The link in the way goes to the trash as a link and the folder takes its place.
+        EXPECT_EQ(merged, ok(tree.path("src/box"), tree.path("dest/box")));
+        EXPECT_FALSE(fs::is_symlink(tree.path("dest/box/sub")));
+        EXPECT_EQ(FileTree::read(tree.path("dest/box/sub/real.txt")), "real");
+        EXPECT_TRUE(fs::is_symlink(tree.trash() / "files" / "sub"));
+      }
+    }
+  }
+}
+
+// Disk steps, except that copying `failing_name` writes part of it and fails with EIO, and
+// listing `unreadable` fails with EIO.
+struct FaultySteps {
+  std::string failing_name;
+  fs::path unreadable;
+  TransferSteps steps() const {
+    TransferSteps s = disk_transfer_steps();
+    s.copy_file = [this](const fs::path& from, const fs::path& to, bool sync) -> Result<void, int> {
+      if (from.filename() == failing_name) {
+        std::ofstream(to) << "half";
+        return tl::unexpected<int>(EIO);
+      }
+      return disk_transfer_steps().copy_file(from, to, sync);
+    };
+    s.list_folder = [this](const fs::path& folder) -> Result<std::vector<std::string>, int> {
+      if (folder == unreadable) return tl::unexpected<int>(EIO);
+      return disk_transfer_steps().list_folder(folder);
+    };
+    return s;
+  }
+};
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().native());
+  return names;
+}
+
+TEST(Transfer, AFailedReplaceLeavesTheOldFileInPlaceAndTrashesNothing) {
+  FileTree tree;
+  std::string source = tree.write("src/notes.txt", "new contents");
+  tree.write("dest/notes.txt", "the good old file");
+  FaultySteps faults{"notes.txt", {}};
+
+  FileOperation copied = copy_item(source, tree.path("dest"), R::Replace, faults.steps());
+
+  EXPECT_EQ(copied, (FileOperation{source, tree.path("dest/notes.txt"), false,
+                                   "Copy failed: Input/output error (os error 5)", std::nullopt}));
+  EXPECT_EQ(FileTree::read(tree.path("dest/notes.txt")), "the good old file");
+  EXPECT_EQ(names_in(tree.path("dest")), (std::set<std::string>{"notes.txt"}));
+  EXPECT_TRUE(tree.trashed().empty());
+}
+
+TEST(Transfer, AMergeWhoseFolderCannotBeReadFailsAndTrashesNothing) {
+  FileTree tree;
+  tree.write("src/box/a.txt", "a");
+  tree.write("src/box/sub/unlisted.txt", "never listed");
+  tree.dir("dest/box/sub");
+  FaultySteps faults{"", tree.path("src/box/sub")};
+
+  FileOperation merged = move_item(tree.path("src/box"), tree.path("dest"), R::Replace, faults.steps());
+
+  EXPECT_FALSE(merged.success);
+  EXPECT_EQ(merged.error, "Failed to read source directory: Input/output error (os error 5)");
+  EXPECT_EQ(FileTree::read(tree.path("src/box/sub/unlisted.txt")), "never listed");
+  EXPECT_EQ(FileTree::read(tree.path("dest/box/a.txt")), "a");
+  EXPECT_TRUE(tree.trashed().empty());
+}
+
+TEST(Transfer, NamesThatAreNotUtf8KeepTheirBytesOnDisk) {
+  FileTree tree;
+  const std::string odd = "caf\xE9.txt", other = "caf\xE8.txt";
+  tree.write("src/" + odd, "1");
+  tree.write("src/" + other, "2");
+  tree.write("box/" + odd, "merged");
+  tree.dir("dest/box");
+  std::string dest = tree.path("dest");
+
+  auto rows = copy_files({tree.path("src/" + odd), tree.path("src/" + other)}, dest, R::Rename).value();
+  EXPECT_EQ(rows[0], ok(tree.path("src/" + odd), dest + "/caf\uFFFD.txt"));
+  EXPECT_EQ(rows[1], ok(tree.path("src/" + other), dest + "/caf\uFFFD.txt"));
+  EXPECT_EQ(move_item(tree.path("box"), dest, R::Replace), ok(tree.path("box"), dest + "/box"));
+  EXPECT_EQ(names_in(dest), (std::set<std::string>{odd, other, "box"}));
+  EXPECT_EQ(FileTree::read(dest + "/box/" + odd), "merged");
 }
 
 TEST(Transfer, MovingALinkMovesTheLinkItself) {
@@ -271,33 +407,94 @@ std::optional<std::string> other_device_dir(const std::string& near) {
   return std::string(pattern);
 }
 
-TEST(Transfer, MovingToAnotherFileSystemCopiesThenTrashesTheSource) {
-  FileTree tree;
-  auto other = other_device_dir(tree.path(""));
-  if (!other) GTEST_SKIP() << "/dev/shm is not a separate file system here";
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{*other};
+class OtherFileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    other_ = other_device_dir(tree.path(""));
+    if (!other_) GTEST_SKIP() << "/dev/shm is not a separate file system here";
+  }
+  void TearDown() override {
+    if (!other_) return;
+    fs::remove_all(*other_);
+    // Items replaced there went to that file system's own trash; take back only ours.
+    const fs::path trash = fs::path("/dev/shm") / (".Trash-" + std::to_string(::getuid()));
+    const std::string ours = "Path=" + fs::path(*other_).filename().native() + "/";
+    std::error_code ignored;
+    for (const auto& info : fs::directory_iterator(trash / "info", ignored)) {
+      if (FileTree::read(info.path().native()).value_or("").find(ours) == std::string::npos) continue;
+      fs::remove_all(trash / "files" / info.path().stem(), ignored);
+      fs::remove(info.path(), ignored);
+    }
+    for (const fs::path& dir : {trash / "files", trash / "info", trash}) fs::remove(dir, ignored);  // when empty
+  }
+  const std::string& other() const { return *other_; }
 
+  FileTree tree;
+
+ private:
+  std::optional<std::string> other_;
+};
+
+TEST_F(OtherFileSystem, MovingCopiesThenTrashesTheSourceAndKeepsLinksAsLinks) {
   std::string file = tree.write("f.txt", "file");
   tree.write("folder/inner/i.txt", "inner");
+  fs::create_symlink(tree.path("nowhere"), tree.path("folder/dangling"));
+  ASSERT_EQ(::mkfifo(tree.path("folder/pipe").c_str(), 0600), 0);
   tree.write("linked/l.txt", "through a link");
   fs::create_directory_symlink(tree.path("linked"), tree.path("folder-link"));
-  std::ofstream(*other + "/f.txt") << "taken";
+  fs::create_symlink(tree.path("nowhere"), tree.path("dangling"));
+  std::ofstream(other() + "/f.txt") << "taken";
 
-  auto rows = move_files({file, tree.path("folder"), tree.path("folder-link")}, *other, R::Rename, nullptr).value();
-  EXPECT_EQ(rows[0], ok(file, *other + "/f (1).txt", "f (1).txt"));
-  EXPECT_EQ(rows[1], ok(tree.path("folder"), *other + "/folder"));
-  EXPECT_EQ(rows[2], ok(tree.path("folder-link"), *other + "/folder-link"));
-  EXPECT_EQ(FileTree::read(*other + "/f (1).txt"), "file");
-  EXPECT_EQ(FileTree::read(*other + "/folder/inner/i.txt"), "inner");
-  EXPECT_FALSE(fs::is_symlink(*other + "/folder-link"));
-  EXPECT_EQ(FileTree::read(*other + "/folder-link/l.txt"), "through a link");
+  auto rows = move_files({file, tree.path("folder"), tree.path("folder-link"), tree.path("dangling")}, other(),
+                         R::Rename, nullptr)
+                  .value();
+  EXPECT_EQ(rows[0], ok(file, other() + "/f (1).txt", "f (1).txt"));
+  EXPECT_EQ(rows[1], ok(tree.path("folder"), other() + "/folder"));
+  EXPECT_EQ(rows[2], ok(tree.path("folder-link"), other() + "/folder-link"));
+  EXPECT_EQ(rows[3], ok(tree.path("dangling"), other() + "/dangling"));
+  EXPECT_EQ(FileTree::read(other() + "/f (1).txt"), "file");
+  EXPECT_EQ(FileTree::read(other() + "/folder/inner/i.txt"), "inner");
+  EXPECT_EQ(fs::read_symlink(other() + "/folder/dangling"), tree.path("nowhere"));
+  EXPECT_EQ(fs::symlink_status(other() + "/folder/pipe").type(), fs::file_type::fifo);
+  // A link moves as the link it is, never as a copy of what it points at.
+  EXPECT_EQ(fs::read_symlink(other() + "/folder-link"), tree.path("linked"));
+  EXPECT_EQ(fs::read_symlink(other() + "/dangling"), tree.path("nowhere"));
   EXPECT_FALSE(FileTree::exists(file));
   EXPECT_FALSE(FileTree::exists(tree.path("folder")));
   EXPECT_EQ(FileTree::read(tree.path("linked/l.txt")), "through a link");
-  EXPECT_EQ(tree.trashed(), (std::set<std::string>{"f.txt", "folder", "folder-link"}));
+  EXPECT_EQ(tree.trashed(), (std::set<std::string>{"f.txt", "folder", "folder-link", "dangling"}));
+}
+
+TEST_F(OtherFileSystem, AFailedFolderMoveLeavesNoPartialTree) {
+  tree.write("folder/a.txt", "a");
+  tree.write("folder/sub/b.txt", "b");
+  tree.write("folder/sub/c.txt", "c");
+  FaultySteps faults{"c.txt", {}};
+
+  FileOperation moved = move_item(tree.path("folder"), other(), R::Rename, faults.steps());
+
+  EXPECT_FALSE(moved.success);
+  EXPECT_EQ(moved.error, "Copy failed: Failed to copy " + tree.path("folder/sub/c.txt") +
+                             ": Input/output error (os error 5)");
+  EXPECT_TRUE(names_in(other()).empty());
+  EXPECT_EQ(FileTree::read(tree.path("folder/sub/c.txt")), "c");
+  EXPECT_TRUE(tree.trashed().empty());
+}
+
+TEST_F(OtherFileSystem, AFailedReplacingMoveLeavesTheOldFileInPlace) {
+  std::string source = tree.write("notes.txt", "new");
+  std::ofstream(other() + "/notes.txt") << "the good old file";
+  FaultySteps faults{"notes.txt", {}};
+
+  FileOperation moved = move_item(source, other(), R::Replace, faults.steps());
+  EXPECT_FALSE(moved.success);
+  EXPECT_EQ(FileTree::read(other() + "/notes.txt"), "the good old file");
+  EXPECT_EQ(names_in(other()), (std::set<std::string>{"notes.txt"}));
+  EXPECT_EQ(FileTree::read(source), "new");
+
+  EXPECT_EQ(move_item(source, other(), R::Replace), ok(source, other() + "/notes.txt"));
+  EXPECT_EQ(FileTree::read(other() + "/notes.txt"), "new");
+  EXPECT_EQ(names_in(other()), (std::set<std::string>{"notes.txt"}));
 }
 
 }  // namespace
