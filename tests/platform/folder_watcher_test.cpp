@@ -24,8 +24,8 @@ class Recorder {
   FolderWatcher::Handler handler() {
     return [this](const std::filesystem::path& folder, const Result<FolderNotification>& item) {
       if (item) {
-        seen_.add(*item);
         folders_.add(folder);
+        seen_.add(*item);
       }
     };
   }
