@@ -11,6 +11,10 @@
 #include "services/files/listing_encoding.h"
 #include "shell/app.h"
 
+namespace quorex::shell {
+class EventHub;
+}
+
 namespace quorex::commands {
 
 using DirectoryRuntimeParam = std::shared_ptr<directory_runtime::DirectoryRuntimeState>;
@@ -22,6 +26,12 @@ struct AcceptsListingColumns {
     return files::accepts_listing_columns(item.request.headers.get("Accept"));
   }
 };
+
+// The runtime's view of the application: its events, its run time and its Folder Store.
+directory_runtime::RuntimeHost directory_runtime_host(shell::App& app);
+
+// Makes each window whose last event connection closes give back its references.
+void release_directories_when_channels_close(shell::EventHub& hub, shell::App& app);
 
 // The calling window takes one reference on the folder with each open, watch_directory_cmd
 // or forced re-open, and gives one back with each release or unwatch. The reply carries the

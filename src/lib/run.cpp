@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_table.h"
+#include "commands/directory_runtime_commands.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
@@ -87,7 +88,7 @@ void register_plugins(shell::PluginHost& host) {
 void manage_states(shell::App& app) {
   app.manage(std::make_shared<services::SearchCancelState>());
   app.manage(std::make_shared<services::TerminalState>());
-  app.manage(std::make_shared<directory_runtime::DirectoryRuntimeState>());
+  app.manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(commands::directory_runtime_host(app)));
 }
 
 }  // namespace
@@ -194,7 +195,7 @@ int run(std::vector<std::string> args) {
   shell::PluginHost plugins;
   register_plugins(plugins);
   manage_states(app);
-  directory_runtime::release_directories_when_channels_close(events, app);
+  commands::release_directories_when_channels_close(events, app);
 
   shell::Server server(io, app, access, *context->assets, events,
                        shell::Server::Routes{commands::invoke_handler,

@@ -9,10 +9,9 @@
 #include "lib/artifact_cache/artifact_cache.h"
 #include "lib/profile_bootstrap.h"
 #include "lib/quorex_home.h"
+#include "lib/service_activation.h"
 #include "lib/startup_log.h"
 #include "plugin_store/plugin_database.h"
-#include "services/metadata/metadata_service.h"
-#include "services/volumes/volume_monitor.h"
 #include "shell/app.h"
 #include "shell/startup_context.h"
 #include "startup_updates/jobs/hard_profile_reset.h"
@@ -59,8 +58,8 @@ Status activate_app_stores(shell::App& app) {
     auto cache = QX_TRY(artifact_cache::activate_artifact_cache(cache_dir));
     if (!app.manage(cache)) return fail(std::string(artifact_cache::kArtifactCacheAlreadyRegistered));
   }
-  QX_TRY_VOID(metadata::activate_metadata_service(app));
-  if (!app.state<volumes::VolumeMonitor>()) QX_TRY_VOID(volumes::activate_volume_monitor(app));
+  QX_TRY_VOID(activate_metadata_service(app));
+  QX_TRY_VOID(activate_volume_monitor(app));
 
   if (opened) {
     folder_store::mark_folder_store_ready(*opened);

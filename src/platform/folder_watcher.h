@@ -1,7 +1,8 @@
 #pragma once
 
-// Watches folders for changes of their direct children (never recursively) and reports each
-// change to a handler on the watcher's own thread.
+// Watches folders for changes of their direct children (never recursively): one watcher
+// serves any number of folders with one system handle and one thread, and reports each
+// change to its handler on that thread.
 
 #include <filesystem>
 #include <functional>
@@ -28,14 +29,20 @@ struct FolderNotification {
 
 class FolderWatcher {
  public:
-  // A notification, or the watcher's error text (lost events, a failed read).
-  using Handler = std::function<void(const Result<FolderNotification>&)>;
+  // The watched folder (as given to `watch`) and a notification about it, or the watcher's
+  // error text (lost events, a failed read), which is reported to every watched folder. An
+  // exception from the handler is dropped; the watcher goes on.
+  using Handler = std::function<void(const std::filesystem::path& folder, const Result<FolderNotification>&)>;
 
   // Starts the watcher's thread; the error is the system's text.
   static Result<std::unique_ptr<FolderWatcher>> create(Handler handler);
 
-  // Adds one folder, watched without its subfolders; the error is the system's text.
+  // Adds one folder, watched without its subfolders; the error is the system's text. Watching
+  // a folder again changes nothing.
   Status watch(const std::filesystem::path& folder);
+
+  // Stops reporting `folder`; a notification already read may still arrive.
+  void unwatch(const std::filesystem::path& folder);
 
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;

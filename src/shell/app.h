@@ -12,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "core/event_sink.h"
 #include "shell/windows.h"
 
 namespace quorex::shell {
@@ -19,13 +20,7 @@ namespace quorex::shell {
 struct StartupContext;
 
 // Events from the core (and from pages) to the pages of the windows.
-class EventSink {
- public:
-  virtual ~EventSink() = default;
-  // `payload` is JSON text.
-  virtual void emit_all(const std::string& event, const std::string& payload) = 0;
-  virtual void emit_to(const std::string& label, const std::string& event, const std::string& payload) = 0;
-};
+using quorex::EventSink;
 
 // The application handle that every command reaches through its request: managed
 // states by type, the windows, the events, the async run time and the blocking pool.

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/events.h"
+#include "support/collected.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -22,9 +24,21 @@ class DirectoryRuntimeCommandsTest : public ::testing::Test {
 
   std::string call(const std::string& name, const json& body) { return shown(app_.call(name, body)); }
 
+  shell::EventHub& hub() { return dynamic_cast<shell::EventHub&>(app_.app().events()); }
+
   testing::TestApp app_;
   std::shared_ptr<directory_runtime::DirectoryRuntimeState> state_ =
-      std::make_shared<directory_runtime::DirectoryRuntimeState>();
+      std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app_.app()));
+};
+
+// One window's event connection, keeping the frames it is sent.
+class FrameRecorder final : public shell::EventConnection {
+ public:
+  void send(std::shared_ptr<const std::string> message) override { frames_.add(json::parse(*message)); }
+  testing::Collected<json>& frames() { return frames_; }
+
+ private:
+  testing::Collected<json> frames_;
 };
 
 TEST_F(DirectoryRuntimeCommandsTest, OpenReleaseWatchAndUnwatchThroughTheChannel) {
@@ -77,6 +91,31 @@ TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsFormOnlyToACallThatAsk
   auto entries = json::parse(shown(app_.call("open_directory_cmd", json({{"path", key}}), nullptr, plain)));
   EXPECT_FALSE(entries.contains("entryColumns"));
   EXPECT_EQ(entries.at("entries").size(), 2u);
+}
+
+// The runtime reaches the windows through the application's events: only the window that
+// opened the folder gets its listing, and a window whose channel closes gives its folders back.
+TEST_F(DirectoryRuntimeCommandsTest, ChangesReachTheOpeningWindowsChannelWhichGivesItsFoldersBackWhenItCloses) {
+  release_directories_when_channels_close(hub(), app_.app());
+  auto main_window = std::make_shared<FrameRecorder>();
+  auto other_window = std::make_shared<FrameRecorder>();
+  hub().attach("main", main_window);
+  hub().attach("other", other_window);
+  testing::TempDir dir;
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+  ASSERT_EQ(json::parse(call("open_directory_cmd", {{"path", key}})).at("path"), key);
+
+  std::ofstream(dir.path() / "new.txt") << "";
+  ASSERT_TRUE(main_window->frames().wait_for_count(2, std::chrono::seconds(5)));
+  auto frames = main_window->frames().items();
+  EXPECT_EQ(frames[0].at("event"), "directory-change");
+  EXPECT_EQ(frames[0].at("payload").at("path"), key);
+  EXPECT_EQ(frames[1], json({{"event", "fs-change"}, {"payload", {{"path", key}}}}));
+  ASSERT_TRUE(other_window->frames().wait_for_count(1, std::chrono::seconds(5)));
+  EXPECT_EQ(other_window->frames().items(), std::vector<json>{frames[1]});
+
+  hub().detach(main_window.get());
+  EXPECT_FALSE(directory_runtime::inspect_session(*state_, key));
 }
 
 TEST_F(DirectoryRuntimeCommandsTest, ArgumentFailuresNameTheKey) {

@@ -7,10 +7,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include "core/blake3_hash.h"
+#include "support/fifo.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -123,6 +125,36 @@ TEST_F(FileContentCommands, ReadFailuresNameThePathAndTheCause) {
   EXPECT_EQ(shown(app_.call_json("read_text_file_cmd", "{}")),
             "error: invalid args `path` for command `read_text_file_cmd`: command read_text_file_cmd missing "
             "required key path");
+}
+
+// Eight pipes once held every thread of the blocking pool for ever.
+TEST_F(FileContentCommands, PipeReadsAreAnsweredWithAnErrorWhileOtherCommandsStillRun) {
+  using namespace std::chrono_literals;
+  put(at("plain.txt"), "plain");
+  std::vector<std::unique_ptr<testing::Fifo>> fifos;
+  for (int i = 0; i < 8; ++i) fifos.push_back(std::make_unique<testing::Fifo>(dir_.path() / ("pipe-" + std::to_string(i))));
+  const std::vector<const char*> commands = {"read_text_file_cmd",          "read_binary_file_cmd",
+                                             "read_markdown_file_cmd",      "read_plugin_text_file_cmd",
+                                             "read_plugin_binary_file_cmd", "read_text_thumbnail_prefix_cmd",
+                                             "read_binary_thumbnail_prefix_cmd", "read_text_file_cmd"};
+  std::vector<std::future<std::string>> reads;
+  for (std::size_t i = 0; i < fifos.size(); ++i) {
+    reads.push_back(std::async(std::launch::async, [&, i] { return read(commands[i], fifos[i]->path().string()); }));
+  }
+  const std::string plain = read("read_text_file_cmd", at("plain.txt"));
+  for (const auto& fifo : fifos) fifo->release_readers();
+  EXPECT_EQ(plain, "\"plain\"");
+
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const std::string path = fifos[i]->path().string();
+    const std::string why = "not a regular file (a named pipe)";
+    const bool thumbnail = std::string(commands[i]).find("thumbnail") != std::string::npos;
+    const std::string expected = thumbnail ? "error: Failed to open text thumbnail source '" + path + "': " + why
+                                           : "error: Failed to read file '" + path + "': " + why;
+    EXPECT_EQ(reads[i].get(), expected) << commands[i];
+  }
+  EXPECT_EQ(read("read_binary_file_cmd", "/dev/zero"),
+            "error: Failed to read file '/dev/zero': not a regular file (a character device)");
 }
 
 TEST_F(FileContentCommands, RelativePathsAndNulBytesAreRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -21,10 +22,16 @@ using Rename = FolderNotification::Rename;
 class Recorder {
  public:
   FolderWatcher::Handler handler() {
-    return [this](const Result<FolderNotification>& item) {
-      if (item) seen_.add(*item);
+    return [this](const std::filesystem::path& folder, const Result<FolderNotification>& item) {
+      if (item) {
+        folders_.add(folder);
+        seen_.add(*item);
+      }
     };
   }
+
+  // The watched folder each notification was reported for, in order.
+  std::vector<std::filesystem::path> folders() { return folders_.items(); }
 
   template <class Pred>
   bool wait_for(Pred pred) {
@@ -35,6 +42,7 @@ class Recorder {
 
  private:
   testing::Collected<FolderNotification> seen_;
+  testing::Collected<std::filesystem::path> folders_;
 };
 
 bool names(const FolderNotification& n, std::vector<std::filesystem::path> paths) { return n.paths == paths; }
@@ -95,6 +103,52 @@ TEST(FolderWatcher, ReportsTheFolderItselfGoingAway) {
 
   std::filesystem::remove(folder);
   EXPECT_TRUE(recorder.wait_for([&](const auto& n) { return n.kind == Kind::Remove && names(n, {folder}); }));
+}
+
+TEST(FolderWatcher, OneWatcherServesManyFoldersAndNamesTheFolderOfEachChange) {
+  testing::TempDir dir;
+  Recorder recorder;
+  auto watcher = FolderWatcher::create(recorder.handler());
+  ASSERT_TRUE(watcher);
+  std::vector<std::filesystem::path> folders;
+  for (int i = 0; i < 300; ++i) {
+    folders.push_back(dir.path() / std::to_string(i));
+    std::filesystem::create_directory(folders.back());
+    ASSERT_TRUE((*watcher)->watch(folders.back())) << i;
+  }
+  ASSERT_TRUE((*watcher)->watch(folders[0]));  // again: no second report
+
+  const auto last = folders.back() / "x.txt";
+  std::ofstream(last) << "";
+  EXPECT_TRUE(recorder.wait_for([&](const auto& n) { return n.kind == Kind::Create && names(n, {last}); }));
+  EXPECT_EQ(recorder.folders(), std::vector<std::filesystem::path>{folders.back()});
+
+  // An unwatched folder is no longer reported; the others still are.
+  (*watcher)->unwatch(folders[0]);
+  std::ofstream(folders[0] / "unheard.txt") << "";
+  const auto heard = folders[1] / "heard.txt";
+  std::ofstream(heard) << "";
+  EXPECT_TRUE(recorder.wait_for([&](const auto& n) { return names(n, {heard}); }));
+  for (const auto& n : recorder.seen()) {
+    for (const auto& p : n.paths) EXPECT_NE(p.filename(), "unheard.txt");
+  }
+}
+
+TEST(FolderWatcher, AHandlerThatThrowsDoesNotStopTheWatcher) {
+  testing::TempDir dir;
+  Recorder recorder;
+  std::atomic_int calls{0};
+  auto watcher = FolderWatcher::create(
+      [&, record = recorder.handler()](const std::filesystem::path& folder, const Result<FolderNotification>& item) {
+        if (++calls == 1) throw std::runtime_error("handler failed");
+        record(folder, item);
+      });
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE((*watcher)->watch(dir.path()));
+  std::ofstream(dir.path() / "first.txt") << "";
+  const auto second = dir.path() / "second.txt";
+  std::ofstream(second) << "";
+  EXPECT_TRUE(recorder.wait_for([&](const auto& n) { return n.kind == Kind::Create && names(n, {second}); }));
 }
 
 TEST(FolderWatcher, WatchingAMissingFolderOrAFileFailsWithTheSystemText) {

@@ -9,14 +9,10 @@
 
 #include "core/unicode.h"
 #include "services/directory_runtime/runtime_record.h"
-#include "shell/app.h"
-#include "shell/events.h"
 
 namespace quorex::directory_runtime {
 
 namespace {
-
-using Watchers = std::vector<std::unique_ptr<platform::FolderWatcher>>;
 
 // Runs fn(RuntimeRecord&) -> Result<T> under the Directory Runtime lock.
 template <class Fn>
@@ -31,16 +27,19 @@ void take_reference(DirectorySession& session, const std::string& window) {
   session.references[window] = saturating_increment(session.references[window]);
 }
 
-// Drops the session and its watcher once nobody holds a reference; the watcher is handed
-// out to be destroyed after the lock is released (its thread may be waiting for the lock).
-void drop_if_unreferenced(RuntimeRecord& record, const std::string& key, Watchers& stopped) {
+void give_back_reference(DirectorySession& session, const std::string& window) {
+  auto held = session.references.find(window);
+  if (held == session.references.end()) return;
+  if (--held->second == 0) session.references.erase(held);
+  --session.watch_count;
+}
+
+// Drops the session and its watch once nobody holds a reference.
+void drop_if_unreferenced(RuntimeRecord& record, const std::string& key) {
   auto session = record.sessions.find(key);
   if (session == record.sessions.end() || session->second.watch_count > 0) return;
+  stop_watching(record, session->second, key);
   record.sessions.erase(session);
-  if (auto watcher = record.watchers.find(key); watcher != record.watchers.end()) {
-    stopped.push_back(std::move(watcher->second));
-    record.watchers.erase(watcher);
-  }
 }
 
 using Outcome = std::optional<std::vector<FileEntry>>;
@@ -88,18 +87,34 @@ void finish_read(PendingDirectoryRead& read, const Outcome& outcome) {
 
 }  // namespace
 
-DirectoryRuntimeState::DirectoryRuntimeState(RuntimeOptions options)
-    : runtime(std::make_shared<Runtime>(std::move(options))) {}
+Runtime::Runtime(RuntimeHost host, RuntimeOptions options)
+    : options(std::move(options)), record("Directory Runtime lock is poisoned") {
+  (void)record.with([&](RuntimeRecord& r) {
+    if (host.executor) r.emitter.emplace(boost::asio::make_strand(host.executor));
+    r.host = std::move(host);
+  });
+}
+
+DirectoryRuntimeState::DirectoryRuntimeState(RuntimeHost host, RuntimeOptions options)
+    : runtime(std::make_shared<Runtime>(std::move(host), std::move(options))) {}
 
 DirectoryRuntimeState::~DirectoryRuntimeState() {
-  Watchers stopped;
+  // The watcher's thread may be waiting for the lock: it is stopped once the lock is free.
+  std::unique_ptr<platform::FolderWatcher> watcher;
   (void)runtime->record.with([&](RuntimeRecord& record) {
     record.shut_down = true;
     record.sessions.clear();
-    for (auto& [key, watcher] : record.watchers) stopped.push_back(std::move(watcher));
-    record.watchers.clear();
+    watcher = std::move(record.watcher);
     record.emitter.reset();
+    record.host = {};
   });
+  watcher.reset();
+}
+
+DirectorySession* find_session(RuntimeRecord& record, const std::string& key) {
+  if (record.shut_down) return nullptr;
+  auto found = record.sessions.find(key);
+  return found == record.sessions.end() ? nullptr : &found->second;
 }
 
 std::string normalize_directory_path(std::string_view path) {
@@ -113,53 +128,59 @@ std::string normalize_directory_path(std::string_view path) {
   return std::string(trimmed);
 }
 
-Status ensure_watcher(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, shell::App& app,
+Status ensure_watched(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, DirectorySession& session,
                       const std::string& key) {
-  if (record.watchers.contains(key)) return {};
-  auto watcher = platform::FolderWatcher::create(folder_watch_handler(runtime, app, key));
-  if (!watcher) return fail("Failed to create watcher: " + watcher.error());
-  if (auto watched = (*watcher)->watch(key); !watched) {
+  if (session.watched) return {};
+  if (!record.watcher) {
+    auto watcher = platform::FolderWatcher::create(
+        [weak = std::weak_ptr<Runtime>(runtime)](const std::filesystem::path& folder,
+                                                 const Result<platform::FolderNotification>& notification) {
+          handle_folder_notification(weak, folder.native(), notification);
+        });
+    if (!watcher) return fail("Failed to create watcher: " + watcher.error());
+    record.watcher = std::move(*watcher);
+  }
+  if (auto watched = record.watcher->watch(key); !watched) {
     return fail(fmt::format("Failed to watch path '{}': {}", key, watched.error()));
   }
-  record.watchers.emplace(key, std::move(*watcher));
+  session.watched = true;
   return {};
 }
 
-Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, shell::App& app,
-                                                   const std::string& window, std::string_view path,
+void stop_watching(RuntimeRecord& record, DirectorySession& session, const std::string& key) {
+  if (session.watched && record.watcher) record.watcher->unwatch(key);
+  session.watched = false;
+}
+
+Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, const std::string& window,
+                                                   std::string_view path,
                                                    std::optional<std::string> active_workspace_root, bool force) {
   Runtime& runtime = *state.runtime;
   const std::string key = normalize_directory_path(path);
-
-  if (force) {
-    QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
-      auto session = record.sessions.find(key);
-      if (session != record.sessions.end() && !session->second.read_in_progress) {
-        session->second.loaded = false;
-        session->second.folder_unavailable = false;
-      }
-      return {};
-    }));
-  }
-
-  const auto roots = structured_roots(app);
 
   struct Decision {
     Outcome outcome;
     std::shared_ptr<PendingDirectoryRead> join;
     std::shared_ptr<PendingDirectoryRead> lead;
     std::uint64_t generation = 0;
+    folder_store::StructuredRootIndex roots;
   };
   auto decision = QX_TRY(locked(runtime, [&](RuntimeRecord& record) -> Result<Decision> {
     DirectorySession& session = record.sessions[key];
+    if (force && !session.read_in_progress) {
+      session.loaded = false;
+      session.folder_unavailable = false;
+    }
     take_reference(session, window);
     Decision d;
     d.generation = session.filesystem_generation;
-    if (session.loaded && !session.folder_unavailable) {
+    d.roots = structured_roots(record.host);
+    if (session.loaded && !session.folder_unavailable && session.watched) {
       d.outcome = session.entries;
     } else if (session.read_in_progress) {
       d.join = session.read_in_progress;
-    } else if (!session.loaded) {
+    } else if (!session.loaded || !session.folder_unavailable) {
+      // Never read, or read but not watched since (its watch failed): nothing kept it current.
       d.lead = std::make_shared<PendingDirectoryRead>();
       session.read_in_progress = d.lead;
     }
@@ -171,7 +192,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     outcome = QX_TRY(join_read(*decision.join, runtime.options.read_limit));
   } else if (decision.lead) {
     try {
-      outcome = read_folder(runtime, key, active_workspace_root, roots);
+      outcome = read_folder(runtime, key, active_workspace_root, decision.roots);
     } catch (...) {
       // No reading thread: let the waiting opens go and leave the folder to the next open.
       (void)runtime.record.with([&](RuntimeRecord& record) {
@@ -198,6 +219,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
       const bool refreshed_meanwhile = session.loaded && session.filesystem_generation != decision.generation;
       if (!refreshed_meanwhile) {
         session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+        session.listing_version = saturating_increment(session.listing_version);
         session.folder_unavailable = !outcome;
         session.loaded = true;
       }
@@ -206,7 +228,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
   }
 
   const bool available = outcome.has_value();
-  QX_TRY_VOID(locked(runtime, [&](RuntimeRecord& record) -> Status {
+  return locked(runtime, [&](RuntimeRecord& record) -> Result<DirectoryOpenResult> {
     auto [found, created] = record.sessions.try_emplace(key);
     DirectorySession& session = found->second;
     // Released while this open waited: the open still holds its reference.
@@ -216,20 +238,17 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     // running (it was released and made anew) takes this open's.
     if (!session.loaded && !session.read_in_progress) {
       session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+      session.listing_version = saturating_increment(session.listing_version);
       session.folder_unavailable = !available;
       session.loaded = true;
     }
     if (session.filesystem_generation == 0) session.filesystem_generation = 1;
-    if (!available) return {};
-    return ensure_watcher(record, state.runtime, app, key);
-  }));
+    if (available) {
+      // A folder that cannot be watched is still answered; the next open reads it again.
+      (void)ensure_watched(record, state.runtime, session, key);
+      if (decision.roots.contains(key)) request_root_reconcile(record.host, key);
+    }
 
-  if (available && roots.contains(key)) request_root_reconcile(app, key);
-
-  return locked(runtime, [&](RuntimeRecord& record) -> Result<DirectoryOpenResult> {
-    auto found = record.sessions.find(key);
-    if (found == record.sessions.end()) return fail("Directory session missing after open");
-    const DirectorySession& session = found->second;
     DirectoryOpenResult result;
     result.path = key;
     result.revision.filesystem_generation = session.filesystem_generation;
@@ -244,33 +263,32 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
   });
 }
 
-Status watch_directory(const DirectoryRuntimeState& state, shell::App& app, const std::string& window,
-                       std::string_view path) {
+Status watch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path) {
   const std::string key = normalize_directory_path(path);
   return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
-    take_reference(record.sessions[key], window);
-    return ensure_watcher(record, state.runtime, app, key);
+    DirectorySession& session = record.sessions[key];
+    take_reference(session, window);
+    auto watched = ensure_watched(record, state.runtime, session, key);
+    if (!watched) {
+      give_back_reference(session, window);
+      drop_if_unreferenced(record, key);
+    }
+    return watched;
   });
 }
 
 Status unwatch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path) {
   const std::string key = normalize_directory_path(path);
-  Watchers stopped;
   return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
     auto session = record.sessions.find(key);
     if (session == record.sessions.end()) return {};
-    auto held = session->second.references.find(window);
-    if (held != session->second.references.end()) {
-      if (--held->second == 0) session->second.references.erase(held);
-      --session->second.watch_count;
-    }
-    drop_if_unreferenced(record, key, stopped);
+    give_back_reference(session->second, window);
+    drop_if_unreferenced(record, key);
     return {};
   });
 }
 
 Status release_window_directories(const DirectoryRuntimeState& state, const std::string& window) {
-  Watchers stopped;
   return locked(*state.runtime, [&](RuntimeRecord& record) -> Status {
     std::vector<std::string> keys;
     for (auto& [key, session] : record.sessions) {
@@ -280,14 +298,8 @@ Status release_window_directories(const DirectoryRuntimeState& state, const std:
       session.references.erase(held);
       keys.push_back(key);
     }
-    for (const auto& key : keys) drop_if_unreferenced(record, key, stopped);
+    for (const auto& key : keys) drop_if_unreferenced(record, key);
     return {};
-  });
-}
-
-void release_directories_when_channels_close(shell::EventHub& hub, shell::App& app) {
-  hub.on_window_channel_closed([&app](const std::string& label) {
-    if (auto state = app.state<DirectoryRuntimeState>()) (void)release_window_directories(*state, label);
   });
 }
 
@@ -297,8 +309,7 @@ std::optional<SessionSnapshot> inspect_session(const DirectoryRuntimeState& stat
     auto session = record.sessions.find(key);
     if (session == record.sessions.end()) return std::nullopt;
     const auto& s = session->second;
-    return SessionSnapshot{s.watch_count, s.filesystem_generation, record.watchers.contains(key), s.loaded,
-                           s.folder_unavailable};
+    return SessionSnapshot{s.watch_count, s.filesystem_generation, s.watched, s.loaded, s.folder_unavailable};
   });
   return found ? *found : std::nullopt;
 }

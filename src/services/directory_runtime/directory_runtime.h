@@ -2,8 +2,8 @@
 
 // The directory runtime: one live session per open folder, keyed by its canonical path. A
 // session is read once however many panes open it, watched while anyone holds a reference
-// to it, and re-read or patched after changes, each new listing pushed to every window as
-// "directory-change" and then "fs-change".
+// to it, and re-read or patched after changes, each new listing pushed as "directory-change"
+// to the windows that hold the folder and then as "fs-change" to every window.
 //
 // References are counted per window: every open and every watch takes one, every release
 // or unwatch of the same window gives one back, and a window whose event channel closes
@@ -11,20 +11,23 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
+
+#include "core/event_sink.h"
 #include "core/result.h"
 #include "json/json.h"
 #include "services/directory_runtime/directory_reader.h"
 #include "services/directory_runtime/folder_watch_event.h"
 
-namespace quorex::shell {
-class App;
-class EventHub;
+namespace quorex::folder_store {
+struct FolderStore;
 }
 
 namespace quorex::directory_runtime {
@@ -71,20 +74,32 @@ inline auto json_description(json::Tag<DirectoryChangePayload>) {
       json::required("folderUnavailable", &DirectoryChangePayload::folder_unavailable));
 }
 
+// What the runtime needs of the program around it.
+struct RuntimeHost {
+  // Where changes are announced; without a sink or an executor they are dropped.
+  EventSink* events = nullptr;
+  // Announcements run here, one at a time in the order the refreshes finished.
+  boost::asio::any_io_executor executor;
+  // The Folder Store, once start-up has registered one.
+  std::function<std::shared_ptr<folder_store::FolderStore>()> folder_store;
+};
+
 struct RuntimeOptions {
   DirectoryReader reader = system_directory_reader();
   // How long an open waits for a folder before it answers unavailable.
   std::chrono::milliseconds read_limit{8000};
   // Quiet time after the last change before a folder is refreshed.
   std::chrono::milliseconds quiet_period{75};
+  // The longest a change waits while further changes keep the folder from being quiet.
+  std::chrono::milliseconds longest_wait{1000};
 };
 
 struct Runtime;
 
-// The managed state: a handle to the runtime shared with every command, watcher and worker.
-// Destroying it stops every watcher; workers still running end without emitting.
+// The managed state: a handle to the runtime shared with every command, the watcher and the
+// workers. Destroying it stops the watcher; workers still running end without emitting.
 struct DirectoryRuntimeState {
-  explicit DirectoryRuntimeState(RuntimeOptions options = {});
+  explicit DirectoryRuntimeState(RuntimeHost host, RuntimeOptions options = {});
   ~DirectoryRuntimeState();
   DirectoryRuntimeState(const DirectoryRuntimeState&) = delete;
   DirectoryRuntimeState& operator=(const DirectoryRuntimeState&) = delete;
@@ -97,23 +112,23 @@ struct DirectoryRuntimeState {
 std::string normalize_directory_path(std::string_view path);
 
 // Opens (or joins) the folder's session for `window`, taking one reference. A folder that
-// cannot be listed within the read limit answers `folder_unavailable` with no entries.
-Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, shell::App& app,
-                                                   const std::string& window, std::string_view path,
+// cannot be listed within the read limit answers `folder_unavailable` with no entries; a
+// folder that is listed but cannot be watched is answered all the same, and read again by
+// the next open.
+Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, const std::string& window,
+                                                   std::string_view path,
                                                    std::optional<std::string> active_workspace_root, bool force);
 
-// Takes one reference on the folder for `window` and starts its watcher on the first use.
-Status watch_directory(const DirectoryRuntimeState& state, shell::App& app, const std::string& window,
-                       std::string_view path);
+// Takes one reference on the folder for `window` and starts watching it on the first use. A
+// folder that cannot be watched fails with "Failed to watch path '<key>': <error>" and keeps
+// no reference.
+Status watch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path);
 
-// Gives back one of `window`'s references; the last reference ends the session and its watcher.
+// Gives back one of `window`'s references; the last reference ends the session and its watch.
 Status unwatch_directory(const DirectoryRuntimeState& state, const std::string& window, std::string_view path);
 
 // Gives back every reference `window` holds.
 Status release_window_directories(const DirectoryRuntimeState& state, const std::string& window);
-
-// Makes each window whose last event connection closes give back its references.
-void release_directories_when_channels_close(shell::EventHub& hub, shell::App& app);
 
 // What the runtime holds for a folder: for tests and diagnostics.
 struct SessionSnapshot {

@@ -1,15 +1,16 @@
-// The moving half of the directory runtime: watcher notifications are queued on their
-// folder's session, and after a quiet period a worker thread brings the listing up to date
-// and tells every window.
+// The moving half of the directory runtime: the watcher's notifications are coalesced on
+// their folder's session, and one worker per session brings the listing up to date once the
+// folder is quiet (or has waited long enough) and tells the windows, for as long as changes
+// keep coming.
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include <boost/asio/post.hpp>
 
 #include "services/directory_runtime/listing_patch.h"
 #include "services/directory_runtime/runtime_record.h"
-#include "shell/app.h"
 
 namespace quorex::directory_runtime {
 
@@ -17,154 +18,228 @@ namespace {
 
 using Kind = FolderWatchEventKind;
 
-// Posts "directory-change" and then "fs-change" as one task; called with the record locked,
-// so emissions keep the order of the refreshes.
-void emit_directory_change(RuntimeRecord& record, shell::App& app, DirectoryChangePayload payload) {
-  if (!record.emitter) record.emitter.emplace(boost::asio::make_strand(app.io()));
-  boost::asio::post(*record.emitter, [&app, payload = std::move(payload)] {
-    auto change = json::to_json(payload);
-    auto path = json::to_json(payload.path);
-    if (!change || !path) return;
-    app.events().emit_all("directory-change", *change);
-    app.events().emit_all("fs-change", "{\"path\":" + *path + "}");
+bool has_kind(const std::vector<FolderWatchEvent>& events, std::initializer_list<Kind> kinds) {
+  return std::any_of(events.begin(), events.end(), [&](const FolderWatchEvent& e) {
+    return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end();
   });
 }
 
-DirectorySession* find_session(RuntimeRecord& record, const std::string& key) {
-  if (record.shut_down) return nullptr;
-  auto found = record.sessions.find(key);
-  return found == record.sessions.end() ? nullptr : &found->second;
+// Posts "directory-change" to each window holding the folder and then "fs-change" to every
+// window, as one task; called with the record locked, so emissions keep the order of the
+// refreshes. An emission that cannot be posted is dropped.
+void emit_directory_change(RuntimeRecord& record, const DirectorySession& session, DirectoryChangePayload payload) {
+  if (!record.emitter || record.host.events == nullptr) return;
+  std::vector<std::string> windows;
+  for (const auto& [label, count] : session.references) windows.push_back(label);
+  try {
+    boost::asio::post(*record.emitter, [events = record.host.events, windows = std::move(windows),
+                                        payload = std::move(payload)] {
+      try {
+        auto change = json::to_json(payload);
+        auto path = json::to_json(payload.path);
+        if (!change || !path) return;
+        for (const auto& window : windows) events->emit_to(window, "directory-change", *change);
+        events->emit_all("fs-change", "{\"path\":" + *path + "}");
+      } catch (...) {
+        // A failed emission is lost; the next refresh sends the whole listing again.
+      }
+    });
+  } catch (...) {
+  }
 }
 
-using Watchers = std::vector<std::unique_ptr<platform::FolderWatcher>>;
-
-// Empties the session, marks it unavailable and announces it. The watcher goes too: it
-// watched the folder that went away, so a folder made anew under the same path gets a
-// fresh one when it is opened again. It is destroyed by the caller once the lock is free.
-void announce_unavailable(RuntimeRecord& record, DirectorySession& session, shell::App& app, const std::string& key,
-                          std::vector<FolderWatchEvent> evidence, Watchers& stopped) {
-  if (auto watcher = record.watchers.find(key); watcher != record.watchers.end()) {
-    stopped.push_back(std::move(watcher->second));
-    record.watchers.erase(watcher);
-  }
+// Empties the session, marks it unavailable and announces it. The watch goes too: it
+// watched the folder that went away, so a folder made anew under the same path is watched
+// afresh when it is opened again.
+void announce_unavailable(RuntimeRecord& record, DirectorySession& session, const std::string& key,
+                          std::vector<FolderWatchEvent> evidence) {
+  stop_watching(record, session, key);
   session.entries.clear();
+  session.listing_version = saturating_increment(session.listing_version);
   session.folder_unavailable = true;
   session.loaded = true;
   session.filesystem_generation = saturating_increment(session.filesystem_generation);
-  emit_directory_change(record, app,
+  emit_directory_change(record, session,
                         DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence), {}, true});
+  mark_root_unavailable(record.host, key);
 }
 
-void directory_runtime_worker(const std::shared_ptr<Runtime>& runtime, shell::App& app, const std::string& key) {
-  // Settle: wait until no notification arrived for the quiet period.
-  for (;;) {
-    bool present = false;
-    std::optional<Clock::time_point> due;
-    (void)runtime->record.with([&](RuntimeRecord& record) {
-      DirectorySession* session = find_session(record, key);
-      present = session != nullptr;
-      if (session) due = session->refresh_due;
-    });
-    if (!present) return;
-    if (!due || *due <= Clock::now()) break;
-    std::this_thread::sleep_until(*due);
+void store_and_announce(RuntimeRecord& record, DirectorySession& session, const std::string& key,
+                        std::vector<FileEntry> listing, std::vector<FolderWatchEvent> evidence) {
+  session.entries = listing;
+  session.listing_version = saturating_increment(session.listing_version);
+  session.loaded = true;
+  session.folder_unavailable = false;
+  session.filesystem_generation = saturating_increment(session.filesystem_generation);
+  emit_directory_change(record, session,
+                        DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence),
+                                               std::move(listing), false});
+  if (structured_roots(record.host).contains(key)) request_root_reconcile(record.host, key);
+}
+
+// The session while `worker` is still its worker: a session released (and perhaps made
+// anew) meanwhile ends the worker.
+DirectorySession* owned_session(RuntimeRecord& record, const std::string& key, std::uint64_t worker) {
+  DirectorySession* session = find_session(record, key);
+  return session != nullptr && session->worker == worker ? session : nullptr;
+}
+
+// The entry of each path the events name, read without the lock.
+std::map<std::string, Result<FileEntry>> read_named_entries(const DirectoryReader& reader,
+                                                            const std::vector<FolderWatchEvent>& events) {
+  std::map<std::string, Result<FileEntry>> read;
+  const auto add = [&](const std::optional<std::string>& path) {
+    if (path && !read.contains(*path)) read.emplace(*path, reader.entry(*path));
+  };
+  for (const auto& event : events) {
+    if (event.kind == Kind::Create || event.kind == Kind::ContentChange) add(event.path);
+    if (event.kind == Kind::Rename) add(event.to_path);
   }
+  return read;
+}
 
-  struct Taken {
-    std::vector<FolderWatchEvent> events;
-    std::optional<std::string> root;
-  };
-  auto taken = runtime->record.with([&](RuntimeRecord& record) -> std::optional<Taken> {
-    DirectorySession* session = find_session(record, key);
-    if (!session) return std::nullopt;
-    session->refresh_scheduled = false;
-    session->refresh_due.reset();
-    return Taken{std::exchange(session->pending_events, {}), session->active_workspace_root};
-  });
-  if (!taken || !*taken || (*taken)->events.empty()) return;
-  std::vector<FolderWatchEvent> evidence = std::move((*taken)->events);
-  const auto has = [&](std::initializer_list<Kind> kinds) {
-    return std::any_of(evidence.begin(), evidence.end(), [&](const FolderWatchEvent& e) {
-      return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end();
-    });
-  };
+struct Batch {
+  std::vector<FolderWatchEvent> events;
+  std::optional<std::string> root;
+  std::uint64_t listing_version = 0;
+  bool patchable = false;
+};
 
-  Watchers stopped;
-  if (has({Kind::RootGone})) {
-    (void)runtime->record.with([&](RuntimeRecord& record) {
-      DirectorySession* session = find_session(record, key);
-      if (!session) return;
-      announce_unavailable(record, *session, app, key, evidence, stopped);
-      mark_root_unavailable(app, key);
+enum class Done { Yes, No };
+
+// One refresh of the taken batch.
+void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Batch batch) {
+  std::vector<FolderWatchEvent>& evidence = batch.events;
+  if (has_kind(evidence, {Kind::RootGone})) {
+    (void)runtime.record.with([&](RuntimeRecord& record) {
+      if (DirectorySession* session = owned_session(record, key, worker)) {
+        announce_unavailable(record, *session, key, evidence);
+      }
     });
     return;
   }
 
-  // A session that never held a whole listing (watched, never opened) is read in full, so
-  // that a later open is not answered from a partial one. The application is only reached
-  // while the lock shows the runtime alive.
-  folder_store::StructuredRootIndex roots;
-  auto patched = runtime->record.with([&](RuntimeRecord& record) -> std::optional<std::optional<std::vector<FileEntry>>> {
-    DirectorySession* session = find_session(record, key);
-    if (!session) return std::nullopt;
-    roots = structured_roots(app);
-    if (!session->loaded || session->folder_unavailable) return std::optional<std::vector<FileEntry>>();
-    return apply_folder_watch_events(key, session->entries, evidence, runtime->options.reader.entry);
-  });
-  if (!patched || !*patched) return;
-  std::optional<std::vector<FileEntry>> listing = std::move(**patched);
-
-  if (!listing) {
-    if (!has({Kind::Overflow, Kind::Ambiguous})) evidence.push_back({Kind::Overflow, {}, {}, {}});
-    auto listed = runtime->options.reader.list(key, (*taken)->root, roots);
-    if (!listed) {
-      (void)runtime->record.with([&](RuntimeRecord& record) {
-        DirectorySession* session = find_session(record, key);
-        if (!session) return;
-        announce_unavailable(record, *session, app, key, {FolderWatchEvent{Kind::RootGone, key, {}, {}}}, stopped);
-        mark_root_unavailable(app, key);
-      });
-      return;
-    }
-    listing = std::move(*listed);
+  // Patch the listing with entries read outside the lock, unless it was replaced meanwhile.
+  if (batch.patchable && !has_kind(evidence, {Kind::Overflow, Kind::Ambiguous})) {
+    const auto read = read_named_entries(runtime.options.reader, evidence);
+    const EntryReader known = [&read](const std::string& path) -> Result<FileEntry> {
+      auto found = read.find(path);
+      if (found == read.end()) return fail("Entry was not read");
+      return found->second;
+    };
+    auto patched = runtime.record.with([&](RuntimeRecord& record) -> Done {
+      DirectorySession* session = owned_session(record, key, worker);
+      if (!session) return Done::Yes;
+      if (session->listing_version != batch.listing_version) return Done::No;
+      auto listing = apply_folder_watch_events(key, session->entries, evidence, known);
+      if (!listing) return Done::No;
+      store_and_announce(record, *session, key, std::move(*listing), std::move(evidence));
+      return Done::Yes;
+    });
+    if (!patched || *patched == Done::Yes) return;
   }
 
-  (void)runtime->record.with([&](RuntimeRecord& record) {
-    DirectorySession* session = find_session(record, key);
-    if (!session) return;
-    session->entries = *listing;
-    session->loaded = true;
-    session->folder_unavailable = false;
-    session->filesystem_generation = saturating_increment(session->filesystem_generation);
-    emit_directory_change(record, app,
-                          DirectoryChangePayload{key, {session->filesystem_generation}, std::move(evidence),
-                                                 std::move(*listing), false});
-    if (roots.contains(key)) request_root_reconcile(app, key);
+  if (!has_kind(evidence, {Kind::Overflow, Kind::Ambiguous})) evidence.push_back({Kind::Overflow, {}, {}, {}});
+  auto roots = runtime.record.with([&](RuntimeRecord& record) -> std::optional<folder_store::StructuredRootIndex> {
+    if (!owned_session(record, key, worker)) return std::nullopt;
+    return structured_roots(record.host);
   });
+  if (!roots || !*roots) return;
+  auto listed = runtime.options.reader.list(key, batch.root, **roots);
+  (void)runtime.record.with([&](RuntimeRecord& record) {
+    DirectorySession* session = owned_session(record, key, worker);
+    if (!session) return;
+    if (!listed) {
+      announce_unavailable(record, *session, key, {FolderWatchEvent{Kind::RootGone, key, {}, {}}});
+      return;
+    }
+    store_and_announce(record, *session, key, std::move(*listed), std::move(evidence));
+  });
+}
+
+// The session's worker: waits until the folder is quiet for the quiet period, or until its
+// oldest waiting change has waited the longest wait, refreshes, and goes on while changes
+// remain.
+void refresh_while_changing(Runtime& runtime, const std::string& key, std::uint64_t worker) {
+  struct Step {
+    std::optional<Clock::time_point> wait_until;
+    std::optional<Batch> batch;
+  };
+  for (;;) {
+    auto step = runtime.record.with([&](RuntimeRecord& record) -> Step {
+      DirectorySession* session = owned_session(record, key, worker);
+      if (!session) return {};
+      if (session->pending.empty()) {
+        session->worker = 0;
+        return {};
+      }
+      const auto due = std::min(session->last_pending + runtime.options.quiet_period,
+                                session->first_pending + runtime.options.longest_wait);
+      if (Clock::now() < due) return {due, std::nullopt};
+      return {std::nullopt, Batch{session->pending.take(), session->active_workspace_root, session->listing_version,
+                                  session->loaded && !session->folder_unavailable}};
+    });
+    if (!step) return;
+    if (step->wait_until) {
+      std::this_thread::sleep_until(*step->wait_until);
+    } else if (step->batch) {
+      refresh(runtime, key, worker, std::move(*step->batch));
+    } else {
+      return;
+    }
+  }
+}
+
+void start_worker(RuntimeRecord& record, DirectorySession& session, const std::shared_ptr<Runtime>& runtime,
+                  const std::string& key);
+
+void run_worker(const std::shared_ptr<Runtime>& runtime, const std::string& key, std::uint64_t worker) {
+  try {
+    refresh_while_changing(*runtime, key, worker);
+  } catch (...) {
+    // A failed refresh (the reader threw) leaves the folder to a full read and the runtime
+    // usable: at once when changes came meanwhile, else with the next notification.
+    (void)runtime->record.with([&](RuntimeRecord& record) {
+      DirectorySession* session = owned_session(record, key, worker);
+      if (!session) return;
+      session->worker = 0;
+      const bool changed_meanwhile = !session->pending.empty();
+      if (!changed_meanwhile) session->first_pending = session->last_pending = Clock::now();
+      session->pending.add({Kind::Overflow, {}, {}, {}});
+      if (changed_meanwhile) start_worker(record, *session, runtime, key);
+    });
+  }
+}
+
+void start_worker(RuntimeRecord& record, DirectorySession& session, const std::shared_ptr<Runtime>& runtime,
+                  const std::string& key) {
+  const std::uint64_t worker = saturating_increment(record.last_worker);
+  try {
+    std::thread([runtime, key, worker] { run_worker(runtime, key, worker); }).detach();
+    record.last_worker = worker;
+    session.worker = worker;
+  } catch (...) {
+    // No thread now: the changes stay queued for the next notification's worker.
+  }
 }
 
 }  // namespace
 
-platform::FolderWatcher::Handler folder_watch_handler(std::weak_ptr<Runtime> weak, shell::App& app, std::string key) {
-  return [weak = std::move(weak), app = &app, key = std::move(key)](const Result<platform::FolderNotification>& note) {
-    auto events = map_folder_watch_notification(key, note);
-    if (events.empty()) return;
-    auto runtime = weak.lock();
-    if (!runtime) return;
-    (void)runtime->record.with([&](RuntimeRecord& record) {
-      DirectorySession* session = find_session(record, key);
-      if (!session || session->watch_count == 0) return;
-      std::move(events.begin(), events.end(), std::back_inserter(session->pending_events));
-      session->refresh_due = Clock::now() + runtime->options.quiet_period;
-      if (session->refresh_scheduled) return;
-      try {
-        std::thread([runtime, app, key] { directory_runtime_worker(runtime, *app, key); }).detach();
-        session->refresh_scheduled = true;
-      } catch (const std::system_error&) {
-        // No thread now: the events stay queued for the next notification's worker.
-      }
-    });
-  };
+void handle_folder_notification(const std::weak_ptr<Runtime>& weak, const std::string& key,
+                                const Result<platform::FolderNotification>& notification) {
+  auto events = map_folder_watch_notification(key, notification);
+  if (events.empty()) return;
+  auto runtime = weak.lock();
+  if (!runtime) return;
+  (void)runtime->record.with([&](RuntimeRecord& record) {
+    DirectorySession* session = find_session(record, key);
+    if (!session || session->watch_count == 0) return;
+    const auto now = Clock::now();
+    if (session->pending.empty()) session->first_pending = now;
+    session->last_pending = now;
+    for (auto& event : events) session->pending.add(std::move(event));
+    if (session->worker == 0) start_worker(record, *session, runtime, key);
+  });
 }
 
 }  // namespace quorex::directory_runtime

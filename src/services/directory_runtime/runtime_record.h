@@ -1,6 +1,7 @@
 #pragma once
 
-// The runtime's own record, shared by the session operations and the change worker.
+// The runtime's own record, shared by the session operations, the watcher's handler and the
+// change workers.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "core/poison_mutex.h"
 #include "platform/folder_watcher.h"
 #include "services/directory_runtime/directory_runtime.h"
+#include "services/directory_runtime/pending_changes.h"
 
 namespace quorex::directory_runtime {
 
@@ -34,46 +35,67 @@ struct PendingDirectoryRead {
 
 struct DirectorySession {
   std::vector<FileEntry> entries;
-  std::vector<FolderWatchEvent> pending_events;
+  PendingChanges pending;
   std::optional<std::string> active_workspace_root;
-  std::optional<Clock::time_point> refresh_due;
+  // When the oldest and the newest waiting change arrived.
+  Clock::time_point first_pending;
+  Clock::time_point last_pending;
   std::uint64_t filesystem_generation = 0;
+  // Raised by every write of `entries`, so that a worker can tell its base was replaced.
+  std::uint64_t listing_version = 0;
   std::uint64_t watch_count = 0;
   std::map<std::string, std::uint64_t> references;  // window label to its share of watch_count
   std::shared_ptr<PendingDirectoryRead> read_in_progress;
+  // The session's one worker, while it runs; 0 when none does.
+  std::uint64_t worker = 0;
   bool folder_unavailable = false;
-  bool refresh_scheduled = false;
+  bool watched = false;
   bool loaded = false;
 };
 
+using Emitter = boost::asio::strand<boost::asio::any_io_executor>;
+
 struct RuntimeRecord {
   std::map<std::string, DirectorySession> sessions;
-  std::map<std::string, std::unique_ptr<platform::FolderWatcher>> watchers;
+  // One watcher for every folder of the runtime, made on first use.
+  std::unique_ptr<platform::FolderWatcher> watcher;
+  // Reached only under the lock and before shut-down: the application may be gone after it.
+  RuntimeHost host;
   // Emissions go through one strand so that they reach the windows in the order posted.
-  std::optional<boost::asio::strand<boost::asio::io_context::executor_type>> emitter;
+  std::optional<Emitter> emitter;
+  std::uint64_t last_worker = 0;
   bool shut_down = false;
 };
 
 struct Runtime {
-  explicit Runtime(RuntimeOptions options) : options(std::move(options)) {}
+  Runtime(RuntimeHost host, RuntimeOptions options);
   const RuntimeOptions options;
-  PoisonMutex<RuntimeRecord> record{"Directory Runtime lock is poisoned"};
+  PoisonMutex<RuntimeRecord> record;
 };
 
 inline std::uint64_t saturating_increment(std::uint64_t value) {
   return value == UINT64_MAX ? value : value + 1;
 }
 
-// The watcher's handler for the folder `key` (see directory_worker.cpp).
-platform::FolderWatcher::Handler folder_watch_handler(std::weak_ptr<Runtime> runtime, shell::App& app, std::string key);
+// The live session of `key`, or none once the runtime shut down.
+DirectorySession* find_session(RuntimeRecord& record, const std::string& key);
 
-// Starts the watcher of `key` unless it has one; called with the record locked.
-Status ensure_watcher(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, shell::App& app,
+// Queues a notification of the watcher on its folder's session and starts the session's
+// worker when none runs (see directory_worker.cpp).
+void handle_folder_notification(const std::weak_ptr<Runtime>& runtime, const std::string& key,
+                                const Result<platform::FolderNotification>& notification);
+
+// Starts watching `key` for its session unless it is watched; called with the record locked.
+Status ensure_watched(RuntimeRecord& record, const std::shared_ptr<Runtime>& runtime, DirectorySession& session,
                       const std::string& key);
 
-// The Folder Store's side: the Structured root set, reconciliation and availability.
-folder_store::StructuredRootIndex structured_roots(shell::App& app);
-void request_root_reconcile(shell::App& app, const std::string& key);
-void mark_root_unavailable(shell::App& app, const std::string& key);
+// Stops watching `key`; called with the record locked.
+void stop_watching(RuntimeRecord& record, DirectorySession& session, const std::string& key);
+
+// The Folder Store's side: the Structured root set, reconciliation and availability. Called
+// with the record locked; failures (an exception included) leave the listing side alone.
+folder_store::StructuredRootIndex structured_roots(const RuntimeHost& host);
+void request_root_reconcile(const RuntimeHost& host, const std::string& key);
+void mark_root_unavailable(const RuntimeHost& host, const std::string& key);
 
 }  // namespace quorex::directory_runtime

@@ -1,6 +1,5 @@
 #include "services/filesystem/text_thumbnail_source.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/file_bytes.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "platform/linux/unique_fd.h"
@@ -16,8 +16,9 @@
 namespace quorex::services {
 
 Result<std::vector<std::uint8_t>> read_text_thumbnail_source(const std::string& path) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return fail("Failed to open text thumbnail source '" + path + "': " + io_error_text(errno));
+  auto opened = open_file_for_reading(path);
+  if (!opened) return fail("Failed to open text thumbnail source '" + path + "': " + io_error_text(opened.error()));
+  platform::UniqueFd fd(*opened);
   std::array<std::uint8_t, 8192> buffer;
   std::size_t start = 0, end = 0;
   std::vector<std::uint8_t> out;

@@ -1,7 +1,5 @@
 #include "services/metadata/metadata_service.h"
 
-#include "shell/app.h"
-
 namespace quorex::metadata {
 
 MetadataTools discover_metadata_tools(const ToolSearch& search) {
@@ -16,14 +14,6 @@ std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools t
   auto state = std::make_shared<MetadataServiceState>();
   state->tools = std::move(tools);
   return state;
-}
-
-Status activate_metadata_service(shell::App& app, const ToolSearch& search) {
-  if (app.state<MetadataServiceState>()) return {};
-  if (!app.manage(new_metadata_service_state(discover_metadata_tools(search)))) {
-    return fail("Metadata service state was already registered");
-  }
-  return {};
 }
 
 }  // namespace quorex::metadata

@@ -8,10 +8,6 @@
 #include "services/metadata/media_tool_status.h"
 #include "services/metadata/tool_discovery.h"
 
-namespace quorex::shell {
-class App;
-}
-
 namespace quorex::metadata {
 
 // The sidecar programs found at start-up, kept for the whole run.
@@ -32,9 +28,5 @@ struct MetadataServiceState {
 MetadataTools discover_metadata_tools(const ToolSearch& search);
 
 std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools tools);
-
-// Discovers the tools and registers the state unless one is registered already. Failure:
-// "Metadata service state was already registered".
-Status activate_metadata_service(shell::App& app, const ToolSearch& search = current_tool_search());
 
 }  // namespace quorex::metadata

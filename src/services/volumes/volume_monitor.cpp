@@ -8,7 +8,6 @@
 #include "core/io_error.h"
 #include "platform/mount_table.h"
 #include "services/volumes/volume_changes.h"
-#include "shell/app.h"
 
 namespace quorex::volumes {
 
@@ -42,23 +41,16 @@ Result<std::shared_ptr<VolumeMonitor>> VolumeMonitor::start(Emit emit, Options o
   return monitor;
 }
 
-Result<std::shared_ptr<VolumeMonitor>> start_volume_monitor(shell::App& app) {
+Result<std::shared_ptr<VolumeMonitor>> start_volume_monitor(EventSink& events, boost::asio::any_io_executor executor) {
   return VolumeMonitor::start(
-      [&io = app.io(), app = &app](const DriveChange& change) {
-        // The run time outlives the application handle and runs nothing after it stops.
-        boost::asio::post(io, [app, change] {
+      [executor = std::move(executor), events = &events](const DriveChange& change) {
+        // The run time outlives the sink and runs nothing after it stops.
+        boost::asio::post(executor, [events, change] {
           auto payload = json::to_json(change);
-          if (payload) app->events().emit_all("drives-changed", *payload);
+          if (payload) events->emit_all("drives-changed", *payload);
         });
       },
       VolumeMonitor::Options{});
-}
-
-Status activate_volume_monitor(shell::App& app) {
-  if (app.state<VolumeMonitor>()) return {};
-  auto monitor = QX_TRY(start_volume_monitor(app));
-  if (!app.manage(std::move(monitor))) return fail("Volume monitor state was already registered");
-  return {};
 }
 
 }  // namespace quorex::volumes

@@ -5,16 +5,15 @@
 #include <memory>
 #include <thread>
 
+#include <boost/asio/any_io_executor.hpp>
+
+#include "core/event_sink.h"
 #include "core/result.h"
 #include "services/volumes/drive_change.h"
 #include "services/volumes/drive_change_notifier.h"
 
 namespace quorex::platform {
 class MountTableWatcher;
-}
-
-namespace quorex::shell {
-class App;
 }
 
 namespace quorex::volumes {
@@ -54,12 +53,8 @@ class VolumeMonitor {
 };
 
 // The monitor of the running application: emits "drives-changed" with {reason, platform} to
-// every window, from a task on the application's run time, never from the notifier thread.
-// Failure: "Failed to start the drive change notifier: <io error>".
-Result<std::shared_ptr<VolumeMonitor>> start_volume_monitor(shell::App& app);
-
-// Starts the monitor and registers it unless one is registered already. Failure: the
-// start's message, or "Volume monitor state was already registered".
-Status activate_volume_monitor(shell::App& app);
+// every window, from a task on `executor` (the application's run time), never from the
+// notifier thread. Failure: "Failed to start the drive change notifier: <io error>".
+Result<std::shared_ptr<VolumeMonitor>> start_volume_monitor(EventSink& events, boost::asio::any_io_executor executor);
 
 }  // namespace quorex::volumes

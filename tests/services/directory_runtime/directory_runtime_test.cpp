@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
-#include "shell/events.h"
-#include "support/collected.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
-#include "support/test_app.h"
 
 namespace quorex::directory_runtime {
 namespace {
@@ -21,27 +23,47 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// The frames one window's event connection receives.
-class EventRecorder final : public shell::EventConnection {
- public:
-  void send(std::shared_ptr<const std::string> message) override { frames_.add(json::parse(*message)); }
-
-  // Waits for the n-th frame (counted from 0) and returns all frames so far.
-  std::vector<json> wait_for_frames(std::size_t count, std::chrono::milliseconds limit = 5s) {
-    frames_.wait_for_count(count, limit);
-    return frames_.items();
-  }
-
-  std::vector<json> frames() { return frames_.items(); }
-
- private:
-  testing::Collected<json> frames_;
+// One event as the sink recorded it: the window it went to (empty: every window), its name
+// and its payload.
+struct Sent {
+  std::string window;
+  std::string event;
+  json payload;
 };
+
+Sent parse_sent(const std::string& line) {
+  Sent sent;
+  std::string_view rest = line;
+  const auto word = [&rest] {
+    const auto space = rest.find(' ');
+    std::string taken(rest.substr(0, space));
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    return taken;
+  };
+  sent.event = word();
+  if (sent.event.ends_with(':')) {
+    sent.window = sent.event.substr(0, sent.event.size() - 1);
+    sent.event = word();
+  }
+  sent.payload = json::parse(rest);
+  return sent;
+}
+
+std::vector<Sent> parse_all(const std::vector<std::string>& lines) {
+  std::vector<Sent> sent;
+  for (const auto& line : lines) sent.push_back(parse_sent(line));
+  return sent;
+}
 
 std::vector<std::string> names_of(const json& entries) {
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.at("name").get<std::string>());
   return names;
+}
+
+bool lists(const json& payload, const std::string& name) {
+  auto names = names_of(payload.at("entries"));
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::vector<std::string> kinds_of(const json& evidence) {
@@ -52,42 +74,89 @@ std::vector<std::string> kinds_of(const json& evidence) {
 
 void write_file(const std::filesystem::path& path, std::string_view text = "") { std::ofstream(path) << text; }
 
+// The inotify instances this process holds.
+int inotify_instances() {
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(fd.path(), error).string() == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// A gate a reader waits at, and the sign that it got there.
+struct Gate {
+  std::promise<void> reached_promise;
+  std::shared_future<void> reached = reached_promise.get_future().share();
+  std::promise<void> open_promise;
+  std::shared_future<void> opened = open_promise.get_future().share();
+  std::atomic_bool was_reached{false};
+
+  void arrive() {
+    if (!was_reached.exchange(true)) reached_promise.set_value();
+    opened.wait();
+  }
+  void open() { open_promise.set_value(); }
+};
+
 class DirectoryRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override { install({}); }
 
   void install(RuntimeOptions options) {
-    state_ = std::make_shared<DirectoryRuntimeState>(std::move(options));
-    recorder_ = std::make_shared<EventRecorder>();
-    hub().attach("main", recorder_);
+    state_.reset();
+    state_ = std::make_shared<DirectoryRuntimeState>(RuntimeHost{&sink_, run_time_.get_executor(), nullptr},
+                                                     std::move(options));
   }
 
-  shell::EventHub& hub() { return dynamic_cast<shell::EventHub&>(app_.app().events()); }
-
   DirectoryOpenResult open(const std::filesystem::path& path, bool force = false, const std::string& window = "main") {
-    auto opened = open_directory_session(*state_, app_.app(), window, path.string(), std::nullopt, force);
+    auto opened = open_directory_session(*state_, window, path.string(), std::nullopt, force);
     EXPECT_TRUE(opened) << opened.error();
     return opened ? *opened : DirectoryOpenResult{};
   }
 
-  // The next "directory-change" after `seen` frames, and the "fs-change" that follows it.
+  std::vector<Sent> sent() { return parse_all(sink_.events()); }
+
+  // The next "directory-change" to the main window after `seen` events, and the
+  // "fs-change" to every window that follows it.
   json next_change(std::size_t& seen) {
-    auto frames = recorder_->wait_for_frames(seen + 2);
-    if (frames.size() < seen + 2) {
-      ADD_FAILURE() << "no change event after " << seen << " frames";
+    if (!sink_.wait_for_count(seen + 2, 5s)) {
+      ADD_FAILURE() << "no change event after " << seen << " events";
       return json::object();
     }
-    const json change = frames[seen];
-    EXPECT_EQ(change.at("event"), "directory-change");
-    EXPECT_EQ(frames[seen + 1].at("event"), "fs-change");
-    EXPECT_EQ(frames[seen + 1].at("payload"), json({{"path", change.at("payload").at("path")}}));
+    auto all = sent();
+    const Sent& change = all[seen];
+    EXPECT_EQ(change.event, "directory-change");
+    EXPECT_EQ(change.window, "main");
+    EXPECT_EQ(all[seen + 1].event, "fs-change");
+    EXPECT_EQ(all[seen + 1].window, "");
+    EXPECT_EQ(all[seen + 1].payload, json({{"path", change.payload.at("path")}}));
     seen += 2;
-    return change.at("payload");
+    return change.payload;
   }
 
-  testing::TestApp app_;
+  // Waits for a "directory-change" whose payload satisfies `wanted`.
+  template <class Wanted>
+  std::optional<json> wait_for_change(Wanted wanted, std::chrono::milliseconds limit = 8s) {
+    std::optional<json> found;
+    sink_.wait_until(
+        [&](const std::vector<std::string>& lines) {
+          for (const auto& line : lines) {
+            Sent s = parse_sent(line);
+            if (s.event == "directory-change" && wanted(s.payload)) {
+              found = s.payload;
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+    return found;
+  }
+
+  testing::RecordingSink sink_;
+  boost::asio::thread_pool run_time_{1};
   std::shared_ptr<DirectoryRuntimeState> state_;
-  std::shared_ptr<EventRecorder> recorder_;
 };
 
 TEST_F(DirectoryRuntimeTest, OpenListsTheFolderUnderItsCanonicalPathAndKeepsGenerationOne) {
@@ -235,7 +304,7 @@ TEST_F(DirectoryRuntimeTest, ChangesOnDiskArePushedAsOneEventPairPerQuietBurst) 
   EXPECT_EQ(burst.at("revision").at("filesystemGeneration"), 6);
   EXPECT_EQ(burst.at("entries").size(), 11u);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(recorder_->frames().size(), seen);
+  EXPECT_EQ(sink_.events().size(), seen);
 }
 
 TEST_F(DirectoryRuntimeTest, DeletedFolderBecomesUnavailableAndAForcedOpenAfterRecreationRecovers) {
@@ -270,18 +339,14 @@ TEST_F(DirectoryRuntimeTest, DeletedFolderBecomesUnavailableAndAForcedOpenAfterR
   EXPECT_EQ(names_of(heard.at("entries")), std::vector<std::string>{"b.txt"});
 }
 
-TEST_F(DirectoryRuntimeTest, ReferencesAreCountedPerWindowAndDroppedWithTheWindowsChannel) {
-  release_directories_when_channels_close(hub(), app_.app());
-  app_.app().manage(state_);
-  auto second_window = std::make_shared<EventRecorder>();
-  hub().attach("second", second_window);
+TEST_F(DirectoryRuntimeTest, ReferencesAreCountedPerWindowAndAllOfAWindowsGoAtOnce) {
   testing::TempDir dir;
   const std::string key = std::filesystem::canonical(dir.path()).string();
 
   open(dir.path(), false, "main");
   open(dir.path(), true, "main");
   open(dir.path(), false, "second");
-  ASSERT_TRUE(watch_directory(*state_, app_.app(), "second", key));
+  ASSERT_TRUE(watch_directory(*state_, "second", key));
   EXPECT_EQ(inspect_session(*state_, key)->watch_count, 4u);
 
   // A window cannot give back references it does not hold.
@@ -293,19 +358,56 @@ TEST_F(DirectoryRuntimeTest, ReferencesAreCountedPerWindowAndDroppedWithTheWindo
   ASSERT_TRUE(unwatch_directory(*state_, "main", key));
   EXPECT_EQ(inspect_session(*state_, key)->watch_count, 2u);
 
-  // The other window still hears about changes.
-  std::size_t seen = 0;
+  // The window that still holds it hears about changes; the one that let go does not.
   write_file(dir.path() / "late.txt");
-  EXPECT_EQ(next_change(seen).at("evidence")[0].at("kind"), "create");
-  EXPECT_EQ(second_window->wait_for_frames(2).size(), 2u);
+  ASSERT_TRUE(sink_.wait_for_count(2, 5s));
+  auto heard = sent();
+  EXPECT_EQ(heard[0].window, "second");
+  EXPECT_EQ(heard[0].event, "directory-change");
+  EXPECT_EQ(heard[0].payload.at("evidence")[0].at("kind"), "create");
+  EXPECT_EQ(heard[1].event, "fs-change");
 
-  hub().detach(second_window.get());
+  ASSERT_TRUE(release_window_directories(*state_, "second"));
   EXPECT_FALSE(inspect_session(*state_, key));
 
-  // Gone for good: no watcher reports this one.
+  // Gone for good: nothing reports this one.
   write_file(dir.path() / "unheard.txt");
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(recorder_->frames().size(), seen);
+  EXPECT_EQ(sink_.events().size(), 2u);
+}
+
+TEST_F(DirectoryRuntimeTest, AChangeReachesOnlyTheWindowsThatHoldTheFolderWhileFsChangeReachesAll) {
+  testing::TempDir a;
+  testing::TempDir b;
+  const std::string key = std::filesystem::canonical(a.path()).string();
+  open(a.path(), false, "main");
+  open(b.path(), false, "other");
+
+  write_file(a.path() / "one.txt");
+  ASSERT_TRUE(sink_.wait_for_count(2, 5s));
+  std::this_thread::sleep_for(200ms);
+  auto first = sent();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].window, "main");
+  EXPECT_EQ(first[0].event, "directory-change");
+  EXPECT_EQ(first[0].payload.at("path"), key);
+  EXPECT_EQ(first[1].window, "");
+  EXPECT_EQ(first[1].event, "fs-change");
+  EXPECT_EQ(first[1].payload, json({{"path", key}}));
+
+  // Once a second window holds the folder, each holder gets the same whole payload.
+  open(a.path(), false, "other");
+  write_file(a.path() / "two.txt");
+  ASSERT_TRUE(sink_.wait_for_count(5, 5s));
+  auto second = sent();
+  ASSERT_EQ(second.size(), 5u);
+  std::vector<std::string> windows{second[2].window, second[3].window};
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(windows, (std::vector<std::string>{"main", "other"}));
+  EXPECT_EQ(second[2].event, "directory-change");
+  EXPECT_EQ(second[2].payload, second[3].payload);
+  EXPECT_EQ(second[4].event, "fs-change");
+  EXPECT_EQ(second[4].window, "");
 }
 
 TEST_F(DirectoryRuntimeTest, WatchThenReleaseKeepsTheSessionUntilTheLastReference) {
@@ -315,7 +417,7 @@ TEST_F(DirectoryRuntimeTest, WatchThenReleaseKeepsTheSessionUntilTheLastReferenc
   EXPECT_FALSE(inspect_session(*state_, key));
 
   open(dir.path());
-  ASSERT_TRUE(watch_directory(*state_, app_.app(), "main", key));
+  ASSERT_TRUE(watch_directory(*state_, "main", key));
   ASSERT_TRUE(unwatch_directory(*state_, "main", key));
   auto kept = inspect_session(*state_, key);
   ASSERT_TRUE(kept);
@@ -329,7 +431,7 @@ TEST_F(DirectoryRuntimeTest, AWatchedFolderOpenedAfterAChangeAnswersItsWholeList
   testing::TempDir dir;
   const auto root = std::filesystem::canonical(dir.path());
   write_file(root / "old.txt");
-  ASSERT_TRUE(watch_directory(*state_, app_.app(), "main", root.string()));
+  ASSERT_TRUE(watch_directory(*state_, "main", root.string()));
   std::size_t seen = 0;
   write_file(root / "new.txt");
   auto change = next_change(seen);
@@ -339,13 +441,208 @@ TEST_F(DirectoryRuntimeTest, AWatchedFolderOpenedAfterAChangeAnswersItsWholeList
   EXPECT_EQ(opened.entries.size(), 2u);
 }
 
-TEST_F(DirectoryRuntimeTest, WatchingAFileFailsWithTheWatcherText) {
+TEST_F(DirectoryRuntimeTest, AFolderThatCannotBeWatchedIsAnsweredUnwatchedAndKeepsNoStrayReference) {
   testing::TempDir dir;
   write_file(dir.path() / "plain");
   const std::string key = std::filesystem::canonical(dir.path() / "plain").string();
-  auto watched = watch_directory(*state_, app_.app(), "main", key);
+  auto watched = watch_directory(*state_, "main", key);
   ASSERT_FALSE(watched);
   EXPECT_EQ(watched.error(), "Failed to watch path '" + key + "': Not a directory (os error 20)");
+  EXPECT_FALSE(inspect_session(*state_, key));
+
+  // A lister that answers for a path the watcher refuses: the open is answered all the same,
+  // and the next open reads again, since nothing kept the listing current.
+  auto calls = std::make_shared<std::atomic_int>(0);
+  RuntimeOptions options;
+  options.reader.list = [calls](const auto&, const auto&, const auto&) -> Result<std::vector<FileEntry>> {
+    ++*calls;
+    FileEntry entry;
+    entry.name = "inside";
+    return std::vector<FileEntry>{entry};
+  };
+  install(options);
+  auto first = open(key);
+  EXPECT_FALSE(first.folder_unavailable);
+  EXPECT_EQ(first.entries.size(), 1u);
+  auto session = inspect_session(*state_, key);
+  ASSERT_TRUE(session);
+  EXPECT_FALSE(session->watched);
+  EXPECT_EQ(session->watch_count, 1u);
+  open(key);
+  EXPECT_EQ(calls->load(), 2);
+  ASSERT_TRUE(unwatch_directory(*state_, "main", key));
+  ASSERT_TRUE(unwatch_directory(*state_, "main", key));
+  EXPECT_FALSE(inspect_session(*state_, key));
+}
+
+TEST_F(DirectoryRuntimeTest, TwoHundredFoldersOpenedAtOnceAreAllListedAndWatchedByOneWatcher) {
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  constexpr int kFolders = 200;
+  for (int i = 0; i < kFolders; ++i) {
+    std::filesystem::create_directory(root / std::to_string(i));
+    write_file(root / std::to_string(i) / "a.txt");
+  }
+  const int instances_before = inotify_instances();
+
+  std::vector<std::future<DirectoryOpenResult>> opens;
+  for (int i = 0; i < kFolders; ++i) {
+    opens.push_back(std::async(std::launch::async, [&, i] { return open(root / std::to_string(i)); }));
+  }
+  for (int i = 0; i < kFolders; ++i) {
+    auto opened = opens[i].get();
+    EXPECT_FALSE(opened.folder_unavailable) << i;
+    EXPECT_EQ(opened.entries.size(), 1u) << i;
+    auto session = inspect_session(*state_, (root / std::to_string(i)).string());
+    ASSERT_TRUE(session) << i;
+    EXPECT_TRUE(session->watched) << i;
+  }
+  EXPECT_LE(inotify_instances(), instances_before + 1);
+
+  const std::string last = (root / std::to_string(kFolders - 1)).string();
+  write_file(root / std::to_string(kFolders - 1) / "b.txt");
+  auto heard = wait_for_change([&](const json& payload) { return payload.at("path") == last; });
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(lists(*heard, "b.txt"));
+}
+
+TEST_F(DirectoryRuntimeTest, AFolderWrittenEveryTenMillisecondsShowsANewFileWithinAboutASecond) {
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  open(root);
+  std::atomic_bool writing{true};
+  std::thread writer([&] {
+    std::ofstream log(root / "busy.log");
+    while (writing.load()) {
+      log << "line\n" << std::flush;
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+
+  std::this_thread::sleep_for(300ms);
+  const auto created = std::chrono::steady_clock::now();
+  write_file(root / "new.txt");
+  auto heard = wait_for_change([](const json& payload) { return lists(payload, "new.txt"); });
+  const auto waited = std::chrono::steady_clock::now() - created;
+  writing = false;
+  writer.join();
+  ASSERT_TRUE(heard) << "the busy folder was never refreshed";
+  // About a second by design; generous for a loaded machine.
+  EXPECT_LT(waited, 4s);
+
+  // Each refresh carries the many writes to one file as one change.
+  for (const auto& change : sent()) {
+    if (change.event != "directory-change") continue;
+    auto kinds = kinds_of(change.payload.at("evidence"));
+    EXPECT_LE(std::count(kinds.begin(), kinds.end(), "content-change"), 1) << change.payload.at("evidence");
+  }
+}
+
+TEST_F(DirectoryRuntimeTest, StatsOfChangedEntriesDoNotHoldTheRuntimeLock) {
+  auto gate = std::make_shared<Gate>();
+  RuntimeOptions options;
+  options.reader.entry = [gate, entry = options.reader.entry](const std::string& path) {
+    if (std::filesystem::path(path).filename() == "slow.txt") gate->arrive();
+    return entry(path);
+  };
+  install(options);
+  testing::TempDir dir;
+  testing::TempDir other;
+  const auto root = std::filesystem::canonical(dir.path());
+  open(root);
+
+  write_file(root / "slow.txt");
+  ASSERT_EQ(gate->reached.wait_for(5s), std::future_status::ready);
+  // While that entry hangs, the runtime still answers.
+  auto elsewhere = std::async(std::launch::async, [&] {
+    return open_directory_session(*state_, "main", other.path().string(), std::nullopt, false);
+  });
+  const bool answered = elsewhere.wait_for(3s) == std::future_status::ready;
+  gate->open();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(elsewhere.get());
+
+  auto heard = wait_for_change([](const json& payload) { return lists(payload, "slow.txt"); });
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(kinds_of(heard->at("evidence")), std::vector<std::string>{"create"});
+}
+
+TEST_F(DirectoryRuntimeTest, AnOlderFullReadNeverOverwritesANewerListing) {
+  auto gate = std::make_shared<Gate>();
+  auto lists_made = std::make_shared<std::atomic_int>(0);
+  RuntimeOptions options;
+  auto system = system_directory_reader();
+  // An entry that cannot be built makes the refresh read the whole folder; that read lists
+  // the folder, then hangs while the next change arrives.
+  options.reader.entry = [entry = system.entry](const std::string& path) -> Result<FileEntry> {
+    if (std::filesystem::path(path).filename() == "unreadable") return fail("cannot read");
+    return entry(path);
+  };
+  options.reader.list = [gate, lists_made, list = system.list](const auto& folder, const auto& root,
+                                                                const auto& roots) {
+    auto listed = list(folder, root, roots);
+    if (++*lists_made == 2) gate->arrive();
+    return listed;
+  };
+  install(options);
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  open(root);
+
+  write_file(root / "unreadable");
+  ASSERT_EQ(gate->reached.wait_for(5s), std::future_status::ready);
+  write_file(root / "b.txt");
+  std::this_thread::sleep_for(400ms);  // time for a second worker, were there one
+  gate->open();
+
+  auto both = wait_for_change([](const json& payload) { return lists(payload, "unreadable") && lists(payload, "b.txt"); });
+  ASSERT_TRUE(both) << "the newer change was lost";
+  std::this_thread::sleep_for(300ms);
+  auto last = sent();
+  std::optional<json> newest;
+  for (const auto& change : last) {
+    if (change.event == "directory-change") newest = change.payload;
+  }
+  ASSERT_TRUE(newest);
+  EXPECT_TRUE(lists(*newest, "b.txt"));
+  auto reopened = open(root);
+  std::vector<std::string> names;
+  for (const auto& entry : reopened.entries) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "unreadable"}));
+}
+
+TEST_F(DirectoryRuntimeTest, AReaderThatThrowsOnTheWorkerLeavesTheRuntimeUsable) {
+  auto thrown = std::make_shared<Gate>();
+  thrown->open();
+  RuntimeOptions options;
+  options.reader.entry = [thrown, entry = options.reader.entry](const std::string& path) -> Result<FileEntry> {
+    if (std::filesystem::path(path).filename() == "boom.txt") {
+      thrown->arrive();
+      throw std::runtime_error("reader failed");
+    }
+    return entry(path);
+  };
+  install(options);
+  testing::TempDir dir;
+  testing::TempDir other;
+  const auto root = std::filesystem::canonical(dir.path());
+  open(root);
+
+  write_file(root / "boom.txt");
+  ASSERT_EQ(thrown->reached.wait_for(5s), std::future_status::ready);
+  std::this_thread::sleep_for(100ms);
+  auto session = inspect_session(*state_, root.string());
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(session->watched);
+  EXPECT_TRUE(open_directory_session(*state_, "main", other.path().string(), std::nullopt, false));
+
+  // The next change reads the folder in full, the failed change included.
+  write_file(root / "after.txt");
+  auto heard = wait_for_change([](const json& payload) { return lists(payload, "after.txt"); });
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(lists(*heard, "boom.txt"));
+  EXPECT_EQ(kinds_of(heard->at("evidence")).front(), "overflow");
 }
 
 }  // namespace

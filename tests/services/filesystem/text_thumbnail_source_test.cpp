@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace quorex::services {
@@ -75,6 +76,18 @@ TEST(ThumbnailPrefix, OpenAndReadFailuresNameThePath) {
   const auto folder = dir.path().string();
   EXPECT_EQ(read_text_thumbnail_prefix(folder).error(),
             "Failed to read text thumbnail source '" + folder + "': Is a directory (os error 21)");
+}
+
+TEST(ThumbnailPrefix, PipesAndDevicesAreRefusedWithoutWaiting) {
+  using namespace std::chrono_literals;
+  TempDir dir;
+  testing::Fifo fifo(dir.path() / "pipe.txt");
+  const std::string pipe = fifo.path().string();
+  std::string refused;
+  EXPECT_TRUE(testing::finishes_within(fifo, [&] { refused = read_text_thumbnail_source(pipe).error(); }, 5s));
+  EXPECT_EQ(refused, "Failed to open text thumbnail source '" + pipe + "': not a regular file (a named pipe)");
+  EXPECT_EQ(read_text_thumbnail_prefix("/dev/zero").error(),
+            "Failed to open text thumbnail source '/dev/zero': not a regular file (a character device)");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "services/metadata/metadata_service.h"
 #include "support/temp_dir.h"
-#include "support/test_app.h"
 
 namespace quorex::metadata {
 namespace {
@@ -105,23 +104,16 @@ TEST_F(ToolDiscovery, FfprobeStatusTellsWhereItCameFrom) {
   EXPECT_EQ(*json::to_json(MediaToolStatus{}), R"({"available":false,"path":null,"version":null,"bundled":false})");
 }
 
-TEST_F(ToolDiscovery, MetadataServiceStateHoldsWhatWasFoundAndIsRegisteredOnce) {
+TEST_F(ToolDiscovery, MetadataServiceStateHoldsWhatWasFound) {
   const auto ffmpeg = write_tool(folder("bin"), "ffmpeg", "ffmpeg version 6.1");
   const auto ffprobe = write_tool(folder("bin"), "ffprobe", "ffprobe version 6.1");
   write_tool(folder("bin"), "exiftool", "12.76", 1);
 
-  testing::TestApp app;
-  ASSERT_TRUE(activate_metadata_service(app.app(), search({folder("bin")})));
-  auto state = app.app().state<MetadataServiceState>();
+  auto state = new_metadata_service_state(discover_metadata_tools(search({folder("bin")})));
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->tools.ffmpeg, ffmpeg);
   EXPECT_EQ(state->tools.ffprobe.path, ffprobe.string());
   EXPECT_EQ(state->tools.ffprobe.version, "ffprobe version 6.1");
-  EXPECT_EQ(state->tools.exiftool, std::nullopt);
-
-  write_tool(folder("bin"), "exiftool", "12.76");
-  ASSERT_TRUE(activate_metadata_service(app.app(), search({folder("bin")})));
-  EXPECT_EQ(app.app().state<MetadataServiceState>(), state);
   EXPECT_EQ(state->tools.exiftool, std::nullopt);
 }
 

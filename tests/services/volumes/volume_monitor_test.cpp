@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "support/collected.h"
 #include "support/recording_sink.h"
-#include "support/test_app.h"
 
 namespace quorex::volumes {
 namespace {
@@ -47,20 +48,17 @@ TEST(VolumeMonitor, DestroyingItStopsTheThreadAndDropsTheWaitingBurst) {
   EXPECT_FALSE(kept_sender.send(kMounted));
 }
 
-// The page side of the events: what reached every window.
+// The page side of the events: what reached every window, emitted on the run time.
 TEST(VolumeMonitor, TheApplicationsMonitorEmitsDrivesChangedToEveryWindow) {
   testing::RecordingSink sink;
-  testing::TestApp app;
-  app.app().set_events(&sink);
-  ASSERT_TRUE(activate_volume_monitor(app.app()));
-  auto monitor = app.app().state<VolumeMonitor>();
-  ASSERT_NE(monitor, nullptr);
+  boost::asio::thread_pool run_time(1);
+  auto monitor = start_volume_monitor(sink, run_time.get_executor());
+  ASSERT_TRUE(monitor) << monitor.error();
 
-  ASSERT_TRUE(activate_volume_monitor(app.app()));
-  EXPECT_EQ(app.app().state<VolumeMonitor>(), monitor);
-
-  monitor->sender().send({DriveChangeReason::Unmounted, DrivePlatform::Linux});
+  (*monitor)->sender().send({DriveChangeReason::Unmounted, DrivePlatform::Linux});
   ASSERT_TRUE(sink.wait_for_count(1, 20s));
+  monitor->reset();
+  run_time.join();
   EXPECT_EQ(sink.events(),
             std::vector<std::string>{R"(drives-changed {"reason":"unmounted","platform":"linux"})"});
 }
