@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -22,8 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPagesPerStep = 5;
-constexpr std::chrono::milliseconds kPauseBetweenSteps{25};
+constexpr int kPagesPerStep = 64;
+// A source that stays busy (another process writing app.db) ends the backup after about 5 s.
+constexpr int kBusyRetries = 200;
+constexpr std::chrono::milliseconds kBusyPause{25};
 
 void remove_backup_files(const fs::path& target) {
   std::error_code ignored;
@@ -39,26 +42,51 @@ Status flush_file(const fs::path& path) {
   return {};
 }
 
+// Each step holds the app.db lock only while it copies its pages; the pauses of a busy
+// source are taken with the lock released, so Layout and dock calls go on meanwhile.
+Status copy_pages(AppDbState& state, sqlite::Database& destination) {
+  sqlite3_backup* backup = nullptr;
+  QX_TRY_VOID(state.with_connection([&](sqlite::Database& source) -> Status {
+    backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
+    if (backup == nullptr) {
+      return fail(fmt::format("Failed to start app.db backup: {}", sqlite3_errmsg(destination.handle())));
+    }
+    return {};
+  }));
+  std::string failure;
+  const int rc = run_backup_steps(
+      [&] {
+        auto stepped = state.with_connection(
+            [&](sqlite::Database&) -> Result<int> { return sqlite3_backup_step(backup, kPagesPerStep); });
+        if (stepped) return *stepped;
+        failure = std::move(stepped).error();
+        return SQLITE_MISUSE;
+      },
+      kBusyRetries, kBusyPause);
+  if (failure.empty() && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)) {
+    failure = fmt::format("Failed to copy app.db backup: {}", sqlite3_errstr(rc));
+  }
+  // Finishing touches the source connection too; a poisoned lock has no other user left.
+  int finished = SQLITE_OK;
+  auto released = state.with_connection([&](sqlite::Database&) -> Status {
+    finished = sqlite3_backup_finish(backup);
+    return {};
+  });
+  if (!released) finished = sqlite3_backup_finish(backup);
+  if (!failure.empty()) return fail(std::move(failure));
+  if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+    return fail(fmt::format("Failed to copy app.db backup: {}", sqlite3_errmsg(destination.handle())));
+  }
+  return {};
+}
+
 // Copies into the reserved, empty target; the caller removes it on failure.
-Status copy_into(sqlite::Database& source, const fs::path& target) {
+Status copy_into(AppDbState& state, const fs::path& target) {
   {
     auto opened = sqlite::Database::open(target, {.create = true, .threading = sqlite::Threading::MultiThread});
     if (!opened) return fail("Failed to create app.db backup: " + opened.error().message);
     sqlite::Database destination = std::move(*opened);
-
-    std::unique_ptr<sqlite3_backup, decltype(&sqlite3_backup_finish)> backup(
-        sqlite3_backup_init(destination.handle(), "main", source.handle(), "main"), &sqlite3_backup_finish);
-    if (!backup) return fail(fmt::format("Failed to start app.db backup: {}", sqlite3_errmsg(destination.handle())));
-    int rc = SQLITE_OK;
-    while (true) {
-      rc = sqlite3_backup_step(backup.get(), kPagesPerStep);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-      std::this_thread::sleep_for(kPauseBetweenSteps);
-    }
-    int finished = sqlite3_backup_finish(backup.release());
-    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
-      return fail(fmt::format("Failed to copy app.db backup: {}", sqlite3_errmsg(destination.handle())));
-    }
+    QX_TRY_VOID(copy_pages(state, destination));
   }
   QX_TRY_VOID(flush_file(target));
   if (target.has_parent_path()) {
@@ -71,24 +99,37 @@ Status copy_into(sqlite::Database& source, const fs::path& target) {
 }  // namespace
 
 Status write_app_database_backup(AppDbState& state, const fs::path& target) {
-  return state.with_connection([&](sqlite::Database& source) -> Status {
-    if (target.has_parent_path()) {
-      std::error_code error;
-      fs::create_directories(target.parent_path(), error);
-      if (error) return fail("Failed to create app.db backup directory: " + io_error_text(error));
+  if (target.has_parent_path()) {
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail("Failed to create app.db backup directory: " + io_error_text(error));
+  }
+  // A new file only: an existing file (or a link) at the target is never overwritten.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("Failed to create app.db backup: " + io_error_text(errno));
+  ::close(fd);
+  if (auto cleared = sqlite::remove_stale_database_files(target); !cleared) {
+    remove_backup_files(target);
+    return fail("Failed to create app.db backup: " + io_error_text(cleared.error().error));
+  }
+  auto copied = copy_into(state, target);
+  if (!copied) remove_backup_files(target);
+  return copied;
+}
+
+int run_backup_steps(const std::function<int()>& step, int busy_retries, std::chrono::milliseconds pause) {
+  int busy = 0;
+  while (true) {
+    const int rc = step();
+    if (rc == SQLITE_OK) {
+      busy = 0;
+    } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && busy < busy_retries) {
+      ++busy;
+      std::this_thread::sleep_for(pause);
+    } else {
+      return rc;
     }
-    // A new file only: an existing file (or a link) at the target is never overwritten.
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("Failed to create app.db backup: " + io_error_text(errno));
-    ::close(fd);
-    if (auto cleared = sqlite::remove_stale_database_files(target); !cleared) {
-      remove_backup_files(target);
-      return fail("Failed to create app.db backup: " + io_error_text(cleared.error().error));
-    }
-    auto copied = copy_into(source, target);
-    if (!copied) remove_backup_files(target);
-    return copied;
-  });
+  }
 }
 
 Result<fs::path> choose_app_db_backup_path(const fs::path& folder, std::int64_t unix_ms) {

@@ -3,23 +3,27 @@
 // The binding of a command: reads its parameters in their fixed order (JSON arguments by
 // key, injected values from the application), runs the command inline, as a task, or as a
 // task whose work runs on the blocking pool, and answers through the request's channel.
+// Only commands that touch no disk, database, window or other process run on an io thread.
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 #include "core/result.h"
 #include "json/json.h"
+#include "services/files/path_argument.h"
 #include "shell/app.h"
 #include "shell/request.h"
 
@@ -87,6 +91,34 @@ struct Arg {
   }
 };
 
+namespace detail {
+inline Status check_path_texts(const std::string& text) { return files::check_path_text(text); }
+template <class T>
+Status check_path_texts(const std::optional<T>& value) {
+  return value ? check_path_texts(*value) : Status{};
+}
+template <class T>
+Status check_path_texts(const std::vector<T>& values) {
+  for (const auto& value : values) QX_TRY_VOID(check_path_texts(value));
+  return {};
+}
+}  // namespace detail
+
+// A path or file name argument: read as Arg<T, K>, then refused with "Path contains a NUL
+// byte" when any of its texts holds one (the system would see only the text before it).
+// T is a string, an optional or a vector of them, or a record that offers
+// `check_path_texts` beside its type.
+template <class T, Key K>
+struct PathArg {
+  using type = T;
+  static Result<T> read(const ArgumentItem& item) {
+    auto value = QX_TRY((Arg<T, K>::read(item)));
+    using detail::check_path_texts;
+    QX_TRY_VOID(check_path_texts(value));
+    return value;
+  }
+};
+
 // The application handle; never fails.
 struct AppHandle {
   using type = std::reference_wrapper<shell::App>;
@@ -135,6 +167,8 @@ constexpr std::string_view key_of() {
 
 template <class T, Key K>
 constexpr std::string_view key_of_arg(Arg<T, K>*) { return K.view(); }
+template <class T, Key K>
+constexpr std::string_view key_of_arg(PathArg<T, K>*) { return K.view(); }
 template <class S, Key K>
 constexpr std::string_view key_of_arg(State<S, K>*) { return K.view(); }
 template <class P>
@@ -213,9 +247,20 @@ void run_now(shell::CommandRequest& request) {
 
 }  // namespace detail
 
-// Runs on the thread that delivered the request and answers before it returns.
+// Answered as one call with no join error, like the io kind below, but run on the blocking
+// pool: a slow disk, database or child process never holds an io thread.
 template <auto Fn, class... P>
 void inline_cmd(shell::CommandRequest&& request) {
+  auto& pool = request.sender.app->blocking_pool();
+  boost::asio::post(pool, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    detail::run_now<Fn, P...>(*request);
+  });
+}
+
+// Runs on the thread that delivered the request and answers before it returns; only for
+// commands that touch nothing but memory, so they answer even while the pool is busy.
+template <auto Fn, class... P>
+void io_inline_cmd(shell::CommandRequest&& request) {
   detail::run_now<Fn, P...>(request);
 }
 

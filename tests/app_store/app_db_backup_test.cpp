@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "app_store/app_store_fixture.h"
 #include "app_store/dock_arrangement.h"
@@ -65,6 +70,56 @@ TEST_F(AppDbBackup, FailedCopyRemovesItsPartialFile) {
   EXPECT_EQ(written.error().rfind("Failed to copy app.db backup: ", 0), 0u) << written.error();
   EXPECT_TRUE(fs::is_empty(state_dir));
   EXPECT_TRUE(set_dock_arrangement(*state, "{}"));
+}
+
+TEST_F(AppDbBackup, LayoutCallsGoOnWhileABackupCopies) {
+  // About 1,000 pages, so the copy takes many steps.
+  run_sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+      " INSERT INTO layouts SELECT 'id' || i, 'name', NULL, NULL, 1, 1, hex(randomblob(1000)) FROM n");
+  const fs::path target = state_dir / "busy.db";
+  auto backup = std::async(std::launch::async, [&] { return write_app_database_backup(*state, target); });
+  while (!fs::exists(target) && backup.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+  }
+  std::chrono::milliseconds slowest{0};
+  while (backup.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(state->with_connection([](sqlite::Database&) -> Status { return {}; }));
+    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start));
+  }
+  auto written = backup.get();
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_LT(slowest.count(), 500) << "a call waited for the whole backup";
+  auto copy = open_app_db(target);
+  ASSERT_TRUE(copy) << copy.error();
+  AppDbState copied(std::move(*copy));
+  EXPECT_EQ(list_work_environment_catalog(copied).value().layouts.size(), 2000u);
+}
+
+TEST(AppDbBackupSteps, BusyAnswersAreRetriedAtMostTheirBoundInARow) {
+  struct Case {
+    std::vector<int> answers;  // the last one repeats
+    int result;
+    std::size_t calls;
+  };
+  const std::vector<Case> cases{
+      {{SQLITE_DONE}, SQLITE_DONE, 1},
+      {{SQLITE_OK, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_OK, SQLITE_DONE}, SQLITE_DONE, 5},
+      // The count starts again after every step that copied pages.
+      {{SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY, SQLITE_OK, SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY, SQLITE_DONE},
+       SQLITE_DONE, 8},
+      {{SQLITE_BUSY}, SQLITE_BUSY, 4},
+      {{SQLITE_OK, SQLITE_LOCKED}, SQLITE_LOCKED, 5},
+      {{SQLITE_OK, SQLITE_FULL}, SQLITE_FULL, 2},
+  };
+  for (const auto& c : cases) {
+    std::size_t calls = 0;
+    const int result = run_backup_steps(
+        [&] { return c.answers[std::min(calls++, c.answers.size() - 1)]; }, 3, std::chrono::milliseconds(0));
+    EXPECT_EQ(result, c.result) << calls;
+    EXPECT_EQ(calls, c.calls);
+  }
 }
 
 TEST_F(AppDbBackup, NamesCountUpWithinOneMillisecond) {

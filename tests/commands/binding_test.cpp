@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
+#include <boost/asio/post.hpp>
+
+#include "support/collected.h"
 #include "support/test_app.h"
 
 namespace quorex::commands {
@@ -41,6 +46,37 @@ constexpr Binding kNoArguments = &inline_cmd<no_arguments>;
 constexpr Binding kTaskWithStore = &task_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
 constexpr Binding kBlocking = &blocking_cmd<"Stat file task join error: ", blocking_explode, Arg<std::string, "path">>;
 constexpr Binding kExplode = &inline_cmd<explode>;
+
+// Stands in for a command stuck on a slow mount until the test lets it go.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    {
+      std::scoped_lock lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+Gate* slow_mount = nullptr;
+Result<std::string> stuck(std::string path) {
+  slow_mount->wait();
+  return path;
+}
+Result<std::string> pure(std::string name) { return "hello " + name; }
+
+constexpr Binding kStuck = &inline_cmd<stuck, Arg<std::string, "path">>;
+constexpr Binding kPure = &io_inline_cmd<pure, Arg<std::string, "name">>;
 
 struct BindingCase {
   std::string body;
@@ -144,6 +180,37 @@ TEST(Binding, AbnormalEndsBecomeMessages) {
             "error: Stat file task join error: task panicked: worker died");
   EXPECT_EQ(shown(app.call_json("explode_cmd", R"({})", kExplode)),
             "error: Command explode_cmd failed: task panicked: disk on fire");
+}
+
+// Delivers a call on an io thread, as the server does, and collects its answer.
+void deliver(TestApp& app, const std::string& name, const std::string& body, Binding binding,
+             testing::Collected<std::string>& answers) {
+  shell::CommandRequest request;
+  request.name = name;
+  request.body = *json::parse(body);
+  request.sender = shell::Sender{&app.app(), "main"};
+  request.reply = shell::ReplyChannel([&answers](shell::Reply reply) { answers.add(shown(reply)); });
+  boost::asio::post(app.app().io(), [binding, request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    binding(std::move(*request));
+  });
+}
+
+TEST(Binding, InlineCommandsStuckOnTheDiskLeaveTheIoThreadsAnswering) {
+  Gate gate;
+  slow_mount = &gate;
+  TestApp app;  // two io threads, two pool threads
+  testing::Collected<std::string> stuck_answers;
+  testing::Collected<std::string> answers;
+  for (int i = 0; i < 4; ++i) deliver(app, "write_text_file_cmd", R"({"path":"/slow"})", kStuck, stuck_answers);
+  // Pure commands answer on the io thread even while every pool thread waits.
+  deliver(app, "greet", R"({"name":"Ada"})", kPure, answers);
+  EXPECT_TRUE(answers.wait_for_count(1, std::chrono::seconds(5)));
+  EXPECT_EQ(answers.items(), std::vector<std::string>{R"("hello Ada")"});
+  EXPECT_TRUE(stuck_answers.items().empty());
+  gate.open();
+  ASSERT_TRUE(stuck_answers.wait_for_count(4, std::chrono::seconds(5)));
+  EXPECT_EQ(stuck_answers.items(), std::vector<std::string>(4, R"("/slow")"));
+  slow_mount = nullptr;
 }
 
 }  // namespace

@@ -2,8 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "folder_store/folder_store.h"
 #include "lib/pending_opens.h"
+#include "services/directory_runtime/directory_runtime.h"
+#include "support/home_env.h"
+#include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "support/tree_snapshot.h"
 
 namespace quorex::commands {
 namespace {
@@ -11,20 +25,22 @@ namespace {
 using testing::shown;
 using testing::TestApp;
 
-TEST(CommandTable, NamesAreUniqueAndWellFormed) {
+TEST(CommandTable, EveryCommandIsFoundByItsExactNameOnly) {
+  std::set<std::string_view> names;
   for (const auto& entry : command_table()) {
-    EXPECT_GE(entry.name.size(), 5u) << entry.name;
-    EXPECT_LE(entry.name.size(), 39u) << entry.name;
-    EXPECT_TRUE(entry.name.ends_with("_cmd") || entry.name == "greet" || entry.name == "read_directory") << entry.name;
+    EXPECT_TRUE(names.insert(entry.name).second) << "bound twice: " << entry.name;
     EXPECT_EQ(find_command(entry.name), entry.binding) << entry.name;
+    std::string upper(entry.name);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const std::string& near : {upper, std::string(entry.name) + " ", " " + std::string(entry.name),
+                                    std::string(entry.name) + "x", std::string(entry.name) + '\0'}) {
+      EXPECT_EQ(find_command(near), nullptr) << near;
+    }
+    // A shorter name is another command or none.
+    const Binding shorter = find_command(entry.name.substr(0, entry.name.size() - 1));
+    EXPECT_NE(shorter, entry.binding) << entry.name;
   }
-}
-
-TEST(CommandTable, LookupIsExact) {
-  EXPECT_NE(find_command("greet"), nullptr);
-  EXPECT_NE(find_command("is_linux_cmd"), nullptr);
-  for (const char* name : {"greet_cmd", "Greet", "gree", "greet ", " greet", "", "is_linux_cmdx", "IS_LINUX_CMD",
-                           "plugin:window|close", "not_a_command"}) {
+  for (const char* name : {"greet_cmd", "Greet", "gree", "", "plugin:window|close", "not_a_command"}) {
     EXPECT_EQ(find_command(name), nullptr) << name;
   }
 }
@@ -85,11 +101,210 @@ TEST(CommandTable, PendingOpensAreTakenOnce) {
   EXPECT_EQ(shown(app.call_json("take_pending_os_open_cmd", "{}")), "[]");
 }
 
-TEST(CommandTable, SystemFontsAnswerAList) {
+// Points fontconfig at a folder of its own for one test.
+class FontFolder {
+ public:
+  FontFolder() {
+    std::filesystem::create_directories(dir_.path() / "fonts");
+    std::ofstream(dir_.path() / "fonts.conf") << "<?xml version=\"1.0\"?><fontconfig><dir>" << (dir_.path() / "fonts").string()
+                                              << "</dir><cachedir>" << (dir_.path() / "cache").string()
+                                              << "</cachedir></fontconfig>";
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    if (old != nullptr) saved_ = old;
+    ::setenv("FONTCONFIG_FILE", (dir_.path() / "fonts.conf").c_str(), 1);
+  }
+  ~FontFolder() {
+    if (saved_) {
+      ::setenv("FONTCONFIG_FILE", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("FONTCONFIG_FILE");
+    }
+  }
+  bool add(const std::filesystem::path& font) {
+    std::error_code error;
+    return std::filesystem::copy_file(font, dir_.path() / "fonts" / font.filename(), error);
+  }
+
+ private:
+  testing::TempDir dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST(CommandTable, SystemFontsAreTheInstalledFamiliesSortedByName) {
+  FontFolder fonts;
   TestApp app;
-  auto reply = app.call_json("get_system_fonts_cmd", "{}");
-  ASSERT_EQ(reply.kind, shell::Reply::Kind::Json);
-  EXPECT_TRUE(reply.text.starts_with("[") && reply.text.ends_with("]")) << reply.text;
+  EXPECT_EQ(shown(app.call_json("get_system_fonts_cmd", "{}")), "[]");
+  const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+  if (!fonts.add(dejavu / "DejaVuSerif.ttf") || !fonts.add(dejavu / "DejaVuSansMono.ttf") ||
+      !fonts.add(dejavu / "DejaVuSans.ttf")) {
+    GTEST_SKIP() << "the DejaVu fonts are not installed in " << dejavu;
+  }
+  EXPECT_EQ(shown(app.call_json("get_system_fonts_cmd", "{}")), R"(["DejaVu Sans","DejaVu Sans Mono","DejaVu Serif"])");
+}
+
+// The thread a command's answer came from; the default id when it never answered.
+std::thread::id answering_thread(TestApp& app, const std::string& name, shell::RequestBody body) {
+  std::promise<std::thread::id> answered;
+  auto future = answered.get_future();
+  shell::CommandRequest request;
+  request.name = name;
+  request.body = std::move(body);
+  request.sender = shell::Sender{&app.app(), "main"};
+  request.reply = shell::ReplyChannel([&answered](shell::Reply) { answered.set_value(std::this_thread::get_id()); });
+  if (!invoke_handler(std::move(request))) return {};
+  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return {};
+  return future.get();
+}
+
+TEST(CommandTable, CommandsThatTouchTheDiskNeverRunOnTheThreadThatDeliveredThem) {
+  testing::HomeEnv env;
+  TestApp app;
+  // A raw body stops each at its first JSON argument; the others run, on a fresh home.
+  const shell::Bytes bytes{'x'};
+  for (const char* name :
+       {"write_binary_file_cmd", "write_text_file_cmd", "write_plugin_binary_file_cmd", "delete_file_cmd",
+        "delete_files_cmd", "flatten_directory_cmd", "bulk_rename_paths_cmd", "validate_bulk_rename_paths_cmd",
+        "rename_path_cmd", "create_directory_cmd", "check_conflicts_cmd", "backup_app_database_cmd",
+        "commit_layout_cmd", "get_dock_arrangement_cmd", "set_dock_arrangement_cmd", "get_layout_snapshot_cmd",
+        "list_work_environment_catalog_cmd", "watch_directory_cmd", "unwatch_directory_cmd",
+        "resolve_explorer_directory_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
+        "get_system_fonts_cmd", "get_system_paths_cmd", "get_state_file_path_cmd", "backup_session_state_cmd",
+        "get_plugins_db_path_cmd", "get_drag_icon_path_cmd", "take_pending_capture_open_cmd",
+        "record_completed_startup_updates_cmd", "apply_window_transparency_cmd"}) {
+    const auto thread = answering_thread(app, name, bytes);
+    EXPECT_NE(thread, std::thread::id{}) << name << " never answered";
+    EXPECT_NE(thread, std::this_thread::get_id()) << name;
+  }
+}
+
+struct NulCase {
+  std::string name;
+  std::string body;  // "{dir}" is a folder holding the file "x" and the folder "d"
+  std::string expected;
+};
+
+class NulInPathArguments : public ::testing::TestWithParam<NulCase> {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir.path() / "x") << "x";
+    testing::write_text(dir.path() / "d" / "f", "f");
+    auto opened = folder_store::open_folder_store(env.home());
+    ASSERT_TRUE(opened) << opened.error().message();
+    app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
+    app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>());
+  }
+
+  static std::string filled(std::string text, const std::string& dir) {
+    for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) text.replace(at, 5, dir);
+    for (auto at = text.find("{nul}"); at != std::string::npos; at = text.find("{nul}")) {
+      text.replace(at, 5, std::string(1, '\0'));
+    }
+    return text;
+  }
+
+  testing::HomeEnv env;
+  testing::TempDir dir;
+  TestApp app;
+};
+
+// The text before the NUL names something that exists, so a command that cut the path there
+// would act on it.
+TEST_P(NulInPathArguments, AreRefusedAndTouchNothing) {
+  const auto before = testing::tree_snapshot(dir.path());
+  EXPECT_EQ(shown(app.call_json(GetParam().name, filled(GetParam().body, dir.path().string()))),
+            filled(GetParam().expected, dir.path().string()));
+  EXPECT_EQ(testing::tree_snapshot(dir.path()), before);
+}
+
+const std::string kNul = "error: Path contains a NUL byte";
+
+const std::vector<NulCase> kNulCases{
+    {"rename_path_cmd", R"({"path":"{dir}/x\u0000y","newName":"z"})", kNul},
+    {"rename_path_cmd", R"({"path":"{dir}/x","newName":"z\u0000y"})", kNul},
+    {"delete_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"delete_files_cmd", R"({"paths":["{dir}/d/f","{dir}/x\u0000y"]})", kNul},
+    {"copy_files_cmd", R"({"sources":["{dir}/x\u0000y"],"destDir":"{dir}/d","conflictResolution":"keepBoth"})", kNul},
+    {"copy_files_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}/d\u0000e","conflictResolution":"keepBoth"})", kNul},
+    {"move_files_cmd", R"({"sources":["{dir}/x\u0000y"],"destDir":"{dir}/d","conflictResolution":"keepBoth"})", kNul},
+    {"move_files_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}/d\u0000e","conflictResolution":"keepBoth"})", kNul},
+    {"symlink_files_cmd", R"({"sources":["{dir}/x\u0000y"],"destDir":"{dir}/d","conflictResolution":"keepBoth"})",
+     kNul},
+    {"flatten_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"validate_bulk_rename_paths_cmd", R"({"paths":[{"source":"{dir}/x\u0000y","destination":"{dir}/z"}]})", kNul},
+    {"bulk_rename_paths_cmd", R"({"paths":[{"source":"{dir}/x\u0000y","destination":"{dir}/z"}]})", kNul},
+    {"get_folder_counts_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_folder_stats_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"read_directory", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"read_directory", R"({"path":"{dir}/d","activeWorkspaceRoot":"{dir}/d\u0000e"})", kNul},
+    {"read_plugin_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_path_entry_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"read_directory_recursive_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"list_directories_recursive_cmd", R"({"path":"{dir}/d\u0000e","stopPaths":[]})", kNul},
+    {"list_directories_recursive_cmd", R"({"path":"{dir}/d","stopPaths":["{dir}/d\u0000e"]})", kNul},
+    {"resolve_explorer_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"stat_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    // A path that cannot be a link answers as one that is not.
+    {"get_paths_link_info_cmd", R"({"paths":["{dir}/x\u0000y"]})",
+     R"({"{dir}/x\u0000y":{"is_symlink":false,"symlink_target":null,"symlink_broken":false}})"},
+    {"open_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"release_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"watch_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"unwatch_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_state_file_path_cmd", R"({"name":"x\u0000y"})", kNul},
+    {"download_external_image_cmd", R"({"destDir":"{dir}/d\u0000e","url":"http://127.0.0.1:9/a.png"})", kNul},
+    {"save_external_image_bytes_cmd", R"({"destDir":"{dir}/d","suggestedFilename":"a\u0000b.png","content":[1]})",
+     kNul},
+    {"eject_volume_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"resolve_author_path_cmd", R"({"root":"{dir}","relative":"x\u0000y"})", kNul},
+    // The file-content commands say which file and what they were doing.
+    {"read_text_file_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to read file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_binary_file_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to read file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_markdown_file_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to read file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to read file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_plugin_binary_file_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to read file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_text_thumbnail_prefix_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to open text thumbnail source '{dir}/x{nul}y': path contains a NUL byte"},
+    {"read_binary_thumbnail_prefix_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to open text thumbnail source '{dir}/x{nul}y': path contains a NUL byte"},
+    {"write_text_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new"})",
+     "error: Failed to write file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"write_plugin_text_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new"})",
+     "error: Failed to write file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"autosave_markdown_file_cmd", R"({"path":"{dir}/x\u0000y","content":"new","expectedRevision":""})",
+     "error: Failed to write file '{dir}/x{nul}y': path contains a NUL byte"},
+    {"create_directory_cmd", R"({"path":"{dir}/x\u0000y"})",
+     "error: Failed to create directory '{dir}/x{nul}y': path contains a NUL byte"},
+    // No name conflicts with a folder that cannot exist.
+    {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
+
+// The raw-body writes read their path from `X-Quorex-Path` and are tested with the raw bodies.
+const std::set<std::string_view> kWithoutPathArguments{
+    "greet", "is_linux_cmd", "is_macos_cmd", "get_app_version_cmd", "get_full_disk_access_status_cmd",
+    "get_migration_diagnostics_cmd", "has_main_window_cmd", "get_supported_plugin_api_version_cmd",
+    "debug_socket_reply_cmd", "take_pending_os_open_cmd", "get_author_project_root_cmd", "reload_main_window_cmd",
+    "open_author_window_cmd", "get_system_fonts_cmd", "get_system_paths_cmd", "get_drag_icon_path_cmd",
+    "reveal_quorex_home_cmd", "backup_session_state_cmd", "apply_window_transparency_cmd", "run_startup_updates_cmd",
+    "record_completed_startup_updates_cmd", "reset_user_data_cmd", "backup_app_database_cmd", "commit_layout_cmd",
+    "get_layout_snapshot_cmd", "list_work_environment_catalog_cmd", "get_dock_arrangement_cmd",
+    "set_dock_arrangement_cmd", "get_plugins_db_path_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
+    "reveal_config_file_cmd", "take_pending_capture_open_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
+    "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
+    "write_binary_file_cmd", "write_plugin_binary_file_cmd"};
+
+TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
+  std::set<std::string_view> covered(kWithoutPathArguments);
+  for (const auto& c : kNulCases) covered.insert(c.name);
+  for (const auto& entry : command_table()) {
+    EXPECT_TRUE(covered.contains(entry.name)) << entry.name << ": add its path and name arguments to kNulCases";
+  }
 }
 
 }  // namespace

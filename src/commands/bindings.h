@@ -1,0 +1,121 @@
+#pragma once
+
+// The binding of each command, one unit per command family, gathered by the command table.
+
+#include "shell/request.h"
+
+namespace quorex::commands::bindings {
+
+// Platform facts, version, greeting and the debug-only commands.
+void debug_socket_reply_cmd(shell::CommandRequest&& request);
+void get_app_version_cmd(shell::CommandRequest&& request);
+void get_author_project_root_cmd(shell::CommandRequest&& request);
+void get_full_disk_access_status_cmd(shell::CommandRequest&& request);
+void get_migration_diagnostics_cmd(shell::CommandRequest&& request);
+void get_supported_plugin_api_version_cmd(shell::CommandRequest&& request);
+void get_system_fonts_cmd(shell::CommandRequest&& request);
+void greet(shell::CommandRequest&& request);
+void has_main_window_cmd(shell::CommandRequest&& request);
+void is_linux_cmd(shell::CommandRequest&& request);
+void is_macos_cmd(shell::CommandRequest&& request);
+void open_author_window_cmd(shell::CommandRequest&& request);
+void reload_main_window_cmd(shell::CommandRequest&& request);
+void resolve_author_path_cmd(shell::CommandRequest&& request);
+void take_pending_os_open_cmd(shell::CommandRequest&& request);
+
+// Home folder, state files and window effects.
+void apply_window_transparency_cmd(shell::CommandRequest&& request);
+void backup_session_state_cmd(shell::CommandRequest&& request);
+void get_drag_icon_path_cmd(shell::CommandRequest&& request);
+void get_state_file_path_cmd(shell::CommandRequest&& request);
+void get_system_paths_cmd(shell::CommandRequest&& request);
+void reveal_quorex_home_cmd(shell::CommandRequest&& request);
+
+// Start-up updates and user data.
+void run_startup_updates_cmd(shell::CommandRequest&& request);
+void record_completed_startup_updates_cmd(shell::CommandRequest&& request);
+void reset_user_data_cmd(shell::CommandRequest&& request);
+
+// Layouts, dock arrangement and the app.db backup.
+void backup_app_database_cmd(shell::CommandRequest&& request);
+void commit_layout_cmd(shell::CommandRequest&& request);
+void get_dock_arrangement_cmd(shell::CommandRequest&& request);
+void get_layout_snapshot_cmd(shell::CommandRequest&& request);
+void get_plugins_db_path_cmd(shell::CommandRequest&& request);
+void list_work_environment_catalog_cmd(shell::CommandRequest&& request);
+void set_dock_arrangement_cmd(shell::CommandRequest&& request);
+
+// config.toml.
+void get_config_cmd(shell::CommandRequest&& request);
+void get_config_path_cmd(shell::CommandRequest&& request);
+void reveal_config_file_cmd(shell::CommandRequest&& request);
+void set_config_cmd(shell::CommandRequest&& request);
+
+// Opens handed over by the capture host.
+void take_pending_capture_open_cmd(shell::CommandRequest&& request);
+
+// Drives and cloud folders.
+void get_drives_cmd(shell::CommandRequest&& request);
+void get_cloud_locations_cmd(shell::CommandRequest&& request);
+void eject_volume_cmd(shell::CommandRequest&& request);
+
+// Drive change events.
+void debug_emit_drives_changed_cmd(shell::CommandRequest&& request);
+
+// External image import.
+void download_external_image_cmd(shell::CommandRequest&& request);
+void save_external_image_bytes_cmd(shell::CommandRequest&& request);
+
+// File contents and the explorer's small file commands.
+void read_text_file_cmd(shell::CommandRequest&& request);
+void read_binary_file_cmd(shell::CommandRequest&& request);
+void read_markdown_file_cmd(shell::CommandRequest&& request);
+void read_text_thumbnail_prefix_cmd(shell::CommandRequest&& request);
+void read_binary_thumbnail_prefix_cmd(shell::CommandRequest&& request);
+void read_plugin_text_file_cmd(shell::CommandRequest&& request);
+void read_plugin_binary_file_cmd(shell::CommandRequest&& request);
+void write_text_file_cmd(shell::CommandRequest&& request);
+void write_binary_file_cmd(shell::CommandRequest&& request);
+void write_plugin_text_file_cmd(shell::CommandRequest&& request);
+void write_plugin_binary_file_cmd(shell::CommandRequest&& request);
+void autosave_markdown_file_cmd(shell::CommandRequest&& request);
+void check_conflicts_cmd(shell::CommandRequest&& request);
+void create_directory_cmd(shell::CommandRequest&& request);
+
+// Copy, move, link, trash, flatten and rename.
+void copy_files_cmd(shell::CommandRequest&& request);
+void move_files_cmd(shell::CommandRequest&& request);
+void symlink_files_cmd(shell::CommandRequest&& request);
+void delete_file_cmd(shell::CommandRequest&& request);
+void delete_files_cmd(shell::CommandRequest&& request);
+void flatten_directory_cmd(shell::CommandRequest&& request);
+void rename_path_cmd(shell::CommandRequest&& request);
+
+// Bulk rename, folder counts, statistics and scans.
+void validate_bulk_rename_paths_cmd(shell::CommandRequest&& request);
+void bulk_rename_paths_cmd(shell::CommandRequest&& request);
+void get_folder_counts_cmd(shell::CommandRequest&& request);
+void get_folder_stats_cmd(shell::CommandRequest&& request);
+void cancel_folder_scan_cmd(shell::CommandRequest&& request);
+
+// Listings, path resolution and file facts.
+void read_directory(shell::CommandRequest&& request);
+void read_plugin_directory_cmd(shell::CommandRequest&& request);
+void get_path_entry_cmd(shell::CommandRequest&& request);
+void read_directory_recursive_cmd(shell::CommandRequest&& request);
+void list_directories_recursive_cmd(shell::CommandRequest&& request);
+void resolve_explorer_directory_cmd(shell::CommandRequest&& request);
+void get_paths_link_info_cmd(shell::CommandRequest&& request);
+void stat_file_cmd(shell::CommandRequest&& request);
+
+// Directory runtime: open folders and their watches.
+void open_directory_cmd(shell::CommandRequest&& request);
+void release_directory_cmd(shell::CommandRequest&& request);
+void watch_directory_cmd(shell::CommandRequest&& request);
+void unwatch_directory_cmd(shell::CommandRequest&& request);
+
+// Further main windows and the settings window.
+void create_new_window_cmd(shell::CommandRequest&& request);
+void open_settings_window_cmd(shell::CommandRequest&& request);
+
+}  // namespace quorex::commands::bindings

@@ -1,0 +1,30 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/directory_runtime_commands.h"
+
+namespace quorex::commands::bindings {
+
+void open_directory_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Directory open task join error: ", commands::open_directory_cmd, AppHandle,
+               State<directory_runtime::DirectoryRuntimeState, "runtime">, PathArg<std::string, "path">,
+               PathArg<std::optional<std::string>, "activeWorkspaceRoot">, Arg<std::optional<bool>, "force">,
+               CallingWindow, AcceptsListingColumns>(std::move(request));
+}
+
+void release_directory_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Directory release task join error: ", commands::release_directory_cmd,
+               State<directory_runtime::DirectoryRuntimeState, "runtime">, PathArg<std::string, "path">, CallingWindow>(
+      std::move(request));
+}
+
+void watch_directory_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::watch_directory_cmd, AppHandle, State<directory_runtime::DirectoryRuntimeState, "runtime">,
+             PathArg<std::string, "path">, CallingWindow>(std::move(request));
+}
+
+void unwatch_directory_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::unwatch_directory_cmd, State<directory_runtime::DirectoryRuntimeState, "runtime">,
+             PathArg<std::string, "path">, CallingWindow>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

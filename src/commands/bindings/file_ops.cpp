@@ -1,0 +1,42 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/file_ops_commands.h"
+
+namespace quorex::commands::bindings {
+
+void copy_files_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Copy task join error: ", commands::copy_files_cmd, PathArg<std::vector<std::string>, "sources">,
+               PathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
+}
+
+void move_files_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Move task join error: ", commands::move_files_cmd, State<folder_store::FolderStore, "folderStore">,
+               PathArg<std::vector<std::string>, "sources">, PathArg<std::string, "destDir">,
+               Arg<std::string, "conflictResolution">>(std::move(request));
+}
+
+void symlink_files_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Symlink task join error: ", commands::symlink_files_cmd, PathArg<std::vector<std::string>, "sources">,
+               PathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
+}
+
+void delete_file_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::delete_file_cmd, State<folder_store::FolderStore, "folderStore">, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
+void delete_files_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::delete_files_cmd, State<folder_store::FolderStore, "folderStore">,
+             PathArg<std::vector<std::string>, "paths">>(std::move(request));
+}
+
+void flatten_directory_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::flatten_directory_cmd, AppHandle, PathArg<std::string, "path">>(std::move(request));
+}
+
+void rename_path_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::rename_path_cmd, State<folder_store::FolderStore, "folderStore">, PathArg<std::string, "path">,
+             PathArg<std::string, "newName">>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

@@ -1,0 +1,47 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/listing_commands.h"
+
+namespace quorex::commands::bindings {
+
+void read_directory(shell::CommandRequest&& request) {
+  blocking_cmd<"Directory read task join error: ", commands::read_directory, PathArg<std::string, "path">,
+               PathArg<std::optional<std::string>, "activeWorkspaceRoot">>(std::move(request));
+}
+
+void read_plugin_directory_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Plugin directory read task join error: ", commands::read_plugin_directory_cmd,
+               PathArg<std::string, "path">, PathArg<std::optional<std::string>, "activeWorkspaceRoot">>(
+      std::move(request));
+}
+
+void get_path_entry_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Path entry task join error: ", commands::get_path_entry_cmd, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
+void read_directory_recursive_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Recursive scan task join error: ", commands::read_directory_recursive_cmd,
+               PathArg<std::string, "path">>(std::move(request));
+}
+
+void list_directories_recursive_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Directory index task join error: ", commands::list_directories_recursive_cmd,
+               PathArg<std::string, "path">, PathArg<std::vector<std::string>, "stopPaths">>(std::move(request));
+}
+
+void resolve_explorer_directory_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::resolve_explorer_directory_cmd, PathArg<std::string, "path">>(std::move(request));
+}
+
+void get_paths_link_info_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Link info task join error: ", commands::get_paths_link_info_cmd,
+               Arg<std::vector<std::string>, "paths">>(std::move(request));
+}
+
+void stat_file_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Stat file task join error: ", commands::stat_file_cmd, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
+}  // namespace quorex::commands::bindings
