@@ -13,6 +13,7 @@
 
 #include "folder_store/folder_store.h"
 #include "lib/pending_opens.h"
+#include "commands/directory_runtime_commands.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
@@ -191,7 +192,7 @@ class NulInPathArguments : public ::testing::TestWithParam<NulCase> {
     auto opened = folder_store::open_folder_store(env.home());
     ASSERT_TRUE(opened) << opened.error().message();
     app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
-    app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>());
+    app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app.app())));
   }
 
   static std::string filled(std::string text, const std::string& dir) {
