@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "commands/command_table.h"
+#include "commands/raw_body.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
@@ -90,6 +91,19 @@ void manage_states(shell::App& app) {
 }
 
 }  // namespace
+
+void run_io_thread(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorex: a task failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "quorex: a task failed\n");
+    }
+  }
+}
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine line;
@@ -198,14 +212,15 @@ int run(std::vector<std::string> args) {
                        shell::Server::Routes{commands::invoke_handler,
                                              [&plugins](shell::CommandRequest&& request) {
                                                plugins.dispatch(std::move(request));
-                                             }});
+                                             },
+                                             commands::raw_body_spool_path});
   auto port = server.listen(line.port);
   if (!port) {
     std::fprintf(stderr, "quorex: building the application failed: %s\n", port.error().c_str());
     return 101;
   }
   std::vector<std::thread> io_threads;
-  for (unsigned i = 0; i < kIoThreads; ++i) io_threads.emplace_back([&io] { io.run(); });
+  for (unsigned i = 0; i < kIoThreads; ++i) io_threads.emplace_back([&io] { run_io_thread(io); });
   auto stop_runtime = [&] {
     server.stop();
     work.reset();

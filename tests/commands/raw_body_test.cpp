@@ -207,7 +207,8 @@ class RawBodyOverLoopback : public ::testing::Test {
     server_ = std::make_unique<shell::Server>(
         app_.app().io(), app_.app(), access_, assets_, events_,
         shell::Server::Routes{[](shell::CommandRequest&& request) { return invoke_handler(std::move(request)); },
-                              [](shell::CommandRequest&& request) { request.reply.error("no plugins here"); }});
+                              [](shell::CommandRequest&& request) { request.reply.error("no plugins here"); },
+                              raw_body_spool_path});
     port_ = *server_->listen(0);
     secret_ = access_.register_window("main").secret;
   }

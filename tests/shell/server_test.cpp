@@ -67,7 +67,9 @@ class ServerTest : public ::testing::Test {
                          }
                          return commands::invoke_handler(std::move(request));
                        },
-                       [](CommandRequest&& request) { request.reply.error("plugins are not in this test"); }});
+                       [](CommandRequest&& request) { request.reply.error("plugins are not in this test"); },
+                       {}},
+        limits_);
     port_ = *server_->listen(0);
     grant_ = access_.register_window("main");
     host_ = "127.0.0.1:" + std::to_string(port_);
@@ -123,6 +125,7 @@ class ServerTest : public ::testing::Test {
     return beast::buffers_to_string(buffer.data());
   }
 
+  ServerLimits limits_;
   testing::TestApp app_;
   AccessControl access_;
   EventHub events_;
