@@ -17,6 +17,7 @@
 
 #include "commands/command_table.h"
 #include "commands/raw_body.h"
+#include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
@@ -91,19 +92,6 @@ void manage_states(shell::App& app) {
 }
 
 }  // namespace
-
-void run_io_thread(boost::asio::io_context& io) {
-  for (;;) {
-    try {
-      io.run();
-      return;
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "quorex: a task failed: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "quorex: a task failed\n");
-    }
-  }
-}
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine line;

@@ -395,6 +395,8 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
 
   void read_header() {
     header_.emplace();
+    // The parser would weigh Content-Length against its own default; the body's reader does.
+    header_->body_limit(boost::none);
     stream_.expires_after(limits().header_timeout);
     http::async_read_header(stream_, buffer_, *header_, [self = shared_from_this()](beast::error_code error, std::size_t) {
       if (error) return;

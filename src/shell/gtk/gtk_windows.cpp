@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/assets.h"
 #include "shell/gtk/gtk_file_drop.h"
 
 namespace quorex::shell {
@@ -188,11 +189,14 @@ Status GtkWindows::create(const WindowOptions& options) {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // The secret goes to the program's own pages only, never to a local file they show.
     const std::string pattern = boot.own_origin + "/*";
+    const std::string local_files = boot.own_origin + std::string(kLocalFileRoute) + "*";
     const char* allow[] = {pattern.c_str(), nullptr};
+    const char* block[] = {local_files.c_str(), nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(boot.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, block);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
