@@ -1,14 +1,9 @@
 #include "shell/server.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,14 +18,16 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include "core/percent_encoding.h"
 #include "json/json.h"
 #include "shell/access.h"
 #include "shell/app.h"
 #include "shell/assets.h"
+#include "shell/event_socket.h"
 #include "shell/events.h"
+#include "shell/local_files.h"
 #include "shell/spooled_body.h"
 
 namespace quorex::shell {
@@ -142,28 +139,6 @@ void mark_inert(Fields& fields) {
 }
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-// A local file opened for serving, or why it cannot be.
-struct OpenedFile {
-  platform::UniqueFd fd;
-  std::uint64_t size = 0;
-  std::string error;
-};
-
-// Never waits on a FIFO or a device: opens without blocking and serves regular files only.
-OpenedFile open_regular_file(const std::string& path) {
-  OpenedFile opened;
-  opened.fd = platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat info {};
-  if (!opened.fd || ::fstat(opened.fd.get(), &info) != 0) {
-    opened.error = "Failed to open " + path + ": " + std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    opened.error = "Failed to open " + path + ": not a regular file";
-  } else {
-    opened.size = static_cast<std::uint64_t>(info.st_size);
-  }
-  return opened;
-}
 
 // A connection the server may close to make room while it waits for a request.
 class Evictable {
@@ -290,77 +265,6 @@ class ConnectionSlot {
   std::shared_ptr<Server::Impl> server_;
 };
 
-class WebSocketSession final : public EventConnection, public std::enable_shared_from_this<WebSocketSession> {
- public:
-  WebSocketSession(tcp::socket&& socket, std::shared_ptr<Server::Impl> server, ConnectionSlot slot)
-      : ws_(std::move(socket)), server_(std::move(server)), slot_(std::move(slot)) {}
-
-  void run(http::request<http::empty_body> upgrade, std::string label, std::optional<std::string> protocol) {
-    label_ = std::move(label);
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.set_option(websocket::stream_base::decorator([protocol](websocket::response_type& response) {
-      if (protocol) response.set(http::field::sec_websocket_protocol, *protocol);
-    }));
-    ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code error) {
-      if (error) return;
-      self->server_->events.attach(self->label_, self->weak_from_this());
-      self->read();
-    });
-  }
-
-  void send(std::shared_ptr<const std::string> message) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)] {
-      if (self->dead_) return;
-      // A page that stops reading is cut off rather than held in memory.
-      if (self->queued_bytes_ + message->size() > self->server_->limits.event_queue_limit) return self->fail();
-      self->queued_bytes_ += message->size();
-      self->queue_.push_back(message);
-      if (self->queue_.size() == 1) self->write();
-    });
-  }
-
- private:
-  void read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return self->fail();
-      self->buffer_.consume(self->buffer_.size());
-      self->read();
-    });
-  }
-
-  void write() {
-    ws_.text(true);
-    auto message = queue_.front();
-    ws_.async_write(asio::buffer(*message), [self = shared_from_this(), message](beast::error_code error, std::size_t) {
-      if (self->dead_) return;
-      if (error) return self->fail();
-      self->queued_bytes_ -= message->size();
-      self->queue_.pop_front();
-      if (!self->queue_.empty()) self->write();
-    });
-  }
-
-  // The stream failed or overflowed: nothing more is sent on it, and its window hears the
-  // channel closed.
-  void fail() {
-    if (dead_) return;
-    dead_ = true;
-    queue_.clear();
-    queued_bytes_ = 0;
-    beast::get_lowest_layer(ws_).close();
-    if (!server_->stopped) server_->events.detach(this);
-  }
-
-  websocket::stream<beast::tcp_stream> ws_;
-  std::shared_ptr<Server::Impl> server_;
-  ConnectionSlot slot_;
-  beast::flat_buffer buffer_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
-  std::size_t queued_bytes_ = 0;
-  bool dead_ = false;
-  std::string label_;
-};
-
 class HttpSession final : public Evictable, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, std::shared_ptr<Server::Impl> server)
@@ -445,8 +349,10 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
 
     if (websocket::is_upgrade(request)) {
       if (path != "/__quorex/events" || body_unread_) return write(forbidden(request));
-      std::make_shared<WebSocketSession>(stream_.release_socket(), server_, std::move(slot_))
-          ->run(header_->release(), std::move(*label), std::move(protocol));
+      EventSocketOptions options{std::move(*label), std::move(protocol), server.limits.event_queue_limit,
+                                 [server = server_] { return !server->stopped; },
+                                 std::make_shared<ConnectionSlot>(std::move(slot_))};
+      start_event_socket(stream_.release_socket(), header_->release(), server.events, std::move(options));
       return;
     }
     if (path.starts_with("/ipc/")) {
@@ -660,7 +566,7 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
   void local_file(std::string file_path) {
     if (file_path.empty() || file_path[0] != '/') return local_file_error(http::status::not_found, "Asset paths are absolute");
     asio::post(server_->app.blocking_pool(), [self = shared_from_this(), file_path = std::move(file_path)] {
-      auto opened = std::make_shared<OpenedFile>(open_regular_file(file_path));
+      auto opened = std::make_shared<OpenedFile>(open_local_file(file_path));
       asio::post(self->stream_.get_executor(), [self, opened, file_path] { self->serve_file(std::move(*opened), file_path); });
     });
   }
@@ -675,37 +581,17 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
     if (!opened.error.empty()) return local_file_error(http::status::not_found, opened.error);
     const Header& request = header_->get();
     const std::uint64_t size = opened.size;
-    std::uint64_t first = 0, last = size == 0 ? 0 : size - 1;
-    bool ranged = false;
-    if (auto range = header(request, http::to_string(http::field::range)); range && range->starts_with("bytes=")) {
-      std::string_view spec = range->substr(6);
-      const auto dash = spec.find('-');
-      if (dash != std::string_view::npos && spec.find(',') == std::string_view::npos) {
-        auto number = [](std::string_view text, std::uint64_t& out) {
-          auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-          return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-        };
-        std::uint64_t a = 0, b = 0;
-        const auto left = spec.substr(0, dash), right = spec.substr(dash + 1);
-        if (left.empty() && number(right, b) && b > 0) {  // the last b bytes
-          first = b >= size ? 0 : size - b;
-          ranged = true;
-        } else if (number(left, a)) {
-          first = a;
-          last = right.empty() ? size - 1 : (number(right, b) ? std::min(b, size - 1) : 0);
-          ranged = right.empty() || number(right, b);
-        }
-        if (ranged && (size == 0 || first >= size || first > last)) {
-          Response refused{http::status::range_not_satisfiable, request.version()};
-          refused.set(http::field::content_range, "bytes */" + std::to_string(size));
-          mark_inert(refused);
-          refused.keep_alive(keeps_alive(request));
-          return write(std::move(refused));
-        }
-        // Every range is answered in parts of at most one chunk.
-        if (ranged) last = std::min(last, first + kRangeChunk - 1);
-      }
+    // Every range is answered in parts of at most one chunk.
+    const auto range = choose_range(header(request, http::to_string(http::field::range)), size, kRangeChunk);
+    if (range.kind == ServedRange::Kind::Unsatisfiable) {
+      Response refused{http::status::range_not_satisfiable, request.version()};
+      refused.set(http::field::content_range, "bytes */" + std::to_string(size));
+      mark_inert(refused);
+      refused.keep_alive(keeps_alive(request));
+      return write(std::move(refused));
     }
+    const bool ranged = range.kind == ServedRange::Kind::Partial;
+    const std::uint64_t first = range.first, last = range.last;
     auto head = std::make_shared<http::response<http::empty_body>>(
         ranged ? http::status::partial_content : http::status::ok, request.version());
     head->set(http::field::content_type, content_type_for(file_path));
