@@ -9,10 +9,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -351,6 +355,59 @@ TEST_F(ServerTest, IdleConnectionsMakeRoomForANewCall) {
     ASSERT_EQ(read_byte(*idle[i], std::chrono::seconds(2)), asio::error::eof) << "idle connection " << i;
   }
   EXPECT_EQ(read_byte(*idle.back(), std::chrono::milliseconds(200)), beast::error::timeout);
+}
+
+TEST_F(ServerTest, RunningOutOfDescriptorsClosesAnIdleConnectionInsteadOfSpinning) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  }
+  // Every free descriptor number taken but 40, and one more held back.
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(highest + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  struct Restore {
+    rlimit limit;
+    std::vector<int> fillers;
+    ~Restore() {
+      for (int fd : fillers) ::close(fd);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  } restore{saved, {}};
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) restore.fillers.push_back(fd);
+  tight.rlim_cur = static_cast<rlim_t>(highest + 42);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Idle connections until neither side has a descriptor left.
+  std::vector<std::unique_ptr<beast::tcp_stream>> idle;
+  for (int i = 0; i < 100; ++i) {
+    beast::error_code error;
+    auto stream = std::make_unique<beast::tcp_stream>(client_io_);
+    stream->socket().open(tcp::v4(), error);
+    if (error) break;
+    stream->socket().connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port_), error);
+    if (error) break;
+    idle.push_back(std::move(stream));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(spare);
+  // The server frees descriptors by closing idle connections; a spinning accept takes every
+  // one that comes free and the call never gets a socket.
+  std::unique_ptr<beast::tcp_stream> stream;
+  for (int i = 0; i < 100 && !stream; ++i) {
+    try {
+      stream = open_connection();
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_TRUE(stream) << "no descriptor ever came free";
+  asio::write(*stream, asio::buffer(greet_text()));
+  auto answer = read_answer(*stream, std::chrono::seconds(10));
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->body(), R"("Hello, x! You've been greeted from C++!")");
 }
 
 TEST_F(ServerTest, PagesFollowTheFallbackChain) {
