@@ -159,7 +159,9 @@ Result<JsonText> write_plugin_binary_file_cmd(std::reference_wrapper<const shell
   return outcome_json(outcome);
 }
 
-Status write_text_file_cmd(std::string path, std::string content) { return replace_whole(path, RawBody{content, nullptr}); }
+Status write_text_file_cmd(std::string path, std::string content) {
+  return replace_whole(path, RawBody{content, nullptr});
+}
 
 Result<std::vector<std::string>> check_conflicts_cmd(std::vector<std::string> sources, std::string dest_dir) {
   return services::conflicting_names(sources, dest_dir);
