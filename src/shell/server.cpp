@@ -283,12 +283,13 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
  private:
   const ServerLimits& limits() const { return server_->limits; }
 
-  // A kept-alive connection may wait up to the idle timeout for the first byte of its next
-  // request; from there its header must arrive within the header timeout.
+  // A connection may wait up to the idle timeout for the first byte of its next request
+  // (browsers open some ahead of use); from there its header must arrive within the header
+  // timeout.
   void wait_for_request() {
     idle_ = true;
     idle_key_ = server_->mark_idle(weak_from_this());
-    if (requests_ == 0 || buffer_.size() > 0) return read_header();
+    if (buffer_.size() > 0) return read_header();
     stream_.expires_after(limits().idle_timeout);
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
       self->buffer_.commit(n);
@@ -307,7 +308,6 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
       self->idle_ = false;
       self->server_->mark_busy(self->idle_key_);
       self->stream_.expires_never();
-      ++self->requests_;
       self->body_unread_ = !self->header_->is_done();
       self->handle(self->header_->get());
     });
@@ -693,7 +693,6 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
   std::shared_ptr<platform::UniqueFd> file_;
   std::uint64_t offset_ = 0;
   std::uint64_t left_ = 0;
-  std::uint64_t requests_ = 0;
   std::uint64_t idle_key_ = 0;
   bool idle_ = false;
   bool body_unread_ = false;

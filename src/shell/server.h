@@ -21,10 +21,10 @@ class EventHub;
 
 // The server's bounds on what a client may hold or send.
 struct ServerLimits {
-  // From a connection's first byte to its request header's last.
-  std::chrono::milliseconds header_timeout{10'000};
-  // A kept-alive connection waiting for its next request.
+  // A connection waiting for the first byte of its next request.
   std::chrono::milliseconds idle_timeout{60'000};
+  // From a request's first byte to its header's last.
+  std::chrono::milliseconds header_timeout{10'000};
   // A body read or an answer's write that makes no progress.
   std::chrono::milliseconds transfer_timeout{30'000};
   // Open HTTP and event connections; past it the longest idle one is closed.
