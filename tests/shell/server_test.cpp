@@ -358,6 +358,9 @@ TEST_F(ServerTest, IdleConnectionsMakeRoomForANewCall) {
 }
 
 TEST_F(ServerTest, RunningOutOfDescriptorsClosesAnIdleConnectionInsteadOfSpinning) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers open descriptors of their own to check memory, and this test leaves none";
+#endif
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   int highest = 0;
