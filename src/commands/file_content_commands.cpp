@@ -49,21 +49,28 @@ Result<JsonText> text_snapshot(const std::string& path) {
   return JsonText{std::move(out).take()};
 }
 
-// Never truncates in place: a write that fails part-way leaves the old content.
-Status replace_whole(const std::string& path, std::string_view bytes) {
-  QX_TRY_VOID(require_usable(path, write_failure));
-  services::WriteTargetLock lock(path);
-  auto written = services::replace_file_contents(path, bytes);
-  if (written) return {};
+Status replace_failure(const std::string& path, const services::ReplaceFailure& failure) {
   using Step = services::ReplaceFailure::Step;
-  switch (written.error().step) {
+  switch (failure.step) {
     case Step::NoParent:
       return fail(write_failure(path, "path has no parent directory"));
     case Step::InvalidName:
       return fail(write_failure(path, "path has an invalid name"));
     default:
-      return fail(write_failure(path, io_error_text(written.error().error)));
+      return fail(write_failure(path, io_error_text(failure.error)));
   }
+}
+
+// Never truncates in place: a write that fails part-way leaves the old content. `body` is in
+// memory or already streamed beside the target.
+Status replace_whole(const std::string& path, const RawBody& body) {
+  QX_TRY_VOID(require_usable(path, write_failure));
+  services::WriteTargetLock lock(path);
+  auto written = body.spooled ? services::move_into_place(path, staged_content(*body.spooled))
+                              : services::replace_file_contents(path, body.bytes);
+  if (!written) return replace_failure(path, written.error());
+  if (body.spooled) body.spooled->keep();
+  return {};
 }
 
 JsonText outcome_json(const services::TextWriteOutcome& outcome) {
@@ -130,14 +137,14 @@ Result<JsonText> autosave_markdown_file_cmd(std::string path, std::string conten
 
 Status write_binary_file_cmd(std::reference_wrapper<const shell::CommandRequest> request) {
   const std::string path = QX_TRY(read_path_header(request.get().headers));
-  const std::string_view body = QX_TRY(take_raw_request_body(request.get()));
+  const RawBody body = QX_TRY(take_raw_request_body(request.get()));
   return replace_whole(path, body);
 }
 
 Result<JsonText> write_plugin_binary_file_cmd(std::reference_wrapper<const shell::CommandRequest> request) {
   const auto& headers = request.get().headers;
   const std::string path = QX_TRY(read_path_header(headers));
-  const std::string_view body = QX_TRY(take_raw_request_body(request.get()));
+  const RawBody body = QX_TRY(take_raw_request_body(request.get()));
   QX_TRY_VOID(require_usable(path, write_failure));
   // Neither header ever fails the call: an unusable or empty revision means none expected.
   std::optional<std::string> expected;
@@ -146,10 +153,15 @@ Result<JsonText> write_plugin_binary_file_cmd(std::reference_wrapper<const shell
   }
   const auto overwrite = headers.get(kOverwriteHeader);
   const bool forced = overwrite && *overwrite == "true";
-  return outcome_json(QX_TRY(services::write_checked(path, body, expected, forced)));
+  if (!body.spooled) return outcome_json(QX_TRY(services::write_checked(path, body.bytes, expected, forced)));
+  auto outcome = QX_TRY(services::write_checked(path, staged_content(*body.spooled), expected, forced));
+  if (outcome.status == services::TextWriteOutcome::Status::Saved) body.spooled->keep();
+  return outcome_json(outcome);
 }
 
-Status write_text_file_cmd(std::string path, std::string content) { return replace_whole(path, content); }
+Status write_text_file_cmd(std::string path, std::string content) {
+  return replace_whole(path, RawBody{content, nullptr});
+}
 
 Result<std::vector<std::string>> check_conflicts_cmd(std::vector<std::string> sources, std::string dest_dir) {
   return services::conflicting_names(sources, dest_dir);

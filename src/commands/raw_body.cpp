@@ -7,6 +7,7 @@
 
 #include "core/percent_encoding.h"
 #include "core/utf8.h"
+#include "services/filesystem/path_argument.h"
 
 namespace quorex::commands {
 
@@ -53,10 +54,30 @@ Result<std::uint8_t> read_header_u8(const shell::Headers& headers, std::string_v
   return read_header_number<std::uint8_t>(headers, name);
 }
 
-Result<std::string_view> take_raw_request_body(const shell::CommandRequest& request) {
+Result<RawBody> take_raw_request_body(const shell::CommandRequest& request) {
+  if (const auto* spooled = std::get_if<std::shared_ptr<shell::SpooledBody>>(&request.body)) {
+    return RawBody{{}, *spooled};
+  }
   const auto* bytes = std::get_if<shell::Bytes>(&request.body);
   if (bytes == nullptr) return fail("Request body must be raw bytes");
-  return std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return RawBody{std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), nullptr};
+}
+
+std::optional<std::string> raw_body_spool_path(const std::string& name, const shell::Headers& headers) {
+  if (name != "write_binary_file_cmd" && name != "write_plugin_binary_file_cmd") return std::nullopt;
+  auto path = read_path_header(headers);
+  if (!path || services::unusable_path_reason(*path)) return std::string();
+  return services::temporary_sibling(*path).value_or(std::string());
+}
+
+services::StagedContent staged_content(const shell::SpooledBody& body) {
+  services::StagedContent staged{body.path(), body.revision(), std::nullopt};
+  if (const auto& failure = body.failure()) {
+    using Step = services::ReplaceFailure::Step;
+    const Step step = failure->step == shell::SpooledBody::Failure::Step::Create ? Step::Create : Step::Write;
+    staged.failure = services::ReplaceFailure{step, failure->error};
+  }
+  return staged;
 }
 
 Result<std::string> read_path_header(const shell::Headers& headers) {

@@ -17,6 +17,8 @@
 
 #include "commands/command_table.h"
 #include "commands/directory_runtime_commands.h"
+#include "commands/raw_body.h"
+#include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
@@ -201,14 +203,15 @@ int run(std::vector<std::string> args) {
                        shell::Server::Routes{commands::invoke_handler,
                                              [&plugins](shell::CommandRequest&& request) {
                                                plugins.dispatch(std::move(request));
-                                             }});
+                                             },
+                                             commands::raw_body_spool_path});
   auto port = server.listen(line.port);
   if (!port) {
     std::fprintf(stderr, "quorex: building the application failed: %s\n", port.error().c_str());
     return 101;
   }
   std::vector<std::thread> io_threads;
-  for (unsigned i = 0; i < kIoThreads; ++i) io_threads.emplace_back([&io] { io.run(); });
+  for (unsigned i = 0; i < kIoThreads; ++i) io_threads.emplace_back([&io] { run_io_thread(io); });
   auto stop_runtime = [&] {
     server.stop();
     work.reset();

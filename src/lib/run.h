@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+
 namespace quorex::lib {
 
 // The program's start-up: chooses the run mode from the command line and runs it.
@@ -19,5 +21,9 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// Runs `io` on this thread until it stops. A handler's exception is logged and the thread
+// goes on running the others: no request ends the process.
+void run_io_thread(boost::asio::io_context& io);
 
 }  // namespace quorex::lib

@@ -48,6 +48,10 @@ Result<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entry);
 
 std::string content_type_for(std::string_view path);
 
+// The route of local files for the page: <route><percent-encoded absolute path>. Its answers
+// are never active content, and the window's init script is never injected under it.
+inline constexpr std::string_view kLocalFileRoute = "/__quorex/asset/";
+
 // The table compiled into the program (defined by the generated asset index).
 const AssetTable& embedded_assets();
 

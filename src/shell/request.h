@@ -15,11 +15,13 @@
 namespace quorex::shell {
 
 class App;
+class SpooledBody;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A call's body: the parsed JSON argument object (or any JSON value), or raw bytes.
-using RequestBody = std::variant<nlohmann::json, Bytes>;
+// A call's body: the parsed JSON argument object (or any JSON value), raw bytes, or raw
+// bytes the server streamed to a temporary file beside the call's target.
+using RequestBody = std::variant<nlohmann::json, Bytes, std::shared_ptr<SpooledBody>>;
 
 // Request headers; names match without regard to case.
 class Headers {

@@ -1,8 +1,11 @@
 #include "shell/server.h"
 
+#include <unistd.h>
+
 #include <atomic>
-#include <charconv>
-#include <deque>
+#include <cerrno>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,17 +13,22 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include "core/percent_encoding.h"
 #include "json/json.h"
 #include "shell/access.h"
 #include "shell/app.h"
 #include "shell/assets.h"
+#include "shell/event_socket.h"
 #include "shell/events.h"
+#include "shell/local_files.h"
+#include "shell/spooled_body.h"
 
 namespace quorex::shell {
 
@@ -32,16 +40,18 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::uint64_t kBodyLimit = 4ull << 30;
 constexpr std::string_view kSessionCookiePrefix = "quorex_s_";
 constexpr std::string_view kLabelCookie = "quorex_label";
 constexpr std::string_view kSecretHeader = "X-Quorex-Secret";
 constexpr std::string_view kProtocolPrefix = "quorex.";
-// Local files for the page: /__quorex/asset/<percent-encoded absolute path>.
-constexpr std::string_view kLocalFilePrefix = "/__quorex/asset/";
-// An open-ended range is answered in parts of at most this size.
+// A range is answered in parts of at most this size; the client asks again for the rest.
 constexpr std::uint64_t kRangeChunk = 8ull << 20;
+// Bodies stream in and files stream out in pieces of this size.
+constexpr std::size_t kTransferChunk = 256u << 10;
+// How long the accept loop waits after a failure (out of descriptors) before trying again.
+constexpr std::chrono::milliseconds kAcceptBackoff{100};
 
+using Header = http::request_header<>;
 using Request = http::request<http::vector_body<std::uint8_t>>;
 using Response = http::response<http::string_body>;
 
@@ -76,23 +86,29 @@ std::vector<std::pair<std::string_view, std::string_view>> parse_cookies(std::st
   return cookies;
 }
 
-std::optional<std::string_view> header(const Request& request, std::string_view name) {
+std::optional<std::string_view> header(const Header& request, std::string_view name) {
   auto it = request.find(name);
   if (it == request.end()) return std::nullopt;
   return it->value();
 }
 
-Response text_response(const Request& request, http::status status, std::string body, std::string_view type) {
+// What message::keep_alive() answers, for a header read on its own.
+bool keeps_alive(const Header& request) {
+  http::token_list connection(request[http::field::connection]);
+  return request.version() < 11 ? connection.exists("keep-alive") : !connection.exists("close");
+}
+
+Response text_response(const Header& request, http::status status, std::string body, std::string_view type) {
   Response response{status, request.version()};
   response.set(http::field::content_type, type);
   response.set(http::field::cache_control, "no-store");
-  response.keep_alive(request.keep_alive());
+  response.keep_alive(keeps_alive(request));
   response.body() = std::move(body);
   response.prepare_payload();
   return response;
 }
 
-Response forbidden(const Request& request) {
+Response forbidden(const Header& request) {
   return text_response(request, http::status::forbidden, "Forbidden", "text/plain; charset=utf-8");
 }
 
@@ -102,7 +118,7 @@ std::string json_string_text(std::string_view text) {
   return out;
 }
 
-Response json_error(const Request& request, http::status status, const std::string& message) {
+Response json_error(const Header& request, http::status status, const std::string& message) {
   return text_response(request, status, json_string_text(message), "application/json");
 }
 
@@ -115,18 +131,42 @@ std::string safe_next(std::optional<std::string> next) {
   return *next;
 }
 
+// The local-file route's answers are never active content under our origin.
+template <class Fields>
+void mark_inert(Fields& fields) {
+  fields.set("Content-Security-Policy", "sandbox");
+  fields.set("X-Content-Type-Options", "nosniff");
+}
+
+std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A connection the server may close to make room while it waits for a request.
+class Evictable {
+ public:
+  virtual ~Evictable() = default;
+  virtual void evict() = 0;
+};
+
 }  // namespace
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   Impl(asio::io_context& io, App& app, AccessControl& access, const AssetTable& assets, EventHub& events,
-       Routes routes)
-      : io(io), app(app), access(access), assets(assets), events(events), routes(std::move(routes)), acceptor(io) {}
+       Routes routes, ServerLimits limits)
+      : io(io),
+        app(app),
+        access(access),
+        assets(assets),
+        events(events),
+        routes(std::move(routes)),
+        limits(limits),
+        acceptor(io),
+        backoff(io) {}
 
   void accept();
 
   // The window whose secret the request carries: the header first (a native window's page),
   // else a session cookie (a browser tab).
-  std::optional<std::string> authenticate(const Request& request, std::optional<std::string_view> protocol_secret) const {
+  std::optional<std::string> authenticate(const Header& request, std::optional<std::string_view> protocol_secret) const {
     if (auto secret = header(request, kSecretHeader)) return access.label_for_secret(*secret);
     if (protocol_secret) return access.label_for_secret(*protocol_secret);
     if (auto cookies = header(request, "Cookie")) {
@@ -138,98 +178,143 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     return std::nullopt;
   }
 
+  // Takes a connection slot; at the cap the longest idle connection makes room, and with
+  // none idle the new one is refused.
+  bool admit() {
+    std::shared_ptr<Evictable> victim;
+    {
+      std::scoped_lock lock(mutex);
+      if (connections >= limits.max_connections) {
+        victim = take_longest_idle();
+        if (!victim) return false;
+      }
+      ++connections;
+    }
+    if (victim) victim->evict();
+    return true;
+  }
+
+  void release() {
+    std::scoped_lock lock(mutex);
+    --connections;
+  }
+
+  void evict_longest_idle() {
+    std::shared_ptr<Evictable> victim;
+    {
+      std::scoped_lock lock(mutex);
+      victim = take_longest_idle();
+    }
+    if (victim) victim->evict();
+  }
+
+  std::uint64_t mark_idle(std::weak_ptr<Evictable> connection) {
+    std::scoped_lock lock(mutex);
+    idle.emplace(++idle_serial, std::move(connection));
+    return idle_serial;
+  }
+
+  void mark_busy(std::uint64_t key) {
+    std::scoped_lock lock(mutex);
+    idle.erase(key);
+  }
+
   asio::io_context& io;
   App& app;
   AccessControl& access;
   const AssetTable& assets;
   EventHub& events;
   Routes routes;
+  const ServerLimits limits;
   tcp::acceptor acceptor;
+  asio::steady_timer backoff;
   // Set by stop(): sessions that end afterwards no longer reach the hub, which may be gone.
   std::atomic_bool stopped{false};
+
+ private:
+  std::shared_ptr<Evictable> take_longest_idle() {
+    while (!idle.empty()) {
+      auto oldest = idle.begin();
+      auto connection = oldest->second.lock();
+      idle.erase(oldest);
+      if (connection) return connection;
+    }
+    return nullptr;
+  }
+
+  std::mutex mutex;
+  std::size_t connections = 0;
+  // Connections waiting for a request, oldest first.
+  std::uint64_t idle_serial = 0;
+  std::map<std::uint64_t, std::weak_ptr<Evictable>> idle;
 };
 
 namespace {
 
-class WebSocketSession final : public EventConnection, public std::enable_shared_from_this<WebSocketSession> {
+// One admitted connection's place under the cap, given back when the connection ends.
+class ConnectionSlot {
  public:
-  WebSocketSession(tcp::socket&& socket, std::shared_ptr<Server::Impl> server)
-      : ws_(std::move(socket)), server_(std::move(server)) {}
-
-  void run(Request request, std::string label, std::optional<std::string> protocol) {
-    label_ = std::move(label);
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.set_option(websocket::stream_base::decorator([protocol](websocket::response_type& response) {
-      if (protocol) response.set(http::field::sec_websocket_protocol, *protocol);
-    }));
-    // The upgrade request is read with a vector body; the handshake needs only its header.
-    http::request<http::empty_body> upgrade{request.base()};
-    ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code error) {
-      if (error) return;
-      self->server_->events.attach(self->label_, self->weak_from_this());
-      self->read();
-    });
-  }
-
-  void send(std::shared_ptr<const std::string> message) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)] {
-      self->queue_.push_back(message);
-      if (self->queue_.size() == 1) self->write();
-    });
+  explicit ConnectionSlot(std::shared_ptr<Server::Impl> server) : server_(std::move(server)) {}
+  ConnectionSlot(ConnectionSlot&&) noexcept = default;
+  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
+  ~ConnectionSlot() {
+    if (server_) server_->release();
   }
 
  private:
-  void read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) {
-        if (!self->server_->stopped) self->server_->events.detach(self.get());
-        return;
-      }
-      self->buffer_.consume(self->buffer_.size());
-      self->read();
-    });
-  }
-
-  void write() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) {
-        self->queue_.clear();
-        return;
-      }
-      self->queue_.pop_front();
-      if (!self->queue_.empty()) self->write();
-    });
-  }
-
-  websocket::stream<beast::tcp_stream> ws_;
   std::shared_ptr<Server::Impl> server_;
-  beast::flat_buffer buffer_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
-  std::string label_;
 };
 
-class HttpSession final : public std::enable_shared_from_this<HttpSession> {
+class HttpSession final : public Evictable, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, std::shared_ptr<Server::Impl> server)
-      : stream_(std::move(socket)), server_(std::move(server)) {}
+      : stream_(std::move(socket)), server_(std::move(server)), slot_(server_) {}
 
   void run() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
   }
 
- private:
-  void read() {
-    parser_.emplace();
-    parser_->body_limit(kBodyLimit);
-    stream_.expires_never();
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return;
-      self->handle(self->parser_->release());
+  void evict() override {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->idle_) self->stream_.close();
     });
   }
 
-  void handle(Request request) {
+ private:
+  const ServerLimits& limits() const { return server_->limits; }
+
+  // A connection may wait up to the idle timeout for the first byte of its next request
+  // (browsers open some ahead of use); from there its header must arrive within the header
+  // timeout.
+  void wait_for_request() {
+    idle_ = true;
+    idle_key_ = server_->mark_idle(weak_from_this());
+    if (buffer_.size() > 0) return read_header();
+    stream_.expires_after(limits().idle_timeout);
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+      self->buffer_.commit(n);
+      if (error) return;
+      self->read_header();
+    });
+  }
+
+  void read_header() {
+    header_.emplace();
+    // The parser would weigh Content-Length against its own default; the body's reader does.
+    header_->body_limit(boost::none);
+    stream_.expires_after(limits().header_timeout);
+    http::async_read_header(stream_, buffer_, *header_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error) return;
+      self->idle_ = false;
+      self->server_->mark_busy(self->idle_key_);
+      self->stream_.expires_never();
+      self->body_unread_ = !self->header_->is_done();
+      self->handle(self->header_->get());
+    });
+  }
+
+  // Everything here looks at the header only: a refused request has none of its body read.
+  void handle(const Header& request) {
     auto& server = *server_;
     const auto host = header(request, http::to_string(http::field::host));
     if (!host || !server.access.host_allowed(*host) || !server.access.origin_allowed(header(request, "Origin"))) {
@@ -263,26 +348,28 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     if (!label) return write(forbidden(request));
 
     if (websocket::is_upgrade(request)) {
-      if (path != "/__quorex/events") return write(forbidden(request));
-      std::make_shared<WebSocketSession>(stream_.release_socket(), server_)
-          ->run(std::move(request), std::move(*label), std::move(protocol));
+      if (path != "/__quorex/events" || body_unread_) return write(forbidden(request));
+      EventSocketOptions options{std::move(*label), std::move(protocol), server.limits.event_queue_limit,
+                                 [server = server_] { return !server->stopped; },
+                                 std::make_shared<ConnectionSlot>(std::move(slot_))};
+      start_event_socket(stream_.release_socket(), header_->release(), server.events, std::move(options));
       return;
     }
     if (path.starts_with("/ipc/")) {
       if (request.method() != http::verb::post) {
         return write(json_error(request, http::status::method_not_allowed, "Commands are called with POST"));
       }
-      return command(std::move(request), std::move(*label), percent_decode(path.substr(5)));
+      return command_body(std::move(*label), percent_decode(path.substr(5)));
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
       return write(text_response(request, http::status::method_not_allowed, "Method not allowed",
                                  "text/plain; charset=utf-8"));
     }
-    if (path.starts_with(kLocalFilePrefix)) return local_file(request, percent_decode(path.substr(kLocalFilePrefix.size() - 1)));
+    if (path.starts_with(kLocalFileRoute)) return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)));
     asset(request);
   }
 
-  void redeem(const Request& request) {
+  void redeem(const Header& request) {
     auto token = query_value(request.target(), "token");
     auto grant = token ? server_->access.redeem_token(*token) : std::nullopt;
     if (!grant) return write(forbidden(request));
@@ -293,31 +380,122 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
                                                  "; Path=/; HttpOnly; SameSite=Strict");
     response.insert(http::field::set_cookie, std::string(kLabelCookie) + "=" + label + "; Path=/; SameSite=Strict");
-    response.keep_alive(request.keep_alive());
+    response.keep_alive(keeps_alive(request));
     response.prepare_payload();
     write(std::move(response));
   }
 
-  void command(Request request, std::string label, std::string name) {
+  void too_large(const Header& request, std::uint64_t limit) {
+    body_unread_ = true;
+    write(json_error(request, http::status::payload_too_large,
+                     "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
+  }
+
+  // A raw body the command streams to a file goes there; any other body is read into memory
+  // under the small limit.
+  void command_body(std::string label, std::string name) {
+    const Header& request = header_->get();
+    Headers headers;
+    for (const auto& field : request) headers.add(std::string(field.name_string()), std::string(field.value()));
+    const auto type = header(request, http::to_string(http::field::content_type));
+    const bool raw = type && type->starts_with("application/octet-stream");
+    if (!raw || !server_->routes.spool_path) return read_body(std::move(label), std::move(name), std::move(headers), raw);
+    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), label = std::move(label),
+                                               name = std::move(name), headers = std::move(headers)]() mutable {
+      auto path = self->server_->routes.spool_path(name, headers);
+      std::shared_ptr<SpooledBody> spool;
+      if (path) spool = std::make_shared<SpooledBody>(std::move(*path), self->server_->app.blocking_pool());
+      asio::post(self->stream_.get_executor(), [self, label = std::move(label), name = std::move(name),
+                                                headers = std::move(headers), spool = std::move(spool)]() mutable {
+        if (!spool) return self->read_body(std::move(label), std::move(name), std::move(headers), true);
+        self->stream_body(std::move(label), std::move(name), std::move(headers), std::move(spool));
+      });
+    });
+  }
+
+  void read_body(std::string label, std::string name, Headers headers, bool raw) {
+    const std::uint64_t limit = limits().json_body_limit;
+    const Header& request = header_->get();
+    if (auto length = header_->content_length(); length && *length > limit) return too_large(request, limit);
+    body_.emplace(std::move(*header_));
+    body_->body_limit(limit);
+    auto done = [self = shared_from_this(), label = std::move(label), name = std::move(name),
+                 headers = std::move(headers), raw](beast::error_code error, std::size_t) mutable {
+      if (error == http::error::body_limit) return self->too_large(self->body_->get(), self->limits().json_body_limit);
+      if (error) return;
+      self->body_unread_ = false;
+      self->stream_.expires_never();
+      auto& message = self->body_->get();
+      RequestBody body;
+      if (raw) {
+        body = std::move(message.body());
+      } else {
+        std::string_view text(reinterpret_cast<const char*>(message.body().data()), message.body().size());
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+          body = json::Value();
+        } else {
+          auto parsed = json::parse(text);
+          if (!parsed) {
+            return self->write(json_error(message, http::status::bad_request,
+                                          "Invalid JSON body: " + parsed.error().display()));
+          }
+          body = std::move(*parsed);
+        }
+      }
+      self->command(message, std::move(label), std::move(name), std::move(headers), std::move(body));
+    };
+    if (body_->is_done()) return done({}, 0);
+    stream_.expires_after(limits().transfer_timeout);
+    http::async_read(stream_, buffer_, *body_, std::move(done));
+  }
+
+  // Piece by piece: read on this strand, written to the file on the blocking pool.
+  void stream_body(std::string label, std::string name, Headers headers, std::shared_ptr<SpooledBody> spool) {
+    const std::uint64_t limit = limits().streamed_body_limit;
+    if (auto length = header_->content_length(); length && *length > limit) return too_large(header_->get(), limit);
+    raw_.emplace(std::move(*header_));
+    raw_->body_limit(limit);
+    spool_ = std::move(spool);
+    pending_ = PendingCall{std::move(label), std::move(name), std::move(headers)};
+    chunk_.resize(kTransferChunk);
+    read_chunk();
+  }
+
+  void read_chunk() {
+    if (raw_->is_done()) {
+      return asio::post(server_->app.blocking_pool(), [self = shared_from_this()] {
+        self->spool_->finish();
+        asio::post(self->stream_.get_executor(), [self] {
+          self->body_unread_ = false;
+          self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
+                        std::move(self->pending_.headers), std::move(self->spool_));
+        });
+      });
+    }
+    raw_->get().body().data = chunk_.data();
+    raw_->get().body().size = chunk_.size();
+    stream_.expires_after(limits().transfer_timeout);
+    http::async_read(stream_, buffer_, *raw_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error == http::error::need_buffer) error = {};
+      if (error == http::error::body_limit) return self->too_large(self->raw_->get(), self->limits().streamed_body_limit);
+      if (error) return;
+      self->stream_.expires_never();
+      const std::size_t got = self->chunk_.size() - self->raw_->get().body().size;
+      asio::post(self->server_->app.blocking_pool(), [self, got] {
+        self->spool_->append(std::string_view(self->chunk_.data(), got));
+        asio::post(self->stream_.get_executor(), [self] { self->read_chunk(); });
+      });
+    });
+  }
+
+  void command(const Header& request, std::string label, std::string name, Headers headers, RequestBody body) {
     CommandRequest call;
     call.name = std::move(name);
-    for (const auto& field : request) call.headers.add(std::string(field.name_string()), std::string(field.value()));
-    const auto type = header(request, http::to_string(http::field::content_type));
-    if (type && type->starts_with("application/octet-stream")) {
-      call.body = std::move(request.body());
-    } else {
-      std::string_view text(reinterpret_cast<const char*>(request.body().data()), request.body().size());
-      if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        call.body = json::Value();
-      } else {
-        auto parsed = json::parse(text);
-        if (!parsed) return write(json_error(request, http::status::bad_request, "Invalid JSON body: " + parsed.error().display()));
-        call.body = std::move(*parsed);
-      }
-    }
+    call.headers = std::move(headers);
+    call.body = std::move(body);
     call.sender = Sender{&server_->app, std::move(label)};
     const unsigned version = request.version();
-    const bool keep_alive = request.keep_alive();
+    const bool keep_alive = keeps_alive(request);
     call.reply = ReplyChannel([self = shared_from_this(), version, keep_alive](Reply reply) {
       asio::post(self->stream_.get_executor(), [self, version, keep_alive, reply = std::move(reply)]() mutable {
         self->answer(version, keep_alive, std::move(reply));
@@ -356,7 +534,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     write(std::move(response));
   }
 
-  void asset(const Request& request) {
+  void asset(const Header& request) {
     auto found = find_page_asset(server_->assets, request.target());
     if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
     Response response{http::status::ok, request.version()};
@@ -374,7 +552,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       response.body().assign(bytes->begin(), bytes->end());
     }
     response.set(http::field::vary, "Accept-Encoding");
-    response.keep_alive(request.keep_alive());
+    response.keep_alive(keeps_alive(request));
     response.prepare_payload();
     if (request.method() == http::verb::head) {
       response.body().clear();
@@ -383,125 +561,166 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     write(std::move(response));
   }
 
-  // Serves a local file the user can read, whole or one byte range of it.
-  void local_file(const Request& request, const std::string& file_path) {
-    auto not_found = [&](const std::string& why) {
-      write(text_response(request, http::status::not_found, why, "text/plain; charset=utf-8"));
-    };
-    if (file_path.empty() || file_path[0] != '/') return not_found("Asset paths are absolute");
-    beast::error_code error;
-    http::file_body::value_type file;
-    file.open(file_path.c_str(), beast::file_mode::scan, error);
-    if (error) return not_found("Failed to open " + file_path + ": " + error.message());
-    const std::uint64_t size = file.size();
-    std::uint64_t first = 0, last = size == 0 ? 0 : size - 1;
-    bool ranged = false;
-    if (auto range = header(request, http::to_string(http::field::range)); range && range->starts_with("bytes=")) {
-      std::string_view spec = range->substr(6);
-      const auto dash = spec.find('-');
-      if (dash != std::string_view::npos && spec.find(',') == std::string_view::npos) {
-        auto number = [](std::string_view text, std::uint64_t& out) {
-          auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-          return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-        };
-        std::uint64_t a = 0, b = 0;
-        const auto left = spec.substr(0, dash), right = spec.substr(dash + 1);
-        if (left.empty() && number(right, b) && b > 0) {  // the last b bytes
-          first = b >= size ? 0 : size - b;
-          ranged = true;
-        } else if (number(left, a)) {
-          first = a;
-          last = right.empty() ? std::min(size - 1, a + kRangeChunk - 1) : (number(right, b) ? std::min(b, size - 1) : 0);
-          ranged = right.empty() || number(right, b);
-        }
-        if (ranged && (size == 0 || first >= size || first > last)) {
-          Response refused{http::status::range_not_satisfiable, request.version()};
-          refused.set(http::field::content_range, "bytes */" + std::to_string(size));
-          refused.keep_alive(request.keep_alive());
-          refused.prepare_payload();
-          return write(std::move(refused));
-        }
-      }
+  // Serves a local file the user can read, whole or one byte range of it. The file is opened
+  // and read on the blocking pool and sent piece by piece.
+  void local_file(std::string file_path) {
+    if (file_path.empty() || file_path[0] != '/') return local_file_error(http::status::not_found, "Asset paths are absolute");
+    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), file_path = std::move(file_path)] {
+      auto opened = std::make_shared<OpenedFile>(open_local_file(file_path));
+      asio::post(self->stream_.get_executor(), [self, opened, file_path] { self->serve_file(std::move(*opened), file_path); });
+    });
+  }
+
+  void local_file_error(http::status status, const std::string& why) {
+    auto response = text_response(header_->get(), status, why, "text/plain; charset=utf-8");
+    mark_inert(response);
+    write(std::move(response));
+  }
+
+  void serve_file(OpenedFile opened, const std::string& file_path) {
+    if (!opened.error.empty()) return local_file_error(http::status::not_found, opened.error);
+    const Header& request = header_->get();
+    const std::uint64_t size = opened.size;
+    // Every range is answered in parts of at most one chunk.
+    const auto range = choose_range(header(request, http::to_string(http::field::range)), size, kRangeChunk);
+    if (range.kind == ServedRange::Kind::Unsatisfiable) {
+      Response refused{http::status::range_not_satisfiable, request.version()};
+      refused.set(http::field::content_range, "bytes */" + std::to_string(size));
+      mark_inert(refused);
+      refused.keep_alive(keeps_alive(request));
+      return write(std::move(refused));
     }
-    if (!ranged) {
-      auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
-      response->set(http::field::content_type, content_type_for(file_path));
-      response->set(http::field::accept_ranges, "bytes");
-      response->set(http::field::cache_control, "no-cache");
-      response->body() = std::move(file);
-      response->keep_alive(request.keep_alive());
-      response->prepare_payload();
-      if (request.method() == http::verb::head) {
-        Response head{http::status::ok, request.version()};
-        head.set(http::field::content_type, content_type_for(file_path));
-        head.content_length(size);
-        head.keep_alive(request.keep_alive());
-        return write(std::move(head), true);
-      }
-      return send_message(std::move(response));
-    }
-    Response partial{http::status::partial_content, request.version()};
-    partial.set(http::field::content_type, content_type_for(file_path));
-    partial.set(http::field::accept_ranges, "bytes");
-    partial.set(http::field::content_range,
+    const bool ranged = range.kind == ServedRange::Kind::Partial;
+    const std::uint64_t first = range.first, last = range.last;
+    auto head = std::make_shared<http::response<http::empty_body>>(
+        ranged ? http::status::partial_content : http::status::ok, request.version());
+    head->set(http::field::content_type, content_type_for(file_path));
+    head->set(http::field::accept_ranges, "bytes");
+    if (ranged) {
+      head->set(http::field::content_range,
                 "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
-    std::string& body = partial.body();
-    body.resize(static_cast<std::size_t>(last - first + 1));
-    file.file().seek(first, error);
-    std::size_t done = 0;
-    while (!error && done < body.size()) {
-      const auto n = file.file().read(body.data() + done, body.size() - done, error);
-      if (n == 0) break;
-      done += n;
+    } else {
+      head->set(http::field::cache_control, "no-cache");
     }
-    if (error) return not_found("Failed to read " + file_path + ": " + error.message());
-    body.resize(done);
-    partial.keep_alive(request.keep_alive());
-    partial.prepare_payload();
-    write(std::move(partial));
+    mark_inert(*head);
+    const std::uint64_t count = size == 0 ? 0 : last - first + 1;
+    head->content_length(count);
+    const bool keep_alive = keeps_alive(request) && !body_unread_;
+    head->keep_alive(keep_alive);
+    const bool send_body = request.method() != http::verb::head && count > 0;
+    if (send_body) {
+      file_ = std::make_shared<platform::UniqueFd>(std::move(opened.fd));
+      offset_ = first;
+      left_ = count;
+      chunk_.resize(kTransferChunk);
+    }
+    stream_.expires_after(limits().transfer_timeout);
+    http::async_write(stream_, *head, [self = shared_from_this(), head, send_body, keep_alive](beast::error_code error,
+                                                                                              std::size_t) {
+      if (error) return;
+      if (send_body) return self->send_file_chunk(keep_alive);
+      self->finish_answer(keep_alive);
+    });
+  }
+
+  void send_file_chunk(bool keep_alive) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, chunk_.size()));
+    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), want, keep_alive] {
+      ssize_t n;
+      do {
+        n = ::pread(self->file_->get(), self->chunk_.data(), want, static_cast<off_t>(self->offset_));
+      } while (n < 0 && errno == EINTR);
+      asio::post(self->stream_.get_executor(), [self, n, keep_alive] {
+        // The file shrank or failed under us: the promised length cannot be kept.
+        if (n <= 0) return self->stream_.close();
+        self->stream_.expires_after(self->limits().transfer_timeout);
+        asio::async_write(self->stream_, asio::buffer(self->chunk_.data(), static_cast<std::size_t>(n)),
+                          [self, keep_alive](beast::error_code error, std::size_t written) {
+                            if (error) return;
+                            self->offset_ += written;
+                            self->left_ -= written;
+                            if (self->left_ > 0) return self->send_file_chunk(keep_alive);
+                            self->file_.reset();
+                            self->finish_answer(keep_alive);
+                          });
+      });
+    });
+  }
+
+  void finish_answer(bool keep_alive) {
+    stream_.expires_never();
+    if (!keep_alive) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    wait_for_request();
   }
 
   template <class Message>
   void send_message(std::shared_ptr<Message> message) {
+    stream_.expires_after(limits().transfer_timeout);
     http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code error, std::size_t) {
       if (error) return;
-      if (!message->keep_alive()) {
-        beast::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return;
-      }
-      self->read();
+      self->finish_answer(message->keep_alive());
     });
   }
 
-  // `keep_length`: a HEAD answer whose Content-Length names the body it leaves out.
+  // `keep_length`: a HEAD answer whose Content-Length names the body it leaves out. A body
+  // left unread ends the connection after the answer.
   void write(Response response, bool keep_length = false) {
+    if (body_unread_) response.keep_alive(false);
     if (!keep_length) response.prepare_payload();
     send_message(std::make_shared<Response>(std::move(response)));
   }
 
+  struct PendingCall {
+    std::string label;
+    std::string name;
+    Headers headers;
+  };
+
   beast::tcp_stream stream_;
   std::shared_ptr<Server::Impl> server_;
+  ConnectionSlot slot_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::vector_body<std::uint8_t>>> parser_;
+  std::optional<http::request_parser<http::empty_body>> header_;
+  std::optional<http::request_parser<http::vector_body<std::uint8_t>>> body_;
+  std::optional<http::request_parser<http::buffer_body>> raw_;
+  std::shared_ptr<SpooledBody> spool_;
+  PendingCall pending_;
+  std::vector<char> chunk_;
+  std::shared_ptr<platform::UniqueFd> file_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t left_ = 0;
+  std::uint64_t idle_key_ = 0;
+  bool idle_ = false;
+  bool body_unread_ = false;
 };
 
 }  // namespace
 
 void Server::Impl::accept() {
   acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+    if (error == asio::error::operation_aborted || self->stopped) return;
     if (error) {
-      if (error == asio::error::operation_aborted) return;
-    } else {
-      std::make_shared<HttpSession>(std::move(socket), self)->run();
+      // Out of descriptors, say: make room and wait a little rather than spin on the error.
+      if (error == asio::error::no_descriptors || error.value() == ENFILE) self->evict_longest_idle();
+      self->backoff.expires_after(kAcceptBackoff);
+      self->backoff.async_wait([self](beast::error_code waited) {
+        if (!waited && !self->stopped) self->accept();
+      });
+      return;
     }
+    // Refused at the cap: the socket closes as it goes.
+    if (self->admit()) std::make_shared<HttpSession>(std::move(socket), self)->run();
     self->accept();
   });
 }
 
 Server::Server(asio::io_context& io, App& app, AccessControl& access, const AssetTable& assets, EventHub& events,
-               Routes routes)
-    : impl_(std::make_shared<Impl>(io, app, access, assets, events, std::move(routes))) {}
+               Routes routes, ServerLimits limits)
+    : impl_(std::make_shared<Impl>(io, app, access, assets, events, std::move(routes), limits)) {}
 
 Server::~Server() { stop(); }
 
@@ -525,6 +744,7 @@ void Server::stop() {
   asio::post(impl_->acceptor.get_executor(), [impl = impl_] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
+    impl->backoff.cancel();
   });
 }
 

@@ -6,11 +6,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "commands/command_table.h"
 #include "core/blake3_hash.h"
@@ -207,7 +211,8 @@ class RawBodyOverLoopback : public ::testing::Test {
     server_ = std::make_unique<shell::Server>(
         app_.app().io(), app_.app(), access_, assets_, events_,
         shell::Server::Routes{[](shell::CommandRequest&& request) { return invoke_handler(std::move(request)); },
-                              [](shell::CommandRequest&& request) { request.reply.error("no plugins here"); }});
+                              [](shell::CommandRequest&& request) { request.reply.error("no plugins here"); },
+                              raw_body_spool_path});
     port_ = *server_->listen(0);
     secret_ = access_.register_window("main").secret;
   }
@@ -262,6 +267,73 @@ TEST_F(RawBodyOverLoopback, WritesAndReadsRawBytes) {
   auto obs_text = post("write_binary_file_cmd", "x", "application/octet-stream", {{"X-Quorex-Path", "caf\xC3\xA9"}});
   EXPECT_EQ(obs_text.body(), "\"Invalid `X-Quorex-Path` header: failed to convert header to a str\"");
   EXPECT_EQ(slurp(path), content);
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool eventually(const std::function<bool()>& holds) {
+  for (int i = 0; i < 250; ++i) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return holds();
+}
+
+TEST_F(RawBodyOverLoopback, StreamedWritesStageBesideTheTargetAndLeaveNoTemporary) {
+  namespace http = boost::beast::http;
+  const std::string path = (dir_.path() / "big.bin").string();
+  const std::string content(3 << 20, 'q');
+  const std::string head = "POST /ipc/write_binary_file_cmd HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nX-Quorex-Secret: " + secret_ + "\r\nContent-Type: application/octet-stream\r\n" +
+                           "X-Quorex-Path: " + encoded(path) + "\r\nContent-Length: ";
+  auto staged = [&] {
+    auto names = names_in(dir_.path());
+    return names.size() == 1 && names[0].starts_with(".big.bin.quorex-autosave-") && names[0].ends_with(".tmp");
+  };
+  {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port_));
+    boost::asio::write(stream, boost::asio::buffer(head + std::to_string(content.size()) + "\r\n\r\n"));
+    boost::asio::write(stream, boost::asio::buffer(content.substr(0, content.size() / 2)));
+    // Half the body is on disk beside the target before the rest is sent.
+    ASSERT_TRUE(eventually(staged)) << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
+    boost::asio::write(stream, boost::asio::buffer(content.substr(content.size() / 2)));
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    EXPECT_EQ(response.result_int(), 200);
+    EXPECT_EQ(response.body(), "null");
+  }
+  EXPECT_EQ(slurp(path), content);
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"big.bin"});
+
+  // An upload cut off part-way leaves the file as it was and removes its temporary.
+  {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port_));
+    boost::asio::write(stream, boost::asio::buffer(head + "1000000\r\n\r\n" + std::string(1000, 'x')));
+    ASSERT_TRUE(eventually([&] { return names_in(dir_.path()).size() == 2; }));
+  }
+  EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"big.bin"}; }))
+      << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
+  EXPECT_EQ(slurp(path), content);
+
+  // The answers stay those of the in-memory write.
+  const std::string nowhere = (dir_.path() / "missing" / "x.bin").string();
+  auto refused = post("write_binary_file_cmd", "x", "application/octet-stream", {{"X-Quorex-Path", encoded(nowhere)}});
+  EXPECT_EQ(refused.body(), "\"Failed to write file '" + nowhere + "': No such file or directory (os error 2)\"");
+  auto conflict = post("write_plugin_binary_file_cmd", "v2", "application/octet-stream",
+                       {{"X-Quorex-Path", encoded(path)}, {"X-Quorex-Expected-Revision", ""}});
+  EXPECT_EQ(conflict.body(), R"({"status":"conflict","actual_revision":")" + blake3_hex(content) + "\"}");
+  EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"big.bin"}; }));
 }
 
 }  // namespace

@@ -9,7 +9,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -67,7 +74,9 @@ class ServerTest : public ::testing::Test {
                          }
                          return commands::invoke_handler(std::move(request));
                        },
-                       [](CommandRequest&& request) { request.reply.error("plugins are not in this test"); }});
+                       [](CommandRequest&& request) { request.reply.error("plugins are not in this test"); },
+                       {}},
+        limits_);
     port_ = *server_->listen(0);
     grant_ = access_.register_window("main");
     host_ = "127.0.0.1:" + std::to_string(port_);
@@ -82,9 +91,59 @@ class ServerTest : public ::testing::Test {
     request.prepare_payload();
     http::write(stream, request);
     beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(boost::none);
+    http::read(stream, buffer, parser);
+    return parser.release();
+  }
+
+  // A connection of our own, for requests written by hand and answers read with a deadline.
+  std::unique_ptr<beast::tcp_stream> open_connection() {
+    auto stream = std::make_unique<beast::tcp_stream>(client_io_);
+    stream->connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port_));
+    return stream;
+  }
+
+  // Runs one asynchronous operation on the client's loop and answers its error (a timeout,
+  // the server closing).
+  template <class Start>
+  beast::error_code run_client(Start start) {
+    beast::error_code result;
+    start([&result](beast::error_code error, std::size_t) { result = error; });
+    client_io_.restart();
+    client_io_.run();
+    return result;
+  }
+
+  Result<http::response<http::string_body>, beast::error_code> read_answer(
+      beast::tcp_stream& stream, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    stream.expires_after(limit);
+    beast::flat_buffer buffer;
     http::response<http::string_body> response;
-    http::read(stream, buffer, response);
+    auto error = run_client([&](auto done) { http::async_read(stream, buffer, response, done); });
+    if (error) return fail(error);
     return response;
+  }
+
+  // What waiting for one byte from the server ends with: eof when it closed the connection.
+  beast::error_code read_byte(beast::tcp_stream& stream, std::chrono::milliseconds limit) {
+    stream.expires_after(limit);
+    char byte;
+    return run_client([&](auto done) { stream.async_read_some(asio::buffer(&byte, 1), done); });
+  }
+
+  std::string greet_text() {
+    return "POST /ipc/greet HTTP/1.1\r\nHost: " + host_ + "\r\nCookie: " + cookie() +
+           "\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\n{\"name\":\"x\"}";
+  }
+
+  // A call on a fresh connection is still answered.
+  void expect_greeting_answered() {
+    auto stream = open_connection();
+    asio::write(*stream, asio::buffer(greet_text()));
+    auto answer = read_answer(*stream);
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->body(), R"("Hello, x! You've been greeted from C++!")");
   }
 
   http::request<http::string_body> ipc(const std::string& name, const std::string& body) {
@@ -123,6 +182,8 @@ class ServerTest : public ::testing::Test {
     return beast::buffers_to_string(buffer.data());
   }
 
+  ServerLimits limits_;
+  asio::io_context client_io_;
   testing::TestApp app_;
   AccessControl access_;
   EventHub events_;
@@ -237,6 +298,121 @@ TEST_F(ServerTest, RawBodiesCarryTheirArgumentsInHeaders) {
   EXPECT_EQ(send(json_body).body(), R"("Request body must be raw bytes")");
 }
 
+TEST_F(ServerTest, RefusedRequestsAreAnsweredBeforeAnyBodyByte) {
+  struct Case {
+    std::string name, headers;
+  };
+  const std::string huge = "Content-Length: 3221225472\r\n";
+  for (const Case& c : {Case{"foreign host", "Host: localhost:1\r\nCookie: " + cookie() + "\r\n"},
+                        Case{"no secret", "Host: " + host_ + "\r\n"},
+                        Case{"foreign origin", "Host: " + host_ + "\r\nOrigin: http://evil.example\r\nCookie: " +
+                                                   cookie() + "\r\n"}}) {
+    auto stream = open_connection();
+    asio::write(*stream, asio::buffer("POST /ipc/greet HTTP/1.1\r\n" + c.headers + huge +
+                                      "Content-Type: application/json\r\n\r\n"));
+    auto answer = read_answer(*stream);
+    ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
+    EXPECT_EQ(answer->result(), http::status::forbidden) << c.name;
+    EXPECT_FALSE(answer->keep_alive()) << c.name;
+  }
+  expect_greeting_answered();
+}
+
+TEST_F(ServerTest, BodiesPastTheJsonLimitAreRefusedWith413) {
+  const std::string limit = std::to_string(limits_.json_body_limit + 1);
+  // Announced by its length, the body is never read; sent in chunks, reading stops at the limit.
+  auto announced = open_connection();
+  asio::write(*announced, asio::buffer("POST /ipc/greet HTTP/1.1\r\nHost: " + host_ + "\r\nCookie: " + cookie() +
+                                       "\r\nContent-Type: application/json\r\nContent-Length: " + limit + "\r\n\r\n"));
+  auto refused = read_answer(*announced);
+  ASSERT_TRUE(refused) << refused.error().message();
+  EXPECT_EQ(refused->result(), http::status::payload_too_large);
+  EXPECT_EQ(refused->body(), R"("Request body exceeds the 16 MiB limit of this call")");
+
+  auto chunked = open_connection();
+  std::thread sender([&] {
+    beast::error_code error;
+    asio::write(*chunked, asio::buffer("POST /ipc/greet HTTP/1.1\r\nHost: " + host_ + "\r\nCookie: " + cookie() +
+                                       "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"),
+                error);
+    const std::string piece = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+    for (int i = 0; i < 20 && !error; ++i) asio::write(*chunked, asio::buffer(piece), error);
+  });
+  auto stopped = read_answer(*chunked, std::chrono::seconds(10));
+  sender.join();
+  ASSERT_TRUE(stopped) << stopped.error().message();
+  EXPECT_EQ(stopped->result(), http::status::payload_too_large);
+  expect_greeting_answered();
+}
+
+TEST_F(ServerTest, IdleConnectionsMakeRoomForANewCall) {
+  // More idle connections than the cap: the longest idle are closed to let new ones in.
+  std::vector<std::unique_ptr<beast::tcp_stream>> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(open_connection());
+  expect_greeting_answered();
+  const std::size_t evicted = 300 + 1 - limits_.max_connections;
+  for (std::size_t i = 0; i < evicted; ++i) {
+    ASSERT_EQ(read_byte(*idle[i], std::chrono::seconds(2)), asio::error::eof) << "idle connection " << i;
+  }
+  EXPECT_EQ(read_byte(*idle.back(), std::chrono::milliseconds(200)), beast::error::timeout);
+}
+
+TEST_F(ServerTest, RunningOutOfDescriptorsClosesAnIdleConnectionInsteadOfSpinning) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers open descriptors of their own to check memory, and this test leaves none";
+#endif
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  }
+  // Every free descriptor number taken but 40, and one more held back.
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(highest + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  struct Restore {
+    rlimit limit;
+    std::vector<int> fillers;
+    ~Restore() {
+      for (int fd : fillers) ::close(fd);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  } restore{saved, {}};
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) restore.fillers.push_back(fd);
+  tight.rlim_cur = static_cast<rlim_t>(highest + 42);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Idle connections until neither side has a descriptor left.
+  std::vector<std::unique_ptr<beast::tcp_stream>> idle;
+  for (int i = 0; i < 100; ++i) {
+    beast::error_code error;
+    auto stream = std::make_unique<beast::tcp_stream>(client_io_);
+    stream->socket().open(tcp::v4(), error);
+    if (error) break;
+    stream->socket().connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port_), error);
+    if (error) break;
+    idle.push_back(std::move(stream));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(spare);
+  // The server frees descriptors by closing idle connections; a spinning accept takes every
+  // one that comes free and the call never gets a socket.
+  std::unique_ptr<beast::tcp_stream> stream;
+  for (int i = 0; i < 100 && !stream; ++i) {
+    try {
+      stream = open_connection();
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_TRUE(stream) << "no descriptor ever came free";
+  asio::write(*stream, asio::buffer(greet_text()));
+  auto answer = read_answer(*stream, std::chrono::seconds(10));
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->body(), R"("Hello, x! You've been greeted from C++!")");
+}
+
 TEST_F(ServerTest, PagesFollowTheFallbackChain) {
   struct Case {
     std::string target, body;
@@ -293,6 +469,92 @@ TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
   EXPECT_EQ(send(missing).result(), http::status::not_found);
 }
 
+TEST_F(ServerTest, LocalFilesAreNeverActiveContent) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "page.html") << "<script>fetch('/ipc/greet')</script>";
+  const std::string page = "/__quorex/asset" + (dir.path() / "page.html").string();
+  for (const auto& [target, range] : std::vector<std::pair<std::string, std::string>>{
+           {page, ""}, {page, "bytes=0-3"}, {page, "bytes=900-"}, {"/__quorex/asset/nowhere/x.html", ""}}) {
+    http::request<http::string_body> request{http::verb::get, target, 11};
+    request.set(http::field::cookie, cookie());
+    if (!range.empty()) request.set(http::field::range, range);
+    auto response = send(request);
+    EXPECT_EQ(response["Content-Security-Policy"], "sandbox") << target << " " << range;
+    EXPECT_EQ(response["X-Content-Type-Options"], "nosniff") << target << " " << range;
+  }
+  http::request<http::string_body> whole{http::verb::get, page, 11};
+  whole.set(http::field::cookie, cookie());
+  EXPECT_EQ(send(whole).body(), "<script>fetch('/ipc/greet')</script>");
+}
+
+TEST_F(ServerTest, FifosUnderTheLocalFileRouteAreRefusedWhileOtherRequestsRun) {
+  testing::TempDir dir;
+  const auto fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // More FIFO requests than the server has io threads, all at once.
+  std::vector<std::unique_ptr<beast::tcp_stream>> streams;
+  for (int i = 0; i < 6; ++i) {
+    streams.push_back(open_connection());
+    asio::write(*streams.back(), asio::buffer("GET /__quorex/asset" + fifo.string() + " HTTP/1.1\r\nHost: " + host_ +
+                                              "\r\nCookie: " + cookie() + "\r\n\r\n"));
+  }
+  expect_greeting_answered();
+  for (auto& stream : streams) {
+    auto answer = read_answer(*stream);
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->result(), http::status::not_found);
+    EXPECT_EQ(answer->body(), "Failed to open " + fifo.string() + ": not a regular file");
+  }
+}
+
+TEST_F(ServerTest, RangesAreCappedAtTheChunkAndFilesSentWhole) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "big.bin";
+  constexpr std::uint64_t kSize = 64ull << 20;
+  constexpr std::uint64_t kChunk = 8ull << 20;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.seekp(kSize - 1);
+    out.put('z');
+  }
+  // Marks at known offsets show which bytes came back.
+  auto mark = [&](std::uint64_t at, char c) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(static_cast<std::streamoff>(at));
+    io.put(c);
+  };
+  mark(1000, 'a');
+  mark(kSize - 50'000'000, 'b');
+  const std::string target = "/__quorex/asset" + file.string();
+  struct Case {
+    std::string range;
+    std::uint64_t first, last;
+    char first_byte;
+  };
+  const std::string total = "/" + std::to_string(kSize);
+  for (const Case& c : {Case{"bytes=1000-60000000", 1000, 1000 + kChunk - 1, 'a'},
+                        Case{"bytes=1000-", 1000, 1000 + kChunk - 1, 'a'},
+                        Case{"bytes=-50000000", kSize - 50'000'000, kSize - 50'000'000 + kChunk - 1, 'b'},
+                        Case{"bytes=67108800-", 67108800, kSize - 1, '\0'}}) {
+    http::request<http::string_body> request{http::verb::get, target, 11};
+    request.set(http::field::cookie, cookie());
+    request.set(http::field::range, c.range);
+    auto response = send(request);
+    EXPECT_EQ(response.result(), http::status::partial_content) << c.range;
+    EXPECT_EQ(response[http::field::content_range],
+              "bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + total)
+        << c.range;
+    ASSERT_EQ(response.body().size(), c.last - c.first + 1) << c.range;
+    EXPECT_EQ(response.body().front(), c.first_byte) << c.range;
+  }
+  http::request<http::string_body> whole{http::verb::get, target, 11};
+  whole.set(http::field::cookie, cookie());
+  auto response = send(whole);
+  ASSERT_EQ(response.body().size(), kSize);
+  EXPECT_EQ(response.body()[1000], 'a');
+  EXPECT_EQ(response.body().back(), 'z');
+}
+
 TEST_F(ServerTest, EventsReachThePageSocket) {
   asio::io_context io;
   beast::websocket::stream<beast::tcp_stream> ws(io);
@@ -313,6 +575,47 @@ TEST_F(ServerTest, ClosingThePageSocketTellsTheChannelClosedListeners) {
   ws.close(beast::websocket::close_code::going_away, error);
   auto label = closed.get_future();
   ASSERT_EQ(label.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(label.get(), "main");
+}
+
+// Short bounds, so that their effect shows within a test.
+class ServerLimitsTest : public ServerTest {
+ protected:
+  ServerLimitsTest() {
+    limits_.header_timeout = std::chrono::milliseconds(300);
+    limits_.idle_timeout = std::chrono::milliseconds(600);
+    limits_.event_queue_limit = 1 << 20;
+  }
+};
+
+TEST_F(ServerLimitsTest, SilentAndSlowClientsAreCutOff) {
+  auto silent = open_connection();
+  auto half_header = open_connection();
+  asio::write(*half_header, asio::buffer("GET / HTTP/1.1\r\nHost: " + host_ + "\r\n"));
+  auto kept_alive = open_connection();
+  asio::write(*kept_alive, asio::buffer(greet_text()));
+  ASSERT_TRUE(read_answer(*kept_alive));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_byte(*silent, std::chrono::seconds(5)), asio::error::eof);
+  EXPECT_EQ(read_byte(*half_header, std::chrono::seconds(5)), asio::error::eof);
+  EXPECT_EQ(read_byte(*kept_alive, std::chrono::seconds(5)), asio::error::eof);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  expect_greeting_answered();
+}
+
+TEST_F(ServerLimitsTest, APageThatStopsReadingEventsIsClosed) {
+  std::promise<std::string> closed;
+  events_.on_window_channel_closed([&closed](const std::string& label) { closed.set_value(label); });
+  beast::websocket::stream<beast::tcp_stream> ws(client_io_);
+  auto frame = attach_event_socket(ws);
+  ASSERT_TRUE(frame) << frame.error().message();
+  // The page reads nothing more; far more than the socket buffers and the cap is sent.
+  const std::string payload = "\"" + std::string(256 << 10, 'x') + "\"";
+  auto label = closed.get_future();
+  for (int i = 0; i < 400 && label.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+    events_.emit_to("main", "big", payload);
+  }
+  ASSERT_EQ(label.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(label.get(), "main");
 }
 

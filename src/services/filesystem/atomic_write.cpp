@@ -131,6 +131,41 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
   return {};
 }
 
+std::optional<std::string> temporary_sibling(const std::string& path) {
+  auto given = split_path(path);
+  if (!given) return std::nullopt;
+  auto split = split_path(follow_links(join(given->parent, given->name)));
+  if (!split) return std::nullopt;
+  return join(split->parent, temporary_name("." + split->name + ".quorex-autosave-"));
+}
+
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged) {
+  using Step = ReplaceFailure::Step;
+  auto given = split_path(path);
+  if (!given) return failure(given.error(), 0);
+  auto split = split_path(follow_links(join(given->parent, given->name)));
+  if (!split) return failure(split.error(), 0);
+  if (staged.failure) return tl::unexpected(*staged.failure);
+  const std::string target = join(split->parent, split->name);
+
+  std::optional<mode_t> mode;
+  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  UniqueFd fd(::open(staged.temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return failure(Step::Create, errno);
+  auto abandon = [&](Step step, int error) {
+    fd.reset();
+    ::unlink(staged.temp_path.c_str());
+    return failure(step, error);
+  };
+  if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(Step::Permissions, errno);
+  if (::fsync(fd.get()) != 0) return abandon(Step::Sync, errno);
+  fd.reset();
+  if (::rename(staged.temp_path.c_str(), target.c_str()) != 0) return abandon(Step::Finalize, errno);
+  UniqueFd folder(::open(split->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder || ::fsync(folder.get()) != 0) return failure(Step::Finalize, errno);
+  return {};
+}
+
 struct WriteTargetLock::Entry {
   std::mutex mutex;
   int users = 0;
@@ -206,6 +241,16 @@ Result<std::string> write_file_atomically(const std::string& path, std::string_v
   auto written = replace_file_contents(path, bytes);
   if (!written) return fail(atomic_write_message(path, written.error()));
   return blake3_hex(bytes);
+}
+
+}  // namespace quorex::services
+
+namespace quorex::services {
+
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged) {
+  auto moved = move_into_place(path, staged);
+  if (!moved) return fail(atomic_write_message(path, moved.error()));
+  return staged.revision;
 }
 
 }  // namespace quorex::services

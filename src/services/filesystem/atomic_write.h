@@ -3,6 +3,7 @@
 // Whole-file replacement through a synced temporary sibling, and the per-target lock that
 // orders a revision check with the write that follows it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,23 @@ struct ReplaceFailure {
 // the mode of the file it replaces, moves it over that file and syncs the folder. On failure
 // the temporary file is removed and the target is left as it was.
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes);
+
+// Content already written to a temporary sibling of its target (see `temporary_sibling`).
+struct StagedContent {
+  std::string temp_path;
+  std::string revision;                   // of the bytes staged
+  std::optional<ReplaceFailure> failure;  // Create or Write: the staging did not complete
+};
+
+// ".<name>.quorex-autosave-<uuid>.tmp" beside the file a write to `path` lands on; nothing
+// when `path` has no parent or no usable name.
+std::optional<std::string> temporary_sibling(const std::string& path);
+
+// Finishes what `replace_file_contents` does after the bytes are written: gives the staged
+// file the mode of the file it replaces, syncs it, moves it over that file and syncs the
+// folder. Fails as `replace_file_contents` would have, path steps first; the temporary file
+// is removed on failure.
+Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged);
 
 // The file a write to `path` lands on: symbolic links of the last component followed.
 std::string resolve_write_target(const std::string& path);
@@ -47,5 +65,6 @@ std::string atomic_write_message(const std::string& path, const ReplaceFailure& 
 
 // Replaces the file whole and answers the revision of `bytes`.
 Result<std::string> write_file_atomically(const std::string& path, std::string_view bytes);
+Result<std::string> write_file_atomically(const std::string& path, const StagedContent& staged);
 
 }  // namespace quorex::services

@@ -34,8 +34,10 @@ Result<std::optional<std::string>> read_file_for_revision_check(const std::strin
 
 namespace {
 
-Result<TextWriteOutcome> save(const std::string& path, std::string_view bytes) {
-  auto revision = QX_TRY(write_file_atomically(path, bytes));
+// `content`: the bytes, or the StagedContent holding them.
+template <class Content>
+Result<TextWriteOutcome> save(const std::string& path, const Content& content) {
+  auto revision = QX_TRY(write_file_atomically(path, content));
   return TextWriteOutcome{TextWriteOutcome::Status::Saved, std::move(revision), std::nullopt};
 }
 
@@ -43,10 +45,9 @@ TextWriteOutcome conflict(std::optional<std::string> actual) {
   return TextWriteOutcome{TextWriteOutcome::Status::Conflict, {}, std::move(actual)};
 }
 
-}  // namespace
-
-Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
-                                       const std::optional<std::string>& expected, bool overwrite) {
+template <class Content>
+Result<TextWriteOutcome> checked_write(const std::string& path, const Content& bytes,
+                                        const std::optional<std::string>& expected, bool overwrite) {
   WriteTargetLock lock(path);
   if (!overwrite) {
     auto current = QX_TRY(read_file_for_revision_check(path));
@@ -57,8 +58,9 @@ Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view
   return save(path, bytes);
 }
 
-Result<TextWriteOutcome> autosave_checked(const std::string& path, std::string_view bytes,
-                                          const std::string& expected, bool force) {
+template <class Content>
+Result<TextWriteOutcome> checked_autosave(const std::string& path, const Content& bytes,
+                                           const std::string& expected, bool force) {
   WriteTargetLock lock(path);
   if (!force) {
     auto current = QX_TRY(read_file_for_revision_check(path));
@@ -66,6 +68,23 @@ Result<TextWriteOutcome> autosave_checked(const std::string& path, std::string_v
     if (*current != expected) return conflict(std::move(current));
   }
   return save(path, bytes);
+}
+
+}  // namespace
+
+Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
+                                       const std::optional<std::string>& expected, bool overwrite) {
+  return checked_write(path, bytes, expected, overwrite);
+}
+
+Result<TextWriteOutcome> write_checked(const std::string& path, const StagedContent& staged,
+                                       const std::optional<std::string>& expected, bool overwrite) {
+  return checked_write(path, staged, expected, overwrite);
+}
+
+Result<TextWriteOutcome> autosave_checked(const std::string& path, std::string_view bytes,
+                                          const std::string& expected, bool force) {
+  return checked_autosave(path, bytes, expected, force);
 }
 
 std::string serialize_text_write_result(const TextWriteOutcome& outcome) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "services/filesystem/atomic_write.h"
 
 namespace quorex::services {
 
@@ -35,6 +36,8 @@ struct TextWriteOutcome {
 // A missing file is created when no revision is expected; an unexpected file, a changed one
 // or a vanished one is a conflict. `overwrite` writes without looking.
 Result<TextWriteOutcome> write_checked(const std::string& path, std::string_view bytes,
+                                       const std::optional<std::string>& expected, bool overwrite);
+Result<TextWriteOutcome> write_checked(const std::string& path, const StagedContent& staged,
                                        const std::optional<std::string>& expected, bool overwrite);
 
 // The markdown editor's save: a missing file is reported as missing, never recreated, unless

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/assets.h"
 #include "shell/gtk/gtk_file_drop.h"
 
 namespace quorex::shell {
@@ -52,6 +53,17 @@ GdkRGBA to_gdk(Rgba color) {
 }
 
 }  // namespace
+
+InitScriptPatterns init_script_patterns(std::string_view own_origin) {
+  // "http://127.0.0.1:<port>": the scheme and host, without the port.
+  std::string_view origin = own_origin;
+  const auto scheme_end = origin.find("://");
+  const auto host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  const auto colon = origin.find(':', host_start);
+  if (colon != std::string_view::npos) origin = origin.substr(0, colon);
+  const std::string base(origin);
+  return InitScriptPatterns{base + "/*", base + std::string(kLocalFileRoute) + "*"};
+}
 
 struct GtkWindows::Impl {
   struct Window {
@@ -188,11 +200,13 @@ Status GtkWindows::create(const WindowOptions& options) {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string pattern = boot.own_origin + "/*";
-    const char* allow[] = {pattern.c_str(), nullptr};
+    // The secret goes to the program's own pages only, never to a local file they show.
+    const auto patterns = init_script_patterns(boot.own_origin);
+    const char* allow[] = {patterns.allow.c_str(), nullptr};
+    const char* block[] = {patterns.block.c_str(), nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(boot.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, block);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));

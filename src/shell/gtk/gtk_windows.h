@@ -17,6 +17,14 @@ struct WindowBoot {
   std::string own_origin;  // "http://127.0.0.1:<port>"; navigation elsewhere is refused
 };
 
+// Where WebKit injects a window's init script: the program's own pages, never the
+// local-file route under them. WebKit's URL patterns carry no port, so both name the host.
+struct InitScriptPatterns {
+  std::string allow;  // "http://127.0.0.1/*"
+  std::string block;  // "http://127.0.0.1/__quorex/asset/*"
+};
+InitScriptPatterns init_script_patterns(std::string_view own_origin);
+
 // GTK 3 windows holding WebKitGTK views. Operations may come from any thread; each is
 // carried over to the GTK main thread and awaited.
 class GtkWindows final : public WindowHost {
