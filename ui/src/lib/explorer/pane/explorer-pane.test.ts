@@ -171,6 +171,8 @@ describe('explorer pane', () => {
 			await tab.pane!.navigation.navigateTo('/big');
 			const pane = explorer();
 			expect(pane.viewManager.displayOrderFiles).toHaveLength(big.length);
+			// The listing goes to the worker once the first rows are drawn.
+			await new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
 			expect(FakeWorker.made).toHaveLength(1);
 			tab.destroy();
 			await Promise.resolve();
