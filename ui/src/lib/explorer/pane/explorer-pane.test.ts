@@ -3,6 +3,7 @@ import { flushSync } from 'svelte';
 import type { CenterTabSnapshot } from '$lib/layout/center/tab-context.svelte';
 import { TabContext } from '$lib/layout/center/tab-context.svelte';
 import { makeFileEntry, type FileEntry } from '../file-entry';
+import { afterFirstPaint } from '../view-model/test-entries';
 import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
 import { OFF_THREAD_SORT_MIN } from '../view-model/sort-worker-client';
 
@@ -171,8 +172,7 @@ describe('explorer pane', () => {
 			await tab.pane!.navigation.navigateTo('/big');
 			const pane = explorer();
 			expect(pane.viewManager.displayOrderFiles).toHaveLength(big.length);
-			// The listing goes to the worker once the first rows are drawn.
-			await new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
+			await afterFirstPaint();
 			expect(FakeWorker.made).toHaveLength(1);
 			tab.destroy();
 			await Promise.resolve();

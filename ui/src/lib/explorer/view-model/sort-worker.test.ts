@@ -4,8 +4,8 @@ import type { FileEntry } from '../file-entry';
 import { applySortOrder, encodeSortJob, runSortJob, SortJobRunner, type SortJob } from './sort-job';
 import { OffThreadSorter, provisionalOrder } from './sort-worker-client';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
-import { entry, workspaceWith } from './test-entries';
-import { ViewManager, type ViewManagerPane } from './view-manager.svelte';
+import { afterFirstPaint, entry, quietPane, workspaceWith } from './test-entries';
+import { ViewManager } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE, type MetadataFields, type PropertyDef } from './workspace-fields';
 
 // A seeded shuffle, so a failure names the same order every run.
@@ -168,29 +168,9 @@ describe('the view manager with a sort worker', () => {
 		FakeWorker.broken = false;
 	});
 
-	const pane = (listing: FileEntry[]): ViewManagerPane => ({
-		id: 'pane-1',
-		pickerMode: false,
-		currentPath: () => '/t',
-		shallowListing: () => listing,
-		recursiveListing: () => null,
-		search: () => ({ active: false, hits: [], basePath: '' }),
-		workspace: () => NO_WORKSPACE,
-		metadata: () => NO_METADATA,
-		metadataColumns: () => [],
-		allMetadataFields: () => [],
-		preferences: () => ({}),
-		applyColumnFactoryForMode: () => {},
-		closeSortFilterPanel: () => {},
-		requestActiveViewSemanticDemand: () => {},
-		releaseActiveViewSemanticDemand: () => {},
-		saveAutomaticState: () => {},
-		setLastSelectedPath: () => {},
-		calendarDefaultDateSource: () => 'modified',
-		openFileTab: () => {}
-	});
-	// The listing goes to the worker once the first rows are drawn.
-	const settle = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
+	const pane = (listing: FileEntry[]) => quietPane(() => listing);
+
+	const settle = afterFirstPaint;
 
 	it('shows a new listing\'s first rows at once and keeps the shown order for a new sort until the worker answers', async () => {
 		vi.stubGlobal('Worker', FakeWorker);

@@ -1,5 +1,6 @@
 import { makeFileEntry, type FileEntry } from '../file-entry';
-import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
+import type { ViewManagerPane } from './view-manager.svelte';
+import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 
 /** A listed entry for tests: a file under /t unless `is_dir` is given. */
 export const entry = (name: string, fields: Partial<FileEntry> = {}): FileEntry => makeFileEntry(name, `/t/${name}`, fields);
@@ -16,3 +17,31 @@ export function workspaceWith(property: PropertyDef, values: Record<string, Prop
 		getPropertyValueStateByFileId: () => (status ? { status } : undefined)
 	};
 }
+
+/** A view manager's pane that lists `files()` under "/t" and ignores everything else. */
+export function quietPane(files: () => FileEntry[]): ViewManagerPane {
+	return {
+		id: 'pane-1',
+		pickerMode: false,
+		currentPath: () => '/t',
+		shallowListing: files,
+		recursiveListing: () => null,
+		search: () => ({ active: false, hits: [], basePath: '' }),
+		workspace: () => NO_WORKSPACE,
+		metadata: () => NO_METADATA,
+		metadataColumns: () => [],
+		allMetadataFields: () => [],
+		preferences: () => ({}),
+		applyColumnFactoryForMode: () => {},
+		closeSortFilterPanel: () => {},
+		requestActiveViewSemanticDemand: () => {},
+		releaseActiveViewSemanticDemand: () => {},
+		saveAutomaticState: () => {},
+		setLastSelectedPath: () => {},
+		calendarDefaultDateSource: () => 'modified',
+		openFileTab: () => {}
+	};
+}
+
+/** Resolves once the first rows are drawn, when a listing goes to the sort worker. */
+export const afterFirstPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));

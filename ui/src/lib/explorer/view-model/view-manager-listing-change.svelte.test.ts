@@ -3,8 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { SortJobRunner, type SortJob } from './sort-job';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
-import { entry } from './test-entries';
-import { ViewManager, type ViewManagerPane } from './view-manager.svelte';
+import { afterFirstPaint, entry, quietPane } from './test-entries';
+import { ViewManager } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
 
 /** A worker that answers in the same thread when the test says so. */
@@ -28,33 +28,11 @@ class HeldWorker {
 	terminate() {}
 }
 
-const settle = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
+const settle = afterFirstPaint;
 const paths = (files: readonly FileEntry[]) => files.map((f) => f.path);
 const plain: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 
-function paneOn(listing: { files: FileEntry[] }): ViewManagerPane {
-	return {
-		id: 'pane-1',
-		pickerMode: false,
-		currentPath: () => '/t',
-		shallowListing: () => listing.files,
-		recursiveListing: () => null,
-		search: () => ({ active: false, hits: [], basePath: '' }),
-		workspace: () => NO_WORKSPACE,
-		metadata: () => NO_METADATA,
-		metadataColumns: () => [],
-		allMetadataFields: () => [],
-		preferences: () => ({}),
-		applyColumnFactoryForMode: () => {},
-		closeSortFilterPanel: () => {},
-		requestActiveViewSemanticDemand: () => {},
-		releaseActiveViewSemanticDemand: () => {},
-		saveAutomaticState: () => {},
-		setLastSelectedPath: () => {},
-		calendarDefaultDateSource: () => 'modified',
-		openFileTab: () => {}
-	};
-}
+const paneOn = (listing: { files: FileEntry[] }) => quietPane(() => listing.files);
 
 // 5,200 unique names (enough to sort on the worker) in a scrambled listing order, a folder every 50.
 const folder = Array.from({ length: 5_200 }, (_, i) => {
