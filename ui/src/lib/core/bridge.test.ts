@@ -78,6 +78,14 @@ describe('invoke', () => {
 		expect(calls[1].init.body).toBe('{}');
 	});
 
+	it('marks a keepalive call only when its body fits the browser limit', async () => {
+		const calls = stubFetch(() => json(null));
+		await bridge.invoke('save', { text: 'x' }, { keepalive: true });
+		await bridge.invoke('save', { text: 'x'.repeat(70 * 1024) }, { keepalive: true });
+		await bridge.invoke('save', { text: 'x' });
+		expect(calls.map((c) => c.init.keepalive)).toEqual([true, undefined, undefined]);
+	});
+
 	it('resolves with an ArrayBuffer for an octet-stream reply', async () => {
 		stubFetch(() => reply(200, new Uint8Array([0, 255, 7]), 'application/octet-stream'));
 		const out = await bridge.invoke<ArrayBuffer>('read_file');

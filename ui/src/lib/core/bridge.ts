@@ -2,12 +2,14 @@
 
 export type EventHandler<T> = (payload: T) => void;
 /** `accept` asks a command for another form of its reply, where it has one. */
-export type InvokeOptions = { accept?: string };
+/** `keepalive` lets a call made while the page unloads outlive it (small bodies only). */
+export type InvokeOptions = { accept?: string; keepalive?: boolean };
 export type Unlisten = () => void;
 
 const EVENTS_PATH = '/__quorex/events';
 const LABEL_COOKIE = 'quorex_label';
 const RETRY_FIRST_MS = 250;
+const KEEPALIVE_BODY_LIMIT = 60 * 1024;
 const RETRY_MAX_MS = 10_000;
 
 function injected(): Window['__QUOREX__'] {
@@ -183,7 +185,10 @@ export class Bridge {
 	async invoke<T>(name: string, args?: Record<string, unknown>, options: InvokeOptions = {}): Promise<T> {
 		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
 		if (options.accept) headers.Accept = options.accept;
-		return this.send<T>(name, JSON.stringify(args ?? {}), headers);
+		const body = JSON.stringify(args ?? {});
+		// Browsers refuse keepalive bodies past 64 KiB; a larger one goes as a plain call.
+		const keepalive = options.keepalive === true && new TextEncoder().encode(body).byteLength <= KEEPALIVE_BODY_LIMIT;
+		return this.send<T>(name, body, headers, keepalive);
 	}
 
 	async invokeRaw<T>(
@@ -201,14 +206,15 @@ export class Bridge {
 		return this.invoke<T>(`plugin:${plugin}|${command}`, args);
 	}
 
-	private async send<T>(name: string, body: BodyInit, headers: Record<string, string>): Promise<T> {
+	private async send<T>(name: string, body: BodyInit, headers: Record<string, string>, keepalive = false): Promise<T> {
 		let res: Response;
 		try {
 			res = await fetch('/ipc/' + encodeURIComponent(name), {
 				method: 'POST',
 				headers: { ...headers, ...secretHeader() },
 				body,
-				credentials: 'same-origin'
+				credentials: 'same-origin',
+				...(keepalive ? { keepalive: true } : {})
 			});
 		} catch (err) {
 			throw messageOf(err);

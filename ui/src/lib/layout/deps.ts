@@ -1,7 +1,7 @@
 // What the layout runtime needs from the rest of the interface. The core object supplies
 // these; tests supply small fakes.
 
-export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type Invoke = <T>(name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) => Promise<T>;
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';
 export type DockPosition = Exclude<ModulePosition, 'center'>;

@@ -62,7 +62,8 @@ export interface LayoutHost {
 	storageReady(): Promise<void>;
 	loadCatalog(): Promise<WorkEnvironmentCatalog>;
 	loadSnapshot(layoutId: string): Promise<string | null>;
-	commit(commit: LayoutCommit): Promise<void>;
+	/** `keepalive` marks the save made while the page unloads. */
+	commit(commit: LayoutCommit, options?: { keepalive?: boolean }): Promise<void>;
 	captureCenter(): CenterSnapshot;
 	createDefaultCenter(): Promise<CenterSnapshot>;
 	replaceCenter(snapshot: CenterSnapshot, hooks?: CenterReplacementHooks): Promise<boolean>;
@@ -78,12 +79,12 @@ export interface LayoutHost {
 
 /** The host the core object gives the Layout manager, built from the command bridge. */
 export function layoutCommandHost(
-	invoke: <T>(name: string, args?: Record<string, unknown>) => Promise<T>
+	invoke: <T>(name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) => Promise<T>
 ): Pick<LayoutHost, 'loadCatalog' | 'loadSnapshot' | 'commit' | 'backupStore'> {
 	return {
 		loadCatalog: () => invoke<WorkEnvironmentCatalog>('list_work_environment_catalog_cmd'),
 		loadSnapshot: (layoutId) => invoke<string | null>('get_layout_snapshot_cmd', { layoutId }),
-		commit: (commit) => invoke<void>('commit_layout_cmd', { commit }),
+		commit: (commit, options) => invoke<void>('commit_layout_cmd', { commit }, options),
 		backupStore: () => invoke<string>('backup_app_database_cmd')
 	};
 }
@@ -146,7 +147,7 @@ export class LayoutManager {
 	#installPageHideFlush(): void {
 		const doc = this.#host.document;
 		if (!doc) return;
-		const onHide = () => void this.flush().catch(() => undefined);
+		const onHide = () => void this.flush({ keepalive: true }).catch(() => undefined);
 		const onVisibility = () => {
 			if (doc.visibilityState === 'hidden') onHide();
 		};
@@ -267,8 +268,8 @@ export class LayoutManager {
 
 	// Committing
 
-	async #commit(commit: LayoutCommit): Promise<void> {
-		const run = this.#chain.catch(() => undefined).then(() => this.#host.commit(commit));
+	async #commit(commit: LayoutCommit, options?: { keepalive?: boolean }): Promise<void> {
+		const run = this.#chain.catch(() => undefined).then(() => this.#host.commit(commit, options));
 		this.#chain = run;
 		try {
 			await run;
@@ -376,9 +377,9 @@ export class LayoutManager {
 		}, delay);
 	}
 
-	async #saveCenter(): Promise<void> {
+	async #saveCenter(options?: { keepalive?: boolean }): Promise<void> {
 		const captured = this.#captureIntoActive();
-		if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) });
+		if (captured) await this.#commit({ upsert: this.#toRecord(captured.layout, captured.snapshot) }, options);
 	}
 
 	async #saveActiveIdentity(): Promise<void> {
@@ -400,7 +401,7 @@ export class LayoutManager {
 		this.#pendingSave = null;
 	}
 
-	async flush(): Promise<void> {
+	async flush(options?: { keepalive?: boolean }): Promise<void> {
 		this.#cancelPendingSave();
 		if (this.#skipNextFlush) {
 			this.#skipNextFlush = false;
@@ -410,7 +411,7 @@ export class LayoutManager {
 			await this.#chain.catch(() => undefined);
 			return;
 		}
-		await this.#saveCenter();
+		await this.#saveCenter(options);
 	}
 
 	discardPendingChanges(): void {

@@ -26,8 +26,11 @@ class FakeStore {
 		return { activeLayoutId: this.activeLayoutId, layouts };
 	}
 
-	async commit(commit: LayoutCommit) {
+	keepalive: boolean[] = [];
+
+	async commit(commit: LayoutCommit, options?: { keepalive?: boolean }) {
 		this.commits.push(structuredClone(commit));
+		this.keepalive.push(options?.keepalive === true);
 		const failure = this.failures.shift();
 		if (failure !== undefined) throw failure;
 		if (commit.upsert) this.rows.set(commit.upsert.id, structuredClone(commit.upsert));
@@ -98,7 +101,7 @@ function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[
 		storageReady: async () => {},
 		loadCatalog: async () => store.catalog(),
 		loadSnapshot: async (id) => store.rows.get(id)?.snapshotJson ?? null,
-		commit: (commit) => store.commit(commit),
+		commit: (commit, options) => store.commit(commit, options),
 		captureCenter: () => ops.center.toSnapshot(),
 		createDefaultCenter: () => ops.createDefaultCenter(),
 		replaceCenter: (snapshot, hooks) => ops.replaceCenterTree(snapshot, hooks),
@@ -347,6 +350,8 @@ describe('saving the live center', () => {
 		doc.dispatchEvent(new Event('pagehide'));
 		await vi.advanceTimersByTimeAsync(0);
 		expect(store.commits).toHaveLength(1);
+		// Sent so that it outlives the page.
+		expect(store.keepalive).toEqual([true]);
 		expect(store.snapshotOf('a').tabs).toHaveLength(2);
 		await vi.advanceTimersByTimeAsync(1000);
 		expect(store.commits).toHaveLength(1);
