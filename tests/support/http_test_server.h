@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -47,9 +49,33 @@ class HttpTestServer {
     const std::atomic<bool>& stopping_;
   };
 
-  using Handler = std::function<void(const std::string& path, const Connection& connection)>;
+  // The request line and header fields of one request.
+  struct Request {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> fields;
 
-  explicit HttpTestServer(Handler handler) : handler_(std::move(handler)) {
+    // The field's value, "" when absent; names compare without case.
+    std::string field(std::string_view name) const {
+      const auto same = [&](const auto& f) {
+        return std::equal(f.first.begin(), f.first.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                      std::tolower(static_cast<unsigned char>(b)); });
+      };
+      const auto found = std::find_if(fields.begin(), fields.end(), same);
+      return found == fields.end() ? std::string() : found->second;
+    }
+  };
+
+  using Handler = std::function<void(const std::string& path, const Connection& connection)>;
+  using RequestHandler = std::function<void(const Request& request, const Connection& connection)>;
+
+  explicit HttpTestServer(Handler handler)
+      : HttpTestServer(RequestHandler([handler = std::move(handler)](const Request& request, const Connection& out) {
+          handler(request.path, out);
+        })) {}
+
+  explicit HttpTestServer(RequestHandler handler) : handler_(std::move(handler)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -102,13 +128,33 @@ class HttpTestServer {
       if (n <= 0) return;
       request.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto start = request.find(' ') + 1;
-    const std::string path = request.substr(start, request.find(' ', start) - start);
-    handler_(path, Connection(fd, stopping_));
+    handler_(parse(request), Connection(fd, stopping_));
     ::shutdown(fd, SHUT_WR);
   }
 
-  Handler handler_;
+  static Request parse(const std::string& head) {
+    Request parsed;
+    const auto line_end = head.find("\r\n");
+    const std::string line = head.substr(0, line_end);
+    const auto first = line.find(' ');
+    parsed.method = line.substr(0, first);
+    const auto start = first + 1;
+    parsed.path = line.substr(start, line.find(' ', start) - start);
+    for (auto at = line_end + 2; at < head.size();) {
+      const auto end = head.find("\r\n", at);
+      if (end == std::string::npos || end == at) break;
+      const std::string field = head.substr(at, end - at);
+      const auto colon = field.find(':');
+      if (colon != std::string::npos) {
+        const auto value = field.find_first_not_of(' ', colon + 1);
+        parsed.fields.emplace_back(field.substr(0, colon), value == std::string::npos ? "" : field.substr(value));
+      }
+      at = end + 2;
+    }
+    return parsed;
+  }
+
+  RequestHandler handler_;
   int listener_ = -1;
   unsigned short port_ = 0;
   std::atomic<bool> stopping_{false};

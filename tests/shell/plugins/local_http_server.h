@@ -1,40 +1,33 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/http_test_server.h"
 
 namespace quorex::testing {
 
-// An HTTP server on 127.0.0.1 with one handler for every request, on a thread of its own.
+// An HTTP server on 127.0.0.1 with one handler for every request, remembering the requests.
 class LocalHttpServer {
  public:
-  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  struct Request {
+    HttpTestServer::Request head;
+    const std::string& target() const { return head.path; }
+    std::string operator[](std::string_view field) const { return head.field(field); }
+  };
   struct Answer {
     unsigned status = 200;
     std::string body;
   };
   using Handler = std::function<Answer(const Request&)>;
 
-  explicit LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
-    acceptor_.open(boost::asio::ip::tcp::v4());
-    acceptor_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
-    acceptor_.listen();
-    accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~LocalHttpServer() {
-    io_.stop();
-    thread_.join();
-  }
+  explicit LocalHttpServer(Handler handler) : handler_(std::move(handler)) {}
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+  std::string url() const {
+    const std::string root = server_.url("/");
+    return root.substr(0, root.size() - 1);
+  }
 
   std::vector<Request> requests() {
     std::scoped_lock lock(mutex_);
@@ -42,39 +35,23 @@ class LocalHttpServer {
   }
 
  private:
-  void accept() {
-    acceptor_.async_accept([this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
-      if (error) return;
-      serve(socket);
-      accept();
-    });
-  }
-
-  void serve(boost::asio::ip::tcp::socket& socket) {
-    namespace http = boost::beast::http;
-    boost::beast::flat_buffer buffer;
-    Request request;
-    boost::system::error_code error;
-    http::read(socket, buffer, request, error);
-    if (error) return;
+  void serve(const HttpTestServer::Request& head, const HttpTestServer::Connection& out) {
+    const Request request{head};
     {
       std::scoped_lock lock(mutex_);
       requests_.push_back(request);
     }
     const Answer answer = handler_(request);
-    http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
-    response.set(http::field::connection, "close");
-    response.body() = answer.body;
-    response.prepare_payload();
-    http::write(socket, response, error);
+    out.send("HTTP/1.1 " + std::to_string(answer.status) + " \r\nConnection: close\r\nContent-Length: " +
+             std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body);
   }
 
   Handler handler_;
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_{io_};
   std::mutex mutex_;
   std::vector<Request> requests_;
-  std::thread thread_;
+  // Last, so it stops before the members its threads use go away.
+  HttpTestServer server_{HttpTestServer::RequestHandler(
+      [this](const HttpTestServer::Request& head, const HttpTestServer::Connection& out) { serve(head, out); })};
 };
 
 }  // namespace quorex::testing
