@@ -48,8 +48,10 @@ constexpr std::string_view kProtocolPrefix = "quorex.";
 constexpr std::uint64_t kRangeChunk = 8ull << 20;
 // Bodies stream in and files stream out in pieces of this size.
 constexpr std::size_t kTransferChunk = 256u << 10;
-// How long the accept loop waits after a failure (out of descriptors) before trying again.
+// How long the accept loop waits after a failure (out of descriptors) before trying again:
+// briefly once an idle connection was told to close, longer when none could make room.
 constexpr std::chrono::milliseconds kAcceptBackoff{100};
+constexpr std::chrono::milliseconds kAcceptAfterEviction{5};
 
 using Header = http::request_header<>;
 using Request = http::request<http::vector_body<std::uint8_t>>;
@@ -199,13 +201,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     --connections;
   }
 
-  void evict_longest_idle() {
+  // True when an idle connection was told to close.
+  bool evict_longest_idle() {
     std::shared_ptr<Evictable> victim;
     {
       std::scoped_lock lock(mutex);
       victim = take_longest_idle();
     }
-    if (victim) victim->evict();
+    if (!victim) return false;
+    victim->evict();
+    return true;
   }
 
   std::uint64_t mark_idle(std::weak_ptr<Evictable> connection) {
@@ -705,8 +710,11 @@ void Server::Impl::accept() {
     if (error == asio::error::operation_aborted || self->stopped) return;
     if (error) {
       // Out of descriptors, say: make room and wait a little rather than spin on the error.
-      if (error == asio::error::no_descriptors || error.value() == ENFILE) self->evict_longest_idle();
-      self->backoff.expires_after(kAcceptBackoff);
+      const bool out_of_descriptors = error == asio::error::no_descriptors || error.value() == ENFILE;
+      // Connections queued behind the one that failed are taken one per round, so a round that
+      // made room is short.
+      self->backoff.expires_after(out_of_descriptors && self->evict_longest_idle() ? kAcceptAfterEviction
+                                                                                   : kAcceptBackoff);
       self->backoff.async_wait([self](beast::error_code waited) {
         if (!waited && !self->stopped) self->accept();
       });
