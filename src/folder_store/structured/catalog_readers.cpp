@@ -1,0 +1,302 @@
+#include "folder_store/structured/catalog_readers.h"
+
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "folder_store/structured/bundle_verification.h"
+
+namespace quorex::folder_store::structured {
+
+namespace {
+
+constexpr const char* kMemberColumns =
+    "member_id, relative_path, basename, member_kind, lifecycle, entity_revision, catalog_revision, observed_size,"
+    " observed_mtime_unix_ms, observed_ctime_unix_ms, platform_identity, content_fingerprint, created_at_unix_ms,"
+    " updated_at_unix_ms";
+
+using MemberColumns =
+    std::tuple<std::string, std::string, std::string, std::string, std::string, std::int64_t, std::int64_t,
+               std::optional<std::int64_t>, std::optional<std::int64_t>, std::optional<std::int64_t>,
+               std::optional<std::string>, std::optional<std::string>, std::int64_t, std::int64_t>;
+
+using ScalarColumns = std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                                 std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                                 std::optional<std::int64_t>, std::optional<bool>, std::int64_t>;
+
+struct ListContexts {
+  const char* prepare;
+  const char* list;
+  const char* decode;
+};
+
+template <class T>
+struct RowOf;
+template <class... C>
+struct RowOf<std::tuple<C...>> {
+  static sqlite::Result<std::tuple<C...>> read(const sqlite::Statement& statement) {
+    return statement.read_row<C...>();
+  }
+};
+
+// Prepares, binds, and takes every row's columns; decoding into records is the caller's.
+template <class Row, class... P>
+StructuredResult<std::vector<Row>> list_rows(sqlite::Database& db, std::string_view sql, const ListContexts& contexts,
+                                             const P&... params) {
+  auto statement = QX_TRY(in_context(db.prepare(sql), contexts.prepare));
+  QX_TRY_VOID(in_context(statement.bind_all(params...), contexts.list));
+  std::vector<Row> rows;
+  while (QX_TRY(in_context(statement.step(), contexts.decode))) {
+    rows.push_back(QX_TRY(in_context(RowOf<Row>::read(statement), contexts.decode)));
+  }
+  return rows;
+}
+
+// Prepares, binds and steps once; any failure gets the one context.
+template <class Row, class... P>
+StructuredResult<std::optional<Row>> read_one_row(sqlite::Database& db, std::string_view sql, const char* context,
+                                                  const P&... params) {
+  auto statement = QX_TRY(in_context(db.prepare(sql), context));
+  QX_TRY_VOID(in_context(statement.bind_all(params...), context));
+  if (!QX_TRY(in_context(statement.step(), context))) return std::optional<Row>();
+  return std::optional<Row>(QX_TRY(in_context(RowOf<Row>::read(statement), context)));
+}
+
+StructuredResult<std::optional<Uuid>> parse_optional_uuid(std::string_view label, const std::optional<std::string>& text) {
+  if (!text) return std::optional<Uuid>();
+  return std::optional<Uuid>(QX_TRY(parse_labelled_uuid(label, *text)));
+}
+
+StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
+  auto& [id, path, basename, kind, lifecycle, entity_revision, catalog_revision, size, mtime, ctime, identity,
+         fingerprint, created, updated] = row;
+  Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", id));
+  MemberKind member_kind = QX_TRY(parse_member_kind(kind));
+  MemberLifecycle member_lifecycle = QX_TRY(parse_member_lifecycle(lifecycle));
+  return StructuredMember{
+      .member_id = member_id,
+      .relative_path = std::move(path),
+      .basename = std::move(basename),
+      .member_kind = member_kind,
+      .lifecycle = member_lifecycle,
+      .entity_revision = entity_revision,
+      .catalog_revision = catalog_revision,
+      .observed_size = size,
+      .observed_mtime_unix_ms = mtime,
+      .observed_ctime_unix_ms = ctime,
+      .platform_identity = std::move(identity),
+      .content_fingerprint = std::move(fingerprint),
+      .created_at_unix_ms = created,
+      .updated_at_unix_ms = updated,
+  };
+}
+
+StructuredScalarRow scalar_row(ScalarColumns&& row) {
+  auto& [kind, text, integer, real, boolean, start, end, include_time, revision] = row;
+  return StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
+                             revision};
+}
+
+template <class T>
+StructuredResult<T> parse_name(std::string_view text, std::initializer_list<std::string_view> names,
+                               const char* what) {
+  std::size_t index = 0;
+  for (std::string_view name : names) {
+    if (name == text) return static_cast<T>(index);
+    ++index;
+  }
+  return invalid_message_error(fmt::format("unsupported {}: {}", what, text));
+}
+
+StructuredResult<std::optional<StructuredMember>> read_member(sqlite::Database& db, std::string_view condition,
+                                                              std::string_view argument, const char* context) {
+  auto row = QX_TRY(read_one_row<MemberColumns>(
+      db, fmt::format("SELECT {} FROM members WHERE {}", kMemberColumns, condition), context, argument));
+  if (!row) return std::optional<StructuredMember>();
+  return std::optional<StructuredMember>(QX_TRY(decode_member(std::move(*row))));
+}
+
+}  // namespace
+
+StructuredResult<MemberKind> parse_member_kind(std::string_view text) {
+  return parse_name<MemberKind>(text, {"file", "directory"}, "member kind");
+}
+
+StructuredResult<MemberLifecycle> parse_member_lifecycle(std::string_view text) {
+  return parse_name<MemberLifecycle>(text, {"active", "missing", "departed", "deleted"}, "member lifecycle");
+}
+
+StructuredResult<GlobalSlot> parse_global_slot(std::string_view text) {
+  return parse_name<GlobalSlot>(text, {"tags", "rating", "calendar"}, "global slot");
+}
+
+StructuredResult<PropertyKind> parse_property_kind(std::string_view text) {
+  if (auto kind = property_type_from_name(text)) return *kind;
+  return invalid_message_error(fmt::format("unsupported property kind: {}", text));
+}
+
+std::string_view property_kind_name(PropertyKind kind) { return property_type_name(kind); }
+
+StructuredResult<std::optional<StructuredMember>> read_member_by_id(sqlite::Database& db, const Uuid& member_id) {
+  return read_member(db, "member_id = ?1", member_id.to_string(), "failed to read Structured Folder member by ID");
+}
+
+StructuredResult<std::optional<StructuredMember>> read_member_by_path(sqlite::Database& db,
+                                                                      std::string_view relative_path) {
+  return read_member(db, "relative_path = ?1 AND lifecycle = 'active'", relative_path,
+                     "failed to read Structured Folder member by path");
+}
+
+StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db) {
+  auto rows = QX_TRY(list_rows<MemberColumns>(
+      db, fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns),
+      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
+       "failed to decode Structured Folder members"}));
+  std::vector<StructuredMember> members;
+  members.reserve(rows.size());
+  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
+  return members;
+}
+
+StructuredResult<StructuredCell> read_structured_cell(sqlite::Database& db, const Uuid& member_id,
+                                                      const Uuid& property_id) {
+  std::string member = member_id.to_string();
+  std::string property = property_id.to_string();
+  auto scalar = QX_TRY(read_one_row<ScalarColumns>(
+      db,
+      "SELECT value_kind, text_value, integer_value, real_value, boolean_value, unix_ms_value, unix_ms_end_value,"
+      " include_time, value_revision FROM member_scalar_values WHERE member_id = ?1 AND property_id = ?2",
+      "failed to read Structured Folder scalar cell", member, property));
+  auto options = QX_TRY(list_rows<std::tuple<std::string>>(
+      db, "SELECT option_id FROM member_option_values WHERE member_id = ?1 AND property_id = ?2 ORDER BY option_id",
+      {"failed to prepare Structured Folder option cell", "failed to read Structured Folder option cell",
+       "failed to decode Structured Folder option cell"},
+      member, property));
+  StructuredCell cell;
+  if (scalar) cell.scalar = scalar_row(std::move(*scalar));
+  for (auto& [option] : options) cell.option_ids.push_back(QX_TRY(parse_labelled_uuid("option ID", option)));
+  return cell;
+}
+
+StructuredResult<std::vector<StructuredProperty>> list_structured_properties(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::string,
+                                           std::optional<std::string>, std::optional<std::string>, std::int64_t,
+                                           std::int64_t>>(
+      db,
+      "SELECT property_id, name, display_name, property_kind, definition_json, icon, display_order,"
+      " definition_revision FROM properties ORDER BY display_order, property_id",
+      {"failed to prepare Structured Folder property listing", "failed to list Structured Folder properties",
+       "failed to decode Structured Folder properties"})));
+  std::vector<StructuredProperty> properties;
+  for (auto& [id, name, display_name, kind, definition, icon, order, revision] : rows) {
+    Uuid property_id = QX_TRY(parse_labelled_uuid("property ID", id));
+    PropertyKind property_kind = QX_TRY(parse_property_kind(kind));
+    properties.push_back(StructuredProperty{property_id, std::move(name), std::move(display_name), property_kind,
+                                            std::move(definition), std::move(icon), order, revision});
+  }
+  return properties;
+}
+
+StructuredResult<std::vector<StructuredPropertyOption>> list_property_options(sqlite::Database& db,
+                                                                              const Uuid& property_id) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
+                                           std::int64_t, std::int64_t>>(
+      db,
+      "SELECT option_id, property_id, label, presentation_json, display_order, option_revision"
+      " FROM property_options WHERE property_id = ?1 ORDER BY display_order, option_id",
+      {"failed to prepare property option listing", "failed to list Structured Folder property options",
+       "failed to decode Structured Folder property options"},
+      property_id.to_string())));
+  std::vector<StructuredPropertyOption> options;
+  for (auto& [option, property, label, presentation, order, revision] : rows) {
+    Uuid option_id = QX_TRY(parse_labelled_uuid("option ID", option));
+    Uuid owner = QX_TRY(parse_labelled_uuid("property ID", property));
+    options.push_back(StructuredPropertyOption{option_id, owner, std::move(label), std::move(presentation), order,
+                                               revision});
+  }
+  return options;
+}
+
+StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqlite::Database& db,
+                                                                            const Uuid& source_member_id,
+                                                                            const Uuid& source_property_id) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::string, std::string,
+                                           std::optional<std::string>, std::optional<std::string>, std::int64_t>>(
+      db,
+      "SELECT source_member_id, source_property_id, target_folder_id, target_member_id, display_snapshot_json,"
+      " pair_id, pair_operation_id, entity_revision FROM relations"
+      " WHERE source_member_id = ?1 AND source_property_id = ?2 ORDER BY target_folder_id, target_member_id",
+      {"failed to prepare Structured Folder relation listing", "failed to list Structured Folder relations",
+       "failed to decode Structured Folder relations"},
+      source_member_id.to_string(), source_property_id.to_string())));
+  std::vector<StructuredRelation> relations;
+  for (auto& [member, property, folder, target, snapshot, pair, pair_operation, revision] : rows) {
+    StructuredRelation relation;
+    relation.source_member_id = QX_TRY(parse_labelled_uuid("source member ID", member));
+    relation.source_property_id = QX_TRY(parse_labelled_uuid("source property ID", property));
+    relation.target_folder_id = QX_TRY(parse_labelled_uuid("target Folder ID", folder));
+    relation.target_member_id = QX_TRY(parse_labelled_uuid("target member ID", target));
+    relation.display_snapshot_json = std::move(snapshot);
+    relation.pair_id = QX_TRY(parse_optional_uuid("relation pair ID", pair));
+    relation.pair_operation_id = QX_TRY(parse_optional_uuid("relation pair operation ID", pair_operation));
+    relation.entity_revision = revision;
+    relations.push_back(std::move(relation));
+  }
+  return relations;
+}
+
+StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::uint64_t, std::string,
+                                           std::optional<std::string>, std::optional<std::string>>>(
+      db,
+      "SELECT tag_id, origin_profile_id, definition_revision, label, icon, color_json FROM global_tag_capsules"
+      " ORDER BY label, tag_id",
+      {"failed to prepare global tag capsule listing", "failed to list global tag capsules",
+       "failed to decode global tag capsules"})));
+  std::vector<StructuredTagCapsule> capsules;
+  for (auto& [tag, origin, revision, label, icon, color] : rows) {
+    Uuid tag_id = QX_TRY(parse_labelled_uuid("tag ID", tag));
+    Uuid origin_id = QX_TRY(parse_labelled_uuid("origin profile ID", origin));
+    capsules.push_back(StructuredTagCapsule{tag_id, origin_id, revision, std::move(label), std::move(icon),
+                                            std::move(color)});
+  }
+  return capsules;
+}
+
+StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
+                                           std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
+                                           std::optional<std::int64_t>, std::optional<std::int64_t>,
+                                           std::optional<bool>, std::int64_t>>(
+      db,
+      "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
+      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
+      " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot",
+      {"failed to prepare global scalar listing", "failed to list global scalar values",
+       "failed to decode global scalar values"})));
+  std::vector<StructuredGlobalScalar> values;
+  for (auto& [member, slot, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
+    Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", member));
+    GlobalSlot global_slot = QX_TRY(parse_global_slot(slot));
+    values.push_back(StructuredGlobalScalar{
+        member_id, global_slot,
+        StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
+                            revision}});
+  }
+  return values;
+}
+
+StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string>>(
+      db, "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id",
+      {"failed to prepare global tag assignment listing", "failed to list global tag assignments",
+       "failed to decode global tag assignments"})));
+  std::vector<GlobalTagAssignment> assignments;
+  for (auto& [member, tag] : rows) {
+    assignments.push_back(
+        GlobalTagAssignment{QX_TRY(parse_labelled_uuid("member ID", member)), QX_TRY(parse_labelled_uuid("tag ID", tag))});
+  }
+  return assignments;
+}
+
+}  // namespace quorex::folder_store::structured
