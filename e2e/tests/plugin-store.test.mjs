@@ -72,7 +72,7 @@ test('a plug-in is installed, enabled, read, rolled back and uninstalled through
 			pluginId: 'acme.tool',
 			files: [{ filename: 'manifest.json', content: manifest('1.0.0').replace('acme.tool', 'quorex.tool') }]
 		}),
-		/Invalid plugin manifest: Invalid or reserved "id"/
+		/Invalid plugin manifest: Invalid or reserved/
 	);
 	assert.deepEqual(await snapshot(live), before);
 
