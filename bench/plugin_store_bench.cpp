@@ -48,18 +48,18 @@ void run_shell(const std::string& command) {
 
 std::string quoted(const fs::path& path) { return "'" + path.native() + "'"; }
 
-// A module of plain ASCII lines, so that its JSON string is its own size.
+// A module of plain ASCII with nothing JSON escapes, so that its JSON string is its own size.
 std::string module_text(std::size_t bytes) {
   std::string text;
   text.reserve(bytes);
-  const std::string line = "export const value = 'abcdefghijklmnopqrstuvwxyz0123456789';\n";
+  const std::string line = "export const value = 'abcdefghijklmnopqrstuvwxyz0123456789'; ";
   while (text.size() + line.size() <= bytes) text += line;
   text.append(bytes - text.size(), ' ');
   return text;
 }
 
-std::string install_body(const std::string& main_js) {
-  nlohmann::json body = {{"pluginId", "acme.big"},
+std::string install_body(const std::string& main_js, const std::string& id = "acme.big") {
+  nlohmann::json body = {{"pluginId", id},
                          {"files", nlohmann::json::array({{{"filename", "manifest.json"}, {"content", kManifest}},
                                                           {{"filename", "main.js"}, {"content", main_js}}})}};
   return body.dump();
@@ -71,6 +71,9 @@ void BM_InstallLargePlugin(benchmark::State& state) {
   const std::size_t envelope = install_body("").size();
   const std::string main_js = module_text(kBodyLimit - envelope);
   const auto request = channel.request("install_plugin_files_cmd", install_body(main_js));
+  if (request.body().size() != kBodyLimit) return state.SkipWithError("the request is not the size of the body limit");
+  // The same body refused by the id check: what the channel and the argument reading cost.
+  const auto refused = channel.request("install_plugin_files_cmd", install_body(main_js, "Acme.big"));
   fs::create_directories(home.root / "source");
   std::ofstream(home.root / "source" / "manifest.json", std::ios::binary) << kManifest;
   std::ofstream(home.root / "source" / "main.js", std::ios::binary) << main_js;
@@ -81,6 +84,9 @@ void BM_InstallLargePlugin(benchmark::State& state) {
     const double ours = seconds_since(start);
     if (response.result_int() != 200) return state.SkipWithError(response.body().c_str());
     channel.round_trip(channel.request("finalize_plugin_install_cmd", R"({"pluginId":"acme.big"})"));
+    start = Clock::now();
+    channel.round_trip(refused);
+    const double channel_only = seconds_since(start);
     fs::remove_all(home.root / "peer");
     ::sync();
     start = Clock::now();
@@ -88,6 +94,7 @@ void BM_InstallLargePlugin(benchmark::State& state) {
     const double peer = seconds_since(start);
     state.counters["main_js_bytes"] = static_cast<double>(main_js.size());
     state.counters["quorex_s"] = ours;
+    state.counters["channel_s"] = channel_only;
     state.counters["peer_s"] = peer;
     state.counters["ratio"] = ours / peer;
   }
