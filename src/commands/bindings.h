@@ -118,4 +118,21 @@ void unwatch_directory_cmd(shell::CommandRequest&& request);
 void create_new_window_cmd(shell::CommandRequest&& request);
 void open_settings_window_cmd(shell::CommandRequest&& request);
 
+// Community plug-ins: folders and files, enabled and trust state, staged installs.
+void get_plugins_dir_cmd(shell::CommandRequest&& request);
+void list_installed_plugins_cmd(shell::CommandRequest&& request);
+void read_plugin_file_cmd(shell::CommandRequest&& request);
+void read_plugin_manifest_cmd(shell::CommandRequest&& request);
+void get_plugins_state_cmd(shell::CommandRequest&& request);
+void set_plugin_enabled_cmd(shell::CommandRequest&& request);
+void get_plugin_trust_state_cmd(shell::CommandRequest&& request);
+void set_plugin_trust_state_cmd(shell::CommandRequest&& request);
+void install_plugin_files_cmd(shell::CommandRequest&& request);
+void finalize_plugin_install_cmd(shell::CommandRequest&& request);
+void rollback_plugin_install_cmd(shell::CommandRequest&& request);
+void prepare_plugin_uninstall_cmd(shell::CommandRequest&& request);
+void finalize_plugin_uninstall_cmd(shell::CommandRequest&& request);
+void rollback_plugin_uninstall_cmd(shell::CommandRequest&& request);
+void uninstall_plugin_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

@@ -115,6 +115,22 @@ constexpr auto kCommands = [] {
       // Further main windows and the settings window.
       CommandEntry{"create_new_window_cmd", &bindings::create_new_window_cmd},
       CommandEntry{"open_settings_window_cmd", &bindings::open_settings_window_cmd},
+      // Community plug-ins: folders and files, enabled and trust state, staged installs.
+      CommandEntry{"get_plugins_dir_cmd", &bindings::get_plugins_dir_cmd},
+      CommandEntry{"list_installed_plugins_cmd", &bindings::list_installed_plugins_cmd},
+      CommandEntry{"read_plugin_file_cmd", &bindings::read_plugin_file_cmd},
+      CommandEntry{"read_plugin_manifest_cmd", &bindings::read_plugin_manifest_cmd},
+      CommandEntry{"get_plugins_state_cmd", &bindings::get_plugins_state_cmd},
+      CommandEntry{"set_plugin_enabled_cmd", &bindings::set_plugin_enabled_cmd},
+      CommandEntry{"get_plugin_trust_state_cmd", &bindings::get_plugin_trust_state_cmd},
+      CommandEntry{"set_plugin_trust_state_cmd", &bindings::set_plugin_trust_state_cmd},
+      CommandEntry{"install_plugin_files_cmd", &bindings::install_plugin_files_cmd},
+      CommandEntry{"finalize_plugin_install_cmd", &bindings::finalize_plugin_install_cmd},
+      CommandEntry{"rollback_plugin_install_cmd", &bindings::rollback_plugin_install_cmd},
+      CommandEntry{"prepare_plugin_uninstall_cmd", &bindings::prepare_plugin_uninstall_cmd},
+      CommandEntry{"finalize_plugin_uninstall_cmd", &bindings::finalize_plugin_uninstall_cmd},
+      CommandEntry{"rollback_plugin_uninstall_cmd", &bindings::rollback_plugin_uninstall_cmd},
+      CommandEntry{"uninstall_plugin_cmd", &bindings::uninstall_plugin_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <variant>
+#include <vector>
 
 #include "core/utf8.h"
 
@@ -366,10 +368,58 @@ Result<std::optional<std::string_view>, ReadError> TextMap::next_key() {
   return std::optional<std::string_view>{key_};
 }
 
+namespace {
+
+// Reads over one value, checking it is well-formed JSON, without building it. Skipped values
+// do not count toward the nesting limit, however deep they nest, and use no recursion.
+ReadStatus skip_any(Cursor& cursor) {
+  std::vector<std::variant<TextSeq, TextMap>> open;
+  auto begin_value = [&]() -> ReadStatus {
+    auto peek = cursor.peek_after_whitespace();
+    if (!peek) return fail(cursor.peek_error("EOF while parsing a value"));
+    switch (*peek) {
+      case 'n': cursor.eat(); return cursor.literal("ull");
+      case 't': cursor.eat(); return cursor.literal("rue");
+      case 'f': cursor.eat(); return cursor.literal("alse");
+      case '"': cursor.eat(); QX_TRY(cursor.string_body()); return {};
+      case '[': cursor.eat(); open.emplace_back(TextSeq(cursor)); return {};
+      case '{': cursor.eat(); open.emplace_back(TextMap(cursor)); return {};
+      default:
+        if (*peek == '-' || is_digit(*peek)) {
+          QX_TRY(cursor.number());
+          return {};
+        }
+        return fail(cursor.peek_error("expected value"));
+    }
+  };
+  QX_TRY_VOID(begin_value());
+  while (!open.empty()) {
+    if (auto* seq = std::get_if<TextSeq>(&open.back())) {
+      if (QX_TRY(seq->next())) {
+        QX_TRY_VOID(begin_value());
+        continue;
+      }
+      open.pop_back();
+      QX_TRY_VOID(cursor.end_array());
+    } else {
+      auto& map = std::get<TextMap>(open.back());
+      if (QX_TRY(map.next_key())) {
+        QX_TRY_VOID(cursor.object_colon());
+        QX_TRY_VOID(begin_value());
+        continue;
+      }
+      open.pop_back();
+      QX_TRY_VOID(cursor.end_object());
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 ReadStatus TextMap::skip_value() {
   QX_TRY_VOID(cursor_.object_colon());
-  QX_TRY(cursor_.value());
-  return {};
+  return skip_any(cursor_);
 }
 
 }  // namespace quorex::json

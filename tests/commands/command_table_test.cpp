@@ -280,6 +280,25 @@ const std::vector<NulCase> kNulCases{
      "error: Failed to write file '{dir}/x{nul}y': path contains a NUL byte"},
     {"create_directory_cmd", R"({"path":"{dir}/x\u0000y"})",
      "error: Failed to create directory '{dir}/x{nul}y': path contains a NUL byte"},
+    // Plug-in ids and file names meet the store's own rules, which no NUL passes.
+    {"read_plugin_file_cmd", R"({"pluginId":"acme.tool","filename":"main.js\u0000x"})",
+     "error: Install filename not allowed (must be one of [\"manifest.json\", \"main.js\", \"styles.css\"] or "
+     "themes/<slug>/theme.json|theme.css): main.js{nul}x"},
+    {"read_plugin_manifest_cmd", R"({"pluginId":"acme.tool\u0000x"})",
+     "error: Plugin manifest not found: Invalid plugin id format: acme.tool{nul}x"},
+    {"set_plugin_enabled_cmd", R"({"pluginId":"acme.tool\u0000x","enabled":true})",
+     "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"install_plugin_files_cmd", R"({"pluginId":"acme.tool","files":[{"filename":"themes/a\u0000/theme.css","content":""}]})",
+     "error: Invalid theme slug characters: a{nul}"},
+    {"finalize_plugin_install_cmd", R"({"pluginId":"acme.tool\u0000x"})", "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"rollback_plugin_install_cmd", R"({"pluginId":"acme.tool\u0000x"})", "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"prepare_plugin_uninstall_cmd", R"({"pluginId":"acme.tool\u0000x"})",
+     "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"finalize_plugin_uninstall_cmd", R"({"pluginId":"acme.tool\u0000x"})",
+     "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"rollback_plugin_uninstall_cmd", R"({"pluginId":"acme.tool\u0000x"})",
+     "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"uninstall_plugin_cmd", R"({"pluginId":"acme.tool\u0000x"})", "error: Invalid plugin id format: acme.tool{nul}x"},
     // No name conflicts with a folder that cannot exist.
     {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
 };
@@ -298,7 +317,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "set_dock_arrangement_cmd", "get_plugins_db_path_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
     "reveal_config_file_cmd", "take_pending_capture_open_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
     "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
-    "write_binary_file_cmd", "write_plugin_binary_file_cmd"};
+    "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
+    "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

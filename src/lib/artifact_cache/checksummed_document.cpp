@@ -3,62 +3,10 @@
 #include "core/blake3_hash.h"
 #include "core/durable_file.h"
 #include "core/file_bytes.h"
+#include "json/indent.h"
 
 namespace quorex::artifact_cache {
 namespace {
-
-// Re-indents compact JSON: every member and element on its own line, two spaces a level.
-std::string indent(std::string_view compact) {
-  std::string out;
-  out.reserve(compact.size() * 2);
-  std::size_t depth = 0;
-  bool in_string = false;
-  auto newline = [&] {
-    out += '\n';
-    out.append(depth * 2, ' ');
-  };
-  for (std::size_t i = 0; i < compact.size(); ++i) {
-    const char c = compact[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\') {
-        out += compact[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_string = true;
-        out += c;
-        break;
-      case '{':
-      case '[':
-        out += c;
-        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
-          out += compact[++i];
-          break;
-        }
-        ++depth;
-        newline();
-        break;
-      case '}':
-      case ']':
-        --depth;
-        newline();
-        out += c;
-        break;
-      case ',':
-        out += c;
-        newline();
-        break;
-      case ':': out += ": "; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string write_error_text(const Status& status) { return status ? std::string() : status.error(); }
 
@@ -77,7 +25,7 @@ CacheResult<std::string> encode_checksummed_document(const T& payload) {
   Checksummed<T> envelope{payload, blake3_hex(canonical)};
   auto encoded = json::to_json(envelope);
   if (!encoded) return invalid("failed to encode Artifact Cache envelope: " + encoded.error());
-  return indent(*encoded);
+  return json::indent_compact(*encoded);
 }
 
 CacheResult<void> write_new_checksummed_document(const std::filesystem::path& path, std::string_view bytes) {

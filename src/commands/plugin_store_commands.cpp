@@ -1,0 +1,57 @@
+#include "commands/plugin_store_commands.h"
+
+#include "services/plugins/plugin_folders.h"
+#include "services/plugins/plugin_install.h"
+#include "services/plugins/plugin_state.h"
+
+namespace quorex::commands {
+
+namespace plugins = services::plugins;
+
+Result<std::string> get_plugins_dir_cmd(AppRef) { return plugins::get_plugins_dir(); }
+
+Result<std::vector<std::string>> list_installed_plugins_cmd(AppRef) { return plugins::list_installed_plugins(); }
+
+Result<std::string> read_plugin_file_cmd(AppRef, std::string plugin_id, std::string filename) {
+  return plugins::read_plugin_file(plugin_id, filename);
+}
+
+Result<std::string> read_plugin_manifest_cmd(AppRef, std::string plugin_id) {
+  return plugins::read_plugin_manifest(plugin_id);
+}
+
+Result<plugins::PluginsState> get_plugins_state_cmd(AppRef) { return plugins::load_plugins_state(); }
+
+Status set_plugin_enabled_cmd(AppRef, std::string plugin_id, bool enabled) {
+  return plugins::set_plugin_enabled(plugin_id, enabled);
+}
+
+Result<plugins::PluginTrustState> get_plugin_trust_state_cmd(AppRef) { return plugins::load_plugin_trust_state(); }
+
+Status set_plugin_trust_state_cmd(AppRef, plugins::PluginTrustState state) {
+  return plugins::save_plugin_trust_state(state);
+}
+
+Status install_plugin_files_cmd(AppRef, std::string plugin_id, std::vector<plugins::PluginFile> files) {
+  return plugins::install_plugin_files(plugin_id, files);
+}
+
+Status finalize_plugin_install_cmd(AppRef, std::string plugin_id) { return plugins::finalize_plugin_install(plugin_id); }
+
+Status rollback_plugin_install_cmd(AppRef, std::string plugin_id) { return plugins::rollback_plugin_install(plugin_id); }
+
+Status prepare_plugin_uninstall_cmd(AppRef, std::string plugin_id) {
+  return plugins::prepare_plugin_uninstall(plugin_id);
+}
+
+Status finalize_plugin_uninstall_cmd(AppRef, std::string plugin_id) {
+  return plugins::finalize_plugin_uninstall(plugin_id);
+}
+
+Status rollback_plugin_uninstall_cmd(AppRef, std::string plugin_id) {
+  return plugins::rollback_plugin_uninstall(plugin_id);
+}
+
+Status uninstall_plugin_cmd(AppRef, std::string plugin_id) { return plugins::uninstall_plugin(plugin_id); }
+
+}  // namespace quorex::commands

@@ -1,0 +1,164 @@
+#include "services/plugins/plugin_install.h"
+
+#include <string>
+
+#include "core/io_error.h"
+#include "services/plugins/plugin_folders.h"
+#include "services/plugins/plugin_manifest.h"
+#include "services/plugins/plugin_rules.h"
+
+namespace quorex::services::plugins {
+
+namespace {
+
+struct Names {
+  std::string live;
+  std::string staging;
+  std::string backup;
+  std::string uninstall;
+
+  explicit Names(std::string_view id)
+      : live(id),
+        staging(live + std::string(kInstallStagingSuffix)),
+        backup(live + std::string(kBackupSuffix)),
+        uninstall(live + std::string(kUninstallStagingSuffix)) {}
+};
+
+// Everything the install refuses before it touches the disk.
+Status check_files(const std::vector<PluginFile>& files) {
+  if (files.empty()) return fail("No plugin files to install");
+  for (const auto& file : files) QX_TRY_VOID(validate_install_filename(file.filename));
+  const PluginFile* manifest = nullptr;
+  for (const auto& file : files) {
+    if (file.content.size() > kPluginFileLimit) {
+      return fail("Plugin file too large: " + file.filename + " (" + std::to_string(file.content.size()) +
+                  " bytes; the limit is " + std::to_string(kPluginFileLimit) + ")");
+    }
+    if (file.filename == "manifest.json") manifest = &file;
+  }
+  if (manifest != nullptr) QX_TRY_VOID(check_install_manifest(manifest->content, QUOREX_VERSION));
+  return {};
+}
+
+// The plugins folder of an existing home, opened; not created.
+Result<PluginsFolder> open_existing_plugins_folder() {
+  const auto root = QX_TRY(plugins_root());
+  auto folder = PluginsFolder::open(root);
+  if (!folder) return fail("Failed to read plugins dir: " + io_error_text(folder.error()));
+  return std::move(*folder);
+}
+
+}  // namespace
+
+Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& files, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  QX_TRY_VOID(check_files(files));
+  const Names names(id);
+  const auto root = QX_TRY(plugins_dir());
+  auto opened = PluginsFolder::open(root);
+  if (!opened) return fail("Failed to create plugins dir: " + io_error_text(opened.error()));
+  const PluginsFolder& folder = *opened;
+
+  QX_TRY_VOID(folder.remove(names.staging, fault));
+  auto staging = StagingFolder::create(folder.entry(names.staging), fault);
+  if (!staging) return fail("Failed to create staging dir: " + io_error_text(staging.error()));
+  for (const auto& file : files) {
+    auto written = staging->write(file.filename, file.content, fault);
+    if (written) continue;
+    const auto& error = written.error();
+    if (error.creating_dir) return fail("Failed to create dir " + error.dir.string() + ": " + io_error_text(error.error));
+    return fail("Failed to write " + file.filename + ": " + io_error_text(error.error));
+  }
+  if (int error = staging->sync(); error != 0) {
+    return fail("Failed to write " + folder.entry(names.staging).string() + ": " + io_error_text(error));
+  }
+
+  QX_TRY_VOID(folder.remove(names.backup, fault));
+  if (folder.present(names.live)) {
+    if (int error = folder.rename(names.live, names.backup, fault); error != 0) {
+      (void)folder.remove(names.staging, {});
+      return fail("Failed to move current plugin to backup: " + io_error_text(error));
+    }
+  }
+  if (int error = folder.rename(names.staging, names.live, fault); error != 0) {
+    if (folder.present(names.backup) && !folder.present(names.live)) (void)folder.rename(names.backup, names.live, {});
+    (void)folder.remove(names.staging, {});
+    folder.sync();
+    return fail("Failed to promote staged plugin install: " + io_error_text(error));
+  }
+  folder.sync();
+  return {};
+}
+
+Status finalize_plugin_install(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  const auto root = QX_TRY(plugins_root());
+  return remove_path_if_present(root / Names(id).backup, fault);
+}
+
+Status rollback_plugin_install(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  const Names names(id);
+  const auto root = QX_TRY(plugins_root());
+  if (!path_present(root / names.backup)) {
+    return fail("No install backup for plugin " + names.live + " - cannot rollback");
+  }
+  const auto folder = QX_TRY(open_existing_plugins_folder());
+  QX_TRY_VOID(folder.remove(names.live, fault));
+  if (int error = folder.rename(names.backup, names.live, fault); error != 0) {
+    return fail("Failed to rollback plugin install: " + io_error_text(error));
+  }
+  folder.sync();
+  return {};
+}
+
+Status prepare_plugin_uninstall(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  const Names names(id);
+  const auto root = QX_TRY(plugins_root());
+  const bool live = path_present(root / names.live);
+  const bool staged = path_present(root / names.uninstall);
+  if (!live && staged) return {};
+  if (!live) return fail("Plugin not found: " + names.live);
+  if (staged) return fail("Plugin uninstall is already staged while the live plugin still exists: " + names.live);
+  const auto folder = QX_TRY(open_existing_plugins_folder());
+  if (int error = folder.rename(names.live, names.uninstall, fault); error != 0) {
+    return fail("Failed to stage plugin uninstall: " + io_error_text(error));
+  }
+  folder.sync();
+  return {};
+}
+
+Status finalize_plugin_uninstall(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  const Names names(id);
+  const auto root = QX_TRY(plugins_root());
+  if (!path_present(root / names.uninstall)) return fail("No staged uninstall for plugin " + names.live);
+  QX_TRY_VOID(remove_path_if_present(root / names.uninstall, fault));
+  (void)remove_path_if_present(root / names.staging, fault);
+  (void)remove_path_if_present(root / names.backup, fault);
+  return {};
+}
+
+Status rollback_plugin_uninstall(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(validate_plugin_id(id));
+  const Names names(id);
+  const auto root = QX_TRY(plugins_root());
+  if (!path_present(root / names.uninstall)) return fail("No staged uninstall for plugin " + names.live);
+  if (path_present(root / names.live)) {
+    return fail("Cannot restore staged uninstall because the live plugin exists: " + names.live);
+  }
+  const auto folder = QX_TRY(open_existing_plugins_folder());
+  if (int error = folder.rename(names.uninstall, names.live, fault); error != 0) {
+    return fail("Failed to roll back plugin uninstall: " + io_error_text(error));
+  }
+  folder.sync();
+  return {};
+}
+
+Status uninstall_plugin(std::string_view id, const FaultHook& fault) {
+  QX_TRY_VOID(prepare_plugin_uninstall(id, fault));
+  return finalize_plugin_uninstall(id, fault);
+}
+
+}  // namespace quorex::services::plugins
