@@ -23,6 +23,8 @@ interface TerminalSessionRecord {
 	bytes: number;
 	handlers: TerminalViewHandlers | null;
 	unlisten: Unlisten[];
+	/** The last write sent; the next waits for it, so keystrokes reach the shell in order. */
+	input: Promise<unknown>;
 }
 
 /** Standard base64 to bytes; never to text, so a character split between events stays whole. */
@@ -53,7 +55,8 @@ export class TerminalService {
 			chunks: [],
 			bytes: 0,
 			handlers: null,
-			unlisten: []
+			unlisten: [],
+			input: Promise.resolve()
 		};
 		this.#sessions.set(id, session);
 		const subscriptions = await Promise.all([
@@ -99,7 +102,12 @@ export class TerminalService {
 
 	write(id: string, text: string): Promise<void> {
 		const data = Array.from(this.#encoder.encode(text));
-		return this.#bridge.invoke('write_terminal_cmd', { id, data });
+		const send = () => this.#bridge.invoke<void>('write_terminal_cmd', { id, data });
+		const session = this.#sessions.get(id);
+		if (!session) return send();
+		const sent = session.input.then(send, send);
+		session.input = sent.catch(() => undefined);
+		return sent;
 	}
 
 	resize(id: string, cols: number, rows: number): Promise<void> {

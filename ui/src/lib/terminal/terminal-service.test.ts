@@ -71,6 +71,28 @@ describe('TerminalService', () => {
 		expect(order).toEqual(['output', 'exit']);
 	});
 
+	it('sends each write only after the one before it was answered', async () => {
+		const { bridge } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const id = await service.spawn('module-1', '/', 80, 24);
+		const answers: (() => void)[] = [];
+		const sent: unknown[] = [];
+		bridge.invoke.mockImplementation(async (_name: string, args?: Record<string, unknown>) => {
+			sent.push(args?.data);
+			await new Promise<void>((resolve) => answers.push(resolve));
+			return null as never;
+		});
+		const writes = ['e', 'c', 'h', 'o'].map((key) => service.write(id, key));
+		await Promise.resolve();
+		expect(sent).toEqual([[0x65]]);
+		for (let i = 0; i < 4; i++) {
+			answers.shift()?.();
+			await new Promise((r) => setTimeout(r, 0));
+		}
+		await Promise.all(writes);
+		expect(sent).toEqual([[0x65], [0x63], [0x68], [0x6f]]);
+	});
+
 	it('sends typed text as UTF-8 bytes and forgets a killed session', async () => {
 		const { bridge, calls } = fakeBridge();
 		const service = new TerminalService(bridge);
