@@ -54,6 +54,11 @@ class LoopbackChannel {
     blocking_.join();
   }
 
+  shell::App& app() { return app_; }
+  unsigned short port() const { return port_; }
+  // The main window's secret, as its page holds it.
+  const std::string& secret() const { return secret_; }
+
   // A command call with a JSON body, ready to send again and again.
   boost::beast::http::request<boost::beast::http::string_body> request(std::string_view command, std::string body) const {
     namespace http = boost::beast::http;

@@ -114,6 +114,12 @@ void release_directory_cmd(shell::CommandRequest&& request);
 void watch_directory_cmd(shell::CommandRequest&& request);
 void unwatch_directory_cmd(shell::CommandRequest&& request);
 
+// Terminal sessions.
+void spawn_terminal_cmd(shell::CommandRequest&& request);
+void write_terminal_cmd(shell::CommandRequest&& request);
+void resize_terminal_cmd(shell::CommandRequest&& request);
+void kill_terminal_cmd(shell::CommandRequest&& request);
+
 // Further main windows and the settings window.
 void create_new_window_cmd(shell::CommandRequest&& request);
 void open_settings_window_cmd(shell::CommandRequest&& request);

@@ -112,6 +112,11 @@ constexpr auto kCommands = [] {
       CommandEntry{"release_directory_cmd", &bindings::release_directory_cmd},
       CommandEntry{"watch_directory_cmd", &bindings::watch_directory_cmd},
       CommandEntry{"unwatch_directory_cmd", &bindings::unwatch_directory_cmd},
+      // Terminal sessions.
+      CommandEntry{"spawn_terminal_cmd", &bindings::spawn_terminal_cmd},
+      CommandEntry{"write_terminal_cmd", &bindings::write_terminal_cmd},
+      CommandEntry{"resize_terminal_cmd", &bindings::resize_terminal_cmd},
+      CommandEntry{"kill_terminal_cmd", &bindings::kill_terminal_cmd},
       // Further main windows and the settings window.
       CommandEntry{"create_new_window_cmd", &bindings::create_new_window_cmd},
       CommandEntry{"open_settings_window_cmd", &bindings::open_settings_window_cmd},

@@ -18,6 +18,7 @@
 #include "commands/command_table.h"
 #include "commands/directory_runtime_commands.h"
 #include "commands/raw_body.h"
+#include "commands/terminal_commands.h"
 #include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
@@ -26,6 +27,7 @@
 #include "lib/startup_context.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
+#include "services/terminal/terminal_state.h"
 #include "shell/access.h"
 #include "shell/app.h"
 #include "shell/assets.h"
@@ -89,7 +91,7 @@ void register_plugins(shell::PluginHost& host) {
 
 void manage_states(shell::App& app) {
   app.manage(std::make_shared<services::SearchCancelState>());
-  app.manage(std::make_shared<services::TerminalState>());
+  app.manage(std::make_shared<terminal::TerminalState>());
   app.manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(commands::directory_runtime_host(app)));
 }
 
@@ -198,6 +200,7 @@ int run(std::vector<std::string> args) {
   register_plugins(plugins);
   manage_states(app);
   commands::release_directories_when_channels_close(events, app);
+  commands::end_terminals_when_channels_close(events, app);
 
   shell::Server server(io, app, access, *context->assets, events,
                        shell::Server::Routes{commands::invoke_handler,
@@ -218,6 +221,8 @@ int run(std::vector<std::string> args) {
     io.stop();
     for (auto& thread : io_threads) thread.join();
     blocking.join();
+    // No shell outlives the program.
+    if (auto terminals = app.state<terminal::TerminalState>()) terminals->end_all();
   };
 
   if (headless) {

@@ -15,10 +15,4 @@ struct SearchCancelState {
   std::map<std::uint64_t, std::shared_ptr<std::atomic_bool>> running;
 };
 
-// The open terminal sessions.
-struct TerminalState {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<void>> sessions;
-};
-
 }  // namespace quorex::services

@@ -1,5 +1,7 @@
 #include "shell/event_socket.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <utility>
 
@@ -36,14 +38,23 @@ class EventSocket final : public EventConnection, public std::enable_shared_from
   }
 
   void send(std::shared_ptr<const std::string> message) override {
+    pending_ += static_cast<std::int64_t>(message->size());
     asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)] {
-      if (self->dead_) return;
-      // A page that stops reading is cut off rather than held in memory.
-      if (self->queued_bytes_ + message->size() > self->options_.queue_limit) return self->fail();
+      if (self->dead_ || self->queued_bytes_ + message->size() > self->options_.queue_limit) {
+        self->pending_ -= static_cast<std::int64_t>(message->size());
+        // A page that stops reading is cut off rather than held in memory.
+        if (!self->dead_) self->fail();
+        return;
+      }
       self->queued_bytes_ += message->size();
       self->queue_.push_back(message);
       if (self->queue_.size() == 1) self->write();
     });
+  }
+
+  std::size_t pending_bytes() const override {
+    auto pending = pending_.load();
+    return pending > 0 ? static_cast<std::size_t>(pending) : 0;
   }
 
  private:
@@ -62,6 +73,7 @@ class EventSocket final : public EventConnection, public std::enable_shared_from
       if (self->dead_) return;
       if (error) return self->fail();
       self->queued_bytes_ -= message->size();
+      self->pending_ -= static_cast<std::int64_t>(message->size());
       self->queue_.pop_front();
       if (!self->queue_.empty()) self->write();
     });
@@ -72,6 +84,7 @@ class EventSocket final : public EventConnection, public std::enable_shared_from
   void fail() {
     if (dead_) return;
     dead_ = true;
+    pending_ -= static_cast<std::int64_t>(queued_bytes_);
     queue_.clear();
     queued_bytes_ = 0;
     beast::get_lowest_layer(ws_).close();
@@ -84,6 +97,8 @@ class EventSocket final : public EventConnection, public std::enable_shared_from
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queued_bytes_ = 0;
+  // Bytes handed to send() and not yet written or dropped; read from any thread.
+  std::atomic<std::int64_t> pending_{0};
   bool dead_ = false;
 };
 

@@ -52,6 +52,16 @@ void EventHub::emit_to(const std::string& label, const std::string& event, const
   deliver(&label, std::make_shared<const std::string>(frame(event, payload)));
 }
 
+std::size_t EventHub::pending_bytes(const std::string& label) {
+  std::size_t total = 0;
+  std::scoped_lock lock(mutex_);
+  for (const auto& [owner, weak] : connections_) {
+    if (owner != label) continue;
+    if (auto connection = weak.lock()) total += connection->pending_bytes();
+  }
+  return total;
+}
+
 void EventHub::deliver(const std::string* label, std::shared_ptr<const std::string> message) {
   std::vector<std::shared_ptr<EventConnection>> targets;
   {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_backlog.h"
 #include "shell/app.h"
 
 namespace quorex::shell {
@@ -15,10 +16,12 @@ class EventConnection {
  public:
   virtual ~EventConnection() = default;
   virtual void send(std::shared_ptr<const std::string> message) = 0;
+  // Bytes sent to it and not yet written out.
+  virtual std::size_t pending_bytes() const { return 0; }
 };
 
 // Delivers events to the event connections of the windows' pages.
-class EventHub final : public EventSink {
+class EventHub final : public EventSink, public EventBacklog {
  public:
   void attach(const std::string& label, std::weak_ptr<EventConnection> connection);
   // A connection ended; when it was its window's last, the closed-channel listeners run.
@@ -27,6 +30,7 @@ class EventHub final : public EventSink {
   void on_window_channel_closed(std::function<void(const std::string& label)> listener);
   void emit_all(const std::string& event, const std::string& payload) override;
   void emit_to(const std::string& label, const std::string& event, const std::string& payload) override;
+  std::size_t pending_bytes(const std::string& label) override;
 
   // {"event":<event>,"payload":<payload>}
   static std::string frame(const std::string& event, const std::string& payload);

@@ -15,6 +15,7 @@
 #include "lib/pending_opens.h"
 #include "commands/directory_runtime_commands.h"
 #include "services/directory_runtime/directory_runtime.h"
+#include "services/terminal/terminal_state.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -193,6 +194,7 @@ class NulInPathArguments : public ::testing::TestWithParam<NulCase> {
     ASSERT_TRUE(opened) << opened.error().message();
     app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
     app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app.app())));
+    app.app().manage(std::make_shared<terminal::TerminalState>());
   }
 
   static std::string filled(std::string text, const std::string& dir) {
@@ -299,6 +301,8 @@ const std::vector<NulCase> kNulCases{
     {"rollback_plugin_uninstall_cmd", R"({"pluginId":"acme.tool\u0000x"})",
      "error: Invalid plugin id format: acme.tool{nul}x"},
     {"uninstall_plugin_cmd", R"({"pluginId":"acme.tool\u0000x"})", "error: Invalid plugin id format: acme.tool{nul}x"},
+    // A shell never starts in the folder before the NUL.
+    {"spawn_terminal_cmd", R"({"cwd":"{dir}/d\u0000e","cols":80,"rows":24})", kNul},
     // No name conflicts with a folder that cannot exist.
     {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
 };
@@ -318,7 +322,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "reveal_config_file_cmd", "take_pending_capture_open_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
     "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
-    "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd"};
+    "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
+    "resize_terminal_cmd", "kill_terminal_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

@@ -45,14 +45,15 @@ class TestApp {
 
   // Calls a binding (the command table's by default) and waits for its one answer.
   shell::Reply call(const std::string& name, shell::RequestBody body,
-                    commands::Binding binding = nullptr, shell::Headers headers = {}) {
+                    commands::Binding binding = nullptr, shell::Headers headers = {},
+                    const std::string& window = "main") {
     std::promise<shell::Reply> answered;
     auto future = answered.get_future();
     shell::CommandRequest request;
     request.name = name;
     request.body = std::move(body);
     request.headers = std::move(headers);
-    request.sender = shell::Sender{app_.get(), "main"};
+    request.sender = shell::Sender{app_.get(), window};
     request.reply = shell::ReplyChannel([&answered](shell::Reply reply) { answered.set_value(std::move(reply)); });
     if (binding != nullptr) {
       binding(std::move(request));

@@ -2,6 +2,7 @@ import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
 import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinModulesPlugin } from './modules';
+import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 
 export interface BuiltinRegistrationHost {
@@ -14,7 +15,12 @@ export interface BuiltinRegistrationHost {
 
 /** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
 export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[] {
-	return [...builtinViewPlugins(), builtinModulesPlugin(), ...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])];
+	return [
+		...builtinViewPlugins(),
+		builtinModulesPlugin(),
+		terminalModulePlugin(),
+		...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])
+	];
 }
 
 export async function registerBuiltinPlugins(

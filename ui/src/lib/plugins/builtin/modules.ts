@@ -9,7 +9,6 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.preview', 'File', DOCKS, 'right', false],
 	['quorex.module.page', 'Page', DOCKS, 'right', false],
 	['quorex.module.raw-metadata', 'Raw Metadata', DOCKS, 'right', false],
-	['quorex.module.terminal', 'Terminal', [...DOCKS, 'center'], 'bottom', true],
 	['quorex.module.recents', 'Recents', DOCKS, 'left', false],
 	['quorex.module.learning', 'Learning', DOCKS, 'left', false],
 	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],

@@ -1,0 +1,170 @@
+// The window's terminal sessions: each one's recent output, kept while no view shows it, and
+// the view attached to it, if any.
+import { invoke as bridgeInvoke, listen as bridgeListen, type Unlisten } from '$lib/core/bridge';
+
+export const SCROLLBACK_MAX_BYTES = 256 * 1024;
+
+export interface TerminalViewHandlers {
+	output(bytes: Uint8Array): void;
+	exit(): void;
+}
+
+export interface TerminalServiceBridge {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+}
+
+interface TerminalSessionRecord {
+	id: string;
+	moduleInstanceId: string;
+	cwd: string;
+	exited: boolean;
+	chunks: Uint8Array[];
+	bytes: number;
+	handlers: TerminalViewHandlers | null;
+	unlisten: Unlisten[];
+	/** The last write sent; the next waits for it, so keystrokes reach the shell in order. */
+	input: Promise<unknown>;
+}
+
+/** Standard base64 to bytes; never to text, so a character split between events stays whole. */
+export function decodeBase64(text: string): Uint8Array {
+	const binary = atob(text);
+	const bytes = new Uint8Array(binary.length);
+	for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+	return bytes;
+}
+
+export class TerminalService {
+	readonly #bridge: TerminalServiceBridge;
+	readonly #sessions = new Map<string, TerminalSessionRecord>();
+	readonly #encoder = new TextEncoder();
+
+	constructor(bridge: TerminalServiceBridge) {
+		this.#bridge = bridge;
+	}
+
+	/** Starts a session; a failure of the command reaches the caller. */
+	async spawn(moduleInstanceId: string, cwd: string, cols: number, rows: number): Promise<string> {
+		const id = await this.#bridge.invoke<string>('spawn_terminal_cmd', { cwd, cols, rows });
+		const session: TerminalSessionRecord = {
+			id,
+			moduleInstanceId,
+			cwd,
+			exited: false,
+			chunks: [],
+			bytes: 0,
+			handlers: null,
+			unlisten: [],
+			input: Promise.resolve()
+		};
+		this.#sessions.set(id, session);
+		const subscriptions = await Promise.all([
+			this.#bridge.listen<string>(`terminal_output:${id}`, (payload) => this.#output(session, payload)),
+			this.#bridge.listen<unknown>(`terminal_exit:${id}`, () => this.#exit(session))
+		]);
+		if (this.#sessions.get(id) !== session || session.exited) {
+			for (const stop of subscriptions) stop();
+		} else {
+			session.unlisten = subscriptions;
+		}
+		return id;
+	}
+
+	/** Replays the kept output to the view, then its end if the shell is gone. */
+	attach(id: string, handlers: TerminalViewHandlers): void {
+		const session = this.#sessions.get(id);
+		if (!session) return;
+		session.handlers = handlers;
+		for (const chunk of session.chunks) handlers.output(chunk);
+		if (session.exited) handlers.exit();
+	}
+
+	detach(id: string): void {
+		const session = this.#sessions.get(id);
+		if (session) session.handlers = null;
+	}
+
+	isConnected(id: string): boolean {
+		const session = this.#sessions.get(id);
+		return session !== undefined && !session.exited;
+	}
+
+	has(id: string): boolean {
+		return this.#sessions.has(id);
+	}
+
+	sessionIds(moduleInstanceId?: string): string[] {
+		return [...this.#sessions.values()]
+			.filter((s) => moduleInstanceId === undefined || s.moduleInstanceId === moduleInstanceId)
+			.map((s) => s.id);
+	}
+
+	write(id: string, text: string): Promise<void> {
+		const data = Array.from(this.#encoder.encode(text));
+		const send = () => this.#bridge.invoke<void>('write_terminal_cmd', { id, data });
+		const session = this.#sessions.get(id);
+		if (!session) return send();
+		const sent = session.input.then(send, send);
+		session.input = sent.catch(() => undefined);
+		return sent;
+	}
+
+	resize(id: string, cols: number, rows: number): Promise<void> {
+		return this.#bridge.invoke('resize_terminal_cmd', { id, cols, rows });
+	}
+
+	async kill(id: string): Promise<void> {
+		try {
+			await this.#bridge.invoke('kill_terminal_cmd', { id });
+		} finally {
+			const session = this.#sessions.get(id);
+			if (session) {
+				session.handlers = null;
+				for (const stop of session.unlisten) stop();
+				session.unlisten = [];
+				this.#sessions.delete(id);
+			}
+		}
+	}
+
+	async killByModuleInstance(moduleInstanceId: string): Promise<void> {
+		for (const id of this.sessionIds(moduleInstanceId)) {
+			try {
+				await this.kill(id);
+			} catch (err) {
+				console.warn('Could not end a terminal session:', err);
+			}
+		}
+	}
+
+	#output(session: TerminalSessionRecord, payload: string) {
+		if (typeof payload !== 'string') return;
+		const bytes = decodeBase64(payload);
+		if (bytes.length === 0) return;
+		session.chunks.push(bytes);
+		session.bytes += bytes.length;
+		// Whole chunks go, oldest first.
+		while (session.bytes > SCROLLBACK_MAX_BYTES && session.chunks.length > 0) {
+			session.bytes -= session.chunks.shift()!.length;
+		}
+		session.handlers?.output(bytes);
+	}
+
+	#exit(session: TerminalSessionRecord) {
+		if (session.exited) return;
+		session.exited = true;
+		session.handlers?.exit();
+		for (const stop of session.unlisten) stop();
+		session.unlisten = [];
+	}
+
+	/** Kept output of a session, for tests and diagnostics. */
+	scrollback(id: string): { chunks: number; bytes: number } | undefined {
+		const session = this.#sessions.get(id);
+		return session && { chunks: session.chunks.length, bytes: session.bytes };
+	}
+}
+
+/** The window's one terminal service. */
+export const terminalService = new TerminalService({ invoke: bridgeInvoke, listen: bridgeListen });

@@ -1,0 +1,117 @@
+import { describe, expect, it, vi } from 'vitest';
+import { SCROLLBACK_MAX_BYTES, TerminalService } from './terminal-service.svelte';
+
+function fakeBridge() {
+	const handlers = new Map<string, (payload: unknown) => void>();
+	const unlistened: string[] = [];
+	const calls: [string, Record<string, unknown> | undefined][] = [];
+	let next = 0;
+	const bridge = {
+		invoke: vi.fn(async (name: string, args?: Record<string, unknown>) => {
+			calls.push([name, args]);
+			if (name === 'spawn_terminal_cmd') return `session-${++next}` as never;
+			return null as never;
+		}),
+		listen: vi.fn(async (event: string, handler: (payload: never) => void) => {
+			handlers.set(event, handler as (payload: unknown) => void);
+			return () => {
+				unlistened.push(event);
+				handlers.delete(event);
+			};
+		})
+	};
+	const send = (event: string, payload?: unknown) => handlers.get(event)?.(payload);
+	return { bridge, calls, unlistened, send, handlers };
+}
+
+const base64Of = (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes));
+const chunk = (size: number, fill: number) => new Uint8Array(size).fill(fill);
+
+describe('TerminalService', () => {
+	it('keeps the last 256 KiB of output in whole chunks and replays them in order', async () => {
+		const { bridge, send } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const id = await service.spawn('module-1', '/home/u', 80, 24);
+		expect(bridge.invoke).toHaveBeenCalledWith('spawn_terminal_cmd', { cwd: '/home/u', cols: 80, rows: 24 });
+
+		// Four chunks of 65,536 bytes make exactly 262,144: nothing goes yet.
+		for (let i = 1; i <= 4; i++) send(`terminal_output:${id}`, base64Of(chunk(65_536, i)));
+		expect(service.scrollback(id)).toEqual({ chunks: 4, bytes: SCROLLBACK_MAX_BYTES });
+		// One byte more drops the whole oldest chunk.
+		send(`terminal_output:${id}`, base64Of(chunk(1, 5)));
+		expect(service.scrollback(id)).toEqual({ chunks: 4, bytes: 3 * 65_536 + 1 });
+		send(`terminal_output:${id}`, '');
+		expect(service.scrollback(id)?.chunks).toBe(4);
+
+		const seen: number[] = [];
+		service.attach(id, { output: (bytes) => seen.push(bytes[0]), exit: () => seen.push(-1) });
+		expect(seen).toEqual([2, 3, 4, 5]);
+		send(`terminal_output:${id}`, base64Of(new Uint8Array([0xc3])));
+		send(`terminal_output:${id}`, base64Of(new Uint8Array([0xa9])));
+		expect(seen).toEqual([2, 3, 4, 5, 0xc3, 0xa9]);
+	});
+
+	it('ends a session once, and a view attached later hears the end after the replay', async () => {
+		const { bridge, send, unlistened } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const id = await service.spawn('module-1', '/', 80, 24);
+		const first = { output: vi.fn(), exit: vi.fn() };
+		service.attach(id, first);
+		expect(service.isConnected(id)).toBe(true);
+		send(`terminal_output:${id}`, base64Of(new TextEncoder().encode('bye')));
+		send(`terminal_exit:${id}`);
+		send(`terminal_exit:${id}`);
+		expect(first.exit).toHaveBeenCalledTimes(1);
+		expect(service.isConnected(id)).toBe(false);
+		expect(unlistened.sort()).toEqual([`terminal_exit:${id}`, `terminal_output:${id}`]);
+
+		service.detach(id);
+		const order: string[] = [];
+		service.attach(id, { output: () => order.push('output'), exit: () => order.push('exit') });
+		expect(order).toEqual(['output', 'exit']);
+	});
+
+	it('sends each write only after the one before it was answered', async () => {
+		const { bridge } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const id = await service.spawn('module-1', '/', 80, 24);
+		const answers: (() => void)[] = [];
+		const sent: unknown[] = [];
+		bridge.invoke.mockImplementation(async (_name: string, args?: Record<string, unknown>) => {
+			sent.push(args?.data);
+			await new Promise<void>((resolve) => answers.push(resolve));
+			return null as never;
+		});
+		const writes = ['e', 'c', 'h', 'o'].map((key) => service.write(id, key));
+		await Promise.resolve();
+		expect(sent).toEqual([[0x65]]);
+		for (let i = 0; i < 4; i++) {
+			answers.shift()?.();
+			await new Promise((r) => setTimeout(r, 0));
+		}
+		await Promise.all(writes);
+		expect(sent).toEqual([[0x65], [0x63], [0x68], [0x6f]]);
+	});
+
+	it('sends typed text as UTF-8 bytes and forgets a killed session', async () => {
+		const { bridge, calls } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const a = await service.spawn('module-1', '/', 80, 24);
+		const b = await service.spawn('module-1', '/', 80, 24);
+		const other = await service.spawn('module-2', '/', 80, 24);
+		await service.write(a, 'é\r');
+		expect(calls.at(-1)).toEqual(['write_terminal_cmd', { id: a, data: [0xc3, 0xa9, 13] }]);
+		await service.resize(a, 100, 30);
+		expect(calls.at(-1)).toEqual(['resize_terminal_cmd', { id: a, cols: 100, rows: 30 }]);
+
+		await service.killByModuleInstance('module-1');
+		expect(calls.slice(-2)).toEqual([
+			['kill_terminal_cmd', { id: a }],
+			['kill_terminal_cmd', { id: b }]
+		]);
+		expect(service.sessionIds()).toEqual([other]);
+		const view = { output: vi.fn(), exit: vi.fn() };
+		service.attach(a, view);
+		expect(view.output).not.toHaveBeenCalled();
+	});
+});
