@@ -39,8 +39,9 @@ const folder = Array.from({ length: 5_200 }, (_, i) => {
 	const n = (i * 7919) % 5_200;
 	return entry(n % 50 === 0 ? `dir ${n}` : `file ${n}.txt`, { is_dir: n % 50 === 0, size: (n % 11) * 10, modified: n * 1000 });
 });
-// The same folder as a change event brings it: every entry a new object.
-const relisted = (files: FileEntry[]) => files.map((f) => ({ ...f }));
+// The same folder as a change event brings it: as differences (the unchanged entries the same
+// objects), or whole (every entry a new object).
+const brought = { differences: (files: FileEntry[]) => [...files], whole: (files: FileEntry[]) => files.map((f) => ({ ...f })) };
 
 describe('a listing change while the worker sorts', () => {
 	afterEach(() => {
@@ -48,10 +49,12 @@ describe('a listing change while the worker sorts', () => {
 		HeldWorker.all = [];
 	});
 
-	it.each<[string, SortCriteria[]]>([
-		['name ascending', [{ property: 'name', order: 'asc' }]],
-		['size descending', [{ property: 'size', order: 'desc' }]]
-	])('keeps every row in its sorted place, past the first screen too, until the worker answers (%s)', async (_, criteria) => {
+	it.each<[string, SortCriteria[], keyof typeof brought]>([
+		['name ascending', [{ property: 'name', order: 'asc' }], 'differences'],
+		['name ascending', [{ property: 'name', order: 'asc' }], 'whole'],
+		['size descending', [{ property: 'size', order: 'desc' }], 'differences'],
+		['size descending', [{ property: 'size', order: 'desc' }], 'whole']
+	])('keeps every row in its sorted place, past the first screen too, until the worker answers (%s, listing brought as %s)', async (_, criteria, form) => {
 		vi.stubGlobal('Worker', HeldWorker);
 		const listing = $state({ files: folder });
 		const vm = new ViewManager(paneOn(listing));
@@ -64,7 +67,7 @@ describe('a listing change while the worker sorts', () => {
 		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(folder, criteria, plain)));
 
 		// A few entries go, come and change; the rest are new objects with the same facts.
-		const next = relisted(folder).filter((f) => f.name !== 'file 4321.txt' && f.name !== 'dir 1500');
+		const next = brought[form](folder).filter((f) => f.name !== 'file 4321.txt' && f.name !== 'dir 1500');
 		next.push(entry('file 4321.5.txt', { size: 35, modified: 1 }), entry('aaa new', { is_dir: true }), entry('zzz new.txt', { size: 999 }));
 		next[10] = { ...next[10], size: next[10].size + 5 };
 		listing.files = next;
