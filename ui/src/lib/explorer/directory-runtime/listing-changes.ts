@@ -16,6 +16,20 @@ export interface ColumnsChangePayload {
 	entryColumns: ListingColumns;
 }
 
+/** What turned one listing into the next: its entries gone (or replaced) and the new objects. */
+export interface ListingStep {
+	from: readonly FileEntry[];
+	removed: readonly FileEntry[];
+	added: readonly FileEntry[];
+}
+
+// Listings brought up to date here, each with its step from the listing before; the view
+// carries its order over by these alone instead of comparing every entry.
+const steps = new WeakMap<readonly FileEntry[], ListingStep>();
+
+/** How `files` was made from the listing before it, when it was brought up to date by changes. */
+export const listingStepOf = (files: readonly FileEntry[]): ListingStep | undefined => steps.get(files);
+
 export const isColumnsChange = (payload: object): payload is ColumnsChangePayload =>
 	typeof (payload as ColumnsChangePayload).listingVersion === 'number' && 'entryColumns' in payload;
 
@@ -47,16 +61,22 @@ export class ListingChanges {
 		const upserts = this.#upserts;
 		const placed = new Set<string>();
 		const out: FileEntry[] = [];
+		const gone: FileEntry[] = [];
 		for (const entry of files) {
-			if (removed.has(entry.path)) continue;
+			if (removed.has(entry.path)) {
+				gone.push(entry);
+				continue;
+			}
 			const changed = upserts.get(entry.path);
 			if (changed === undefined) out.push(entry);
 			else {
 				out.push(changed);
+				gone.push(entry);
 				placed.add(entry.path);
 			}
 		}
 		for (const [path, entry] of upserts) if (!placed.has(path)) out.push(entry);
+		steps.set(out, { from: files, removed: gone, added: [...upserts.values()] });
 		return out;
 	}
 }

@@ -184,7 +184,7 @@ function keepSameObjects(
 		const stillListed = new Set(listed);
 		kept = shown.filter((entry) => stillListed.has(entry));
 	}
-	return mergeIn(kept, added, compare);
+	return mergeIn(kept, added, compare).sorted;
 }
 
 // The fields the comparator reads of a listing entry; the pane's other values are keyed by path.
@@ -210,16 +210,21 @@ function keepSameFacts(
 		} else if (++dropped > max) return null;
 	}
 	if (fresh.size > max) return null;
-	return mergeIn(kept, [...fresh.values()], compare);
+	return mergeIn(kept, [...fresh.values()], compare).sorted;
 }
 
-/** `kept` with `added` put in by binary search, each after its equals; in one pass over `kept`. */
-function mergeIn(kept: FileEntry[], added: FileEntry[], compare: (a: FileEntry, b: FileEntry) => number): FileEntry[] {
-	if (added.length === 0) return kept;
+/**
+ * `kept` with `added` put in by binary search, each after its equals, in one pass over `kept`;
+ * `tie` when an entry put in compares equal to the one before it, where a full sort could
+ * order them the other way.
+ */
+function mergeIn(kept: FileEntry[], added: FileEntry[], compare: (a: FileEntry, b: FileEntry) => number): { sorted: FileEntry[]; tie: boolean } {
+	if (added.length === 0) return { sorted: kept, tie: false };
 	added.sort(compare);
 	const out = new Array<FileEntry>(kept.length + added.length);
 	let k = 0;
 	let o = 0;
+	let tie = false;
 	for (const entry of added) {
 		let lo = k;
 		let hi = kept.length;
@@ -229,8 +234,36 @@ function mergeIn(kept: FileEntry[], added: FileEntry[], compare: (a: FileEntry, 
 			else lo = mid + 1;
 		}
 		while (k < lo) out[o++] = kept[k++];
+		if (o > 0 && compare(entry, out[o - 1]) === 0) tie = true;
 		out[o++] = entry;
 	}
 	while (k < kept.length) out[o++] = kept[k++];
-	return out;
+	return { sorted: out, tie };
+}
+
+/**
+ * The shown order carried over one step of the listing (`removed` objects gone, `added` ones
+ * new), without looking at the entries that stayed: `listedCount` is how many folders and files
+ * the new list holds, to check the step accounts for all of them. `exact` when it is the order
+ * a full sort would give, given that `shown` was: no entry put in ties with its neighbour.
+ */
+export function stepShownOrder(
+	shown: readonly FileEntry[],
+	removed: readonly FileEntry[],
+	added: readonly FileEntry[],
+	listedCount: number,
+	compare: (a: FileEntry, b: FileEntry) => number,
+	max = KEPT_ORDER_MAX_CHANGES
+): { sorted: FileEntry[]; exact: boolean } | null {
+	if (removed.length > max || added.length > max) return null;
+	let kept: FileEntry[];
+	if (removed.length === 0) kept = shown.slice();
+	else {
+		const gone = new Set(removed);
+		kept = shown.filter((entry) => !gone.has(entry));
+	}
+	const fresh = added.filter((f) => f.is_dir || f.is_file);
+	if (kept.length + fresh.length !== listedCount) return null;
+	const { sorted, tie } = mergeIn(kept, fresh, compare);
+	return { sorted, exact: !tie };
 }
