@@ -35,7 +35,7 @@ std::string names_of(const std::vector<FileEntry>& entries) {
 
 // The difference applied as a window applies it: removed paths dropped, upserted entries
 // put in place of their path or else appended in order.
-std::vector<FileEntry> apply(const std::vector<FileEntry>& before, const ListingDiff& diff) {
+std::vector<FileEntry> apply_diff(const std::vector<FileEntry>& before, const ListingDiff& diff) {
   std::map<std::string, const FileEntry*> upserts;
   for (const auto& e : diff.upserted) upserts[e.path] = &e;
   std::vector<FileEntry> out;
@@ -85,7 +85,7 @@ TEST(ListingChange, TheDifferenceRebuildsTheNewListingInItsOrderOrThereIsNone) {
     for (const auto& p : diff->removed_paths) removed += p.substr(3);
     EXPECT_EQ(removed, c.removed) << c.before << " -> " << c.after;
     EXPECT_EQ(names_of(diff->upserted), c.upserted) << c.before << " -> " << c.after;
-    EXPECT_EQ(names_of(apply(before, *diff)), c.after);
+    EXPECT_EQ(names_of(apply_diff(before, *diff)), c.after);
   }
 }
 
@@ -98,7 +98,7 @@ TEST(ListingChange, AChangedEntryIsUpsertedInPlace) {
   ASSERT_TRUE(diff);
   EXPECT_TRUE(diff->removed_paths.empty());
   EXPECT_EQ(names_of(diff->upserted), "bc");
-  auto applied = apply(before, *diff);
+  auto applied = apply_diff(before, *diff);
   EXPECT_EQ(applied[1].size, 7u);
   EXPECT_EQ(applied[2].modified, 5);
 }
