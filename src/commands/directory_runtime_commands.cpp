@@ -25,8 +25,9 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App>, DirectoryRuntimeParam runtime,
                                     std::string path, std::optional<std::string> active_workspace_root,
                                     std::optional<bool> force, std::string window, bool columns) {
-  auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path,
-                                                                 std::move(active_workspace_root), force.value_or(false)));
+  const auto form = columns ? directory_runtime::ChangeForm::Columns : directory_runtime::ChangeForm::Entries;
+  auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
+                                                                 force.value_or(false), form));
   if (!columns) return JsonText{QX_TRY(json::to_json(opened))};
   json::Writer w;
   w.begin_object();
@@ -38,6 +39,8 @@ Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App>, Director
   QX_TRY_VOID(json::write_with(w, opened.revision));
   w.key("folderUnavailable");
   w.boolean(opened.folder_unavailable);
+  w.key("listingVersion");
+  w.integer(opened.listing_version);
   w.end_object();
   return JsonText{std::move(w).take()};
 }

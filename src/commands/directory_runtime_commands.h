@@ -35,7 +35,8 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 
 // The calling window takes one reference on the folder with each open, watch_directory_cmd
 // or forced re-open, and gives one back with each release or unwatch. The reply carries the
-// entries in their columns form (as "entryColumns") when the call asked for it.
+// entries in their columns form (as "entryColumns", with the "listingVersion" they are) when
+// the call asked for it; the window is then sent the folder's changes in that form too.
 Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
                                     std::string path, std::optional<std::string> active_workspace_root,
                                     std::optional<bool> force, std::string window, bool columns);

@@ -85,11 +85,13 @@ TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsFormOnlyToACallThatAsk
   EXPECT_EQ(columns.at("entryColumns").at("count"), 2);
   EXPECT_EQ(columns.at("revision"), json({{"filesystemGeneration", 1}}));
   EXPECT_EQ(columns.at("folderUnavailable"), false);
+  EXPECT_GT(columns.at("listingVersion").get<std::uint64_t>(), 0u);
 
   shell::Headers plain;
   plain.add("Accept", "application/json");
   auto entries = json::parse(shown(app_.call("open_directory_cmd", json({{"path", key}}), nullptr, plain)));
   EXPECT_FALSE(entries.contains("entryColumns"));
+  EXPECT_FALSE(entries.contains("listingVersion"));
   EXPECT_EQ(entries.at("entries").size(), 2u);
 }
 
@@ -116,6 +118,25 @@ TEST_F(DirectoryRuntimeCommandsTest, ChangesReachTheOpeningWindowsChannelWhichGi
 
   hub().detach(main_window.get());
   EXPECT_FALSE(directory_runtime::inspect_session(*state_, key));
+}
+
+TEST_F(DirectoryRuntimeCommandsTest, AWindowThatOpenedWithColumnsIsSentChangesInThatForm) {
+  auto main_window = std::make_shared<FrameRecorder>();
+  hub().attach("main", main_window);
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "a.txt") << "";
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+  shell::Headers accept;
+  accept.add("Accept", "application/vnd.quorex.listing-columns+json");
+  auto opened = json::parse(shown(app_.call("open_directory_cmd", json({{"path", key}}), nullptr, accept)));
+
+  std::ofstream(dir.path() / "new.txt") << "";
+  ASSERT_TRUE(main_window->frames().wait_for_count(1, std::chrono::seconds(5)));
+  auto change = main_window->frames().items()[0];
+  EXPECT_EQ(change.at("event"), "directory-change");
+  EXPECT_EQ(change.at("payload").at("changesSince"), opened.at("listingVersion"));
+  EXPECT_EQ(change.at("payload").at("entryColumns").at("names"), "new.txt");
+  EXPECT_FALSE(change.at("payload").contains("entries"));
 }
 
 TEST_F(DirectoryRuntimeCommandsTest, ArgumentFailuresNameTheKey) {

@@ -22,15 +22,19 @@ auto locked(Runtime& runtime, Fn&& fn) -> decltype(fn(std::declval<RuntimeRecord
   return std::move(*outcome);
 }
 
-void take_reference(DirectorySession& session, const std::string& window) {
+void take_reference(DirectorySession& session, const std::string& window, ChangeForm form = ChangeForm::Entries) {
   session.watch_count = saturating_increment(session.watch_count);
   session.references[window] = saturating_increment(session.references[window]);
+  if (form == ChangeForm::Columns) session.columns_windows.insert(window);
 }
 
 void give_back_reference(DirectorySession& session, const std::string& window) {
   auto held = session.references.find(window);
   if (held == session.references.end()) return;
-  if (--held->second == 0) session.references.erase(held);
+  if (--held->second == 0) {
+    session.references.erase(held);
+    session.columns_windows.erase(window);
+  }
   --session.watch_count;
 }
 
@@ -154,7 +158,8 @@ void stop_watching(RuntimeRecord& record, DirectorySession& session, const std::
 
 Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, const std::string& window,
                                                    std::string_view path,
-                                                   std::optional<std::string> active_workspace_root, bool force) {
+                                                   std::optional<std::string> active_workspace_root, bool force,
+                                                   ChangeForm form) {
   Runtime& runtime = *state.runtime;
   const std::string key = normalize_directory_path(path);
 
@@ -171,7 +176,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
       session.loaded = false;
       session.folder_unavailable = false;
     }
-    take_reference(session, window);
+    take_reference(session, window, form);
     Decision d;
     d.generation = session.filesystem_generation;
     d.roots = structured_roots(record.host);
@@ -219,7 +224,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
       const bool refreshed_meanwhile = session.loaded && session.filesystem_generation != decision.generation;
       if (!refreshed_meanwhile) {
         session.entries = outcome ? *outcome : std::vector<FileEntry>{};
-        session.listing_version = saturating_increment(session.listing_version);
+        bump_listing_version(record, session);
         session.folder_unavailable = !outcome;
         session.loaded = true;
       }
@@ -232,13 +237,13 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     auto [found, created] = record.sessions.try_emplace(key);
     DirectorySession& session = found->second;
     // Released while this open waited: the open still holds its reference.
-    if (created) take_reference(session, window);
+    if (created) take_reference(session, window, form);
     session.active_workspace_root = active_workspace_root;
     // Only the read that led writes the listing; a session without any outcome and no read
     // running (it was released and made anew) takes this open's.
     if (!session.loaded && !session.read_in_progress) {
       session.entries = outcome ? *outcome : std::vector<FileEntry>{};
-      session.listing_version = saturating_increment(session.listing_version);
+      bump_listing_version(record, session);
       session.folder_unavailable = !available;
       session.loaded = true;
     }
@@ -259,6 +264,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     }
     result.entries = session.entries;
     result.folder_unavailable = session.folder_unavailable;
+    result.listing_version = session.listing_version;
     return result;
   });
 }
@@ -296,6 +302,7 @@ Status release_window_directories(const DirectoryRuntimeState& state, const std:
       if (held == session.references.end()) continue;
       session.watch_count -= std::min(session.watch_count, held->second);
       session.references.erase(held);
+      session.columns_windows.erase(window);
       keys.push_back(key);
     }
     for (const auto& key : keys) drop_if_unreferenced(record, key);

@@ -42,7 +42,13 @@ struct DirectoryOpenResult {
   std::vector<FileEntry> entries;
   DirectoryListingRevision revision;
   bool folder_unavailable = false;
+  // Which listing `entries` is, for the columns form; not part of the reply's JSON.
+  std::uint64_t listing_version = 0;
 };
+
+// How a window is sent a folder's changes: the payload as "directory-change" gives it, or the
+// columns form, as a difference from the listing it was last sent where that is smaller.
+enum class ChangeForm { Entries, Columns };
 
 // The payload of "directory-change".
 struct DirectoryChangePayload {
@@ -114,10 +120,12 @@ std::string normalize_directory_path(std::string_view path);
 // Opens (or joins) the folder's session for `window`, taking one reference. A folder that
 // cannot be listed within the read limit answers `folder_unavailable` with no entries; a
 // folder that is listed but cannot be watched is answered all the same, and read again by
-// the next open.
+// the next open. `form` sets how `window` is sent the folder's changes for as long as it
+// holds a reference.
 Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& state, const std::string& window,
                                                    std::string_view path,
-                                                   std::optional<std::string> active_workspace_root, bool force);
+                                                   std::optional<std::string> active_workspace_root, bool force,
+                                                   ChangeForm form = ChangeForm::Entries);
 
 // Takes one reference on the folder for `window` and starts watching it on the first use. A
 // folder that cannot be watched fails with "Failed to watch path '<key>': <error>" and keeps

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/post.hpp>
 
+#include "services/directory_runtime/listing_change.h"
 #include "services/directory_runtime/listing_patch.h"
 #include "services/directory_runtime/runtime_record.h"
 
@@ -24,21 +26,38 @@ bool has_kind(const std::vector<FolderWatchEvent>& events, std::initializer_list
   });
 }
 
-// Posts "directory-change" to each window holding the folder and then "fs-change" to every
-// window, as one task; called with the record locked, so emissions keep the order of the
-// refreshes. An emission that cannot be posted is dropped.
-void emit_directory_change(RuntimeRecord& record, const DirectorySession& session, DirectoryChangePayload payload) {
+// Posts "directory-change" to each window holding the folder (in the columns form to those
+// that asked for it, as a difference from `before`, the listing of `base_version`) and then
+// "fs-change" to every window, as one task; called with the record locked, so emissions keep
+// the order of the refreshes. An emission that cannot be posted is dropped.
+void emit_directory_change(RuntimeRecord& record, const DirectorySession& session, DirectoryChangePayload payload,
+                           std::vector<FileEntry> before, std::uint64_t base_version) {
   if (!record.emitter || record.host.events == nullptr) return;
   std::vector<std::string> windows;
-  for (const auto& [label, count] : session.references) windows.push_back(label);
+  std::vector<std::string> columns_windows;
+  for (const auto& [label, count] : session.references) {
+    (session.columns_windows.contains(label) ? columns_windows : windows).push_back(label);
+  }
+  if (columns_windows.empty()) before.clear();
   try {
     boost::asio::post(*record.emitter, [events = record.host.events, windows = std::move(windows),
-                                        payload = std::move(payload)] {
+                                        columns_windows = std::move(columns_windows), payload = std::move(payload),
+                                        before = std::move(before), base_version,
+                                        listing_version = session.listing_version] {
       try {
-        auto change = json::to_json(payload);
         auto path = json::to_json(payload.path);
-        if (!change || !path) return;
-        for (const auto& window : windows) events->emit_to(window, "directory-change", *change);
+        if (!path) return;
+        if (!windows.empty()) {
+          auto change = json::to_json(payload);
+          if (!change) return;
+          for (const auto& window : windows) events->emit_to(window, "directory-change", *change);
+        }
+        if (!columns_windows.empty()) {
+          auto change = write_columns_change(payload, listing_version, base_version == 0 ? nullptr : &before,
+                                             base_version);
+          if (!change) return;
+          for (const auto& window : columns_windows) events->emit_to(window, "directory-change", *change);
+        }
         events->emit_all("fs-change", "{\"path\":" + *path + "}");
       } catch (...) {
         // A failed emission is lost; the next refresh sends the whole listing again.
@@ -55,25 +74,29 @@ void announce_unavailable(RuntimeRecord& record, DirectorySession& session, cons
                           std::vector<FolderWatchEvent> evidence) {
   stop_watching(record, session, key);
   session.entries.clear();
-  session.listing_version = saturating_increment(session.listing_version);
+  bump_listing_version(record, session);
   session.folder_unavailable = true;
   session.loaded = true;
   session.filesystem_generation = saturating_increment(session.filesystem_generation);
   emit_directory_change(record, session,
-                        DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence), {}, true});
+                        DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence), {}, true},
+                        {}, 0);
   mark_root_unavailable(record.host, key);
 }
 
 void store_and_announce(RuntimeRecord& record, DirectorySession& session, const std::string& key,
                         std::vector<FileEntry> listing, std::vector<FolderWatchEvent> evidence) {
-  session.entries = listing;
-  session.listing_version = saturating_increment(session.listing_version);
+  // The listing replaced goes with the change, for the windows sent a difference from it.
+  const std::uint64_t base_version = session.loaded && !session.folder_unavailable ? session.listing_version : 0;
+  std::vector<FileEntry> before = std::exchange(session.entries, listing);
+  bump_listing_version(record, session);
   session.loaded = true;
   session.folder_unavailable = false;
   session.filesystem_generation = saturating_increment(session.filesystem_generation);
   emit_directory_change(record, session,
                         DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence),
-                                               std::move(listing), false});
+                                               std::move(listing), false},
+                        std::move(before), base_version);
   if (structured_roots(record.host).contains(key)) request_root_reconcile(record.host, key);
 }
 

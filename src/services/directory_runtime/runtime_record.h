@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,14 @@ struct DirectorySession {
   Clock::time_point first_pending;
   Clock::time_point last_pending;
   std::uint64_t filesystem_generation = 0;
-  // Raised by every write of `entries`, so that a worker can tell its base was replaced.
+  // Set anew (from the runtime's counter) by every write of `entries`, so that a worker can
+  // tell its base was replaced and a window can tell which listing a change follows.
   std::uint64_t listing_version = 0;
   std::uint64_t watch_count = 0;
   std::map<std::string, std::uint64_t> references;  // window label to its share of watch_count
+  // Windows that opened the folder asking for the columns form: they are sent its changes in
+  // that form, as a difference from the listing last sent where that is smaller.
+  std::set<std::string> columns_windows;
   std::shared_ptr<PendingDirectoryRead> read_in_progress;
   // The session's one worker, while it runs; 0 when none does.
   std::uint64_t worker = 0;
@@ -64,6 +69,9 @@ struct RuntimeRecord {
   // Emissions go through one strand so that they reach the windows in the order posted.
   std::optional<Emitter> emitter;
   std::uint64_t last_worker = 0;
+  // Listing versions are unique across sessions, so a folder released and opened again never
+  // repeats one a window still holds.
+  std::uint64_t last_listing_version = 0;
   bool shut_down = false;
 };
 
@@ -75,6 +83,13 @@ struct Runtime {
 
 inline std::uint64_t saturating_increment(std::uint64_t value) {
   return value == UINT64_MAX ? value : value + 1;
+}
+
+// Gives the session's listing a new version; called with the record locked after every write
+// of its entries.
+inline void bump_listing_version(RuntimeRecord& record, DirectorySession& session) {
+  record.last_listing_version = saturating_increment(record.last_listing_version);
+  session.listing_version = record.last_listing_version;
 }
 
 // The live session of `key`, or none once the runtime shut down.

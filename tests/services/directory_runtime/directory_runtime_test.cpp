@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include <boost/asio/thread_pool.hpp>
@@ -408,6 +409,69 @@ TEST_F(DirectoryRuntimeTest, AChangeReachesOnlyTheWindowsThatHoldTheFolderWhileF
   EXPECT_EQ(second[2].payload, second[3].payload);
   EXPECT_EQ(second[4].event, "fs-change");
   EXPECT_EQ(second[4].window, "");
+}
+
+TEST_F(DirectoryRuntimeTest, AWindowThatAskedForColumnsGetsTheDifferenceWhileOthersKeepTheWholePayload) {
+  testing::TempDir dir;
+  write_file(dir.path() / "a.txt");
+  write_file(dir.path() / "b.txt");
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+  open(dir.path(), false, "main");
+  auto columns = open_directory_session(*state_, "columns", key, std::nullopt, false, ChangeForm::Columns);
+  ASSERT_TRUE(columns);
+  EXPECT_GT(columns->listing_version, 0u);
+
+  write_file(dir.path() / "c.txt");
+  ASSERT_TRUE(sink_.wait_for_count(3, 5s));
+  std::map<std::string, std::string> texts;
+  for (const auto& line : sink_.events()) {
+    if (line.find(" directory-change ") == std::string::npos) continue;
+    texts[line.substr(0, line.find(':'))] = line.substr(line.find(" directory-change ") + 18);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+
+  // The whole payload, in the order of its fields, for the window that did not ask.
+  const json whole = json::parse(texts.at("main"));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : whole.items()) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"entries", "evidence", "folderUnavailable", "path", "revision"}));
+  EXPECT_EQ(texts.at("main").rfind("{\"path\":", 0), 0u);
+  EXPECT_LT(texts.at("main").find("\"revision\":"), texts.at("main").find("\"evidence\":"));
+  EXPECT_LT(texts.at("main").find("\"evidence\":"), texts.at("main").find("\"entries\":"));
+  EXPECT_EQ(whole.at("entries").size(), 3u);
+
+  // Only the new entry, after the listing that window was given.
+  const json diff = json::parse(texts.at("columns"));
+  EXPECT_EQ(texts.at("columns").rfind("{\"path\":", 0), 0u);
+  EXPECT_EQ(diff.at("path"), key);
+  EXPECT_EQ(diff.at("revision"), whole.at("revision"));
+  EXPECT_EQ(diff.at("evidence"), whole.at("evidence"));
+  EXPECT_EQ(diff.at("changesSince"), columns->listing_version);
+  EXPECT_GT(diff.at("listingVersion").get<std::uint64_t>(), columns->listing_version);
+  EXPECT_EQ(diff.at("removedPaths"), json::array());
+  EXPECT_EQ(diff.at("entryColumns").at("names"), "c.txt");
+
+  // A removal follows the previous change's listing.
+  std::filesystem::remove(dir.path() / "a.txt");
+  auto removed = wait_for_change([](const json& p) { return p.contains("removedPaths") && !p.at("removedPaths").empty(); });
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->at("changesSince"), diff.at("listingVersion"));
+  EXPECT_EQ(removed->at("removedPaths"), json::array({key + "/a.txt"}));
+  EXPECT_EQ(removed->at("entryColumns").at("count"), 0);
+}
+
+TEST_F(DirectoryRuntimeTest, AFolderOpenedAgainNeverRepeatsAListingVersion) {
+  testing::TempDir dir;
+  testing::TempDir other;
+  const std::string key = std::filesystem::canonical(dir.path()).string();
+  auto first = open(dir.path());
+  auto elsewhere = open(other.path());
+  ASSERT_TRUE(release_window_directories(*state_, "main"));
+  ASSERT_FALSE(inspect_session(*state_, key));
+  auto again = open(dir.path());
+  EXPECT_NE(first.listing_version, elsewhere.listing_version);
+  EXPECT_GT(again.listing_version, std::max(first.listing_version, elsewhere.listing_version));
 }
 
 TEST_F(DirectoryRuntimeTest, WatchThenReleaseKeepsTheSessionUntilTheLastReference) {

@@ -2,6 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import { foldColumnsChanges, isColumnsChange, type ColumnsChangePayload } from './listing-changes';
 import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
@@ -16,6 +17,8 @@ export interface DirectoryOpenResult {
 	entries: FileEntry[];
 	revision: DirectoryListingRevision;
 	folderUnavailable: boolean;
+	/** Which of the core's listings the entries are; only the columns form tells it. */
+	listingVersion?: number;
 }
 
 export interface DirectoryChangePayload extends DirectoryOpenResult {
@@ -46,7 +49,10 @@ export interface HostEventFrame<T> {
 	payload(): T;
 }
 
-/** Changes to one folder are applied at most this often; the newest wins and older ones are never parsed. */
+/**
+ * Changes to one folder are applied at most this often: the newest whole listing wins and older
+ * frames are never parsed; differences after it are folded into one pass.
+ */
 export const CHANGE_APPLY_INTERVAL_MS = 250;
 
 export interface HostBridge {
@@ -78,6 +84,12 @@ export class PathBucket {
 	pendingLoad: Promise<void> | null = null;
 	/** Counts listings applied, so an open reply can tell that a newer one came while it ran. */
 	applied = 0;
+	/** The core's version of `files`, when it told it; the changes it sends name the one they follow. */
+	listingVersion: number | null = null;
+	/** Opens of this folder awaiting their reply; changes wait for them. */
+	opensInFlight = 0;
+	/** Set while the listing is read again after a change that followed a listing never shown. */
+	recovering = false;
 
 	constructor(readonly path: string) {}
 }
@@ -99,6 +111,28 @@ function openResultOf(reply: DirectoryOpenReply): DirectoryOpenResult {
 	return { ...rest, entries: expandListingColumns(reply.path, entryColumns) };
 }
 
+/** A change as the core sends it: the whole listing's entries, or the columns form. */
+type ChangePayload = DirectoryChangePayload | ColumnsChangePayload;
+
+const isWholeListing = (payload: ChangePayload) => !isColumnsChange(payload) || payload.changesSince === undefined;
+
+/** The payloads from the newest whole listing on, oldest first; frames before it are never parsed. */
+function fromNewestListing(frames: readonly HostEventFrame<ChangePayload>[]): ChangePayload[] {
+	const out: ChangePayload[] = [];
+	for (let i = frames.length - 1; i >= 0; i--) {
+		let payload: ChangePayload;
+		try {
+			payload = frames[i].payload();
+		} catch {
+			continue;
+		}
+		if (!payload || typeof payload.path !== 'string') continue;
+		out.push(payload);
+		if (isWholeListing(payload)) break;
+	}
+	return out.reverse();
+}
+
 const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
 
@@ -115,7 +149,7 @@ export class DirectoryRuntimeHost {
 	#stopReconnected: (() => void) | null = null;
 	#bridge: HostBridge;
 	/** Per folder of the core's events: the newest change not yet applied, and when one last was. */
-	#pendingChanges = new Map<string, { frame: HostEventFrame<DirectoryChangePayload>; timer: ReturnType<typeof setTimeout> }>();
+	#pendingChanges = new Map<string, { frames: HostEventFrame<ChangePayload>[]; timer: ReturnType<typeof setTimeout> | null }>();
 	#lastChangeApplied = new Map<string, number>();
 
 	constructor(bridge: HostBridge) {
@@ -266,7 +300,7 @@ export class DirectoryRuntimeHost {
 		this.#registering = null;
 		this.#stopReconnected?.();
 		this.#stopReconnected = null;
-		for (const { timer } of this.#pendingChanges.values()) clearTimeout(timer);
+		for (const { timer } of this.#pendingChanges.values()) if (timer) clearTimeout(timer);
 		this.#pendingChanges.clear();
 	}
 
@@ -348,9 +382,20 @@ export class DirectoryRuntimeHost {
 	/** Opens the folder in the core; `superseded` when a newer listing was applied while the open ran. */
 	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: DirectoryOpenResult; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
-		const result = openResultOf(
-			await this.#bridge.invoke<DirectoryOpenReply>('open_directory_cmd', { path: bucket.path, activeWorkspaceRoot, force }, { accept: LISTING_COLUMNS_TYPE })
-		);
+		bucket.opensInFlight++;
+		let reply: DirectoryOpenReply;
+		try {
+			reply = await this.#bridge.invoke<DirectoryOpenReply>(
+				'open_directory_cmd',
+				{ path: bucket.path, activeWorkspaceRoot, force },
+				{ accept: LISTING_COLUMNS_TYPE }
+			);
+		} finally {
+			bucket.opensInFlight--;
+			// Changes held for the reply go once the caller has applied it.
+			this.#resumeChanges(bucket);
+		}
+		const result = openResultOf(reply);
 		if (this.#buckets.get(bucket.path) === bucket) {
 			bucket.opens++;
 			this.#alias(bucket, result.path);
@@ -361,8 +406,11 @@ export class DirectoryRuntimeHost {
 		// Change events and replies travel apart: a reply read before a change that has been
 		// applied since would take the changed entries away again. The same generation is a fresh read.
 		const shown = bucket.revision?.filesystemGeneration ?? 0;
-		const superseded = bucket.applied !== appliedBefore && (result.revision?.filesystemGeneration ?? 0) < shown;
-		return { result, superseded };
+		const older =
+			result.listingVersion !== undefined && bucket.listingVersion !== null
+				? result.listingVersion < bucket.listingVersion
+				: (result.revision?.filesystemGeneration ?? 0) < shown;
+		return { result, superseded: bucket.applied !== appliedBefore && older };
 	}
 
 	#releaseAll(bucket: PathBucket) {
@@ -411,6 +459,7 @@ export class DirectoryRuntimeHost {
 
 	#apply(bucket: PathBucket, result: DirectoryOpenResult) {
 		bucket.files = result.entries ?? [];
+		bucket.listingVersion = result.listingVersion ?? null;
 		bucket.revision = result.revision ?? null;
 		bucket.folderUnavailable = !!result.folderUnavailable;
 		bucket.loaded = true;
@@ -439,8 +488,8 @@ export class DirectoryRuntimeHost {
 		if (!this.#registering) {
 			const bridge = this.#bridge;
 			const listening = bridge.listenFrames
-				? bridge.listenFrames<DirectoryChangePayload>('directory-change', (frame) => this.#onChangeFrame(frame))
-				: bridge.listen<DirectoryChangePayload>('directory-change', (payload) => this.#onChange(payload));
+				? bridge.listenFrames<ChangePayload>('directory-change', (frame) => this.#onChangeFrame(frame))
+				: bridge.listen<ChangePayload>('directory-change', (payload) => this.#onChange(payload));
 			this.#registering = listening
 				.then((unlisten) => {
 					this.#unlisten = unlisten;
@@ -454,7 +503,7 @@ export class DirectoryRuntimeHost {
 
 	// A frame for a folder no pane here shows is dropped unread; the rest wait for their folder's
 	// next turn, so a folder changing many times a second is parsed and shown a few times.
-	#onChangeFrame(frame: HostEventFrame<DirectoryChangePayload>) {
+	#onChangeFrame(frame: HostEventFrame<ChangePayload>) {
 		const path = frame.leadingString('path');
 		if (path === undefined) {
 			this.#onChange(frame.payload());
@@ -462,19 +511,39 @@ export class DirectoryRuntimeHost {
 		}
 		if (!this.#holdsEventPath(path)) return;
 		const pending = this.#pendingChanges.get(path);
-		if (pending) {
-			pending.frame = frame;
-			return;
-		}
+		if (pending) pending.frames.push(frame);
+		else this.#pendingChanges.set(path, { frames: [frame], timer: null });
+		this.#scheduleChanges(path);
+	}
+
+	#onChange(payload: ChangePayload) {
+		if (!payload || typeof payload.path !== 'string') return;
+		for (const bucket of this.#bucketsOfEvent(payload.path)) this.#applyChanges(bucket, [payload]);
+	}
+
+	#scheduleChanges(path: string) {
+		const pending = this.#pendingChanges.get(path);
+		if (!pending || pending.timer) return;
 		const wait = Math.max(0, (this.#lastChangeApplied.get(path) ?? -Infinity) + CHANGE_APPLY_INTERVAL_MS - Date.now());
-		const timer = setTimeout(() => {
-			const newest = this.#pendingChanges.get(path);
-			this.#pendingChanges.delete(path);
-			if (!newest) return;
-			this.#lastChangeApplied.set(path, Date.now());
-			this.#onChange(newest.frame.payload());
-		}, wait);
-		this.#pendingChanges.set(path, { frame, timer });
+		pending.timer = setTimeout(() => this.#flushChanges(path), wait);
+	}
+
+	#flushChanges(path: string) {
+		const pending = this.#pendingChanges.get(path);
+		if (!pending) return;
+		pending.timer = null;
+		const buckets = this.#bucketsOfEvent(path);
+		// An open under way answers a listing the changes may follow: they wait for it.
+		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering)) return;
+		this.#pendingChanges.delete(path);
+		if (buckets.length === 0) return;
+		this.#lastChangeApplied.set(path, Date.now());
+		const payloads = fromNewestListing(pending.frames);
+		for (const bucket of buckets) this.#applyChanges(bucket, payloads);
+	}
+
+	#resumeChanges(bucket: PathBucket) {
+		for (const path of [bucket.path, bucket.sessionKey]) if (path !== null && this.#pendingChanges.has(path)) this.#scheduleChanges(path);
 	}
 
 	#holdsEventPath(path: string): boolean {
@@ -484,15 +553,54 @@ export class DirectoryRuntimeHost {
 		return false;
 	}
 
-	#onChange(payload: DirectoryChangePayload) {
-		if (!payload || typeof payload.path !== 'string') return;
-		// The core keys events by the folder's canonical path; a listing opened under another form follows it.
-		const keys = new Set<string>([payload.path, ...(this.#aliases.get(payload.path) ?? [])]);
-		for (const key of keys) {
+	// The core keys events by the folder's canonical path; a listing opened under another form follows it.
+	#bucketsOfEvent(path: string): PathBucket[] {
+		const found: PathBucket[] = [];
+		for (const key of new Set<string>([path, ...(this.#aliases.get(path) ?? [])])) {
 			const bucket = this.#buckets.get(key);
 			if (!bucket || bucket.boundPaneIds.size === 0) continue;
-			if (key !== payload.path && bucket.sessionKey !== payload.path) continue;
-			this.#apply(bucket, payload);
+			if (key !== path && bucket.sessionKey !== path) continue;
+			found.push(bucket);
+		}
+		return found;
+	}
+
+	/** Applies changes, oldest first; only the first may be a whole listing in the entries' form. */
+	#applyChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
+		let rest = payloads;
+		const first = payloads[0];
+		if (first && !isColumnsChange(first)) {
+			this.#apply(bucket, first);
+			rest = payloads.slice(1);
+		}
+		if (rest.length === 0) return;
+		const folded = foldColumnsChanges(bucket.files, bucket.listingVersion, rest as ColumnsChangePayload[]);
+		if (folded.last && folded.files) {
+			this.#apply(bucket, {
+				path: bucket.path,
+				entries: folded.files,
+				revision: folded.last.revision,
+				folderUnavailable: folded.last.folderUnavailable,
+				listingVersion: folded.version ?? undefined
+			});
+		}
+		if (folded.gap) void this.#recover(bucket);
+	}
+
+	// A change followed a listing this window never had (a read it missed, or one made by another
+	// window's forced open): the folder's current listing is asked for again.
+	async #recover(bucket: PathBucket) {
+		if (bucket.recovering) return;
+		bucket.recovering = true;
+		try {
+			const lead = [...bucket.boundPaneIds].map((id) => this.#panes.get(id)).find((p) => !!p);
+			const { result, superseded } = await this.#open(bucket, lead?.workspaceRoot() ?? null, false);
+			if (this.#buckets.get(bucket.path) === bucket && !superseded) this.#apply(bucket, result);
+		} catch {
+			// The next change asks again.
+		} finally {
+			bucket.recovering = false;
+			this.#resumeChanges(bucket);
 		}
 	}
 

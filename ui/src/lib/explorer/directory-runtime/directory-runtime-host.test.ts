@@ -10,7 +10,8 @@ import {
 	type HostEventFrame,
 	type HostPane
 } from './directory-runtime-host.svelte';
-import { LISTING_COLUMNS_TYPE } from './listing-encoding';
+import type { ColumnsChangePayload } from './listing-changes';
+import { LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
 
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -271,6 +272,71 @@ describe('DirectoryRuntimeHost', () => {
 			await vi.advanceTimersByTimeAsync(10);
 			expect(names()).toEqual(['a', 'b', 'c7']);
 			expect(parsed).toEqual(['/t@2', '/t@7']);
+			host.destroy();
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+	it('applies the differences it is sent in order, and reads the folder again, once, after one that follows a listing it never had', async () => {
+		vi.useFakeTimers();
+		try {
+			const columnsOf = (names: string[]): ListingColumns => ({
+				count: names.length,
+				names: names.join('/'),
+				flags: names.map(() => 1),
+				size: names.map(() => 0),
+				created: names.map(() => null),
+				modified: names.map(() => null),
+				paths: [],
+				symlinkTargets: [],
+				exif: []
+			});
+			const reply = (names: string[], version: number) =>
+				({ path: '/t', entryColumns: columnsOf(names), revision: { filesystemGeneration: version }, folderUnavailable: false, listingVersion: version }) as never;
+			const held = heldReplies();
+			let opens = 0;
+			const core = fakeCore((args) => (++opens === 1 ? reply(['a', 'b'], 10) : held.answer(args)));
+			let onFrame: ((f: HostEventFrame<unknown>) => void) | null = null;
+			const frame = (since: number, version: number, removed: string[], added: string[]): HostEventFrame<unknown> => {
+				const payload: ColumnsChangePayload = {
+					path: '/t',
+					revision: { filesystemGeneration: version },
+					folderUnavailable: false,
+					listingVersion: version,
+					changesSince: since,
+					removedPaths: removed.map((n) => `/t/${n}`),
+					entryColumns: columnsOf(added)
+				};
+				return { leadingString: (key) => (key === 'path' ? '/t' : undefined), payload: () => payload };
+			};
+			const bridge = { ...core.bridge, listenFrames: (async (_e: string, h: typeof onFrame) => ((onFrame = h), () => {})) as never };
+			const host = new DirectoryRuntimeHost(bridge);
+			const p = pane('p1');
+			await host.loadForPane(p, '/t', 'tab1');
+			const bucket = host.getBucket('/t')!;
+			const b = bucket.files[1];
+
+			onFrame!(frame(10, 11, [], ['c']));
+			onFrame!(frame(11, 12, ['a'], []));
+			await vi.advanceTimersByTimeAsync(0);
+			expect(names(bucket.files)).toEqual(['b', 'c']);
+			expect(bucket.files[0]).toBe(b);
+			expect(p.seen.at(-1)!.files).toBe(bucket.files);
+
+			// A change after a listing this window never had: the folder is opened again, and the
+			// changes that come meanwhile wait for its reply instead of opening it once more.
+			onFrame!(frame(20, 21, [], ['z']));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS);
+			expect(core.count('open_directory_cmd')).toBe(2);
+			expect(core.calls.at(-1)!.args).toMatchObject({ path: '/t', force: false });
+			onFrame!(frame(21, 22, [], ['w']));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS * 2);
+			expect(names(bucket.files)).toEqual(['b', 'c']);
+			held.waiting.shift()!.reply(reply(['b', 'c', 'z'], 21));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS);
+			expect(names(bucket.files)).toEqual(['b', 'c', 'z', 'w']);
+			expect(bucket.listingVersion).toBe(22);
+			expect(core.count('open_directory_cmd')).toBe(2);
 			host.destroy();
 		} finally {
 			vi.useRealTimers();

@@ -2,6 +2,7 @@
 import { SvelteMap } from 'svelte/reactivity';
 import TinyQueue from 'tinyqueue';
 import { getExtension } from 'brenmoor-ui';
+import { listingStepOf } from '../directory-runtime/listing-changes';
 import { isParentEntry, type FileEntry } from '../file-entry';
 
 export type MetadataExtractionLane = 'native' | 'external';
@@ -152,17 +153,32 @@ export class MetadataValueCache {
 	}
 
 	pruneToListing(files: readonly FileEntry[]): void {
-		this.#listing = files;
-		this.#allowedPaths = null;
-		if (this.#snapshots.size > 0 || this.#jobs.size > 0) {
-			const allowed = this.#allowed!;
-			for (const path of [...this.#snapshots.keys()]) if (!allowed.has(path)) this.#evict(path, 'listing-prune');
-			for (const job of [...this.#jobs.values()]) {
-				if (job.state === 'queued' && !allowed.has(job.file.path)) this.#cancel(job, 'listing-prune');
+		// A listing brought up to date from the one held changes only the paths its step names.
+		const step = listingStepOf(files);
+		const kept = this.#allowedPaths;
+		if (step && kept && step.from === this.#listing) {
+			this.#listing = files;
+			for (const entry of step.removed) kept.delete(entry.path);
+			for (const entry of step.added) kept.add(entry.path);
+			for (const entry of step.removed) if (!kept.has(entry.path) && this.#snapshots.has(entry.path)) this.#evict(entry.path, 'listing-prune');
+			this.#cancelQueuedOutside(kept);
+		} else {
+			this.#listing = files;
+			this.#allowedPaths = null;
+			if (this.#snapshots.size > 0 || this.#jobs.size > 0) {
+				const allowed = this.#allowed!;
+				for (const path of [...this.#snapshots.keys()]) if (!allowed.has(path)) this.#evict(path, 'listing-prune');
+				this.#cancelQueuedOutside(allowed);
 			}
 		}
 		this.#publishQueue();
 		this.#pump();
+	}
+
+	#cancelQueuedOutside(allowed: ReadonlySet<string>) {
+		for (const job of [...this.#jobs.values()]) {
+			if (job.state === 'queued' && !allowed.has(job.file.path)) this.#cancel(job, 'listing-prune');
+		}
 	}
 
 	get #allowed(): Set<string> | null {

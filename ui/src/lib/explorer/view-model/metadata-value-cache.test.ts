@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { MetadataValueCache, thumbnailCaptionColumns, thumbnailCaptionSlotCount, type MetadataExtractor } from './metadata-value-cache.svelte';
 import { entry } from './test-entries';
 import type { FileEntry } from '../file-entry';
+import { ListingChanges } from '../directory-runtime/listing-changes';
 
 /** An extractor whose calls finish only when the test says so. */
 function manualExtractor() {
@@ -58,6 +59,25 @@ describe('MetadataValueCache', () => {
 		cache.pruneToListing([a, b]);
 		cache.request('y', a, 'visible');
 		expect(calls.map((c) => c.file.name)).toEqual(['b.jpg', 'a.jpg']);
+	});
+
+	it('a listing brought up to date by changes evicts the paths gone and admits the new ones', async () => {
+		const { extractor, calls } = manualExtractor();
+		const cache = new MetadataValueCache(extractor);
+		const [a, b, c] = [entry('a.jpg'), entry('b.jpg'), entry('c.jpg')];
+		const listing = [a, b];
+		cache.pruneToListing(listing);
+		cache.request('x', a, 'visible');
+		cache.request('x', b, 'visible');
+		calls.forEach((call) => call.resolve({}));
+		await settle();
+		const changes = new ListingChanges();
+		changes.add(['/t/b.jpg'], [c]);
+		cache.pruneToListing(changes.applyTo(listing));
+		expect([a, b].map((f) => cache.getStatus(f))).toEqual(['ready', 'idle']);
+		cache.request('x', c, 'visible');
+		cache.request('x', b, 'visible');
+		expect(calls.map((call) => call.file.name)).toEqual(['a.jpg', 'b.jpg', 'c.jpg']);
 	});
 
 	it('runs one external and up to four native extractions at a time', () => {

@@ -145,14 +145,12 @@ export function provisionalOrder(
 /** How many entries may differ for a new listing to keep the shown order while its sort runs. */
 export const KEPT_ORDER_MAX_CHANGES = 256;
 
-// The fields the comparator reads of a listing entry; the pane's other values are keyed by path.
-const sameFacts = (a: FileEntry, b: FileEntry) =>
-	a.name === b.name && a.is_dir === b.is_dir && a.is_file === b.is_file && a.size === b.size && a.modified === b.modified && a.created === b.created;
-
 /**
  * The shown order carried over to a new listing of the same folder: entries gone or changed drop
  * out, new and changed ones go in by binary search with `compare`. Null when more than `max`
- * entries differ, so a listing of another folder gets its own provisional order.
+ * entries differ, so a listing of another folder gets its own provisional order. Entries are
+ * matched as the same objects, which a listing brought up to date keeps where nothing changed,
+ * or else by path and the facts the comparator reads. Linear in the listing's length.
  */
 export function keepShownOrder(
 	shown: readonly FileEntry[],
@@ -162,6 +160,43 @@ export function keepShownOrder(
 ): FileEntry[] | null {
 	const listed = files.filter((f) => f.is_dir || f.is_file);
 	if (Math.abs(listed.length - shown.length) > max) return null;
+	return keepSameObjects(shown, listed, compare, max) ?? keepSameFacts(shown, listed, compare, max);
+}
+
+function keepSameObjects(
+	shown: readonly FileEntry[],
+	listed: readonly FileEntry[],
+	compare: (a: FileEntry, b: FileEntry) => number,
+	max: number
+): FileEntry[] | null {
+	const wasShown = new Set(shown);
+	const added: FileEntry[] = [];
+	for (const entry of listed) {
+		if (wasShown.has(entry)) continue;
+		if (added.length === max) return null;
+		added.push(entry);
+	}
+	const dropped = shown.length - (listed.length - added.length);
+	if (dropped > max) return null;
+	let kept: FileEntry[];
+	if (dropped === 0) kept = shown.slice();
+	else {
+		const stillListed = new Set(listed);
+		kept = shown.filter((entry) => stillListed.has(entry));
+	}
+	return mergeIn(kept, added, compare).sorted;
+}
+
+// The fields the comparator reads of a listing entry; the pane's other values are keyed by path.
+const sameFacts = (a: FileEntry, b: FileEntry) =>
+	a.name === b.name && a.is_dir === b.is_dir && a.is_file === b.is_file && a.size === b.size && a.modified === b.modified && a.created === b.created;
+
+function keepSameFacts(
+	shown: readonly FileEntry[],
+	listed: readonly FileEntry[],
+	compare: (a: FileEntry, b: FileEntry) => number,
+	max: number
+): FileEntry[] | null {
 	const fresh = new Map<string, FileEntry>();
 	for (const f of listed) fresh.set(f.path, f);
 	if (fresh.size !== listed.length) return null;
@@ -175,15 +210,60 @@ export function keepShownOrder(
 		} else if (++dropped > max) return null;
 	}
 	if (fresh.size > max) return null;
-	for (const entry of fresh.values()) {
-		let lo = 0;
+	return mergeIn(kept, [...fresh.values()], compare).sorted;
+}
+
+/**
+ * `kept` with `added` put in by binary search, each after its equals, in one pass over `kept`;
+ * `tie` when an entry put in compares equal to the one before it, where a full sort could
+ * order them the other way.
+ */
+function mergeIn(kept: FileEntry[], added: FileEntry[], compare: (a: FileEntry, b: FileEntry) => number): { sorted: FileEntry[]; tie: boolean } {
+	if (added.length === 0) return { sorted: kept, tie: false };
+	added.sort(compare);
+	const out = new Array<FileEntry>(kept.length + added.length);
+	let k = 0;
+	let o = 0;
+	let tie = false;
+	for (const entry of added) {
+		let lo = k;
 		let hi = kept.length;
 		while (lo < hi) {
 			const mid = (lo + hi) >> 1;
 			if (compare(entry, kept[mid]) < 0) hi = mid;
 			else lo = mid + 1;
 		}
-		kept.splice(lo, 0, entry);
+		while (k < lo) out[o++] = kept[k++];
+		if (o > 0 && compare(entry, out[o - 1]) === 0) tie = true;
+		out[o++] = entry;
 	}
-	return kept;
+	while (k < kept.length) out[o++] = kept[k++];
+	return { sorted: out, tie };
+}
+
+/**
+ * The shown order carried over one step of the listing (`removed` objects gone, `added` ones
+ * new), without looking at the entries that stayed: `listedCount` is how many folders and files
+ * the new list holds, to check the step accounts for all of them. `exact` when it is the order
+ * a full sort would give, given that `shown` was: no entry put in ties with its neighbour.
+ */
+export function stepShownOrder(
+	shown: readonly FileEntry[],
+	removed: readonly FileEntry[],
+	added: readonly FileEntry[],
+	listedCount: number,
+	compare: (a: FileEntry, b: FileEntry) => number,
+	max = KEPT_ORDER_MAX_CHANGES
+): { sorted: FileEntry[]; exact: boolean } | null {
+	if (removed.length > max || added.length > max) return null;
+	let kept: FileEntry[];
+	if (removed.length === 0) kept = shown.slice();
+	else {
+		const gone = new Set(removed);
+		kept = shown.filter((entry) => !gone.has(entry));
+	}
+	const fresh = added.filter((f) => f.is_dir || f.is_file);
+	if (kept.length + fresh.length !== listedCount) return null;
+	const { sorted, tie } = mergeIn(kept, fresh, compare);
+	return { sorted, exact: !tie };
 }

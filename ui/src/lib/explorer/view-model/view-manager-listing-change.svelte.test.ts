@@ -1,6 +1,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
+import { ListingChanges } from '../directory-runtime/listing-changes';
 import { SortJobRunner, type SortJob } from './sort-job';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { afterFirstPaint, entry, quietPane } from './test-entries';
@@ -39,8 +40,9 @@ const folder = Array.from({ length: 5_200 }, (_, i) => {
 	const n = (i * 7919) % 5_200;
 	return entry(n % 50 === 0 ? `dir ${n}` : `file ${n}.txt`, { is_dir: n % 50 === 0, size: (n % 11) * 10, modified: n * 1000 });
 });
-// The same folder as a change event brings it: every entry a new object.
-const relisted = (files: FileEntry[]) => files.map((f) => ({ ...f }));
+// The same folder as a change event brings it: as differences (the unchanged entries the same
+// objects), or whole (every entry a new object).
+const brought = { differences: (files: FileEntry[]) => [...files], whole: (files: FileEntry[]) => files.map((f) => ({ ...f })) };
 
 describe('a listing change while the worker sorts', () => {
 	afterEach(() => {
@@ -48,10 +50,12 @@ describe('a listing change while the worker sorts', () => {
 		HeldWorker.all = [];
 	});
 
-	it.each<[string, SortCriteria[]]>([
-		['name ascending', [{ property: 'name', order: 'asc' }]],
-		['size descending', [{ property: 'size', order: 'desc' }]]
-	])('keeps every row in its sorted place, past the first screen too, until the worker answers (%s)', async (_, criteria) => {
+	it.each<[string, keyof typeof brought, SortCriteria[]]>([
+		['name ascending', 'differences', [{ property: 'name', order: 'asc' }]],
+		['name ascending', 'whole', [{ property: 'name', order: 'asc' }]],
+		['size descending', 'differences', [{ property: 'size', order: 'desc' }]],
+		['size descending', 'whole', [{ property: 'size', order: 'desc' }]]
+	])('keeps every row in its sorted place, past the first screen too, until the worker answers (%s, listing brought as %s)', async (_, form, criteria) => {
 		vi.stubGlobal('Worker', HeldWorker);
 		const listing = $state({ files: folder });
 		const vm = new ViewManager(paneOn(listing));
@@ -64,7 +68,7 @@ describe('a listing change while the worker sorts', () => {
 		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(folder, criteria, plain)));
 
 		// A few entries go, come and change; the rest are new objects with the same facts.
-		const next = relisted(folder).filter((f) => f.name !== 'file 4321.txt' && f.name !== 'dir 1500');
+		const next = brought[form](folder).filter((f) => f.name !== 'file 4321.txt' && f.name !== 'dir 1500');
 		next.push(entry('file 4321.5.txt', { size: 35, modified: 1 }), entry('aaa new', { is_dir: true }), entry('zzz new.txt', { size: 999 }));
 		next[10] = { ...next[10], size: next[10].size + 5 };
 		listing.files = next;
@@ -77,6 +81,42 @@ describe('a listing change while the worker sorts', () => {
 		worker.answer();
 		await settle();
 		expect(paths(vm.sortedFiles)).toEqual(expected);
+		vm.destroy();
+	}, 30_000);
+
+	it.each<[string, SortCriteria[], FileEntry[], boolean]>([
+		[
+			'puts a few changes in their sorted place without asking the worker',
+			[{ property: 'size', order: 'desc' }],
+			[entry('file 4321.5.txt', { size: 30 }), entry('aaa new', { is_dir: true }), entry('zzz new.txt', { size: 999 })],
+			false
+		],
+		// The same name in another Unicode form: the collator calls them equal, and a full sort could
+		// place them the other way.
+		['asks the worker when a change ties with its neighbour', [{ property: 'name', order: 'asc' }], [entry('cafe\u0301.txt')], true]
+	])('a listing brought up to date by changes %s', async (_, criteria, added, asksWorker) => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const base = [...folder, entry('caf\u00e9.txt')];
+		// Held raw, as the pane holds a listing: its entries are the objects the host made.
+		let files = $state.raw(base);
+		const vm = new ViewManager(quietPane(() => files));
+		vm.sort.criteria = criteria;
+		void vm.sortedFiles;
+		await settle();
+		const worker = HeldWorker.all.at(-1)!;
+		worker.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(base, criteria, plain)));
+
+		// As the directory runtime host brings it: the unchanged entries stay the same objects.
+		const changes = new ListingChanges();
+		changes.add(['/t/dir 1500', '/t/file 4321.txt'], [{ ...base[10], size: base[10].size + 5 }, ...added]);
+		const next = changes.applyTo(base);
+		files = next;
+		flushSync();
+		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(next, criteria, plain)));
+		await settle();
+		expect(worker.inbox.length).toBe(asksWorker ? 1 : 0);
 		vm.destroy();
 	}, 30_000);
 });

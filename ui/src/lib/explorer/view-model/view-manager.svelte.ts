@@ -8,7 +8,8 @@ import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
-import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder } from './sort-worker-client';
+import { listingStepOf } from '../directory-runtime/listing-changes';
+import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
@@ -142,7 +143,28 @@ const sameOrdering = (a: SortRequest, b: SortRequest) =>
 	a.criteria.length === b.criteria.length &&
 	a.criteria.every((c, i) => c.property === b.criteria[i].property && c.order === b.criteria[i].order);
 
+/** The visible entries and what they were chosen from. */
+interface Listed {
+	source: FileEntry[];
+	parent: FileEntry | null;
+	/** The listing filtered, and the test it passed. */
+	listing: readonly FileEntry[];
+	predicate: (entry: FileEntry) => boolean;
+	/**
+	 * What the test depends on when the filter has no conditions (and no search is shown), so
+	 * an entry that stayed in the listing keeps its place in or out of the source; null otherwise.
+	 */
+	plainFilter: { showHidden: boolean; showFiles: boolean; globs: unknown } | null;
+}
+
+const samePlainFilter = (a: Listed['plainFilter'], b: Listed['plainFilter']) =>
+	a !== null && b !== null && a.showHidden === b.showHidden && a.showFiles === b.showFiles && a.globs === b.globs;
+
+// Criteria the comparator and the worker read from the listing alone.
+const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
+
 interface SortRequest {
+	listed: Listed;
 	source: FileEntry[];
 	criteria: SortCriteria[];
 	context: SortContext;
@@ -234,7 +256,7 @@ export class ViewManager {
 	});
 
 	// The visible entries, apart from the criteria, so a new sort order does not filter again.
-	#listed: { source: FileEntry[]; parent: FileEntry | null } = $derived.by(() => this.#visibleEntries());
+	#listed: Listed = $derived.by(() => this.#visibleEntries());
 	// What is to be sorted, read in one place so that any change makes a new request.
 	#request: SortRequest = $derived.by(() => this.#sortRequest());
 	#sorter: OffThreadSorter | null = null;
@@ -242,61 +264,97 @@ export class ViewManager {
 	#sorterFailed = $state(false);
 	#offThread = $state.raw<{ request: SortRequest; sorted: FileEntry[] } | null>(null);
 	#started: SortRequest | null = null;
-	#shown: { request: SortRequest; sorted: FileEntry[] } | null = null;
+	/** The order last shown; `exact` when it is the full sort's. */
+	#shown: { request: SortRequest; sorted: FileEntry[]; exact: boolean } | null = null;
 
-	#visibleEntries(): { source: FileEntry[]; parent: FileEntry | null } {
+	#visibleEntries(): Listed {
 		const pane = this.#pane;
 		const search = pane.search();
 		const visible = this.#visibility();
-		if (search.active) return { source: search.hits.filter(visible), parent: null };
+		if (search.active) return { source: search.hits.filter(visible), parent: null, listing: search.hits, predicate: visible, plainFilter: null };
 		const path = pane.currentPath();
 		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
 		const recursive = pane.recursiveListing();
 		const listing = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
 		const predicate = this.filter.createPredicate(visible);
-		const source = listing.filter((e) => !isParentEntry(e) && predicate(e));
+		const test = (e: FileEntry) => !isParentEntry(e) && predicate(e);
+		const source = listing.filter(test);
 		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
 			const above = parentDir(path);
 			if (above !== '') parent = parentEntryFor(above);
 		}
-		return { source, parent };
+		const plainFilter = this.filter.hasConditions
+			? null
+			: { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
+		return { source, parent, listing, predicate: test, plainFilter };
 	}
 
 	#sortRequest(): SortRequest {
-		const { source, parent } = this.#listed;
+		const listed = this.#listed;
+		const { source, parent } = listed;
 		const criteria = this.sort.criteria.map((c) => ({ ...c }));
 		const context = this.sort.context();
 		const job =
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
 				: null;
-		return { source, criteria, context, parent, job };
+		return { listed, source, criteria, context, parent, job };
 	}
 
 	#sorted(): FileEntry[] {
 		const request = this.#request;
 		let sorted: FileEntry[];
+		let exact = true;
 		if (!request.job) sorted = sortFiles(request.source, request.criteria, request.context);
 		else {
 			const done = this.#offThread;
+			const shown = this.#shown;
+			const stepped = done?.request === request ? null : this.#stepped(request);
 			if (done?.request === request) sorted = done.sorted;
+			else if (stepped?.exact) sorted = stepped.sorted;
 			else {
+				exact = false;
 				this.#startOffThread(request);
 				// The same entries in a new order keep their current order until the worker answers, and
 				// so does a listing that differs from the shown one by a few entries (those placed by
 				// the comparator); any other listing shows its first rows in their final place at once.
-				const shown = this.#shown;
 				sorted =
 					shown?.request.source === request.source
 						? shown.sorted
-						: ((shown && sameOrdering(shown.request, request)
+						: (stepped?.sorted ??
+							(shown && sameOrdering(shown.request, request)
 								? keepShownOrder(shown.sorted, request.source, createComparator(request.criteria, request.context))
-								: null) ?? provisionalOrder(request.source, request.criteria, request.context));
+								: null) ??
+							provisionalOrder(request.source, request.criteria, request.context));
 			}
 		}
-		this.#shown = { request, sorted };
+		this.#shown = { request, sorted, exact };
 		return request.parent ? [request.parent, ...sorted] : sorted;
+	}
+
+	// A listing brought up to date by a few changes since the shown one carries the shown order
+	// over by those changes alone; when the shown order was the full sort and nothing put in ties
+	// with a neighbour, the result is the full sort's and no worker is asked.
+	#stepped(request: SortRequest): { sorted: FileEntry[]; exact: boolean } | null {
+		const shown = this.#shown;
+		if (!shown || shown.request.source === request.source || !sameOrdering(shown.request, request)) return null;
+		const step = listingStepOf(request.listed.listing);
+		if (!step || step.from !== shown.request.listed.listing || !samePlainFilter(shown.request.listed.plainFilter, request.listed.plainFilter)) {
+			return null;
+		}
+		let listedCount = 0;
+		for (const f of request.source) if (f.is_dir || f.is_file) listedCount++;
+		const stepped = stepShownOrder(
+			shown.sorted,
+			step.removed,
+			step.added.filter(request.listed.predicate),
+			listedCount,
+			createComparator(request.criteria, request.context)
+		);
+		if (!stepped) return null;
+		const listingFields = request.criteria.every((c) => LISTING_FIELDS.has(c.property));
+		return { sorted: stepped.sorted, exact: stepped.exact && shown.exact && listingFields };
 	}
 
 	#startOffThread(request: SortRequest) {

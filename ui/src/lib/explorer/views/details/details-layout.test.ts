@@ -4,11 +4,13 @@ import {
 	buildDetailsLayout,
 	flatRowGeometry,
 	groupedFlatList,
+	itemAt,
 	nameMediaWidth,
 	pinnedHeaderIndex,
 	rowChrome,
 	rowHeightFor,
-	selectionRunCorners
+	selectionRunCorners,
+	uniformRows
 } from './details-layout';
 
 describe('details layout', () => {
@@ -39,6 +41,19 @@ describe('details layout', () => {
 		const files = [entry('a'), entry('b')];
 		const geometry = flatRowGeometry(files, 42, new Map([['/t/a', 60.2], ['/t/b', 10]]));
 		expect(geometry).toEqual({ offsets: [0, 61], heights: [61, 42], total: 103 });
+	});
+
+	it('rows of one height read as the whole list would, each made once and only when read', () => {
+		const files = ['a', 'b', 'c', 'd'].map((n) => entry(n));
+		const whole = files.map((file, i) => ({ kind: 'row', file, stripeIndex: i, offset: i * 42, size: 42 }));
+		const rows = uniformRows(files, 42);
+		expect(rows.length).toBe(4);
+		expect([...rows]).toEqual(whole);
+		expect(rows.slice(1, 3)).toEqual(whole.slice(1, 3));
+		expect(rows.find((r) => r.file.name === 'c')).toEqual(whole[2]);
+		expect([rows[4], 4 in rows, 3 in rows]).toEqual([undefined, false, true]);
+		expect(itemAt(rows, 100)).toBe(2);
+		expect(rows[2]).toBe(rows[2]);
 	});
 
 	it('pins a header only once the scroll position is past it', () => {

@@ -75,6 +75,44 @@ export function flatRowGeometry(files: readonly FileEntry[], rowHeight: number, 
 	return { offsets, heights, total: at };
 }
 
+export interface FlatRow {
+	kind: 'row';
+	file: FileEntry;
+	stripeIndex: number;
+	offset: number;
+	size: number;
+	headerIndex?: undefined;
+}
+
+const INDEX = /^(?:0|[1-9]\d*)$/;
+
+/**
+ * The rows of a flat list whose rows all have one height, as an array that makes each row only
+ * when it is read: a large folder that changes often would otherwise build every row each time.
+ */
+export function uniformRows(files: readonly FileEntry[], rowHeight: number): FlatRow[] {
+	const made = new Map<number, FlatRow>();
+	const row = (i: number): FlatRow => {
+		let r = made.get(i);
+		if (!r) made.set(i, (r = { kind: 'row', file: files[i], stripeIndex: i, offset: i * rowHeight, size: rowHeight }));
+		return r;
+	};
+	return new Proxy<FlatRow[]>([], {
+		get(target, key, receiver) {
+			if (key === 'length') return files.length;
+			if (typeof key === 'string' && INDEX.test(key)) {
+				const i = Number(key);
+				return i < files.length ? row(i) : undefined;
+			}
+			return Reflect.get(target, key, receiver);
+		},
+		has(target, key) {
+			if (typeof key === 'string' && INDEX.test(key)) return Number(key) < files.length;
+			return Reflect.has(target, key);
+		}
+	});
+}
+
 export type GroupedDetailsFlatItem =
 	| { kind: 'header'; group: FileGroupData; groupIndex: number; offset: number; headerIndex: number; size: number }
 	| {

@@ -1,0 +1,119 @@
+// Changes of a listing as the core sends them to a window that opened the folder in the columns
+// form: each names the listing it follows, and gives either the whole new listing or the paths
+// removed and the entries new or changed since. Many are folded into one pass over the listing,
+// and entries that did not change stay the same objects.
+import type { FileEntry } from '../file-entry';
+import { expandListingColumns, type ListingColumns } from './listing-encoding';
+
+export interface ColumnsChangePayload {
+	path: string;
+	revision: { filesystemGeneration: number };
+	folderUnavailable: boolean;
+	listingVersion: number;
+	/** Set when the change is a difference from the listing of this version. */
+	changesSince?: number;
+	removedPaths?: string[];
+	entryColumns: ListingColumns;
+}
+
+/** What turned one listing into the next: its entries gone (or replaced) and the new objects. */
+export interface ListingStep {
+	from: readonly FileEntry[];
+	removed: readonly FileEntry[];
+	added: readonly FileEntry[];
+}
+
+// Listings brought up to date here, each with its step from the listing before; the view
+// carries its order over by these alone instead of comparing every entry.
+const steps = new WeakMap<readonly FileEntry[], ListingStep>();
+
+/** How `files` was made from the listing before it, when it was brought up to date by changes. */
+export const listingStepOf = (files: readonly FileEntry[]): ListingStep | undefined => steps.get(files);
+
+export const isColumnsChange = (payload: object): payload is ColumnsChangePayload =>
+	typeof (payload as ColumnsChangePayload).listingVersion === 'number' && 'entryColumns' in payload;
+
+/**
+ * Removed paths and new or changed entries, in the order they came. An entry whose path is
+ * listed takes its place; any other goes at the end, in the order given, as the core appends it.
+ */
+export class ListingChanges {
+	readonly #removed = new Set<string>();
+	readonly #upserts = new Map<string, FileEntry>();
+
+	get isEmpty(): boolean {
+		return this.#removed.size === 0 && this.#upserts.size === 0;
+	}
+
+	add(removedPaths: readonly string[], upserted: readonly FileEntry[]): void {
+		for (const path of removedPaths) {
+			this.#upserts.delete(path);
+			this.#removed.add(path);
+		}
+		// A path put back after its removal is set anew, so it goes to the end as the core puts it;
+		// one changed again keeps its turn.
+		for (const entry of upserted) this.#upserts.set(entry.path, entry);
+	}
+
+	/** The listing with the changes applied; `files` is left as it is. */
+	applyTo(files: readonly FileEntry[]): FileEntry[] {
+		const removed = this.#removed;
+		const upserts = this.#upserts;
+		const placed = new Set<string>();
+		const out: FileEntry[] = [];
+		const gone: FileEntry[] = [];
+		for (const entry of files) {
+			if (removed.has(entry.path)) {
+				gone.push(entry);
+				continue;
+			}
+			const changed = upserts.get(entry.path);
+			if (changed === undefined) out.push(entry);
+			else {
+				out.push(changed);
+				gone.push(entry);
+				placed.add(entry.path);
+			}
+		}
+		for (const [path, entry] of upserts) if (!placed.has(path)) out.push(entry);
+		steps.set(out, { from: files, removed: gone, added: [...upserts.values()] });
+		return out;
+	}
+}
+
+export interface FoldedChanges {
+	/** The listing after the changes, or null when none of them was newer than `version`. */
+	files: FileEntry[] | null;
+	version: number | null;
+	/** The newest change applied, for its revision and availability. */
+	last: ColumnsChangePayload | null;
+	/** A change followed a listing this one never had: the listing must be read again. */
+	gap: boolean;
+}
+
+/**
+ * Folds changes, oldest first, into the listing `files` of `version` (null: unknown). Changes
+ * not newer than what is held are skipped; one that follows another listing stops the fold.
+ */
+export function foldColumnsChanges(files: readonly FileEntry[], version: number | null, changes: readonly ColumnsChangePayload[]): FoldedChanges {
+	let base: readonly FileEntry[] = files;
+	let pending = new ListingChanges();
+	let last: ColumnsChangePayload | null = null;
+	let gap = false;
+	for (const change of changes) {
+		if (version !== null && change.listingVersion <= version) continue;
+		if (change.changesSince === undefined) {
+			base = expandListingColumns(change.path, change.entryColumns);
+			pending = new ListingChanges();
+		} else if (change.changesSince === version) {
+			pending.add(change.removedPaths ?? [], expandListingColumns(change.path, change.entryColumns));
+		} else {
+			gap = true;
+			break;
+		}
+		version = change.listingVersion;
+		last = change;
+	}
+	if (last === null) return { files: null, version, last, gap };
+	return { files: pending.isEmpty ? (base as FileEntry[]) : pending.applyTo(base), version, last, gap };
+}
