@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "shell/events.h"
