@@ -26,9 +26,9 @@ FormulaValue mixed_value(int i) {
     case 0: return value::Number{i * 1.25};
     case 1:
       return value::Text{"Invoice " + std::to_string(i) + " — paid",
-                         {{"Invoice ", FormulaRichTextStyle{.bold = true, .color = FormulaRichTextColor::blue}, std::nullopt},
+                         {{"Invoice ", FormulaRichTextStyle{.bold = true, .color = FormulaRichTextColor::blue, .background = std::nullopt}, std::nullopt},
                           {std::to_string(i), std::nullopt, "https://example.com/invoices/" + std::to_string(i)},
-                          {" — paid", FormulaRichTextStyle{.italic = true}, std::nullopt}}};
+                          {" — paid", FormulaRichTextStyle{.italic = true, .color = std::nullopt, .background = std::nullopt}, std::nullopt}}};
     case 2: return value::Date{1700000000000 + i * 86400000LL, 1700000000000 + (i + 3) * 86400000LL, i % 2 == 0};
     case 3:
       return value::List{{value::Number{1}, value::Text{"two", {}},

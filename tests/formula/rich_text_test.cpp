@@ -20,7 +20,7 @@ TEST(RichTextJson, SpansAndStylesWriteOnlyWhatIsSet) {
       {{"a", all, "quorex://x"},
        R"({"text":"a","style":{"bold":true,"italic":true,"underline":true,"strikethrough":true,"code":true,)"
        R"("color":"default","background":"pink"},"href":"quorex://x"})"},
-      {{"a", FormulaRichTextStyle{.background = FormulaRichTextColor::gray}, std::nullopt},
+      {{"a", FormulaRichTextStyle{.color = std::nullopt, .background = FormulaRichTextColor::gray}, std::nullopt},
        R"({"text":"a","style":{"background":"gray"}})"},
   };
   for (const auto& c : cases) {

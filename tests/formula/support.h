@@ -26,6 +26,8 @@ std::string text_result(std::string_view text) {
 }
 
 struct ReadCase {
+  ReadCase(std::string text, std::string tree, std::string from_text = {})
+      : text(std::move(text)), tree(std::move(tree)), from_text(std::move(from_text)) {}
   std::string text;
   std::string tree;
   std::string from_text;  // empty: the same as `tree`

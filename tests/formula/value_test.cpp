@@ -19,7 +19,7 @@ FormulaValue list(std::vector<FormulaValue> items) { return value::List{std::mov
 
 TEST(FormulaValueJson, GoldenTextOfEveryVariant) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  FormulaRichTextStyle bold_red{.bold = true, .color = FormulaRichTextColor::red};
+  FormulaRichTextStyle bold_red{.bold = true, .color = FormulaRichTextColor::red, .background = std::nullopt};
   struct Golden {
     FormulaValue value;
     std::string json;
