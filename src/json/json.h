@@ -10,4 +10,5 @@
 #include "json/record.h"
 #include "json/tagged.h"
 #include "json/write.h"
+#include "json/tree_writer.h"
 #include "json/writer.h"

@@ -89,6 +89,12 @@ class RecordDescription {
     d.arrays_ = false;
     return d;
   }
+  // The array form is read from a parsed tree only; in text it is refused.
+  RecordDescription arrays_in_trees_only() const {
+    auto d = *this;
+    d.arrays_in_trees_only_ = true;
+    return d;
+  }
   RecordDescription refusing_unknown_keys() const {
     auto d = *this;
     d.refuse_unknown_ = true;
@@ -100,8 +106,9 @@ class RecordDescription {
 
   template <class S>
   Result<T, ReadError> read(S source) const {
+    bool arrays = arrays_ && (!arrays_in_trees_only_ || S::parsed_tree);
     return source.record(
-        expecting_, arrays_, [this](auto& map) { return read_object(map); },
+        expecting_, arrays, [this](auto& map) { return read_object(map); },
         [this](auto& seq) { return read_array(seq, expecting_); });
   }
 
@@ -205,6 +212,7 @@ class RecordDescription {
   std::tuple<Fields...> fields_;
   std::array<std::string_view, size> keys_{};
   bool arrays_ = true;
+  bool arrays_in_trees_only_ = false;
   bool refuse_unknown_ = false;
 };
 

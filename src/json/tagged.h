@@ -28,6 +28,19 @@ class TaggedDescription<std::variant<A...>> {
   TaggedDescription(std::string_view name, std::string_view tag, std::array<std::string_view, sizeof...(A)> names)
       : name_(name), tag_(tag), names_(names), expecting_("internally tagged enum " + std::string(name)) {}
 
+  // The array form (tag first, then the variant's fields) is refused.
+  TaggedDescription objects_only() const {
+    auto d = *this;
+    d.arrays_ = Arrays::never;
+    return d;
+  }
+  // The array form is read from a parsed tree only; in text it is refused.
+  TaggedDescription arrays_in_trees_only() const {
+    auto d = *this;
+    d.arrays_ = Arrays::in_trees;
+    return d;
+  }
+
   template <class S>
   Result<V, ReadError> read(S source) const {
     TaggedContent content;
@@ -38,7 +51,8 @@ class TaggedDescription<std::variant<A...>> {
       }
       return fail(unknown_variant(name, names_));
     };
-    QX_TRY_VOID(source.tagged(tag_, expecting_, pick, content));
+    bool arrays = arrays_ == Arrays::always || (arrays_ == Arrays::in_trees && S::parsed_tree);
+    QX_TRY_VOID(source.tagged(tag_, expecting_, arrays, pick, content));
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       Result<V, ReadError> result = fail(ReadError{});
       ((I == content.variant ? (void)(result = read_variant<I>(content)) : void()), ...);
@@ -62,24 +76,36 @@ class TaggedDescription<std::variant<A...>> {
  private:
   template <std::size_t I>
   Result<V, ReadError> read_variant(const TaggedContent& content) const {
+    switch (content.form) {
+      case TaggedContent::Form::values:
+        return read_variant_from<I>(content, ValueMap(content.entries, content.depth),
+                                    ValueSeq(content.elements, content.depth));
+      case TaggedContent::Form::held:
+        return read_variant_from<I>(content, ContentMap(content.held), ContentSeq(content.held_elements));
+      case TaggedContent::Form::owned: break;
+    }
+    return read_variant_from<I>(content, ContentMap(content.owned.entries), ContentSeq(content.owned.items));
+  }
+
+  template <std::size_t I, class Map, class Seq>
+  Result<V, ReadError> read_variant_from(const TaggedContent& content, Map map, Seq seq) const {
     using Alternative = std::variant_alternative_t<I, V>;
     const auto& d = description_of<Alternative>();
+    if (!content.array_form) return V(std::in_place_index<I>, QX_TRY(d.read_object(map)));
     std::string expecting = "struct variant " + std::string(name_) + "::" + std::string(d.name());
-    if (!content.array_form) {
-      ValueMap map(content.entries);
-      return V(std::in_place_index<I>, QX_TRY(d.read_object(map)));
-    }
     if (!d.accepts_arrays()) return fail(invalid_type("sequence", expecting));
-    ValueSeq seq(content.elements);
     auto alternative = QX_TRY(d.read_array(seq, expecting));
     if (seq.remaining() > 0) return fail(invalid_length(seq.size(), elements_in_sequence(d.size)));
     return V(std::in_place_index<I>, std::move(alternative));
   }
 
+  enum class Arrays { always, in_trees, never };
+
   std::string_view name_;
   std::string_view tag_;
   std::array<std::string_view, sizeof...(A)> names_;
   std::string expecting_;
+  Arrays arrays_ = Arrays::always;
 };
 
 template <class V>

@@ -255,6 +255,58 @@ Result<Value, ReadError> Cursor::value() {
   }
 }
 
+Result<Content, ReadError> Cursor::content() {
+  auto peek = peek_after_whitespace();
+  if (!peek) return fail(peek_error("EOF while parsing a value"));
+  Content out;
+  switch (*peek) {
+    case 'n': eat(); QX_TRY_VOID(literal("ull")); return out;
+    case 't':
+    case 'f':
+      eat();
+      QX_TRY_VOID(literal(*peek == 't' ? "rue" : "alse"));
+      out.kind = Content::Kind::boolean;
+      out.flag = *peek == 't';
+      return out;
+    case '"':
+      eat();
+      out.kind = Content::Kind::string;
+      out.text = QX_TRY(string_body());
+      return out;
+    case '[': {
+      QX_TRY_VOID(enter());
+      eat();
+      out.kind = Content::Kind::sequence;
+      TextSeq seq(*this);
+      while (QX_TRY(seq.next())) out.items.push_back(QX_TRY(content()));
+      leave();
+      QX_TRY_VOID(end_array());
+      return out;
+    }
+    case '{': {
+      QX_TRY_VOID(enter());
+      eat();
+      out.kind = Content::Kind::map;
+      TextMap map(*this);
+      while (auto key = QX_TRY(map.next_key())) {
+        std::string name(*key);
+        QX_TRY_VOID(object_colon());
+        out.entries.emplace_back(std::move(name), QX_TRY(content()));
+      }
+      leave();
+      QX_TRY_VOID(end_object());
+      return out;
+    }
+    default:
+      if (*peek == '-' || is_digit(*peek)) {
+        out.kind = Content::Kind::number;
+        out.number = QX_TRY(number());
+        return out;
+      }
+      return fail(peek_error("expected value"));
+  }
+}
+
 ReadError Cursor::invalid_type(std::string_view expected) {
   int c = peek();
   std::string found;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/content.h"
 #include "json/errors.h"
 
 namespace quorex::json {
@@ -34,6 +35,8 @@ class Cursor {
   ReadStatus literal(std::string_view rest);
   // Any value, as a parsed tree.
   Result<Value, ReadError> value();
+  // Any value, as content in text order with repeated keys kept.
+  Result<Content, ReadError> content();
 
   // The error for a value that is not of the expected kind: scalars are read to name them.
   ReadError invalid_type(std::string_view expected);

@@ -39,6 +39,8 @@ class TextMapAccess {
 
 class TextSource {
  public:
+  static constexpr bool parsed_tree = false;
+
   explicit TextSource(Cursor& cursor) : c_(&cursor) {}
 
   Result<std::string, ReadError> string(std::string_view expected) const {
@@ -132,9 +134,13 @@ class TextSource {
     return result;
   }
 
+  // Buffers the entries other than the tag as content, in text order, so that the variant's
+  // reader meets them as the text reader would (repeated keys included).
   template <class F>
-  ReadStatus tagged(std::string_view tag, std::string_view expecting, F&& pick, TaggedContent& out) const {
+  ReadStatus tagged(std::string_view tag, std::string_view expecting, bool arrays, F&& pick,
+                    TaggedContent& out) const {
     QX_TRY_VOID(start());
+    out.form = TaggedContent::Form::owned;
     auto take_tag = [&](bool& found) -> ReadStatus {
       auto picked = pick(TextSource(*c_));
       if (!picked) {
@@ -148,6 +154,7 @@ class TextSource {
     if (c_->peek() == '{') {
       return nested([&]() -> ReadStatus {
         TextMap map(*c_);
+        out.owned.kind = Content::Kind::map;
         bool found = false;
         while (auto key = QX_TRY(map.next_key())) {
           if (*key == tag) {
@@ -156,26 +163,24 @@ class TextSource {
             QX_TRY_VOID(take_tag(found));
             continue;
           }
-          out.owned_keys.emplace_back(*key);
+          std::string name(*key);
           QX_TRY_VOID(c_->object_colon());
-          out.owned_values.push_back(QX_TRY(c_->value()));
-          out.entries.emplace_back(out.owned_keys.back(), &out.owned_values.back());
+          out.owned.entries.emplace_back(std::move(name), QX_TRY(c_->content()));
         }
         if (!found) return fail(missing_field(tag));
         return {};
       }, true);
     }
     if (c_->peek() == '[') {
+      if (!arrays) return nested([&]() -> ReadStatus { return fail(invalid_type("sequence", expecting)); }, false);
       return nested([&]() -> ReadStatus {
         TextSeq seq(*c_);
+        out.owned.kind = Content::Kind::sequence;
         bool found = false;
         if (!QX_TRY(seq.next())) return fail(missing_field(tag));
         QX_TRY_VOID(take_tag(found));
         out.array_form = true;
-        while (QX_TRY(seq.next())) {
-          out.owned_values.push_back(QX_TRY(c_->value()));
-          out.elements.push_back(&out.owned_values.back());
-        }
+        while (QX_TRY(seq.next())) out.owned.items.push_back(QX_TRY(c_->content()));
         return {};
       }, false);
     }

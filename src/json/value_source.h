@@ -11,28 +11,23 @@
 #include <utility>
 #include <vector>
 
+#include "json/content.h"
 #include "json/errors.h"
 
 namespace quorex::json {
 
 class ValueSource;
 
-// The entries of a tagged record other than the tag, in input order; for JSON text the
-// values are parsed first and owned here.
-struct TaggedContent {
-  std::size_t variant = 0;
-  bool array_form = false;
-  std::vector<std::pair<std::string_view, const Value*>> entries;
-  std::vector<const Value*> elements;
-  std::deque<std::string> owned_keys;
-  std::deque<Value> owned_values;
-};
+// Arrays and objects nest at most this many levels deep, in text and in a parsed tree alike.
+inline constexpr unsigned kNestingLimit = 127;
 
-// Walks the items of a parsed array, or the elements of tagged content, in place.
+// Walks the items of a parsed array, or the elements of tagged content, in place; `depth` is
+// the nesting depth of the items.
 class ValueSeq {
  public:
-  explicit ValueSeq(const Value::array_t& items) : items_(items.data()), size_(items.size()) {}
-  explicit ValueSeq(const std::vector<const Value*>& items) : pointers_(items.data()), size_(items.size()) {}
+  ValueSeq(const Value::array_t& items, unsigned depth) : items_(items.data()), size_(items.size()), depth_(depth) {}
+  ValueSeq(const std::vector<const Value*>& items, unsigned depth)
+      : pointers_(items.data()), size_(items.size()), depth_(depth) {}
   Result<std::optional<ValueSource>, ReadError> next();
   std::size_t size() const { return size_; }
   std::size_t remaining() const { return size_ - index_; }
@@ -42,14 +37,15 @@ class ValueSeq {
   const Value* const* pointers_ = nullptr;
   std::size_t size_;
   std::size_t index_ = 0;
+  unsigned depth_;
 };
 
 // Walks the entries of a parsed object (sorted) or of tagged content (input order), in place.
 class ValueMap {
  public:
-  explicit ValueMap(const Value::object_t& object) : it_(object.begin()), end_(object.end()) {}
-  explicit ValueMap(const std::vector<std::pair<std::string_view, const Value*>>& entries)
-      : entries_(&entries) {}
+  ValueMap(const Value::object_t& object, unsigned depth) : it_(object.begin()), end_(object.end()), depth_(depth) {}
+  ValueMap(const std::vector<std::pair<std::string_view, const Value*>>& entries, unsigned depth)
+      : entries_(&entries), depth_(depth) {}
   Result<std::optional<std::string_view>, ReadError> next_key() {
     if (entries_) {
       if (index_ == entries_->size()) return std::optional<std::string_view>{};
@@ -68,11 +64,17 @@ class ValueMap {
   Value::object_t::const_iterator it_, end_;
   const std::vector<std::pair<std::string_view, const Value*>>* entries_ = nullptr;
   std::size_t index_ = 0;
+  unsigned depth_;
 };
 
+// A tree may come from another parser, so opening an array or object counts toward the
+// nesting limit here too: a deep tree is refused instead of exhausting the stack.
 class ValueSource {
  public:
-  explicit ValueSource(const Value& value) : v_(&value) {}
+  static constexpr bool parsed_tree = true;
+
+  // `depth`: how many arrays and objects enclose the value.
+  explicit ValueSource(const Value& value, unsigned depth = 0) : v_(&value), depth_(depth) {}
 
   Result<std::string, ReadError> string(std::string_view expected) const {
     if (!v_->is_string()) return fail(found_instead(expected));
@@ -98,14 +100,16 @@ class ValueSource {
   template <class F>
   auto sequence(std::string_view expected, F&& f) const -> std::invoke_result_t<F&, ValueSeq&> {
     if (!v_->is_array()) return fail(found_instead(expected));
-    ValueSeq seq(v_->get_ref<const Value::array_t&>());
+    QX_TRY_VOID(enter());
+    ValueSeq seq(v_->get_ref<const Value::array_t&>(), depth_ + 1);
     return f(seq);
   }
 
   template <class F>
   auto mapping(std::string_view expected, F&& f) const -> std::invoke_result_t<F&, ValueMap&> {
     if (!v_->is_object()) return fail(found_instead(expected));
-    ValueMap map(v_->get_ref<const Value::object_t&>());
+    QX_TRY_VOID(enter());
+    ValueMap map(v_->get_ref<const Value::object_t&>(), depth_ + 1);
     return f(map);
   }
 
@@ -114,11 +118,13 @@ class ValueSource {
   auto record(std::string_view expecting, bool arrays, OnMap&& on_map, OnSeq&& on_seq) const
       -> std::invoke_result_t<OnMap&, ValueMap&> {
     if (v_->is_object()) {
-      ValueMap map(v_->get_ref<const Value::object_t&>());
+      QX_TRY_VOID(enter());
+      ValueMap map(v_->get_ref<const Value::object_t&>(), depth_ + 1);
       return on_map(map);
     }
     if (v_->is_array() && arrays) {
-      ValueSeq seq(v_->get_ref<const Value::array_t&>());
+      QX_TRY_VOID(enter());
+      ValueSeq seq(v_->get_ref<const Value::array_t&>(), depth_ + 1);
       auto result = on_seq(seq);
       if (result && seq.remaining() > 0) return fail(invalid_length(seq.size(), "fewer elements in array"));
       return result;
@@ -142,12 +148,16 @@ class ValueSource {
 
   // Finds the tag (read by `pick` into a variant index) and gathers the other entries.
   template <class F>
-  ReadStatus tagged(std::string_view tag, std::string_view expecting, F&& pick, TaggedContent& out) const {
+  ReadStatus tagged(std::string_view tag, std::string_view expecting, bool arrays, F&& pick,
+                    TaggedContent& out) const {
+    out.form = TaggedContent::Form::values;
+    out.depth = depth_ + 1;
     if (v_->is_object()) {
+      QX_TRY_VOID(enter());
       bool found = false;
       for (const auto& [key, value] : v_->get_ref<const Value::object_t&>()) {
         if (key == tag) {
-          out.variant = QX_TRY(pick(ValueSource(value)));
+          out.variant = QX_TRY(pick(ValueSource(value, depth_ + 1)));
           found = true;
         } else {
           out.entries.emplace_back(key, &value);
@@ -156,9 +166,10 @@ class ValueSource {
       if (!found) return fail(missing_field(tag));
       return {};
     }
-    if (v_->is_array()) {
+    if (v_->is_array() && arrays) {
+      QX_TRY_VOID(enter());
       if (v_->empty()) return fail(missing_field(tag));
-      out.variant = QX_TRY(pick(ValueSource(v_->front())));
+      out.variant = QX_TRY(pick(ValueSource(v_->front(), depth_ + 1)));
       out.array_form = true;
       for (auto it = v_->begin() + 1; it != v_->end(); ++it) out.elements.push_back(&*it);
       return {};
@@ -169,21 +180,26 @@ class ValueSource {
   void locate(ReadError&) const {}
 
  private:
+  ReadStatus enter() const {
+    if (depth_ >= kNestingLimit) return fail(ReadError{"recursion limit exceeded"});
+    return {};
+  }
   ReadError found_instead(std::string_view expected) const {
     return invalid_type(describe_found(*v_), expected);
   }
   const Value* v_;
+  unsigned depth_;
 };
 
 inline Result<std::optional<ValueSource>, ReadError> ValueSeq::next() {
   if (index_ == size_) return std::optional<ValueSource>{};
   std::size_t i = index_++;
-  return std::optional<ValueSource>{ValueSource(items_ ? items_[i] : *pointers_[i])};
+  return std::optional<ValueSource>{ValueSource(items_ ? items_[i] : *pointers_[i], depth_)};
 }
 
 inline Result<ValueSource, ReadError> ValueMap::value() {
-  if (entries_) return ValueSource(*(*entries_)[index_++].second);
-  return ValueSource((it_++)->second);
+  if (entries_) return ValueSource(*(*entries_)[index_++].second, depth_);
+  return ValueSource((it_++)->second, depth_);
 }
 
 }  // namespace quorex::json

@@ -48,6 +48,11 @@ void Writer::string(std::string_view text) {
 
 void Writer::number(double value) { scalar(format_f64(value)); }
 
+Status MeasuringWriter::status() const {
+  if (refused_) return fail(message_);
+  return {};
+}
+
 void Writer::raw(const Value& value) {
   // Iterative, so a deep tree built elsewhere cannot exhaust the stack.
   struct Frame {

@@ -40,6 +40,16 @@ class Writer {
   const std::string& text() const& { return out_; }
   std::string take() && { return std::move(out_); }
 
+  // Hands the text written so far to the caller and goes on as if it were still there.
+  std::size_t drain() {
+    std::size_t n = out_.size();
+    out_.clear();
+    return n;
+  }
+
+  // A buffer never refuses; writers shared with the measuring writer ask.
+  static constexpr bool refused() { return false; }
+
  private:
   void separate() {
     if (need_comma_) out_ += ',';
@@ -61,6 +71,51 @@ class Writer {
 
   std::string out_;
   bool need_comma_ = false;
+};
+
+// Counts the bytes that a Writer would produce, holding only a small window of them, and
+// refuses once the count passes its limit: from then on every write is ignored and
+// `status()` answers the refusal's message.
+class MeasuringWriter {
+ public:
+  MeasuringWriter(std::size_t limit, std::string message) : limit_(limit), message_(std::move(message)) {}
+
+  void begin_object() { step([&] { w_.begin_object(); }); }
+  void end_object() { step([&] { w_.end_object(); }); }
+  void begin_array() { step([&] { w_.begin_array(); }); }
+  void end_array() { step([&] { w_.end_array(); }); }
+  void key(std::string_view name) { step([&] { w_.key(name); }); }
+  void string(std::string_view text) { step([&] { w_.string(text); }); }
+  void boolean(bool value) { step([&] { w_.boolean(value); }); }
+  void null() { step([&] { w_.null(); }); }
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  void integer(T value) {
+    step([&] { w_.integer(value); });
+  }
+  void number(double value) { step([&] { w_.number(value); }); }
+
+  bool refused() const { return refused_; }
+  // The bytes counted so far (all of them while nothing was refused).
+  std::size_t size() const { return counted_ + w_.text().size(); }
+  Status status() const;
+
+ private:
+  static constexpr std::size_t kWindow = 4096;
+
+  template <class F>
+  void step(F&& write) {
+    if (refused_) return;
+    write();
+    if (w_.text().size() >= kWindow) counted_ += w_.drain();
+    if (size() > limit_) refused_ = true;
+  }
+
+  Writer w_;
+  std::size_t counted_ = 0;
+  std::size_t limit_;
+  std::string message_;
+  bool refused_ = false;
 };
 
 // Appends `text` as a JSON string with only the escapes JSON requires.

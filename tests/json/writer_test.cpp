@@ -129,5 +129,51 @@ TEST(Writer, PathsMustBeValidUtf8) {
   EXPECT_EQ(written.error(), "path contains invalid UTF-8 characters");
 }
 
+// One routine written to the three outputs: the same text, its length, its tree.
+template <class W>
+void write_sample(W& w) {
+  w.begin_object();
+  w.key("n");
+  w.integer(std::uint64_t{7});
+  w.key("neg");
+  w.integer(-3);
+  w.key("f");
+  w.number(2.0);
+  w.key("inf");
+  w.number(std::numeric_limits<double>::infinity());
+  w.key("list");
+  w.begin_array();
+  w.string("a\"b");
+  w.boolean(true);
+  w.null();
+  w.begin_object();
+  w.end_object();
+  w.end_array();
+  w.end_object();
+}
+
+TEST(Writers, MeasuringAndTreeWritersFollowTheTextWriter) {
+  Writer text;
+  write_sample(text);
+  EXPECT_EQ(text.text(), R"({"n":7,"neg":-3,"f":2.0,"inf":null,"list":["a\"b",true,null,{}]})");
+
+  MeasuringWriter exact(text.text().size(), "too long");
+  write_sample(exact);
+  EXPECT_TRUE(exact.status());
+  EXPECT_EQ(exact.size(), text.text().size());
+  MeasuringWriter short_by_one(text.text().size() - 1, "too long");
+  write_sample(short_by_one);
+  EXPECT_TRUE(short_by_one.refused());
+  EXPECT_EQ(short_by_one.status().error(), "too long");
+
+  TreeWriter tree;
+  write_sample(tree);
+  Value built = std::move(tree).take();
+  EXPECT_EQ(built, parse(text.text()).value());
+  EXPECT_TRUE(built["n"].is_number_unsigned());
+  EXPECT_TRUE(built["neg"].is_number_integer());
+  EXPECT_TRUE(built["f"].is_number_float());
+}
+
 }  // namespace
 }  // namespace quorex::json

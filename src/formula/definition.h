@@ -1,0 +1,85 @@
+#pragma once
+
+// A formula property's whole formula: source, syntax tree, output type, dependencies and the
+// graph editor's layout.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/json_forms.h"
+#include "formula/syntax_tree.h"
+#include "formula/value_type.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+// A graph node's position on the canvas, in canvas units.
+struct FormulaGraphPosition {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const FormulaGraphPosition&, const FormulaGraphPosition&) = default;
+};
+
+// The canvas's pan offset in screen pixels and its zoom.
+struct FormulaGraphViewport {
+  double x = 0;
+  double y = 0;
+  double zoom = 1;
+  friend bool operator==(const FormulaGraphViewport&, const FormulaGraphViewport&) = default;
+};
+
+struct FormulaDefinition {
+  std::uint32_t version = 0;
+  std::string source;
+  FormulaAstNode ast;
+  FormulaValueType outputType;
+  std::vector<std::string> dependencies;
+  std::map<std::string, FormulaGraphPosition> layout;  // keyed by node id
+  std::optional<FormulaGraphViewport> viewport;
+  friend bool operator==(const FormulaDefinition&, const FormulaDefinition&) = default;
+};
+
+template <class W>
+void write_json(W& w, const FormulaGraphPosition& position);
+template <class W>
+void write_json(W& w, const FormulaGraphViewport& viewport);
+// "layout" only when it has entries, "viewport" only when present.
+template <class W>
+void write_json(W& w, const FormulaDefinition& definition);
+
+inline auto json_description(json::Tag<FormulaGraphPosition>) {
+  using P = FormulaGraphPosition;
+  return json::record<P>("FormulaGraphPosition", json::required("x", &P::x), json::required("y", &P::y)).objects_only();
+}
+
+inline auto json_description(json::Tag<FormulaGraphViewport>) {
+  using V = FormulaGraphViewport;
+  return json::record<V>("FormulaGraphViewport", json::required("x", &V::x), json::required("y", &V::y),
+                         json::required("zoom", &V::zoom))
+      .arrays_in_trees_only();
+}
+
+inline auto json_description(json::Tag<FormulaDefinition>) {
+  using D = FormulaDefinition;
+  return json::record<D>("FormulaDefinition", json::required("version", &D::version),
+                         json::required("source", &D::source), json::required("ast", &D::ast),
+                         json::required("outputType", &D::outputType),
+                         json::required("dependencies", &D::dependencies), json::defaulted("layout", &D::layout),
+                         json::optional("viewport", &D::viewport))
+      .arrays_in_trees_only();
+}
+
+}  // namespace quorex::formula
+
+template <>
+struct quorex::json::Write<quorex::formula::FormulaGraphPosition>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaGraphPosition> {};
+template <>
+struct quorex::json::Write<quorex::formula::FormulaGraphViewport>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaGraphViewport> {};
+template <>
+struct quorex::json::Write<quorex::formula::FormulaDefinition>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaDefinition> {};

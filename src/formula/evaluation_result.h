@@ -1,0 +1,144 @@
+#pragma once
+
+// What a formula cell answers: a ready value with its type, pending, or an error with its
+// diagnostics; and the cell record of the workspace-cell replies.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "formula/json_forms.h"
+#include "formula/source_span.h"
+#include "formula/value.h"
+#include "formula/value_type.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+enum class FormulaDiagnosticSeverity { error, warning, info };
+
+struct FormulaDiagnostic {
+  std::string code;
+  FormulaDiagnosticSeverity severity = FormulaDiagnosticSeverity::error;
+  std::string message;
+  FormulaSourceSpan span;
+  std::optional<std::string> suggestion;
+  friend bool operator==(const FormulaDiagnostic&, const FormulaDiagnostic&) = default;
+};
+
+namespace evaluation {
+
+struct Ready {
+  FormulaValue value;
+  FormulaValueType valueType;
+  std::vector<std::string> dependencies;
+};
+struct Pending {};
+struct Error {
+  std::string code;
+  std::string message;
+  std::vector<FormulaDiagnostic> diagnostics;
+};
+
+}  // namespace evaluation
+
+struct FormulaEvaluationResult : std::variant<evaluation::Ready, evaluation::Pending, evaluation::Error> {
+  using Base = std::variant<evaluation::Ready, evaluation::Pending, evaluation::Error>;
+  using Base::Base;
+  FormulaEvaluationResult() = default;
+  FormulaEvaluationResult(Base base) : Base(std::move(base)) {}
+  const Base& base() const { return *this; }
+};
+
+// Values by formula_values_eq, everything else exactly.
+bool operator==(const FormulaEvaluationResult& a, const FormulaEvaluationResult& b);
+
+// The type of a computed value: a date with an end is a date range; a list's element is the
+// one type its non-empty items share, "unknown" when they differ or when there are none.
+FormulaValueType formula_value_type_of(const FormulaValue& value);
+
+// One answered cell. The property value record belongs to the workspace records, which
+// write it; `P` is that record.
+template <class P>
+struct WorkspaceCellValue {
+  std::string fileId;
+  std::string filePath;
+  std::string propertyId;
+  std::optional<P> value;
+};
+
+template <class W>
+void write_json(W& w, FormulaDiagnosticSeverity severity);
+// "code", "severity", "message", "span", and "suggestion" only when present.
+template <class W>
+void write_json(W& w, const FormulaDiagnostic& diagnostic);
+// "status" first; a pending result is its status alone; "diagnostics" only when not empty.
+template <class W>
+void write_json(W& w, const FormulaEvaluationResult& result);
+
+// "fileId", "filePath", "propertyId", "value" (null without a value).
+template <class P>
+Status write_workspace_cell_value(json::Writer& w, const WorkspaceCellValue<P>& cell) {
+  w.begin_object();
+  w.key("fileId");
+  w.string(cell.fileId);
+  w.key("filePath");
+  w.string(cell.filePath);
+  w.key("propertyId");
+  w.string(cell.propertyId);
+  QX_TRY_VOID(json::write_field(w, "value", cell.value));
+  w.end_object();
+  return {};
+}
+
+inline auto json_description(json::Tag<FormulaDiagnosticSeverity>) {
+  using S = FormulaDiagnosticSeverity;
+  return json::names<S>({{S::error, "error"}, {S::warning, "warning"}, {S::info, "info"}});
+}
+
+inline auto json_description(json::Tag<FormulaDiagnostic>) {
+  using D = FormulaDiagnostic;
+  return json::record<D>("FormulaDiagnostic", json::required("code", &D::code),
+                         json::required("severity", &D::severity), json::required("message", &D::message),
+                         json::required("span", &D::span), json::optional("suggestion", &D::suggestion))
+      .objects_only();
+}
+
+namespace evaluation {
+
+inline auto json_description(json::Tag<Ready>) {
+  return json::record<Ready>("Ready", json::required("value", &Ready::value),
+                             json::required("valueType", &Ready::valueType),
+                             json::required("dependencies", &Ready::dependencies))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Pending>) { return json::record<Pending>("Pending").arrays_in_trees_only(); }
+inline auto json_description(json::Tag<Error>) {
+  return json::record<Error>("Error", json::required("code", &Error::code), json::required("message", &Error::message),
+                             json::defaulted("diagnostics", &Error::diagnostics))
+      .arrays_in_trees_only();
+}
+
+}  // namespace evaluation
+
+inline auto json_description(json::Tag<FormulaEvaluationResult>) {
+  return json::tagged<FormulaEvaluationResult::Base>("FormulaEvaluationResult", "status",
+                                                     {"ready", "pending", "error"})
+      .arrays_in_trees_only();
+}
+
+}  // namespace quorex::formula
+
+template <>
+struct quorex::json::Write<quorex::formula::FormulaDiagnostic>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaDiagnostic> {};
+template <>
+struct quorex::json::Write<quorex::formula::FormulaEvaluationResult>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaEvaluationResult> {};
+template <class P>
+struct quorex::json::Write<quorex::formula::WorkspaceCellValue<P>> {
+  static Status write(Writer& w, const formula::WorkspaceCellValue<P>& cell) {
+    return formula::write_workspace_cell_value(w, cell);
+  }
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+// The three outputs every formula record is written to by one routine (`write_json`): compact
+// text in a growable buffer, a measuring count that refuses past a limit, and a parsed tree.
+
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace quorex::formula {
+
+// The message of the measuring writer once its limit is passed.
+inline constexpr std::string_view kOutputLimitMessage = "Formula output limit exceeded";
+
+template <class T>
+std::string to_json_text(const T& record) {
+  json::Writer w;
+  write_json(w, record);
+  return std::move(w).take();
+}
+
+template <class T>
+json::Value to_json_value(const T& record) {
+  json::TreeWriter w;
+  write_json(w, record);
+  return std::move(w).take();
+}
+
+// The length of the record's text, or "Formula output limit exceeded" as soon as it passes
+// `limit` bytes; the writing stops there.
+template <class T>
+Result<std::size_t> measure_json(const T& record, std::size_t limit) {
+  json::MeasuringWriter w(limit, std::string(kOutputLimitMessage));
+  write_json(w, record);
+  QX_TRY_VOID(w.status());
+  return w.size();
+}
+
+// For json::Write specialisations, so a formula record nests in records written through
+// their descriptions.
+template <class T>
+struct FormulaWrite {
+  static Status write(json::Writer& w, const T& record) {
+    write_json(w, record);
+    return {};
+  }
+};
+
+}  // namespace quorex::formula
+
+// Instantiates a unit's `write_json` for its record type `T` (a parameter type) on the three
+// outputs.
+#define QX_FORMULA_WRITERS(T)                          \
+  template void write_json(json::Writer&, T);          \
+  template void write_json(json::MeasuringWriter&, T); \
+  template void write_json(json::TreeWriter&, T);

@@ -1,0 +1,85 @@
+#pragma once
+
+// Styled runs of a formula text value.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/json_forms.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+enum class FormulaRichTextColor { default_, gray, brown, orange, yellow, green, blue, purple, pink, red };
+
+struct FormulaRichTextStyle {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikethrough = false;
+  bool code = false;
+  std::optional<FormulaRichTextColor> color;
+  std::optional<FormulaRichTextColor> background;
+  friend bool operator==(const FormulaRichTextStyle&, const FormulaRichTextStyle&) = default;
+};
+
+struct FormulaRichTextSpan {
+  std::string text;
+  std::optional<FormulaRichTextStyle> style;
+  std::optional<std::string> href;
+  friend bool operator==(const FormulaRichTextSpan&, const FormulaRichTextSpan&) = default;
+};
+
+// Same length and pairwise equal: texts, styles (all seven fields) and links.
+bool rich_text_spans_equal(const std::vector<FormulaRichTextSpan>& a, const std::vector<FormulaRichTextSpan>& b);
+
+std::string_view rich_text_color_name(FormulaRichTextColor color);
+
+// Compact JSON: flags only when true, colours and links only when present. `W` is
+// json::Writer, json::MeasuringWriter or json::TreeWriter.
+template <class W>
+void write_json(W& w, FormulaRichTextColor color);
+template <class W>
+void write_json(W& w, const FormulaRichTextStyle& style);
+template <class W>
+void write_json(W& w, const FormulaRichTextSpan& span);
+
+inline auto json_description(json::Tag<FormulaRichTextColor>) {
+  using C = FormulaRichTextColor;
+  return json::names<C>({{C::default_, "default"},
+                         {C::gray, "gray"},
+                         {C::brown, "brown"},
+                         {C::orange, "orange"},
+                         {C::yellow, "yellow"},
+                         {C::green, "green"},
+                         {C::blue, "blue"},
+                         {C::purple, "purple"},
+                         {C::pink, "pink"},
+                         {C::red, "red"}});
+}
+
+inline auto json_description(json::Tag<FormulaRichTextStyle>) {
+  using S = FormulaRichTextStyle;
+  return json::record<S>("FormulaRichTextStyle", json::defaulted("bold", &S::bold),
+                         json::defaulted("italic", &S::italic), json::defaulted("underline", &S::underline),
+                         json::defaulted("strikethrough", &S::strikethrough), json::defaulted("code", &S::code),
+                         json::optional("color", &S::color), json::optional("background", &S::background))
+      .objects_only();
+}
+
+inline auto json_description(json::Tag<FormulaRichTextSpan>) {
+  using S = FormulaRichTextSpan;
+  return json::record<S>("FormulaRichTextSpan", json::required("text", &S::text), json::optional("style", &S::style),
+                         json::optional("href", &S::href))
+      .objects_only();
+}
+
+}  // namespace quorex::formula
+
+template <>
+struct quorex::json::Write<quorex::formula::FormulaRichTextStyle>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaRichTextStyle> {};
+template <>
+struct quorex::json::Write<quorex::formula::FormulaRichTextSpan>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaRichTextSpan> {};

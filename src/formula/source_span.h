@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "formula/json_forms.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+// Offsets into a formula's source in UTF-16 code units, `end` exclusive.
+struct FormulaSourceSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const FormulaSourceSpan&, const FormulaSourceSpan&) = default;
+};
+
+template <class W>
+void write_json(W& w, const FormulaSourceSpan& span) {
+  w.begin_object();
+  w.key("start");
+  w.integer(span.start);
+  w.key("end");
+  w.integer(span.end);
+  w.end_object();
+}
+
+inline auto json_description(json::Tag<FormulaSourceSpan>) {
+  return json::record<FormulaSourceSpan>("FormulaSourceSpan", json::required("start", &FormulaSourceSpan::start),
+                                         json::required("end", &FormulaSourceSpan::end))
+      .objects_only();
+}
+
+}  // namespace quorex::formula
+
+template <>
+struct quorex::json::Write<quorex::formula::FormulaSourceSpan>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaSourceSpan> {};

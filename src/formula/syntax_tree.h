@@ -1,0 +1,225 @@
+#pragma once
+
+// The parsed form of a formula: operators, literal values and the eight kinds of node.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "formula/box.h"
+#include "formula/source_span.h"
+#include "formula/json_forms.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+enum class FormulaUnaryOperator { positive, negative, not_ };
+
+enum class FormulaBinaryOperator {
+  add,
+  subtract,
+  multiply,
+  divide,
+  modulo,
+  power,
+  equal,
+  not_equal,
+  less_than,
+  less_than_or_equal,
+  greater_than,
+  greater_than_or_equal,
+  and_,
+  or_,
+};
+
+std::string_view operator_name(FormulaUnaryOperator op);
+std::string_view operator_name(FormulaBinaryOperator op);
+
+// Written without a tag, as the plain JSON value.
+using FormulaLiteralValue = std::variant<std::monostate, bool, double, std::string>;
+
+struct FormulaAstNode;
+
+namespace ast {
+
+struct Literal {
+  std::string id;
+  FormulaSourceSpan span;
+  FormulaLiteralValue value;
+};
+struct List {
+  std::string id;
+  FormulaSourceSpan span;
+  std::vector<FormulaAstNode> items;
+};
+struct Property {
+  std::string id;
+  FormulaSourceSpan span;
+  std::string propertyId;
+  std::string propertyName;  // the display name when the tree was built; never read by the engine
+};
+struct Variable {
+  std::string id;
+  FormulaSourceSpan span;
+  std::string name;
+};
+struct Unary {
+  std::string id;
+  FormulaSourceSpan span;
+  FormulaUnaryOperator op = FormulaUnaryOperator::positive;
+  Box<FormulaAstNode> operand;
+};
+struct Binary {
+  std::string id;
+  FormulaSourceSpan span;
+  FormulaBinaryOperator op = FormulaBinaryOperator::add;
+  Box<FormulaAstNode> left;
+  Box<FormulaAstNode> right;
+};
+struct Conditional {
+  std::string id;
+  FormulaSourceSpan span;
+  Box<FormulaAstNode> whenTrue;
+  Box<FormulaAstNode> whenFalse;
+  Box<FormulaAstNode> condition;
+};
+struct Call {
+  std::string id;
+  FormulaSourceSpan span;
+  std::string functionName;
+  std::vector<FormulaAstNode> arguments;
+};
+
+}  // namespace ast
+
+struct FormulaAstNode : std::variant<ast::Literal, ast::List, ast::Property, ast::Variable, ast::Unary, ast::Binary,
+                                     ast::Conditional, ast::Call> {
+  using Base = std::variant<ast::Literal, ast::List, ast::Property, ast::Variable, ast::Unary, ast::Binary,
+                            ast::Conditional, ast::Call>;
+  using Base::Base;
+  FormulaAstNode() = default;
+  FormulaAstNode(Base base) : Base(std::move(base)) {}
+  const Base& base() const { return *this; }
+
+  const std::string& id() const;
+  const FormulaSourceSpan& span() const;
+};
+
+// Kinds, ids, spans, texts, operators, literals (numbers by IEEE equality) and child order.
+bool operator==(const FormulaAstNode& a, const FormulaAstNode& b);
+
+template <class W>
+void write_json(W& w, FormulaUnaryOperator op);
+template <class W>
+void write_json(W& w, FormulaBinaryOperator op);
+template <class W>
+void write_json(W& w, const FormulaLiteralValue& literal);
+// Every key of the kind is written, in its fixed order.
+template <class W>
+void write_json(W& w, const FormulaAstNode& node);
+
+inline auto json_description(json::Tag<FormulaUnaryOperator>) {
+  using O = FormulaUnaryOperator;
+  return json::names<O>({{O::positive, "positive"}, {O::negative, "negative"}, {O::not_, "not"}});
+}
+
+inline auto json_description(json::Tag<FormulaBinaryOperator>) {
+  using O = FormulaBinaryOperator;
+  return json::names<O>({{O::add, "add"},
+                         {O::subtract, "subtract"},
+                         {O::multiply, "multiply"},
+                         {O::divide, "divide"},
+                         {O::modulo, "modulo"},
+                         {O::power, "power"},
+                         {O::equal, "equal"},
+                         {O::not_equal, "not-equal"},
+                         {O::less_than, "less-than"},
+                         {O::less_than_or_equal, "less-than-or-equal"},
+                         {O::greater_than, "greater-than"},
+                         {O::greater_than_or_equal, "greater-than-or-equal"},
+                         {O::and_, "and"},
+                         {O::or_, "or"}});
+}
+
+namespace ast {
+
+inline auto json_description(json::Tag<Literal>) {
+  return json::record<Literal>("Literal", json::required("id", &Literal::id), json::required("span", &Literal::span),
+                               json::required("value", &Literal::value))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<List>) {
+  return json::record<List>("List", json::required("id", &List::id), json::required("span", &List::span),
+                            json::required("items", &List::items))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Property>) {
+  return json::record<Property>("Property", json::required("id", &Property::id),
+                                json::required("span", &Property::span),
+                                json::required("propertyId", &Property::propertyId),
+                                json::required("propertyName", &Property::propertyName))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Variable>) {
+  return json::record<Variable>("Variable", json::required("id", &Variable::id),
+                                json::required("span", &Variable::span), json::required("name", &Variable::name))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Unary>) {
+  return json::record<Unary>("Unary", json::required("id", &Unary::id), json::required("span", &Unary::span),
+                             json::required("operator", &Unary::op), json::required("operand", &Unary::operand))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Binary>) {
+  return json::record<Binary>("Binary", json::required("id", &Binary::id), json::required("span", &Binary::span),
+                              json::required("operator", &Binary::op), json::required("left", &Binary::left),
+                              json::required("right", &Binary::right))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Conditional>) {
+  return json::record<Conditional>("Conditional", json::required("id", &Conditional::id),
+                                   json::required("span", &Conditional::span),
+                                   json::required("whenTrue", &Conditional::whenTrue),
+                                   json::required("whenFalse", &Conditional::whenFalse),
+                                   json::required("condition", &Conditional::condition))
+      .arrays_in_trees_only();
+}
+inline auto json_description(json::Tag<Call>) {
+  return json::record<Call>("Call", json::required("id", &Call::id), json::required("span", &Call::span),
+                            json::required("functionName", &Call::functionName),
+                            json::required("arguments", &Call::arguments))
+      .arrays_in_trees_only();
+}
+
+}  // namespace ast
+
+inline auto json_description(json::Tag<FormulaAstNode>) {
+  return json::tagged<FormulaAstNode::Base>(
+             "FormulaAstNode", "kind",
+             {"literal", "list", "property", "variable", "unary", "binary", "conditional", "call"})
+      .arrays_in_trees_only();
+}
+
+}  // namespace quorex::formula
+
+namespace quorex::json {
+
+// Null, a boolean, any number (integers converted) or a string; nothing else.
+template <>
+struct Reader<formula::FormulaLiteralValue> : ReaderBase<formula::FormulaLiteralValue> {
+  template <class S>
+  static Result<formula::FormulaLiteralValue, ReadError> read_from(S source) {
+    return source.with_value([](const Value& v) -> Result<formula::FormulaLiteralValue, ReadError> {
+      if (v.is_null()) return formula::FormulaLiteralValue{};
+      if (v.is_boolean()) return formula::FormulaLiteralValue{v.get<bool>()};
+      if (v.is_number()) return formula::FormulaLiteralValue{v.get<double>()};
+      if (v.is_string()) return formula::FormulaLiteralValue{v.get<std::string>()};
+      return fail(untagged_mismatch("FormulaLiteralValue"));
+    });
+  }
+};
+
+template <>
+struct Write<formula::FormulaAstNode> : formula::FormulaWrite<formula::FormulaAstNode> {};
+
+}  // namespace quorex::json

@@ -1,0 +1,76 @@
+#pragma once
+
+// The type of a formula's result: declared on a definition, reported with a ready value.
+
+#include <variant>
+
+#include "formula/box.h"
+#include "formula/json_forms.h"
+#include "json/json.h"
+
+namespace quorex::formula {
+
+struct FormulaValueType;
+
+namespace value_type {
+
+struct Unknown {};
+struct Empty {};
+struct Boolean {};
+struct Number {};
+struct Text {};
+struct Date {};
+struct DateRange {};
+struct List {
+  Box<FormulaValueType> element;
+};
+
+}  // namespace value_type
+
+struct FormulaValueType
+    : std::variant<value_type::Unknown, value_type::Empty, value_type::Boolean, value_type::Number, value_type::Text,
+                   value_type::Date, value_type::DateRange, value_type::List> {
+  using Base = std::variant<value_type::Unknown, value_type::Empty, value_type::Boolean, value_type::Number,
+                            value_type::Text, value_type::Date, value_type::DateRange, value_type::List>;
+  using Base::Base;
+  FormulaValueType() = default;
+  FormulaValueType(Base base) : Base(std::move(base)) {}
+  const Base& base() const { return *this; }
+
+  static FormulaValueType list_of(FormulaValueType element);
+};
+
+bool operator==(const FormulaValueType& a, const FormulaValueType& b);
+
+// {"kind":…} and, for a list, "element".
+template <class W>
+void write_json(W& w, const FormulaValueType& type);
+
+namespace value_type {
+
+// Kinds without fields ignore every other entry; the array form is the kind alone.
+#define QX_UNIT_KIND(T) \
+  inline auto json_description(json::Tag<T>) { return json::record<T>(#T); }
+QX_UNIT_KIND(Unknown)
+QX_UNIT_KIND(Empty)
+QX_UNIT_KIND(Boolean)
+QX_UNIT_KIND(Number)
+QX_UNIT_KIND(Text)
+QX_UNIT_KIND(Date)
+QX_UNIT_KIND(DateRange)
+#undef QX_UNIT_KIND
+
+inline auto json_description(json::Tag<List>) { return json::record<List>("List", json::required("element", &List::element)); }
+
+}  // namespace value_type
+
+inline auto json_description(json::Tag<FormulaValueType>) {
+  return json::tagged<FormulaValueType::Base>(
+      "FormulaValueType", "kind", {"unknown", "empty", "boolean", "number", "text", "date", "date-range", "list"});
+}
+
+}  // namespace quorex::formula
+
+template <>
+struct quorex::json::Write<quorex::formula::FormulaValueType>
+    : quorex::formula::FormulaWrite<quorex::formula::FormulaValueType> {};
