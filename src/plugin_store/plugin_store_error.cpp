@@ -3,19 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/io_error.h"
+#include "core/overloaded.h"
 
 namespace quorex::plugin_store {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string PluginStoreError::message() const {
   return std::visit(

@@ -10,8 +10,11 @@
 #include <boost/beast/websocket.hpp>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -363,6 +366,14 @@ TEST_F(ServerTest, RunningOutOfDescriptorsClosesAnIdleConnectionInsteadOfSpinnin
 #endif
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The idle connections come from another process, as a browser's do: were their client ends
+  // in this one, they could take every descriptor before the server accepts any, and the
+  // server would have nothing of its own to close.
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  // The client's loop takes the descriptors of its reactor on its first socket.
+  tcp::socket(client_io_).open(tcp::v4());
   int highest = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     highest = std::max(highest, std::stoi(entry.path().filename().string()));
@@ -383,18 +394,49 @@ TEST_F(ServerTest, RunningOutOfDescriptorsClosesAnIdleConnectionInsteadOfSpinnin
   tight.rlim_cur = static_cast<rlim_t>(highest + 42);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
   const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  // Idle connections until neither side has a descriptor left.
-  std::vector<std::unique_ptr<beast::tcp_stream>> idle;
-  for (int i = 0; i < 100; ++i) {
-    beast::error_code error;
-    auto stream = std::make_unique<beast::tcp_stream>(client_io_);
-    stream->socket().open(tcp::v4(), error);
-    if (error) break;
-    stream->socket().connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port_), error);
-    if (error) break;
-    idle.push_back(std::move(stream));
+  // Sixty idle connections, more than the server has descriptors for.
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port_);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int keep_low = std::min(ready[1], hold[0]), keep_high = std::max(ready[1], hold[0]);
+    ::close_range(3, keep_low - 1, 0);
+    ::close_range(keep_low + 1, keep_high - 1, 0);
+    ::close_range(keep_high + 1, ~0U, 0);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    for (int i = 0; i < 60; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) break;
+    }
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) == 1) (void)!::read(hold[0], &byte, 1);
+    ::_exit(0);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(ready[1]);
+  ::close(hold[0]);
+  struct Child {
+    pid_t pid;
+    int ready, hold;
+    ~Child() {
+      ::close(hold);
+      ::close(ready);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } connections{child, ready[0], hold[1]};
+  char byte = 0;
+  ASSERT_EQ(::read(connections.ready, &byte, 1), 1);
+  // A moment for the server to accept all it can: it runs out of descriptors, closes idle
+  // connections to take the rest, and ends with one free once none is waiting.
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+       std::chrono::steady_clock::now() < end;) {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) break;
+    ::close(probe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ::close(spare);
   // The server frees descriptors by closing idle connections; a spinning accept takes every
   // one that comes free and the call never gets a socket.

@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "core/overloaded.h"
 #include "folder_store/structured/domain_handlers.h"
 
 namespace quorex::folder_store::structured {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 StructuredResult<AppliedMutation> apply_structured_domain_mutations(sqlite::Database& db,
                                                                     StructuredDomainMutation change,

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core/overloaded.h"
 #include "folder_store/structured/change_set.h"
 #include "folder_store/structured/domain_handlers.h"
 
@@ -19,12 +20,6 @@ struct ScalarColumns {
   std::optional<bool> include_time{};
 };
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 ScalarColumns scalar_columns(const StructuredScalarValue& value) {
   return std::visit(Overloaded{

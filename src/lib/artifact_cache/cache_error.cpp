@@ -1,16 +1,13 @@
 #include "lib/artifact_cache/cache_error.h"
 
 #include "core/io_error.h"
+#include "core/overloaded.h"
 
 namespace quorex::artifact_cache {
 namespace {
 
 std::string shown(const std::optional<GenerationId>& id) { return id ? "Some(" + id->to_string() + ")" : "None"; }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

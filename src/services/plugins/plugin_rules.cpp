@@ -10,6 +10,8 @@ bool lower(char c) { return c >= 'a' && c <= 'z'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool ascii_alnum(char c) { return lower(c) || digit(c) || (c >= 'A' && c <= 'Z'); }
 
+}  // namespace
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -23,8 +25,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     start = at + 1;
   }
 }
-
-}  // namespace
 
 bool is_valid_plugin_id(std::string_view id) {
   const auto dot = id.find('.');

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -17,6 +18,9 @@ Status validate_plugin_id(std::string_view id);
 
 // manifest.json, main.js, styles.css and themes/<slug>/theme.json|theme.css; nothing else.
 Status validate_install_filename(std::string_view name);
+
+// The pieces of `text` between separators, empty ones included.
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 // The first `count` characters (not bytes) of UTF-8 text.
 std::string first_characters(std::string_view text, std::size_t count);
