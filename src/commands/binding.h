@@ -6,10 +6,12 @@
 // Only commands that touch no disk, database, window or other process run on an io thread.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <fmt/format.h>
 
 #include "core/result.h"
@@ -293,6 +297,51 @@ void blocking_cmd(shell::CommandRequest&& request) {
         request->reply.error(std::string(JoinFailure.view()) +
                              detail::describe_abnormal_end(std::current_exception()));
       }
+    });
+  });
+}
+
+// `blocking_cmd` with a time limit counted from the hand-over to the pool: when the work has
+// not ended by then the answer is `TimedOut`, and the work runs on with its result dropped.
+template <Key JoinFailure, Key TimedOut, int LimitMs, auto Fn, class... P>
+void limited_blocking_cmd(shell::CommandRequest&& request) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
+    auto values = detail::read_parameters<P...>(*request);
+    if (!values) {
+      request->reply.error(std::move(values).error());
+      return;
+    }
+    struct Race {
+      std::mutex mutex;
+      bool answered = false;
+      // True for the first of the work and the deadline to call it.
+      bool claim() {
+        std::scoped_lock lock(mutex);
+        return !std::exchange(answered, true);
+      }
+    };
+    auto race = std::make_shared<Race>();
+    // The timer is only touched on its strand: the pool thread's cancel is posted there.
+    auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
+                                                             std::chrono::milliseconds(LimitMs));
+    auto& pool = request->sender.app->blocking_pool();
+    boost::asio::post(pool, [request, race, timer, values = std::move(*values)]() mutable {
+      try {
+        auto result = detail::call<Fn>(std::move(values));
+        if (race->claim()) detail::answer(request->reply, std::move(result));
+      } catch (...) {
+        if (race->claim()) {
+          request->reply.error(std::string(JoinFailure.view()) +
+                               detail::describe_abnormal_end(std::current_exception()));
+        }
+      }
+      boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+    });
+    boost::asio::post(timer->get_executor(), [request, race, timer] {
+      timer->async_wait([request, race, timer](const boost::system::error_code& error) {
+        if (!error && race->claim()) request->reply.error(std::string(TimedOut.view()));
+      });
     });
   });
 }

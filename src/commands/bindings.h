@@ -59,6 +59,15 @@ void get_drives_cmd(shell::CommandRequest&& request);
 void get_cloud_locations_cmd(shell::CommandRequest&& request);
 void eject_volume_cmd(shell::CommandRequest&& request);
 
+// Open-with handlers and their probe files.
+void get_open_with_handlers_cmd(shell::CommandRequest&& request);
+void open_path_with_handler_cmd(shell::CommandRequest&& request);
+void ensure_open_with_probe_cmd(shell::CommandRequest&& request);
+
+// Network shares: mount and disconnect.
+void mount_network_share_cmd(shell::CommandRequest&& request);
+void disconnect_network_share_cmd(shell::CommandRequest&& request);
+
 // Drive change events.
 void debug_emit_drives_changed_cmd(shell::CommandRequest&& request);
 

@@ -64,6 +64,13 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_drives_cmd", &bindings::get_drives_cmd},
       CommandEntry{"get_cloud_locations_cmd", &bindings::get_cloud_locations_cmd},
       CommandEntry{"eject_volume_cmd", &bindings::eject_volume_cmd},
+      // Open-with handlers and their probe files.
+      CommandEntry{"get_open_with_handlers_cmd", &bindings::get_open_with_handlers_cmd},
+      CommandEntry{"open_path_with_handler_cmd", &bindings::open_path_with_handler_cmd},
+      CommandEntry{"ensure_open_with_probe_cmd", &bindings::ensure_open_with_probe_cmd},
+      // Network shares: mount and disconnect.
+      CommandEntry{"mount_network_share_cmd", &bindings::mount_network_share_cmd},
+      CommandEntry{"disconnect_network_share_cmd", &bindings::disconnect_network_share_cmd},
       // Drive change events.
       CommandEntry{"debug_emit_drives_changed_cmd", &bindings::debug_emit_drives_changed_cmd},
       // External image import.
