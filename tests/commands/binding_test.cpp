@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 
@@ -46,6 +47,15 @@ constexpr Binding kNoArguments = &inline_cmd<no_arguments>;
 constexpr Binding kTaskWithStore = &task_cmd<with_store, State<FakeStore, "folderStore">, Arg<std::string, "path">>;
 constexpr Binding kBlocking = &blocking_cmd<"Stat file task join error: ", blocking_explode, Arg<std::string, "path">>;
 constexpr Binding kExplode = &inline_cmd<explode>;
+
+Result<std::string> sleep_for_ms(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return std::string("done");
+}
+constexpr Binding kLimited =
+    &limited_blocking_cmd<"Slow task join error: ", "Slow task timed out.", 200, sleep_for_ms, Arg<std::uint32_t, "ms">>;
+constexpr Binding kLimitedExplode =
+    &limited_blocking_cmd<"Slow task join error: ", "Slow task timed out.", 200, blocking_explode, Arg<std::string, "path">>;
 
 // Stands in for a command stuck on a slow mount until the test lets it go.
 class Gate {
@@ -180,6 +190,15 @@ TEST(Binding, AbnormalEndsBecomeMessages) {
             "error: Stat file task join error: task panicked: worker died");
   EXPECT_EQ(shown(app.call_json("explode_cmd", R"({})", kExplode)),
             "error: Command explode_cmd failed: task panicked: disk on fire");
+}
+
+// The deadline answers for work still running; work that ends first answers itself, once.
+TEST(Binding, LimitedBlockingWorkAnswersOnceWhicheverEndsFirst) {
+  TestApp app;
+  EXPECT_EQ(shown(app.call_json("slow_cmd", R"({"ms":0})", kLimited)), R"("done")");
+  EXPECT_EQ(shown(app.call_json("slow_cmd", R"({"ms":1000})", kLimited)), "error: Slow task timed out.");
+  EXPECT_EQ(shown(app.call_json("slow_cmd", R"({"path":"/a"})", kLimitedExplode)),
+            "error: Slow task join error: task panicked: worker died");
 }
 
 // Delivers a call on an io thread, as the server does, and collects its answer.

@@ -301,6 +301,11 @@ const std::vector<NulCase> kNulCases{
     {"rollback_plugin_uninstall_cmd", R"({"pluginId":"acme.tool\u0000x"})",
      "error: Invalid plugin id format: acme.tool{nul}x"},
     {"uninstall_plugin_cmd", R"({"pluginId":"acme.tool\u0000x"})", "error: Invalid plugin id format: acme.tool{nul}x"},
+    {"get_open_with_handlers_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"open_path_with_handler_cmd", R"({"filePath":"{dir}/x\u0000y","appBundlePath":"{dir}/x"})", kNul},
+    {"open_path_with_handler_cmd", R"({"filePath":"{dir}/x","appBundlePath":"{dir}/x\u0000y"})", kNul},
+    {"ensure_open_with_probe_cmd", R"({"extension":"png\u0000x"})", "error: Invalid extension"},
+    {"disconnect_network_share_cmd", R"({"mountPath":"{dir}/d\u0000e"})", kNul},
     // A shell never starts in the folder before the NUL.
     {"spawn_terminal_cmd", R"({"cwd":"{dir}/d\u0000e","cols":80,"rows":24})", kNul},
     // No name conflicts with a folder that cannot exist.
@@ -323,7 +328,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
-    "resize_terminal_cmd", "kill_terminal_cmd"};
+    "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace quorex::platform {
 
@@ -136,6 +138,29 @@ void for_each_network_mount(Visit&& visit) {
   g_list_free_full(mounts, g_object_unref);
 }
 
+// gvfs does not count files opened through its FUSE folder as in use, so an unforced unmount
+// would break them; this looks for them the way fuser does: descriptors and working folders.
+bool has_open_files_under(const std::string& root) {
+  namespace fs = std::filesystem;
+  const auto inside = [&](const fs::path& target) {
+    const std::string text = target.string();
+    return text == root || (text.starts_with(root) && text[root.size()] == '/');
+  };
+  std::error_code error;
+  for (fs::directory_iterator proc("/proc", error), end; !error && proc != end; proc.increment(error)) {
+    const std::string pid = proc->path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ignored;
+    if (inside(fs::read_symlink(proc->path() / "cwd", ignored))) return true;
+    for (fs::directory_iterator fd(proc->path() / "fd", ignored), fd_end; !ignored && fd != fd_end;
+         fd.increment(ignored)) {
+      std::error_code unreadable;
+      if (inside(fs::read_symlink(fd->path(), unreadable))) return true;
+    }
+  }
+  return false;
+}
+
 Status unmount_now(GMount* mount, const std::string& local_path) {
   g_autoptr(GMountOperation) op = refusing_operation();
   AsyncOutcome outcome;
@@ -197,6 +222,9 @@ class GioNetworkShares final : public NetworkShares {
       }
       return fail("Network share has no local folder (gvfs-fuse is not running)");
     }
+    // The FUSE bridge learns of a new mount a moment after it is made; the caller opens the
+    // folder at once, so wait (briefly) until it is there.
+    for (int i = 0; i < 60 && !std::filesystem::exists(path); ++i) g_usleep(50'000);
     return std::string(path);
   }
 
@@ -209,6 +237,10 @@ class GioNetworkShares final : public NetworkShares {
       return false;
     });
     if (target == nullptr) return fail("Not a mounted network share '" + local_path + "'");
+    if (has_open_files_under(local_path)) {
+      g_object_unref(target);
+      return fail("Unmount failed for '" + local_path + "': files on it are open");
+    }
     auto status = unmount_now(target, local_path);
     g_object_unref(target);
     return status;
