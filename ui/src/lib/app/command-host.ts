@@ -4,6 +4,7 @@ import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from '$lib/plugi
 import { SessionFavorites } from '$lib/plugins/builtin/commands/favorites';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
+import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 
 export interface CommandCenter {
 	readonly activeExplorerPane: unknown;
@@ -44,6 +45,8 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 		refreshWorkspaceFolderSummaries: async () => {
 			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
 		},
-		openCommandBar: () => getCommandBarState().open()
+		openCommandBar: () => getCommandBarState().open(),
+		chooseApplication: async (fileName, handlers) =>
+			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null
 	};
 }

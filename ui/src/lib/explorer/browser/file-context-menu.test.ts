@@ -69,6 +69,21 @@ describe('file context menu', () => {
 		expect(shape(items)).toEqual(['core.file.open', 'core.file.rename', 'core.file.reveal', 'core.file.delete']);
 	});
 
+	it('adds Open in… after Open for one file with handlers, never for a folder or a selection', () => {
+		const { environment } = env();
+		const a = file('a.txt');
+		const handlers = [{ appBundlePath: '/apps/alpha.desktop', displayName: 'Alpha' }];
+		const rows = { handlers, closeMenu: () => {} };
+		const items = buildFileContextMenu(environment, a, [a], undefined, rows);
+		expect(shape(items).slice(0, 2)).toEqual(['core.file.open', 'file.openWith']);
+		expect(shape(find<MenuSubmenuItem>(items, 'file.openWith')!.items as MenuItem[])).toEqual(['file.openWith.custom.0']);
+		expect(shape(buildFileContextMenu(environment, a, [a], undefined, { handlers: [], closeMenu: () => {} }))).not.toContain('file.openWith');
+		expect(shape(buildFileContextMenu(environment, a, [a, file('b.txt')], undefined, rows))).not.toContain('file.openWith');
+		expect(shape(buildFileContextMenu(environment, folder('docs'), [folder('docs')], undefined, rows))).not.toContain('file.openWith');
+		const hidden = env(['submenu:file.openWith']).environment;
+		expect(shape(buildFileContextMenu(hidden, a, [a], undefined, rows))).not.toContain('file.openWith');
+	});
+
 	it('is empty without a pane', () => {
 		const { environment } = env();
 		environment.activePane = () => undefined;

@@ -7,10 +7,24 @@ import { buildPinToFavoritesSubmenu } from '$lib/plugins/builtin/commands/file-c
 import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$lib/plugins/builtin/commands/host';
 import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
 import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
+import {
+	buildOpenWithSubmenu,
+	fetchOpenWithHandlers,
+	insertOpenWithSubmenu,
+	openWithHandler,
+	type OpenWithHandler
+} from '../open-with/open-with';
 
 /** The part of the context-menu service the explorer uses. */
 export interface MenuOpener {
 	open(items: MenuItem[], x: number, y: number, options?: { ariaLabel?: string }): void;
+	close?(): void;
+}
+
+/** The handlers of the one file a menu is for, and how its rows close the menu. */
+export interface OpenWithRows {
+	handlers: readonly OpenWithHandler[];
+	closeMenu: () => void;
 }
 
 export interface FileMenuEnvironment {
@@ -44,12 +58,19 @@ export function buildFileContextMenu(
 	env: FileMenuEnvironment,
 	entry: FileEntry,
 	targets: FileEntry[],
-	originPane?: CommandPane
+	originPane?: CommandPane,
+	openWith?: OpenWithRows
 ): MenuItem[] {
 	const pane = originPane ?? env.activePane();
 	if (!pane) return [];
-	const items = buildCommandMenuItems(env.commands, pane, entry, targets);
+	let items = buildCommandMenuItems(env.commands, pane, entry, targets);
 	const single = targets.length === 1 ? targets[0] : null;
+	if (single && single.is_file && !isParentEntry(single) && openWith) {
+		const host = env.commandHost;
+		const open = (filePath: string, handler: OpenWithHandler) =>
+			void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath);
+		items = insertOpenWithSubmenu(items, buildOpenWithSubmenu(single.path, openWith.handlers, openWith.closeMenu, open));
+	}
 	if (single && !isParentEntry(single) && (single.is_file || single.is_dir)) {
 		const pin = indexOfId(items, 'core.file.pinFavorites');
 		if (pin >= 0) items[pin] = buildPinToFavoritesSubmenu(env.commandHost, single);
@@ -90,9 +111,20 @@ export function openContextMenu(
 	event.preventDefault();
 	if (!env) return false;
 	const pane = asPane(originPane) ?? env.activePane();
-	const items = buildFileContextMenu(env, entry, menuTargets(pane, entry), pane);
-	if (items.length === 0) return false;
-	menus.open(items, event.clientX, event.clientY, { ariaLabel: 'File options' });
+	const targets = menuTargets(pane, entry);
+	const { clientX: x, clientY: y } = event;
+	const show = (openWith?: OpenWithRows) => {
+		const items = buildFileContextMenu(env, entry, targets, pane, openWith);
+		if (items.length === 0) return false;
+		menus.open(items, x, y, { ariaLabel: 'File options' });
+		return true;
+	};
+	const single = targets.length === 1 ? targets[0] : null;
+	if (!single?.is_file || isParentEntry(single)) return show();
+	// The menu opens once the file's handlers are known, with "Open in…" when there are any.
+	void fetchOpenWithHandlers(env.commandHost.invoke, single.path).then((handlers) =>
+		show({ handlers, closeMenu: () => menus.close?.() })
+	);
 	return true;
 }
 

@@ -66,11 +66,14 @@ describe('availability in file menus', () => {
 		expect(menu).not.toContain('core.file.pinFavorites');
 	});
 
-	it('keeps open-with and bulk rename out until their dialogs exist', () => {
+	it('keeps bulk rename out until its dialog exists; offers Open in… for one file only', () => {
 		const s = setup();
 		const two = [file('a.txt'), file('b.txt')];
 		expect(ids(buildCommandMenuItems(s.source, s.pane, two[0], two))).not.toContain('core.file.bulkRename');
-		expect(s.source.isAvailable(command(s.source, 'core.file.openWith'), s.source.contextForTarget(s.pane, two[0], [two[0]]))).toBe(false);
+		const openWith = command(s.source, 'core.file.openWith');
+		expect(s.source.isAvailable(openWith, s.source.contextForTarget(s.pane, two[0], [two[0]]))).toBe(true);
+		expect(s.source.isAvailable(openWith, s.source.contextForTarget(s.pane, two[0], two))).toBe(false);
+		expect(s.source.isAvailable(openWith, s.source.contextForTarget(s.pane, folder('docs'), [folder('docs')]))).toBe(false);
 	});
 });
 
@@ -139,6 +142,43 @@ describe('open', () => {
 		await run(s, 'core.file.open', file('a.txt'));
 		expect(s.host.errors).toEqual(['No application is registered to open /t/a.txt']);
 		expect(s.host.events).toEqual([]);
+	});
+});
+
+describe('open in…', () => {
+	const alpha = { appBundlePath: '/apps/alpha.desktop', displayName: 'Alpha' };
+	const beta = { appBundlePath: '/apps/beta.desktop', displayName: 'beta' };
+	const opened = (s: ReturnType<typeof setup>) => s.host.calls.filter((c) => c.name === 'open_path_with_handler_cmd');
+
+	it.each([
+		{ name: 'none: the alert', handlers: [], choice: null, app: null, alert: true },
+		{ name: 'one: opened at once', handlers: [alpha], choice: null, app: alpha.appBundlePath, alert: false },
+		{ name: 'several: the picker’s choice', handlers: [alpha, beta], choice: beta.appBundlePath, app: beta.appBundlePath, alert: false },
+		{ name: 'several, cancelled: nothing', handlers: [alpha, beta], choice: null, app: null, alert: false },
+		{ name: 'a failed listing: the alert', handlers: new Error('Invalid file path'), choice: null, app: null, alert: true }
+	])('$name', async ({ handlers, choice, app, alert }) => {
+		const s = setup();
+		s.host.replies.get_open_with_handlers_cmd = handlers;
+		s.host.replies.open_path_with_handler_cmd = null;
+		vi.mocked(s.host.chooseApplication!).mockResolvedValueOnce(choice);
+		await run(s, 'core.file.openWith', file('a.txt'));
+		expect(s.host.calls[0]).toEqual({ name: 'get_open_with_handlers_cmd', args: { path: '/t/a.txt' } });
+		expect(opened(s)).toEqual(app ? [{ name: 'open_path_with_handler_cmd', args: { filePath: '/t/a.txt', appBundlePath: app } }] : []);
+		expect(s.host.events).toEqual(app ? [{ id: 'core.file.opened', payload: { path: '/t/a.txt' } }] : []);
+		expect(vi.mocked(s.host.dialogs.alert).mock.calls).toEqual(
+			alert ? [[{ title: 'Open in…', message: 'No other applications are available for this file.' }]] : []
+		);
+		const pickerCalls = Array.isArray(handlers) && handlers.length > 1 ? [['a.txt', handlers]] : [];
+		expect(vi.mocked(s.host.chooseApplication!).mock.calls).toEqual(pickerCalls);
+	});
+
+	it('says nothing when the launch fails', async () => {
+		const s = setup();
+		s.host.replies.get_open_with_handlers_cmd = [alpha];
+		s.host.replies.open_path_with_handler_cmd = new Error('Application is not a handler for this file');
+		await run(s, 'core.file.openWith', file('a.txt'));
+		expect(s.host.events).toEqual([]);
+		expect(s.host.errors).toEqual([]);
 	});
 });
 

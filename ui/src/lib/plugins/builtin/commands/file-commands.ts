@@ -12,6 +12,7 @@ import {
 	type RatingsAndTags
 } from './host';
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
+import { fetchOpenWithHandlers, openWithHandler } from '$lib/explorer/open-with/open-with';
 
 export const FILE_PROVIDER_ID = 'quorex.commands.file';
 const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', default: 'Delete' };
@@ -159,6 +160,23 @@ async function openFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): P
 	host.emit('core.file.opened', { path: target.path });
 }
 
+/** None: an alert; one: open with it; several: the picker decides. Failures are silent. */
+async function openWithFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
+	const target = ctx.targetFile;
+	if (!target?.is_file || !target.path) return;
+	const handlers = await fetchOpenWithHandlers(host.invoke, target.path);
+	if (handlers.length === 0) {
+		await host.dialogs.alert({ title: 'Open in…', message: 'No other applications are available for this file.' });
+		return;
+	}
+	let chosen: string | null = handlers[0].appBundlePath;
+	if (handlers.length > 1) {
+		if (!host.chooseApplication) return;
+		chosen = await host.chooseApplication(target.name, handlers).catch(() => null);
+	}
+	if (chosen) await openWithHandler(host.invoke, host.emit, target.path, chosen);
+}
+
 async function revealFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
 	const target = ctx.targetFile;
 	if (!isTargetable(target)) return;
@@ -254,15 +272,15 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			action: (ctx) => openFlow(ctx, host)
 		},
 		{
-			// Hidden until the application chooser exists.
 			id: 'core.file.openWith',
 			label: 'Open in…',
 			description: 'Open the selected file in another application',
+			icon: SystemIcons.openExternal,
 			category: 'File',
 			contextKeys: ['hasSingleSelection', 'selectionIsFile'],
 			searchAliases: ['open with', 'open in', 'app', 'application', 'other app'],
-			when: () => false,
-			action: () => {}
+			when: (ctx) => ctx.targetFile?.is_file === true && !isParentEntry(ctx.targetFile),
+			action: (ctx) => openWithFlow(ctx, host)
 		},
 		{
 			id: 'core.file.rename',

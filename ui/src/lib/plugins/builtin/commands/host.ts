@@ -4,6 +4,7 @@ import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
 import type { FavoriteItem } from '$lib/session/session-record';
 import type { BuiltinCommandContext } from './types';
 import type { SessionFavorites } from './favorites';
+import type { OpenWithHandler } from '$lib/explorer/open-with/open-with';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -42,6 +43,8 @@ export interface BuiltinCommandHost {
 	workspace?: RatingsAndTags;
 	refreshWorkspaceFolderSummaries?(): Promise<void> | void;
 	openCommandBar?(): void;
+	/** The application picker: the chosen handler's `appBundlePath`, or null when cancelled. */
+	chooseApplication?(fileName: string, handlers: readonly OpenWithHandler[]): Promise<string | null>;
 }
 
 export interface CommandViewManager {

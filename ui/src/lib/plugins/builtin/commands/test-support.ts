@@ -127,7 +127,8 @@ export function fakeHost(pane: FakePane | undefined, options: { workspace?: Rati
 		activePane: () => pane,
 		activeTabIsExplorer: () => pane !== undefined,
 		workspace: options.workspace,
-		refreshWorkspaceFolderSummaries: vi.fn(async () => {})
+		refreshWorkspaceFolderSummaries: vi.fn(async () => {}),
+		chooseApplication: vi.fn(async () => null)
 	};
 	host.favorites = new SessionFavorites({
 		get favoritesItems() {
