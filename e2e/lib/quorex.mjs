@@ -20,7 +20,8 @@ const STOP_MS = 5_000;
 
 /**
  * Starts `quorex --serve ...args` in fresh home folders and resolves once it prints its URL.
- * `prepare` may seed the folders (keyed by variable name) before the program starts.
+ * `prepare` may seed the folders (keyed by variable name) before the program starts; what it
+ * adds to them joins the program's environment.
  * @param {string[]} args
  * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void> }} [options]
  */
