@@ -224,7 +224,11 @@ class GioNetworkShares final : public NetworkShares {
     }
     // The FUSE bridge learns of a new mount a moment after it is made; the caller opens the
     // folder at once, so wait (briefly) until it is there.
-    for (int i = 0; i < 60 && !std::filesystem::exists(path); ++i) g_usleep(50'000);
+    for (int i = 0; i < 60; ++i) {
+      std::error_code error;
+      if (std::filesystem::exists(path, error) && !error) break;
+      g_usleep(50'000);
+    }
     return std::string(path);
   }
 
