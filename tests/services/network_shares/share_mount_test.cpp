@@ -343,9 +343,11 @@ TEST_F(ShareMounts, DisconnectLeavesABusyShareMounted) {
   EXPECT_TRUE(disconnected) << disconnected.error();
 }
 
-// An SSH server whose host key nobody has seen: the question is refused, never accepted,
-// and nothing is recorded as known.
-TEST_F(ShareMounts, UnknownHostKeyIsNeverAccepted) {
+// An SSH server that refuses the login: the second password request is refused, so the
+// mount ends instead of asking forever, and no host key is recorded as known. (gvfs skips
+// host-key checks for loopback servers, so the host-key question itself cannot be reached
+// here; questions are refused the same way.)
+TEST_F(ShareMounts, RefusedSshLoginEndsAfterOneAnswer) {
   if (!in_session()) {
     start_sshd();
     if (!IsSkipped() && !HasFatalFailure()) run_in_session();
@@ -357,7 +359,7 @@ TEST_F(ShareMounts, UnknownHostKeyIsNeverAccepted) {
                                    static_cast<std::uint16_t>(std::stoi(env("QX_SHARE_PORT"))), ""};
   auto mounted = platform::system_network_shares().mount(location, {"nobody", "x"});
   ASSERT_FALSE(mounted) << *mounted;
-  EXPECT_TRUE(mounted.error().starts_with("Mount failed for 'sftp://127.0.0.1:" + env("QX_SHARE_PORT")))
+  EXPECT_TRUE(mounted.error().starts_with("Mount failed for 'sftp://127.0.0.1:" + env("QX_SHARE_PORT") + "/': "))
       << mounted.error();
   EXPECT_TRUE(platform::system_network_shares().mounts().empty());
   EXPECT_EQ(read_file(known_hosts), before);
