@@ -1,5 +1,6 @@
 #include "services/network_shares/network_shares.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "json/json.h"
@@ -186,6 +187,20 @@ TEST(DisconnectNetworkShare, OnlyTheRootOfANetworkMount) {
     EXPECT_EQ(status ? "ok" : status.error(), c.expected) << c.path;
   }
   EXPECT_EQ(shares.unmounted, std::vector<std::string>{"/run/gvfs/smb-share:server=nas,share=media"});
+}
+
+// GIO reads GIO_USE_VFS once per process, so this holds only where nothing used GIO before
+// (CTest runs every test in its own process).
+TEST(MountNetworkShare, WithoutGvfsSaysSo) {
+  ::setenv("GIO_USE_VFS", "local", 1);
+  GVfs* vfs = g_vfs_get_default();
+  ::unsetenv("GIO_USE_VFS");
+  if (G_OBJECT_TYPE_NAME(vfs) != std::string("GLocalVfs")) {
+    GTEST_SKIP() << "GIO chose its file system before this test; run it alone, as CTest does";
+  }
+  auto mounted = mount_network_share(request("nas", "media"), platform::system_network_shares());
+  ASSERT_FALSE(mounted);
+  EXPECT_TRUE(mounted.error().starts_with("Network shares need gvfs in the user session: ")) << mounted.error();
 }
 
 }  // namespace

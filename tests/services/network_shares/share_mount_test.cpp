@@ -322,6 +322,22 @@ TEST_F(ShareMounts, WrongPasswordMountsNothing) {
   EXPECT_TRUE(platform::system_network_shares().mounts().empty());
 }
 
+// Without the FUSE bridge a share has no folder to open: the mount is undone and says why.
+TEST_F(ShareMounts, WithoutFuseBridgeNothingStaysMounted) {
+  if (!in_session()) {
+    start_smbd();
+    ::setenv("GVFS_DISABLE_FUSE", "1", 1);
+    if (!IsSkipped() && !HasFatalFailure()) run_in_session();
+    ::unsetenv("GVFS_DISABLE_FUSE");
+    return;
+  }
+  auto mounted = commands::mount_network_share_cmd(session_request(env("QX_SHARE_PASSWORD")));
+  ASSERT_FALSE(mounted);
+  EXPECT_EQ(mounted.error(), "Network share has no local folder (gvfs-fuse is not running)");
+  for (int i = 0; i < 50 && !platform::system_network_shares().mounts().empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(platform::system_network_shares().mounts().empty());
+}
+
 // The share stays mounted while a file on it is open, and goes once it is closed.
 TEST_F(ShareMounts, DisconnectLeavesABusyShareMounted) {
   if (!in_session()) {
