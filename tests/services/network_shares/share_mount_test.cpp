@@ -156,7 +156,10 @@ class ShareMounts : public ::testing::Test {
     // gvfs goes with the bus; an unmount left behind by a crash is undone here.
     std::system(("fusermount3 -u -z " + (env_->root() / "runtime/gvfs").string() + " 2>/dev/null").c_str());
     servers_.clear();
-    if (!user_.empty()) std::system(("userdel " + user_ + " 2>/dev/null").c_str());
+    for (int i = 0; i < 20 && !user_.empty(); ++i) {
+      if (std::system(("userdel " + user_ + " 2>/dev/null").c_str()) == 0) break;
+      std::this_thread::sleep_for(200ms);
+    }
   }
 
   // smbd serving share "media" (a.txt inside) to a throwaway user.
@@ -188,7 +191,13 @@ class ShareMounts : public ::testing::Test {
                                     << "[media]\n  path = " << (dir / "share").string() << "\n  read only = no\n";
     user_ = "qxshare" + std::to_string(::getpid() % 100000);
     password_ = "pw-" + std::to_string(::getpid()) + "-ok";
-    ASSERT_EQ(std::system(("useradd -M -N -s /usr/sbin/nologin " + user_).c_str()), 0);
+    // Tests running side by side may hold the password file's lock for a moment.
+    int added = -1;
+    for (int i = 0; i < 20 && added != 0; ++i) {
+      if (i > 0) std::this_thread::sleep_for(200ms);
+      added = std::system(("useradd -M -N -s /usr/sbin/nologin " + user_ + " 2>/dev/null").c_str());
+    }
+    ASSERT_EQ(added, 0);
     ASSERT_EQ(std::system(("printf '%s\\n%s\\n' " + password_ + " " + password_ + " | smbpasswd -c " +
                            (dir / "smb.conf").string() + " -s -a " + user_ + " >/dev/null")
                               .c_str()),
