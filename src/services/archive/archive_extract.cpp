@@ -22,6 +22,7 @@
 #include "services/archive/confined_folder.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/archive/seven_zip_tool.h"
+#include "services/archive/zip_directory.h"
 
 namespace quorex::services::archive {
 
@@ -136,8 +137,9 @@ Result<std::uint64_t> extract_with_libarchive(const fs::path& archive, ListingKi
     const auto type = archive_entry_filetype(entry);
     const bool is_dir = type == AE_IFDIR || name.ends_with('/') || name.ends_with('\\');
     bool keep = path.has_value() && !path->empty();
-    if (keep && !is_dir && type != AE_IFREG && type != AE_IFLNK) keep = false;  // devices, FIFOs, sockets
-    if (keep && archive_entry_hardlink(entry) != nullptr) {
+    const bool is_hardlink = archive_entry_hardlink(entry) != nullptr;
+    if (keep && !is_dir && !is_hardlink && type != AE_IFREG && type != AE_IFLNK) keep = false;  // devices, FIFOs, sockets
+    if (keep && is_hardlink) {
       const auto target = safe_entry_path(archive_entry_hardlink(entry));
       keep = target.has_value() && !target->empty();
       if (keep) archive_entry_set_hardlink(entry, target->c_str());
@@ -235,6 +237,11 @@ Result<ExtractResult> archive_extract(const fs::path& archive, const std::option
   } closer{root_fd};
 
   Result<std::uint64_t> written = 0;
+  if (family == Family::Zip) {
+    // libarchive does not recognise a ZIP without entries, and says less of a damaged directory.
+    const ZipDirectory directory = QX_TRY(read_zip_directory(archive));
+    if (directory.entries.empty()) return ExtractResult{to_utf8_lossy(destination.string()), 0};
+  }
   if (family == Family::SevenZip && archive_needs_password(archive).value_or(false)) {
     written = extract_encrypted_seven_zip(archive, root_fd, root, password);
     if (!written) return fail(says.general(written.error()));

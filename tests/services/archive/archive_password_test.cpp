@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "services/archive/archive_extract.h"
+#include "services/archive/archive_fixtures.h"
+#include "services/archive/archive_preview.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
+
+namespace quorex::services::archive {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool says_password(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text.find("password") != std::string::npos || text.find("invalid") != std::string::npos;
+}
+
+struct EncryptedCase {
+  std::string name;
+  std::string file;
+  std::string make;  // a command line; {src} is the folder to pack, {out} the archive
+};
+
+class EncryptedArchives : public ::testing::TestWithParam<EncryptedCase> {
+ protected:
+  void SetUp() override {
+    testing::write_text(dir.path() / "src" / "docs" / "a.txt", "secret a");
+    testing::write_text(dir.path() / "src" / "docs" / "b.txt", "secret b");
+    archive = dir.path() / GetParam().file;
+    std::string command = GetParam().make;
+    for (auto at = command.find("{out}"); at != std::string::npos; at = command.find("{out}")) {
+      command.replace(at, 5, archive.string());
+    }
+    if (command == "libarchive-aes") {
+      ASSERT_TRUE(testing::write_fixture(archive, testing::FixtureFormat::Zip,
+                                         {testing::folder("docs/"), testing::file("docs/a.txt", "secret a"),
+                                          testing::file("docs/b.txt", "secret b")},
+                                         "right pw"));
+    } else {
+      ASSERT_EQ(testing::run("cd '" + (dir.path() / "src").string() + "' && " + command), 0) << command;
+    }
+  }
+  testing::TempDir dir;
+  fs::path archive;
+};
+
+// A folder packed with a password: its first entry, the folder, is not encrypted.
+TEST_P(EncryptedArchives, NeedAPasswordAndExtractOnlyWithTheRightOne) {
+  EXPECT_EQ(archive_needs_password(archive), Result<bool>(true));
+  EXPECT_TRUE(archive_preview(archive, 10).password_required);
+
+  auto none = archive_extract(archive, dir.path() / "none", std::nullopt);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(says_password(none.error())) << none.error();
+  auto wrong = archive_extract(archive, dir.path() / "wrong", "wrong pw");
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(says_password(wrong.error())) << wrong.error();
+  EXPECT_EQ(wrong.error().find("right pw"), std::string::npos);
+  EXPECT_EQ(wrong.error().find("wrong pw"), std::string::npos) << "a password in a message";
+
+  auto right = archive_extract(archive, dir.path() / "right", "right pw");
+  ASSERT_TRUE(right) << right.error();
+  EXPECT_EQ(right->files_extracted, 2u);
+  EXPECT_EQ(testing::tree_snapshot(dir.path() / "right"),
+            (std::map<std::string, std::string>{{"docs", "dir"}, {"docs/a.txt", "secret a"}, {"docs/b.txt", "secret b"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EncryptedArchives,
+    ::testing::Values(EncryptedCase{"ZipAes", "aes.zip", "libarchive-aes"},
+                      EncryptedCase{"ZipTraditional", "trad.zip", "zip -qr -P 'right pw' '{out}' docs"},
+                      EncryptedCase{"SevenZipData", "data.7z", "printf 'right pw\\nright pw\\n' | 7zz a -p '{out}' docs"},
+                      EncryptedCase{"SevenZipHeader", "head.7z", "printf 'right pw\\nright pw\\n' | 7zz a -p -mhe=on '{out}' docs"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ArchivePassword, PlainArchivesNeedNone) {
+  testing::TempDir dir;
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "p.zip", testing::FixtureFormat::Zip, {testing::file("a", "a")}));
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "p.7z", testing::FixtureFormat::SevenZip, {testing::file("a", "a")}));
+  EXPECT_EQ(archive_needs_password(dir.path() / "p.zip"), Result<bool>(false));
+  EXPECT_EQ(archive_needs_password(dir.path() / "p.7z"), Result<bool>(false));
+  EXPECT_EQ(archive_needs_password(dir.path() / "missing.tar"), Result<bool>(false));
+  EXPECT_EQ(archive_needs_password(dir.path() / "x.txt").error(), "Unsupported archive format");
+  EXPECT_TRUE(archive_needs_password(dir.path() / "missing.zip").error().starts_with("Failed to open archive: "));
+  // A 7z reader ignores a password given for an archive that has none.
+  auto extracted = archive_extract(dir.path() / "p.7z", dir.path() / "out", "unused");
+  ASSERT_TRUE(extracted) << extracted.error();
+  EXPECT_EQ(extracted->files_extracted, 1u);
+}
+
+}  // namespace
+}  // namespace quorex::services::archive
