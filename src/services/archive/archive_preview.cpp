@@ -104,6 +104,8 @@ Status list_seven_zip(const fs::path& path, Listing& listing) {
     if (name == nullptr) name = archive_entry_pathname(entry);
     std::string text = to_utf8_lossy(name != nullptr ? name : "");
     const bool is_dir = archive_entry_filetype(entry) == AE_IFDIR;
+    // 7z stores a folder's name without the "/" libarchive adds.
+    if (is_dir && text.size() > 1 && text.back() == '/') text.pop_back();
     listing.add(std::move(text), is_dir, static_cast<std::uint64_t>(archive_entry_size(entry)), std::nullopt);
   }
   listing.preview().entry_count_total = listing.counted();
