@@ -1,6 +1,7 @@
 #include "services/archive/archive_compress.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 #include "core/io_error.h"
@@ -129,7 +131,7 @@ class Packer {
       if (format_ == CompressFormat::Zip && top_level) return fail("Failed to add file " + name + ": " + why);
       return fail(says("Failed to add file: ", "Failed to add file: ", why));
     }
-    std::vector<char> buffer(256 * 1024);
+    std::vector<char>& buffer = buffer_;
     auto left = static_cast<std::uint64_t>(opened.st_size);
     while (left > 0) {
       const ssize_t n = ::read(fd.get(), buffer.data(), std::min<std::uint64_t>(buffer.size(), left));
@@ -191,7 +193,15 @@ class Packer {
   std::vector<Identity> skipped_;
   std::vector<Identity> walk_;
   std::time_t now_;
+  std::vector<char> buffer_ = std::vector<char>(256 * 1024);  // one for every file: a fresh one per file cost more than the packing
 };
+
+// libarchive sets up and frees a deflate state for every ZIP entry; with glibc's default top
+// pad each of them grew the heap and trimmed it again, which made small files 20 times slower.
+void keep_heap_top_padded() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_TOP_PAD, 4 << 20); });
+}
 
 Status configure(struct archive* writer, CompressFormat format, const std::optional<std::string>& password) {
   int status = ARCHIVE_OK;
@@ -256,6 +266,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   if (::fstat(fd, &info) == 0) skipped.push_back(identity_of(info));
   if (::stat(output.c_str(), &info) == 0) skipped.push_back(identity_of(info));
 
+  keep_heap_top_padded();
   WriteArchive writer(archive_write_new());
   if (!writer) return fail(create_failure + "out of memory");
   QX_TRY_VOID(configure(writer.get(), format, password).map_error([&](std::string why) { return create_failure + why; }));

@@ -102,27 +102,18 @@ bool link_stays_inside(const fs::path& root, const std::string& link_path, const
   return !error && is_inside(root, resolved);
 }
 
-class DiskWriter {
- public:
-  DiskWriter(int flags) : writer_(archive_write_new_disk()) {
-    archive_write_disk_set_options(writer_.get(), flags);
-  }
-  struct archive* get() { return writer_.get(); }
-
- private:
-  struct WriteDiskFree {
-    void operator()(struct archive* a) const { archive_write_free(a); }
-  };
-  static struct archive* archive_write_new_disk() { return archive_write_disk_new(); }
-  std::unique_ptr<struct archive, WriteDiskFree> writer_;
-};
+WriteArchive disk_writer(int flags) {
+  WriteArchive writer(archive_write_disk_new());
+  archive_write_disk_set_options(writer.get(), flags);
+  return writer;
+}
 
 Result<std::uint64_t> extract_with_libarchive(const fs::path& archive, ListingKind kind, const fs::path& root,
                                               const std::optional<std::string>& password, const Messages& says) {
   auto reader = open_archive_reader(archive, kind, password);
   if (!reader) return fail(says.open(reader.error()));
   const bool is_tar = kind == ListingKind::Tar || kind == ListingKind::TarGz;
-  DiskWriter writer(kDiskFlags | (is_tar ? ARCHIVE_EXTRACT_TIME : 0));
+  WriteArchive writer = disk_writer(kDiskFlags | (is_tar ? ARCHIVE_EXTRACT_TIME : 0));
   std::uint64_t written = 0;
   std::vector<std::string> links;
   for (std::size_t index = 0;; ++index) {
@@ -203,9 +194,9 @@ Result<std::uint64_t> extract_encrypted_seven_zip(const fs::path& archive, int r
   for (const auto& item : items) {
     if (auto path = safe_entry_path(item.path); path && !path->empty()) allowed.insert(*path);
   }
-  Staging staging = QX_TRY(make_staging_folder(root_fd, root));
+  Staging staging = QX_TRY(make_staging_folder(root));
   QX_TRY_VOID(extract_with_seven_zip(*tool, archive, staging.path(), *password));
-  return move_staged_items(staging, root_fd, root, allowed,
+  return move_staged_items(staging, root_fd, allowed,
                            [&](const std::string& link, const std::string& target) {
                              return link_stays_inside(root, link, target);
                            });

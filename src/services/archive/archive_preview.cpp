@@ -57,8 +57,9 @@ class Listing {
   std::uint64_t compressed_ = 0;
 };
 
-Status list_zip(const fs::path& path, Listing& listing) {
-  const ZipDirectory directory = QX_TRY(read_zip_directory(path));
+Status list_zip(const Result<ZipDirectory>& read, Listing& listing) {
+  if (!read) return fail(read.error());
+  const ZipDirectory& directory = *read;
   for (std::size_t i = 0; i < directory.entries.size(); ++i) {
     const ZipDirectoryEntry& entry = directory.entries[i];
     if (entry.encrypted) return fail(fmt::format("Failed to read ZIP entry {}: Password required for this entry", i));
@@ -122,6 +123,12 @@ Status list_seven_zip(const fs::path& path, Listing& listing) {
   return {};
 }
 
+// Every entry: a password ZIP of a folder begins with its unencrypted folder entry.
+bool zip_needs_password(const ZipDirectory& directory) {
+  return std::any_of(directory.entries.begin(), directory.entries.end(),
+                     [](const ZipDirectoryEntry& entry) { return entry.encrypted; });
+}
+
 bool mentions_encryption(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text.find("password") != std::string::npos || text.find("encrypted") != std::string::npos;
@@ -153,22 +160,23 @@ Result<bool> archive_needs_password(const fs::path& path) {
     case Family::SevenZip: return seven_zip_needs_password(path);
     case Family::Zip: break;
   }
-  const ZipDirectory directory = QX_TRY(read_zip_directory(path));
-  // Every entry: a password ZIP of a folder begins with its unencrypted folder entry.
-  return std::any_of(directory.entries.begin(), directory.entries.end(),
-                     [](const ZipDirectoryEntry& entry) { return entry.encrypted; });
+  return zip_needs_password(QX_TRY(read_zip_directory(path)));
 }
 
 ArchivePreview archive_preview(const fs::path& path, std::uint32_t cap) {
   struct stat info {};
   const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  const bool password = archive_needs_password(path).value_or(false);
   const ListingKind kind = archive_kind_from_path(path);
+  // A ZIP's directory is read once, for the password test and the listing.
+  std::optional<Result<ZipDirectory>> directory;
+  if (kind == ListingKind::Zip) directory = read_zip_directory(path);
+  const bool password = directory ? (*directory ? zip_needs_password(**directory) : false)
+                                  : archive_needs_password(path).value_or(false);
 
   Listing listing(cap);
   Status listed = fail("Unsupported archive format");
   switch (kind) {
-    case ListingKind::Zip: listed = list_zip(path, listing); break;
+    case ListingKind::Zip: listed = list_zip(*directory, listing); break;
     case ListingKind::SevenZip: listed = list_seven_zip(path, listing); break;
     case ListingKind::TarGz:
     case ListingKind::Tar: listed = list_tar(path, kind, listing); break;

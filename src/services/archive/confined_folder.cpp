@@ -99,17 +99,14 @@ Staging::~Staging() {
   fs::remove_all(path_, ignored);
 }
 
-Result<Staging> make_staging_folder(int root_fd, const fs::path& root) {
-  (void)root_fd;
+Result<Staging> make_staging_folder(const fs::path& root) {
   std::string pattern = (root / ".quorex-7z-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return fail(failure("Failed to create staging folder in", root.string(), errno));
   return Staging(fs::path(pattern));
 }
 
-Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const fs::path& root,
-                                        const std::set<std::string>& allowed,
+Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::set<std::string>& allowed,
                                         const std::function<bool(const std::string&, const std::string&)>& link_allowed) {
-  (void)root;
   std::uint64_t moved = 0;
   for (const std::string& path : allowed) {
     const auto parts = components(path);

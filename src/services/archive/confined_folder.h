@@ -27,13 +27,12 @@ class Staging {
   std::filesystem::path path_;
 };
 
-Result<Staging> make_staging_folder(int root_fd, const std::filesystem::path& root);
+Result<Staging> make_staging_folder(const std::filesystem::path& root);
 
 // Moves the staged items named in `allowed` (safe relative paths) into the destination: folders,
 // files, and links that `link_allowed` (link path, target) accepts; anything else stays behind.
 // Answers how many items that are not folders were moved.
-Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::filesystem::path& root,
-                                        const std::set<std::string>& allowed,
+Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::set<std::string>& allowed,
                                         const std::function<bool(const std::string&, const std::string&)>& link_allowed);
 
 }  // namespace quorex::services::archive

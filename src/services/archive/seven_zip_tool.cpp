@@ -123,7 +123,6 @@ Result<std::vector<SevenZipItem>> list_with_seven_zip(const fs::path& tool, cons
       item.packed = number(value);
     } else if (key == "Attributes") {
       if (value.starts_with("D")) item.is_dir = true;
-      item.is_link = value.find(" l") != std::string_view::npos;
     }
   }
   finish();

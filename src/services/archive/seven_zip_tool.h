@@ -16,7 +16,6 @@ namespace quorex::services::archive {
 struct SevenZipItem {
   std::string path;
   bool is_dir = false;
-  bool is_link = false;
   std::uint64_t size = 0;
   std::uint64_t packed = 0;
 };

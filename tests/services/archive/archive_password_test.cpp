@@ -95,3 +95,34 @@ TEST(ArchivePassword, PlainArchivesNeedNone) {
 
 }  // namespace
 }  // namespace quorex::services::archive
+
+namespace quorex::services::archive {
+namespace {
+
+// 7-Zip decrypts into a private folder inside the destination; only what passes the name and
+// link rules is moved out of it, and the folder is gone afterwards.
+TEST(EncryptedSevenZip, MovesOnlySafeItemsOutOfItsStagingFolder) {
+  testing::TempDir dir;
+  const fs::path src = dir.path() / "src";
+  testing::write_text(src / "docs" / "a.txt", "a");
+  fs::create_symlink("/etc", src / "docs" / "etc");
+  fs::create_symlink("a.txt", src / "docs" / "same");
+  testing::write_text(dir.path() / "dest" / "docs" / "old.txt", "old");
+  fs::create_symlink(dir.path() / "outside", dir.path() / "dest" / "docs" / "a.txt");
+  ASSERT_EQ(testing::run("cd '" + src.string() + "' && printf 'pw\\npw\\n' | 7zz a -snl -p -mhe=on '" +
+                         (dir.path() / "l.7z").string() + "' docs"),
+            0);
+  auto result = archive_extract(dir.path() / "l.7z", dir.path() / "dest", "pw");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->files_extracted, 2u);  // a.txt and the link that stays inside
+  EXPECT_FALSE(fs::exists(dir.path() / "outside")) << "written through a link already there";
+  EXPECT_EQ(testing::tree_snapshot(dir.path() / "dest" / "docs").at("a.txt"), "a");
+  EXPECT_EQ(fs::read_symlink(dir.path() / "dest" / "docs" / "same"), "a.txt");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "dest" / "docs" / "etc")));
+  std::size_t top = 0;
+  for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path() / "dest")) ++top;
+  EXPECT_EQ(top, 1u) << "the staging folder stayed";
+}
+
+}  // namespace
+}  // namespace quorex::services::archive
