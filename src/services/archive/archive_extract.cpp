@@ -141,7 +141,12 @@ Result<std::uint64_t> extract_with_libarchive(const fs::path& archive, ListingKi
     if (!keep) continue;
     archive_entry_set_pathname(entry, path->c_str());
     if (is_dir) archive_entry_set_filetype(entry, AE_IFDIR);
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    // No set-id or sticky bit; a ZIP entry's own attributes are not applied at all.
+    if (kind == ListingKind::Zip) {
+      archive_entry_set_perm(entry, is_dir ? 0755 : 0644);
+    } else {
+      archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    }
     archive_entry_xattr_clear(entry);
     archive_entry_acl_clear(entry);
     if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
