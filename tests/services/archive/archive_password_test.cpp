@@ -126,3 +126,23 @@ TEST(EncryptedSevenZip, MovesOnlySafeItemsOutOfItsStagingFolder) {
 
 }  // namespace
 }  // namespace quorex::services::archive
+
+namespace quorex::services::archive {
+namespace {
+
+TEST(EncryptedSevenZip, WithoutSevenZipInstalledFailsClearly) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "src" / "a.txt", "a");
+  ASSERT_EQ(testing::run("cd '" + (dir.path() / "src").string() + "' && printf 'pw\\npw\\n' | 7zz a -p '" +
+                         (dir.path() / "e.7z").string() + "' a.txt"),
+            0);
+  const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", dir.path().c_str(), 1);
+  auto result = archive_extract(dir.path() / "e.7z", dir.path() / "out", "pw");
+  ::setenv("PATH", saved.c_str(), 1);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to extract 7z: this 7z archive is encrypted, and 7-Zip (7zz) is not installed to decrypt it");
+}
+
+}  // namespace
+}  // namespace quorex::services::archive
