@@ -150,4 +150,20 @@ void finalize_plugin_uninstall_cmd(shell::CommandRequest&& request);
 void rollback_plugin_uninstall_cmd(shell::CommandRequest&& request);
 void uninstall_plugin_cmd(shell::CommandRequest&& request);
 
+// Archives: preview, password test, extraction and creation.
+void get_archive_preview_cmd(shell::CommandRequest&& request);
+void archive_needs_password_cmd(shell::CommandRequest&& request);
+void extract_archive_cmd(shell::CommandRequest&& request);
+void compress_cmd(shell::CommandRequest&& request);
+
+// macOS disk images and application bundles.
+void mount_dmg_cmd(shell::CommandRequest&& request);
+void unmount_dmg_cmd(shell::CommandRequest&& request);
+void get_dmg_app_info_cmd(shell::CommandRequest&& request);
+void install_dmg_app_cmd(shell::CommandRequest&& request);
+void get_dmg_thumbnail_cmd(shell::CommandRequest&& request);
+void get_macos_app_metadata_cmd(shell::CommandRequest&& request);
+void get_macos_app_related_files_cmd(shell::CommandRequest&& request);
+void uninstall_macos_app_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

@@ -143,6 +143,20 @@ constexpr auto kCommands = [] {
       CommandEntry{"finalize_plugin_uninstall_cmd", &bindings::finalize_plugin_uninstall_cmd},
       CommandEntry{"rollback_plugin_uninstall_cmd", &bindings::rollback_plugin_uninstall_cmd},
       CommandEntry{"uninstall_plugin_cmd", &bindings::uninstall_plugin_cmd},
+      // Archives: preview, password test, extraction and creation.
+      CommandEntry{"get_archive_preview_cmd", &bindings::get_archive_preview_cmd},
+      CommandEntry{"archive_needs_password_cmd", &bindings::archive_needs_password_cmd},
+      CommandEntry{"extract_archive_cmd", &bindings::extract_archive_cmd},
+      CommandEntry{"compress_cmd", &bindings::compress_cmd},
+      // macOS disk images and application bundles.
+      CommandEntry{"mount_dmg_cmd", &bindings::mount_dmg_cmd},
+      CommandEntry{"unmount_dmg_cmd", &bindings::unmount_dmg_cmd},
+      CommandEntry{"get_dmg_app_info_cmd", &bindings::get_dmg_app_info_cmd},
+      CommandEntry{"install_dmg_app_cmd", &bindings::install_dmg_app_cmd},
+      CommandEntry{"get_dmg_thumbnail_cmd", &bindings::get_dmg_thumbnail_cmd},
+      CommandEntry{"get_macos_app_metadata_cmd", &bindings::get_macos_app_metadata_cmd},
+      CommandEntry{"get_macos_app_related_files_cmd", &bindings::get_macos_app_related_files_cmd},
+      CommandEntry{"uninstall_macos_app_cmd", &bindings::uninstall_macos_app_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

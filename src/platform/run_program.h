@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,9 +18,18 @@ struct ProgramOutput {
 };
 
 struct RunProgramError {
-  enum class Kind { Spawn, Wait, Io, TimedOut };
+  enum class Kind { Spawn, Wait, Io, TimedOut, OutputTooLarge };
   Kind kind;
-  std::string text;  // the I/O error text; empty for TimedOut
+  std::string text;  // the I/O error text; empty for TimedOut and OutputTooLarge
+};
+
+struct RunOptions {
+  // Written to the program's standard input, which is then closed; the null device without it.
+  // Secrets go here, never into `args`, which every local user can read.
+  std::optional<std::string> input;
+  std::optional<std::chrono::milliseconds> limit;
+  // A program whose two outputs together pass this is killed and the run is OutputTooLarge.
+  std::size_t output_cap = static_cast<std::size_t>(-1);
 };
 
 // Runs `program` (a path, not looked up) with `args`, standard input from the null device and
@@ -28,5 +38,7 @@ struct RunProgramError {
 Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
                                                    const std::vector<std::string>& args,
                                                    std::optional<std::chrono::milliseconds> limit);
+Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& args, const RunOptions& options);
 
 }  // namespace quorex::platform

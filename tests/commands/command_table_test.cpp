@@ -172,7 +172,9 @@ TEST(CommandTable, CommandsThatTouchTheDiskNeverRunOnTheThreadThatDeliveredThem)
         "resolve_explorer_directory_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
         "get_system_fonts_cmd", "get_system_paths_cmd", "get_state_file_path_cmd", "backup_session_state_cmd",
         "get_plugins_db_path_cmd", "get_drag_icon_path_cmd", "take_pending_capture_open_cmd",
-        "record_completed_startup_updates_cmd", "apply_window_transparency_cmd"}) {
+        "record_completed_startup_updates_cmd", "apply_window_transparency_cmd", "get_archive_preview_cmd",
+        "archive_needs_password_cmd", "extract_archive_cmd", "compress_cmd", "uninstall_macos_app_cmd",
+        "mount_dmg_cmd", "get_dmg_thumbnail_cmd"}) {
     const auto thread = answering_thread(app, name, bytes);
     EXPECT_NE(thread, std::thread::id{}) << name << " never answered";
     EXPECT_NE(thread, std::this_thread::get_id()) << name;
@@ -308,6 +310,21 @@ const std::vector<NulCase> kNulCases{
     {"disconnect_network_share_cmd", R"({"mountPath":"{dir}/d\u0000e"})", kNul},
     // A shell never starts in the folder before the NUL.
     {"spawn_terminal_cmd", R"({"cwd":"{dir}/d\u0000e","cols":80,"rows":24})", kNul},
+    {"get_archive_preview_cmd", R"({"archivePath":"{dir}/x\u0000y"})", kNul},
+    {"archive_needs_password_cmd", R"({"archivePath":"{dir}/x\u0000y.zip"})", kNul},
+    {"extract_archive_cmd", R"({"archivePath":"{dir}/x\u0000y.zip"})", kNul},
+    {"extract_archive_cmd", R"({"archivePath":"{dir}/x.zip","destPath":"{dir}/d\u0000e"})", kNul},
+    {"compress_cmd", R"({"paths":["{dir}/x\u0000y"],"outputPath":"{dir}/o.zip","format":"zip"})", kNul},
+    {"compress_cmd", R"({"paths":["{dir}/x"],"outputPath":"{dir}/d\u0000.zip","format":"zip"})", kNul},
+    {"uninstall_macos_app_cmd", R"({"paths":["{dir}/x\u0000y"]})", kNul},
+    // The disk-image and bundle commands refuse every path and touch none.
+    {"mount_dmg_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
+    {"unmount_dmg_cmd", R"({"mountPoint":"{dir}/d\u0000e"})", "error: DMG handling is only supported on macOS"},
+    {"get_dmg_app_info_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
+    {"install_dmg_app_cmd", R"({"dmgPath":"{dir}/x\u0000y"})", "error: DMG handling is only supported on macOS"},
+    {"get_dmg_thumbnail_cmd", R"({"dmgPath":"{dir}/x\u0000y","size":64})", "error: Artifact Cache is not active"},
+    {"get_macos_app_metadata_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
+    {"get_macos_app_related_files_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
     // No name conflicts with a folder that cannot exist.
     {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
 };

@@ -35,6 +35,29 @@ TEST(RunProgram, StandardInputIsTheNullDevice) {
   EXPECT_EQ(run->out, "done\n");
 }
 
+// A secret such as a password travels on standard input, never in the arguments.
+TEST(RunProgram, InputIsWrittenToStandardInputAndClosed) {
+  RunOptions options;
+  options.input = "secret\n";
+  options.limit = 20s;
+  auto run = run_program("/bin/sh", {"-c", "read line; printf '%s|' \"$line\"; cat"}, options);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "secret|");
+  // A program that never reads its input and ends first does not take this process with it.
+  auto ignored = run_program("/bin/true", {}, options);
+  ASSERT_TRUE(ignored) << ignored.error().text;
+  EXPECT_EQ(ignored->exit_code, 0);
+}
+
+TEST(RunProgram, OutputPastTheCapEndsTheRun) {
+  RunOptions options;
+  options.output_cap = 1000;
+  options.limit = 20s;
+  auto run = run_program("/bin/sh", {"-c", "head -c 100000 /dev/zero"}, options);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().kind, Kind::OutputTooLarge);
+}
+
 TEST(RunProgram, ArgumentsArePassedAsTheyAre) {
   auto run = run_program("/bin/sh", {"-c", "printf '%s|' \"$@\"", "zero", "a b", "", "$HOME"}, 20s);
   ASSERT_TRUE(run) << run.error().text;

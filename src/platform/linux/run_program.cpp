@@ -56,12 +56,52 @@ int milliseconds_left(std::optional<Clock::time_point> deadline) {
   return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
+// Writes all of `input` to a pipe the child reads; a child that exits early gives EPIPE, and the
+// SIGPIPE it raises is held and taken back instead of ending this process.
+int write_input(int fd, const std::string& input) {
+  sigset_t pipe_only, previous;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  int error = 0;
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == EPIPE) {
+    const timespec none{0, 0};
+    ::sigtimedwait(&pipe_only, nullptr, &none);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error == EPIPE ? 0 : error;
+}
+
 }  // namespace
 
 Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
                                                    const std::vector<std::string>& args,
                                                    std::optional<std::chrono::milliseconds> limit) {
+  RunOptions options;
+  options.limit = limit;
+  return run_program(program, args, options);
+}
+
+Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& args, const RunOptions& options) {
   using Kind = RunProgramError::Kind;
+  const auto& limit = options.limit;
+  // The whole input must fit the pipe, so writing it before reading the outputs cannot block.
+  constexpr std::size_t kMaxInput = 4096;
+  if (options.input && options.input->size() > kMaxInput) return tl::unexpected(error_of(Kind::Io, E2BIG));
+  int in_pipe[2] = {-1, -1};
+  if (options.input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+  UniqueFd in_read(in_pipe[0]), in_write(in_pipe[1]);
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
@@ -71,7 +111,11 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.input) {
+    posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
   posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
 
@@ -89,6 +133,13 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   Child child(pid);
   out_write.reset();
   err_write.reset();
+  in_read.reset();
+  if (options.input) {
+    if (const int failed = write_input(in_write.get(), *options.input); failed != 0) {
+      return tl::unexpected(error_of(Kind::Io, failed));
+    }
+    in_write.reset();
+  }
 
   std::optional<Clock::time_point> deadline;
   if (limit) deadline = Clock::now() + *limit;
@@ -113,6 +164,9 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
       if (n == 0) {
         fds[i].fd = -1;
         continue;
+      }
+      if (output.out.size() + output.err.size() + static_cast<std::size_t>(n) > options.output_cap) {
+        return tl::unexpected(RunProgramError{Kind::OutputTooLarge, {}});
       }
       sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
     }

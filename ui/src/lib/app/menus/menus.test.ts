@@ -43,6 +43,9 @@ describe('context menu catalogue', () => {
 			'command:core.file.reveal',
 			'command:core.file.delete',
 			'command:core.file.deleteMulti',
+			'command:core.archive.expand',
+			'command:core.archive.compress',
+			'command:core.archive.compressMulti',
 			'command:core.selection.selectAll',
 			'submenu:core.workspace.editProperty',
 			'submenu:utilities'

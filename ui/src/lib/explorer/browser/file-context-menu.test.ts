@@ -32,6 +32,8 @@ describe('file context menu', () => {
 			'core.file.reveal',
 			'core.file.delete',
 			'—',
+			'core.archive.compress',
+			'—',
 			'core.selection.selectAll',
 			'—',
 			'utilities'
@@ -66,7 +68,7 @@ describe('file context menu', () => {
 		const a = file('a.txt');
 		const items = buildFileContextMenu(environment, a, [a]);
 		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename File');
-		expect(shape(items)).toEqual(['core.file.open', 'core.file.rename', 'core.file.reveal', 'core.file.delete']);
+		expect(shape(items)).toEqual(['core.file.open', 'core.file.rename', 'core.file.reveal', 'core.file.delete', '—', 'core.archive.compress']);
 	});
 
 	it('adds Open in… after Open for one file with handlers, never for a folder or a selection', () => {

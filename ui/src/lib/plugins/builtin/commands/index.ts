@@ -1,5 +1,6 @@
 // The built-in commands plug-in: every built-in command provider, in registration order.
 import type { QuorexPlugin } from '../../types';
+import { archiveCommandProvider } from './archive-commands';
 import { commandBarCommandProvider } from './command-bar-commands';
 import { fileCommandProvider } from './file-commands';
 import { folderCommandProvider } from './folder-commands';
@@ -17,6 +18,7 @@ export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinComman
 		navigationCommandProvider(host),
 		fileCommandProvider(host),
 		newItemCommandProvider(host),
+		archiveCommandProvider(host),
 		folderCommandProvider(host),
 		selectionCommandProvider(host),
 		commandBarCommandProvider(host)

@@ -1,0 +1,112 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+
+async function explorerOn(t, folder) {
+	const { page, errors, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+	return { page, errors, why, row };
+}
+
+async function dismissAlert(page, title, text) {
+	await page.getByText(title, { exact: true }).waitFor(TIMEOUT);
+	if (text) await page.getByText(text).waitFor(TIMEOUT);
+	await page.getByRole('button', { name: 'OK' }).click();
+}
+
+async function typePassword(page, password) {
+	await page.getByText('Password Required').waitFor(TIMEOUT);
+	await page.getByPlaceholder('Password').fill(password);
+	await page.getByRole('button', { name: 'Extract' }).click();
+}
+
+test('a password ZIP expands from the context menu after a wrong password is asked again', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-archive-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'src', 'docs'), { recursive: true });
+	await writeFile(path.join(folder, 'src', 'docs', 'a.txt'), 'alpha');
+	await writeFile(path.join(folder, 'src', 'docs', 'b.txt'), 'beta');
+	execFileSync('zip', ['-qr', '-P', 'right one', path.join(folder, 'secret.zip'), 'docs'], { cwd: path.join(folder, 'src') });
+
+	const { page, errors, why, row } = await explorerOn(t, folder);
+	await waitForNames(page, ['src', 'secret.zip'], why);
+	await row('secret.zip').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Expand Archive' }).click();
+	await typePassword(page, 'wrong');
+	await dismissAlert(page, 'Invalid Password', 'The password is incorrect. Please try again.');
+	await typePassword(page, 'right one');
+	await dismissAlert(page, 'Extraction Complete', 'Extracted 2 files to:');
+	await waitForNames(page, ['secret', 'src', 'secret.zip'], why);
+	assert.equal(readFileSync(path.join(folder, 'secret', 'docs', 'b.txt'), 'utf8'), 'beta');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('two files compressed with a password expand again', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-compress-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'one.txt'), 'first');
+	await writeFile(path.join(folder, 'two.txt'), 'second');
+
+	const { page, errors, why, row } = await explorerOn(t, folder);
+	await waitForNames(page, ['one.txt', 'two.txt'], why);
+	await row('one.txt').click();
+	await row('two.txt').click({ modifiers: ['Control'] });
+	await row('two.txt').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Compress' }).click();
+	await page.getByText('2 items selected').waitFor(TIMEOUT);
+	const name = page.getByPlaceholder('Archive name');
+	assert.equal(await name.inputValue(), path.basename(folder));
+	await name.fill('pack');
+	await page.getByText('Protect with password').click();
+	await page.getByPlaceholder('Password', { exact: true }).fill('s3cret');
+	await page.getByPlaceholder('Confirm password').fill('s3cre');
+	await page.getByText('Passwords do not match').waitFor(TIMEOUT);
+	await page.getByPlaceholder('Confirm password').fill('s3cret');
+	await page.getByRole('button', { name: 'Compress' }).click();
+	await dismissAlert(page, 'Compression Complete', path.join(folder, 'pack.zip'));
+	await waitForNames(page, ['one.txt', 'pack.zip', 'two.txt'], why);
+
+	await row('pack.zip').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Expand Archive' }).click();
+	await typePassword(page, 's3cret');
+	await dismissAlert(page, 'Extraction Complete', 'Extracted 2 files to:');
+	await waitForNames(page, ['pack', 'one.txt', 'pack.zip', 'two.txt'], why);
+	assert.equal(readFileSync(path.join(folder, 'pack', 'two.txt'), 'utf8'), 'second');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('the channel previews a 7z archive', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-preview-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'docs'));
+	await writeFile(path.join(folder, 'docs', 'a.txt'), 'a'.repeat(1000));
+	execFileSync('7zz', ['a', path.join(folder, 'set.7z'), 'docs'], { cwd: folder, stdio: 'ignore' });
+	assert.ok(existsSync(path.join(folder, 'set.7z')));
+
+	const { page } = await explorerOn(t, folder);
+	const preview = await callCore(page, 'get_archive_preview_cmd', { archivePath: path.join(folder, 'set.7z') });
+	assert.equal(preview.format, '7-Zip');
+	assert.equal(preview.fileCount, 1);
+	assert.equal(preview.dirCount, 1);
+	assert.equal(preview.totalUncompressed, 1000);
+	assert.ok(preview.totalCompressed > 0 && preview.totalCompressed < 1000, JSON.stringify(preview));
+	assert.deepEqual(
+		preview.entries.map((e) => [e.path, e.isDir]).sort(),
+		[
+			['docs', true],
+			['docs/a.txt', false]
+		]
+	);
+	assert.equal(preview.loadError, null);
+});

@@ -1,0 +1,28 @@
+#pragma once
+
+// A new ZIP, tar.gz or 7z archive of files and folders, written to a temporary sibling and
+// moved over the output only when complete.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace quorex::services::archive {
+
+enum class CompressFormat { Zip, TarGz, SevenZip };
+
+// "zip"; "tar.gz", "tgz", "targz"; "7z", "sevenz"; in any case. Anything else is none.
+std::optional<CompressFormat> parse_compress_format(std::string_view text);
+
+// Each input under its own name; a folder with everything below it. A file link is stored as
+// its target's content, a folder link descended unless it leads back to a folder on the way;
+// broken links, devices, FIFOs and sockets are skipped, and so is the archive being written.
+// Answers the output path as text.
+Result<std::string> archive_compress(const std::vector<std::string>& paths, const std::filesystem::path& output,
+                                     CompressFormat format, const std::optional<std::string>& password);
+
+}  // namespace quorex::services::archive

@@ -1,0 +1,253 @@
+#include "services/archive/archive_extract.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/io_error.h"
+#include "core/utf8.h"
+#include "services/archive/archive_kind.h"
+#include "services/archive/archive_preview.h"
+#include "services/archive/confined_folder.h"
+#include "services/archive/libarchive_handle.h"
+#include "services/archive/seven_zip_tool.h"
+#include "services/archive/zip_directory.h"
+
+namespace quorex::services::archive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDiskFlags = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
+                           ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_UNLINK;
+
+// The texts one family fails with.
+struct Messages {
+  Family family;
+  bool with_password;
+  std::string read_entry(std::size_t index, const std::string& why) const {
+    switch (family) {
+      case Family::Zip:
+        return fmt::format("Failed to {} entry {}: {}", with_password ? "decrypt" : "read", index, why);
+      default: return general(why);
+    }
+  }
+  std::string create(bool is_dir, const std::string& why) const {
+    if (family != Family::Zip) return general(why);
+    return (is_dir ? "Failed to create directory: " : "Failed to create file: ") + why;
+  }
+  std::string write(const std::string& why) const {
+    return family == Family::Zip ? "Failed to write file: " + why : general(why);
+  }
+  std::string open(const std::string& why) const {
+    return family == Family::SevenZip ? general(why) : "Failed to open archive: " + why;
+  }
+  std::string general(const std::string& why) const {
+    if (family == Family::SevenZip) return "Failed to extract 7z: " + why;
+    return (tar_gz ? "Failed to extract tar.gz: " : "Failed to extract tar: ") + why;
+  }
+  bool tar_gz = false;
+};
+
+// Runs `work` on a thread of its own whose working folder is `folder`: libarchive's disk
+// writer resolves names against the working folder, which the server's threads share.
+template <class Work>
+auto in_folder(int folder, Work&& work) -> decltype(work()) {
+  std::optional<decltype(work())> out;
+  std::thread thread([&] {
+    if (::unshare(CLONE_FS) != 0 || ::fchdir(folder) != 0) {
+      out.emplace(fail("Failed to create destination: " + io_error_text(errno)));
+      return;
+    }
+    // Entry names come back from libarchive as UTF-8 whatever the program's locale is.
+    locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    locale_t previous = utf8 != static_cast<locale_t>(0) ? ::uselocale(utf8) : static_cast<locale_t>(0);
+    out.emplace(work());
+    if (utf8 != static_cast<locale_t>(0)) {
+      ::uselocale(previous);
+      ::freelocale(utf8);
+    }
+  });
+  thread.join();
+  return std::move(*out);
+}
+
+bool is_inside(const fs::path& root, const fs::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (p == path.end() || *r != *p) return false;
+  }
+  return true;
+}
+
+// A link is kept only when what it leads to, through the links already there, stays inside.
+bool link_stays_inside(const fs::path& root, const std::string& link_path, const std::string& target) {
+  const auto lexical = link_target_inside(link_path, target);
+  if (!lexical) return false;
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(root / fs::path(link_path).parent_path() / target, error);
+  return !error && is_inside(root, resolved);
+}
+
+WriteArchive disk_writer(int flags) {
+  WriteArchive writer(archive_write_disk_new());
+  archive_write_disk_set_options(writer.get(), flags);
+  return writer;
+}
+
+Result<std::uint64_t> extract_with_libarchive(const fs::path& archive, ListingKind kind, const fs::path& root,
+                                              const std::optional<std::string>& password, const Messages& says) {
+  auto reader = open_archive_reader(archive, kind, password);
+  if (!reader) return fail(says.open(reader.error()));
+  const bool is_tar = kind == ListingKind::Tar || kind == ListingKind::TarGz;
+  WriteArchive writer = disk_writer(kDiskFlags | (is_tar ? ARCHIVE_EXTRACT_TIME : 0));
+  std::uint64_t written = 0;
+  std::vector<std::string> links;
+  for (std::size_t index = 0;; ++index) {
+    archive_entry* entry = nullptr;
+    const int read = archive_read_next_header(reader->get(), &entry);
+    if (read == ARCHIVE_EOF) break;
+    if (read < ARCHIVE_WARN) return fail(says.read_entry(index, archive_error_text(reader->get())));
+    const char* raw = archive_entry_pathname(entry);
+    std::string name = raw != nullptr ? raw : "";
+    if (kind == ListingKind::Zip) name = decode_zip_name(name, false);
+    const auto path = safe_entry_path(name);
+    const auto type = archive_entry_filetype(entry);
+    const bool is_dir = type == AE_IFDIR || name.ends_with('/') || name.ends_with('\\');
+    bool keep = path.has_value() && !path->empty();
+    const bool is_hardlink = archive_entry_hardlink(entry) != nullptr;
+    if (keep && !is_dir && !is_hardlink && type != AE_IFREG && type != AE_IFLNK) keep = false;  // devices, FIFOs, sockets
+    if (keep && is_hardlink) {
+      const auto target = safe_entry_path(archive_entry_hardlink(entry));
+      keep = target.has_value() && !target->empty();
+      if (keep) archive_entry_set_hardlink(entry, target->c_str());
+    } else if (keep && type == AE_IFLNK) {
+      const char* target = archive_entry_symlink(entry);
+      keep = target != nullptr && link_stays_inside(root, *path, target);
+    }
+    if (!keep) continue;
+    archive_entry_set_pathname(entry, path->c_str());
+    if (is_dir) archive_entry_set_filetype(entry, AE_IFDIR);
+    // No set-id or sticky bit; a ZIP entry's own attributes are not applied at all.
+    if (kind == ListingKind::Zip) {
+      archive_entry_set_perm(entry, is_dir ? 0755 : 0644);
+    } else {
+      archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    }
+    archive_entry_xattr_clear(entry);
+    archive_entry_acl_clear(entry);
+    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
+      return fail(says.create(is_dir, archive_error_text(writer.get())));
+    }
+    if (!is_dir && archive_entry_size(entry) > 0) {
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      while (true) {
+        const int got = archive_read_data_block(reader->get(), &block, &size, &offset);
+        if (got == ARCHIVE_EOF) break;
+        if (got < ARCHIVE_WARN) {
+          std::string why = says.read_entry(index, archive_error_text(reader->get()));
+          archive_write_finish_entry(writer.get());
+          if (type == AE_IFREG && archive_entry_hardlink(entry) == nullptr) ::unlink(path->c_str());
+          return fail(std::move(why));
+        }
+        if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
+          return fail(says.write(archive_error_text(writer.get())));
+        }
+      }
+    }
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
+      return fail(says.write(archive_error_text(writer.get())));
+    }
+    if (type == AE_IFLNK) links.push_back(*path);
+    if (!is_dir) ++written;
+  }
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return fail(says.write(archive_error_text(writer.get())));
+  // A link checked when it was written may lead outside through a link written after it.
+  for (const auto& link : links) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(root / link, error);
+    if (!error && !link_stays_inside(root, link, target.string())) {
+      fs::remove(root / link, error);
+      --written;
+    }
+  }
+  return written;
+}
+
+Result<std::uint64_t> extract_encrypted_seven_zip(const fs::path& archive, int root_fd, const fs::path& root,
+                                                  const std::optional<std::string>& password) {
+  const auto tool = find_seven_zip_tool();
+  if (!tool) return fail(std::string("this 7z archive is encrypted, and 7-Zip (7zz) is not installed to decrypt it"));
+  if (!password) return fail(std::string("a password is required for this encrypted 7z archive"));
+  const auto items = QX_TRY(list_with_seven_zip(*tool, archive, password));
+  std::set<std::string> allowed;
+  for (const auto& item : items) {
+    if (auto path = safe_entry_path(item.path); path && !path->empty()) allowed.insert(*path);
+  }
+  Staging staging = QX_TRY(make_staging_folder(root));
+  QX_TRY_VOID(extract_with_seven_zip(*tool, archive, staging.path(), *password));
+  return move_staged_items(staging, root_fd, allowed,
+                           [&](const std::string& link, const std::string& target) {
+                             return link_stays_inside(root, link, target);
+                           });
+}
+
+}  // namespace
+
+Result<ExtractResult> archive_extract(const fs::path& archive, const std::optional<fs::path>& dest,
+                                      const std::optional<std::string>& password) {
+  const Family family = archive_format_from_path(archive);
+  if (family == Family::Unknown) return fail("Unsupported archive format");
+  const fs::path destination = dest ? *dest : default_destination(archive);
+  std::error_code error;
+  fs::create_directories(destination, error);
+  if (error) return fail("Failed to create destination: " + io_error_text(error));
+  const ListingKind kind = archive_kind_from_path(archive);
+  if (password && kind == ListingKind::Tar) return fail("Plain TAR archives do not support passwords");
+  if (password && kind == ListingKind::TarGz) return fail("TAR.GZ archives do not support passwords");
+
+  Messages says{family, password.has_value()};
+  says.tar_gz = kind == ListingKind::TarGz;
+  const fs::path root = fs::canonical(destination, error);
+  if (error) return fail("Failed to create destination: " + io_error_text(error));
+  const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd < 0) return fail("Failed to create destination: " + io_error_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{root_fd};
+
+  Result<std::uint64_t> written = 0;
+  if (family == Family::Zip) {
+    // libarchive does not recognise a ZIP without entries, and says less of a damaged directory.
+    const ZipDirectory directory = QX_TRY(read_zip_directory(archive));
+    if (directory.entries.empty()) return ExtractResult{to_utf8_lossy(destination.string()), 0};
+  }
+  if (family == Family::SevenZip && archive_needs_password(archive).value_or(false)) {
+    written = extract_encrypted_seven_zip(archive, root_fd, root, password);
+    if (!written) return fail(says.general(written.error()));
+  } else {
+    // An unencrypted 7z ignores a password, as an unencrypted ZIP entry does.
+    const auto used = family == Family::SevenZip ? std::nullopt : password;
+    written = in_folder(root_fd, [&] { return extract_with_libarchive(archive, kind, root, used, says); });
+    if (!written) return fail(written.error());
+  }
+  return ExtractResult{to_utf8_lossy(destination.string()), *written};
+}
+
+}  // namespace quorex::services::archive

@@ -1,0 +1,122 @@
+#include "services/archive/archive_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "json/json.h"
+#include "services/archive/archive_fixtures.h"
+#include "services/archive/archive_kind.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
+
+namespace quorex::services::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file;
+using testing::FixtureFormat;
+using testing::folder;
+
+std::vector<testing::FixtureEntry> numbered(int count) {
+  std::vector<testing::FixtureEntry> out;
+  for (int i = 0; i < count; ++i) out.push_back(file("f" + std::to_string(i), "x"));
+  return out;
+}
+
+TEST(ArchivePreview, CapIsWithinOneAndTenThousand) {
+  EXPECT_EQ(preview_cap(std::nullopt), 500u);
+  EXPECT_EQ(preview_cap(0), 1u);
+  EXPECT_EQ(preview_cap(20000), 10000u);
+  EXPECT_EQ(preview_cap(7), 7u);
+}
+
+TEST(ArchivePreview, ListsUpToTheCapAndCountsTheRest) {
+  testing::TempDir dir;
+  for (auto format : {FixtureFormat::Zip, FixtureFormat::Tar, FixtureFormat::SevenZip}) {
+    const fs::path path = dir.path() / (format == FixtureFormat::Zip ? "a.zip" : format == FixtureFormat::Tar ? "a.tar" : "a.7z");
+    ASSERT_TRUE(testing::write_fixture(path, format, numbered(4)));
+    const ArchivePreview exact = archive_preview(path, 4);
+    EXPECT_FALSE(exact.list_truncated);
+    EXPECT_EQ(exact.entries.size(), 4u);
+    const ArchivePreview cut = archive_preview(path, 3);
+    EXPECT_EQ(cut.load_error, std::nullopt) << *cut.load_error;
+    EXPECT_TRUE(cut.list_truncated);
+    EXPECT_EQ(cut.entries.size(), 3u);
+    EXPECT_EQ(cut.entry_count_total, 4u);
+    EXPECT_EQ(cut.file_count, 4u);
+    EXPECT_EQ(cut.total_uncompressed, 4u);
+  }
+}
+
+TEST(ArchivePreview, SummarisesEachKind) {
+  testing::TempDir dir;
+  const std::vector<testing::FixtureEntry> docs{folder("docs/"), file("docs/a.txt", std::string(1000, 'a'))};
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "REPORT.ZIP", FixtureFormat::Zip, docs));
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "logs.TGZ", FixtureFormat::TarGz, docs));
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "s.7z", FixtureFormat::SevenZip, docs));
+  testing::write_text(dir.path() / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  testing::write_text(dir.path() / "data.gz", "x");
+
+  const ArchivePreview zip = archive_preview(dir.path() / "REPORT.ZIP", 500);
+  EXPECT_EQ(zip.format, "ZIP");
+  EXPECT_EQ(zip.dir_count, 1u);
+  EXPECT_EQ(zip.file_count, 1u);
+  EXPECT_EQ(zip.total_uncompressed, 1000u);
+  ASSERT_TRUE(zip.total_compressed);
+  EXPECT_GT(*zip.total_compressed, 0u);
+  EXPECT_LT(*zip.total_compressed, 1000u);
+  EXPECT_EQ(json::to_json(zip.entries).value(),
+            R"([{"path":"docs/","isDir":true,"size":0},{"path":"docs/a.txt","isDir":false,"size":1000}])");
+
+  const ArchivePreview tgz = archive_preview(dir.path() / "logs.TGZ", 500);
+  EXPECT_EQ(tgz.format, "Tar.gz");
+  EXPECT_EQ(tgz.total_compressed, std::nullopt);
+  EXPECT_EQ(tgz.file_count, 1u);
+
+  const ArchivePreview seven = archive_preview(dir.path() / "s.7z", 500);
+  EXPECT_EQ(seven.format, "7-Zip");
+  EXPECT_EQ(seven.load_error, std::nullopt);
+  EXPECT_EQ(seven.dir_count, 1u);
+  ASSERT_TRUE(seven.total_compressed) << "7zz gives the stored sizes";
+  EXPECT_LT(*seven.total_compressed, 1000u);
+
+  EXPECT_EQ(json::to_json(archive_preview(dir.path() / "empty.zip", 500)).value(),
+            R"({"format":"ZIP","archiveSize":22,"totalUncompressed":0,"totalCompressed":0,"fileCount":0,"dirCount":0,)"
+            R"("entryCountTotal":0,"listTruncated":false,"passwordRequired":false,"entries":[],"loadError":null})");
+  const ArchivePreview unknown = archive_preview(dir.path() / "data.gz", 500);
+  EXPECT_EQ(unknown.format, "-");
+  EXPECT_EQ(unknown.load_error, "Unsupported archive format");
+}
+
+TEST(ArchivePreview, EncryptedZipEndsItsListingAtTheFirstEncryptedEntry) {
+  testing::TempDir dir;
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "e.zip", FixtureFormat::Zip, {file("a", "a")}, "pw"));
+  const ArchivePreview preview = archive_preview(dir.path() / "e.zip", 500);
+  EXPECT_TRUE(preview.password_required);
+  EXPECT_EQ(preview.load_error, "Failed to read ZIP entry 0: Password required for this entry");
+  EXPECT_EQ(preview.file_count, 0u);
+  EXPECT_EQ(preview.total_compressed, std::nullopt);
+}
+
+TEST(ArchivePreview, DamagedArchivesReportWhy) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "bad.zip", "not a zip at all, not at all");
+  testing::write_text(dir.path() / "bad.7z", "not a 7z");
+  EXPECT_TRUE(archive_preview(dir.path() / "bad.zip", 5).load_error->starts_with("Failed to read ZIP archive: "));
+  EXPECT_TRUE(archive_preview(dir.path() / "bad.7z", 5).load_error->starts_with("Failed to read 7z: "));
+}
+
+// Info-ZIP's zip on Linux stores UTF-8 names without the UTF-8 flag; others are code page 437.
+TEST(ArchivePreview, ZipNamesAreUtf8WhenValidElseCodePage437) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "src" / "caf\xc3\xa9.txt", "x");
+  ASSERT_EQ(testing::run("cd '" + (dir.path() / "src").string() + "' && zip -q '" + (dir.path() / "u.zip").string() +
+                         "' 'caf\xc3\xa9.txt'"),
+            0);
+  EXPECT_EQ(archive_preview(dir.path() / "u.zip", 5).entries.at(0).path, "caf\xc3\xa9.txt");
+  EXPECT_EQ(decode_zip_name("caf\x82", false), "caf\xc3\xa9");
+}
+
+}  // namespace
+}  // namespace quorex::services::archive

@@ -1,0 +1,40 @@
+// The compress dialog's state: name, format and the optional password with its confirmation.
+import { COMPRESS_FORMATS, defaultArchiveName, type CompressChoice, type CompressFormat } from './archive-dialogs';
+
+export class CompressDialogState {
+	name = $state('');
+	format = $state<CompressFormat>('zip');
+	usePassword = $state(false);
+	password = $state('');
+	confirmation = $state('');
+	showPassword = $state(false);
+
+	readonly itemsText: string;
+
+	constructor(paths: readonly string[]) {
+		this.name = defaultArchiveName(paths);
+		this.itemsText = paths.length === 1 ? '1 item' : `${paths.length} items`;
+	}
+
+	readonly formatInfo = $derived(COMPRESS_FORMATS.find((f) => f.id === this.format)!);
+	readonly supportsPassword = $derived(this.formatInfo.passwords);
+	readonly mismatch = $derived(this.usePassword && this.confirmation !== '' && this.password !== this.confirmation);
+	readonly canConfirm = $derived(
+		this.name.trim() !== '' && (!this.usePassword || (this.password !== '' && this.password === this.confirmation))
+	);
+
+	chooseFormat(format: CompressFormat): void {
+		this.format = format;
+		if (!this.supportsPassword) {
+			this.usePassword = false;
+			this.password = '';
+			this.confirmation = '';
+		}
+	}
+
+	result(): CompressChoice | null {
+		if (!this.canConfirm) return null;
+		const password = this.usePassword && this.password !== '' ? this.password : null;
+		return { outputName: this.name.trim(), format: this.format, password };
+	}
+}
