@@ -20,6 +20,25 @@ bool has_settings_besides_options(const PropertyConfig& c) {
 
 bool is_empty(const PropertyValue& v) { return v == PropertyValue{}; }
 
+Result<OptionThemeColor, json::ReadError> option_theme_color_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kThemeColorNames.size(); ++i) {
+    if (kThemeColorNames[i] == name) return static_cast<OptionThemeColor>(i);
+  }
+  return fail(json::unknown_variant(name, kThemeColorNames));
+}
+
+Result<OptionThemeColor, json::ReadError> read_option_theme_color(const json::Value& v) {
+  if (v.is_string()) return option_theme_color_from_name(v.get_ref<const std::string&>());
+  if (!v.is_object()) return fail(json::invalid_type(json::describe_found(v), "string or map"));
+  if (v.size() != 1) return fail(json::invalid_value("map", "map with a single key"));
+  auto token = QX_TRY(option_theme_color_from_name(v.begin().key()));
+  const json::Value& unit = v.begin().value();
+  if (!unit.is_null() && !(unit.is_object() && unit.empty())) {
+    return fail(json::invalid_type(json::describe_found(unit), "unit"));
+  }
+  return token;
+}
+
 template <class W>
 void write_json(W& w, PropertyType type) {
   w.string(folder_store::property_type_name(type));

@@ -156,18 +156,11 @@ inline auto json_description(json::Tag<RelationDirection>) {
   return json::names<D>({{D::OneWay, "one-way"}, {D::TwoWay, "two-way"}});
 }
 
-inline auto json_description(json::Tag<OptionThemeColor>) {
-  using C = OptionThemeColor;
-  return json::names<C>({{C::Red, "red"},
-                         {C::Orange, "orange"},
-                         {C::Yellow, "yellow"},
-                         {C::Green, "green"},
-                         {C::Cyan, "cyan"},
-                         {C::Blue, "blue"},
-                         {C::Purple, "purple"},
-                         {C::Pink, "pink"},
-                         {C::Gray, "gray"}});
-}
+// The token is read from the members a tagged colour set aside, where the one-key object
+// form also takes an empty object for its unit value ({"cyan": {}}).
+Result<OptionThemeColor, json::ReadError> read_option_theme_color(const json::Value& value);
+// The nine names matched exactly, or the unknown-variant message listing them.
+Result<OptionThemeColor, json::ReadError> option_theme_color_from_name(std::string_view name);
 
 namespace option_color {
 inline auto json_description(json::Tag<Theme>) {
@@ -245,6 +238,16 @@ inline auto json_description(json::Tag<PropertyValue>) {
 }
 
 }  // namespace quorex::workspace
+
+namespace quorex::json {
+template <>
+struct Reader<workspace::OptionThemeColor> : ReaderBase<workspace::OptionThemeColor> {
+  template <class S>
+  static Result<workspace::OptionThemeColor, ReadError> read_from(S source) {
+    return source.with_value([](const Value& v) { return workspace::read_option_theme_color(v); });
+  }
+};
+}  // namespace quorex::json
 
 QX_WORKSPACE_WRITE(quorex::workspace::RelationDirection)
 QX_WORKSPACE_WRITE(quorex::workspace::OptionThemeColor)
