@@ -273,5 +273,25 @@ TEST(PropertyRecordsJson, PropertyValueReader) {
                                      R"({"valueNumber":2.0})");
 }
 
+TEST(PropertyRecordsJson, DeepValuesFromAParsedTreeMeetTheNestingLimit) {
+  // Lists nested far deeper than any request text may nest, as another parser could build.
+  auto nested_lists = [](int depth) {
+    json::Value v = {{"kind", "empty"}};
+    for (int i = 0; i < depth; ++i) {
+      json::Value list = {{"kind", "list"}, {"items", json::Value::array()}};
+      list["items"].push_back(std::move(v));
+      v = std::move(list);
+    }
+    json::Value result = {{"status", "ready"}, {"dependencies", json::Value::array()}, {"valueType", {{"kind", "list"}}}};
+    result["value"] = std::move(v);
+    json::Value value = json::Value::object();
+    value["formulaResult"] = std::move(result);
+    return value;
+  };
+  auto deep = json::from_value<PropertyValue>(nested_lists(10000));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().display(), "recursion limit exceeded");
+}
+
 }  // namespace
 }  // namespace quorex::workspace
