@@ -166,4 +166,8 @@ void get_macos_app_metadata_cmd(shell::CommandRequest&& request);
 void get_macos_app_related_files_cmd(shell::CommandRequest&& request);
 void uninstall_macos_app_cmd(shell::CommandRequest&& request);
 
+// Invalidation of a property's derived (formula and rollup) cells.
+void invalidate_derived_for_property_cmd(shell::CommandRequest&& request);
+void invalidate_rollups_for_property_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

@@ -157,6 +157,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_macos_app_metadata_cmd", &bindings::get_macos_app_metadata_cmd},
       CommandEntry{"get_macos_app_related_files_cmd", &bindings::get_macos_app_related_files_cmd},
       CommandEntry{"uninstall_macos_app_cmd", &bindings::uninstall_macos_app_cmd},
+      // Invalidation of a property's derived (formula and rollup) cells.
+      CommandEntry{"invalidate_derived_for_property_cmd", &bindings::invalidate_derived_for_property_cmd},
+      CommandEntry{"invalidate_rollups_for_property_cmd", &bindings::invalidate_rollups_for_property_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

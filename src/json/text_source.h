@@ -119,7 +119,9 @@ class TextSource {
     QX_TRY_VOID(c_->enter());
     c_->eat();
     QX_TRY_VOID(start());
-    if (c_->peek() != '"') return fail(c_->invalid_type("variant identifier"));
+    if (c_->peek() == '}') return fail(c_->peek_error("expected value"));
+    // The name is the object's key.
+    if (c_->peek() != '"') return fail(c_->peek_error("key must be a string"));
     auto result = QX_TRY(pick_name(pick));
     QX_TRY_VOID(c_->object_colon());
     QX_TRY_VOID(start());

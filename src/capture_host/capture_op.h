@@ -1,0 +1,20 @@
+#pragma once
+
+// The `op` of a request that the browser capture host reads from its message stream.
+
+#include "json/enumeration.h"
+
+namespace quorex::capture_host {
+
+enum class CaptureOp { Ping, ListDestinations, GetDestination, Write, Open };
+
+inline auto json_description(json::Tag<CaptureOp>) {
+  using O = CaptureOp;
+  return json::names<O>({{O::Ping, "ping"},
+                         {O::ListDestinations, "listDestinations"},
+                         {O::GetDestination, "getDestination"},
+                         {O::Write, "write"},
+                         {O::Open, "open"}});
+}
+
+}  // namespace quorex::capture_host
