@@ -37,6 +37,16 @@ inline std::string text(std::string_view t) { return R"({"kind":"text","value":"
 inline std::string boolean(bool b) { return std::string(R"({"kind":"boolean","value":)") + (b ? "true" : "false") + "}"; }
 inline const std::string kEmpty = R"({"kind":"empty"})";
 
+// `text` inside a formula's string literal.
+inline std::string json_escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 struct FormulaCase {
   std::string formula;
   std::string expected;
