@@ -374,7 +374,9 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
   auto is_slash = [&](char c) { return c == '/' || (special && c == '\\'); };
   bool has_authority = special || (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/');
   if (has_authority) {
-    if (special) {
+    if (url.scheme == "file") {
+      for (int k = 0; k < 2 && !rest.empty() && is_slash(rest.front()); ++k) rest.remove_prefix(1);
+    } else if (special) {
       while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
     } else {
       rest.remove_prefix(2);
