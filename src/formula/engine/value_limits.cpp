@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace quorex::formula {
 
 FormulaResult<std::uint64_t> formula_value_construction_size(const FormulaValue& value, std::size_t depth) {
@@ -27,7 +29,10 @@ FormulaResult<std::uint64_t> formula_value_construction_size(const FormulaValue&
 
 FormulaCheck charge_construction_memory(FormulaConstructionBudget& budget, std::uint64_t bytes) {
   std::uint64_t used;
-  if (__builtin_add_overflow(budget.used, bytes, &used) || used > budget.limit) return fail(formula_errors::memory_limit());
+  if (__builtin_add_overflow(budget.used, bytes, &used) || used > budget.limit) {
+    return fail(formula_error_with_message(
+        error_code::memory_limit, fmt::format("Formula exceeded the {} byte construction memory limit", budget.limit)));
+  }
   budget.used = used;
   return {};
 }
