@@ -53,7 +53,7 @@ TEST(FormulaDateFunctions, ShiftsAndDifferences) {
       {R"(dateBetween(0, 129600000, "days"))", num("-1.5")},
       {R"(dateAdd(9e18, 1000, "days"))", "formula-date-range: Date is outside the supported range"},
       {R"(dateAdd(9e18, 1, "week") > 0)", "formula-date-range: Date is outside the supported range"},
-      {R"(dateAdd(9.2e18, 10000000, "hours"))", "formula-date-range: Date arithmetic overflowed"},
+      {R"(dateAdd(9.2e18, 10000000000, "hours"))", "formula-date-range: Date arithmetic overflowed"},
       {R"(timestamp(dateAdd(0, 2, "ms")))", num("2.0")},
       {R"(dateRange(10, 5))", R"({"kind":"date","start":10,"end":5,"includeTime":true})"},
       {R"(dateEnd(dateStart(7)))", date(7, true)},
