@@ -141,4 +141,8 @@ void finalize_plugin_uninstall_cmd(shell::CommandRequest&& request);
 void rollback_plugin_uninstall_cmd(shell::CommandRequest&& request);
 void uninstall_plugin_cmd(shell::CommandRequest&& request);
 
+// Invalidation of a property's derived (formula and rollup) cells.
+void invalidate_derived_for_property_cmd(shell::CommandRequest&& request);
+void invalidate_rollups_for_property_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

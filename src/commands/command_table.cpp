@@ -136,6 +136,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"finalize_plugin_uninstall_cmd", &bindings::finalize_plugin_uninstall_cmd},
       CommandEntry{"rollback_plugin_uninstall_cmd", &bindings::rollback_plugin_uninstall_cmd},
       CommandEntry{"uninstall_plugin_cmd", &bindings::uninstall_plugin_cmd},
+      // Invalidation of a property's derived (formula and rollup) cells.
+      CommandEntry{"invalidate_derived_for_property_cmd", &bindings::invalidate_derived_for_property_cmd},
+      CommandEntry{"invalidate_rollups_for_property_cmd", &bindings::invalidate_rollups_for_property_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "json/enumeration.h"
+
 namespace quorex::folder_store {
 
 // The kinds of a workspace property, in their fixed order.
@@ -29,5 +31,25 @@ std::string_view property_type_name(PropertyType type);
 
 // The kind of its exact (case-sensitive) text, none for any other text.
 std::optional<PropertyType> property_type_from_name(std::string_view name);
+
+// The JSON form: the same fifteen texts, read as an enumeration by name.
+inline auto json_description(json::Tag<PropertyType>) {
+  using T = PropertyType;
+  return json::names<T>({{T::Text, "text"},
+                         {T::Select, "select"},
+                         {T::MultiSelect, "multi-select"},
+                         {T::Tags, "tags"},
+                         {T::Status, "status"},
+                         {T::Rating, "rating"},
+                         {T::Url, "url"},
+                         {T::Date, "date"},
+                         {T::Calendar, "calendar"},
+                         {T::Time, "time"},
+                         {T::Number, "number"},
+                         {T::Boolean, "boolean"},
+                         {T::Relation, "relation"},
+                         {T::Rollup, "rollup"},
+                         {T::Formula, "formula"}});
+}
 
 }  // namespace quorex::folder_store

@@ -41,12 +41,20 @@ struct Field {
   Presence presence;
   M fallback{};
   bool omit_absent = false;
+  std::string_view alias{};  // a second name filling the same field
 
   // The writer leaves the key out when the value is none, instead of writing null.
   Field omitted_when_absent() const {
     static_assert(is_optional_v<M>, "only an optional value can be absent");
     Field f = *this;
     f.omit_absent = true;
+    return f;
+  }
+
+  // Also read under `other`; giving both names counts as the key given twice.
+  Field also_named(std::string_view other) const {
+    Field f = *this;
+    f.alias = other;
     return f;
   }
 };
@@ -81,7 +89,7 @@ class RecordDescription {
   RecordDescription(std::string_view name, Fields... fields)
       : name_(name), expecting_("struct " + std::string(name)), fields_(std::move(fields)...) {
     std::size_t i = 0;
-    ((keys_[i++] = fields.key), ...);
+    ((keys_[i] = fields.key, aliases_[i++] = fields.alias), ...);
   }
 
   RecordDescription objects_only() const {
@@ -124,7 +132,7 @@ class RecordDescription {
         QX_TRY_VOID(map.skip());
         continue;
       }
-      if (seen[i]) return fail(duplicate_field(*key));
+      if (seen[i]) return fail(duplicate_field(keys_[i]));
       seen[i] = true;
       auto source = QX_TRY(map.value());
       QX_TRY_VOID(at(i, [&](const auto& f) { return read_into(f, out, source); }));
@@ -178,7 +186,7 @@ class RecordDescription {
  private:
   std::size_t index_of(std::string_view key) const {
     for (std::size_t i = 0; i < size; ++i) {
-      if (keys_[i] == key) return i;
+      if (keys_[i] == key || (!aliases_[i].empty() && aliases_[i] == key)) return i;
     }
     return size;
   }
@@ -211,6 +219,7 @@ class RecordDescription {
   std::string expecting_;
   std::tuple<Fields...> fields_;
   std::array<std::string_view, size> keys_{};
+  std::array<std::string_view, size> aliases_{};
   bool arrays_ = true;
   bool arrays_in_trees_only_ = false;
   bool refuse_unknown_ = false;

@@ -35,6 +35,8 @@ class TreeWriter {
     }
   }
   void number(double value);
+  // A parsed tree, copied in as it is.
+  void raw(const Value& value) { put(value); }
 
   static constexpr bool refused() { return false; }
 

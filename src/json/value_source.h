@@ -92,6 +92,9 @@ class ValueSource {
   }
   Result<bool, ReadError> take_null() const { return v_->is_null(); }
 
+  // How many arrays and objects enclose the value, for readers that walk the tree themselves.
+  unsigned depth() const { return depth_; }
+
   template <class F>
   auto with_value(F&& f) const {
     return f(*v_);

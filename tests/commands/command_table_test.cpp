@@ -94,7 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: invalid args `root` for command `resolve_author_path_cmd`: command "
                     "resolve_author_path_cmd missing required key root"},
         CommandCase{"reload_main_window_cmd", R"({})", "error: Reload main window is only available in debug builds"},
-        CommandCase{"open_author_window_cmd", R"({})", "error: Content author is only available in debug builds"}));
+        CommandCase{"open_author_window_cmd", R"({})", "error: Content author is only available in debug builds"},
+        CommandCase{"invalidate_derived_for_property_cmd", R"({"workspacePath":"/nowhere","propertyId":"p"})", "[]"},
+        CommandCase{"invalidate_derived_for_property_cmd", R"({"workspacePath":"/w"})",
+                    "error: invalid args `propertyId` for command `invalidate_derived_for_property_cmd`: command "
+                    "invalidate_derived_for_property_cmd missing required key propertyId"},
+        CommandCase{"invalidate_derived_for_property_cmd", R"({"workspacePath":5})",
+                    "error: invalid args `workspacePath` for command `invalidate_derived_for_property_cmd`: invalid "
+                    "type: integer `5`, expected a string"},
+        CommandCase{"invalidate_rollups_for_property_cmd", R"({"workspacePath":"","propertyId":""})", "[]"},
+        CommandCase{"invalidate_rollups_for_property_cmd", R"({"propertyId":"p"})",
+                    "error: invalid args `workspacePath` for command `invalidate_rollups_for_property_cmd`: command "
+                    "invalidate_rollups_for_property_cmd missing required key workspacePath"}));
 
 TEST(CommandTable, PendingOpensAreTakenOnce) {
   TestApp app;
@@ -305,6 +316,9 @@ const std::vector<NulCase> kNulCases{
     {"spawn_terminal_cmd", R"({"cwd":"{dir}/d\u0000e","cols":80,"rows":24})", kNul},
     // No name conflicts with a folder that cannot exist.
     {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
+    // The path is not used: no cell of any workspace changes.
+    {"invalidate_derived_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
+    {"invalidate_rollups_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
