@@ -114,6 +114,21 @@ void BM_TwelveNodeFormula(benchmark::State& state) {
     stored[{file, "d"}] = d;
     cells.push_back({file, "f"});
   }
+  // The evaluation alone, without the request's cache and reply maps.
+  const FormulaDefinition& definition = *props[2].config->formula;
+  std::vector<FormulaMemberValues> inputs(kMembers);
+  for (int i = 0; i < kMembers; ++i) {
+    inputs[static_cast<std::size_t>(i)]["n"] = value::Number{i * 1.5};
+    inputs[static_cast<std::size_t>(i)]["d"] = value::Date{1700000000000LL + i * 3600000LL, std::nullopt, true};
+  }
+  auto start = Clock::now();
+  std::size_t evaluated = 0;
+  for (const auto& member : inputs) {
+    FormulaConstructionBudget budget;
+    evaluated += std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, budget));
+  }
+  double alone = seconds_since(start);
+  std::printf("12-node formula evaluation alone: %.3f s, %.0f cells/s (%zu ready)\n", alone, kMembers / alone, evaluated);
   for (auto _ : state) {
     std::size_t ready = 0;
     double ours = resolve(props, cells, stored, ready);

@@ -188,6 +188,12 @@ FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properti
   return output;
 }
 
+FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
+                                        const std::vector<WorkspaceCellKey>& requested,
+                                        const FormulaCellValues& dependency_values) {
+  return resolve_formula_cells(properties, requested, dependency_values, formula_clock_now());
+}
+
 void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
                                std::vector<workspace::WorkspaceCellValue>& rows, const FormulaCellValues& output) {
   PropertyIndex formulas = index_properties(properties, true);

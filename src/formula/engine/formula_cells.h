@@ -42,6 +42,10 @@ std::int64_t formula_clock_now();
 FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef>& properties,
                                         const std::vector<workspace::WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now);
+// The same, reading the clock.
+FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef>& properties,
+                                        const std::vector<workspace::WorkspaceCellKey>& requested,
+                                        const FormulaCellValues& dependency_values);
 
 // Each requested formula cell's row takes its computed value, or a pending one.
 void apply_formula_cell_values(const std::vector<workspace::PropertyDef>& properties,
