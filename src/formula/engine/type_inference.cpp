@@ -182,7 +182,8 @@ struct Inference {
       case PropertyType::Tags:
       case PropertyType::Relation: return FormulaValueType::list_of(vt::Text{});
       case PropertyType::Rollup: {
-        std::string_view output = p.config && p.config->rollupOutputType ? *p.config->rollupOutputType : "";
+        std::string_view output;
+        if (p.config && p.config->rollupOutputType) output = *p.config->rollupOutputType;
         if (output == "number") return FormulaValueType{vt::Number{}};
         if (output == "date") return FormulaValueType{vt::Date{}};
         if (output == "list") return FormulaValueType::list_of(vt::Unknown{});

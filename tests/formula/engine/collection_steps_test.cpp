@@ -51,7 +51,8 @@ TEST(FormulaCollectionSteps, GraphEdgesCycleNamesReadinessAndKeyDifferences) {
                                     formula_property("p", "prop(\"q\")"), formula_property("q", "1")};
   PropertyDefIndex index = index_property_defs_by_id(props);
   EXPECT_EQ(collect_formula_dependency_edges({"t", "f", "gone", "f"}, index), (std::vector<std::string>{"f", "f"}));
-  auto names = collect_cycle_display_names({"f", "__new_formula__", "f"}, index);
+  std::vector<std::string> cycle = {"f", "__new_formula__", "f"};  // the names view into it
+  auto names = collect_cycle_display_names(cycle, index);
   EXPECT_EQ(names, (std::vector<std::string_view>{"P f", "__new_formula__", "P f"}));
   EXPECT_EQ(collect_ready_retype_formulas({"self", "p", "q", "missing", "t"}, props), (std::vector<std::string>{"q"}));
   EXPECT_EQ(collect_ready_retype_formulas({"p"}, props), (std::vector<std::string>{"p"}));
