@@ -36,6 +36,7 @@ inline constexpr std::string_view arity = "formula-arity";
 inline constexpr std::string_view binding = "formula-binding";
 inline constexpr std::string_view compare = "formula-compare";
 inline constexpr std::string_view cycle = "formula-cycle";
+inline constexpr std::string_view date_format = "formula-date-format";
 inline constexpr std::string_view date_parse = "formula-date-parse";
 inline constexpr std::string_view date_range = "formula-date-range";
 inline constexpr std::string_view date_unit = "formula-date-unit";

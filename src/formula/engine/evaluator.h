@@ -1,0 +1,50 @@
+#pragma once
+
+// The evaluation of one formula's syntax tree for one member: the node walk, the operators,
+// the truth test, the ordering of values, calls with their lazy forms and scopes.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "formula/engine/formula_regex.h"
+#include "formula/engine/value_limits.h"
+#include "formula/syntax_tree.h"
+
+namespace quorex::formula {
+
+using FormulaScope = std::unordered_map<std::string, FormulaValue>;
+// Property id → the member's value of that dependency.
+using FormulaMemberValues = std::unordered_map<std::string, FormulaValue>;
+
+struct FormulaEvaluationContext {
+  FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now)
+      : member_values(members), budget(budget), now_ms(now) {}
+
+  std::vector<FormulaScope> scopes{1};  // the last is the innermost
+  const FormulaMemberValues& member_values;
+  FormulaRegexCache regex_cache;
+  FormulaConstructionBudget& budget;
+  std::uint64_t steps = 0;
+  std::int64_t now_ms = 0;
+};
+
+ValueResult evaluate_formula_node(FormulaEvaluationContext& context, const FormulaAstNode& node, std::size_t depth);
+
+// `depth` is the depth of the operands.
+ValueResult evaluate_formula_arithmetic(FormulaEvaluationContext& context, FormulaBinaryOperator op,
+                                        const FormulaAstNode& left, const FormulaAstNode& right, std::size_t depth);
+
+// `depth` is the depth of the arguments.
+ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::string& function_name,
+                                  const std::vector<FormulaAstNode>& arguments, std::size_t depth);
+
+bool formula_value_is_truthy(const FormulaValue& value);
+
+// Values of one comparable kind (booleans, numbers, texts, dates by start); anything else
+// is "formula-compare".
+FormulaResult<std::strong_ordering> compare_formula_values(const FormulaValue& left, const FormulaValue& right);
+
+}  // namespace quorex::formula

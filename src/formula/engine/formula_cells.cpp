@@ -1,0 +1,346 @@
+#include "formula/engine/formula_cells.h"
+
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "formula/engine/collection_steps.h"
+#include "formula/json_forms.h"
+
+namespace quorex::formula {
+
+using workspace::PropertyDef;
+using workspace::PropertyType;
+using workspace::PropertyValue;
+using workspace::WorkspaceCellKey;
+using PropertyIndex = std::map<std::string, const PropertyDef*>;
+
+namespace {
+
+// The first property of each id, as a lookup by id takes it.
+PropertyIndex index_properties(const std::vector<PropertyDef>& properties, bool formulas_only) {
+  PropertyIndex index;
+  for (const auto& p : properties) {
+    if (formulas_only && p.type != PropertyType::Formula) continue;
+    index.emplace(p.id, &p);
+  }
+  return index;
+}
+
+const FormulaDefinition* definition_of(const PropertyDef& p) {
+  return p.config && p.config->formula ? &*p.config->formula : nullptr;
+}
+
+void collect_from(const std::string& file_id, const std::string& property_id, std::size_t depth,
+                  const PropertyIndex& formulas, const PropertyIndex& all, std::set<std::string>& visiting,
+                  std::set<WorkspaceCellKey, CellKeyLess>& out) {
+  if (depth > kFormulaDependencyDepthLimit) return;
+  if (!visiting.insert(property_id).second) return;
+  if (auto it = formulas.find(property_id); it != formulas.end()) {
+    if (const FormulaDefinition* def = definition_of(*it->second)) {
+      for (const auto& dep : def->dependencies) {
+        if (formulas.contains(dep)) {
+          collect_from(file_id, dep, depth + 1, formulas, all, visiting, out);
+        } else if (all.contains(dep)) {
+          out.insert({file_id, dep});
+        }
+      }
+    }
+  }
+  visiting.erase(property_id);
+}
+
+FormulaEvaluationResult error_result(const FormulaError& error) { return formula_error_result(error); }
+
+// The bytes a result costs to keep or copy.
+FormulaCheck charge_result(FormulaConstructionBudget& budget, const FormulaEvaluationResult& result) {
+  if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
+    QX_TRY_VOID(charge_value_memory(budget, ready->value));
+    QX_TRY_VOID(charge_construction_memory(budget, saturating_mul(24, ready->dependencies.size())));
+    for (const auto& dep : ready->dependencies) QX_TRY_VOID(charge_construction_memory(budget, dep.size()));
+  } else if (const auto* error = std::get_if<evaluation::Error>(&result)) {
+    QX_TRY_VOID(charge_construction_memory(budget, error->code.size()));
+    QX_TRY_VOID(charge_construction_memory(budget, error->message.size()));
+    QX_TRY_VOID(charge_construction_memory(budget, saturating_mul(96, error->diagnostics.size())));
+    for (const auto& d : error->diagnostics) {
+      QX_TRY_VOID(charge_construction_memory(budget, d.code.size()));
+      QX_TRY_VOID(charge_construction_memory(budget, d.message.size()));
+      if (d.suggestion) QX_TRY_VOID(charge_construction_memory(budget, d.suggestion->size()));
+    }
+  }
+  return {};
+}
+
+FormulaError failed_dependency(const PropertyDef& dependency, const evaluation::Error& error) {
+  return formula_errors::dependency_failed(dependency.displayName, error);
+}
+
+}  // namespace
+
+std::vector<WorkspaceCellKey> collect_formula_dependency_cells(const std::vector<PropertyDef>& properties,
+                                                               const std::vector<WorkspaceCellKey>& requested) {
+  PropertyIndex formulas = index_properties(properties, true);
+  PropertyIndex all = index_properties(properties, false);
+  std::set<WorkspaceCellKey, CellKeyLess> out;
+  for (const auto& cell : requested) {
+    if (!formulas.contains(cell.propertyId)) continue;
+    std::set<std::string> visiting;
+    collect_from(cell.fileId, cell.propertyId, 1, formulas, all, visiting, out);
+  }
+  return {out.begin(), out.end()};
+}
+
+std::int64_t formula_clock_now() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
+                                                  const FormulaMemberValues& inputs, std::int64_t now,
+                                                  FormulaConstructionBudget& budget) {
+  auto charged = charge_construction_memory(budget, 48).and_then([&] { return charge_construction_memory(budget, 48); });
+  if (!charged) return error_result(charged.error());
+  FormulaEvaluationContext context(inputs, budget, now);
+  auto value = evaluate_formula_node(context, definition.ast, 1);
+  if (!value) return error_result(value.error());
+  if (!measure_json(*value, kFormulaOutputLimit)) return error_result(formula_errors::output_limit());
+  auto deps = charge_construction_memory(budget, saturating_mul(24, definition.dependencies.size()));
+  for (const auto& dep : definition.dependencies) {
+    if (deps) deps = charge_construction_memory(budget, dep.size());
+  }
+  if (!deps) return error_result(deps.error());
+  FormulaValueType type = formula_value_type_of(*value);
+  return evaluation::Ready{std::move(*value), std::move(type), definition.dependencies};
+}
+
+FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::string& file_id,
+                                                  const std::string& property_id, std::size_t depth) {
+  WorkspaceCellKey key{file_id, property_id};
+  if (auto it = walk.cache.find(key); it != walk.cache.end()) {
+    if (auto charged = charge_result(walk.budget, it->second); !charged) return error_result(charged.error());
+    return it->second;
+  }
+  if (depth > kFormulaDependencyDepthLimit) return error_result(formula_errors::dependency_depth());
+  if (walk.in_progress.contains(property_id)) return error_result(formula_errors::cycle(property_id));
+  walk.in_progress.insert(property_id);
+
+  auto outcome = [&]() -> FormulaEvaluationResult {
+    auto formula = walk.formulas.find(property_id);
+    if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
+    const FormulaDefinition* definition = definition_of(*formula->second);
+    if (!definition) return error_result(formula_errors::missing_definition(formula->second->displayName));
+    FormulaMemberValues inputs;
+    for (const auto& dep_id : definition->dependencies) {
+      auto dep = walk.properties.find(dep_id);
+      if (dep == walk.properties.end()) return error_result(formula_errors::missing_dependency_property(dep_id));
+      FormulaValue input;
+      if (walk.formulas.contains(dep_id)) {
+        FormulaEvaluationResult result = walk_formula_dependencies(walk, file_id, dep_id, depth + 1);
+        if (auto* ready = std::get_if<evaluation::Ready>(&result)) {
+          input = std::move(ready->value);
+        } else if (auto* error = std::get_if<evaluation::Error>(&result)) {
+          return error_result(failed_dependency(*dep->second, *error));
+        } else {
+          return error_result(formula_errors::dependency_pending(dep->second->displayName));
+        }
+      } else if (auto stored = walk.dependency_values.find({file_id, dep_id}); stored != walk.dependency_values.end()) {
+        auto converted = stored_value_to_formula_value(stored->second, *dep->second, walk.budget);
+        if (!converted) return error_result(converted.error());
+        input = std::move(*converted);
+      }
+      auto charged = charge_construction_memory(walk.budget, dep_id.size()).and_then([&] {
+        return charge_construction_memory(walk.budget, 144);
+      });
+      if (!charged) return error_result(charged.error());
+      inputs.insert_or_assign(dep_id, std::move(input));
+    }
+    return evaluate_formula_property(*definition, inputs, walk.now, walk.budget);
+  }();
+
+  walk.in_progress.erase(property_id);
+  if (auto charged = charge_result(walk.budget, outcome); !charged) outcome = error_result(charged.error());
+  walk.cache.insert_or_assign(key, outcome);
+  return outcome;
+}
+
+FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
+                                        const std::vector<WorkspaceCellKey>& requested,
+                                        const FormulaCellValues& dependency_values, std::int64_t now) {
+  PropertyIndex formulas = index_properties(properties, true);
+  PropertyIndex all = index_properties(properties, false);
+  FormulaBatchCache cache;
+  for (const auto& cell : requested) {
+    if (!formulas.contains(cell.propertyId)) continue;
+    FormulaConstructionBudget budget;
+    std::unordered_set<std::string> in_progress;
+    FormulaWalk walk{formulas, all, dependency_values, cache, in_progress, now, budget};
+    walk_formula_dependencies(walk, cell.fileId, cell.propertyId, 1);
+  }
+  FormulaCellValues output;
+  for (const auto& cell : requested) {
+    if (!formulas.contains(cell.propertyId)) continue;
+    auto it = cache.find(cell);
+    FormulaEvaluationResult result =
+        it != cache.end() ? it->second : error_result(formula_errors::unavailable());
+    output.insert_or_assign(cell, formula_result_to_property_value(result));
+  }
+  return output;
+}
+
+FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
+                                        const std::vector<WorkspaceCellKey>& requested,
+                                        const FormulaCellValues& dependency_values) {
+  return resolve_formula_cells(properties, requested, dependency_values, formula_clock_now());
+}
+
+void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
+                               std::vector<workspace::WorkspaceCellValue>& rows, const FormulaCellValues& output) {
+  PropertyIndex formulas = index_properties(properties, true);
+  if (formulas.empty()) return;
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    if (!formulas.contains(requested[i].propertyId)) continue;
+    PropertyValue value;
+    if (auto it = output.find(requested[i]); it != output.end()) {
+      value = it->second;
+    } else {
+      value.formulaResult = FormulaEvaluationResult{evaluation::Pending{}};
+    }
+    if (i < rows.size()) rows[i].value = std::move(value);
+  }
+}
+
+PropertyValue formula_result_to_property_value(const FormulaEvaluationResult& result) {
+  PropertyValue out;
+  const auto* ready = std::get_if<evaluation::Ready>(&result);
+  if (!ready) {
+    out.formulaResult = result;
+    return out;
+  }
+  auto failed = [&](const FormulaError& error) {
+    PropertyValue v;
+    v.formulaResult = error_result(FormulaError{error.code, error.message, std::nullopt});
+    return v;
+  };
+  switch (ready->value.index()) {
+    case 1: out.valueBoolean = std::get<value::Boolean>(ready->value).value; break;
+    case 2: out.valueNumber = std::get<value::Number>(ready->value).value; break;
+    case 3: {
+      const auto& text = std::get<value::Text>(ready->value).value;
+      if (text.size() > kFormulaMemoryLimit) return failed(formula_errors::memory_limit());
+      out.valueText = text;
+      break;
+    }
+    case 4: {
+      const auto& date = std::get<value::Date>(ready->value);
+      out.valueDate = date.start;
+      out.valueDateEnd = date.end;
+      out.valueDateIncludeTime = date.includeTime;
+      break;
+    }
+    case 5: {
+      FormulaConstructionBudget budget;
+      std::string text;
+      if (auto appended = append_formula_value_text(text, ready->value, budget); !appended) {
+        return failed(appended.error());
+      }
+      out.valueText = std::move(text);
+      break;
+    }
+    default: break;
+  }
+  out.formulaResult = result;
+  return out;
+}
+
+ValueResult stored_value_to_formula_value(const PropertyValue& stored, const PropertyDef& property,
+                                          FormulaConstructionBudget& budget) {
+  if (stored.rollupPending) return fail(formula_errors::rollup_pending(property.displayName));
+  if (stored.rollupUnavailable) return fail(formula_errors::rollup_unavailable(property.displayName));
+  if (stored.valueDate) {
+    return FormulaValue{value::Date{*stored.valueDate, stored.valueDateEnd, stored.valueDateIncludeTime.value_or(false)}};
+  }
+  if (stored.valueNumber) {
+    if (!std::isfinite(*stored.valueNumber)) return fail(formula_errors::non_finite_number("property value"));
+    return FormulaValue{value::Number{*stored.valueNumber}};
+  }
+  if (stored.valueBoolean) return FormulaValue{value::Boolean{*stored.valueBoolean}};
+  auto option_label = [&](const std::string& id) -> const std::string& {
+    if (property.config) {
+      for (const auto& option : property.config->options) {
+        if (option.id == id) return option.value;
+      }
+    }
+    return id;
+  };
+  // Counts, lengths and charges first; nothing is built when one fails.
+  auto check_texts = [&](std::size_t count, auto&& text_at) -> FormulaCheck {
+    QX_TRY_VOID(check_formula_list_length(count));
+    QX_TRY_VOID(charge_construction_memory(budget, saturating_mul(48, count)));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& text = text_at(i);
+      QX_TRY_VOID(check_formula_text_length(text.size()));
+      QX_TRY_VOID(charge_construction_memory(budget, text.size()));
+    }
+    return {};
+  };
+  if (!stored.selectedOptions.empty()) {
+    auto label_at = [&](std::size_t i) -> const std::string& { return option_label(stored.selectedOptions[i]); };
+    QX_TRY_VOID(check_texts(stored.selectedOptions.size(), label_at));
+    std::vector<FormulaValue> items;
+    for (std::size_t i = 0; i < stored.selectedOptions.size(); ++i) {
+      items.push_back(FormulaValue{value::Text{label_at(i), {}}});
+    }
+    return FormulaValue{value::List{std::move(items)}};
+  }
+  if (!stored.relations.empty()) {
+    QX_TRY_VOID(check_texts(stored.relations.size(),
+                            [&](std::size_t i) -> const std::string& { return stored.relations[i].filename; }));
+    return FormulaValue{value::List{relation_targets_to_text_values(stored.relations)}};
+  }
+  if (!stored.rollupValues.empty()) {
+    QX_TRY_VOID(check_texts(stored.rollupValues.size(),
+                            [&](std::size_t i) -> const std::string& { return stored.rollupValues[i]; }));
+    return FormulaValue{value::List{rollup_values_to_text_values(stored.rollupValues)}};
+  }
+  if (stored.valueText) {
+    bool options = property.type == PropertyType::Select || property.type == PropertyType::Status;
+    const std::string& text = options ? option_label(*stored.valueText) : *stored.valueText;
+    QX_TRY_VOID(check_formula_text_length(text.size()));
+    QX_TRY_VOID(charge_construction_memory(budget, text.size()));
+    return FormulaValue{value::Text{text, {}}};
+  }
+  return FormulaValue{};
+}
+
+namespace {
+
+Result<std::size_t> chain_height(const std::string& id, const FormulaDependencyGraph& graph, std::size_t depth,
+                                 std::map<std::string, std::size_t>& heights) {
+  const std::string too_long = formula_errors::dependency_depth().message;
+  if (depth > kFormulaDependencyDepthLimit) return fail(too_long);
+  if (auto it = heights.find(id); it != heights.end()) return it->second;
+  std::size_t height = 1;
+  if (auto entry = graph.find(id); entry != graph.end()) {
+    for (const auto& dep : entry->second) {
+      if (!graph.contains(dep)) continue;
+      height = std::max(height, QX_TRY(chain_height(dep, graph, depth + 1, heights)) + 1);
+    }
+  }
+  heights[id] = height;
+  return height;
+}
+
+}  // namespace
+
+std::optional<std::string> check_formula_dependency_chains(const FormulaDependencyGraph& graph) {
+  std::map<std::string, std::size_t> heights;
+  for (const auto& [id, deps] : graph) {
+    auto height = chain_height(id, graph, 1, heights);
+    if (!height) return height.error();
+    if (*height > kFormulaDependencyDepthLimit) return formula_errors::dependency_depth().message;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorex::formula

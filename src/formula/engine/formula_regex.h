@@ -1,0 +1,52 @@
+#pragma once
+
+// Regular expressions of the text functions: the pattern argument, translation of the
+// formula syntax to RE2's, compilation into the per-evaluation cache, and the match and
+// replacement loops with the formula language's empty-match rules.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formula/engine/value_limits.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace quorex::formula {
+
+// Compiled patterns of one formula evaluation, keyed by the exact pattern text.
+using FormulaRegexCache = std::unordered_map<std::string, std::shared_ptr<const re2::RE2>>;
+
+// The argument's text form, at most 2,048 bytes.
+FormulaResult<std::string> regex_pattern_text(const FormulaValue& pattern, FormulaConstructionBudget& budget);
+
+// The RE2 form of a formula pattern, or the description of why it cannot have one.
+Result<std::string> translate_formula_regex(std::string_view pattern);
+
+// From the cache, or compiled and charged 524,288 + length + 112 bytes.
+FormulaResult<const re2::RE2*> compile_formula_regex(const std::string& pattern, FormulaConstructionBudget& budget,
+                                                     FormulaRegexCache& cache);
+
+bool formula_regex_is_match(const re2::RE2& re, std::string_view text);
+
+// The successive matches, left to right; `groups[0]` is the whole match, a group that took no
+// part is a null view. Returning false stops the walk.
+void for_each_formula_match(const re2::RE2& re, std::string_view text,
+                            const std::function<bool(const std::vector<std::string_view>& groups)>& visit);
+
+std::size_t count_formula_matches(const re2::RE2& re, std::string_view text, std::size_t cap);
+
+// An upper bound of the replaced text's length; past 131,072 bytes "formula-text-limit".
+FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& re, std::string_view text,
+                                                               std::string_view replacement, bool all);
+
+// The first match, or every match, replaced with `replacement` and its dollar references.
+std::string formula_regex_replace(const re2::RE2& re, std::string_view text, std::string_view replacement, bool all);
+
+}  // namespace quorex::formula

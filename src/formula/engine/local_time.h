@@ -1,0 +1,44 @@
+#pragma once
+
+// Calendar dates and local times of formula dates: 64-bit proleptic Gregorian arithmetic of
+// our own, and the process's time zone (TZ, else /etc/localtime) from the zone database.
+
+#include <cstdint>
+
+#include "formula/engine/value_limits.h"
+
+namespace quorex::formula {
+
+inline constexpr std::int64_t kMinFormulaYear = -262143;
+inline constexpr std::int64_t kMaxFormulaYear = 262142;
+
+struct CivilDate {
+  std::int64_t year = 1970;
+  unsigned month = 1;  // 1–12
+  unsigned day = 1;    // 1–31
+};
+
+struct LocalDateTime {
+  CivilDate date;
+  unsigned hour = 0;
+  unsigned minute = 0;
+  unsigned second = 0;
+  unsigned millisecond = 0;
+};
+
+std::int64_t days_from_civil(const CivilDate& date);
+CivilDate civil_from_days(std::int64_t days);
+bool civil_date_exists(std::int64_t year, unsigned month, unsigned day);
+bool formula_year_supported(std::int64_t year);
+// Monday 1 … Sunday 7.
+unsigned iso_weekday(std::int64_t days);
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b);
+
+// "Date is outside the supported range" when the local date leaves the supported years.
+FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms);
+// A skipped local time, or one outside the range: "Local date and time does not exist"; a
+// repeated one gives the earlier instant.
+FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local);
+
+}  // namespace quorex::formula
