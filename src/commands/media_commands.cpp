@@ -38,7 +38,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> file_stamp(const fs::path& 
 std::optional<fs::path> find_ffmpeg_for_thumbnails() {
   struct Memo {
     std::string search_key;
-    std::optional<fs::path> found;
+    fs::path found;
     std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
   };
   static std::mutex mutex;
@@ -47,13 +47,16 @@ std::optional<fs::path> find_ffmpeg_for_thumbnails() {
   const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "");
   {
     std::lock_guard lock(mutex);
-    if (memo && memo->search_key == key && (!memo->found || file_stamp(*memo->found) == memo->stamp)) {
-      return memo->found;
-    }
+    if (memo && memo->search_key == key && file_stamp(memo->found) == memo->stamp) return memo->found;
   }
+  // Not finding it costs only a look at each folder, so only a found one is kept.
   auto found = metadata::find_ffmpeg(search);
   std::lock_guard lock(mutex);
-  memo = Memo{key, found, found ? file_stamp(*found) : std::nullopt};
+  if (found) {
+    memo = Memo{key, *found, file_stamp(*found)};
+  } else {
+    memo.reset();
+  }
   return found;
 }
 

@@ -23,7 +23,8 @@ std::string take_vips_error() {
   return text;
 }
 
-Result<Image> wrap(int status, VipsImage* out) {
+// `out` by reference: it is read only after the call that fills it has run.
+Result<Image> wrap(int status, VipsImage*& out) {
   if (status != 0 || out == nullptr) {
     if (out != nullptr) g_object_unref(out);
     return fail(take_vips_error());
@@ -269,41 +270,40 @@ Result<std::string> encode_image(const Image& image, const EncodeOptions& option
       }
       auto rgb = QX_TRY(to_srgb8(image, true));
       const int quality = std::clamp(options.jpeg_quality, 1, 100);
-      return take_buffer(vips_jpegsave_buffer(rgb.get(), &buffer, &length, "Q", quality, "strip",
-                                              TRUE, nullptr),
-                         buffer, length);
+      const int status = vips_jpegsave_buffer(rgb.get(), &buffer, &length, "Q", quality, "strip",
+                                              TRUE, nullptr);
+      return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Png: {
       auto rgba = QX_TRY(to_srgb8(image, false));
       if (options.fast_png) {
-        return take_buffer(vips_pngsave_buffer(rgba.get(), &buffer, &length, "compression", 1, "filter",
-                                               VIPS_FOREIGN_PNG_FILTER_ALL, "strip", TRUE, nullptr),
-                           buffer, length);
+        const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "compression", 1, "filter",
+                                               VIPS_FOREIGN_PNG_FILTER_ALL, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
       }
-      return take_buffer(
-          vips_pngsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr), buffer,
-          length);
+      const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Webp: {
       auto rgba = QX_TRY(to_srgb8(image, false));
-      return take_buffer(vips_webpsave_buffer(rgba.get(), &buffer, &length, "lossless", TRUE, "strip",
-                                              TRUE, nullptr),
-                         buffer, length);
+      const int status = vips_webpsave_buffer(rgba.get(), &buffer, &length, "lossless", TRUE, "strip",
+                                              TRUE, nullptr);
+      return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Gif: {
       auto rgba = QX_TRY(to_srgb8(image, false));
-      return take_buffer(vips_gifsave_buffer(rgba.get(), &buffer, &length, nullptr), buffer, length);
+      const int status = vips_gifsave_buffer(rgba.get(), &buffer, &length, nullptr);
+      return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Tiff: {
       auto rgba = QX_TRY(to_srgb8(image, false));
-      return take_buffer(
-          vips_tiffsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr), buffer,
-          length);
+      const int status = vips_tiffsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Bmp: {
       auto rgba = QX_TRY(to_srgb8(image, false));
-      return take_buffer(vips_magicksave_buffer(rgba.get(), &buffer, &length, "format", "BMP", nullptr), buffer,
-                         length);
+      const int status = vips_magicksave_buffer(rgba.get(), &buffer, &length, "format", "BMP", nullptr);
+      return take_buffer(status, buffer, length);
     }
   }
   return fail("unknown output format");
