@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -317,6 +318,44 @@ TEST_F(MediaCommands, ClearingTheCacheEmptiesEveryNamespace) {
   EXPECT_TRUE(fs::exists(after));
   EXPECT_EQ(call("clear_thumbnails_cache_cmd", "{}"), "null");
   EXPECT_EQ(files_in(env.cache() / "artifact-cache" / "generations").size(), 1u);
+}
+
+// A 4 × 2 texture of B8G8R8A8 pixels without a DX10 header: blue, green, red, alpha.
+void write_dds(const fs::path& path) {
+  std::string file(128, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  std::memcpy(file.data(), "DDS ", 4);
+  put(4, 124);
+  put(12, 2);
+  put(16, 4);
+  put(76, 32);
+  put(80, 0x41);
+  put(88, 32);
+  put(92, 0xff0000);
+  put(96, 0xff00);
+  put(100, 0xff);
+  put(104, 0xff000000);
+  for (int i = 0; i < 8; ++i) file += std::string("\x10\x20\xf0\xff", 4);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+TEST_F(MediaCommands, DdsTexturesGetAFullSizePngAndThumbnails) {
+  write_dds(dir.path() / "wall.DDS");
+  const auto body = fmt::format(R"({{"path":{}}})", json_text((dir.path() / "wall.DDS").string()));
+  const auto png = unquoted(call("decode_dds_cmd", body));
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(testing::picture_size(png), (media::PixelSize{4, 2}));
+  EXPECT_EQ(fs::path(png).parent_path().parent_path().filename(), "dds-preview");
+  const auto pixels = media::image_pixels(*media::open_image_by_extension(png)).value();
+  EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 4), (std::vector<int>{0xf0, 0x20, 0x10, 0xff}));
+  std::ofstream(png, std::ios::binary) << "marker";
+  EXPECT_EQ(unquoted(call("decode_dds_cmd", body)), png);
+
+  const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "wall.DDS", 8, "png"));
+  EXPECT_EQ(testing::picture_size(thumbnail), (media::PixelSize{8, 4}));
+  std::ofstream(dir.path() / "bad.dds") << "not a texture";
+  EXPECT_TRUE(call("decode_dds_cmd", fmt::format(R"({{"path":{}}})", json_text((dir.path() / "bad.dds").string())))
+                  .starts_with("error: Invalid DDS: "));
 }
 
 TEST(MediaCommandsWithoutCache, AnswerThatTheCacheIsNotActive) {

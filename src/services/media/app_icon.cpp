@@ -137,12 +137,9 @@ Result<std::string> app_icon_thumbnail(artifact_cache::ArtifactCache& cache, con
     const std::uint32_t w = std::uint32_t(image_width(rgba)), h = std::uint32_t(image_height(rgba));
     if (w == 0 || h == 0) return fail("icon bitmap has zero size");
     const Rect kept = trim_transparent_border(pixels, w, h);
-    Image trimmed;
-    if (kept == Rect{0, 0, w, h}) {
-      trimmed = QX_TRY(image_from_rgba(pixels, w, h));
-    } else {
-      trimmed = QX_TRY(crop(rgba, kept.left, kept.top, kept.width, kept.height));
-    }
+    // The rendering is read once (sequentially); the trim works on the pixels in memory.
+    auto trimmed = QX_TRY(image_from_rgba(pixels, w, h));
+    if (!(kept == Rect{0, 0, w, h})) trimmed = QX_TRY(crop(trimmed, kept.left, kept.top, kept.width, kept.height));
     auto png = encode_image(trimmed, EncodeOptions{.format = EncodeFormat::Png});
     if (!png) return fail("PNG encode failed: " + png.error());
     const auto temporary = unique_temporary_path(dir, key, "png");

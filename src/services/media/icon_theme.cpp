@@ -19,6 +19,7 @@ using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
 
 KeyFile load_key_file(const fs::path& path) {
   KeyFile file(g_key_file_new());
+  g_key_file_set_list_separator(file.get(), ',');  // index.theme lists with commas
   if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) return nullptr;
   return file;
 }
