@@ -58,49 +58,41 @@ async function vipsthumbnailSeconds(files, outDir) {
 	return (performance.now() - started) / 1000;
 }
 
-async function waitForCache(page) {
-	for (let i = 0; i < 200; i++) {
-		const answer = await page.evaluate(async () => {
-			const res = await fetch('/ipc/try_resolve_pdf_thumbnail_cmd', {
-				method: 'POST',
-				headers: { 'Content-Type': 'application/json' },
-				body: JSON.stringify({ path: '/', size: 1, quality: 1 }),
-				credentials: 'same-origin'
-			});
-			return res.text();
+// The channel as the page reaches it, with the page's own credentials, called from here so
+// that the interface's own start-up work in the page does not share the measured time.
+async function channelOf(browser, quorex) {
+	const context = await browser.newContext();
+	const page = await context.newPage();
+	await page.goto(quorex.url);
+	const origin = new URL(page.url()).origin;
+	const cookie = (await context.cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+	const call = async (name, args) => {
+		const res = await fetch(`${origin}/ipc/${name}`, {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json', Cookie: cookie, Origin: origin },
+			body: JSON.stringify(args)
 		});
-		if (!answer.includes('Artifact Cache is not active')) return;
+		return { ok: res.ok, text: await res.text() };
+	};
+	// The page's start-up run registers the Artifact Cache.
+	for (let i = 0; i < 200; i++) {
+		const answer = await call('try_resolve_pdf_thumbnail_cmd', { path: '/', size: 1, quality: 1 });
+		if (!answer.text.includes('Artifact Cache is not active')) break;
 		await new Promise((resolve) => setTimeout(resolve, 100));
 	}
-	throw new Error('the Artifact Cache never became active');
+	await page.goto('about:blank');
+	return { call, close: () => context.close() };
 }
 
-// One pass over the files from the page, four requests in flight; answers seconds and failures.
-function channelPass(page, files) {
-	return page.evaluate(
-		async ([files, size, quality, inFlight]) => {
-			let next = 0;
-			const failures = [];
-			const started = performance.now();
-			await Promise.all(
-				Array.from({ length: inFlight }, async () => {
-					while (next < files.length) {
-						const file = files[next++];
-						const res = await fetch('/ipc/get_image_thumbnail_cmd', {
-							method: 'POST',
-							headers: { 'Content-Type': 'application/json' },
-							body: JSON.stringify({ path: file, size, format: 'jpg', quality }),
-							credentials: 'same-origin'
-						});
-						if (!res.ok) failures.push(`${file}: ${await res.text()}`);
-						else await res.text();
-					}
-				})
-			);
-			return { seconds: (performance.now() - started) / 1000, failures };
-		},
-		[files, SIZE, QUALITY, IN_FLIGHT]
-	);
+// One pass over the files, four requests in flight; answers seconds and failures.
+async function channelPass(channel, files) {
+	const failures = [];
+	const started = performance.now();
+	await inParallel(files, IN_FLIGHT, async (file) => {
+		const answer = await channel.call('get_image_thumbnail_cmd', { path: file, size: SIZE, format: 'jpg', quality: QUALITY });
+		if (!answer.ok) failures.push(`${file}: ${answer.text}`);
+	});
+	return { seconds: (performance.now() - started) / 1000, failures };
 }
 
 async function channelSeconds(browser, sets, withFfmpeg, emptyBin) {
@@ -109,16 +101,15 @@ async function channelSeconds(browser, sets, withFfmpeg, emptyBin) {
 	const quorex = await startQuorex();
 	process.env.PATH = savedPath;
 	try {
-		const page = await (await browser.newContext()).newPage();
-		await page.goto(quorex.url);
-		await waitForCache(page);
+		const channel = await channelOf(browser, quorex);
 		const results = {};
 		for (const [name, files] of Object.entries(sets)) {
-			const cold = await channelPass(page, files);
-			const warm = await channelPass(page, files);
+			const cold = await channelPass(channel, files);
+			const warm = await channelPass(channel, files);
 			if (cold.failures.length > 0) throw new Error(`${cold.failures.length} failures, first: ${cold.failures[0]}`);
 			results[name] = { cold: cold.seconds, warm: warm.seconds };
 		}
+		await channel.close();
 		return results;
 	} finally {
 		await quorex.stop();
