@@ -8,7 +8,8 @@ namespace quorex::media {
 namespace fs = std::filesystem;
 
 DirStat dir_stat(const fs::path& dir) {
-  DirStat stat{to_utf8_lossy(dir.native())};
+  DirStat stat;
+  stat.path = to_utf8_lossy(dir.native());
   std::error_code error;
   stat.exists = fs::is_directory(fs::symlink_status(dir, error));
   if (!stat.exists) return stat;
