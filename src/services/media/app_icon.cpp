@@ -143,7 +143,8 @@ Result<std::string> app_icon_thumbnail(artifact_cache::ArtifactCache& cache, con
     auto png = encode_image(trimmed, EncodeOptions{.format = EncodeFormat::Png});
     if (!png) return fail("PNG encode failed: " + png.error());
     const auto temporary = unique_temporary_path(dir, key, "png");
-    auto written = write_thumbnail_bytes(temporary, *png, "PNG encode failed: ");
+    // Synced before the rename: a hit is never taken for a partly written icon.
+    auto written = write_thumbnail_bytes(temporary, *png, "PNG encode failed: ", true);
     if (!written) {
       ::unlink(temporary.c_str());
       return fail(std::move(written).error());

@@ -149,7 +149,7 @@ void sweep_stale_temporaries(const fs::path& dir, std::chrono::seconds age) {
   }
 }
 
-Status write_thumbnail_bytes(const fs::path& path, std::string_view bytes, std::string_view prefix) {
+Status write_thumbnail_bytes(const fs::path& path, std::string_view bytes, std::string_view prefix, bool sync) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return fail(std::string(prefix) + io_error_text(errno));
   std::size_t done = 0;
@@ -162,6 +162,11 @@ Status write_thumbnail_bytes(const fs::path& path, std::string_view bytes, std::
       return fail(std::string(prefix) + io_error_text(saved));
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (sync && ::fsync(fd) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    return fail(std::string(prefix) + io_error_text(saved));
   }
   if (::close(fd) != 0) return fail(std::string(prefix) + io_error_text(errno));
   return {};

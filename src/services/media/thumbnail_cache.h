@@ -75,8 +75,10 @@ std::filesystem::path unique_temporary_path(const std::filesystem::path& dir, st
 // Temporary files older than `age` in `dir`, left by runs that ended early, are removed.
 void sweep_stale_temporaries(const std::filesystem::path& dir, std::chrono::seconds age);
 
-// Writes `bytes` to a new file at `path` ("Failed to create thumbnail: " and the cause).
-Status write_thumbnail_bytes(const std::filesystem::path& path, std::string_view bytes, std::string_view prefix);
+// Writes `bytes` to a new file at `path` (`prefix` and the cause on failure), synced to disk
+// before it is closed when `sync` is set.
+Status write_thumbnail_bytes(const std::filesystem::path& path, std::string_view bytes, std::string_view prefix,
+                             bool sync = false);
 
 // Encodes the picture as the format says into `temporary`: JPEG at `quality`, PNG with fast
 // compression, lossless WebP ("JPEG encode failed: ", "PNG encode failed: ", "WebP encode failed: ").
