@@ -71,6 +71,20 @@ void disconnect_network_share_cmd(shell::CommandRequest&& request);
 // Drive change events.
 void debug_emit_drives_changed_cmd(shell::CommandRequest&& request);
 
+// Thumbnails, DDS previews, program icons, image edits and the Artifact Cache's reset.
+void clear_thumbnails_cache_cmd(shell::CommandRequest&& request);
+void convert_image_cmd(shell::CommandRequest&& request);
+void crop_image_cmd(shell::CommandRequest&& request);
+void decode_dds_cmd(shell::CommandRequest&& request);
+void get_app_icon_cmd(shell::CommandRequest&& request);
+void get_folder_thumbnail_cmd(shell::CommandRequest&& request);
+void get_image_thumbnail_cmd(shell::CommandRequest&& request);
+void get_video_thumbnail_cmd(shell::CommandRequest&& request);
+void resize_image_cmd(shell::CommandRequest&& request);
+void save_edited_image_cmd(shell::CommandRequest&& request);
+void save_pdf_thumbnail_cmd(shell::CommandRequest&& request);
+void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request);
+
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);

@@ -73,6 +73,19 @@ constexpr auto kCommands = [] {
       CommandEntry{"disconnect_network_share_cmd", &bindings::disconnect_network_share_cmd},
       // Drive change events.
       CommandEntry{"debug_emit_drives_changed_cmd", &bindings::debug_emit_drives_changed_cmd},
+      // Thumbnails, DDS previews, program icons, image edits and the Artifact Cache's reset.
+      CommandEntry{"clear_thumbnails_cache_cmd", &bindings::clear_thumbnails_cache_cmd},
+      CommandEntry{"convert_image_cmd", &bindings::convert_image_cmd},
+      CommandEntry{"crop_image_cmd", &bindings::crop_image_cmd},
+      CommandEntry{"decode_dds_cmd", &bindings::decode_dds_cmd},
+      CommandEntry{"get_app_icon_cmd", &bindings::get_app_icon_cmd},
+      CommandEntry{"get_folder_thumbnail_cmd", &bindings::get_folder_thumbnail_cmd},
+      CommandEntry{"get_image_thumbnail_cmd", &bindings::get_image_thumbnail_cmd},
+      CommandEntry{"get_video_thumbnail_cmd", &bindings::get_video_thumbnail_cmd},
+      CommandEntry{"resize_image_cmd", &bindings::resize_image_cmd},
+      CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
+      CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},
+      CommandEntry{"try_resolve_pdf_thumbnail_cmd", &bindings::try_resolve_pdf_thumbnail_cmd},
       // External image import.
       CommandEntry{"download_external_image_cmd", &bindings::download_external_image_cmd},
       CommandEntry{"save_external_image_bytes_cmd", &bindings::save_external_image_bytes_cmd},

@@ -319,6 +319,23 @@ const std::vector<NulCase> kNulCases{
     {"open_path_with_handler_cmd", R"({"filePath":"{dir}/x","appBundlePath":"{dir}/x\u0000y"})", kNul},
     {"ensure_open_with_probe_cmd", R"({"extension":"png\u0000x"})", "error: Invalid extension"},
     {"disconnect_network_share_cmd", R"({"mountPath":"{dir}/d\u0000e"})", kNul},
+    // Media: nothing is read, generated or written for a path cut at its NUL.
+    {"get_image_thumbnail_cmd", R"({"path":"{dir}/x\u0000y","size":64,"format":"jpg","quality":80})", kNul},
+    {"get_video_thumbnail_cmd", R"({"path":"{dir}/x\u0000y","size":64,"format":"jpg","quality":80})", kNul},
+    {"try_resolve_pdf_thumbnail_cmd", R"({"path":"{dir}/x\u0000y","size":64,"quality":80})", kNul},
+    {"get_app_icon_cmd", R"({"path":"{dir}/x\u0000y","size":48})", kNul},
+    {"get_folder_thumbnail_cmd", R"({"path":"{dir}/d\u0000e","size":64,"format":"jpg","quality":80})", kNul},
+    {"decode_dds_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"resize_image_cmd", R"({"path":"{dir}/x\u0000y","width":1,"height":1,"outputPath":"{dir}/z.png"})", kNul},
+    {"resize_image_cmd", R"({"path":"{dir}/x","width":1,"height":1,"outputPath":"{dir}/x\u0000.png"})", kNul},
+    {"crop_image_cmd", R"({"path":"{dir}/x\u0000y","x":0,"y":0,"width":1,"height":1,"outputPath":"{dir}/z.png"})",
+     kNul},
+    {"crop_image_cmd", R"({"path":"{dir}/x","x":0,"y":0,"width":1,"height":1,"outputPath":"{dir}/x\u0000.png"})",
+     kNul},
+    {"convert_image_cmd", R"({"path":"{dir}/x\u0000y","format":"png","outputPath":"{dir}/z.png"})", kNul},
+    {"convert_image_cmd", R"({"path":"{dir}/x","format":"png","outputPath":"{dir}/x\u0000.png"})", kNul},
+    {"save_edited_image_cmd",
+     R"({"imageData":"","width":1,"height":1,"outputPath":"{dir}/x\u0000.png","format":"png"})", kNul},
     // A shell never starts in the folder before the NUL.
     {"spawn_terminal_cmd", R"({"cwd":"{dir}/d\u0000e","cols":80,"rows":24})", kNul},
     {"get_archive_preview_cmd", R"({"archivePath":"{dir}/x\u0000y"})", kNul},
@@ -359,7 +376,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
-    "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd"};
+    "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
+    "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

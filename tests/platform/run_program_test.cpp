@@ -1,6 +1,11 @@
 #include "platform/run_program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace quorex::platform {
 namespace {
@@ -79,6 +84,35 @@ TEST(RunProgram, ASignalEndsWithItsNumberAbove128) {
   auto run = sh("kill -9 $$");
   ASSERT_TRUE(run) << run.error().text;
   EXPECT_EQ(run->exit_code, 128 + 9);
+}
+
+TEST(RunProgram, ASessionOfItsOwnTakesWhatItStartedAtTheLimit) {
+  const std::string pid_file = std::filesystem::temp_directory_path() / ("quorex-run-program-" + std::to_string(::getpid()));
+  auto run = run_program("/bin/sh", {"-c", "sleep 60 & echo $! > " + pid_file + "; wait"},
+                         RunOptions{.limit = 300ms, .own_session = true, .discard_output = true});
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().kind, Kind::TimedOut);
+  std::ifstream in(pid_file);
+  int child = 0;
+  in >> child;
+  std::filesystem::remove(pid_file);
+  ASSERT_GT(child, 0);
+  // Killed with its group; at most a zombie until its new parent reaps it.
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    gone = text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
+    if (!gone) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST(RunProgram, ASignalIsReportedAsSuch) {
+  auto run = run_program("/bin/sh", {"-c", "kill -15 $$"}, RunOptions{.limit = 20s, .discard_output = true});
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->signal, 15);
+  EXPECT_EQ(sh("exit 4")->signal, 0);
 }
 
 TEST(RunProgram, AMissingProgramCannotBeSpawned) {

@@ -46,6 +46,31 @@ Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache)
   return report;
 }
 
+Result<ArtifactBudgetReport> trim_artifact_cache_after_write(ArtifactCache& cache, std::uint64_t written_bytes) {
+  auto& tally = cache.tally();
+  std::lock_guard lock(tally.mutex);
+  if (!tally.bytes) {
+    // The first write of the run counts what earlier runs left; the new file is among it.
+    const auto current = QX_TRY(as_text(open_current_artifact_generation(cache.root())));
+    std::uint64_t total = 0;
+    if (current) {
+      for (const auto& entry : QX_TRY(as_text(walk_artifact_generation(current->dir)))) total += entry.size_bytes;
+    }
+    tally.bytes = total;
+  } else {
+    *tally.bytes += written_bytes;
+  }
+  if (*tally.bytes <= cache.budget_bytes()) return ArtifactBudgetReport{*tally.bytes, *tally.bytes, 0};
+  auto report = as_text(enforce_artifact_budget(cache.root(), cache.budget_bytes()));
+  if (!report) {
+    tally.bytes.reset();
+    return fail(std::move(report).error());
+  }
+  tally.bytes = report->remaining_bytes;
+  cache.count_eviction(*report);
+  return *report;
+}
+
 Result<StaleGenerationSweep> prune_artifact_generations(ArtifactCache& cache) {
   const auto sweep = QX_TRY(as_text(remove_stale_artifact_generations(cache.root())));
   cache.count_sweep(sweep);
@@ -54,6 +79,7 @@ Result<StaleGenerationSweep> prune_artifact_generations(ArtifactCache& cache) {
 
 Status reset_artifact_cache(ArtifactCache& cache) {
   QX_TRY(as_text(rotate_artifact_generation(cache.root(), current_unix_ms())));
+  cache.generation_replaced();
   QX_TRY(prune_artifact_generations(cache));
   return {};
 }

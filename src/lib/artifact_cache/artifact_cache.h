@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +44,33 @@ class ArtifactCache {
     failed_generation_removals_ += sweep.failed;
   }
 
+  // Counts the generations this handle made current; paths remembered under an older count
+  // belong to a generation that is gone.
+  std::uint64_t generation_epoch() const { return generation_epoch_.load(); }
+
+  // The running size of the current generation that writers keep (see
+  // trim_artifact_cache_after_write); none until it was first counted.
+  struct Tally {
+    std::mutex mutex;
+    std::optional<std::uint64_t> bytes;
+  };
+  Tally& tally() { return tally_; }
+  void generation_replaced() {
+    {
+      std::lock_guard lock(tally_.mutex);
+      tally_.bytes = 0;
+    }
+    ++generation_epoch_;
+  }
+
  private:
   std::filesystem::path root_;
   std::uint64_t budget_bytes_;
   std::atomic<std::uint64_t> evicted_files_{0};
   std::atomic<std::uint64_t> removed_generations_{0};
   std::atomic<std::uint64_t> failed_generation_removals_{0};
+  std::atomic<std::uint64_t> generation_epoch_{0};
+  Tally tally_;
 };
 
 struct ArtifactCacheStatus {
@@ -70,8 +93,13 @@ Result<std::filesystem::path> artifact_file_path(const ArtifactCache& cache, Art
                                                  std::string_view provider_id, std::uint32_t version,
                                                  std::string_view fingerprint, std::string_view extension);
 
-// Called by every writer after moving a new file into place.
+// Walks the current generation and deletes its oldest files while it is above the budget.
 Result<ArtifactBudgetReport> trim_artifact_cache_to_budget(ArtifactCache& cache);
+
+// Called by every writer after moving a new file of `written_bytes` into place: adds them to
+// the running total (counted by one walk the first time) and walks the generation to evict
+// only when that total is above the budget.
+Result<ArtifactBudgetReport> trim_artifact_cache_after_write(ArtifactCache& cache, std::uint64_t written_bytes);
 
 Result<StaleGenerationSweep> prune_artifact_generations(ArtifactCache& cache);
 

@@ -30,14 +30,16 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// Kills and reaps the child unless it was reaped already.
+// Kills and reaps the child unless it was reaped already; a session leader takes its whole
+// process group with it.
 class Child {
  public:
-  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(pid_t pid, bool group) : pid_(pid), group_(group) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
     if (pid_ <= 0) return;
+    if (group_) ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -48,6 +50,7 @@ class Child {
 
  private:
   pid_t pid_;
+  bool group_;
 };
 
 int milliseconds_left(std::optional<Clock::time_point> deadline) {
@@ -102,12 +105,17 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   int in_pipe[2] = {-1, -1};
   if (options.input && ::pipe2(in_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
   UniqueFd in_read(in_pipe[0]), in_write(in_pipe[1]);
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
-  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
-  UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
+  UniqueFd out_read, out_write, err_read, err_write;
+  if (!options.discard_output) {
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+    out_read = UniqueFd(out_pipe[0]);
+    out_write = UniqueFd(out_pipe[1]);
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) return tl::unexpected(error_of(Kind::Io, errno));
+    err_read = UniqueFd(err_pipe[0]);
+    err_write = UniqueFd(err_pipe[1]);
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -116,8 +124,16 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
+  if (options.discard_output) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 
   std::vector<char*> argv;
   std::string program_text = program.string();
@@ -127,10 +143,11 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return tl::unexpected(error_of(Kind::Spawn, spawned));
-  Child child(pid);
+  Child child(pid, options.own_session);
   out_write.reset();
   err_write.reset();
   in_read.reset();
@@ -145,7 +162,8 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   if (limit) deadline = Clock::now() + *limit;
   ProgramOutput output;
   std::array<char, 16 * 1024> buffer;
-  std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
+  std::array<pollfd, 2> fds{pollfd{out_read ? out_read.get() : -1, POLLIN, 0},
+                            pollfd{err_read ? err_read.get() : -1, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&output.out, &output.err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const int ready = ::poll(fds.data(), fds.size(), milliseconds_left(deadline));
@@ -183,6 +201,8 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
     if (done == child.pid()) {
       child.reaped();
       output.exit_code = exit_code_of(status);
+      if (WIFSIGNALED(status)) output.signal = WTERMSIG(status);
+      if (options.own_session) ::kill(-pid, SIGKILL);  // what it left running in its group
       return output;
     }
     if (Clock::now() >= *deadline) return tl::unexpected(RunProgramError{Kind::TimedOut, {}});

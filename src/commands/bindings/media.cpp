@@ -1,0 +1,114 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/media_commands.h"
+
+namespace quorex::commands::bindings {
+
+namespace {
+
+// A task that answers a cache hit itself, on its own thread; only a miss hands `Generate`
+// to the blocking pool, with the same arguments.
+template <Key JoinFailure, auto Lookup, auto Generate, class... P>
+void cached_blocking_cmd(shell::CommandRequest&& request) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
+    auto values = detail::read_parameters<P...>(*request);
+    if (!values) {
+      request->reply.error(std::move(values).error());
+      return;
+    }
+    auto hit = [&] {
+      auto copy = *values;
+      return detail::call<Lookup>(std::move(copy));
+    }();
+    if (!hit) {
+      request->reply.error(std::move(hit).error());
+      return;
+    }
+    if (*hit) {
+      request->reply.json(*json::to_json(**hit));
+      return;
+    }
+    auto& pool = request->sender.app->blocking_pool();
+    boost::asio::post(pool, [request, values = std::move(*values)]() mutable {
+      try {
+        detail::answer(request->reply, detail::call<Generate>(std::move(values)));
+      } catch (...) {
+        request->reply.error(std::string(JoinFailure.view()) +
+                             detail::describe_abnormal_end(std::current_exception()));
+      }
+    });
+  });
+}
+
+}  // namespace
+
+void get_image_thumbnail_cmd(shell::CommandRequest&& request) {
+  cached_blocking_cmd<"Thumbnail task join error: ", commands::lookup_image_thumbnail_cmd,
+                      commands::generate_image_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+                      Arg<std::uint32_t, "size">, Arg<std::string, "format">, Arg<std::uint8_t, "quality">>(
+      std::move(request));
+}
+
+void get_video_thumbnail_cmd(shell::CommandRequest&& request) {
+  cached_blocking_cmd<"Video thumbnail task join error: ", commands::lookup_video_thumbnail_cmd,
+                      commands::generate_video_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+                      Arg<std::uint32_t, "size">, Arg<std::string, "format">, Arg<std::uint8_t, "quality">>(
+      std::move(request));
+}
+
+void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
+  task_cmd<commands::try_resolve_pdf_thumbnail_cmd, AppHandle, PathArg<std::string, "path">,
+           Arg<std::uint32_t, "size">, Arg<std::uint8_t, "quality">>(std::move(request));
+}
+
+void save_pdf_thumbnail_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"PDF thumbnail save task join error: ", commands::save_pdf_thumbnail_cmd, WholeRequest>(
+      std::move(request));
+}
+
+void get_app_icon_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"App icon task join error: ", commands::get_app_icon_cmd, AppHandle, PathArg<std::string, "path">,
+               Arg<std::uint32_t, "size">>(std::move(request));
+}
+
+void get_folder_thumbnail_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Folder thumbnail task join error: ", commands::get_folder_thumbnail_cmd, AppHandle,
+               PathArg<std::string, "path">, Arg<std::uint32_t, "size">, Arg<std::string, "format">,
+               Arg<std::uint8_t, "quality">>(std::move(request));
+}
+
+void decode_dds_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"DDS decode task join error: ", commands::decode_dds_cmd, AppHandle, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
+void resize_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::resize_image_cmd, PathArg<std::string, "path">,
+               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">>(
+      std::move(request));
+}
+
+void crop_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::crop_image_cmd, PathArg<std::string, "path">, Arg<std::uint32_t, "x">,
+               Arg<std::uint32_t, "y">, Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">,
+               PathArg<std::string, "outputPath">>(std::move(request));
+}
+
+void convert_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::convert_image_cmd, PathArg<std::string, "path">,
+               Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">,
+               PathArg<std::string, "outputPath">>(std::move(request));
+}
+
+void save_edited_image_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::save_edited_image_cmd, Arg<std::string, "imageData">,
+               Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">,
+               Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));
+}
+
+void clear_thumbnails_cache_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::clear_thumbnails_cache_cmd, AppHandle>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

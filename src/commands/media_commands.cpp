@@ -1,0 +1,151 @@
+#include "commands/media_commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "commands/raw_body.h"
+#include "lib/artifact_cache/artifact_cache.h"
+#include "services/media/app_icon.h"
+#include "services/media/dds_preview.h"
+#include "services/media/image_edit.h"
+#include "services/media/image_thumbnail.h"
+#include "services/media/pdf_thumbnail.h"
+#include "services/metadata/tool_discovery.h"
+
+namespace quorex::commands {
+namespace fs = std::filesystem;
+using artifact_cache::ArtifactCache;
+
+namespace {
+
+Result<std::shared_ptr<ArtifactCache>> cache_of(shell::App& app) {
+  auto cache = app.state<ArtifactCache>();
+  if (!cache) return fail(std::string(artifact_cache::kArtifactCacheNotActive));
+  return cache;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> file_stamp(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::pair<std::int64_t, std::int64_t>(info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
+                                               info.st_size);
+}
+
+}  // namespace
+
+std::optional<fs::path> find_ffmpeg_for_thumbnails() {
+  struct Memo {
+    std::string search_key;
+    fs::path found;
+    std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
+  };
+  static std::mutex mutex;
+  static std::optional<Memo> memo;
+  const auto search = metadata::current_tool_search();
+  const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "");
+  {
+    std::lock_guard lock(mutex);
+    if (memo && memo->search_key == key && file_stamp(memo->found) == memo->stamp) return memo->found;
+  }
+  // Not finding it costs only a look at each folder, so only a found one is kept.
+  auto found = metadata::find_ffmpeg(search);
+  std::lock_guard lock(mutex);
+  if (found) {
+    memo = Memo{key, *found, file_stamp(*found)};
+  } else {
+    memo.reset();
+  }
+  return found;
+}
+
+Result<std::optional<std::string>> lookup_image_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::lookup_image_thumbnail(*cache, path, size, format, quality);
+}
+
+Result<std::optional<std::string>> lookup_video_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::lookup_video_thumbnail(*cache, path, size, format, quality);
+}
+
+Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
+                                                 std::uint32_t size, std::string format, std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  // ExifTool serves only the RAW proxy, which is not built yet.
+  return media::image_thumbnail(*cache, path, size, format, quality, find_ffmpeg_for_thumbnails(), std::nullopt);
+}
+
+Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
+                                                 std::uint32_t size, std::string format, std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  const auto ffmpeg = find_ffmpeg_for_thumbnails();
+  if (!ffmpeg) return fail("FFmpeg is not available. Please download it from Settings.");
+  return media::video_thumbnail(*cache, path, size, format, quality, *ffmpeg);
+}
+
+Result<std::optional<std::string>> try_resolve_pdf_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                                 std::string path, std::uint32_t size,
+                                                                 std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::lookup_pdf_thumbnail(*cache, path, size, quality);
+}
+
+Result<std::string> save_pdf_thumbnail_cmd(std::reference_wrapper<const shell::CommandRequest> request) {
+  const auto& headers = request.get().headers;
+  const auto path = QX_TRY(read_path_header(headers));
+  const auto size = QX_TRY(read_header_u32(headers, kSizeHeader));
+  const auto quality = QX_TRY(read_header_u8(headers, kQualityHeader));
+  const auto body = QX_TRY(take_raw_request_body(request.get()));
+  if (body.spooled) return fail("PDF thumbnail bytes must come in memory");
+  auto cache = QX_TRY(cache_of(*request.get().sender.app));
+  return media::resolve_pdf_thumbnail(*cache, path, size, quality, body.bytes);
+}
+
+Result<std::string> get_app_icon_cmd(std::reference_wrapper<shell::App> app, std::string path, std::uint32_t size) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::app_icon_thumbnail(*cache, path, size);
+}
+
+Result<media::FolderThumbnailResult> get_folder_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::folder_thumbnail(*cache, path, size, format, quality, find_ffmpeg_for_thumbnails());
+}
+
+Result<std::string> decode_dds_cmd(std::reference_wrapper<shell::App> app, std::string path) {
+  auto cache = QX_TRY(cache_of(app));
+  return media::dds_preview_thumbnail(*cache, path);
+}
+
+Status resize_image_cmd(std::string path, std::uint32_t width, std::uint32_t height, std::string output_path) {
+  return media::resize_image_file(path, width, height, output_path);
+}
+
+Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                      std::string output_path) {
+  return media::crop_image_file(path, x, y, width, height, output_path);
+}
+
+Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
+                                      std::string output_path) {
+  return media::convert_image_file(path, format, quality, output_path);
+}
+
+Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
+                             std::string output_path, std::string format, std::optional<std::uint8_t> quality) {
+  return media::decode_edited_image_data(image_data, width, height, output_path, format, quality);
+}
+
+Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app) {
+  auto cache = QX_TRY(cache_of(app));
+  return artifact_cache::reset_artifact_cache(*cache);
+}
+
+}  // namespace quorex::commands

@@ -1,0 +1,57 @@
+#pragma once
+
+// Thumbnails, DDS previews, program icons, image edits and clearing the Artifact Cache.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "services/media/folder_thumbnail.h"
+#include "shell/app.h"
+#include "shell/request.h"
+
+namespace quorex::commands {
+
+// ffmpeg as tool discovery finds it; the result is kept while PATH and the file it found stay
+// the same, so a miss does not start a version probe each time.
+std::optional<std::filesystem::path> find_ffmpeg_for_thumbnails();
+
+// The cache-hit tests, cheap enough for the command's own task (no pool thread).
+Result<std::optional<std::string>> lookup_image_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality);
+Result<std::optional<std::string>> lookup_video_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality);
+// The generation after a miss, on the blocking pool.
+Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
+                                                 std::uint32_t size, std::string format, std::uint8_t quality);
+Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
+                                                 std::uint32_t size, std::string format, std::uint8_t quality);
+
+Result<std::optional<std::string>> try_resolve_pdf_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                                 std::string path, std::uint32_t size,
+                                                                 std::uint8_t quality);
+// Raw body: the JPEG; headers X-Quorex-Path, X-Quorex-Size, X-Quorex-Quality.
+Result<std::string> save_pdf_thumbnail_cmd(std::reference_wrapper<const shell::CommandRequest> request);
+Result<std::string> get_app_icon_cmd(std::reference_wrapper<shell::App> app, std::string path, std::uint32_t size);
+Result<media::FolderThumbnailResult> get_folder_thumbnail_cmd(std::reference_wrapper<shell::App> app,
+                                                              std::string path, std::uint32_t size,
+                                                              std::string format, std::uint8_t quality);
+Result<std::string> decode_dds_cmd(std::reference_wrapper<shell::App> app, std::string path);
+
+Status resize_image_cmd(std::string path, std::uint32_t width, std::uint32_t height, std::string output_path);
+Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                      std::string output_path);
+Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
+                                      std::string output_path);
+Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
+                             std::string output_path, std::string format, std::optional<std::uint8_t> quality);
+
+// Publishes a fresh, empty generation: every namespace is emptied, not only thumbnails.
+Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app);
+
+}  // namespace quorex::commands

@@ -1,0 +1,14 @@
+#pragma once
+
+// PNG renditions of DDS textures at their full size, for the image editor.
+
+#include <string>
+
+#include "core/result.h"
+#include "lib/artifact_cache/artifact_cache.h"
+
+namespace quorex::media {
+
+Result<std::string> dds_preview_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path);
+
+}  // namespace quorex::media

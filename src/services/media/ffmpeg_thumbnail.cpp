@@ -1,0 +1,65 @@
+#include "services/media/ffmpeg_thumbnail.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/run_program.h"
+
+namespace quorex::media {
+namespace fs = std::filesystem;
+
+FfmpegTimeLimits& ffmpeg_time_limits() {
+  static FfmpegTimeLimits limits;
+  return limits;
+}
+
+int ffmpeg_quality_scale(std::uint8_t quality) {
+  const int q = std::clamp<int>(quality, 1, 100);
+  return 31 - ((q - 1) * 29) / 99;
+}
+
+std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const fs::path& output, std::uint32_t size,
+                                                    std::uint8_t quality) {
+  std::error_code ignored;
+  fs::path absolute = input.is_absolute() ? input : fs::absolute(input, ignored);
+  return {"-hide_banner",
+          "-loglevel",
+          "error",
+          "-nostdin",
+          "-y",
+          "-protocol_whitelist",
+          "file",
+          "-i",
+          "file:" + absolute.string(),
+          "-vf",
+          fmt::format("scale={0}:{0}:force_original_aspect_ratio=decrease", size),
+          "-frames:v",
+          "1",
+          "-q:v",
+          std::to_string(ffmpeg_quality_scale(quality)),
+          output.string()};
+}
+
+Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
+                            std::uint8_t quality, std::chrono::milliseconds limit) {
+  using Kind = platform::RunProgramError::Kind;
+  auto run = platform::run_program(ffmpeg, ffmpeg_thumbnail_arguments(input, output, size, quality),
+                                   platform::RunOptions{.limit = limit, .own_session = true, .discard_output = true});
+  if (!run) {
+    switch (run.error().kind) {
+      case Kind::Spawn:
+        return fail("Failed to spawn ffmpeg: " + run.error().text);
+      case Kind::TimedOut:
+        return fail("ffmpeg thumbnail generation timed out");
+      case Kind::Wait:
+      case Kind::Io:
+        return fail("Failed while waiting for ffmpeg: " + run.error().text);
+    }
+  }
+  if (run->signal != 0) return fail(fmt::format("ffmpeg exited with status: signal: {}", run->signal));
+  if (run->exit_code != 0) return fail(fmt::format("ffmpeg exited with status: exit code: {}", run->exit_code));
+  return {};
+}
+
+}  // namespace quorex::media

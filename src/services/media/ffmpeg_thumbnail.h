@@ -1,0 +1,40 @@
+#pragma once
+
+// One still picture of a file by ffmpeg, scaled into a square box, under a time limit.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace quorex::media {
+
+struct FfmpegTimeLimits {
+  std::chrono::milliseconds image{10'000};
+  std::chrono::milliseconds video{15'000};
+};
+
+// The limits every run uses; tests shorten them.
+FfmpegTimeLimits& ffmpeg_time_limits();
+
+// -q:v from a quality of 1..100 (0 counts as 1, above 100 as 100): 31 down to 2.
+int ffmpeg_quality_scale(std::uint8_t quality);
+
+// The whole argument list. Only the file protocol is allowed, and the input is given as
+// "file:" and its absolute path, so no name reads as an option or reaches another protocol.
+std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path& input,
+                                                    const std::filesystem::path& output, std::uint32_t size,
+                                                    std::uint8_t quality);
+
+// Runs ffmpeg in a session of its own with both outputs discarded; the group is killed at
+// the limit. Messages: "Failed to spawn ffmpeg: ", "Failed while waiting for ffmpeg: ",
+// "ffmpeg exited with status: exit code: N" or "...: signal: N", and
+// "ffmpeg thumbnail generation timed out".
+Status run_ffmpeg_thumbnail(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,
+                            const std::filesystem::path& output, std::uint32_t size, std::uint8_t quality,
+                            std::chrono::milliseconds limit);
+
+}  // namespace quorex::media

@@ -1,0 +1,312 @@
+#include "services/media/image_codec.h"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace quorex::media {
+
+namespace {
+
+// The library's pending error text, without its trailing line break; cleared after.
+std::string take_vips_error() {
+  std::string text = vips_error_buffer();
+  vips_error_clear();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const auto last_break = text.rfind('\n');
+  if (last_break != std::string::npos) text = text.substr(last_break + 1);
+  if (text.empty()) text = "unknown image library error";
+  return text;
+}
+
+// `out` by reference: it is read only after the call that fills it has run.
+Result<Image> wrap(int status, VipsImage*& out) {
+  if (status != 0 || out == nullptr) {
+    if (out != nullptr) g_object_unref(out);
+    return fail(take_vips_error());
+  }
+  return Image(out);
+}
+
+Status check_decode_limit(VipsImage* image) {
+  const std::uint64_t bytes = std::uint64_t(vips_image_get_width(image)) * std::uint64_t(vips_image_get_height(image)) *
+                              std::uint64_t(vips_image_get_bands(image)) *
+                              std::uint64_t(vips_format_sizeof(vips_image_get_format(image)));
+  if (bytes > kDecodeLimitBytes) {
+    return fail(fmt::format("image of {}x{} pixels needs {} bytes, more than the limit of {}",
+                            vips_image_get_width(image), vips_image_get_height(image), bytes, kDecodeLimitBytes));
+  }
+  return {};
+}
+
+Result<std::string> take_buffer(int status, void* buffer, std::size_t length) {
+  if (status != 0) {
+    g_free(buffer);
+    return fail(take_vips_error());
+  }
+  std::string bytes(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return bytes;
+}
+
+}  // namespace
+
+void VipsImageUnref::operator()(VipsImage* image) const {
+  if (image != nullptr) g_object_unref(image);
+}
+
+void ensure_vips() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (vips_init("quorex") != 0) return;
+    vips_cache_set_max(0);
+  });
+}
+
+int image_width(const Image& image) { return vips_image_get_width(image.get()); }
+int image_height(const Image& image) { return vips_image_get_height(image.get()); }
+int image_bands(const Image& image) { return vips_image_get_bands(image.get()); }
+
+std::string lower_extension(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot + 1));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext;
+}
+
+std::optional<std::string_view> loader_for_extension(std::string_view ext) {
+  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") return "jpegload";
+  if (ext == "png") return "pngload";
+  if (ext == "gif") return "gifload";
+  if (ext == "webp") return "webpload";
+  if (ext == "tif" || ext == "tiff") return "tiffload";
+  if (ext == "bmp") return "magickload";
+  return std::nullopt;
+}
+
+Result<Image> open_image_by_extension(const std::string& path) {
+  ensure_vips();
+  const auto loader = loader_for_extension(lower_extension(path));
+  if (!loader) return fail(fmt::format("The image format could not be determined from the extension of {}", path));
+  VipsImage* out = nullptr;
+  int status = -1;
+  if (*loader == "jpegload") {
+    status = vips_jpegload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+  } else if (*loader == "pngload") {
+    status = vips_pngload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+  } else if (*loader == "gifload") {
+    status = vips_gifload(path.c_str(), &out, nullptr);
+  } else if (*loader == "webpload") {
+    status = vips_webpload(path.c_str(), &out, nullptr);
+  } else if (*loader == "tiffload") {
+    status = vips_tiffload(path.c_str(), &out, nullptr);
+  } else {
+    status = vips_magickload(path.c_str(), &out, nullptr);
+  }
+  auto image = QX_TRY(wrap(status, out));
+  QX_TRY_VOID(check_decode_limit(image.get()));
+  return image;
+}
+
+Result<Image> open_image_from_bytes(std::string_view bytes) {
+  ensure_vips();
+  VipsImage* lazy = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  auto header = QX_TRY(wrap(lazy == nullptr ? -1 : 0, lazy));
+  QX_TRY_VOID(check_decode_limit(header.get()));
+  // Decoded now: the lazy image would read `bytes` after the caller has let them go.
+  VipsImage* copy = vips_image_copy_memory(header.get());
+  return wrap(copy == nullptr ? -1 : 0, copy);
+}
+
+namespace {
+Result<Image> image_from_pixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
+                                int bands) {
+  ensure_vips();
+  if (std::uint64_t(width) * height * bands != pixels.size()) return fail("pixel buffer does not match its size");
+  VipsImage* out = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), static_cast<int>(width),
+                                                   static_cast<int>(height), bands, VIPS_FORMAT_UCHAR);
+  if (out == nullptr) return fail(take_vips_error());
+  out->Type = VIPS_INTERPRETATION_sRGB;
+  return Image(out);
+}
+}  // namespace
+
+Result<Image> image_from_rgba(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height) {
+  return image_from_pixels(pixels, width, height, 4);
+}
+
+Result<Image> image_from_rgb(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height) {
+  return image_from_pixels(pixels, width, height, 3);
+}
+
+PixelSize fit_in_box(std::uint64_t width, std::uint64_t height, std::uint64_t box_width, std::uint64_t box_height) {
+  if (width == 0 || height == 0) return {1, 1};
+  const double factor = std::min(double(box_width) / double(width), double(box_height) / double(height));
+  auto side = [&](std::uint64_t v) {
+    const double scaled = std::round(double(v) * factor);
+    return static_cast<std::uint32_t>(std::clamp(scaled, 1.0, 4294967295.0));
+  };
+  return {side(width), side(height)};
+}
+
+Result<Image> thumbnail_file(const std::string& path, PixelSize size) {
+  ensure_vips();
+  VipsImage* out = nullptr;
+  const int status = vips_thumbnail(path.c_str(), &out, static_cast<int>(size.width), "height",
+                                    static_cast<int>(size.height), "size", VIPS_SIZE_FORCE, "no_rotate", TRUE,
+                                    nullptr);
+  return wrap(status, out);
+}
+
+Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box) {
+  ensure_vips();
+  VipsImage* out = nullptr;
+  return wrap(vips_thumbnail(path.c_str(), &out, static_cast<int>(box), "height", static_cast<int>(box), nullptr),
+              out);
+}
+
+Result<Image> thumbnail_image(const Image& image, PixelSize size) {
+  VipsImage* out = nullptr;
+  const int status = vips_thumbnail_image(image.get(), &out, static_cast<int>(size.width), "height",
+                                          static_cast<int>(size.height), "size", VIPS_SIZE_FORCE, "no_rotate",
+                                          TRUE, nullptr);
+  return wrap(status, out);
+}
+
+Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return fail(fmt::format("cannot resize to {}x{}", width, height));
+  const double hscale = double(width) / image_width(image);
+  const double vscale = double(height) / image_height(image);
+  VipsImage* out = nullptr;
+  auto resized = QX_TRY(wrap(
+      vips_resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr), out));
+  if (std::uint32_t(image_width(resized)) == width && std::uint32_t(image_height(resized)) == height) return resized;
+  // Rounding left a pixel over or short: the edge is repeated or cut.
+  VipsImage* fixed = nullptr;
+  return wrap(vips_embed(resized.get(), &fixed, 0, 0, static_cast<int>(width), static_cast<int>(height), "extend",
+                         VIPS_EXTEND_COPY, nullptr),
+              fixed);
+}
+
+Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+  VipsImage* out = nullptr;
+  return wrap(vips_extract_area(image.get(), &out, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                                static_cast<int>(height), nullptr),
+              out);
+}
+
+Result<Image> to_srgb8(const Image& image, bool drop_alpha) {
+  VipsImage* current = image.get();
+  g_object_ref(current);
+  Image converted(current);
+  if (vips_image_get_interpretation(current) != VIPS_INTERPRETATION_sRGB ||
+      vips_image_get_format(current) != VIPS_FORMAT_UCHAR) {
+    VipsImage* out = nullptr;
+    if (vips_colourspace(current, &out, VIPS_INTERPRETATION_sRGB, nullptr) == 0) {
+      converted.reset(out);
+    } else {
+      vips_error_clear();
+    }
+    if (vips_image_get_format(converted.get()) != VIPS_FORMAT_UCHAR) {
+      VipsImage* cast = nullptr;
+      converted = QX_TRY(wrap(vips_cast_uchar(converted.get(), &cast, nullptr), cast));
+    }
+  }
+  const int bands = image_bands(converted);
+  if (bands < 3) {
+    // One grey band (and perhaps alpha) that the colour conversion did not widen.
+    VipsImage* grey = nullptr;
+    converted = QX_TRY(wrap(vips_extract_band(converted.get(), &grey, 0, nullptr), grey));
+    VipsImage* rgb = nullptr;
+    VipsImage* in[3] = {converted.get(), converted.get(), converted.get()};
+    auto joined = QX_TRY(wrap(vips_bandjoin(in, &rgb, 3, nullptr), rgb));
+    if (bands == 2 && !drop_alpha) {
+      VipsImage* alpha = nullptr;
+      auto alpha_band = QX_TRY(wrap(vips_extract_band(image.get(), &alpha, 1, nullptr), alpha));
+      VipsImage* with_alpha = nullptr;
+      return wrap(vips_bandjoin2(joined.get(), alpha_band.get(), &with_alpha, nullptr), with_alpha);
+    }
+    return joined;
+  }
+  if (bands > 3 && (drop_alpha || bands > 4)) {
+    VipsImage* out = nullptr;
+    return wrap(vips_extract_band(converted.get(), &out, 0, "n", drop_alpha ? 3 : 4, nullptr), out);
+  }
+  return converted;
+}
+
+Result<Image> to_rgba8(const Image& image) {
+  auto rgb = QX_TRY(to_srgb8(image, false));
+  if (image_bands(rgb) == 4) return rgb;
+  VipsImage* out = nullptr;
+  return wrap(vips_bandjoin_const1(rgb.get(), &out, 255.0, nullptr), out);
+}
+
+Result<std::vector<std::uint8_t>> image_pixels(const Image& image) {
+  std::size_t size = 0;
+  void* data = vips_image_write_to_memory(image.get(), &size);
+  if (data == nullptr) return fail(take_vips_error());
+  std::vector<std::uint8_t> pixels(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  g_free(data);
+  return pixels;
+}
+
+Result<std::string> encode_image(const Image& image, const EncodeOptions& options) {
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  switch (options.format) {
+    case EncodeFormat::Jpeg: {
+      if (image_width(image) > 65535 || image_height(image) > 65535) {
+        return fail(fmt::format("{}x{} is larger than JPEG's 65535 pixels per side", image_width(image),
+                                image_height(image)));
+      }
+      auto rgb = QX_TRY(to_srgb8(image, true));
+      const int quality = std::clamp(options.jpeg_quality, 1, 100);
+      const int status = vips_jpegsave_buffer(rgb.get(), &buffer, &length, "Q", quality, "strip",
+                                              TRUE, nullptr);
+      return take_buffer(status, buffer, length);
+    }
+    case EncodeFormat::Png: {
+      auto rgba = QX_TRY(to_srgb8(image, false));
+      if (options.fast_png) {
+        const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "compression", 1, "filter",
+                                               VIPS_FOREIGN_PNG_FILTER_ALL, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
+      }
+      const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
+    }
+    case EncodeFormat::Webp: {
+      auto rgba = QX_TRY(to_srgb8(image, false));
+      const int status = vips_webpsave_buffer(rgba.get(), &buffer, &length, "lossless", TRUE, "strip",
+                                              TRUE, nullptr);
+      return take_buffer(status, buffer, length);
+    }
+    case EncodeFormat::Gif: {
+      auto rgba = QX_TRY(to_srgb8(image, false));
+      const int status = vips_gifsave_buffer(rgba.get(), &buffer, &length, nullptr);
+      return take_buffer(status, buffer, length);
+    }
+    case EncodeFormat::Tiff: {
+      auto rgba = QX_TRY(to_srgb8(image, false));
+      const int status = vips_tiffsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      return take_buffer(status, buffer, length);
+    }
+    case EncodeFormat::Bmp: {
+      auto rgba = QX_TRY(to_srgb8(image, false));
+      const int status = vips_magicksave_buffer(rgba.get(), &buffer, &length, "format", "BMP", nullptr);
+      return take_buffer(status, buffer, length);
+    }
+  }
+  return fail("unknown output format");
+}
+
+}  // namespace quorex::media

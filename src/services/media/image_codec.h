@@ -1,0 +1,92 @@
+#pragma once
+
+// Decoding, scaling and encoding pictures through libvips. Every failure is the library's
+// own text; callers put their prefix in front.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+typedef struct _VipsImage VipsImage;
+
+namespace quorex::media {
+
+// Decoding refuses pictures whose pixels would take more than this.
+inline constexpr std::uint64_t kDecodeLimitBytes = 536'870'912;  // 512 MiB
+
+struct VipsImageUnref {
+  void operator()(VipsImage* image) const;
+};
+using Image = std::unique_ptr<VipsImage, VipsImageUnref>;
+
+// Starts libvips once for the process (its operation cache off, so a rewritten file is read anew).
+void ensure_vips();
+
+int image_width(const Image& image);
+int image_height(const Image& image);
+int image_bands(const Image& image);
+
+// The lower-cased last extension of `path`, "" when there is none.
+std::string lower_extension(std::string_view path);
+
+// The libvips loader of a readable extension: jpegload, pngload, gifload, webpload,
+// tiffload, or magickload for BMP.
+std::optional<std::string_view> loader_for_extension(std::string_view lower_ext);
+
+// Opens `path` with the loader its extension names (never by content); only the header is
+// read, and a picture above the decode limit is refused.
+Result<Image> open_image_by_extension(const std::string& path);
+
+// The same for a file's bytes, the format recognised from its content.
+Result<Image> open_image_from_bytes(std::string_view bytes);
+
+// An 8-bit RGBA picture of width × height pixels (rows from the top).
+Result<Image> image_from_rgba(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height);
+// The same for 8-bit RGB.
+Result<Image> image_from_rgb(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height);
+
+// The box-fit size of a width × height picture in a size × size box: each side rounded to
+// the nearest pixel and at least 1.
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+PixelSize fit_in_box(std::uint64_t width, std::uint64_t height, std::uint64_t box_width, std::uint64_t box_height);
+
+// Shrink-on-load thumbnail of a file to exactly `size` (no rotation from EXIF).
+Result<Image> thumbnail_file(const std::string& path, PixelSize size);
+// Any file the library reads, SVG rendered at the size: fitted into box × box, aspect kept.
+Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box);
+// The same for a picture already in memory.
+Result<Image> thumbnail_image(const Image& image, PixelSize size);
+
+// Exactly width × height with a Lanczos-3 kernel, aspect ratio not kept.
+Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height);
+Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+
+// 8-bit sRGB with its alpha band when it has one; `drop_alpha` keeps only the colour bands.
+Result<Image> to_srgb8(const Image& image, bool drop_alpha);
+// The same, with an opaque alpha band added when the picture has none.
+Result<Image> to_rgba8(const Image& image);
+// Pixels of an 8-bit picture, `bands` bytes each, rows from the top.
+Result<std::vector<std::uint8_t>> image_pixels(const Image& image);
+
+enum class EncodeFormat { Jpeg, Png, Webp, Gif, Tiff, Bmp };
+
+struct EncodeOptions {
+  EncodeFormat format = EncodeFormat::Png;
+  int jpeg_quality = 75;     // clamped to 1..100
+  bool fast_png = false;     // compression 1 with adaptive row filters
+};
+
+// The encoded file's bytes. JPEG drops an alpha band without blending and refuses a side
+// above 65,535 pixels.
+Result<std::string> encode_image(const Image& image, const EncodeOptions& options);
+
+}  // namespace quorex::media

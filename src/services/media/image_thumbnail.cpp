@@ -1,0 +1,158 @@
+#include "services/media/image_thumbnail.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/io_error.h"
+#include "services/media/dds_decoder.h"
+#include "services/media/ffmpeg_thumbnail.h"
+#include "services/media/image_codec.h"
+#include "services/media/thumbnail_cache.h"
+
+namespace quorex::media {
+namespace fs = std::filesystem;
+using artifact_cache::ArtifactCache;
+
+namespace {
+
+constexpr std::array<std::string_view, 28> kCameraRawExtensions = {
+    "raw", "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2", "raf", "pef",
+    "ptx", "rwl", "srw", "x3f", "dcr", "kdc", "3fr", "fff", "iiq", "mef", "mrw", "erf", "mos", "bay"};
+
+using KeyOf = std::string (*)(const std::string& path, std::int64_t modified, std::uint32_t size,
+                              const std::string& format, std::uint8_t quality);
+
+std::string image_key(const std::string& path, std::int64_t modified, std::uint32_t size, const std::string& format,
+                      std::uint8_t quality) {
+  return thumbnail_cache_key(path, modified, size, format, quality, "fit");
+}
+
+std::string video_key(const std::string& path, std::int64_t modified, std::uint32_t size, const std::string& format,
+                      std::uint8_t quality) {
+  return video_thumbnail_cache_key(path, modified, size, format, quality);
+}
+
+Result<std::optional<std::string>> lookup(ArtifactCache& cache, std::string_view provider, KeyOf key_of,
+                                          const std::string& path, std::uint32_t size, const std::string& format,
+                                          std::uint8_t quality) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail("Failed to stat file: " + io_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail("Path is not a file");
+  const auto key = key_of(path, modified_unix_ms(info), size, format, quality);
+  const auto dir = QX_TRY(remembered_thumbnail_dir(cache, provider));
+  if (auto hit = find_cached_thumbnail(dir, key, format)) return std::optional(path_text(*hit));
+  return std::optional<std::string>();
+}
+
+// Decodes in process and encodes into a temporary name; a failed WebP encoding falls back
+// to the key's JPEG file.
+Result<std::string> encode_and_publish(ArtifactCache& cache, const fs::path& dir, const std::string& key,
+                                       const Image& picture, const std::string& format, std::uint8_t quality) {
+  const auto ext = thumbnail_format_from_name(format).extension;
+  const auto temporary = unique_temporary_path(dir, key, ext);
+  auto encoded = encode_thumbnail_file(picture, temporary, format, quality);
+  if (!encoded) {
+    ::unlink(temporary.c_str());
+    if (!is_webp_request(format)) return fail(std::move(encoded).error());
+    const auto fallback = unique_temporary_path(dir, key, "jpg");
+    auto jpeg = encode_thumbnail_file(picture, fallback, "jpg", quality);
+    if (!jpeg) {
+      ::unlink(fallback.c_str());
+      return fail(std::move(jpeg).error());
+    }
+    return publish_thumbnail(cache, fallback, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
+  }
+  return publish_thumbnail(cache, temporary, dir / fmt::format("{}.{}", key, ext), "Failed to finalize thumbnail: ");
+}
+
+Result<Image> decode_fitted(const std::string& path, std::uint32_t size) {
+  if (lower_extension(path) == "dds") {
+    const auto dds = QX_TRY(decode_dds(path));
+    const auto picture = QX_TRY(image_from_rgba(dds.pixels, dds.width, dds.height));
+    auto fitted = thumbnail_image(picture, fit_in_box(dds.width, dds.height, size, size));
+    if (!fitted) return fail("Failed to decode image: " + fitted.error());
+    return fitted;
+  }
+  auto header = open_image_by_extension(path);
+  if (!header) return fail("Failed to decode image: " + header.error());
+  const auto fit = fit_in_box(std::uint64_t(image_width(*header)), std::uint64_t(image_height(*header)), size, size);
+  auto fitted = thumbnail_file(path, fit);
+  if (!fitted) return fail("Failed to decode image: " + fitted.error());
+  return fitted;
+}
+
+}  // namespace
+
+bool is_camera_raw_extension(std::string_view lower_ext) {
+  return std::find(kCameraRawExtensions.begin(), kCameraRawExtensions.end(), lower_ext) != kCameraRawExtensions.end();
+}
+
+Result<std::optional<std::string>> lookup_image_thumbnail(ArtifactCache& cache, const std::string& path,
+                                                          std::uint32_t size, const std::string& format,
+                                                          std::uint8_t quality) {
+  return lookup(cache, kImageThumbProvider, image_key, path, size, format, quality);
+}
+
+Result<std::optional<std::string>> lookup_video_thumbnail(ArtifactCache& cache, const std::string& path,
+                                                          std::uint32_t size, const std::string& format,
+                                                          std::uint8_t quality) {
+  return lookup(cache, kVideoThumbProvider, video_key, path, size, format, quality);
+}
+
+Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
+                                    const std::string& format, std::uint8_t quality,
+                                    const std::optional<fs::path>& ffmpeg, const std::optional<fs::path>&) {
+  QX_TRY_VOID(check_regular_source(path));
+  // The RAW proxy is Media II's; until then RAW files have no in-process decoder.
+  if (is_camera_raw_extension(lower_extension(path))) return fail(std::string(kRawPreviewUnavailable));
+  const auto modified = QX_TRY(source_modified_ms(path));
+  const auto key = image_key(path, modified, size, format, quality);
+  const auto dir = QX_TRY(thumbnail_dir(cache, kImageThumbProvider));
+  if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
+
+  return generate_once((dir / key).string(), [&]() -> Result<std::string> {
+    // A run for this key may have published while this one was looking.
+    if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
+    const auto ext = thumbnail_format_from_name(format).extension;
+    if (ffmpeg && ext == "jpg") {
+      auto pass = thumbnail_generation_gate().acquire();
+      const auto temporary = unique_temporary_path(dir, key, "jpg");
+      if (run_ffmpeg_thumbnail(*ffmpeg, path, temporary, size, quality, ffmpeg_time_limits().image)) {
+        return publish_thumbnail(cache, temporary, dir / (key + ".jpg"), "Failed to finalize thumbnail: ");
+      }
+      ::unlink(temporary.c_str());
+    }
+    const auto picture = QX_TRY(decode_fitted(path, size));
+    return encode_and_publish(cache, dir, key, picture, format, quality);
+  });
+}
+
+Result<std::string> video_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
+                                    const std::string& format, std::uint8_t quality, const fs::path& ffmpeg) {
+  QX_TRY_VOID(check_regular_source(path));
+  const auto modified = QX_TRY(source_modified_ms(path));
+  const auto key = video_key(path, modified, size, format, quality);
+  const auto dir = QX_TRY(thumbnail_dir(cache, kVideoThumbProvider));
+  if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
+
+  return generate_once((dir / key).string(), [&]() -> Result<std::string> {
+    if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
+    const auto ext = thumbnail_format_from_name(format).extension;
+    auto pass = thumbnail_generation_gate().acquire();
+    const auto temporary = unique_temporary_path(dir, key, ext);
+    auto ran = run_ffmpeg_thumbnail(ffmpeg, path, temporary, size, quality, ffmpeg_time_limits().video);
+    if (!ran) {
+      ::unlink(temporary.c_str());
+      return fail(std::move(ran).error());
+    }
+    return publish_thumbnail(cache, temporary, dir / fmt::format("{}.{}", key, ext),
+                             "Failed to finalize video thumbnail: ");
+  });
+}
+
+}  // namespace quorex::media

@@ -1,0 +1,40 @@
+#pragma once
+
+// Thumbnails of picture and video files in the thumbnails namespace.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "lib/artifact_cache/artifact_cache.h"
+
+namespace quorex::media {
+
+inline constexpr std::string_view kRawPreviewUnavailable = "No tooling available to decode RAW preview";
+
+bool is_camera_raw_extension(std::string_view lower_ext);
+
+// A picture fitted into a size × size box: ffmpeg first for JPEG output when it is known,
+// else (or when it fails) the DDS decoder or libvips. Answers the published file's path.
+Result<std::string> image_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path, std::uint32_t size,
+                                    const std::string& format, std::uint8_t quality,
+                                    const std::optional<std::filesystem::path>& ffmpeg,
+                                    const std::optional<std::filesystem::path>& exiftool);
+
+// A video's first frame, by ffmpeg, fitted into the same box.
+Result<std::string> video_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path, std::uint32_t size,
+                                    const std::string& format, std::uint8_t quality,
+                                    const std::filesystem::path& ffmpeg);
+
+// The cache-hit test of the two commands: the source is stat'ed and the key's file looked
+// for, nothing more. A missing or unreadable source is an error; no hit is none.
+Result<std::optional<std::string>> lookup_image_thumbnail(artifact_cache::ArtifactCache& cache,
+                                                          const std::string& path, std::uint32_t size,
+                                                          const std::string& format, std::uint8_t quality);
+Result<std::optional<std::string>> lookup_video_thumbnail(artifact_cache::ArtifactCache& cache,
+                                                          const std::string& path, std::uint32_t size,
+                                                          const std::string& format, std::uint8_t quality);
+
+}  // namespace quorex::media

@@ -1,0 +1,376 @@
+#include "commands/media_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "json/read.h"
+#include "lib/artifact_cache/artifact_cache.h"
+#include "services/media/ffmpeg_thumbnail.h"
+#include "services/media/image_thumbnail.h"
+#include "services/media/thumbnail_cache.h"
+#include "support/home_env.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+#include "services/media/media_fixture.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::shown;
+
+std::string json_text(const std::string& text) { return json::to_json(text).value(); }
+
+std::string unquoted(const std::string& reply) {
+  auto parsed = json::parse(reply);
+  return parsed && parsed->is_string() ? parsed->get<std::string>() : "";
+}
+
+void set_mtime(const fs::path& path, std::time_t seconds) {
+  struct utimbuf times{seconds, seconds};
+  ::utime(path.c_str(), &times);
+}
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+  std::vector<fs::path> found;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored)) found.push_back(entry.path());
+  return found;
+}
+
+// A killed process whose parent died first may stay a zombie until its new parent reaps it.
+bool gone_or_zombie(int pid) {
+  for (int i = 0; i < 50; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z")) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+class MediaCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(bin());
+    auto activated = artifact_cache::activate_artifact_cache(env.cache());
+    ASSERT_TRUE(activated) << activated.error();
+    cache = *activated;
+    app.app().manage(cache);
+    testing::write_picture(dir.path() / "frame.jpg", 32, 16);
+  }
+  void TearDown() override { media::ffmpeg_time_limits() = {}; }
+
+  fs::path bin() const { return dir.path() / "bin"; }
+  std::string call(const std::string& name, const std::string& body) { return shown(app.call_json(name, body)); }
+  std::string thumbnail_request(const std::string& name, const fs::path& path, int size = 64,
+                                const std::string& format = "jpg", int quality = 80) {
+    return call(name, fmt::format(R"({{"path":{},"size":{},"format":"{}","quality":{}}})",
+                                  json_text(path.string()), size, format, quality));
+  }
+  std::vector<std::string> recorded_runs() const {
+    std::vector<std::string> runs;
+    for (const auto& file : files_in(bin() / "runs")) runs.push_back(testing::file_bytes(file));
+    return runs;
+  }
+
+  testing::HomeEnv env;
+  testing::TempDir dir;
+  testing::ScopedEnv path_env{"PATH", (dir.path() / "bin").string()};
+  testing::TestApp app;
+  std::shared_ptr<artifact_cache::ArtifactCache> cache;
+};
+
+TEST_F(MediaCommands, AnImageThumbnailIsMadeOnceAndThenAnsweredFromTheCache) {
+  testing::write_picture(dir.path() / "a.png", 128, 64);
+  const auto first = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(testing::picture_size(first), (media::PixelSize{64, 32}));
+  EXPECT_EQ(fs::path(first).parent_path().filename(), "1");
+  EXPECT_EQ(fs::path(first).parent_path().parent_path().filename(), "image-thumb");
+
+  // A hit answers the published file as it is, without making it again.
+  std::ofstream(first, std::ios::binary) << "marker";
+  EXPECT_EQ(unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png")), first);
+  EXPECT_EQ(testing::file_bytes(first), "marker");
+
+  // A touched source has a new key.
+  set_mtime(dir.path() / "a.png", 1'700'000'000);
+  const auto touched = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png"));
+  EXPECT_NE(touched, first);
+  EXPECT_EQ(testing::picture_size(touched), (media::PixelSize{64, 32}));
+}
+
+TEST_F(MediaCommands, ThumbnailRequestsRefuseWhatIsNoFile) {
+  EXPECT_EQ(thumbnail_request("get_image_thumbnail_cmd", dir.path()), "error: Path is not a file");
+  EXPECT_EQ(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "gone.png"),
+            "error: Failed to stat file: No such file or directory (os error 2)");
+  testing::write_picture(dir.path() / "png-named.jpg", 8, 8);
+  fs::rename(dir.path() / "png-named.jpg", dir.path() / "tmp");
+  testing::write_picture(dir.path() / "real.png", 8, 8);
+  fs::rename(dir.path() / "real.png", dir.path() / "png-named.jpg");
+  EXPECT_TRUE(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "png-named.jpg")
+                  .starts_with("error: Failed to decode image: "));
+  std::ofstream(dir.path() / "shot.nef") << "raw";
+  EXPECT_EQ(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "shot.nef"),
+            "error: No tooling available to decode RAW preview");
+  EXPECT_EQ(call("get_image_thumbnail_cmd", R"({"path":"/x","size":-1,"format":"jpg","quality":80})")
+                .substr(0, 46),
+            "error: invalid args `size` for command `get_im");
+}
+
+TEST_F(MediaCommands, FormatsChooseTheExtensionAndWebPFindsItsJpegFallback) {
+  testing::write_picture(dir.path() / "a.png", 40, 40);
+  for (const auto& [format, ext] : std::vector<std::pair<std::string, std::string>>{
+           {"PNG", ".png"}, {"webp", ".webp"}, {"WebP", ".webp"}, {"jpeg", ".jpg"}, {"gif", ".jpg"}, {"", ".jpg"}}) {
+    const auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 32, format));
+    EXPECT_EQ(fs::path(path).extension(), ext) << format;
+  }
+  // A WebP request whose .webp is missing takes the key's .jpg.
+  const auto webp = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 48, "webp"));
+  const fs::path jpg = fs::path(webp).replace_extension(".jpg");
+  fs::rename(webp, jpg);
+  EXPECT_EQ(unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 48, "webp")), jpg.string());
+}
+
+TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg");
+  testing::write_picture(dir.path() / "-i.png", 100, 100);
+  const auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "-i.png", 256, "jpg", 80));
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(testing::file_bytes(path) == testing::file_bytes(dir.path() / "frame.jpg"));
+  const auto runs = recorded_runs();
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n-i\nfile:" +
+                             (dir.path() / "-i.png").string() +
+                             "\n-vf\nscale=256:256:force_original_aspect_ratio=decrease\n-frames:v\n1\n-q:v\n8\n";
+  EXPECT_EQ(runs[0].substr(0, prefix.size()), prefix);
+  EXPECT_NE(runs[0].find(".tmp."), std::string::npos);
+
+  // PNG output never asks ffmpeg.
+  unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "-i.png", 256, "png", 80));
+  EXPECT_EQ(recorded_runs().size(), 1u);
+}
+
+TEST_F(MediaCommands, AFailingOrHangingFfmpegFallsBackToTheDecoders) {
+  testing::write_picture(dir.path() / "a.png", 100, 50);
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "exit 3");
+  auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 50));
+  EXPECT_EQ(testing::picture_size(path), (media::PixelSize{50, 25}));
+
+  media::ffmpeg_time_limits().image = 300ms;
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg",
+                             "sleep 30 & echo $! > '" + (dir.path() / "child.pid").string() + "'; wait");
+  const auto started = std::chrono::steady_clock::now();
+  path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 40));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(testing::picture_size(path), (media::PixelSize{40, 20}));
+  // The whole process group went with it: nothing it started outlives the limit.
+  const int child = std::stoi(testing::file_bytes(dir.path() / "child.pid"));
+  EXPECT_TRUE(gone_or_zombie(child));
+}
+
+TEST_F(MediaCommands, VideoThumbnailsNeedFfmpegUnlessCached) {
+  std::ofstream(dir.path() / "clip.mp4") << "video";
+  EXPECT_EQ(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "clip.mp4"),
+            "error: FFmpeg is not available. Please download it from Settings.");
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg");
+  const auto path = unquoted(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "clip.mp4"));
+  EXPECT_EQ(fs::path(path).parent_path().parent_path().filename(), "video-thumb");
+  fs::remove(bin() / "ffmpeg");
+  EXPECT_EQ(unquoted(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "clip.mp4")), path);
+
+  media::ffmpeg_time_limits().video = 200ms;
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "exec sleep 30");
+  std::ofstream(dir.path() / "other.mp4") << "video";
+  EXPECT_EQ(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "other.mp4"),
+            "error: ffmpeg thumbnail generation timed out");
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "kill -9 $$");
+  EXPECT_EQ(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "other.mp4"),
+            "error: ffmpeg exited with status: signal: 9");
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "exit 1");
+  EXPECT_EQ(thumbnail_request("get_video_thumbnail_cmd", dir.path() / "other.mp4"),
+            "error: ffmpeg exited with status: exit code: 1");
+  for (const auto& file : files_in(fs::path(path).parent_path())) {
+    EXPECT_EQ(file.filename().string().find(".tmp."), std::string::npos) << file;
+  }
+}
+
+TEST_F(MediaCommands, AFourthFfmpegRunWaitsForAPass) {
+  const fs::path release = dir.path() / "release";
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg",
+                             "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done");
+  std::vector<std::future<Result<std::string>>> runs;
+  for (int i = 0; i < 4; ++i) {
+    const auto video = dir.path() / fmt::format("v{}.mp4", i);
+    std::ofstream(video) << i;
+    runs.push_back(std::async(std::launch::async, [this, video] {
+      return media::video_thumbnail(*cache, video.string(), 64, "jpg", 80, bin() / "ffmpeg");
+    }));
+  }
+  for (int i = 0; i < 200 && recorded_runs().size() < 3; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(recorded_runs().size(), 3u);
+  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 3);
+  std::ofstream(release) << "go";
+  for (auto& run : runs) EXPECT_TRUE(run.get()) << "a run failed";
+  EXPECT_EQ(recorded_runs().size(), 4u);
+  EXPECT_EQ(media::thumbnail_generation_gate().passes_out(), 0);
+}
+
+TEST_F(MediaCommands, TwoRequestsForOneKeyPublishOneWholeFile) {
+  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
+  testing::write_picture(dir.path() / "a.jpg", 64, 64);
+  auto generate = [this] {
+    return media::image_thumbnail(*cache, (dir.path() / "a.jpg").string(), 32, "jpg", 80, bin() / "ffmpeg",
+                                  std::nullopt);
+  };
+  auto first = std::async(std::launch::async, generate);
+  auto second = std::async(std::launch::async, generate);
+  const auto a = first.get(), b = second.get();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(recorded_runs().size(), 1u);
+  EXPECT_TRUE(testing::file_bytes(*a) == testing::file_bytes(dir.path() / "frame.jpg"));
+  EXPECT_EQ(files_in(fs::path(*a).parent_path()).size(), 1u);
+}
+
+TEST_F(MediaCommands, PdfFirstPagesAreStoredOnceAndFoundByTheirKey) {
+  std::ofstream(dir.path() / "doc.pdf") << "%PDF-1.4";
+  const std::string jpeg = testing::file_bytes(dir.path() / "frame.jpg");
+  auto save = [&](const std::string& bytes, const std::string& quality) {
+    shell::Headers headers;
+    headers.add("X-Quorex-Path", "%2F" + (dir.path() / "doc.pdf").string().substr(1));
+    headers.add("X-Quorex-Size", "256");
+    headers.add("X-Quorex-Quality", quality);
+    return shown(app.call("save_pdf_thumbnail_cmd", shell::Bytes(bytes.begin(), bytes.end()), nullptr, headers));
+  };
+  auto resolve = [&](int size, int quality) {
+    return call("try_resolve_pdf_thumbnail_cmd", fmt::format(R"({{"path":{},"size":{},"quality":{}}})",
+                                                             json_text((dir.path() / "doc.pdf").string()), size,
+                                                             quality));
+  };
+  EXPECT_EQ(resolve(256, 80), "null");
+  EXPECT_EQ(save("", "80"), "error: PDF thumbnail bytes are empty");
+  EXPECT_EQ(save("<html>", "80"), "error: PDF thumbnail bytes are not a JPEG image");
+  EXPECT_TRUE(save(jpeg, "300").starts_with("error: "));
+  const auto stored = unquoted(save(jpeg, "80"));
+  ASSERT_FALSE(stored.empty());
+  EXPECT_TRUE(testing::file_bytes(stored) == jpeg);
+  EXPECT_EQ(unquoted(resolve(256, 80)), stored);
+  EXPECT_EQ(resolve(512, 80), "null");
+  EXPECT_EQ(resolve(256, 90), "null");
+  // A second save keeps the first file.
+  EXPECT_EQ(unquoted(save(jpeg.substr(0, 3) + "other", "80")), stored);
+  EXPECT_TRUE(testing::file_bytes(stored) == jpeg);
+  EXPECT_EQ(call("try_resolve_pdf_thumbnail_cmd", fmt::format(R"({{"path":{},"size":1,"quality":1}})",
+                                                              json_text(dir.path().string()))),
+            "error: Path is not a file");
+}
+
+TEST_F(MediaCommands, FolderThumbnailsPreferACoverAndElseComposeAMosaic) {
+  const auto folder = dir.path() / "album";
+  fs::create_directories(folder);
+  auto request = [&](int size) {
+    return call("get_folder_thumbnail_cmd", fmt::format(R"({{"path":{},"size":{},"format":"png","quality":80}})",
+                                                        json_text(folder.string()), size));
+  };
+  std::ofstream(folder / "notes.txt") << "x";
+  EXPECT_EQ(request(64), R"({"path":"","kind":"mosaic"})");
+  testing::write_picture(folder / "b.png", 20, 10);
+  testing::write_picture(folder / "A.jpg", 10, 20);
+  const auto mosaic = json::parse(request(64)).value();
+  EXPECT_EQ(mosaic["kind"], "mosaic");
+  const std::string mosaic_path = mosaic["path"].get<std::string>();
+  EXPECT_TRUE(mosaic_path.ends_with(".folder.png"));
+  EXPECT_EQ(testing::picture_size(mosaic_path), (media::PixelSize{64, 64}));
+  EXPECT_EQ(json::parse(request(64)).value()["path"], mosaic_path);
+
+  testing::write_picture(folder / "Cover.JPG", 30, 30);
+  const auto cover = json::parse(request(64)).value();
+  EXPECT_EQ(cover["kind"], "folder-image");
+  EXPECT_EQ(fs::path(cover["path"].get<std::string>()).parent_path().parent_path().filename(), "image-thumb");
+  EXPECT_EQ(call("get_folder_thumbnail_cmd", fmt::format(R"({{"path":{},"size":1,"format":"png","quality":1}})",
+                                                         json_text((folder / "b.png").string()))),
+            "error: Path is not a directory");
+}
+
+TEST_F(MediaCommands, ClearingTheCacheEmptiesEveryNamespace) {
+  testing::write_picture(dir.path() / "a.png", 16, 16);
+  const auto before = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png"));
+  ASSERT_TRUE(fs::exists(before));
+  EXPECT_EQ(call("clear_thumbnails_cache_cmd", "{}"), "null");
+  EXPECT_FALSE(fs::exists(before));
+  const auto after = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png"));
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(fs::exists(after));
+  EXPECT_EQ(call("clear_thumbnails_cache_cmd", "{}"), "null");
+  EXPECT_EQ(files_in(env.cache() / "artifact-cache" / "generations").size(), 1u);
+}
+
+// A 4 × 2 texture of B8G8R8A8 pixels without a DX10 header: blue, green, red, alpha.
+void write_dds(const fs::path& path) {
+  std::string file(128, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  std::memcpy(file.data(), "DDS ", 4);
+  put(4, 124);
+  put(12, 2);
+  put(16, 4);
+  put(76, 32);
+  put(80, 0x41);
+  put(88, 32);
+  put(92, 0xff0000);
+  put(96, 0xff00);
+  put(100, 0xff);
+  put(104, 0xff000000);
+  for (int i = 0; i < 8; ++i) file += std::string("\x10\x20\xf0\xff", 4);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+TEST_F(MediaCommands, DdsTexturesGetAFullSizePngAndThumbnails) {
+  write_dds(dir.path() / "wall.DDS");
+  const auto body = fmt::format(R"({{"path":{}}})", json_text((dir.path() / "wall.DDS").string()));
+  const auto png = unquoted(call("decode_dds_cmd", body));
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(testing::picture_size(png), (media::PixelSize{4, 2}));
+  EXPECT_EQ(fs::path(png).parent_path().parent_path().filename(), "dds-preview");
+  const auto pixels = media::image_pixels(*media::open_image_by_extension(png)).value();
+  EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 4), (std::vector<int>{0xf0, 0x20, 0x10, 0xff}));
+  std::ofstream(png, std::ios::binary) << "marker";
+  EXPECT_EQ(unquoted(call("decode_dds_cmd", body)), png);
+
+  const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "wall.DDS", 8, "png"));
+  EXPECT_EQ(testing::picture_size(thumbnail), (media::PixelSize{8, 4}));
+  std::ofstream(dir.path() / "bad.dds") << "not a texture";
+  EXPECT_TRUE(call("decode_dds_cmd", fmt::format(R"({{"path":{}}})", json_text((dir.path() / "bad.dds").string())))
+                  .starts_with("error: Invalid DDS: "));
+}
+
+TEST(MediaCommandsWithoutCache, AnswerThatTheCacheIsNotActive) {
+  testing::TestApp app;
+  for (const auto& [name, body] : std::vector<std::pair<std::string, std::string>>{
+           {"get_image_thumbnail_cmd", R"({"path":"/x","size":1,"format":"jpg","quality":1})"},
+           {"get_video_thumbnail_cmd", R"({"path":"/x","size":1,"format":"jpg","quality":1})"},
+           {"try_resolve_pdf_thumbnail_cmd", R"({"path":"/x","size":1,"quality":1})"},
+           {"get_app_icon_cmd", R"({"path":"/x","size":1})"},
+           {"get_folder_thumbnail_cmd", R"({"path":"/x","size":1,"format":"jpg","quality":1})"},
+           {"decode_dds_cmd", R"({"path":"/x"})"},
+           {"clear_thumbnails_cache_cmd", "{}"}}) {
+    EXPECT_EQ(shown(app.call_json(name, body)), "error: Artifact Cache is not active") << name;
+  }
+}
+
+}  // namespace
+}  // namespace quorex::commands
