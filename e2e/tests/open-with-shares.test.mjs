@@ -31,6 +31,8 @@ async function waitFor(check, ms = 10_000) {
 	return false;
 }
 
+const ONE_PIXEL_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+
 /** Desktop entries for a type of our own whose Exec records its arguments. */
 async function seedDesktop(dataHome, record) {
 	await mkdir(path.join(dataHome, 'mime/packages'), { recursive: true });
@@ -45,9 +47,12 @@ async function seedDesktop(dataHome, record) {
 	const recorder = path.join(dataHome, 'recorder.sh');
 	await writeFile(recorder, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${record}.tmp' && mv '${record}.tmp' '${record}'\n`);
 	await chmod(recorder, 0o755);
-	for (const name of ['Alpha Viewer', 'Beta Editor']) {
+	// Alpha names an icon file; Beta names none, so its row keeps the glyph.
+	const icon = path.join(dataHome, 'alpha.png');
+	await writeFile(icon, Buffer.from(ONE_PIXEL_PNG, 'base64'));
+	for (const [name, iconLine] of [['Alpha Viewer', `Icon=${icon}\n`], ['Beta Editor', '']]) {
 		const id = name.toLowerCase().replace(' ', '-');
-		await writeFile(path.join(apps, `${id}.desktop`), `[Desktop Entry]\nType=Application\nName=${name}\nExec=${recorder} %f\nMimeType=application/x-qx-e2e;\n`);
+		await writeFile(path.join(apps, `${id}.desktop`), `[Desktop Entry]\nType=Application\nName=${name}\nExec=${recorder} %f\nMimeType=application/x-qx-e2e;\n${iconLine}`);
 	}
 	execFileSync('update-desktop-database', [apps]);
 }
@@ -73,7 +78,13 @@ test('“Open in…” on a file lists the desktop’s applications and opens th
 	const beta = page.getByRole('button', { name: 'Beta Editor' });
 	await beta.waitFor(TIMEOUT);
 	assert.deepEqual(await page.locator('[data-open-with-app] .open-with-item__label').allTextContents(), ['Alpha Viewer', 'Beta Editor']);
-	assert.equal(await page.locator('[data-open-with-icon="glyph"]').count(), 2, 'each row draws the application glyph');
+	const alphaIcon = page.locator('[data-open-with-app$="alpha-viewer.desktop"] img');
+	await alphaIcon.waitFor(TIMEOUT).catch(() => assert.fail(`Alpha Viewer's icon was not drawn; ${why()}`));
+	assert.ok(
+		await waitFor(() => alphaIcon.evaluate((img) => img.complete && img.naturalWidth > 0)),
+		`Alpha Viewer's icon did not load; ${why()}`
+	);
+	await page.locator('[data-open-with-app$="beta-editor.desktop"] [data-open-with-icon="glyph"]').waitFor(TIMEOUT);
 	await beta.click();
 	await page.getByRole('menu').waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the menu stayed open; ${why()}`));
 	assert.ok(await waitFor(() => existsSync(record)), `the application was not started; ${why()}`);

@@ -39,7 +39,7 @@ export async function openWithHandler(
 	return true;
 }
 
-/** Where application icons come from; none until the core can read them, so rows draw the glyph. */
+/** Where application icons come from; without a source, or when it fails, rows draw the glyph. */
 export type AppIconSource = (appPath: string, size: number) => Promise<string>;
 let appIconSource: AppIconSource | null = null;
 
