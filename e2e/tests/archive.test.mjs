@@ -20,9 +20,12 @@ async function explorerOn(t, folder) {
 }
 
 async function dismissAlert(page, title, text) {
-	await page.getByText(title, { exact: true }).waitFor(TIMEOUT);
-	if (text) await page.getByText(text).waitFor(TIMEOUT);
-	await page.getByRole('button', { name: 'OK' }).click();
+	// The alert named by its title: one dismissed just before may still be fading out.
+	const alert = page.getByRole('dialog').filter({ has: page.getByText(title, { exact: true }) });
+	await alert.waitFor(TIMEOUT);
+	if (text) await alert.getByText(text).waitFor(TIMEOUT);
+	await alert.getByRole('button', { name: 'OK' }).click();
+	await alert.waitFor({ state: 'detached', ...TIMEOUT });
 }
 
 async function typePassword(page, password) {
