@@ -1,5 +1,7 @@
 #include "commands/metadata_commands.h"
 
+#include "commands/media_commands.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -95,6 +97,37 @@ TEST_F(MetadataCommands, SqlitePreviewCommandsReadTheirArgumentsAndAnswerRecords
     const auto answer = shown(app.call_json("sqlite_preview_query_table_cmd", R"({"path":)" + path_json + body));
     EXPECT_TRUE(answer.starts_with("error: invalid args")) << answer;
   }
+}
+
+int lines_in(const fs::path& file) {
+  std::ifstream in(file);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+TEST_F(MetadataCommands, ThumbnailsKeepTheFfmpegPathUntilItsFileChangesOrVanishes) {
+  const auto bin = dir.path() / "bin";
+  const auto log = dir.path() / "runs.log";
+  auto write_ffmpeg = [&](const std::string& extra) {
+    fs::create_directories(bin);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho run >> '" << log.string() << "'\n" << extra << "exit 0\n";
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  };
+  write_ffmpeg("");
+  PathEnv path(bin);
+  EXPECT_EQ(find_ffmpeg_for_thumbnails(), bin / "ffmpeg");
+  const int first = lines_in(log);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(find_ffmpeg_for_thumbnails(), bin / "ffmpeg");
+  EXPECT_EQ(lines_in(log), first) << "a kept path starts no probe";
+
+  write_ffmpeg("# a different build\n");
+  EXPECT_EQ(find_ffmpeg_for_thumbnails(), bin / "ffmpeg");
+  EXPECT_GT(lines_in(log), first) << "a changed file is probed again";
+
+  fs::remove(bin / "ffmpeg");
+  EXPECT_EQ(find_ffmpeg_for_thumbnails(), std::nullopt);
 }
 
 }  // namespace
