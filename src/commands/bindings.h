@@ -85,6 +85,16 @@ void save_edited_image_cmd(shell::CommandRequest&& request);
 void save_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 
+// Sidecar tool status, licence notices and the SQLite preview.
+void exiftool_available_cmd(shell::CommandRequest&& request);
+void ffmpeg_available_cmd(shell::CommandRequest&& request);
+void get_exiftool_status_cmd(shell::CommandRequest&& request);
+void get_ffmpeg_status_cmd(shell::CommandRequest&& request);
+void open_exiftool_legal_notices_cmd(shell::CommandRequest&& request);
+void open_ffmpeg_legal_notices_cmd(shell::CommandRequest&& request);
+void sqlite_preview_list_tables_cmd(shell::CommandRequest&& request);
+void sqlite_preview_query_table_cmd(shell::CommandRequest&& request);
+
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);

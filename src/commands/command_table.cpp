@@ -86,6 +86,15 @@ constexpr auto kCommands = [] {
       CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
       CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},
       CommandEntry{"try_resolve_pdf_thumbnail_cmd", &bindings::try_resolve_pdf_thumbnail_cmd},
+      // Sidecar tool status, licence notices and the SQLite preview.
+      CommandEntry{"exiftool_available_cmd", &bindings::exiftool_available_cmd},
+      CommandEntry{"ffmpeg_available_cmd", &bindings::ffmpeg_available_cmd},
+      CommandEntry{"get_exiftool_status_cmd", &bindings::get_exiftool_status_cmd},
+      CommandEntry{"get_ffmpeg_status_cmd", &bindings::get_ffmpeg_status_cmd},
+      CommandEntry{"open_exiftool_legal_notices_cmd", &bindings::open_exiftool_legal_notices_cmd},
+      CommandEntry{"open_ffmpeg_legal_notices_cmd", &bindings::open_ffmpeg_legal_notices_cmd},
+      CommandEntry{"sqlite_preview_list_tables_cmd", &bindings::sqlite_preview_list_tables_cmd},
+      CommandEntry{"sqlite_preview_query_table_cmd", &bindings::sqlite_preview_query_table_cmd},
       // External image import.
       CommandEntry{"download_external_image_cmd", &bindings::download_external_image_cmd},
       CommandEntry{"save_external_image_bytes_cmd", &bindings::save_external_image_bytes_cmd},

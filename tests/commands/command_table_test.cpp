@@ -324,6 +324,8 @@ const std::vector<NulCase> kNulCases{
     {"get_video_thumbnail_cmd", R"({"path":"{dir}/x\u0000y","size":64,"format":"jpg","quality":80})", kNul},
     {"try_resolve_pdf_thumbnail_cmd", R"({"path":"{dir}/x\u0000y","size":64,"quality":80})", kNul},
     {"get_app_icon_cmd", R"({"path":"{dir}/x\u0000y","size":48})", kNul},
+    {"sqlite_preview_list_tables_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
+    {"sqlite_preview_query_table_cmd", R"({"path":"{dir}/x\u0000y","table":"t","limit":1,"offset":0})", kNul},
     {"get_folder_thumbnail_cmd", R"({"path":"{dir}/d\u0000e","size":64,"format":"jpg","quality":80})", kNul},
     {"decode_dds_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"resize_image_cmd", R"({"path":"{dir}/x\u0000y","width":1,"height":1,"outputPath":"{dir}/z.png"})", kNul},
@@ -377,7 +379,9 @@ const std::set<std::string_view> kWithoutPathArguments{
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
     "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
-    "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd"};
+    "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd", "ffmpeg_available_cmd", "get_ffmpeg_status_cmd",
+    "exiftool_available_cmd", "get_exiftool_status_cmd", "open_ffmpeg_legal_notices_cmd",
+    "open_exiftool_legal_notices_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/utf8.h"
 #include "platform/known_folders.h"
 #include "platform/run_program.h"
 
@@ -12,9 +13,6 @@ namespace quorex::metadata {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Version queries answer at once; the limit keeps a broken tool from holding up start-up.
-constexpr std::chrono::milliseconds kVersionLimit{10'000};
 
 constexpr std::string_view kTarget =
 #if defined(__x86_64__)
@@ -46,20 +44,10 @@ std::optional<std::string> first_line(std::string_view text) {
   return std::string(line);
 }
 
-std::optional<fs::path> first_answering_sidecar(const ToolSearch& search, std::string_view tool,
-                                                std::string_view version_arg) {
-  if (!search.program_dir) return std::nullopt;
-  for (const auto& name : sidecar_names(tool)) {
-    const auto candidate = *search.program_dir / name;
-    if (probe_version(candidate, version_arg)) return candidate;
-  }
-  return std::nullopt;
-}
-
 std::optional<fs::path> answering_on_search_path(const ToolSearch& search, std::string_view tool,
                                                  std::string_view version_arg) {
   auto found = find_on_search_path(search.search_path, tool);
-  if (found && probe_version(*found, version_arg)) return found;
+  if (found && probe_version(*found, version_arg, search.version_limit)) return found;
   return std::nullopt;
 }
 
@@ -69,6 +57,9 @@ ToolSearch current_tool_search() {
   ToolSearch search;
   search.program_dir = platform::resource_dir();
   if (const char* path = std::getenv("PATH")) search.search_path = path;
+#if !defined(NDEBUG) && defined(QUOREX_SOURCE_DIR)
+  search.dev_dir = fs::path(QUOREX_SOURCE_DIR) / "binaries";
+#endif
   return search;
 }
 
@@ -94,23 +85,40 @@ std::optional<fs::path> find_on_search_path(std::string_view search_path, std::s
   return std::nullopt;
 }
 
-std::optional<std::string> probe_version(const fs::path& program, std::string_view version_arg) {
+std::optional<std::string> probe_version(const fs::path& program, std::string_view version_arg,
+                                         std::chrono::milliseconds limit) {
   std::error_code error;
   if (!fs::is_regular_file(program, error)) return std::nullopt;
-  auto run = platform::run_program(program, {std::string(version_arg)}, kVersionLimit);
+  platform::RunOptions options;
+  options.limit = limit;
+  options.own_session = true;
+  auto run = platform::run_program(program, {std::string(version_arg)}, options);
   if (!run || run->exit_code != 0) return std::nullopt;
-  return std::move(run->out);
+  return to_utf8_lossy(run->out);
+}
+
+std::optional<fs::path> find_bundled_sidecar(const ToolSearch& search, std::string_view tool,
+                                             std::string_view version_arg) {
+  for (const auto& folder : {search.program_dir, search.dev_dir}) {
+    if (!folder) continue;
+    for (const auto& name : sidecar_names(tool)) {
+      const auto candidate = *folder / name;
+      if (probe_version(candidate, version_arg, search.version_limit)) return candidate;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<fs::path> find_ffmpeg(const ToolSearch& search) {
-  if (auto sidecar = first_answering_sidecar(search, "ffmpeg", "-version")) return sidecar;
+  if (auto sidecar = find_bundled_sidecar(search, "ffmpeg", "-version")) return sidecar;
   return answering_on_search_path(search, "ffmpeg", "-version");
 }
 
 MediaToolStatus probe_ffprobe_status(const ToolSearch& search, const std::optional<fs::path>& ffmpeg) {
   std::vector<fs::path> candidates;
-  if (search.program_dir) {
-    for (const auto& name : sidecar_names("ffprobe")) candidates.push_back(*search.program_dir / name);
+  for (const auto& folder : {search.program_dir, search.dev_dir}) {
+    if (!folder) continue;
+    for (const auto& name : sidecar_names("ffprobe")) candidates.push_back(*folder / name);
   }
   const std::size_t sidecars = candidates.size();
   if (ffmpeg && ffmpeg->has_parent_path()) candidates.push_back(ffmpeg->parent_path() / "ffprobe");
@@ -118,7 +126,7 @@ MediaToolStatus probe_ffprobe_status(const ToolSearch& search, const std::option
 
   MediaToolStatus status;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    auto output = probe_version(candidates[i], "-version");
+    auto output = probe_version(candidates[i], "-version", search.version_limit);
     if (!output) continue;
     status.available = true;
     status.path = candidates[i].string();
@@ -130,7 +138,7 @@ MediaToolStatus probe_ffprobe_status(const ToolSearch& search, const std::option
 }
 
 std::optional<fs::path> find_exiftool(const ToolSearch& search) {
-  if (auto sidecar = first_answering_sidecar(search, "exiftool", "-ver")) return sidecar;
+  if (auto sidecar = find_bundled_sidecar(search, "exiftool", "-ver")) return sidecar;
   return answering_on_search_path(search, "exiftool", "-ver");
 }
 

@@ -4,6 +4,7 @@
 // taken from beside the program's executable first, else from the search path, and used only
 // when it answers its version query.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,13 +15,20 @@
 
 namespace quorex::metadata {
 
-// Where to look: the folder of the running executable and the search path's value.
+// Version queries answer at once; the limit keeps a tool that hangs from holding up its caller.
+inline constexpr std::chrono::milliseconds kVersionLimit{10'000};
+
+// Where to look: the folder of the running executable, the source tree's "binaries" folder
+// (debug builds only), the search path's value, and how long a version query may take.
 struct ToolSearch {
   std::optional<std::filesystem::path> program_dir;
   std::string search_path;
+  std::optional<std::filesystem::path> dev_dir;
+  std::chrono::milliseconds version_limit = kVersionLimit;
 };
 
-// This process's executable folder and PATH.
+// This process's executable folder and PATH, and in debug builds the source tree's
+// "binaries" folder.
 ToolSearch current_tool_search();
 
 // The installed sidecar names of a tool, in the order they are tried: the tool's name with
@@ -31,9 +39,15 @@ std::vector<std::string> sidecar_names(std::string_view tool);
 // relative entries are passed over, so the current folder is never searched.
 std::optional<std::filesystem::path> find_on_search_path(std::string_view search_path, std::string_view name);
 
-// Whether `program` is a regular file that runs `version_arg` with exit code 0; also its
-// standard output then.
-std::optional<std::string> probe_version(const std::filesystem::path& program, std::string_view version_arg);
+// Whether `program` is a regular file that runs `version_arg` with exit code 0 within
+// `limit`; also its standard output then, invalid UTF-8 replaced by U+FFFD.
+std::optional<std::string> probe_version(const std::filesystem::path& program, std::string_view version_arg,
+                                         std::chrono::milliseconds limit = kVersionLimit);
+
+// The first sidecar candidate (beside the program, then in the development folder) that
+// answers `version_arg`.
+std::optional<std::filesystem::path> find_bundled_sidecar(const ToolSearch& search, std::string_view tool,
+                                                          std::string_view version_arg);
 
 // The sidecar beside the program when it answers "-version", else the first ffmpeg on the
 // search path when that one does.

@@ -1,0 +1,81 @@
+#pragma once
+
+// A read-only look into a user's SQLite file: its user tables with their columns and row
+// counts, and one page of rows of one table. Each call opens the file, reads, and closes it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "json/json.h"
+
+namespace quorex::metadata {
+
+struct DatabaseColumn {
+  std::string name;
+  std::string type_affinity;  // the declared type as written; empty without one
+  bool notnull = false;
+  bool pk = false;
+};
+
+struct DatabaseTableMeta {
+  std::string name;
+  std::optional<std::int64_t> row_count;
+  std::vector<DatabaseColumn> columns;
+  std::optional<std::string> error;
+};
+
+struct DbPreviewInfo {
+  std::string path;
+  std::vector<DatabaseTableMeta> tables;
+};
+
+// One page; each cell is null, an integer, a finite number, a text or {"__blob__": length}.
+struct TableRowsPayload {
+  std::vector<std::string> columns;
+  std::vector<std::vector<json::Value>> rows;
+  std::optional<std::int64_t> total_count;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+};
+
+inline constexpr std::int64_t kMaxPreviewRows = 10'000;
+
+// `name` with every double quote doubled, to be wrapped in double quotes.
+std::string quote_sql_identifier(std::string_view name);
+
+Result<DbPreviewInfo> sqlite_preview_list_tables(const std::string& path);
+Result<TableRowsPayload> sqlite_preview_query_table(const std::string& path, const std::string& table,
+                                                    std::int64_t limit, std::int64_t offset);
+
+inline auto json_description(json::Tag<DatabaseColumn>) {
+  return json::record<DatabaseColumn>("DatabaseColumn", json::required("name", &DatabaseColumn::name),
+                                      json::required("typeAffinity", &DatabaseColumn::type_affinity),
+                                      json::required("notnull", &DatabaseColumn::notnull),
+                                      json::required("pk", &DatabaseColumn::pk));
+}
+
+inline auto json_description(json::Tag<DatabaseTableMeta>) {
+  return json::record<DatabaseTableMeta>("DatabaseTableMeta", json::required("name", &DatabaseTableMeta::name),
+                                         json::optional("rowCount", &DatabaseTableMeta::row_count),
+                                         json::required("columns", &DatabaseTableMeta::columns),
+                                         json::optional("error", &DatabaseTableMeta::error));
+}
+
+inline auto json_description(json::Tag<DbPreviewInfo>) {
+  return json::record<DbPreviewInfo>("DbPreviewInfo", json::required("path", &DbPreviewInfo::path),
+                                     json::required("tables", &DbPreviewInfo::tables));
+}
+
+inline auto json_description(json::Tag<TableRowsPayload>) {
+  return json::record<TableRowsPayload>("TableRowsPayload", json::required("columns", &TableRowsPayload::columns),
+                                        json::required("rows", &TableRowsPayload::rows),
+                                        json::optional("totalCount", &TableRowsPayload::total_count),
+                                        json::required("offset", &TableRowsPayload::offset),
+                                        json::required("limit", &TableRowsPayload::limit));
+}
+
+}  // namespace quorex::metadata
