@@ -7,6 +7,7 @@
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured_location.h"
+#include "support/home_env.h"
 #include "support/temp_dir.h"
 
 namespace quorex::folder_store {
@@ -24,6 +25,7 @@ class FolderRegistryTest : public ::testing::Test {
     store = std::move(*opened);
   }
 
+  testing::HomeEnv env;
   testing::TempDir home;
   FolderStore store;
 };

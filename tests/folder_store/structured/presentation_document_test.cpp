@@ -17,13 +17,19 @@ void write_text(const std::filesystem::path& path, std::string_view text) {
   out << text;
 }
 
+// Nothing here reads the environment; the home folders are pointed away all the same.
+class StructuredPresentationDocumentTest : public ::testing::Test {
+ protected:
+  HomeEnv env;
+};
+
 std::string encoded(const StructuredPresentationDocument& document) {
   auto bytes = encode_structured_presentation(document);
   EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().message());
   return bytes.value_or("");
 }
 
-TEST(StructuredPresentationDocument, DefaultDocumentIsTheEightLineFile) {
+TEST_F(StructuredPresentationDocumentTest, DefaultDocumentIsTheEightLineFile) {
   const std::string expected =
       "{\n"
       "  \"documentVersion\": 1,\n"
@@ -117,7 +123,7 @@ constexpr std::string_view kGolden = R"({
 }
 )";
 
-TEST(StructuredPresentationDocument, GoldenDocumentRoundTripsByteForByte) {
+TEST_F(StructuredPresentationDocumentTest, GoldenDocumentRoundTripsByteForByte) {
   auto document = read_structured_presentation_document(kGolden);
   ASSERT_TRUE(document) << document.error().display();
   EXPECT_EQ(document->savedViews.at(0).state.extra.count("unknownViewKey"), 1u);
@@ -132,7 +138,7 @@ TEST(StructuredPresentationDocument, GoldenDocumentRoundTripsByteForByte) {
   EXPECT_EQ(encoded(*back), kGolden);
 }
 
-TEST(StructuredPresentationDocument, OmissionRulesOnRewrite) {
+TEST_F(StructuredPresentationDocumentTest, OmissionRulesOnRewrite) {
   auto document = read_structured_presentation_document(R"({"documentVersion":1,"presentationRevision":2,
     "folderDefaults":{},"page":{},"folderDisplay":{},
     "savedViews":[{"id":"a","sortCriteria":null,"calculationRowVisible":false,"compactRows":false,
@@ -152,7 +158,7 @@ struct ReaderCase {
   const char* error;  // a part of the message, or nullptr when the text reads
 };
 
-TEST(StructuredPresentationDocument, ReaderCases) {
+TEST_F(StructuredPresentationDocumentTest, ReaderCases) {
   const std::string deep = std::string(130, '[') + std::string(130, ']');
   const ReaderCase cases[] = {
       {"minimal", R"({"documentVersion":1,"presentationRevision":0})", nullptr},
