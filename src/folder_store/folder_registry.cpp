@@ -8,6 +8,8 @@
 
 #include "core/sqlite/transaction.h"
 #include "core/utf8.h"
+#include "folder_store/structured/presentation_document.h"
+#include "folder_store/structured_location.h"
 
 namespace quorex::folder_store {
 
@@ -92,29 +94,70 @@ ProfileResult<void> rebuild_structured_root_index(const FolderStore& store) {
   return {};
 }
 
-ProfileResult<std::vector<StructuredRootSummary>> list_structured_folder_roots(const FolderStore& store) {
-  return with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<StructuredRootSummary>> {
-    std::vector<std::string> paths = QX_TRY(list_structured_paths_query(profile.connection));
-    std::vector<StructuredRootSummary> roots;
-    for (const std::string& path : paths) {
-      auto row = profile.connection.query_row<std::string, std::string>(
-          "SELECT f.folder_id, b.authority_kind FROM folder_locations l"
-          " JOIN folders f ON f.folder_id = l.folder_id JOIN folder_bindings b ON b.folder_id = f.folder_id"
-          " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'",
-          path);
-      if (!row) {
-        if (row.error().is_no_rows()) {
-          return tl::unexpected(ProfileStoreError::invalid("Structured Folder binding could not be resolved"));
-        }
-        return tl::unexpected(ProfileStoreError::sqlite("failed to inspect Folder binding", std::move(row).error()));
+namespace {
+
+// True when the text is only Unicode white space.
+bool blank(std::string_view text) {
+  static constexpr std::string_view kWide[] = {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
+                                               "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+      text.remove_prefix(1);
+      continue;
+    }
+    // U+2000 to U+200A
+    if (text.size() >= 3 && text.substr(0, 2) == "\xE2\x80" && static_cast<unsigned char>(text[2]) >= 0x80 &&
+        static_cast<unsigned char>(text[2]) <= 0x8A) {
+      text.remove_prefix(3);
+      continue;
+    }
+    bool matched = false;
+    for (std::string_view wide : kWide) {
+      if (text.starts_with(wide)) {
+        text.remove_prefix(wide.size());
+        matched = true;
+        break;
       }
-      auto& [id_text, authority] = *row;
-      auto folder_id = parse_uuid(id_text);
-      if (!folder_id) return tl::unexpected(ProfileStoreError::invalid("malformed Folder ID: " + folder_id.error()));
-      fs::path root(path);
-      std::string name = root.has_filename() ? root.filename().native() : path;
-      roots.push_back({path, std::move(name), std::nullopt, *folder_id,
-                       authority == "structured-portable" ? StorageMode::Portable : StorageMode::Local});
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore& profile, const std::string& root_path) {
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, root_path));
+  if (lookup.kind != FolderBindingKind::Structured) {
+    return tl::unexpected(ProfileStoreError::invalid("Structured Folder binding could not be resolved"));
+  }
+  const StructuredBinding& binding = *lookup.structured;
+  auto opened = QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding));
+  auto loaded = QX_TRY(structured::load_structured_presentation_state(opened.bundle.root));
+  if (loaded.state == structured::StructuredPresentationState::Invalid) {
+    return tl::unexpected(ProfileStoreError::invalid("presentation.json is invalid"));
+  }
+  const auto& display = loaded.document.folderDisplay;
+  fs::path root(root_path);
+  StructuredRootSummary summary{root_path, root.has_filename() ? root.filename().native() : root_path, display.icon,
+                                display.iconColor, binding.folder_id,
+                                binding.is_local() ? StorageMode::Local : StorageMode::Portable};
+  if (display.name && !blank(*display.name)) summary.name = *display.name;
+  return summary;
+}
+
+ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(const FolderStore& store) {
+  return with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<StructuredRootEntry>> {
+    std::vector<std::string> paths = QX_TRY(list_structured_paths_query(profile.connection));
+    std::vector<StructuredRootEntry> roots;
+    roots.reserve(paths.size());
+    for (const std::string& path : paths) {
+      std::optional<Uuid> folder_id;
+      if (auto lookup = lookup_folder_binding(profile.connection, path); lookup && lookup->structured) {
+        folder_id = lookup->structured->folder_id;
+      }
+      roots.push_back({path, folder_id, build_structured_root_summary(profile, path)});
     }
     return roots;
   });

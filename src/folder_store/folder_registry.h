@@ -8,6 +8,7 @@
 
 #include "core/uuid.h"
 #include "folder_store/folder_store.h"
+#include "json/json.h"
 
 namespace quorex::folder_store {
 
@@ -41,20 +42,30 @@ ProfileResult<void> rebuild_structured_root_index(const FolderStore& store);
 
 enum class StorageMode { Local, Portable };
 
-// One registered Structured Folder.
-// FIXME: name, icon and icon colour come from the bundle's presentation once bundles can be
-// opened; until then the name is the root's last component.
+// One registered Structured Folder, named and drawn from its bundle's presentation.
 struct StructuredRootSummary {
   std::string root_path;
-  std::string name;
+  std::string name;  // folderDisplay's name, else the root's last component
   std::optional<std::string> icon;
+  std::optional<json::Value> icon_color;  // as stored, not decoded
   Uuid folder_id;
   StorageMode storage_mode = StorageMode::Local;
 };
 
-// Every active Structured Folder with a current location, in path order. One broken row
-// fails the whole listing.
-ProfileResult<std::vector<StructuredRootSummary>> list_structured_folder_roots(const FolderStore& store);
+// One root of the listing: its summary, or why it could not be built. The Folder ID of the
+// binding is known whenever the binding resolved, so a damaged bundle can still be forgotten.
+struct StructuredRootEntry {
+  std::string root_path;
+  std::optional<Uuid> folder_id;
+  ProfileResult<StructuredRootSummary> summary;
+};
+
+// The summary of the Structured Folder registered at `root_path` (a stored normalized path),
+// inside the caller's lock: the binding, its bundle opened and checked, and its presentation.
+ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore& profile, const std::string& root_path);
+
+// Every active Structured Folder with a current location, in path order, one entry each.
+ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(const FolderStore& store);
 
 // Retires a Structured Folder: drops its binding, turns its current location into history and
 // records a completed "forget-workspace" operation; then rebuilds the root index.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "folder_store/registered_folders.h"
+#include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured_location.h"
+#include "support/home_env.h"
 #include "support/temp_dir.h"
 
 namespace quorex::folder_store {
@@ -20,22 +25,113 @@ class FolderRegistryTest : public ::testing::Test {
     store = std::move(*opened);
   }
 
+  testing::HomeEnv env;
   testing::TempDir home;
   FolderStore store;
 };
 
-TEST_F(FolderRegistryTest, ListsStructuredRootsInPathOrderWithoutProfileConfiguredFolders) {
-  std::string b = register_folder(store, "/data/b", "structured-portable");
-  std::string a = register_folder(store, "/data/a");
-  register_folder(store, "/data/plain", "profile-configured");
+// A bundle built where the binding will look for it, registered at `path`.
+std::string register_bundle(const FolderStore& store, const fs::path& home, const fs::path& path, bool portable,
+                            std::optional<std::string> name) {
+  const Uuid id = Uuid::random_v4();
+  const Uuid generation = Uuid::random_v4();
+  fs::create_directories(path);
+  const fs::path final_root = portable ? path / ".quorex" : home / "workspaces" / id.to_string();
+  const fs::path staging = final_root.parent_path() / ("." + id.to_string() + ".tmp");
+  fs::create_directories(staging);
+  auto created = structured::create_structured_folder_database({.display_name = std::move(name),
+                                                                .staging_root = staging,
+                                                                .folder_id = id,
+                                                                .store_generation = generation,
+                                                                .created_at_unix_ms = 1,
+                                                                .final_root = final_root});
+  EXPECT_TRUE(created) << created.error().message();
+  return register_folder(store, path.native(), portable ? "structured-portable" : "structured-local", std::nullopt,
+                         id, generation);
+}
+
+TEST_F(FolderRegistryTest, ListsStructuredRootsInPathOrderNamedFromTheirPresentation) {
+  const fs::path data = home.path() / "data";
+  std::string b = register_bundle(store, home.path(), data / "b", true, "Bee");
+  std::string a = register_bundle(store, home.path(), data / "a", false, std::nullopt);
+  register_folder(store, (data / "plain").native(), "profile-configured");
   auto roots = list_structured_folder_roots(store).value();
   ASSERT_EQ(roots.size(), 2u);
-  EXPECT_EQ(roots[0].root_path, "/data/a");
-  EXPECT_EQ(roots[0].name, "a");
-  EXPECT_EQ(roots[0].folder_id.to_string(), a);
-  EXPECT_EQ(roots[0].storage_mode, StorageMode::Local);
-  EXPECT_EQ(roots[1].folder_id.to_string(), b);
-  EXPECT_EQ(roots[1].storage_mode, StorageMode::Portable);
+  ASSERT_TRUE(roots[0].summary) << roots[0].summary.error().message();
+  EXPECT_EQ(roots[0].summary->root_path, (data / "a").native());
+  EXPECT_EQ(roots[0].summary->name, "a");
+  EXPECT_EQ(roots[0].summary->folder_id.to_string(), a);
+  EXPECT_EQ(roots[0].summary->storage_mode, StorageMode::Local);
+  ASSERT_TRUE(roots[1].summary) << roots[1].summary.error().message();
+  EXPECT_EQ(roots[1].summary->name, "Bee");
+  EXPECT_EQ(roots[1].summary->folder_id.to_string(), b);
+  EXPECT_EQ(roots[1].summary->storage_mode, StorageMode::Portable);
+}
+
+// One damaged bundle gives its error in its own entry; the others are still listed.
+TEST_F(FolderRegistryTest, DamagedBundleGivesItsErrorBesideTheOthers) {
+  const fs::path data = home.path() / "data";
+  std::string good = register_bundle(store, home.path(), data / "good", true, "Good");
+  std::string bad = register_bundle(store, home.path(), data / "bad", true, "Bad");
+  std::ofstream(data / "bad" / ".quorex" / "presentation.json") << "{ damaged";
+  auto roots = list_structured_folder_roots(store).value();
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0].folder_id->to_string(), bad);
+  ASSERT_FALSE(roots[0].summary);
+  EXPECT_EQ(roots[0].summary.error().message(), "invalid profile store: presentation.json is invalid");
+  ASSERT_TRUE(roots[1].summary);
+  EXPECT_EQ(roots[1].summary->name, "Good");
+}
+
+TEST_F(FolderRegistryTest, RelativeLocalLocatorLiesUnderTheHomeWorkspacesFolder) {
+  const fs::path data = home.path() / "data";
+  std::string id = register_bundle(store, home.path(), data / "local", false, "Local");
+  auto located = with_profile_store(store, [&](ProfileStore& profile) {
+    return locate_structured_folder(profile, (data / "local").native());
+  });
+  ASSERT_TRUE(located) << located.error().message();
+  ASSERT_TRUE(*located);
+  EXPECT_EQ((*located)->bundle_root, home.path() / "workspaces" / id);
+  EXPECT_TRUE((*located)->is_local);
+
+  // A locator that is not "workspaces/<Folder ID>" is refused, not followed.
+  StructuredBinding binding{parse_uuid(id).value(), "structured-local", "../elsewhere", Uuid{}, ""};
+  auto root = structured_bundle_root(home.path(), "/x", binding);
+  ASSERT_FALSE(root);
+  binding.bundle_locator = "/abs/bundle";
+  EXPECT_EQ(structured_bundle_root(home.path(), "/x", binding).value(), fs::path("/abs/bundle"));
+}
+
+TEST_F(FolderRegistryTest, LocatesUnregisteredPortableBundlesButNotTrashOrPlainFolders) {
+  const fs::path data = home.path() / "data";
+  auto locate = [&](const fs::path& path) {
+    return with_profile_store(store, [&](ProfileStore& profile) { return locate_structured_folder(profile, path.native()); });
+  };
+  fs::create_directories(data / "plain");
+  EXPECT_EQ(locate(data / "plain").value(), std::nullopt);
+  fs::create_directories(data / "junk" / ".quorex");
+  EXPECT_FALSE(locate(data / "junk"));
+
+  const Uuid id = Uuid::random_v4();
+  for (const fs::path& folder : {data / "found", data / ".Trash-1000" / "found"}) {
+    fs::create_directories(folder / ".stage");
+    ASSERT_TRUE(structured::create_structured_folder_database({.staging_root = folder / ".stage",
+                                                               .folder_id = id,
+                                                               .store_generation = Uuid::random_v4(),
+                                                               .created_at_unix_ms = 1,
+                                                               .final_root = folder / ".quorex"}));
+  }
+  auto found = locate(data / "found");
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->folder_id, id);
+  EXPECT_FALSE((*found)->is_local);
+  EXPECT_EQ(locate(data / ".Trash-1000" / "found").value(), std::nullopt);
+
+  auto presentation = with_profile_store(store, [&](ProfileStore& profile) {
+    return read_structured_folder_presentation(profile, (data / "plain").native());
+  });
+  ASSERT_FALSE(presentation);
+  EXPECT_EQ(presentation.error().message(), "invalid profile store: Not a Structured Folder");
 }
 
 TEST_F(FolderRegistryTest, ForgettingRetiresTheFolderRecordsTheOperationAndUpdatesTheIndex) {

@@ -16,8 +16,11 @@ namespace quorex::testing {
 // bound as a local Structured Folder unless `authority` says otherwise. Answers its Folder ID.
 inline std::string register_folder(const folder_store::FolderStore& store, const std::string& path,
                                    const std::string& authority = "structured-local",
-                                   std::optional<std::string> display = std::nullopt) {
-  std::string id = Uuid::random_v4().to_string();
+                                   std::optional<std::string> display = std::nullopt,
+                                   std::optional<Uuid> folder_id = std::nullopt,
+                                   std::optional<Uuid> generation = std::nullopt,
+                                   std::optional<std::string> locator = std::nullopt) {
+  std::string id = folder_id.value_or(Uuid::random_v4()).to_string();
   auto done = folder_store::with_profile_store(store, [&](folder_store::ProfileStore& profile)
                                                           -> folder_store::ProfileResult<void> {
     auto& db = profile.connection;
@@ -32,8 +35,11 @@ inline std::string register_folder(const folder_store::FolderStore& store, const
                   })
                   .and_then([&](auto) {
                     return db.run("INSERT INTO folder_bindings VALUES (?1, ?2, ?3, ?4, NULL)", id, authority,
-                                  structured ? std::optional<std::string>("workspaces/" + id) : std::nullopt,
-                                  structured ? std::optional<std::string>(Uuid::random_v4().to_string())
+                                  structured ? std::optional<std::string>(locator.value_or(
+                                                   authority == "structured-portable" ? ".quorex" : "workspaces/" + id))
+                                             : std::nullopt,
+                                  structured ? std::optional<std::string>(
+                                                   generation.value_or(Uuid::random_v4()).to_string())
                                              : std::nullopt);
                   });
     if (!ok) ADD_FAILURE() << ok.error().message;

@@ -4,6 +4,7 @@
 #include "folder_store/singleton_reads.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/domain_mutations.h"
+#include "folder_store/structured/member_notes.h"
 
 namespace quorex::folder_store::structured {
 
@@ -41,13 +42,13 @@ Result<T> as_text(StructuredResult<T> result) {
 
 }  // namespace
 
-StructuredResult<StructuredChangeSet> commit_structured_domain_mutation(sqlite::Database& db, const fs::path&,
+StructuredResult<StructuredChangeSet> commit_structured_domain_mutation(sqlite::Database& db,
+                                                                        const fs::path& bundle_root,
                                                                         StructuredDomainMutation change,
                                                                         std::uint64_t commit_time_ms) {
   std::int64_t now = QX_TRY(checked_commit_time(commit_time_ms));
-  if (std::holds_alternative<mutation::WriteMemberNote>(change)) {
-    // FIXME: the staged note write and its two transactions; until then notes are refused.
-    return invalid_message_error("member note writes are not available");
+  if (auto* note = std::get_if<mutation::WriteMemberNote>(&change)) {
+    return write_member_note(db, bundle_root, note->member_id, note->content, now);
   }
   auto transaction =
       QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin Structured Folder domain commit"));

@@ -1,6 +1,8 @@
 // What the directory runtime tells the Folder Store, when start-up has registered one.
 
+#include "folder_store/folder_availability.h"
 #include "folder_store/folder_store.h"
+#include "folder_store/structured/bundle_verification.h"
 #include "folder_store/member_catalog_reconciler.h"
 #include "services/directory_runtime/runtime_record.h"
 
@@ -43,8 +45,7 @@ void mark_root_unavailable(const RuntimeHost& host, const std::string& key) {
     auto store = registered_store(host);
     if (!store || !structured_roots(host).contains(key)) return;
     if (!folder_store::require_member_catalog_reconciler(*store)) return;
-    // FIXME: record the root as "unavailable" in the profile once the Folder Store offers
-    // its availability update.
+    (void)folder_store::set_folder_availability(*store, key, false, folder_store::structured::unix_now_ms());
   } catch (...) {
   }
 }

@@ -44,10 +44,12 @@ Result<std::size_t> forget_deleted_paths(const folder_store::FolderStore& store,
   auto roots = folder_store::list_structured_folder_roots(store);
   if (!roots) return fail(roots.error().message());
   std::size_t forgotten = 0;
+  // A root whose bundle is damaged is forgotten as well: only its binding's Folder ID is needed.
   for (const auto& root : *roots) {
+    if (!root.folder_id) continue;
     for (const std::string& path : deleted) {
       if (!at_or_under(root.root_path, path)) continue;
-      if (folder_store::forget_workspace(store, root.folder_id, now_unix_ms())) ++forgotten;
+      if (folder_store::forget_workspace(store, *root.folder_id, now_unix_ms())) ++forgotten;
       break;
     }
   }

@@ -1,0 +1,144 @@
+#include "folder_store/structured/bundle_lifecycle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/sqlite/transaction.h"
+#include "folder_store/structured/bundle_schema.h"
+#include "folder_store/structured/member_notes.h"
+#include "folder_store/structured/presentation_write.h"
+#include "platform/rename_no_replace.h"
+
+namespace quorex::folder_store::structured {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+bool is_nil(const Uuid& id) { return id == Uuid{}; }
+
+std::string trimmed(std::string_view text) {
+  const char* space = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+void remove_database_files(const fs::path& staging_root) {
+  for (const char* name : {"metadata.db", "metadata.db-journal", "metadata.db-wal", "metadata.db-shm"}) {
+    std::error_code ignored;
+    fs::remove(staging_root / name, ignored);
+  }
+}
+
+// Steps 4 to 12 of creation: the schema, the seed rows and the identity, proven by the check.
+StructuredResult<void> build_database(StructuredFolderDatabase& bundle, const StructuredFolderCreation& c) {
+  if (c.created_at_unix_ms < 0) return invalid_message_error("Structured Folder creation time exceeds SQLite range");
+  auto db = sqlite::Database::open(bundle.root / "metadata.db", {.threading = sqlite::Threading::MultiThread});
+  if (!db) return sqlite_failure("failed to create Structured Folder database", std::move(db).error());
+  bundle.connection = std::move(db).value();
+  auto& conn = bundle.connection;
+  QX_TRY_VOID(configure_structured_connection(conn));
+  {
+    auto tx = QX_TRY(in_context(sqlite::Transaction::begin(conn), "failed to begin Structured Folder schema transaction"));
+    QX_TRY_VOID(in_context(conn.execute(bundle_schema_sql()), "failed to apply Structured Folder schema snapshot"));
+    QX_TRY_VOID(in_context(conn.run("INSERT INTO workspace_state (singleton, folder_id, store_generation,"
+                                    " schema_version, commit_revision, outbox_retention_floor, created_at_unix_ms,"
+                                    " updated_at_unix_ms) VALUES (1, ?1, ?2, 1, 0, 0, ?3, ?3)",
+                                    c.folder_id.to_string(), c.store_generation.to_string(), c.created_at_unix_ms),
+                           "failed to initialize Structured Folder state"));
+    QX_TRY_VOID(in_context(conn.run("INSERT INTO presentation_coordination (singleton, observed_hash,"
+                                    " presentation_revision, pending_operation_id, updated_at_unix_ms)"
+                                    " VALUES (1, NULL, 0, NULL, ?1)",
+                                    c.created_at_unix_ms),
+                           "failed to initialize Structured Folder state"));
+    QX_TRY_VOID(in_context(conn.execute("PRAGMA application_id = " + std::to_string(kBundleApplicationId)),
+                           "failed to identify Structured Folder database"));
+    QX_TRY_VOID(in_context(conn.execute("PRAGMA user_version = 1"), "failed to identify Structured Folder database"));
+    QX_TRY_VOID(in_context(tx.commit(), "failed to commit Structured Folder schema snapshot"));
+  }
+  QX_TRY(check_structured_folder_integrity(conn));
+  return {};
+}
+
+tl::unexpected<ProfileStoreError> store_error(StructuredFolderError error) {
+  return tl::unexpected(to_profile_store_error(std::move(error)));
+}
+
+}  // namespace
+
+StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const fs::path& root) {
+  QX_TRY_VOID(check_structured_folder_identity(root));
+  QX_TRY_VOID(check_bundle_root(root));
+  const fs::path file = root / "metadata.db";
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return not_found_error(file);
+    return io_failure("failed to inspect Structured Folder database", last_error());
+  }
+  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+    return invalid_message_error("Structured Folder metadata.db must be a regular file inside its bundle");
+  }
+  if (!S_ISREG(st.st_mode)) return not_found_error(file);
+  auto db = sqlite::Database::open(file, {.threading = sqlite::Threading::MultiThread});
+  if (!db) return sqlite_failure("failed to open Structured Folder database", std::move(db).error());
+  OpenedStructuredFolder opened{StructuredFolderDatabase{root, std::move(db).value()}, {}};
+  auto& bundle = opened.bundle;
+  QX_TRY_VOID(configure_structured_connection(bundle.connection));
+  QX_TRY(check_structured_folder_integrity(bundle.connection));
+  QX_TRY_VOID(resume_pending_presentation_write(bundle, unix_now_ms()));
+  QX_TRY_VOID(reconcile_external_presentation(bundle, unix_now_ms()));
+  QX_TRY_VOID(settle_unfinished_note_writes(bundle.connection, root, static_cast<std::int64_t>(unix_now_ms())));
+  opened.integrity = QX_TRY(check_structured_folder_integrity(bundle.connection));
+  return opened;
+}
+
+ProfileResult<std::uint64_t> create_structured_folder_database(const StructuredFolderCreation& c) {
+  if (auto checked = check_bundle_root(c.staging_root); !checked) return store_error(std::move(checked).error());
+  if (is_nil(c.folder_id) || is_nil(c.store_generation)) {
+    return store_error(
+        invalid_message_error("Folder ID and workspace store generation must be non-nil UUIDs").value());
+  }
+  const fs::path file = c.staging_root / "metadata.db";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return tl::unexpected(ProfileStoreError::already_exists(file));
+    return tl::unexpected(ProfileStoreError::io("failed to reserve Structured Folder database", last_error()));
+  }
+  ::close(fd);
+
+  StructuredFolderDatabase bundle{c.staging_root, {}};
+  if (auto built = build_database(bundle, c); !built) {
+    bundle.connection.close();
+    remove_database_files(c.staging_root);
+    return store_error(std::move(built).error());
+  }
+
+  json::Value initial = json::Value::object();
+  initial["documentVersion"] = 1;
+  initial["presentationRevision"] = 0;
+  initial["folderHeader"] = {{"fileHidden", c.header ? c.header->first : false},
+                             {"pageHidden", c.header ? c.header->second : false}};
+  initial["savedViews"] = json::Value::array();
+  for (const auto& view : c.saved_views) initial["savedViews"].push_back(view);
+  if (c.display_name && !trimmed(*c.display_name).empty()) initial["folderDisplay"] = {{"name", *c.display_name}};
+  StructuredPresentationDocument document = QX_TRY(structured_presentation_from_value(initial));
+
+  auto written = write_structured_presentation(bundle, 0, std::move(document),
+                                               static_cast<std::uint64_t>(c.created_at_unix_ms));
+  if (!written) return store_error(std::move(written).error());
+  bundle.connection.close();
+  // rename(2) would replace an empty directory at the final root.
+  if (std::error_code moved = platform::rename_no_replace(c.staging_root, c.final_root)) {
+    return tl::unexpected(ProfileStoreError::io("failed to publish Structured Folder bundle", moved));
+  }
+  return written->presentation_revision;
+}
+
+}  // namespace quorex::folder_store::structured

@@ -1,0 +1,132 @@
+#include "folder_store/structured_location.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <utility>
+
+#include "folder_store/folder_registry.h"
+#include "folder_store/structured/presentation_document.h"
+
+namespace quorex::folder_store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+ProfileResult<T> converted(structured::StructuredResult<T> result) {
+  if (!result) return tl::unexpected(to_profile_store_error(std::move(result).error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
+
+ProfileStoreError invalid(std::string message) { return ProfileStoreError::invalid(std::move(message)); }
+
+}  // namespace
+
+ProfileResult<FolderBindingLookup> lookup_folder_binding(sqlite::Database& db, std::string_view normalized_path) {
+  auto rows = QX_TRY(with_context(
+      db.query_rows<std::string, std::string, std::optional<std::string>, std::optional<std::string>, std::string>(
+          "SELECT f.folder_id, b.authority_kind, b.bundle_locator, b.bundle_generation, l.display_path"
+          " FROM folder_locations l JOIN folders f ON f.folder_id = l.folder_id"
+          " JOIN folder_bindings b ON b.folder_id = f.folder_id"
+          " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'",
+          normalized_path),
+      "failed to inspect Folder binding"));
+  if (rows.empty()) return FolderBindingLookup{};
+  auto& [id, kind, locator, generation, display] = rows.front();
+  if (kind == "profile-configured") return FolderBindingLookup{FolderBindingKind::ProfileConfigured, std::nullopt};
+  if (kind != "structured-local" && kind != "structured-portable") {
+    return tl::unexpected(invalid("unsupported Folder authority kind: " + kind));
+  }
+  if (!locator) return tl::unexpected(invalid("Structured Folder binding is missing its locator"));
+  if (!generation) return tl::unexpected(invalid("Structured Folder binding is missing its generation"));
+  auto folder_id = parse_uuid(id);
+  if (!folder_id) return tl::unexpected(invalid("malformed Folder ID: " + folder_id.error()));
+  auto bundle_generation = parse_uuid(*generation);
+  if (!bundle_generation) return tl::unexpected(invalid("malformed bundle generation: " + bundle_generation.error()));
+  return FolderBindingLookup{FolderBindingKind::Structured,
+                             StructuredBinding{*folder_id, kind, *locator, *bundle_generation, display}};
+}
+
+ProfileResult<fs::path> structured_bundle_root(const fs::path& home, std::string_view folder_path,
+                                               const StructuredBinding& binding) {
+  if (!binding.is_local()) return fs::path(folder_path) / ".quorex";
+  fs::path locator(binding.bundle_locator);
+  if (locator.is_absolute()) return locator;
+  // A relative locator names the bundle under the home folder's workspaces directory; anything
+  // else would reach outside it.
+  if (binding.bundle_locator != "workspaces/" + binding.folder_id.to_string()) {
+    return tl::unexpected(invalid("Structured Folder binding has an unexpected bundle locator: " + binding.bundle_locator));
+  }
+  return home / locator;
+}
+
+ProfileResult<structured::OpenedStructuredFolder> open_bound_structured_folder(const fs::path& home,
+                                                                              std::string_view folder_path,
+                                                                              const StructuredBinding& binding) {
+  fs::path root = QX_TRY(structured_bundle_root(home, folder_path, binding));
+  structured::OpenedStructuredFolder opened = QX_TRY(converted(structured::open_structured_folder_database(root)));
+  auto integrity = QX_TRY(converted(structured::check_structured_folder_integrity(opened.bundle.connection)));
+  if (integrity.folder_id != binding.folder_id) {
+    return tl::unexpected(invalid("Structured Folder binding Folder ID disagrees with metadata.db"));
+  }
+  if (integrity.store_generation != binding.bundle_generation) {
+    return tl::unexpected(invalid("Structured Folder binding generation disagrees with metadata.db"));
+  }
+  opened.integrity = integrity;
+  return opened;
+}
+
+ProfileResult<std::optional<RegisteredStructuredFolder>> resolve_registered_structured_folder(ProfileStore& profile,
+                                                                                              std::string_view path) {
+  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
+  if (is_trash_path(resolved.normalized_path)) return std::nullopt;
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved.normalized_path));
+  if (lookup.kind != FolderBindingKind::Structured) return std::nullopt;
+  const StructuredBinding& binding = *lookup.structured;
+  fs::path root = QX_TRY(structured_bundle_root(profile.home_path, resolved.normalized_path, binding));
+  return RegisteredStructuredFolder{resolved.normalized_path, std::move(root), binding.folder_id, binding.is_local()};
+}
+
+ProfileResult<std::optional<StructuredFolderLocation>> locate_structured_folder(ProfileStore& profile,
+                                                                                std::string_view path) {
+  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
+  if (is_trash_path(resolved.normalized_path)) return std::nullopt;
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved.normalized_path));
+  if (lookup.kind == FolderBindingKind::ProfileConfigured) return std::nullopt;
+  if (lookup.kind == FolderBindingKind::Structured) {
+    const StructuredBinding& binding = *lookup.structured;
+    auto opened = QX_TRY(open_bound_structured_folder(profile.home_path, resolved.normalized_path, binding));
+    return StructuredFolderLocation{opened.bundle.root, opened.integrity.folder_id, binding.is_local()};
+  }
+  const fs::path candidate = fs::path(resolved.normalized_path) / ".quorex";
+  struct stat info {};
+  if (::lstat(candidate.c_str(), &info) != 0) return std::nullopt;
+  std::error_code a, b;
+  fs::path canonical_candidate = fs::canonical(candidate, a);
+  fs::path canonical_local = fs::canonical(profile.home_path / "workspaces", b);
+  if (!a && !b && canonical_candidate == canonical_local) return std::nullopt;
+  QX_TRY_VOID(converted(structured::check_structured_folder_identity(candidate)));
+  auto opened = QX_TRY(converted(structured::open_structured_folder_database(candidate)));
+  return StructuredFolderLocation{candidate, opened.integrity.folder_id, false};
+}
+
+ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(ProfileStore& profile,
+                                                                                std::string_view path) {
+  auto location = QX_TRY(locate_structured_folder(profile, path));
+  if (!location) return tl::unexpected(invalid("Not a Structured Folder"));
+  QX_TRY(converted(structured::open_structured_folder_database(location->bundle_root)));
+  auto loaded = QX_TRY(structured::load_structured_presentation_state(location->bundle_root));
+  if (loaded.state == structured::StructuredPresentationState::Invalid) {
+    return tl::unexpected(invalid(loaded.reason.value_or("presentation.json is invalid")));
+  }
+  json::Value value = QX_TRY(structured::structured_presentation_to_value(loaded.document));
+  return StructuredFolderPresentation{location->folder_id, loaded.document.presentationRevision, std::move(value)};
+}
+
+}  // namespace quorex::folder_store
