@@ -85,6 +85,10 @@ void save_edited_image_cmd(shell::CommandRequest&& request);
 void save_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 void try_resolve_pdf_thumbnail_cmd(shell::CommandRequest&& request);
 
+// Audio tag writes and embedded covers.
+void get_embedded_audio_cover_cmd(shell::CommandRequest&& request);
+void write_audio_tags_cmd(shell::CommandRequest&& request);
+
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);

@@ -86,6 +86,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"save_edited_image_cmd", &bindings::save_edited_image_cmd},
       CommandEntry{"save_pdf_thumbnail_cmd", &bindings::save_pdf_thumbnail_cmd},
       CommandEntry{"try_resolve_pdf_thumbnail_cmd", &bindings::try_resolve_pdf_thumbnail_cmd},
+      // Audio tag writes and embedded covers.
+      CommandEntry{"get_embedded_audio_cover_cmd", &bindings::get_embedded_audio_cover_cmd},
+      CommandEntry{"write_audio_tags_cmd", &bindings::write_audio_tags_cmd},
       // External image import.
       CommandEntry{"download_external_image_cmd", &bindings::download_external_image_cmd},
       CommandEntry{"save_external_image_bytes_cmd", &bindings::save_external_image_bytes_cmd},
