@@ -95,6 +95,10 @@ void open_ffmpeg_legal_notices_cmd(shell::CommandRequest&& request);
 void sqlite_preview_list_tables_cmd(shell::CommandRequest&& request);
 void sqlite_preview_query_table_cmd(shell::CommandRequest&& request);
 
+// Audio tag writes and embedded covers.
+void get_embedded_audio_cover_cmd(shell::CommandRequest&& request);
+void write_audio_tags_cmd(shell::CommandRequest&& request);
+
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);

@@ -95,6 +95,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"open_ffmpeg_legal_notices_cmd", &bindings::open_ffmpeg_legal_notices_cmd},
       CommandEntry{"sqlite_preview_list_tables_cmd", &bindings::sqlite_preview_list_tables_cmd},
       CommandEntry{"sqlite_preview_query_table_cmd", &bindings::sqlite_preview_query_table_cmd},
+      // Audio tag writes and embedded covers.
+      CommandEntry{"get_embedded_audio_cover_cmd", &bindings::get_embedded_audio_cover_cmd},
+      CommandEntry{"write_audio_tags_cmd", &bindings::write_audio_tags_cmd},
       // External image import.
       CommandEntry{"download_external_image_cmd", &bindings::download_external_image_cmd},
       CommandEntry{"save_external_image_bytes_cmd", &bindings::save_external_image_bytes_cmd},

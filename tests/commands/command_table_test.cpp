@@ -327,6 +327,8 @@ const std::vector<NulCase> kNulCases{
     {"sqlite_preview_list_tables_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"sqlite_preview_query_table_cmd", R"({"path":"{dir}/x\u0000y","table":"t","limit":1,"offset":0})", kNul},
     {"get_folder_thumbnail_cmd", R"({"path":"{dir}/d\u0000e","size":64,"format":"jpg","quality":80})", kNul},
+    {"get_embedded_audio_cover_cmd", R"({"path":"{dir}/x\u0000y.mp3"})", kNul},
+    {"write_audio_tags_cmd", R"({"input":{"path":"{dir}/x\u0000y.mp3","fields":{"title":"t"}}})", kNul},
     {"decode_dds_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"resize_image_cmd", R"({"path":"{dir}/x\u0000y","width":1,"height":1,"outputPath":"{dir}/z.png"})", kNul},
     {"resize_image_cmd", R"({"path":"{dir}/x","width":1,"height":1,"outputPath":"{dir}/x\u0000.png"})", kNul},

@@ -1,0 +1,17 @@
+#include "commands/audio_commands.h"
+#include "commands/binding.h"
+#include "commands/bindings.h"
+
+namespace quorex::commands::bindings {
+
+void write_audio_tags_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Write audio tags task join error: ", commands::write_audio_tags_cmd,
+               PathArg<media::WriteAudioTagsInput, "input">>(std::move(request));
+}
+
+void get_embedded_audio_cover_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Embedded cover task join error: ", commands::get_embedded_audio_cover_cmd,
+               PathArg<std::string, "path">, Arg<std::optional<bool>, "traceMetrics">>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

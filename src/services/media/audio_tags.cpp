@@ -1,0 +1,646 @@
+#include "services/media/audio_tags.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "core/durable_file.h"
+#include "services/media/image_edit.h"
+
+namespace quorex::media {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Format { mp3, flac, mp4, vorbis, opus, wav, aiff, unknown };
+
+Format format_of(const fs::path& path) {
+  std::string ext = path.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext == "mp3") return Format::mp3;
+  if (ext == "flac") return Format::flac;
+  if (ext == "m4a" || ext == "mp4" || ext == "m4b" || ext == "m4r") return Format::mp4;
+  if (ext == "ogg" || ext == "oga") return Format::vorbis;
+  if (ext == "opus") return Format::opus;
+  if (ext == "wav") return Format::wav;
+  if (ext == "aiff" || ext == "aif") return Format::aiff;
+  return Format::unknown;
+}
+
+// An opened file; the stream outlives the file that reads it.
+struct Opened {
+  Format format = Format::unknown;
+  std::unique_ptr<TagLib::IOStream> stream;
+  std::unique_ptr<TagLib::File> file;
+};
+
+Result<Opened> open_audio_stream(std::unique_ptr<TagLib::IOStream> stream, Format format) {
+  Opened out{format, std::move(stream), nullptr};
+  auto* io = out.stream.get();
+  switch (format) {
+    case Format::mp3:
+      out.file = std::make_unique<TagLib::MPEG::File>(io, TagLib::ID3v2::FrameFactory::instance());
+      break;
+    case Format::flac:
+      out.file = std::make_unique<TagLib::FLAC::File>(io, TagLib::ID3v2::FrameFactory::instance());
+      break;
+    case Format::mp4: out.file = std::make_unique<TagLib::MP4::File>(io); break;
+    case Format::vorbis: out.file = std::make_unique<TagLib::Ogg::Vorbis::File>(io); break;
+    case Format::opus: out.file = std::make_unique<TagLib::Ogg::Opus::File>(io); break;
+    case Format::wav: out.file = std::make_unique<TagLib::RIFF::WAV::File>(io); break;
+    case Format::aiff: out.file = std::make_unique<TagLib::RIFF::AIFF::File>(io); break;
+    case Format::unknown: return fail("Failed to read audio metadata: unsupported file format");
+  }
+  if (!out.file->isValid()) return fail("Failed to read audio metadata: not a valid audio file");
+  return out;
+}
+
+Result<Opened> open_audio_file(const fs::path& path, Format format) {
+  auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+  if (!stream->isOpen()) {
+    return fail("Failed to open audio file: " + std::error_code(errno, std::generic_category()).message());
+  }
+  return open_audio_stream(std::move(stream), format);
+}
+
+// The tag in the primary format, added when the file holds no tag at all; null without one.
+TagLib::Tag* primary_tag(Opened& o) {
+  switch (o.format) {
+    case Format::mp3: {
+      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
+      if (f.hasID3v2Tag()) return f.ID3v2Tag();
+      if (f.hasID3v1Tag() || f.hasAPETag()) return nullptr;
+      return f.ID3v2Tag(true);
+    }
+    case Format::flac: return static_cast<TagLib::FLAC::File&>(*o.file).xiphComment(true);
+    case Format::mp4: return static_cast<TagLib::MP4::File&>(*o.file).tag();
+    case Format::vorbis: return static_cast<TagLib::Ogg::Vorbis::File&>(*o.file).tag();
+    case Format::opus: return static_cast<TagLib::Ogg::Opus::File&>(*o.file).tag();
+    case Format::wav: {
+      auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
+      if (f.hasID3v2Tag()) return f.ID3v2Tag();
+      if (f.hasInfoTag()) return nullptr;
+      return f.ID3v2Tag();
+    }
+    case Format::aiff: return static_cast<TagLib::RIFF::AIFF::File&>(*o.file).tag();
+    case Format::unknown: break;
+  }
+  return nullptr;
+}
+
+std::string trim(std::string_view s) {
+  const char* ws = " \t\r\n\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(ws);
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// An unsigned decimal that fits 32 bits, optionally led by one "+".
+std::optional<std::uint32_t> parse_number(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint32_t> year_from_date_text(std::string_view s) {
+  auto t = trim(s);
+  if (t.size() < 4) return std::nullopt;
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v = v * 10 + std::uint32_t(t[i] - '0');
+  }
+  return v;
+}
+
+const std::map<std::string, std::string, std::less<>>& property_names() {
+  static const std::map<std::string, std::string, std::less<>> names{
+      {"title", "TITLE"}, {"artist", "ARTIST"}, {"album", "ALBUM"}, {"genre", "GENRE"}, {"comment", "COMMENT"},
+      {"albumArtist", "ALBUMARTIST"}, {"subtitle", "SUBTITLE"}, {"setSubtitle", "DISCSUBTITLE"},
+      {"contentGroup", "GROUPING"}, {"composer", "COMPOSER"}, {"conductor", "CONDUCTOR"},
+      {"lyricist", "LYRICIST"}, {"writer", "WRITER"}, {"remixer", "REMIXER"}, {"producer", "PRODUCER"},
+      {"arranger", "ARRANGER"}, {"engineer", "ENGINEER"}, {"performer", "PERFORMER"}, {"label", "LABEL"},
+      {"publisher", "PUBLISHER"}, {"copyright", "COPYRIGHT"}, {"isrc", "ISRC"},
+      {"catalogNumber", "CATALOGNUMBER"}, {"barcode", "BARCODE"}, {"recordingDate", "DATE"},
+      {"releaseDate", "RELEASEDATE"}, {"originalReleaseDate", "ORIGINALDATE"}, {"bpm", "BPM"},
+      {"initialKey", "INITIALKEY"}, {"mood", "MOOD"}, {"mediaType", "MEDIA"}, {"work", "WORK"},
+      {"movement", "MOVEMENTNAME"}, {"movementNumber", "MOVEMENTNUMBER"}, {"movementTotal", "MOVEMENTCOUNT"},
+      {"lyrics", "LYRICS"}, {"language", "LANGUAGE"}, {"encoder", "ENCODING"}, {"encodedBy", "ENCODEDBY"},
+      {"encoderSettings", "ENCODERSETTINGS"}, {"replayGainTrackGain", "REPLAYGAIN_TRACK_GAIN"},
+      {"replayGainAlbumGain", "REPLAYGAIN_ALBUM_GAIN"}, {"replayGainTrackPeak", "REPLAYGAIN_TRACK_PEAK"},
+      {"replayGainAlbumPeak", "REPLAYGAIN_ALBUM_PEAK"}, {"musicBrainzRecordingId", "MUSICBRAINZ_TRACKID"},
+      {"musicBrainzTrackId", "MUSICBRAINZ_RELEASETRACKID"}, {"musicBrainzReleaseId", "MUSICBRAINZ_ALBUMID"},
+      {"musicBrainzReleaseGroupId", "MUSICBRAINZ_RELEASEGROUPID"},
+      {"musicBrainzArtistId", "MUSICBRAINZ_ARTISTID"}, {"musicBrainzReleaseArtistId", "MUSICBRAINZ_ALBUMARTISTID"},
+      {"musicBrainzWorkId", "MUSICBRAINZ_WORKID"}};
+  return names;
+}
+
+TagLib::String utf8(const std::string& s) { return TagLib::String(s, TagLib::String::UTF8); }
+std::string utf8(const TagLib::String& s) { return s.to8Bit(true); }
+
+// Number and total: ID3v2 and MP4 keep both in one "n/total" item, the others in two.
+bool combined_totals(Format f) { return f == Format::mp3 || f == Format::wav || f == Format::aiff || f == Format::mp4; }
+
+struct NumberPair {
+  std::optional<std::uint32_t> number, total;
+};
+
+NumberPair read_pair(const TagLib::PropertyMap& props, const char* key) {
+  NumberPair p;
+  auto it = props.find(key);
+  if (it == props.end() || it->second.isEmpty()) return p;
+  auto text = utf8(it->second.front());
+  auto slash = text.find('/');
+  p.number = parse_number(text.substr(0, slash));
+  if (slash != std::string::npos) p.total = parse_number(text.substr(slash + 1));
+  // "0/total" is how a total without a number is kept.
+  if (p.number == 0u && p.total) p.number.reset();
+  return p;
+}
+
+void write_pair(TagLib::PropertyMap& props, const char* key, const NumberPair& p) {
+  if (!p.number && !p.total) {
+    props.erase(key);
+    return;
+  }
+  std::string text = std::to_string(p.number.value_or(0));
+  if (p.total) text += "/" + std::to_string(*p.total);
+  props.replace(key, TagLib::StringList(utf8(text)));
+}
+
+// trackNumber, trackTotal, discNumber, discTotal: `value` is none to remove.
+void apply_number(TagLib::PropertyMap& props, Format format, std::string_view field, std::optional<std::uint32_t> value) {
+  const bool track = field.starts_with("track");
+  const bool total = field.ends_with("Total");
+  if (combined_totals(format)) {
+    const char* key = track ? "TRACKNUMBER" : "DISCNUMBER";
+    auto pair = read_pair(props, key);
+    (total ? pair.total : pair.number) = value;
+    write_pair(props, key, pair);
+    return;
+  }
+  const char* key = track ? (total ? "TRACKTOTAL" : "TRACKNUMBER") : (total ? "DISCTOTAL" : "DISCNUMBER");
+  if (value) {
+    props.replace(key, TagLib::StringList(utf8(std::to_string(*value))));
+  } else {
+    props.erase(key);
+  }
+}
+
+void apply_year(TagLib::PropertyMap& props, std::uint32_t year) {
+  std::string digits = std::to_string(year);
+  auto it = props.find("DATE");
+  if (it != props.end() && !it->second.isEmpty()) {
+    auto date = utf8(it->second.front());
+    if (date.size() >= 4) {
+      props.replace("DATE", TagLib::StringList(utf8(digits + date.substr(4))));
+      return;
+    }
+  }
+  props.replace("DATE", TagLib::StringList(utf8(digits)));
+}
+
+void apply_field(TagLib::PropertyMap& props, Format format, const std::string& field, const std::string& raw) {
+  const std::string value = trim(raw);
+  if (field == "trackNumber" || field == "trackTotal" || field == "discNumber" || field == "discTotal") {
+    if (value.empty()) return apply_number(props, format, field, std::nullopt);
+    if (auto n = parse_number(value)) apply_number(props, format, field, *n);
+    return;
+  }
+  if (field == "year") {
+    if (value.empty()) {
+      props.erase("YEAR");
+      return;
+    }
+    if (auto n = parse_number(value)) return apply_year(props, *n);
+    if (auto y = year_from_date_text(value)) apply_year(props, *y);
+    return;
+  }
+  const auto& names = property_names();
+  auto it = names.find(field);
+  if (it == names.end()) return;
+  static const std::set<std::string_view> kept_empty{"title", "artist", "album", "genre", "comment"};
+  if (value.empty() && !kept_empty.contains(field)) {
+    props.erase(utf8(it->second));
+  } else {
+    props.replace(utf8(it->second), TagLib::StringList(utf8(value)));
+  }
+}
+
+// TagLib's base Tag maps only its seven basic fields: each tag format is asked itself.
+TagLib::PropertyMap tag_properties(TagLib::Tag& tag) {
+  if (auto* t = dynamic_cast<TagLib::ID3v2::Tag*>(&tag)) return t->properties();
+  if (auto* t = dynamic_cast<TagLib::Ogg::XiphComment*>(&tag)) return t->properties();
+  if (auto* t = dynamic_cast<TagLib::MP4::Tag*>(&tag)) return t->properties();
+  return tag.properties();
+}
+
+void set_tag_properties(TagLib::Tag& tag, const TagLib::PropertyMap& props) {
+  if (auto* t = dynamic_cast<TagLib::ID3v2::Tag*>(&tag)) {
+    t->setProperties(props);
+  } else if (auto* t = dynamic_cast<TagLib::Ogg::XiphComment*>(&tag)) {
+    t->setProperties(props);
+  } else if (auto* t = dynamic_cast<TagLib::MP4::Tag*>(&tag)) {
+    t->setProperties(props);
+  } else {
+    tag.setProperties(props);
+  }
+}
+
+struct NewCover {
+  std::string mime;
+  std::string bytes;
+};
+
+Result<NewCover> decode_cover(const WriteAudioCoverInput& input) {
+  auto bytes = decode_base64_strict(input.data_base64);
+  if (!bytes) return fail("Invalid cover art data: " + bytes.error());
+  if (bytes->empty() || bytes->size() > kMaxCoverBytes) return fail("Cover art exceeds size limit");
+  std::string mime = trim(input.mime_type);
+  std::transform(mime.begin(), mime.end(), mime.begin(),
+                 [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+  if (mime == "image/jpg") mime = "image/jpeg";
+  if (mime == "image/webp") return fail("WebP embedded cover is not supported for write");
+  if (mime != "image/jpeg" && mime != "image/png" && mime != "image/gif" && mime != "image/bmp") {
+    return fail("Unsupported cover MIME type: " + mime);
+  }
+  return NewCover{mime, std::move(*bytes)};
+}
+
+bool is_cover_type(int type) { return type == 3 || type == 4; }
+
+TagLib::ByteVector byte_vector(const std::string& s) { return TagLib::ByteVector(s.data(), unsigned(s.size())); }
+
+void replace_id3v2_covers(TagLib::ID3v2::Tag& tag, const std::optional<NewCover>& cover) {
+  auto frames = tag.frameList("APIC");
+  for (auto* frame : frames) {
+    auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+    if (pic && is_cover_type(pic->type())) tag.removeFrame(pic, true);
+  }
+  if (!cover) return;
+  auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+  pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+  pic->setMimeType(cover->mime);
+  pic->setPicture(byte_vector(cover->bytes));
+  tag.addFrame(pic);
+}
+
+TagLib::FLAC::Picture* flac_picture(const NewCover& cover) {
+  auto* pic = new TagLib::FLAC::Picture;
+  pic->setType(TagLib::FLAC::Picture::FrontCover);
+  pic->setMimeType(cover.mime);
+  pic->setData(byte_vector(cover.bytes));
+  return pic;
+}
+
+void replace_xiph_covers(TagLib::Ogg::XiphComment& tag, const std::optional<NewCover>& cover) {
+  for (auto* pic : tag.pictureList()) {
+    if (is_cover_type(pic->type())) tag.removePicture(pic, true);
+  }
+  if (cover) tag.addPicture(flac_picture(*cover));
+}
+
+void replace_covers(Opened& o, TagLib::Tag* target, const std::optional<NewCover>& cover) {
+  if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(target)) return replace_id3v2_covers(*id3, cover);
+  if (o.format == Format::flac) {
+    auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
+    for (auto* pic : f.pictureList()) {
+      if (is_cover_type(pic->type())) f.removePicture(pic, true);
+    }
+    if (cover) f.addPicture(flac_picture(*cover));
+    return;
+  }
+  if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(target)) return replace_xiph_covers(*xiph, cover);
+  if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(target)) {
+    // MP4 pictures carry no type: every one counts as the cover.
+    if (!cover) {
+      mp4->removeItem("covr");
+      return;
+    }
+    auto kind = cover->mime == "image/png"   ? TagLib::MP4::CoverArt::PNG
+                : cover->mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
+                : cover->mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
+                                             : TagLib::MP4::CoverArt::JPEG;
+    TagLib::MP4::CoverArtList list;
+    list.append(TagLib::MP4::CoverArt(kind, byte_vector(cover->bytes)));
+    mp4->setItem("covr", TagLib::MP4::Item(list));
+  }
+}
+
+bool save(Opened& o) {
+  switch (o.format) {
+    case Format::mp3: {
+      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
+      int tags = TagLib::MPEG::File::ID3v2;
+      if (f.hasID3v1Tag()) tags |= TagLib::MPEG::File::ID3v1;
+      if (f.hasAPETag()) tags |= TagLib::MPEG::File::APE;
+      return f.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    }
+    case Format::wav: {
+      auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
+      int tags = TagLib::RIFF::WAV::File::ID3v2;
+      if (f.hasInfoTag()) tags |= TagLib::RIFF::WAV::File::Info;
+      return f.save(TagLib::RIFF::WAV::File::TagTypes(tags), TagLib::File::StripNone, TagLib::ID3v2::v4);
+    }
+    default: return o.file->save();
+  }
+}
+
+// Writes to one path take turns.
+class PathTurns {
+ public:
+  class Turn {
+   public:
+    Turn(PathTurns& owner, std::string key) : owner_(owner), key_(std::move(key)) {}
+    ~Turn() { owner_.release(key_); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    PathTurns& owner_;
+    std::string key_;
+  };
+
+  std::unique_ptr<Turn> acquire(std::string key) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_.contains(key); });
+    busy_.insert(key);
+    return std::make_unique<Turn>(*this, std::move(key));
+  }
+
+ private:
+  void release(const std::string& key) {
+    {
+      std::lock_guard lock(mutex_);
+      busy_.erase(key);
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<std::string> busy_;
+};
+
+PathTurns& path_turns() {
+  static PathTurns turns;
+  return turns;
+}
+
+std::string io_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+Result<TagLib::ByteVector> read_whole(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("Failed to open audio file: " + io_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 || std::uint64_t(st.st_size) > 0xFFFFFFFFu) {
+    ::close(fd);
+    return fail("Failed to read audio metadata: file too large");
+  }
+  TagLib::ByteVector data(unsigned(st.st_size), 0);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      return fail("Failed to read audio metadata: " + io_text(err));
+    }
+    done += std::size_t(n);
+  }
+  ::close(fd);
+  return data;
+}
+
+// Writes `data` to `temp` with the target's permission bits, syncs it and renames it over
+// `target`; on failure the temporary file is removed and the target left as it was.
+Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib::ByteVector& data, mode_t mode) {
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+  if (fd < 0) return fail("Failed to save audio tags: " + io_text(errno));
+  auto failed = [&](int err) -> Status {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return fail("Failed to save audio tags: " + io_text(err));
+  };
+  ::fchmod(fd, mode & 07777);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed(n < 0 ? errno : EIO);
+    done += std::size_t(n);
+  }
+  if (::fsync(fd) != 0) return failed(errno);
+  const int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0) return failed(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return failed(errno);
+  (void)sync_directory(target.parent_path());
+  return {};
+}
+
+// Edits the file's bytes in memory; nothing is written when a step fails.
+Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, Format format, const WriteAudioTagsInput& input) {
+  auto stream = std::make_unique<TagLib::ByteVectorStream>(QX_TRY(read_whole(path)));
+  auto* bytes = stream.get();
+  auto opened = QX_TRY(open_audio_stream(std::move(stream), format));
+  TagLib::Tag* target = primary_tag(opened);
+  if (!target) return fail("Failed to access primary tag");
+  std::optional<NewCover> cover;
+  if (input.cover_art.state == CoverArtChoice::State::replace) cover = QX_TRY(decode_cover(input.cover_art.cover));
+
+  auto props = tag_properties(*target);
+  for (const auto& [field, value] : input.fields) apply_field(props, format, field, value);
+  set_tag_properties(*target, props);
+  if (input.cover_art.state != CoverArtChoice::State::unchanged) replace_covers(opened, target, cover);
+  if (!save(opened)) return fail("Failed to save audio tags: the tag writer could not write the file");
+  opened.file.reset();
+  return *bytes->data();
+}
+
+}  // namespace
+
+std::string encode_base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t g = std::uint32_t(std::uint8_t(bytes[i])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                            std::uint8_t(bytes[i + 2]);
+    out += {kAlphabet[g >> 18], kAlphabet[(g >> 12) & 63], kAlphabet[(g >> 6) & 63], kAlphabet[g & 63]};
+  }
+  if (const auto rest = bytes.size() - i; rest > 0) {
+    std::uint32_t g = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+    if (rest == 2) g |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+    out += kAlphabet[g >> 18];
+    out += kAlphabet[(g >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(g >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+Status write_audio_tags(const WriteAudioTagsInput& input) {
+  const fs::path path(input.path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail("File does not exist");
+  if (!S_ISREG(st.st_mode)) return fail("Path is not a file");
+  const Format format = format_of(path);
+  QX_TRY_VOID(open_audio_file(path, format));
+
+  auto turn = path_turns().acquire(fs::absolute(path).lexically_normal().string());
+  if (::stat(path.c_str(), &st) != 0) return fail("File does not exist");
+  const auto edited = QX_TRY(edit_in_memory(path, format, input));
+  const fs::path temp = path.parent_path() / temporary_name("." + path.filename().string() + ".tmp.");
+  return replace_synced(path, temp, edited, st.st_mode);
+}
+
+namespace {
+
+std::string mime_from_bytes(const TagLib::ByteVector& d) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(d[unsigned(i)]); };
+  const std::size_t n = d.size();
+  if (n >= 3 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF) return "image/jpeg";
+  if (n >= 8 && d.startsWith(TagLib::ByteVector("\x89PNG\r\n\x1a\n", 8))) return "image/png";
+  if (n >= 6 && (d.startsWith("GIF87a") || d.startsWith("GIF89a"))) return "image/gif";
+  if (n >= 12 && d.startsWith("RIFF") && d.mid(8, 4) == "WEBP") return "image/webp";
+  return "application/octet-stream";
+}
+
+std::optional<std::string> known_mime(const std::string& stored) {
+  std::string lower = stored;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+  if (lower == "image/png" || lower == "png") return "image/png";
+  if (lower == "image/jpeg" || lower == "image/jpg" || lower == "jpeg" || lower == "jpg") return "image/jpeg";
+  if (lower == "image/tiff" || lower == "tiff") return "image/tiff";
+  if (lower == "image/bmp" || lower == "bmp") return "image/bmp";
+  if (lower == "image/gif" || lower == "gif") return "image/gif";
+  return std::nullopt;
+}
+
+struct Candidate {
+  int type;
+  std::string mime;  // stored, possibly empty
+  TagLib::ByteVector data;
+};
+
+void id3v2_candidates(TagLib::ID3v2::Tag* tag, std::vector<Candidate>& out) {
+  if (!tag) return;
+  for (auto* frame : tag->frameList("APIC")) {
+    if (auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+      out.push_back({int(pic->type()), utf8(pic->mimeType()), pic->picture()});
+    }
+  }
+}
+
+void flac_candidates(const TagLib::List<TagLib::FLAC::Picture*>& pics, std::vector<Candidate>& out) {
+  for (auto* pic : pics) out.push_back({int(pic->type()), utf8(pic->mimeType()), pic->data()});
+}
+
+std::vector<Candidate> candidates(Opened& o) {
+  std::vector<Candidate> out;
+  switch (o.format) {
+    case Format::mp3: {
+      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
+      if (f.hasID3v2Tag()) id3v2_candidates(f.ID3v2Tag(), out);
+      break;
+    }
+    case Format::wav: {
+      auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
+      if (f.hasID3v2Tag()) id3v2_candidates(f.ID3v2Tag(), out);
+      break;
+    }
+    case Format::aiff: {
+      auto& f = static_cast<TagLib::RIFF::AIFF::File&>(*o.file);
+      if (f.hasID3v2Tag()) id3v2_candidates(f.tag(), out);
+      break;
+    }
+    case Format::flac: {
+      auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
+      if (f.hasXiphComment()) flac_candidates(f.xiphComment()->pictureList(), out);
+      flac_candidates(f.pictureList(), out);
+      break;
+    }
+    case Format::vorbis:
+    case Format::opus: {
+      if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(o.file->tag())) flac_candidates(x->pictureList(), out);
+      break;
+    }
+    case Format::mp4: {
+      auto* tag = static_cast<TagLib::MP4::File&>(*o.file).tag();
+      if (tag && tag->contains("covr")) {
+        for (const auto& art : tag->item("covr").toCoverArtList()) {
+          std::string mime = art.format() == TagLib::MP4::CoverArt::PNG    ? "image/png"
+                             : art.format() == TagLib::MP4::CoverArt::JPEG ? "image/jpeg"
+                             : art.format() == TagLib::MP4::CoverArt::GIF  ? "image/gif"
+                             : art.format() == TagLib::MP4::CoverArt::BMP  ? "image/bmp"
+                                                                           : "";
+          out.push_back({3, mime, art.data()});
+        }
+      }
+      break;
+    }
+    case Format::unknown: break;
+  }
+  std::erase_if(out, [](const Candidate& c) { return c.data.isEmpty(); });
+  return out;
+}
+
+}  // namespace
+
+Result<std::optional<EmbeddedAudioCover>> read_embedded_audio_cover(const std::string& path) {
+  auto opened = QX_TRY(open_audio_file(path, format_of(path)));
+  auto all = candidates(opened);
+  auto pick = [&]() -> const Candidate* {
+    for (int type : {3, 4}) {
+      for (const auto& c : all) {
+        if (c.type == type) return &c;
+      }
+    }
+    for (const auto& c : all) {
+      auto m = known_mime(c.mime);
+      if (m && *m != "image/tiff") return &c;
+    }
+    return all.empty() ? nullptr : &all.front();
+  }();
+  if (!pick || pick->data.size() > kMaxCoverBytes) return std::optional<EmbeddedAudioCover>{};
+  std::string mime = pick->mime.empty() ? mime_from_bytes(pick->data) : known_mime(pick->mime).value_or(pick->mime);
+  return std::optional<EmbeddedAudioCover>(
+      EmbeddedAudioCover{mime, encode_base64(std::string_view(pick->data.data(), pick->data.size()))});
+}
+
+}  // namespace quorex::media

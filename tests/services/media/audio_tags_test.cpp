@@ -1,0 +1,318 @@
+#include "services/media/audio_tags.h"
+
+#include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "json/json.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+#include "services/media/media_fixture.h"
+
+namespace quorex::media {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_bytes;
+
+// Untagged audio written once by ffmpeg; each test copies what it changes.
+class AudioFixtures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir;
+    const std::string base = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3 -map_metadata -1 ";
+    ASSERT_EQ(std::system((base + "-id3v2_version 0 -write_id3v1 0 '" + (dir_->path() / "plain.mp3").string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((base + "'" + (dir_->path() / "plain.flac").string() + "'").c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  fs::path copy_of(const std::string& name) {
+    fs::path to = work_.path() / name;
+    fs::copy_file(dir_->path() / ("plain" + fs::path(name).extension().string()), to);
+    return to;
+  }
+
+  static Status write(const fs::path& path, std::map<std::string, std::string> fields,
+                      CoverArtChoice cover = {}) {
+    return write_audio_tags(WriteAudioTagsInput{path.string(), std::move(fields), std::move(cover)});
+  }
+
+  static TagLib::PropertyMap id3v2_properties(const fs::path& path) {
+    TagLib::MPEG::File f(path.c_str());
+    return f.hasID3v2Tag() ? f.ID3v2Tag()->properties() : TagLib::PropertyMap{};
+  }
+
+  static std::string prop(const TagLib::PropertyMap& map, const char* key) {
+    auto it = map.find(key);
+    if (it == map.end()) return "<absent>";
+    return it->second.toString(";").to8Bit(true);
+  }
+
+  static CoverArtChoice replace_with(std::string mime, const std::string& bytes) {
+    return {CoverArtChoice::State::replace, {std::move(mime), encode_base64(bytes)}};
+  }
+
+  static inline testing::TempDir* dir_ = nullptr;
+  testing::TempDir work_;
+};
+
+TEST(WriteAudioTagsInputForm, ReadsObjectAndArrayFormsWithTheirMessages) {
+  struct Case {
+    const char* json;
+    const char* expected;  // "ok:<state>:<fields>" or the message
+  };
+  const Case cases[] = {
+      {R"({"path":"/m/a.flac","fields":{}})", "ok:unchanged:0"},
+      {R"({"path":"/m/a.flac","fields":{"title":"x"},"coverArt":null})", "ok:remove:1"},
+      {R"({"path":"/m/a.flac","fields":{},"coverArt":{"mimeType":"image/png","dataBase64":"AA=="}})", "ok:replace:0"},
+      {R"({"path":"/m/a.flac","fields":{},"coverArt":["image/png","AA=="]})", "ok:replace:0"},
+      {R"({"path":"a.mp3"})", "missing field `fields`"},
+      {R"({"fields":{}})", "missing field `path`"},
+      {R"({"path":"a.mp3","fields":{"title":5}})", "invalid type: integer `5`, expected a string"},
+      {R"({"path":"a.mp3","fields":["Title"]})", "invalid type: sequence, expected a map"},
+      {R"({"path":"a.mp3","fields":null})", "invalid type: null, expected a map"},
+      {R"({"path":"a.mp3","fields":{},"coverArt":{"mimeType":"image/png"}})", "missing field `dataBase64`"},
+      {R"({"path":"a.mp3","fields":{},"coverArt":"image/png"})",
+       "invalid type: string \"image/png\", expected struct WriteAudioCoverInput"},
+      {R"(["a.mp3",{}])", "invalid length 2, expected struct WriteAudioTagsInput with 3 elements"},
+      {R"(["a.mp3",{},null])", "ok:remove:0"},
+      {R"(7)", "invalid type: integer `7`, expected struct WriteAudioTagsInput"},
+  };
+  for (const auto& c : cases) {
+    auto read = json::from_value<WriteAudioTagsInput>(*json::parse(c.json));
+    std::string got;
+    if (read) {
+      const char* state = read->cover_art.state == CoverArtChoice::State::unchanged ? "unchanged"
+                          : read->cover_art.state == CoverArtChoice::State::remove  ? "remove"
+                                                                                    : "replace";
+      got = std::string("ok:") + state + ":" + std::to_string(read->fields.size());
+    } else {
+      got = read.error().display();
+    }
+    EXPECT_EQ(got, c.expected) << c.json;
+  }
+}
+
+TEST_F(AudioFixtures, FieldWritesFollowTheNumberYearAndEmptyRules) {
+  const auto mp3 = copy_of("a.mp3");
+  ASSERT_TRUE(write(mp3, {{"title", " Song "}, {"albumArtist", "Band"}, {"trackNumber", "+007"},
+                          {"trackTotal", "12"}, {"discNumber", "2"}, {"year", "1999-05-01"},
+                          {"sampleRate", "1"}}));
+  auto props = id3v2_properties(mp3);
+  EXPECT_EQ(prop(props, "TITLE"), "Song");
+  EXPECT_EQ(prop(props, "ALBUMARTIST"), "Band");
+  EXPECT_EQ(prop(props, "TRACKNUMBER"), "7/12");
+  EXPECT_EQ(prop(props, "DISCNUMBER"), "2");
+  EXPECT_EQ(prop(props, "DATE"), "1999");
+
+  // A number with a total, a sign or too many digits changes nothing; empty texts remove,
+  // except for the title, which is kept empty.
+  ASSERT_TRUE(write(mp3, {{"trackNumber", "3/9"}, {"discNumber", "-1"}, {"trackTotal", "4294967296"},
+                          {"albumArtist", ""}, {"title", ""}}));
+  props = id3v2_properties(mp3);
+  EXPECT_EQ(prop(props, "TRACKNUMBER"), "7/12");
+  EXPECT_EQ(prop(props, "DISCNUMBER"), "2");
+  EXPECT_EQ(prop(props, "ALBUMARTIST"), "<absent>");
+  ASSERT_TRUE(write(mp3, {{"trackNumber", ""}, {"trackTotal", ""}}));
+  EXPECT_EQ(prop(id3v2_properties(mp3), "TRACKNUMBER"), "<absent>");
+
+  TagLib::MPEG::File f(mp3.c_str());
+  ASSERT_TRUE(f.hasID3v2Tag());
+  EXPECT_EQ(f.ID3v2Tag()->header()->majorVersion(), 4u);
+}
+
+TEST_F(AudioFixtures, YearReplacesTheFirstFourCharactersOfARecordingDate) {
+  const auto flac = copy_of("a.flac");
+  ASSERT_TRUE(write(flac, {{"recordingDate", "2001-02-03"}, {"trackNumber", "5"}, {"trackTotal", "9"}}));
+  ASSERT_TRUE(write(flac, {{"year", "1987"}}));
+  TagLib::FLAC::File f(flac.c_str());
+  auto props = f.xiphComment()->properties();
+  EXPECT_EQ(prop(props, "DATE"), "1987-02-03");
+  EXPECT_EQ(prop(props, "TRACKNUMBER"), "5");
+  EXPECT_EQ(prop(props, "TRACKTOTAL"), "9");
+}
+
+TEST_F(AudioFixtures, CoverChoicesReplaceOrRemoveOnlyFrontAndBackCovers) {
+  const auto mp3 = copy_of("a.mp3");
+  ASSERT_TRUE(write(mp3, {{"title", "t"}}));
+  {
+    TagLib::MPEG::File f(mp3.c_str());
+    for (auto type : {TagLib::ID3v2::AttachedPictureFrame::BackCover, TagLib::ID3v2::AttachedPictureFrame::BandLogo}) {
+      auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+      pic->setType(type);
+      pic->setMimeType("image/png");
+      pic->setPicture(TagLib::ByteVector("\x89PNG\r\n\x1a\nlogo", 12));
+      f.ID3v2Tag()->addFrame(pic);
+    }
+    ASSERT_TRUE(f.save());
+  }
+  ASSERT_TRUE(write(mp3, {}, replace_with("  IMAGE/JPG ", "\xFF\xD8\xFF jpeg")));
+  auto cover = read_embedded_audio_cover(mp3.string());
+  ASSERT_TRUE(cover && *cover);
+  EXPECT_EQ((*cover)->mime_type, "image/jpeg");
+  EXPECT_EQ((*cover)->data_base64, encode_base64("\xFF\xD8\xFF jpeg"));
+
+  ASSERT_TRUE(write(mp3, {}, CoverArtChoice{CoverArtChoice::State::remove, {}}));
+  TagLib::MPEG::File f(mp3.c_str());
+  auto frames = f.ID3v2Tag()->frameList("APIC");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(static_cast<TagLib::ID3v2::AttachedPictureFrame*>(frames.front())->type(),
+            TagLib::ID3v2::AttachedPictureFrame::BandLogo);
+  // The band logo alone is still a cover to show: its stored type names it.
+  auto logo = read_embedded_audio_cover(mp3.string());
+  ASSERT_TRUE(logo && *logo);
+  EXPECT_EQ((*logo)->mime_type, "image/png");
+}
+
+TEST_F(AudioFixtures, RefusedWritesLeaveTheFileByteForByte) {
+  const auto mp3 = copy_of("a.mp3");
+  const auto id3v1_only = copy_of("v1.mp3");
+  {
+    TagLib::MPEG::File f(id3v1_only.c_str());
+    f.ID3v1Tag(true)->setTitle("old");
+    ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v1));
+  }
+  struct Case {
+    fs::path path;
+    CoverArtChoice cover;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {mp3, replace_with("image/webp", "RIFF0000WEBP"), "WebP embedded cover is not supported for write"},
+      {mp3, replace_with("Image/TIFF", "II*\0"), "Unsupported cover MIME type: image/tiff"},
+      {mp3, {CoverArtChoice::State::replace, {"image/png", ""}}, "Cover art exceeds size limit"},
+      {mp3, replace_with("image/png", std::string(kMaxCoverBytes + 1, 'x')), "Cover art exceeds size limit"},
+      {mp3, {CoverArtChoice::State::replace, {"image/png", "AAA"}}, "Invalid cover art data: invalid length 3, not a multiple of 4"},
+      {id3v1_only, {}, "Failed to access primary tag"},
+      {work_.path() / "missing.mp3", {}, "File does not exist"},
+      {work_.path(), {}, "Path is not a file"},
+  };
+  for (const auto& c : cases) {
+    const auto before = fs::is_regular_file(c.path) ? file_bytes(c.path) : "";
+    auto result = write(c.path, {{"title", "new"}}, c.cover);
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.error(), c.message);
+    if (fs::is_regular_file(c.path)) {
+      EXPECT_EQ(file_bytes(c.path), before) << c.message;
+    }
+  }
+  // Exactly the limit is accepted.
+  EXPECT_TRUE(write(mp3, {}, replace_with("image/png", std::string(kMaxCoverBytes, 'x'))));
+  // No temporary copy is left beside the files.
+  for (const auto& entry : fs::directory_iterator(work_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(AudioFixtures, AFailedSaveLeavesTheFileByteForByte) {
+  const auto mp3 = copy_of("a.mp3");
+  ASSERT_TRUE(write(mp3, {{"title", "old"}}));
+  const auto before = file_bytes(mp3);
+  Status result;
+  {
+    // The disk fills up while the edited copy grows by the new cover.
+    testing::FileSizeLimit limit(before.size() + 1000);
+    result = write(mp3, {{"title", "new"}}, replace_with("image/png", std::string(64 * 1024, 'p')));
+  }
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Failed to save audio tags: ")) << result.error();
+  EXPECT_EQ(file_bytes(mp3), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_.path()), fs::directory_iterator{}), 1);
+}
+
+TEST_F(AudioFixtures, ConcurrentWritesToOneFileKeepBothChanges) {
+  const auto flac = copy_of("a.flac");
+  for (int round = 0; round < 5; ++round) {
+    const std::string a = "artist" + std::to_string(round), b = "album" + std::to_string(round);
+    std::thread first([&] { EXPECT_TRUE(write(flac, {{"artist", a}}, replace_with("image/png", std::string(200000, 'a')))); });
+    std::thread second([&] { EXPECT_TRUE(write(flac, {{"album", b}})); });
+    first.join();
+    second.join();
+    TagLib::FLAC::File f(flac.c_str());
+    ASSERT_TRUE(f.isValid());
+    auto props = f.xiphComment()->properties();
+    EXPECT_EQ(prop(props, "ARTIST"), a);
+    EXPECT_EQ(prop(props, "ALBUM"), b);
+  }
+}
+
+TEST_F(AudioFixtures, EmbeddedCoverPrefersTheFrontCoverAndRefusesOversizedOnes) {
+  const auto mp3 = copy_of("a.mp3");
+  auto add_pictures = [&](std::vector<std::tuple<TagLib::ID3v2::AttachedPictureFrame::Type, std::string, std::string>> pics) {
+    TagLib::MPEG::File f(mp3.c_str());
+    auto* tag = f.ID3v2Tag(true);
+    const auto frames = tag->frameList("APIC");
+    for (auto* frame : frames) tag->removeFrame(frame, true);
+    for (auto& [type, mime, data] : pics) {
+      auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
+      pic->setType(type);
+      pic->setMimeType(mime);
+      pic->setPicture(TagLib::ByteVector(data.data(), unsigned(data.size())));
+      tag->addFrame(pic);
+    }
+    ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4));
+  };
+  using P = TagLib::ID3v2::AttachedPictureFrame;
+  EXPECT_EQ(*read_embedded_audio_cover(mp3.string()), std::nullopt);
+
+  add_pictures({{P::BackCover, "image/jpeg", "\xFF\xD8\xFF back"}, {P::FrontCover, "image/png", "\x89PNG front"}});
+  auto cover = read_embedded_audio_cover(mp3.string());
+  ASSERT_TRUE(cover && *cover);
+  EXPECT_EQ((*cover)->mime_type, "image/png");
+  EXPECT_EQ((*cover)->data_base64, encode_base64("\x89PNG front"));
+
+  struct Sniff {
+    std::string data;
+    const char* mime;
+  };
+  for (const auto& s : {Sniff{"\xFF\xD8\xFF\xE0", "image/jpeg"}, Sniff{"GIF89a....", "image/gif"},
+                        Sniff{"RIFF\x01\x02\x03\x04WEBPVP8 ", "image/webp"}, Sniff{"plain", "application/octet-stream"}}) {
+    add_pictures({{P::Other, "", s.data}});
+    cover = read_embedded_audio_cover(mp3.string());
+    ASSERT_TRUE(cover && *cover);
+    EXPECT_EQ((*cover)->mime_type, s.mime);
+  }
+
+  add_pictures({{P::FrontCover, "image/png", std::string(9 * 1024 * 1024, 'f')}, {P::BackCover, "image/png", "small"}});
+  EXPECT_EQ(*read_embedded_audio_cover(mp3.string()), std::nullopt);
+}
+
+TEST(AudioBase64, EncodesWithPadding) {
+  EXPECT_EQ(encode_base64(""), "");
+  EXPECT_EQ(encode_base64("f"), "Zg==");
+  EXPECT_EQ(encode_base64("fo"), "Zm8=");
+  EXPECT_EQ(encode_base64("foo"), "Zm9v");
+  EXPECT_EQ(encode_base64("\xFF\xFE\xFD\xFC"), "//79/A==");
+}
+
+TEST_F(AudioFixtures, CommandsAnswerThroughTheChannel) {
+  testing::TestApp app;
+  const auto mp3 = copy_of("c.mp3");
+  EXPECT_EQ(testing::shown(app.call_json("write_audio_tags_cmd",
+                                         R"({"input":[")" + mp3.string() + R"(",{"title":"Via channel"},{"mimeType":"image/png","dataBase64":"iVBORw0KGgo="}]})")),
+            "null");
+  EXPECT_EQ(prop(id3v2_properties(mp3), "TITLE"), "Via channel");
+  EXPECT_EQ(testing::shown(app.call_json("get_embedded_audio_cover_cmd", R"({"path":")" + mp3.string() + R"("})")),
+            R"({"mime_type":"image/png","data_base64":"iVBORw0KGgo="})");
+  EXPECT_EQ(testing::shown(app.call_json("write_audio_tags_cmd", R"({"input":{"path":"/x.mp3","fields":{"title":5}}})")),
+            "error: invalid args `input` for command `write_audio_tags_cmd`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(testing::shown(app.call_json("get_embedded_audio_cover_cmd", R"({"path":")" + work_.path().string() + R"("})")),
+            "error: Path is not a file");
+}
+
+}  // namespace
+}  // namespace quorex::media
