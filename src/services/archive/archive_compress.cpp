@@ -16,6 +16,7 @@
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "services/archive/libarchive_handle.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
 
@@ -55,19 +56,7 @@ class TemporaryOutput {
   bool kept_ = false;
 };
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -120,7 +109,7 @@ class Packer {
   }
 
   Status add_file(const std::string& name, const fs::path& path, const struct stat&, bool top_level) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
     if (fd.get() < 0) return fail(says("Failed to open file: ", "Failed to add file: ", io_error_text(errno)));
     if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {};  // replaced since it was looked at

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/io_error.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
 
@@ -16,22 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
@@ -51,9 +37,9 @@ std::string failure(std::string_view what, const std::string& path, int error) {
 
 // The folder `name` inside `parent`, made when missing; whatever else stands there, a link
 // included, is removed first, so nothing is ever written through it.
-Result<Fd> enter_folder(int parent, const std::string& name, const std::string& shown) {
+Result<UniqueFd> enter_folder(int parent, const std::string& name, const std::string& shown) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() >= 0) return fd;
     const int error = errno;
     if (error == ELOOP || error == ENOTDIR) {
@@ -69,8 +55,8 @@ Result<Fd> enter_folder(int parent, const std::string& name, const std::string& 
 }
 
 // The folder that holds `path` (safe and relative) inside the destination.
-Result<Fd> enter_parent(int root_fd, const std::vector<std::string>& parts) {
-  Fd current(::dup(root_fd));
+Result<UniqueFd> enter_parent(int root_fd, const std::vector<std::string>& parts) {
+  UniqueFd current(::dup(root_fd));
   if (current.get() < 0) return fail(failure("Failed to open", ".", errno));
   std::string shown;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -121,7 +107,7 @@ Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, con
     } else if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
       continue;  // devices, FIFOs, sockets
     }
-    Fd parent = QX_TRY(enter_parent(root_fd, parts));
+    UniqueFd parent = QX_TRY(enter_parent(root_fd, parts));
     const std::string& leaf = parts.back();
     if (S_ISDIR(info.st_mode)) {
       QX_TRY(enter_folder(parent.get(), leaf, path));

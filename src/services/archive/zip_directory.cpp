@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/io_error.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
 
@@ -22,19 +23,7 @@ constexpr std::uint32_t kEntrySignature = 0x02014b50;
 constexpr std::size_t kEndSize = 22;
 constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t{512} << 20;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 std::uint64_t le(const unsigned char* p, int bytes) {
   std::uint64_t v = 0;
@@ -121,7 +110,7 @@ void apply_zip64(std::string_view extra, bool need_uncompressed, bool need_compr
 }  // namespace
 
 Result<ZipDirectory> read_zip_directory(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return fail("Failed to open archive: " + io_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail("Failed to open archive: " + io_error_text(errno));
