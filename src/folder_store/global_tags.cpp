@@ -74,30 +74,6 @@ inline auto json_description(json::Tag<GlobalTagForm>) {
       json::required("updatedAtUnixMs", &GlobalTagForm::updated_at_unix_ms));
 }
 
-struct TagCapsuleConflictForm {
-  std::string tag_id;
-  std::string kind;
-  std::optional<std::string> profile_label;
-  std::string capsule_label;
-  std::optional<std::string> capsule_icon;
-  std::optional<std::string> capsule_color_json;
-  std::optional<std::uint64_t> profile_definition_revision;
-  std::uint64_t capsule_definition_revision;
-  std::string capsule_origin_profile_id;
-};
-
-inline auto json_description(json::Tag<TagCapsuleConflictForm>) {
-  using F = TagCapsuleConflictForm;
-  return json::record<F>("TagCapsuleConflict", json::required("tagId", &F::tag_id), json::required("kind", &F::kind),
-                         json::optional("profileLabel", &F::profile_label),
-                         json::required("capsuleLabel", &F::capsule_label),
-                         json::optional("capsuleIcon", &F::capsule_icon),
-                         json::optional("capsuleColorJson", &F::capsule_color_json),
-                         json::optional("profileDefinitionRevision", &F::profile_definition_revision),
-                         json::required("capsuleDefinitionRevision", &F::capsule_definition_revision),
-                         json::required("capsuleOriginProfileId", &F::capsule_origin_profile_id));
-}
-
 }  // namespace
 
 sqlite::Result<GlobalTagRecord> read_global_tag_row(const sqlite::Statement& row) {
@@ -174,7 +150,7 @@ ProfileResult<CapsuleResolution> resolve_tag_capsules(sqlite::Database& db,
   return resolution;
 }
 
-ProfileResult<std::vector<TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
+ProfileResult<std::vector<workspace::TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
                                                                           sqlite::Database& bundle,
                                                                           std::uint64_t now_ms) {
   auto capsules = structured::list_global_tag_capsules(bundle);
@@ -203,16 +179,6 @@ Result<std::string> serialize_global_tag(const GlobalTagRecord& tag) {
   return json::to_json(GlobalTagForm{tag.tag_id.to_string(), tag.label, tag.icon, tag.color_json,
                                      tag.definition_revision, tag.origin_profile_id.to_string(), tag.lifecycle,
                                      tag.created_at_unix_ms, tag.updated_at_unix_ms});
-}
-
-Result<std::string> serialize_tag_capsule_conflicts(const std::vector<TagCapsuleConflict>& conflicts) {
-  std::vector<TagCapsuleConflictForm> forms;
-  for (const auto& c : conflicts) {
-    forms.push_back(TagCapsuleConflictForm{c.tag_id.to_string(), c.kind, c.profile_label, c.capsule_label,
-                                           c.capsule_icon, c.capsule_color_json, c.profile_definition_revision,
-                                           c.capsule_definition_revision, c.capsule_origin_profile_id.to_string()});
-  }
-  return json::to_json(forms);
 }
 
 }  // namespace quorex::folder_store

@@ -9,6 +9,7 @@
 #include "core/uuid.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/structured/domain_types.h"
+#include "workspace/model/registry.h"
 
 namespace quorex::folder_store {
 
@@ -38,22 +39,9 @@ struct GlobalTagUpsert {
 // A bundle's copy of a global tag its members use.
 using GlobalTagCapsule = structured::StructuredTagCapsule;
 
-// Never produced: only the empty list and the key order of its form are fixed.
-struct TagCapsuleConflict {
-  Uuid tag_id{};
-  std::string kind{};
-  std::optional<std::string> profile_label{};
-  std::string capsule_label{};
-  std::optional<std::string> capsule_icon{};
-  std::optional<std::string> capsule_color_json{};
-  std::optional<std::uint64_t> profile_definition_revision{};
-  std::uint64_t capsule_definition_revision = 0;
-  Uuid capsule_origin_profile_id{};
-};
-
 struct CapsuleResolution {
   std::vector<Uuid> created{};  // in capsule order
-  std::vector<TagCapsuleConflict> conflicts{};
+  std::vector<workspace::TagCapsuleConflict> conflicts{};  // never filled
 };
 
 // Maps one row of the nine global_tags columns in table order.
@@ -75,8 +63,8 @@ ProfileResult<CapsuleResolution> resolve_tag_capsules(sqlite::Database& db,
                                                       const std::vector<GlobalTagCapsule>& capsules,
                                                       std::uint64_t now_ms);
 
-// Takes a bundle's capsules into the profile; answers the conflict list.
-ProfileResult<std::vector<TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
+// Takes a bundle's capsules into the profile; answers the conflict list (always empty).
+ProfileResult<std::vector<workspace::TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
                                                                           sqlite::Database& bundle,
                                                                           std::uint64_t now_ms);
 
@@ -86,8 +74,7 @@ ProfileResult<GlobalTagRecord> upsert_global_tag(const FolderStore& store, const
                                                  std::uint64_t now_ms);
 ProfileResult<void> retire_global_tag(const FolderStore& store, const Uuid& tag_id, std::uint64_t now_ms);
 
-// The interface's JSON forms.
+// The interface's JSON form of a tag.
 Result<std::string> serialize_global_tag(const GlobalTagRecord& tag);
-Result<std::string> serialize_tag_capsule_conflicts(const std::vector<TagCapsuleConflict>& conflicts);
 
 }  // namespace quorex::folder_store

@@ -181,13 +181,13 @@ TEST_F(BundleCapsulesTest, ABundlesCapsulesAreAdoptedIntoTheProfile) {
       store, [&](ProfileStore& p) { return import_bundle_tag_capsules(p, bundle, 700); });
   ASSERT_TRUE(conflicts) << conflicts.error().message();
   EXPECT_TRUE(conflicts->empty());
-  EXPECT_EQ(serialize_tag_capsule_conflicts(*conflicts).value(), "[]");
+  EXPECT_EQ(json::to_json(*conflicts).value(), "[]");
   auto listed = list_global_tags(store, false).value();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0], (GlobalTagRecord{id(4), "Carried", std::nullopt, std::nullopt, 1, kOther, "active", 700, 700}));
 }
 
-TEST(GlobalTagForms, TagAndConflictFormsKeepTheirKeyOrderAndNulls) {
+TEST(GlobalTagForms, TheTagFormKeepsItsKeyOrderAndWritesNulls) {
   EXPECT_EQ(serialize_global_tag(GlobalTagRecord{id(1), "Work", std::nullopt, R"({"kind":"theme","token":"red"})", 1,
                                                  kOrigin, "retired", 5, 6})
                 .value(),
@@ -195,12 +195,6 @@ TEST(GlobalTagForms, TagAndConflictFormsKeepTheirKeyOrderAndNulls) {
             R"("colorJson":"{\"kind\":\"theme\",\"token\":\"red\"}","definitionRevision":1,)"
             R"("originProfileId":"0f0e0d0c-0b0a-4908-8706-050403020100","lifecycle":"retired",)"
             R"("createdAtUnixMs":5,"updatedAtUnixMs":6})");
-  EXPECT_EQ(serialize_tag_capsule_conflicts({TagCapsuleConflict{id(1), "k", std::nullopt, "L", std::nullopt,
-                                                                std::nullopt, std::nullopt, 2, kOther}})
-                .value(),
-            R"([{"tagId":"00000000-0000-4000-8000-000000000001","kind":"k","profileLabel":null,"capsuleLabel":"L",)"
-            R"("capsuleIcon":null,"capsuleColorJson":null,"profileDefinitionRevision":null,)"
-            R"("capsuleDefinitionRevision":2,"capsuleOriginProfileId":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"}])");
 }
 
 }  // namespace
