@@ -76,10 +76,10 @@ inline auto json_description(json::Tag<FormulaDefinition>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaGraphPosition>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaGraphPosition> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaGraphPosition> {};
 template <>
 struct quorex::json::Write<quorex::formula::FormulaGraphViewport>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaGraphViewport> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaGraphViewport> {};
 template <>
 struct quorex::json::Write<quorex::formula::FormulaDefinition>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaDefinition> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaDefinition> {};

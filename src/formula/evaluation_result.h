@@ -132,10 +132,10 @@ inline auto json_description(json::Tag<FormulaEvaluationResult>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaDiagnostic>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaDiagnostic> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaDiagnostic> {};
 template <>
 struct quorex::json::Write<quorex::formula::FormulaEvaluationResult>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaEvaluationResult> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaEvaluationResult> {};
 template <class P>
 struct quorex::json::Write<quorex::formula::WorkspaceCellValue<P>> {
   static Status write(Writer& w, const formula::WorkspaceCellValue<P>& cell) {

@@ -7,25 +7,15 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "json/record_writing.h"
 
 namespace quorex::formula {
 
 // The message of the measuring writer once its limit is passed.
 inline constexpr std::string_view kOutputLimitMessage = "Formula output limit exceeded";
 
-template <class T>
-std::string to_json_text(const T& record) {
-  json::Writer w;
-  write_json(w, record);
-  return std::move(w).take();
-}
-
-template <class T>
-json::Value to_json_value(const T& record) {
-  json::TreeWriter w;
-  write_json(w, record);
-  return std::move(w).take();
-}
+using json::to_json_text;
+using json::to_json_value;
 
 // The length of the record's text, or "Formula output limit exceeded" as soon as it passes
 // `limit` bytes; the writing stops there.
@@ -36,16 +26,6 @@ Result<std::size_t> measure_json(const T& record, std::size_t limit) {
   QX_TRY_VOID(w.status());
   return w.size();
 }
-
-// For json::Write specialisations, so a formula record nests in records written through
-// their descriptions.
-template <class T>
-struct FormulaWrite {
-  static Status write(json::Writer& w, const T& record) {
-    write_json(w, record);
-    return {};
-  }
-};
 
 }  // namespace quorex::formula
 

@@ -79,7 +79,7 @@ inline auto json_description(json::Tag<FormulaRichTextSpan>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaRichTextStyle>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaRichTextStyle> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaRichTextStyle> {};
 template <>
 struct quorex::json::Write<quorex::formula::FormulaRichTextSpan>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaRichTextSpan> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaRichTextSpan> {};

@@ -34,4 +34,4 @@ inline auto json_description(json::Tag<FormulaSourceSpan>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaSourceSpan>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaSourceSpan> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaSourceSpan> {};

@@ -220,6 +220,6 @@ struct Reader<formula::FormulaLiteralValue> : ReaderBase<formula::FormulaLiteral
 };
 
 template <>
-struct Write<formula::FormulaAstNode> : formula::FormulaWrite<formula::FormulaAstNode> {};
+struct Write<formula::FormulaAstNode> : json::RecordWrite<formula::FormulaAstNode> {};
 
 }  // namespace quorex::json

@@ -90,4 +90,4 @@ inline auto json_description(json::Tag<FormulaValue>) {
 }  // namespace quorex::formula
 
 template <>
-struct quorex::json::Write<quorex::formula::FormulaValue> : quorex::formula::FormulaWrite<quorex::formula::FormulaValue> {};
+struct quorex::json::Write<quorex::formula::FormulaValue> : quorex::json::RecordWrite<quorex::formula::FormulaValue> {};

@@ -73,4 +73,4 @@ inline auto json_description(json::Tag<FormulaValueType>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaValueType>
-    : quorex::formula::FormulaWrite<quorex::formula::FormulaValueType> {};
+    : quorex::json::RecordWrite<quorex::formula::FormulaValueType> {};

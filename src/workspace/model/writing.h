@@ -10,33 +10,12 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/record_writing.h"
 
 namespace quorex::workspace {
 
-template <class T>
-std::string to_json_text(const T& record) {
-  json::Writer w;
-  write_json(w, record);
-  return std::move(w).take();
-}
-
-// The value tree; its objects keep their keys in byte order.
-template <class T>
-json::Value to_json_value(const T& record) {
-  json::TreeWriter w;
-  write_json(w, record);
-  return std::move(w).take();
-}
-
-// For json::Write specialisations, so a workspace record nests in records written through
-// their descriptions and answers commands through the binding's reply step.
-template <class T>
-struct RecordWrite {
-  static Status write(json::Writer& w, const T& record) {
-    write_json(w, record);
-    return {};
-  }
-};
+using json::to_json_text;
+using json::to_json_value;
 
 namespace writing {
 
@@ -81,7 +60,7 @@ void optional_integer(W& w, std::string_view key, const std::optional<T>& value)
 
 #define QX_WORKSPACE_WRITE(T) \
   template <>                 \
-  struct quorex::json::Write<T> : quorex::workspace::RecordWrite<T> {};
+  struct quorex::json::Write<T> : quorex::json::RecordWrite<T> {};
 
 // Instantiates a unit's `write_json` for a record type `T` (a parameter type) on both outputs.
 #define QX_WORKSPACE_WRITERS(T)               \
