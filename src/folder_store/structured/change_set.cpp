@@ -64,6 +64,17 @@ std::string affected_properties_json(const std::vector<Uuid>& property_ids) {
   });
 }
 
+std::string affected_legacy_conversion_json(const std::vector<Uuid>& property_ids) {
+  return entry([&](json::Writer& out) {
+    out.key("kind");
+    out.string("legacy-global-convert");
+    out.key("propertyIds");
+    out.begin_array();
+    for (const Uuid& id : property_ids) out.string(id.to_string());
+    out.end_array();
+  });
+}
+
 std::string affected_relation_json(const Uuid& member_id, const Uuid& property_id) {
   return entry([&](json::Writer& out) {
     out.key("kind");

@@ -28,5 +28,7 @@ std::string affected_member_json(const Uuid& member_id, std::string_view slice);
 std::string affected_properties_json(const std::vector<Uuid>& property_ids);
 std::string affected_relation_json(const Uuid& member_id, const Uuid& property_id);
 std::string affected_global_slot_json(const Uuid& member_id, GlobalSlot slot);
+// The legacy global property conversion: the converted property ids, in conversion order.
+std::string affected_legacy_conversion_json(const std::vector<Uuid>& property_ids);
 
 }  // namespace quorex::folder_store::structured
