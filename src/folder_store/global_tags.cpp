@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "folder_store/structured/catalog_readers.h"
 #include "json/json.h"
 
 namespace quorex::folder_store {
@@ -148,15 +147,6 @@ ProfileResult<CapsuleResolution> resolve_tag_capsules(sqlite::Database& db,
     resolution.created.push_back(capsule.tag_id);
   }
   return resolution;
-}
-
-ProfileResult<std::vector<workspace::TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
-                                                                          sqlite::Database& bundle,
-                                                                          std::uint64_t now_ms) {
-  auto capsules = structured::list_global_tag_capsules(bundle);
-  if (!capsules) return tl::unexpected(to_profile_store_error(std::move(capsules).error()));
-  auto resolution = QX_TRY(resolve_tag_capsules(profile.connection, *capsules, now_ms));
-  return std::move(resolution.conflicts);
 }
 
 ProfileResult<std::vector<GlobalTagRecord>> list_global_tags(const FolderStore& store, bool include_retired) {

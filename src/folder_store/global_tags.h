@@ -63,11 +63,6 @@ ProfileResult<CapsuleResolution> resolve_tag_capsules(sqlite::Database& db,
                                                       const std::vector<GlobalTagCapsule>& capsules,
                                                       std::uint64_t now_ms);
 
-// Takes a bundle's capsules into the profile; answers the conflict list (always empty).
-ProfileResult<std::vector<workspace::TagCapsuleConflict>> import_bundle_tag_capsules(ProfileStore& profile,
-                                                                          sqlite::Database& bundle,
-                                                                          std::uint64_t now_ms);
-
 // The same operations under the Folder Store lock.
 ProfileResult<std::vector<GlobalTagRecord>> list_global_tags(const FolderStore& store, bool include_retired);
 ProfileResult<GlobalTagRecord> upsert_global_tag(const FolderStore& store, const GlobalTagUpsert& upsert,

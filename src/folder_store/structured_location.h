@@ -13,6 +13,7 @@
 #include "folder_store/folder_store.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "json/json.h"
+#include "workspace/model/registry.h"
 
 namespace quorex::folder_store {
 
@@ -74,5 +75,28 @@ struct StructuredFolderPresentation {
 
 ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(ProfileStore& profile,
                                                                                 std::string_view path);
+
+// Takes the bundle's tag capsules into the profile's global tags: a tag the profile has in any
+// lifecycle is left as it is, any other is created. Answers the capsule conflicts.
+ProfileResult<std::vector<workspace::TagCapsuleConflict>> adopt_bundle_tag_capsules(ProfileStore& profile,
+                                                                                    sqlite::Database& bundle,
+                                                                                    std::uint64_t now_ms);
+
+// Before a bundle is bound: opens it, converts its legacy Tags, Rating and Calendar properties
+// (reopening it when anything was converted) and adopts its tag capsules.
+ProfileResult<std::vector<workspace::TagCapsuleConflict>> prepare_bundle_adoption(
+    ProfileStore& profile, const std::filesystem::path& bundle_root, std::uint64_t now_ms);
+
+// What a folder's ".quorex" holds before it is bound, and whether its Folder ID is registered
+// here already or at another path.
+struct PortableWorkspaceInspection {
+  bool has_portable_bundle = false;
+  std::optional<Uuid> folder_id;
+  bool has_collision = false;
+  bool already_registered = false;
+  friend bool operator==(const PortableWorkspaceInspection&, const PortableWorkspaceInspection&) = default;
+};
+
+ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const FolderStore& store, std::string_view path);
 
 }  // namespace quorex::folder_store

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folder_store/structured/bundle_fixture.h"
+#include "folder_store/structured_location.h"
 #include "support/home_env.h"
 
 namespace quorex::folder_store {
@@ -178,7 +179,7 @@ TEST_F(BundleCapsulesTest, ABundlesCapsulesAreAdoptedIntoTheProfile) {
                     " color_json, updated_at_unix_ms) VALUES ('00000000-0000-4000-8000-000000000004',"
                     " 'aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee', 9, 'Carried', NULL, NULL, 1)");
   auto conflicts = with_profile_store(
-      store, [&](ProfileStore& p) { return import_bundle_tag_capsules(p, bundle, 700); });
+      store, [&](ProfileStore& p) { return adopt_bundle_tag_capsules(p, bundle, 700); });
   ASSERT_TRUE(conflicts) << conflicts.error().message();
   EXPECT_TRUE(conflicts->empty());
   EXPECT_EQ(json::to_json(*conflicts).value(), "[]");
