@@ -6,6 +6,7 @@
 
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
@@ -100,6 +101,79 @@ TEST_F(FolderRegistryTest, RelativeLocalLocatorLiesUnderTheHomeWorkspacesFolder)
   ASSERT_FALSE(root);
   binding.bundle_locator = "/abs/bundle";
   EXPECT_EQ(structured_bundle_root(home.path(), "/x", binding).value(), fs::path("/abs/bundle"));
+}
+
+// A binding opens only the bundle it names: its Folder ID first, then its generation.
+TEST_F(FolderRegistryTest, BoundBundlesMustBeTheOnesTheirBindingsName) {
+  const fs::path data = home.path() / "data";
+  const fs::path bundle = home.path() / "elsewhere" / "bundle";
+  const Uuid id = Uuid::random_v4();
+  const Uuid generation = Uuid::random_v4();
+  fs::create_directories(bundle.parent_path() / ".stage");
+  ASSERT_TRUE(structured::create_structured_folder_database({.staging_root = bundle.parent_path() / ".stage",
+                                                             .folder_id = id,
+                                                             .store_generation = generation,
+                                                             .created_at_unix_ms = 1,
+                                                             .final_root = bundle}));
+  std::error_code ignored;
+  fs::remove(bundle / "presentation.json", ignored);
+
+  struct Case {
+    const char* folder;
+    Uuid folder_id;
+    Uuid generation;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"bound", id, generation, std::nullopt},
+      {"other-id", Uuid::random_v4(), generation,
+       "invalid profile store: Structured Folder binding Folder ID disagrees with metadata.db"},
+      {"both", Uuid::random_v4(), Uuid::random_v4(),
+       "invalid profile store: Structured Folder binding Folder ID disagrees with metadata.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::create_directories(data / c.folder);
+    const std::string path = fs::canonical(data / c.folder).native();
+    register_folder(store, path, "structured-local", std::nullopt, c.folder_id, c.generation, bundle.native());
+    auto located = with_profile_store(store, [&](ProfileStore& profile) { return locate_structured_folder(profile, path); });
+    // Resolving opens nothing, so it answers the binding's root whatever the bundle holds.
+    auto resolved = with_profile_store(
+        store, [&](ProfileStore& profile) { return resolve_registered_structured_folder(profile, path); });
+    ASSERT_TRUE(resolved && *resolved);
+    EXPECT_EQ((*resolved)->bundle_root, bundle);
+    EXPECT_EQ((*resolved)->folder_id, c.folder_id);
+    EXPECT_TRUE((*resolved)->is_local);
+    if (c.error) {
+      ASSERT_FALSE(located);
+      EXPECT_EQ(located.error().message(), *c.error);
+      continue;
+    }
+    ASSERT_TRUE(located && *located) << (located ? "none" : located.error().message());
+    EXPECT_EQ((*located)->bundle_root, bundle);
+    EXPECT_EQ((*located)->folder_id, id);
+    EXPECT_TRUE((*located)->is_local);
+    auto presentation = with_profile_store(
+        store, [&](ProfileStore& profile) { return read_structured_folder_presentation(profile, path); });
+    ASSERT_TRUE(presentation) << presentation.error().message();
+    EXPECT_EQ(presentation->folder_id, id);
+    EXPECT_EQ(presentation->presentation_revision, 0u);
+    EXPECT_EQ(presentation->presentation,
+              structured::structured_presentation_to_value(structured::StructuredPresentationDocument{}).value());
+  }
+
+  // The same Folder ID bound with another generation: a recreated bundle is not taken for it.
+  ASSERT_TRUE(with_profile_store(store, [&](ProfileStore& profile) {
+    return with_context(profile.connection.run("UPDATE folder_bindings SET bundle_generation = ?2 WHERE folder_id = ?1",
+                                               id.to_string(), Uuid::random_v4().to_string()),
+                        "rebind");
+  }));
+  auto stale = with_profile_store(store, [&](ProfileStore& profile) {
+    return locate_structured_folder(profile, fs::canonical(data / "bound").native());
+  });
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().message(),
+            "invalid profile store: Structured Folder binding generation disagrees with metadata.db");
 }
 
 TEST_F(FolderRegistryTest, LocatesUnregisteredPortableBundlesButNotTrashOrPlainFolders) {
