@@ -148,15 +148,15 @@ StructuredResult<void> ensure_slot_marker(sqlite::Database& db, GlobalSlot slot,
                                  name),
       kCheck));
   if (present != 0) return {};
-  auto holder =
-      QX_TRY(in_context(first_row<std::string>(db, "SELECT display_name FROM properties WHERE name = ?1", name), kCheck));
+  auto holder = QX_TRY(
+      in_context(first_row<std::string>(db, "SELECT display_name FROM properties WHERE name = ?1", name), kCheck));
   if (holder) {
     return invalid_message_error(fmt::format(
         "the property \"{}\" holds the name \"{}\" of the global {} property; renaming it frees the slot",
         std::get<0>(*holder), name, global_slot_display_name(slot)));
   }
-  auto [count] = QX_TRY(
-      in_context(db.query_row<std::int64_t>("SELECT COUNT(*) FROM properties"), "failed to determine property display order"));
+  auto [count] = QX_TRY(in_context(db.query_row<std::int64_t>("SELECT COUNT(*) FROM properties"),
+                                   "failed to determine property display order"));
   QX_TRY_VOID(in_context(
       db.run("INSERT INTO properties (property_id, name, display_name, property_kind, definition_json, icon,"
              " display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"

@@ -21,7 +21,7 @@ const Uuid kLegacyTags = parse_uuid("a0000000-0000-4000-8000-000000000001").valu
 const Uuid kA = parse_uuid("20000000-0000-4000-8000-000000000001").value();
 const Uuid kB = parse_uuid("20000000-0000-4000-8000-000000000002").value();
 
-class BundleAdoptionTest : public ::testing::Test {
+class StructuredLocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto opened = open_folder_store(env.home());
@@ -52,7 +52,7 @@ class BundleAdoptionTest : public ::testing::Test {
   FolderStore store;
 };
 
-TEST_F(BundleAdoptionTest, PreparingConvertsLegacyTagsAndAdoptsOnlyTheTagsTheProfileLacks) {
+TEST_F(StructuredLocationTest, PreparingConvertsLegacyTagsAndAdoptsOnlyTheTagsTheProfileLacks) {
   const fs::path root = data / "f" / ".quorex";
   make_bundle(data / "f");
   {
@@ -100,7 +100,7 @@ TEST_F(BundleAdoptionTest, PreparingConvertsLegacyTagsAndAdoptsOnlyTheTagsThePro
   EXPECT_EQ(std::get<0>(legacy.value()), 0);
 }
 
-TEST_F(BundleAdoptionTest, AFailedConversionAdoptsNoCapsule) {
+TEST_F(StructuredLocationTest, AFailedConversionAdoptsNoCapsule) {
   const fs::path root = data / "g" / ".quorex";
   make_bundle(data / "g");
   {
@@ -121,7 +121,7 @@ TEST_F(BundleAdoptionTest, AFailedConversionAdoptsNoCapsule) {
   EXPECT_TRUE(list_global_tags(store, true).value().empty());
 }
 
-TEST_F(BundleAdoptionTest, PortableInspectionTellsAnUnboundBundleFromOneRegisteredHereOrElsewhere) {
+TEST_F(StructuredLocationTest, PortableInspectionTellsAnUnboundBundleFromOneRegisteredHereOrElsewhere) {
   fs::create_directories(data / "plain");
   fs::create_directories(data / "file");
   std::ofstream(data / "file" / ".quorex") << "not a bundle";
