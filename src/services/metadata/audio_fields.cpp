@@ -340,24 +340,28 @@ int bits_per_sample(const TagLib::AudioProperties& p) {
 std::string positive_or_empty(long long v) { return v > 0 ? std::to_string(v) : std::string(); }
 
 void collect_properties(MetadataMap& fields, media::OpenedAudio& o, const fs::path& path) {
-  long long seconds = 0, bitrate = 0, rate = 0, channels = 0, bits = 0;
+  long long ms = 0, bitrate = 0, rate = 0, channels = 0, bits = 0;
   if (o.format == AudioFormat::aac) {
     // TagLib finds no MPEG frames in an ADTS stream; its frame headers give the facts.
     if (auto adts = media::read_adts_properties(path)) {
-      seconds = adts->duration_ms / 1000;
+      ms = static_cast<long long>(adts->duration_ms);
       bitrate = adts->bitrate_kbps;
       rate = adts->sample_rate;
       channels = adts->channels;
     }
   } else if (const auto* p = o.file->audioProperties()) {
-    seconds = p->lengthInMilliseconds() / 1000;
+    ms = p->lengthInMilliseconds();
     bitrate = p->bitrate();
     rate = p->sampleRate();
     channels = p->channels();
     bits = bits_per_sample(*p);
   }
-  fields.insert_or_assign("Duration", std::to_string(seconds > 0 ? seconds : 0));
+  fields.insert_or_assign("Duration", std::to_string(ms > 0 ? ms / 1000 : 0));
   fields.insert_or_assign("Bitrate", positive_or_empty(bitrate));
+  // The whole file's bits over its playing time, tags and container included.
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec && ms > 0) fields.insert_or_assign("OverallBitrate", positive_or_empty(static_cast<long long>(size * 8 / std::uint64_t(ms))));
   fields.insert_or_assign("SampleRate", positive_or_empty(rate));
   fields.insert_or_assign("Channels", positive_or_empty(channels));
   if (bits > 0) fields.insert_or_assign("BitsPerSample", std::to_string(bits));

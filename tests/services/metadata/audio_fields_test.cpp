@@ -127,6 +127,14 @@ TEST_F(AudioFields, FfmpegTagsReadAsGenericKeysInEveryFormat) {
     if (!read_once.contains(c.file)) read_once[c.file] = read(fixture(c.file));
     EXPECT_EQ(value_of(read_once[c.file], c.key), c.expected) << c.file << " " << c.key;
   }
+  // 1.5 s of audio: the whole file's bits over the playing time.
+  for (const char* file : {"tagged.mp3", "tagged.flac", "tagged.m4a"}) {
+    const auto bits = std::int64_t(fs::file_size(fixture(file)) * 8);
+    const auto overall = value_of(read_once[file], "OverallBitrate");
+    ASSERT_NE(overall, "<absent>") << file;
+    EXPECT_GE(std::stoll(overall), bits / 1600) << file;
+    EXPECT_LE(std::stoll(overall), bits / 1400) << file;
+  }
   for (const auto& [file, fields] : read_once) {
     EXPECT_NE(value_of(fields, "Bitrate"), "") << file;
     EXPECT_NE(value_of(fields, "Bitrate"), "<absent>") << file;
@@ -134,8 +142,8 @@ TEST_F(AudioFields, FfmpegTagsReadAsGenericKeysInEveryFormat) {
 }
 
 TEST_F(AudioFields, AFileWithoutTagsHoldsOnlyItsProperties) {
-  EXPECT_EQ(keys_of(read(fixture("plain.mp3"))), "Bitrate,Channels,Duration,SampleRate");
-  EXPECT_EQ(keys_of(read(fixture("plain.flac"))), "Bitrate,BitsPerSample,Channels,Duration,SampleRate");
+  EXPECT_EQ(keys_of(read(fixture("plain.mp3"))), "Bitrate,Channels,Duration,OverallBitrate,SampleRate");
+  EXPECT_EQ(keys_of(read(fixture("plain.flac"))), "Bitrate,BitsPerSample,Channels,Duration,OverallBitrate,SampleRate");
 }
 
 TEST_F(AudioFields, ItemsFromTwoTagsJoinAndDescriptionsAreBracketed) {
