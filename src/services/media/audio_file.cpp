@@ -59,6 +59,11 @@ Result<OpenedAudio> open_audio_stream(std::unique_ptr<TagLib::IOStream> stream, 
 }
 
 Result<OpenedAudio> open_audio_file(const fs::path& path, AudioFormat format) {
+  // A FIFO or a device would block the reader or never end.
+  std::error_code ec;
+  if (const auto status = fs::status(path, ec); !ec && !fs::is_regular_file(status)) {
+    return fail("Failed to open audio file: not a regular file");
+  }
   auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
   if (!stream->isOpen()) {
     return fail("Failed to open audio file: " + std::error_code(errno, std::generic_category()).message());

@@ -121,7 +121,10 @@ const std::map<std::string, std::string, std::less<>>& property_names() {
 }
 
 // Number and total: ID3v2 and MP4 keep both in one "n/total" item, the others in two.
-bool combined_totals(AudioFormat f) { return f == AudioFormat::mp3 || f == AudioFormat::wav || f == AudioFormat::aiff || f == AudioFormat::mp4; }
+bool combined_totals(AudioFormat f) {
+  return f == AudioFormat::mp3 || f == AudioFormat::aac || f == AudioFormat::wav || f == AudioFormat::aiff ||
+         f == AudioFormat::mp4;
+}
 
 struct NumberPair {
   std::optional<std::uint32_t> number, total;

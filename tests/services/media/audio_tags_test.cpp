@@ -301,12 +301,14 @@ TEST(AacTagWrites, WriteTheID3v2TagAndRefuseAStreamWithoutOne) {
   ASSERT_EQ(std::system((base + "-write_id3v2 1 -metadata title=old '" + tagged.string() + "'").c_str()), 0);
   ASSERT_EQ(std::system((base + "-map_metadata -1 '" + plain.string() + "'").c_str()), 0);
 
-  ASSERT_TRUE(write_audio_tags(WriteAudioTagsInput{tagged.string(), {{"title", "new"}, {"trackNumber", "4"}}, {}}));
+  ASSERT_TRUE(write_audio_tags(WriteAudioTagsInput{tagged.string(), {{"title", "new"}, {"trackNumber", "4"}, {"trackTotal", "12"}}, {}}));
   {
     TagLib::MPEG::File f(tagged.c_str());
     ASSERT_TRUE(f.hasID3v2Tag());
     EXPECT_EQ(f.ID3v2Tag()->title().to8Bit(true), "new");
     EXPECT_EQ(f.ID3v2Tag()->track(), 4u);
+    // One TRCK frame holds the number and its total.
+    EXPECT_EQ(f.ID3v2Tag()->frameList("TRCK").front()->toString().to8Bit(true), "4/12");
   }
   // The stream after the tag is intact.
   const auto stream = read_adts_properties(tagged);

@@ -8,6 +8,8 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/xiphcomment.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -204,12 +206,14 @@ TEST_F(AudioFields, ValuesAreTrimmedOfUnicodeSpaceAndCutByCharacters) {
 TEST_F(AudioFields, UnreadableFilesFailWithTheirMessages) {
   std::ofstream(work_.path() / "text.flac") << "not audio at all";
   fs::copy_file(fixture("plain.mp3"), work_.path() / "song.wma");
+  ASSERT_EQ(::mkfifo((work_.path() / "pipe.mp3").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     const char* prefix;
   };
   const Case cases[] = {
       {work_.path() / "missing.mp3", "Failed to open audio file: "},
+      {work_.path() / "pipe.mp3", "Failed to open audio file: not a regular file"},
       {work_.path() / "text.flac", "Failed to read audio metadata: "},
       {work_.path() / "song.wma", "Failed to read audio metadata: unsupported file format"},
   };
