@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "core/durable_file.h"
+#include "services/media/audio_file.h"
 #include "services/media/image_edit.h"
 
 namespace quorex::media {
@@ -37,79 +38,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Format { mp3, flac, mp4, vorbis, opus, wav, aiff, unknown };
-
-Format format_of(const fs::path& path) {
-  std::string ext = path.extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (ext == "mp3") return Format::mp3;
-  if (ext == "flac") return Format::flac;
-  if (ext == "m4a" || ext == "mp4" || ext == "m4b" || ext == "m4r") return Format::mp4;
-  if (ext == "ogg" || ext == "oga") return Format::vorbis;
-  if (ext == "opus") return Format::opus;
-  if (ext == "wav") return Format::wav;
-  if (ext == "aiff" || ext == "aif") return Format::aiff;
-  return Format::unknown;
-}
-
-// An opened file; the stream outlives the file that reads it.
-struct Opened {
-  Format format = Format::unknown;
-  std::unique_ptr<TagLib::IOStream> stream;
-  std::unique_ptr<TagLib::File> file;
-};
-
-Result<Opened> open_audio_stream(std::unique_ptr<TagLib::IOStream> stream, Format format) {
-  Opened out{format, std::move(stream), nullptr};
-  auto* io = out.stream.get();
-  switch (format) {
-    case Format::mp3:
-      out.file = std::make_unique<TagLib::MPEG::File>(io, TagLib::ID3v2::FrameFactory::instance());
-      break;
-    case Format::flac:
-      out.file = std::make_unique<TagLib::FLAC::File>(io, TagLib::ID3v2::FrameFactory::instance());
-      break;
-    case Format::mp4: out.file = std::make_unique<TagLib::MP4::File>(io); break;
-    case Format::vorbis: out.file = std::make_unique<TagLib::Ogg::Vorbis::File>(io); break;
-    case Format::opus: out.file = std::make_unique<TagLib::Ogg::Opus::File>(io); break;
-    case Format::wav: out.file = std::make_unique<TagLib::RIFF::WAV::File>(io); break;
-    case Format::aiff: out.file = std::make_unique<TagLib::RIFF::AIFF::File>(io); break;
-    case Format::unknown: return fail("Failed to read audio metadata: unsupported file format");
-  }
-  if (!out.file->isValid()) return fail("Failed to read audio metadata: not a valid audio file");
-  return out;
-}
-
-Result<Opened> open_audio_file(const fs::path& path, Format format) {
-  auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
-  if (!stream->isOpen()) {
-    return fail("Failed to open audio file: " + std::error_code(errno, std::generic_category()).message());
-  }
-  return open_audio_stream(std::move(stream), format);
-}
-
 // The tag in the primary format, added when the file holds no tag at all; null without one.
-TagLib::Tag* primary_tag(Opened& o) {
+TagLib::Tag* primary_tag(OpenedAudio& o) {
   switch (o.format) {
-    case Format::mp3: {
+    case AudioFormat::mp3: {
       auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
       if (f.hasID3v2Tag()) return f.ID3v2Tag();
       if (f.hasID3v1Tag() || f.hasAPETag()) return nullptr;
       return f.ID3v2Tag(true);
     }
-    case Format::flac: return static_cast<TagLib::FLAC::File&>(*o.file).xiphComment(true);
-    case Format::mp4: return static_cast<TagLib::MP4::File&>(*o.file).tag();
-    case Format::vorbis: return static_cast<TagLib::Ogg::Vorbis::File&>(*o.file).tag();
-    case Format::opus: return static_cast<TagLib::Ogg::Opus::File&>(*o.file).tag();
-    case Format::wav: {
+    case AudioFormat::aac: {
+      // An ADTS stream without ID3v2 would get Vorbis comments, which it cannot carry.
+      auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
+      return f.hasID3v2Tag() ? f.ID3v2Tag() : nullptr;
+    }
+    case AudioFormat::flac: return static_cast<TagLib::FLAC::File&>(*o.file).xiphComment(true);
+    case AudioFormat::mp4: return static_cast<TagLib::MP4::File&>(*o.file).tag();
+    case AudioFormat::vorbis: return static_cast<TagLib::Ogg::Vorbis::File&>(*o.file).tag();
+    case AudioFormat::opus: return static_cast<TagLib::Ogg::Opus::File&>(*o.file).tag();
+    case AudioFormat::wav: {
       auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
       if (f.hasID3v2Tag()) return f.ID3v2Tag();
       if (f.hasInfoTag()) return nullptr;
       return f.ID3v2Tag();
     }
-    case Format::aiff: return static_cast<TagLib::RIFF::AIFF::File&>(*o.file).tag();
-    case Format::unknown: break;
+    case AudioFormat::aiff: return static_cast<TagLib::RIFF::AIFF::File&>(*o.file).tag();
+    case AudioFormat::unknown: break;
   }
   return nullptr;
 }
@@ -166,11 +120,11 @@ const std::map<std::string, std::string, std::less<>>& property_names() {
   return names;
 }
 
-TagLib::String utf8(const std::string& s) { return TagLib::String(s, TagLib::String::UTF8); }
-std::string utf8(const TagLib::String& s) { return s.to8Bit(true); }
-
 // Number and total: ID3v2 and MP4 keep both in one "n/total" item, the others in two.
-bool combined_totals(Format f) { return f == Format::mp3 || f == Format::wav || f == Format::aiff || f == Format::mp4; }
+bool combined_totals(AudioFormat f) {
+  return f == AudioFormat::mp3 || f == AudioFormat::aac || f == AudioFormat::wav || f == AudioFormat::aiff ||
+         f == AudioFormat::mp4;
+}
 
 struct NumberPair {
   std::optional<std::uint32_t> number, total;
@@ -200,7 +154,7 @@ void write_pair(TagLib::PropertyMap& props, const char* key, const NumberPair& p
 }
 
 // trackNumber, trackTotal, discNumber, discTotal: `value` is none to remove.
-void apply_number(TagLib::PropertyMap& props, Format format, std::string_view field, std::optional<std::uint32_t> value) {
+void apply_number(TagLib::PropertyMap& props, AudioFormat format, std::string_view field, std::optional<std::uint32_t> value) {
   const bool track = field.starts_with("track");
   const bool total = field.ends_with("Total");
   if (combined_totals(format)) {
@@ -231,7 +185,7 @@ void apply_year(TagLib::PropertyMap& props, std::uint32_t year) {
   props.replace("DATE", TagLib::StringList(utf8(digits)));
 }
 
-void apply_field(TagLib::PropertyMap& props, Format format, const std::string& field, const std::string& raw) {
+void apply_field(TagLib::PropertyMap& props, AudioFormat format, const std::string& field, const std::string& raw) {
   const std::string value = trim(raw);
   if (field == "trackNumber" || field == "trackTotal" || field == "discNumber" || field == "discTotal") {
     if (value.empty()) return apply_number(props, format, field, std::nullopt);
@@ -255,26 +209,6 @@ void apply_field(TagLib::PropertyMap& props, Format format, const std::string& f
     props.erase(utf8(it->second));
   } else {
     props.replace(utf8(it->second), TagLib::StringList(utf8(value)));
-  }
-}
-
-// TagLib's base Tag maps only its seven basic fields: each tag format is asked itself.
-TagLib::PropertyMap tag_properties(TagLib::Tag& tag) {
-  if (auto* t = dynamic_cast<TagLib::ID3v2::Tag*>(&tag)) return t->properties();
-  if (auto* t = dynamic_cast<TagLib::Ogg::XiphComment*>(&tag)) return t->properties();
-  if (auto* t = dynamic_cast<TagLib::MP4::Tag*>(&tag)) return t->properties();
-  return tag.properties();
-}
-
-void set_tag_properties(TagLib::Tag& tag, const TagLib::PropertyMap& props) {
-  if (auto* t = dynamic_cast<TagLib::ID3v2::Tag*>(&tag)) {
-    t->setProperties(props);
-  } else if (auto* t = dynamic_cast<TagLib::Ogg::XiphComment*>(&tag)) {
-    t->setProperties(props);
-  } else if (auto* t = dynamic_cast<TagLib::MP4::Tag*>(&tag)) {
-    t->setProperties(props);
-  } else {
-    tag.setProperties(props);
   }
 }
 
@@ -331,9 +265,9 @@ void replace_xiph_covers(TagLib::Ogg::XiphComment& tag, const std::optional<NewC
   if (cover) tag.addPicture(flac_picture(*cover));
 }
 
-void replace_covers(Opened& o, TagLib::Tag* target, const std::optional<NewCover>& cover) {
+void replace_covers(OpenedAudio& o, TagLib::Tag* target, const std::optional<NewCover>& cover) {
   if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(target)) return replace_id3v2_covers(*id3, cover);
-  if (o.format == Format::flac) {
+  if (o.format == AudioFormat::flac) {
     auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
     for (auto* pic : f.pictureList()) {
       if (is_cover_type(pic->type())) f.removePicture(pic, true);
@@ -358,16 +292,17 @@ void replace_covers(Opened& o, TagLib::Tag* target, const std::optional<NewCover
   }
 }
 
-bool save(Opened& o) {
+bool save(OpenedAudio& o) {
   switch (o.format) {
-    case Format::mp3: {
+    case AudioFormat::mp3:
+    case AudioFormat::aac: {
       auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
       int tags = TagLib::MPEG::File::ID3v2;
       if (f.hasID3v1Tag()) tags |= TagLib::MPEG::File::ID3v1;
       if (f.hasAPETag()) tags |= TagLib::MPEG::File::APE;
       return f.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
     }
-    case Format::wav: {
+    case AudioFormat::wav: {
       auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
       int tags = TagLib::RIFF::WAV::File::ID3v2;
       if (f.hasInfoTag()) tags |= TagLib::RIFF::WAV::File::Info;
@@ -472,7 +407,7 @@ Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib
 }
 
 // Edits the file's bytes in memory; nothing is written when a step fails.
-Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, Format format, const WriteAudioTagsInput& input) {
+Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat format, const WriteAudioTagsInput& input) {
   auto stream = std::make_unique<TagLib::ByteVectorStream>(QX_TRY(read_whole(path)));
   auto* bytes = stream.get();
   auto opened = QX_TRY(open_audio_stream(std::move(stream), format));
@@ -518,7 +453,7 @@ Status write_audio_tags(const WriteAudioTagsInput& input) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail("File does not exist");
   if (!S_ISREG(st.st_mode)) return fail("Path is not a file");
-  const Format format = format_of(path);
+  const AudioFormat format = audio_format_of(path);
   QX_TRY_VOID(open_audio_file(path, format));
 
   auto turn = path_turns().acquire(fs::absolute(path).lexically_normal().string());
@@ -571,36 +506,37 @@ void flac_candidates(const TagLib::List<TagLib::FLAC::Picture*>& pics, std::vect
   for (auto* pic : pics) out.push_back({int(pic->type()), utf8(pic->mimeType()), pic->data()});
 }
 
-std::vector<Candidate> candidates(Opened& o) {
+std::vector<Candidate> candidates(OpenedAudio& o) {
   std::vector<Candidate> out;
   switch (o.format) {
-    case Format::mp3: {
+    case AudioFormat::mp3:
+    case AudioFormat::aac: {
       auto& f = static_cast<TagLib::MPEG::File&>(*o.file);
       if (f.hasID3v2Tag()) id3v2_candidates(f.ID3v2Tag(), out);
       break;
     }
-    case Format::wav: {
+    case AudioFormat::wav: {
       auto& f = static_cast<TagLib::RIFF::WAV::File&>(*o.file);
       if (f.hasID3v2Tag()) id3v2_candidates(f.ID3v2Tag(), out);
       break;
     }
-    case Format::aiff: {
+    case AudioFormat::aiff: {
       auto& f = static_cast<TagLib::RIFF::AIFF::File&>(*o.file);
       if (f.hasID3v2Tag()) id3v2_candidates(f.tag(), out);
       break;
     }
-    case Format::flac: {
+    case AudioFormat::flac: {
       auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
       if (f.hasXiphComment()) flac_candidates(f.xiphComment()->pictureList(), out);
       flac_candidates(f.pictureList(), out);
       break;
     }
-    case Format::vorbis:
-    case Format::opus: {
+    case AudioFormat::vorbis:
+    case AudioFormat::opus: {
       if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(o.file->tag())) flac_candidates(x->pictureList(), out);
       break;
     }
-    case Format::mp4: {
+    case AudioFormat::mp4: {
       auto* tag = static_cast<TagLib::MP4::File&>(*o.file).tag();
       if (tag && tag->contains("covr")) {
         for (const auto& art : tag->item("covr").toCoverArtList()) {
@@ -614,7 +550,7 @@ std::vector<Candidate> candidates(Opened& o) {
       }
       break;
     }
-    case Format::unknown: break;
+    case AudioFormat::unknown: break;
   }
   std::erase_if(out, [](const Candidate& c) { return c.data.isEmpty(); });
   return out;
@@ -623,7 +559,7 @@ std::vector<Candidate> candidates(Opened& o) {
 }  // namespace
 
 Result<std::optional<EmbeddedAudioCover>> read_embedded_audio_cover(const std::string& path) {
-  auto opened = QX_TRY(open_audio_file(path, format_of(path)));
+  auto opened = QX_TRY(open_audio_file(path, audio_format_of(path)));
   auto all = candidates(opened);
   auto pick = [&]() -> const Candidate* {
     for (int type : {3, 4}) {

@@ -2,18 +2,19 @@
 
 #include <array>
 
+#include "services/metadata/audio_fields.h"
+
 namespace quorex::metadata {
 namespace {
 
 constexpr std::array<std::string_view, 11> kAudioExtensions{
     "mp3", "wav", "flac", "aac", "m4a", "ogg", "oga", "opus", "aiff", "aif", "wma"};
 
-// FIXME: no tag reader yet; every file gives an empty map.
 class AudioExtractor final : public MetadataExtractor {
  public:
   MetadataKind kind() const override { return MetadataKind::audio; }
   std::span<const std::string_view> extensions() const override { return kAudioExtensions; }
-  Result<MetadataMap> extract(const std::filesystem::path&) const override { return MetadataMap{}; }
+  Result<MetadataMap> extract(const std::filesystem::path& path) const override { return read_audio_fields(path); }
 };
 
 }  // namespace

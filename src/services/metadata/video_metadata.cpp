@@ -2,19 +2,23 @@
 
 #include <array>
 
+#include "services/metadata/ffprobe.h"
+
 namespace quorex::metadata {
 namespace {
 
 constexpr std::array<std::string_view, 11> kVideoExtensions{
     "mp4", "webm", "ogg", "ogv", "mov", "m4v", "avi", "mkv", "mpeg", "mpg", "3gp"};
 
-// FIXME: ffprobe is not run yet; every file gives an empty map.
 class VideoExtractor final : public MetadataExtractor {
  public:
   explicit VideoExtractor(std::optional<std::filesystem::path> ffprobe) : ffprobe_(std::move(ffprobe)) {}
   MetadataKind kind() const override { return MetadataKind::video; }
   std::span<const std::string_view> extensions() const override { return kVideoExtensions; }
-  Result<TimedMetadata> extract_with_timeout(const std::filesystem::path&) const override { return TimedMetadata{}; }
+  Result<TimedMetadata> extract_with_timeout(const std::filesystem::path& path) const override {
+    if (!ffprobe_) return TimedMetadata{};
+    return run_ffprobe(*ffprobe_, path);
+  }
 
  private:
   std::optional<std::filesystem::path> ffprobe_;

@@ -1,4 +1,5 @@
 #include "services/media/audio_tags.h"
+#include "services/media/adts_properties.h"
 
 #include <gtest/gtest.h>
 #include <taglib/attachedpictureframe.h>
@@ -289,6 +290,36 @@ TEST_F(AudioFixtures, EmbeddedCoverPrefersTheFrontCoverAndRefusesOversizedOnes) 
 
   add_pictures({{P::FrontCover, "image/png", std::string(9 * 1024 * 1024, 'f')}, {P::BackCover, "image/png", "small"}});
   EXPECT_EQ(*read_embedded_audio_cover(mp3.string()), std::nullopt);
+}
+
+// A raw AAC stream carries ID3v2 only: one that has it is written, one without is refused.
+TEST(AacTagWrites, WriteTheID3v2TagAndRefuseAStreamWithoutOne) {
+  testing::TempDir dir;
+  const auto tagged = dir.path() / "tagged.aac";
+  const auto plain = dir.path() / "plain.aac";
+  const std::string base = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5 -c:a aac ";
+  ASSERT_EQ(std::system((base + "-write_id3v2 1 -metadata title=old '" + tagged.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system((base + "-map_metadata -1 '" + plain.string() + "'").c_str()), 0);
+
+  ASSERT_TRUE(write_audio_tags(WriteAudioTagsInput{tagged.string(), {{"title", "new"}, {"trackNumber", "4"}, {"trackTotal", "12"}}, {}}));
+  {
+    TagLib::MPEG::File f(tagged.c_str());
+    ASSERT_TRUE(f.hasID3v2Tag());
+    EXPECT_EQ(f.ID3v2Tag()->title().to8Bit(true), "new");
+    EXPECT_EQ(f.ID3v2Tag()->track(), 4u);
+    // One TRCK frame holds the number and its total.
+    EXPECT_EQ(f.ID3v2Tag()->frameList("TRCK").front()->toString().to8Bit(true), "4/12");
+  }
+  // The stream after the tag is intact.
+  const auto stream = read_adts_properties(tagged);
+  ASSERT_TRUE(stream);
+  EXPECT_NEAR(double(stream->duration_ms), 500.0, 60.0);
+
+  const auto before = file_bytes(plain);
+  auto refused = write_audio_tags(WriteAudioTagsInput{plain.string(), {{"title", "new"}}, {}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Failed to access primary tag");
+  EXPECT_EQ(file_bytes(plain), before);
 }
 
 TEST(AudioBase64, EncodesWithPadding) {
