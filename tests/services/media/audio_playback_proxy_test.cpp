@@ -9,7 +9,9 @@
 #include <fstream>
 #include <future>
 
+#include "platform/run_program.h"
 #include "services/media/media_fixture.h"
+#include "services/metadata/tool_discovery.h"
 #include "support/temp_dir.h"
 
 namespace quorex::media {
@@ -132,6 +134,35 @@ TEST_F(AudioPlaybackProxy, TwoSimultaneousRequestsRunOneConversion) {
   EXPECT_EQ(fs::path(*a).filename(), key + ".wav");
   EXPECT_EQ(runs(), 1u);
   EXPECT_EQ(files_in(proxies()), std::vector<fs::path>{fs::path(*a)});
+}
+
+}  // namespace
+}  // namespace quorex::media
+
+namespace quorex::media {
+namespace {
+
+TEST_F(AudioPlaybackProxy, TheInstalledFfmpegWritesA16BitWav) {
+  const auto installed = metadata::find_on_search_path("/usr/bin", "ffmpeg");
+  if (!installed) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path source = dir.path() / "tone -i.m4a";
+  ASSERT_TRUE(platform::run_program(*installed,
+                                    {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=0.2:sample_rate=22050", "-c:a", "aac",
+                                     source.string()},
+                                    std::chrono::milliseconds(30'000)));
+  const auto made = create_audio_playback_proxy(*installed, source.string(), proxies());
+  ASSERT_TRUE(made) << made.error();
+  const auto bytes = testing::file_bytes(*made);
+  ASSERT_GT(bytes.size(), kWavHeaderBytes);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  // Format tag 1 (PCM), one channel, 22050 Hz, 16 bits per sample.
+  auto u16 = [&](std::size_t at) { return int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8; };
+  EXPECT_EQ(u16(20), 1);
+  EXPECT_EQ(u16(22), 1);
+  EXPECT_EQ(u16(24), 22050);
+  EXPECT_EQ(u16(34), 16);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/run_program.h"
 #include "services/media/image_codec.h"
 #include "services/media/media_fixture.h"
+#include "services/metadata/tool_discovery.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
 
@@ -350,6 +352,29 @@ TEST_F(RawProxy, ATouchedRawFileGetsANewProxy) {
   EXPECT_NE(first, second);
   EXPECT_TRUE(fs::exists(first));
   EXPECT_EQ(fs::path(second).filename(), raw_proxy_cache_key(raw().string(), 1'600'000'000'000) + ".jpg");
+}
+
+}  // namespace
+}  // namespace quorex::media
+
+namespace quorex::media {
+namespace {
+
+// The installed tools, when the machine has them, on a JPEG with orientation 6 under a RAW name.
+TEST_F(RawProxy, TheInstalledToolsMakeAnUprightProxy) {
+  const auto installed_ffmpeg = metadata::find_on_search_path("/usr/bin", "ffmpeg");
+  const auto installed_exiftool = metadata::find_on_search_path("/usr/bin", "exiftool");
+  if (!installed_ffmpeg || !installed_exiftool) GTEST_SKIP() << "ffmpeg or exiftool is not installed";
+  write_marked_picture(dir.path() / "source.jpg", 900, 600);
+  ASSERT_TRUE(platform::run_program(*installed_exiftool,
+                                    {"-q", "-Orientation=6", "-n", "-overwrite_original", (dir.path() / "source.jpg").string()},
+                                    std::chrono::milliseconds(15'000)));
+  fs::rename(dir.path() / "source.jpg", raw());
+  const auto made = proxy(installed_exiftool, installed_ffmpeg);
+  ASSERT_TRUE(made) << made.error();
+  // No embedded preview: ffmpeg fits it into 4096 × 4096 without turning it, and the
+  // orientation turns it once.
+  EXPECT_EQ(marks_of(*made), "2731x4096 red:bottom green:left");
 }
 
 }  // namespace
