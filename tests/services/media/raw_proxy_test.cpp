@@ -326,6 +326,23 @@ TEST_F(RawProxy, TwoSimultaneousRequestsMakeOneProxy) {
   EXPECT_EQ(files_in(leftover_dir), std::vector<fs::path>{fs::path(*a)});
 }
 
+TEST_F(RawProxy, ANewProxyHoldsTheCacheToItsBudget) {
+  write_marked_picture(answers() / "PreviewImage", 800, 600);
+  testing::write_fake_exiftool(bin(), answers());
+  const auto old = artifact_cache::artifact_file_path(*cache, artifact_cache::ArtifactNamespace::Thumbnails,
+                                                      "image-thumb", 1, std::string(64, 'a'), "jpg")
+                       .value();
+  std::ofstream(old, std::ios::binary) << std::string(4096, 'o');
+  struct utimbuf long_ago{1'000'000'000, 1'000'000'000};
+  ::utime(old.c_str(), &long_ago);
+  // Room for the proxy, not for the proxy and the old thumbnail.
+  artifact_cache::ArtifactCache small(cache->root(), fs::file_size(answers() / "PreviewImage") + 1024);
+  const auto made = get_or_create_raw_proxy(small, raw().string(), exiftool(), std::nullopt);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_TRUE(fs::exists(*made));
+  EXPECT_FALSE(fs::exists(old));
+}
+
 TEST_F(RawProxy, OnlyRegularFilesWithARawExtensionHaveProxies) {
   fs::create_directories(dir.path() / "x.dng");
   std::ofstream(dir.path() / "PHOTO.NEF") << "raw";
