@@ -99,6 +99,10 @@ void sqlite_preview_query_table_cmd(shell::CommandRequest&& request);
 void get_embedded_audio_cover_cmd(shell::CommandRequest&& request);
 void write_audio_tags_cmd(shell::CommandRequest&& request);
 
+// Camera RAW and audio playback proxies.
+void get_audio_playback_proxy_cmd(shell::CommandRequest&& request);
+void get_or_create_raw_proxy_cmd(shell::CommandRequest&& request);
+
 // External image import.
 void download_external_image_cmd(shell::CommandRequest&& request);
 void save_external_image_bytes_cmd(shell::CommandRequest&& request);

@@ -98,6 +98,9 @@ constexpr auto kCommands = [] {
       // Audio tag writes and embedded covers.
       CommandEntry{"get_embedded_audio_cover_cmd", &bindings::get_embedded_audio_cover_cmd},
       CommandEntry{"write_audio_tags_cmd", &bindings::write_audio_tags_cmd},
+      // Camera RAW and audio playback proxies.
+      CommandEntry{"get_audio_playback_proxy_cmd", &bindings::get_audio_playback_proxy_cmd},
+      CommandEntry{"get_or_create_raw_proxy_cmd", &bindings::get_or_create_raw_proxy_cmd},
       // External image import.
       CommandEntry{"download_external_image_cmd", &bindings::download_external_image_cmd},
       CommandEntry{"save_external_image_bytes_cmd", &bindings::save_external_image_bytes_cmd},

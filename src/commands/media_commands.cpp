@@ -9,6 +9,7 @@
 #include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/app_icon.h"
 #include "services/media/dds_preview.h"
+#include "services/media/image_codec.h"
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/pdf_thumbnail.h"
@@ -33,31 +34,51 @@ std::optional<std::pair<std::int64_t, std::int64_t>> file_stamp(const fs::path& 
                                                info.st_size);
 }
 
-}  // namespace
+// A tool as discovery finds it, kept while PATH, the program folder and the file found stay
+// the same. Not finding it costs only a look at each folder, so only a found one is kept.
+class RememberedTool {
+ public:
+  using Finder = std::optional<fs::path> (*)(const metadata::ToolSearch&);
+  explicit RememberedTool(Finder finder) : finder_(finder) {}
 
-std::optional<fs::path> find_ffmpeg_for_thumbnails() {
+  std::optional<fs::path> find() {
+    const auto search = metadata::current_tool_search();
+    const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "");
+    {
+      std::lock_guard lock(mutex_);
+      if (memo_ && memo_->search_key == key && file_stamp(memo_->found) == memo_->stamp) return memo_->found;
+    }
+    auto found = finder_(search);
+    std::lock_guard lock(mutex_);
+    if (found) {
+      memo_ = Memo{key, *found, file_stamp(*found)};
+    } else {
+      memo_.reset();
+    }
+    return found;
+  }
+
+ private:
   struct Memo {
     std::string search_key;
     fs::path found;
     std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
   };
-  static std::mutex mutex;
-  static std::optional<Memo> memo;
-  const auto search = metadata::current_tool_search();
-  const std::string key = search.search_path + '\0' + (search.program_dir ? search.program_dir->string() : "");
-  {
-    std::lock_guard lock(mutex);
-    if (memo && memo->search_key == key && file_stamp(memo->found) == memo->stamp) return memo->found;
-  }
-  // Not finding it costs only a look at each folder, so only a found one is kept.
-  auto found = metadata::find_ffmpeg(search);
-  std::lock_guard lock(mutex);
-  if (found) {
-    memo = Memo{key, *found, file_stamp(*found)};
-  } else {
-    memo.reset();
-  }
-  return found;
+  Finder finder_;
+  std::mutex mutex_;
+  std::optional<Memo> memo_;
+};
+
+}  // namespace
+
+std::optional<fs::path> find_ffmpeg_for_thumbnails() {
+  static RememberedTool ffmpeg(&metadata::find_ffmpeg);
+  return ffmpeg.find();
+}
+
+std::optional<fs::path> find_exiftool_for_media() {
+  static RememberedTool exiftool(&metadata::find_exiftool);
+  return exiftool.find();
 }
 
 Result<std::optional<std::string>> lookup_image_thumbnail_cmd(std::reference_wrapper<shell::App> app,
@@ -77,8 +98,10 @@ Result<std::optional<std::string>> lookup_video_thumbnail_cmd(std::reference_wra
 Result<std::string> generate_image_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,
                                                  std::uint32_t size, std::string format, std::uint8_t quality) {
   auto cache = QX_TRY(cache_of(app));
-  // ExifTool serves only the RAW proxy, which is not built yet.
-  return media::image_thumbnail(*cache, path, size, format, quality, find_ffmpeg_for_thumbnails(), std::nullopt);
+  // ExifTool serves only camera RAW files, so only they pay for finding it.
+  const bool raw = media::is_camera_raw_extension(media::lower_extension(path));
+  return media::image_thumbnail(*cache, path, size, format, quality, find_ffmpeg_for_thumbnails(),
+                                raw ? find_exiftool_for_media() : std::nullopt);
 }
 
 Result<std::string> generate_video_thumbnail_cmd(std::reference_wrapper<shell::App> app, std::string path,

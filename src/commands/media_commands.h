@@ -18,6 +18,8 @@ namespace quorex::commands {
 // ffmpeg as tool discovery finds it; the result is kept while PATH and the file it found stay
 // the same, so a miss does not start a version probe each time.
 std::optional<std::filesystem::path> find_ffmpeg_for_thumbnails();
+// ExifTool, kept the same way.
+std::optional<std::filesystem::path> find_exiftool_for_media();
 
 // The cache-hit tests, cheap enough for the command's own task (no pool thread).
 Result<std::optional<std::string>> lookup_image_thumbnail_cmd(std::reference_wrapper<shell::App> app,

@@ -131,6 +131,26 @@ TEST_F(MediaCommands, ThumbnailRequestsRefuseWhatIsNoFile) {
             "error: invalid args `size` for command `get_im");
 }
 
+TEST_F(MediaCommands, ARawFileIsThumbnailedThroughItsProxy) {
+  fs::create_directories(dir.path() / "answers");
+  testing::write_picture(dir.path() / "answers" / "PreviewImage", 1200, 800);
+  testing::write_fake_exiftool(bin(), dir.path() / "answers");
+  std::ofstream(dir.path() / "DSC_0001.NEF") << "raw";
+  const auto thumbnail =
+      unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "DSC_0001.NEF", 96, "png"));
+  ASSERT_FALSE(thumbnail.empty());
+  EXPECT_EQ(testing::picture_size(thumbnail), (media::PixelSize{96, 64}));
+  EXPECT_EQ(fs::path(thumbnail).parent_path().parent_path().filename(), "image-thumb");
+  // The proxy stays in the media-proxies namespace for the next size.
+  const auto proxies = files_in(fs::path(thumbnail).parent_path().parent_path().parent_path().parent_path() /
+                                "media-proxies" / "raw-proxy" / "2");
+  ASSERT_EQ(proxies.size(), 1u);
+  EXPECT_TRUE(testing::file_bytes(proxies[0]) == testing::file_bytes(dir.path() / "answers" / "PreviewImage"));
+  EXPECT_EQ(testing::picture_size(
+                unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "DSC_0001.NEF", 48, "png"))),
+            (media::PixelSize{48, 32}));
+}
+
 TEST_F(MediaCommands, FormatsChooseTheExtensionAndWebPFindsItsJpegFallback) {
   testing::write_picture(dir.path() / "a.png", 40, 40);
   for (const auto& [format, ext] : std::vector<std::pair<std::string, std::string>>{

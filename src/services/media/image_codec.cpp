@@ -203,6 +203,38 @@ Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::ui
               out);
 }
 
+Result<Image> apply_exif_orientation(const Image& image, std::uint32_t orientation) {
+  auto rotated = [&](VipsAngle angle) -> Result<Image> {
+    VipsImage* out = nullptr;
+    return wrap(vips_rot(image.get(), &out, angle, nullptr), out);
+  };
+  auto mirrored = [](const Image& in, VipsDirection direction) -> Result<Image> {
+    VipsImage* out = nullptr;
+    return wrap(vips_flip(in.get(), &out, direction, nullptr), out);
+  };
+  switch (orientation) {
+    case 2:
+      return mirrored(image, VIPS_DIRECTION_HORIZONTAL);
+    case 3:
+      return rotated(VIPS_ANGLE_D180);
+    case 4:
+      return mirrored(image, VIPS_DIRECTION_VERTICAL);
+    case 5:
+      return mirrored(QX_TRY(rotated(VIPS_ANGLE_D90)), VIPS_DIRECTION_HORIZONTAL);
+    case 6:
+      return rotated(VIPS_ANGLE_D90);
+    case 7:
+      return mirrored(QX_TRY(rotated(VIPS_ANGLE_D270)), VIPS_DIRECTION_HORIZONTAL);
+    case 8:
+      return rotated(VIPS_ANGLE_D270);
+    default: {
+      VipsImage* same = image.get();
+      g_object_ref(same);
+      return Image(same);
+    }
+  }
+}
+
 Result<Image> to_srgb8(const Image& image, bool drop_alpha) {
   VipsImage* current = image.get();
   g_object_ref(current);

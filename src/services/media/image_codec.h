@@ -69,6 +69,8 @@ Result<Image> thumbnail_image(const Image& image, PixelSize size);
 // Exactly width × height with a Lanczos-3 kernel, aspect ratio not kept.
 Result<Image> resize_exact(const Image& image, std::uint32_t width, std::uint32_t height);
 Result<Image> crop(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+// The picture turned upright by an EXIF orientation of 1..8 (values outside it leave it as it is).
+Result<Image> apply_exif_orientation(const Image& image, std::uint32_t orientation);
 
 // 8-bit sRGB with its alpha band when it has one; `drop_alpha` keeps only the colour bands.
 Result<Image> to_srgb8(const Image& image, bool drop_alpha);

@@ -20,10 +20,6 @@ using artifact_cache::ArtifactCache;
 
 namespace {
 
-constexpr std::array<std::string_view, 28> kCameraRawExtensions = {
-    "raw", "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2", "raf", "pef",
-    "ptx", "rwl", "srw", "x3f", "dcr", "kdc", "3fr", "fff", "iiq", "mef", "mrw", "erf", "mos", "bay"};
-
 using KeyOf = std::string (*)(const std::string& path, std::int64_t modified, std::uint32_t size,
                               const std::string& format, std::uint8_t quality);
 
@@ -88,10 +84,6 @@ Result<Image> decode_fitted(const std::string& path, std::uint32_t size) {
 
 }  // namespace
 
-bool is_camera_raw_extension(std::string_view lower_ext) {
-  return std::find(kCameraRawExtensions.begin(), kCameraRawExtensions.end(), lower_ext) != kCameraRawExtensions.end();
-}
-
 Result<std::optional<std::string>> lookup_image_thumbnail(ArtifactCache& cache, const std::string& path,
                                                           std::uint32_t size, const std::string& format,
                                                           std::uint8_t quality) {
@@ -106,10 +98,12 @@ Result<std::optional<std::string>> lookup_video_thumbnail(ArtifactCache& cache, 
 
 Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
                                     const std::string& format, std::uint8_t quality,
-                                    const std::optional<fs::path>& ffmpeg, const std::optional<fs::path>&) {
+                                    const std::optional<fs::path>& ffmpeg, const std::optional<fs::path>& exiftool) {
   QX_TRY_VOID(check_regular_source(path));
-  // The RAW proxy is Media II's; until then RAW files have no in-process decoder.
-  if (is_camera_raw_extension(lower_extension(path))) return fail(std::string(kRawPreviewUnavailable));
+  if (is_camera_raw_extension(lower_extension(path))) {
+    const auto proxy = QX_TRY(get_or_create_raw_proxy(cache, path, exiftool, ffmpeg));
+    return image_thumbnail(cache, proxy, size, format, quality, ffmpeg, exiftool);
+  }
   const auto modified = QX_TRY(source_modified_ms(path));
   const auto key = image_key(path, modified, size, format, quality);
   const auto dir = QX_TRY(thumbnail_dir(cache, kImageThumbProvider));

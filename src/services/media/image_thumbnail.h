@@ -9,15 +9,13 @@
 
 #include "core/result.h"
 #include "lib/artifact_cache/artifact_cache.h"
+#include "services/media/raw_proxy.h"
 
 namespace quorex::media {
 
-inline constexpr std::string_view kRawPreviewUnavailable = "No tooling available to decode RAW preview";
-
-bool is_camera_raw_extension(std::string_view lower_ext);
-
 // A picture fitted into a size × size box: ffmpeg first for JPEG output when it is known,
-// else (or when it fails) the DDS decoder or libvips. Answers the published file's path.
+// else (or when it fails) the DDS decoder or libvips; a camera RAW file is thumbnailed
+// through its JPEG proxy. Answers the published file's path.
 Result<std::string> image_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path, std::uint32_t size,
                                     const std::string& format, std::uint8_t quality,
                                     const std::optional<std::filesystem::path>& ffmpeg,

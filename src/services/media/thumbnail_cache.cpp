@@ -135,6 +135,16 @@ fs::path unique_temporary_path(const fs::path& dir, std::string_view stem, std::
   return dir / fmt::format("{}.tmp.{}-{}.{}", stem, ::getpid(), ++counter, extension);
 }
 
+void remove_temporaries_of(const fs::path& dir, std::string_view stem) {
+  const std::string prefix = std::string(stem) + ".tmp.";
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!it->path().filename().string().starts_with(prefix)) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
 void sweep_stale_temporaries(const fs::path& dir, std::chrono::seconds age) {
   std::error_code error;
   const auto now = fs::file_time_type::clock::now();

@@ -72,6 +72,10 @@ std::optional<std::filesystem::path> find_cached_thumbnail(const std::filesystem
 std::filesystem::path unique_temporary_path(const std::filesystem::path& dir, std::string_view stem,
                                             std::string_view extension);
 
+// Every <stem>.tmp.* file in `dir`, left by an earlier run of that key; only for a caller
+// that holds the key (see `generate_once`).
+void remove_temporaries_of(const std::filesystem::path& dir, std::string_view stem);
+
 // Temporary files older than `age` in `dir`, left by runs that ended early, are removed.
 void sweep_stale_temporaries(const std::filesystem::path& dir, std::chrono::seconds age);
 

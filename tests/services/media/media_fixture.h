@@ -95,3 +95,25 @@ inline void write_fake_ffmpeg(const std::filesystem::path& bin, const std::files
 }
 
 }  // namespace quorex::testing
+
+namespace quorex::testing {
+
+// An "exiftool" in `bin` that answers -ver and writes each run's arguments to runs/. For
+// "-b -<Tag> <file>" it prints the file <answers>/<Tag> when there is one, for "-Orientation"
+// the file <answers>/orientation; `body` (a shell snippet) runs first, with $1 the first argument.
+inline void write_fake_exiftool(const std::filesystem::path& bin, const std::filesystem::path& answers,
+                                const std::string& body = "") {
+  std::filesystem::create_directories(bin / "runs");
+  const std::string dir = answers.string();
+  write_executable(bin / "exiftool",
+                   "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                   "if [ \"$1\" = -ver ]; then echo 12.76; exit 0; fi\n"
+                   "printf '%s\\n' \"$@\" > \"$(mktemp '" + (bin / "runs").string() + "/exiftool.XXXXXX')\"\n" +
+                       body +
+                       "\ncase \"$1\" in\n"
+                       "  -b) tag=\"${2#-}\"; if [ -f '" + dir + "'/\"$tag\" ]; then cat '" + dir + "'/\"$tag\"; fi;;\n"
+                       "  -Orientation) if [ -f '" + dir + "/orientation' ]; then cat '" + dir + "/orientation'; fi;;\n"
+                       "esac\nexit 0\n");
+}
+
+}  // namespace quorex::testing
