@@ -72,8 +72,10 @@ Result<PropertyDef> create_property(sqlite::Database& db, const std::string& pro
       db, mutation::CreateProperty{*id, name, display_name, kind, workspace::encode_property_definition(settings), std::nullopt,
                                    std::move(options)}));
   defs = QX_TRY(load_property_definitions(db));
+  // The stored id is the canonical lower-case text, whatever form the caller gave.
+  const std::string stored_id = id->to_string();
   for (PropertyDef& def : defs) {
-    if (def.id == property_id) return std::move(def);
+    if (def.id == stored_id) return std::move(def);
   }
   return fail("Created property was not found: " + property_id);
 }

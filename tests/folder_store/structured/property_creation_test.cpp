@@ -155,6 +155,14 @@ TEST_F(PropertyCreation, MalformedIdsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(testing::bundle_contents(db), before);
 }
 
+// An id in upper case is stored in its canonical form; the created property is still found.
+TEST_F(PropertyCreation, CreatedPropertyIsFoundWhenItsIdIsGivenInUpperCase) {
+  auto created = create_property(db, "ABCDEF00-0000-4000-8000-0000000000AB", "p", "P", PropertyType::Text,
+                                 std::nullopt);
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(created->id, "abcdef00-0000-4000-8000-0000000000ab");
+}
+
 TEST_F(PropertyCreation, DefinitionJsonHoldsOnlyTheSettingsBesidesOptions) {
   ASSERT_TRUE(create(kP1, PropertyType::Text));
   EXPECT_EQ(stored_definition(db, kP1), std::nullopt);
