@@ -105,13 +105,24 @@ export class IconSetLoading {
 		this.#prepare = prepare;
 	}
 
-	/** Loads the large sets once, all together, then registers them in table order. */
+	/**
+	 * Loads the large sets once, as one batch, then registers them in table order. They are
+	 * fetched one after another: all at once they would take every connection the page has to
+	 * the core, and a folder's listing asked for meanwhile would wait behind tens of megabytes.
+	 */
 	loadDeferredIconCollections(): Promise<void> {
 		if (this.#deferredStarted) return this.#deferred ?? Promise.resolve();
 		this.#deferredStarted = true;
 		this.#deferred = (async () => {
-			const loaded = await Promise.allSettled(DEFERRED_ICON_SETS.map((prefix) => this.#loaders[prefix]()));
-			for (const result of loaded) if (result.status === 'fulfilled') iconRegistry.add(result.value);
+			const loaded: IconSetData[] = [];
+			for (const prefix of DEFERRED_ICON_SETS) {
+				try {
+					loaded.push(await this.#loaders[prefix]());
+				} catch {
+					// A set that fails to load stays unregistered; the others still are.
+				}
+			}
+			for (const set of loaded) iconRegistry.add(set);
 		})();
 		return this.#deferred;
 	}
