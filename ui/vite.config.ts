@@ -1,6 +1,6 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
-import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin.mjs';
+import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
 
 export default defineConfig(({ mode }) => ({
 	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit()],

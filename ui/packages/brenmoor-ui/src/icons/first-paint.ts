@@ -1,5 +1,6 @@
 // Importing this module registers the sets needed for the first paint, in this order. They come
 // in their light form: a glyph is decoded when it is first drawn.
+/// <reference path="./glyph-index-modules.d.ts" />
 import * as carbon from 'virtual:glyph-index/carbon';
 import carbonInfo from '@iconify-json/carbon/info.json';
 import carbonMeta from '@iconify-json/carbon/metadata.json';

@@ -3,8 +3,7 @@ import { readFileSync } from 'node:fs';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
-// @ts-expect-error the build-time plugin is plain JavaScript
-import { glyphIndexModule } from '../../scripts/glyph-index-plugin.mjs';
+import { glyphIndexModule } from '../../scripts/glyph-index-plugin';
 import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
 import { deferredIconSetLoaders, type DeferredIconSet } from './icon-sets';
 import './first-paint';

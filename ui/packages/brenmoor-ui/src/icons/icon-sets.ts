@@ -1,4 +1,5 @@
 // Which published sets are registered under which prefix, and when.
+/// <reference path="./glyph-index-modules.d.ts" />
 import type { IconSetData } from './registry.svelte';
 import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';

@@ -3,6 +3,13 @@
 // builds no glyph objects; the kit decodes a glyph when it is first asked for.
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
+import type { Plugin } from 'vite';
+
+interface IconSetJson {
+	prefix: string;
+	icons: Record<string, { body: string } & Record<string, unknown>>;
+	[field: string]: unknown;
+}
 
 const PREFIX = 'virtual:glyph-index/';
 const RESOLVED = '\0glyph-index:';
@@ -11,7 +18,7 @@ export const BODY_SEPARATOR = '\u0001';
 
 // A single-quoted literal needs no escape for the quotes SVG uses, which keeps it on the
 // script scanner's fast path.
-const literal = (text) =>
+const literal = (text: string) =>
 	"'" +
 	text
 		.replace(/\\/g, '\\\\')
@@ -23,11 +30,11 @@ const literal = (text) =>
 	"'";
 
 /** The module text of an icon set's JSON in the light form. */
-export function glyphIndexModule(set) {
+export function glyphIndexModule(set: IconSetJson): string {
 	const { icons, ...fields } = set;
 	const names = Object.keys(icons);
-	const extras = {};
-	const bodies = [];
+	const extras: Record<string, Record<string, unknown>> = {};
+	const bodies: string[] = [];
 	for (const name of names) {
 		const { body, ...rest } = icons[name];
 		if (body.includes(BODY_SEPARATOR) || name.includes('\n')) throw new Error(`icon ${set.prefix}:${name} cannot be indexed`);
@@ -43,20 +50,20 @@ export function glyphIndexModule(set) {
 }
 
 /** Vite plugin: `virtual:glyph-index/<prefix>` is `@iconify-json/<prefix>/icons.json` in the light form. */
-export function glyphIndexPlugin(root = process.cwd()) {
+export function glyphIndexPlugin(root = process.cwd()): Plugin {
 	const require = createRequire(root + '/');
 	return {
 		name: 'brenmoor-glyph-index',
 		enforce: 'pre',
-		resolveId(id) {
+		resolveId(id: string) {
 			return id.startsWith(PREFIX) ? RESOLVED + id.slice(PREFIX.length) : null;
 		},
-		async load(id) {
+		async load(id: string) {
 			if (!id.startsWith(RESOLVED)) return null;
 			const prefix = id.slice(RESOLVED.length);
 			if (!/^[a-z0-9-]+$/.test(prefix)) throw new Error(`bad icon set name: ${prefix}`);
 			const file = require.resolve(`@iconify-json/${prefix}/icons.json`);
-			this.addWatchFile?.(file);
+			this.addWatchFile(file);
 			return { code: glyphIndexModule(JSON.parse(await readFile(file, 'utf8'))), map: null };
 		}
 	};
