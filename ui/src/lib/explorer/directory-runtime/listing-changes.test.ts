@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../file-entry';
-import { foldColumnsChanges, ListingChanges, listingStepOf, type ColumnsChangePayload } from './listing-changes';
+import { foldColumnsChanges, ListingChanges, listingStepOf, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import type { ListingColumns } from './listing-encoding';
 
 const file = (name: string, size = 0) => makeFileEntry(name, `/t/${name}`, { size });
@@ -76,8 +76,9 @@ describe('ListingChanges over a line of listings', () => {
 		return changes.applyTo(files);
 	};
 
-	it('adds, changes in place, removes and puts back, each step telling what it placed where', () => {
+	it.each([false, true])('adds, changes in place, removes and puts back, each step telling what it placed where (paths indexed ahead: %s)', (prepared) => {
 		let files: FileEntry[] = [file('a'), file('b'), file('c')];
+		if (prepared) preparePathIndex(files);
 		const a = files[0];
 		const steps: [string[], FileEntry[], string[], string[]][] = [
 			// removed, upserted, listing after, entries changed in place (before → after)

@@ -47,6 +47,11 @@ function takePaths(files: readonly FileEntry[]): Set<string> {
 	return paths;
 }
 
+/** Indexes a listing's paths ahead of its first change, so that change costs no pass either. */
+export function preparePathIndex(files: readonly FileEntry[]): void {
+	if (!pathIndexes.has(files)) pathIndexes.set(files, takePaths(files));
+}
+
 export const isColumnsChange = (payload: object): payload is ColumnsChangePayload =>
 	typeof (payload as ColumnsChangePayload).listingVersion === 'number' && 'entryColumns' in payload;
 
