@@ -29,14 +29,8 @@ const literal = (text: string) =>
 		.replace(/\u2029/g, '\\u2029') +
 	"'";
 
-/** The bodies of a set, joined as its light form holds them. */
-export const joinedBodies = (set: IconSetJson): string => Object.values(set.icons).map((icon) => icon.body).join(BODY_SEPARATOR);
-
-/**
- * The module text of an icon set's JSON in the light form; with `bodiesUrl` (an expression) the
- * bodies stay out of the script and the module names where to fetch them.
- */
-export function glyphIndexModule(set: IconSetJson, bodiesUrl?: string): string {
+/** The module text of an icon set's JSON in the light form. */
+export function glyphIndexModule(set: IconSetJson): string {
 	const { icons, ...fields } = set;
 	const names = Object.keys(icons);
 	const extras: Record<string, Record<string, unknown>> = {};
@@ -51,38 +45,26 @@ export function glyphIndexModule(set: IconSetJson, bodiesUrl?: string): string {
 		`export const fields = JSON.parse(${literal(JSON.stringify(fields))});\n` +
 		`export const extras = JSON.parse(${literal(JSON.stringify(extras))});\n` +
 		`export const names = ${literal(names.join('\n'))};\n` +
-		(bodiesUrl === undefined ? `export const bodies = ${literal(bodies.join(BODY_SEPARATOR))};\n` : `export const bodiesUrl = ${bodiesUrl};\n`)
+		`export const bodies = ${literal(bodies.join(BODY_SEPARATOR))};\n`
 	);
 }
 
-/**
- * Vite plugin: `virtual:glyph-index/<prefix>` is `@iconify-json/<prefix>/icons.json` in the light
- * form; `virtual:glyph-index/fetched/<prefix>` keeps the bodies in a text file of the build, read
- * by a fetch rather than the script parser (served pages and tests get them inline).
- */
+/** Vite plugin: `virtual:glyph-index/<prefix>` is `@iconify-json/<prefix>/icons.json` in the light form. */
 export function glyphIndexPlugin(root = process.cwd()): Plugin {
 	const require = createRequire(root + '/');
-	let building = false;
 	return {
 		name: 'brenmoor-glyph-index',
 		enforce: 'pre',
-		configResolved(config) {
-			building = config.command === 'build';
-		},
 		resolveId(id: string) {
 			return id.startsWith(PREFIX) ? RESOLVED + id.slice(PREFIX.length) : null;
 		},
 		async load(id: string) {
 			if (!id.startsWith(RESOLVED)) return null;
-			const fetched = id.startsWith(RESOLVED + 'fetched/');
-			const prefix = id.slice(RESOLVED.length + (fetched ? 'fetched/'.length : 0));
+			const prefix = id.slice(RESOLVED.length);
 			if (!/^[a-z0-9-]+$/.test(prefix)) throw new Error(`bad icon set name: ${prefix}`);
 			const file = require.resolve(`@iconify-json/${prefix}/icons.json`);
 			this.addWatchFile(file);
-			const set = JSON.parse(await readFile(file, 'utf8')) as IconSetJson;
-			if (!fetched || !building) return { code: glyphIndexModule(set), map: null };
-			const ref = this.emitFile({ type: 'asset', name: `${prefix}-glyphs.txt`, source: joinedBodies(set) });
-			return { code: glyphIndexModule(set, `new URL(import.meta.ROLLUP_FILE_URL_${ref}, import.meta.url).href`), map: null };
+			return { code: glyphIndexModule(JSON.parse(await readFile(file, 'utf8'))), map: null };
 		}
 	};
 }

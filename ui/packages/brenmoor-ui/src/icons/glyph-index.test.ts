@@ -3,8 +3,8 @@ import { readFileSync } from 'node:fs';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
-import { glyphIndexModule, joinedBodies } from '../../scripts/glyph-index-plugin';
-import { lazyIconSet, withBodies, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
+import { glyphIndexModule } from '../../scripts/glyph-index-plugin';
+import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
 import { deferredIconSetLoaders, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
@@ -44,14 +44,6 @@ describe('icon sets in their light form', () => {
 		expect(getIconData(set, 'alias')).toEqual(getIconData(fixture, 'alias'));
 		// A glyph read twice is one object.
 		expect(set.icons.quoted).toBe(set.icons.quoted);
-	});
-
-	it('stands for the same set when its bodies are fetched from beside the script', async () => {
-		const url = 'data:text/plain;charset=utf-8,' + encodeURIComponent(joinedBodies(fixture));
-		const text = glyphIndexModule(fixture, JSON.stringify(url));
-		expect(text).not.toContain('M0 0h24v24H0z');
-		const module: FetchedGlyphIndexModule = await import(/* @vite-ignore */ 'data:text/javascript;base64,' + Buffer.from(text).toString('base64'));
-		expect(plain(lazyIconSet(await withBodies(module)))).toEqual(fixture);
 	});
 
 	it('an empty set has no glyphs', async () => {

@@ -11,17 +11,6 @@ export interface GlyphIndexModule {
 	bodies: string;
 }
 
-/** A light-form module whose bodies may be a file of the build, to be fetched. */
-export type FetchedGlyphIndexModule = Omit<GlyphIndexModule, 'bodies'> & { bodies?: string; bodiesUrl?: string };
-
-/** The module with its bodies in hand. */
-export async function withBodies(module: FetchedGlyphIndexModule): Promise<GlyphIndexModule> {
-	if (module.bodies !== undefined) return module as GlyphIndexModule;
-	const response = await fetch(module.bodiesUrl!);
-	if (!response.ok) throw new Error(`icon bodies not loaded: ${response.status}`);
-	return { ...module, bodies: await response.text() };
-}
-
 const BODY_SEPARATOR = '\u0001';
 
 /** A record of glyphs read from `names` and `bodies` on demand. */
