@@ -231,8 +231,14 @@ export class MetadataRegistry {
 		const sampleSize = Math.min(PROFILE_SAMPLE_LIMIT, Math.max(0, Math.floor(finiteOr(options.maxSample, PROFILE_SAMPLE_LIMIT) ?? 0)));
 		const threshold = Math.min(1, Math.max(0, finiteOr(options.dominanceThreshold, DEFAULT_DOMINANCE_THRESHOLD) ?? DEFAULT_DOMINANCE_THRESHOLD));
 		const minFiles = Math.max(1, Math.floor(finiteOr(options.minFilesForDominance, DEFAULT_MIN_FILES_FOR_DOMINANCE) ?? DEFAULT_MIN_FILES_FOR_DOMINANCE));
-		const files = entries.filter((e) => e.is_file);
-		const sample = files.slice(0, sampleSize);
+		// One pass, no copy of a large listing: the first files make the sample, all are counted.
+		const sample: FileFacts[] = [];
+		let fileCount = 0;
+		for (const entry of entries) {
+			if (!entry.is_file) continue;
+			if (sample.length < sampleSize) sample.push(entry);
+			fileCount++;
+		}
 		const matches = new Map<MetadataProvider, number>();
 		for (const file of sample) {
 			for (const p of this.getColumnProvidersForFile(file)) matches.set(p, (matches.get(p) ?? 0) + 1);
@@ -243,13 +249,13 @@ export class MetadataRegistry {
 			if (fields.length === 0) continue;
 			const ratio = sample.length > 0 ? matched / sample.length : 0;
 			const dominant =
-				sample.length > 0 && provider.columnPolicy?.excludeFromDominance !== true && files.length >= minFiles && ratio >= threshold;
+				sample.length > 0 && provider.columnPolicy?.excludeFromDominance !== true && fileCount >= minFiles && ratio >= threshold;
 			providers.push({ providerId: provider.id, matchedFiles: matched, ratio, fields, dominant, priority: provider.priority ?? 0 });
 		}
 		providers.sort((a, b) => b.ratio - a.ratio || b.priority - a.priority);
 		return {
 			path: options.path ?? '',
-			fileCount: files.length,
+			fileCount,
 			sampledCount: sample.length,
 			providers: providers.map(({ priority: _, ...stats }) => stats)
 		};

@@ -1,11 +1,16 @@
 // Which published sets are registered under which prefix, and when.
+/// <reference path="./glyph-index-modules.d.ts" />
 import type { IconSetData } from './registry.svelte';
 import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
 import { PropertyIcons, SystemIcons } from './system-icons';
+import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
 
 type Json = { default: unknown } | unknown;
 const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Record<string, unknown>;
+
+// The large sets come in their light form: registering one parses no glyph.
+const glyphs = (module: Promise<GlyphIndexModule>) => module.then(lazyIconSet);
 
 /** Set data joined from the package's icons, info and (when present) category files. */
 async function joinSet(icons: Promise<Json>, info: Promise<Json>, meta?: Promise<Json>): Promise<IconSetData> {
@@ -34,40 +39,40 @@ export type DeferredIconSet = (typeof DEFERRED_ICON_SETS)[number];
 export type IconSetLoader = () => Promise<IconSetData>;
 
 export const deferredIconSetLoaders: Record<DeferredIconSet, IconSetLoader> = {
-	tabler: () => joinSet(import('@iconify-json/tabler/icons.json'), import('@iconify-json/tabler/info.json')),
+	tabler: () => joinSet(glyphs(import('virtual:glyph-index/tabler')), import('@iconify-json/tabler/info.json')),
 	'material-symbols': () =>
 		joinSet(
-			import('@iconify-json/material-symbols/icons.json'),
+			glyphs(import('virtual:glyph-index/material-symbols')),
 			import('@iconify-json/material-symbols/info.json'),
 			import('@iconify-json/material-symbols/metadata.json')
 		),
 	solar: () =>
 		joinSet(
-			import('@iconify-json/solar/icons.json'),
+			glyphs(import('virtual:glyph-index/solar')),
 			import('@iconify-json/solar/info.json'),
 			import('@iconify-json/solar/metadata.json')
 		),
-	fa: () => joinSet(import('@iconify-json/fa/icons.json'), import('@iconify-json/fa/info.json')),
-	fluent: () => joinSet(import('@iconify-json/fluent/icons.json'), import('@iconify-json/fluent/info.json')),
+	fa: () => joinSet(glyphs(import('virtual:glyph-index/fa')), import('@iconify-json/fa/info.json')),
+	fluent: () => joinSet(glyphs(import('virtual:glyph-index/fluent')), import('@iconify-json/fluent/info.json')),
 	'fluent-color': () =>
-		joinSet(import('@iconify-json/fluent-color/icons.json'), import('@iconify-json/fluent-color/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/fluent-color')), import('@iconify-json/fluent-color/info.json')),
 	'material-icon-theme': () =>
 		joinSet(
-			import('@iconify-json/material-icon-theme/icons.json'),
+			glyphs(import('virtual:glyph-index/material-icon-theme')),
 			import('@iconify-json/material-icon-theme/info.json')
 		),
 	catppuccin: () =>
-		joinSet(import('@iconify-json/catppuccin/icons.json'), import('@iconify-json/catppuccin/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/catppuccin')), import('@iconify-json/catppuccin/info.json')),
 	'vscode-icons': () =>
-		joinSet(import('@iconify-json/vscode-icons/icons.json'), import('@iconify-json/vscode-icons/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/vscode-icons')), import('@iconify-json/vscode-icons/info.json')),
 	twemoji: () =>
 		joinSet(
-			import('@iconify-json/twemoji/icons.json'),
+			glyphs(import('virtual:glyph-index/twemoji')),
 			import('@iconify-json/twemoji/info.json'),
 			import('@iconify-json/twemoji/metadata.json')
 		),
 	'circle-flags': () =>
-		joinSet(import('@iconify-json/circle-flags/icons.json'), import('@iconify-json/circle-flags/info.json'))
+		joinSet(glyphs(import('virtual:glyph-index/circle-flags')), import('@iconify-json/circle-flags/info.json'))
 };
 
 export const PICKER_ICON_SETS = [
@@ -101,13 +106,24 @@ export class IconSetLoading {
 		this.#prepare = prepare;
 	}
 
-	/** Loads the large sets once, all together, then registers them in table order. */
+	/**
+	 * Loads the large sets once, as one batch, then registers them in table order. They are
+	 * fetched one after another: all at once they would take every connection the page has to
+	 * the core, and a folder's listing asked for meanwhile would wait behind tens of megabytes.
+	 */
 	loadDeferredIconCollections(): Promise<void> {
 		if (this.#deferredStarted) return this.#deferred ?? Promise.resolve();
 		this.#deferredStarted = true;
 		this.#deferred = (async () => {
-			const loaded = await Promise.allSettled(DEFERRED_ICON_SETS.map((prefix) => this.#loaders[prefix]()));
-			for (const result of loaded) if (result.status === 'fulfilled') iconRegistry.add(result.value);
+			const loaded: IconSetData[] = [];
+			for (const prefix of DEFERRED_ICON_SETS) {
+				try {
+					loaded.push(await this.#loaders[prefix]());
+				} catch {
+					// A set that fails to load stays unregistered; the others still are.
+				}
+			}
+			for (const set of loaded) iconRegistry.add(set);
 		})();
 		return this.#deferred;
 	}

@@ -114,6 +114,31 @@ describe('loading and preloading', () => {
 		for (const loader of Object.values(loaders)) expect(loader).toHaveBeenCalledOnce();
 	});
 
+	it('fetches one set at a time and registers them all, in table order, once the last is in', async () => {
+		const asked: string[] = [];
+		const answers: (() => void)[] = [];
+		const loaders = Object.fromEntries(
+			DEFERRED_ICON_SETS.map((p) => [
+				p,
+				() =>
+					new Promise<IconSetData>((resolve) => {
+						asked.push(p);
+						answers.push(() => resolve({ prefix: `batch-${p}`, icons: { dot: { body: '<circle r="1"/>' } } }));
+					})
+			])
+		);
+		const done = new IconSetLoading(loaders).loadDeferredIconCollections();
+		const registered = () => iconRegistry.prefixes().filter((p) => p.startsWith('batch-'));
+		for (let i = 0; i < DEFERRED_ICON_SETS.length; i++) {
+			await vi.waitFor(() => expect(asked).toHaveLength(i + 1));
+			expect(registered()).toEqual([]);
+			answers[i]();
+		}
+		await done;
+		expect(asked).toEqual([...DEFERRED_ICON_SETS]);
+		expect(registered()).toEqual(DEFERRED_ICON_SETS.map((p) => `batch-${p}`));
+	});
+
 	it('a failing set does not keep the others from registering', async () => {
 		const loaders = fsLoaders();
 		loaders.fa = vi.fn(async () => {

@@ -2,7 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
-import { foldColumnsChanges, isColumnsChange, type ColumnsChangePayload } from './listing-changes';
+import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
@@ -54,6 +54,11 @@ export interface HostEventFrame<T> {
  * frames are never parsed; differences after it are folded into one pass.
  */
 export const CHANGE_APPLY_INTERVAL_MS = 250;
+
+// A large listing is made ready for its changes once the page is idle.
+const PREPARED_LISTING_MIN = 5_000;
+const whenIdle = (run: () => void) =>
+	typeof requestIdleCallback === 'function' ? requestIdleCallback(run, { timeout: 2_000 }) : setTimeout(run, 500);
 
 export interface HostBridge {
 	invoke<T>(name: string, args?: Record<string, unknown>, options?: { accept?: string }): Promise<T>;
@@ -466,6 +471,8 @@ export class DirectoryRuntimeHost {
 		bucket.loadError = result.folderUnavailable ? UNAVAILABLE_FOLDER_MESSAGE : null;
 		bucket.applied++;
 		this.#pushAll(bucket);
+		const files = bucket.files;
+		if (files.length >= PREPARED_LISTING_MIN) whenIdle(() => bucket.files === files && preparePathIndex(files));
 	}
 
 	#alias(bucket: PathBucket, sessionKey: string) {

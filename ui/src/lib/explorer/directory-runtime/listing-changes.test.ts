@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../file-entry';
-import { foldColumnsChanges, type ColumnsChangePayload } from './listing-changes';
+import { foldColumnsChanges, ListingChanges, listingStepOf, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import type { ListingColumns } from './listing-encoding';
 
 const file = (name: string, size = 0) => makeFileEntry(name, `/t/${name}`, { size });
@@ -66,5 +66,47 @@ describe('foldColumnsChanges', () => {
 		expect(shown(folded.files)).toEqual(files ?? undefined);
 		expect(folded.version).toBe(to);
 		expect(folded.gap).toBe(gap);
+	});
+});
+
+describe('ListingChanges over a line of listings', () => {
+	const apply = (files: readonly FileEntry[], removed: string[], upserted: FileEntry[]) => {
+		const changes = new ListingChanges();
+		changes.add(removed.map((n) => `/t/${n}`), upserted);
+		return changes.applyTo(files);
+	};
+
+	it.each([false, true])('adds, changes in place, removes and puts back, each step telling what it placed where (paths indexed ahead: %s)', (prepared) => {
+		let files: FileEntry[] = [file('a'), file('b'), file('c')];
+		if (prepared) preparePathIndex(files);
+		const a = files[0];
+		const steps: [string[], FileEntry[], string[], string[]][] = [
+			// removed, upserted, listing after, entries changed in place (before → after)
+			[[], [file('d')], ['a', 'b', 'c', 'd'], []],
+			[[], [file('e'), file('a', 3)], ['a:3', 'b', 'c', 'd', 'e'], ['a→a:3']],
+			[['b'], [file('f')], ['a:3', 'c', 'd', 'e', 'f'], []],
+			[[], [file('b')], ['a:3', 'c', 'd', 'e', 'f', 'b'], []],
+			[['c'], [file('c', 9)], ['a:3', 'd', 'e', 'f', 'b', 'c:9'], []],
+			[[], [file('g'), file('d', 4)], ['a:3', 'd:4', 'e', 'f', 'b', 'c:9', 'g'], ['d→d:4']]
+		];
+		for (const [removed, upserted, after, inPlace] of steps) {
+			const before = files;
+			files = apply(before, removed, upserted);
+			expect(shown(files)).toEqual(after);
+			const step = listingStepOf(files)!;
+			expect(step.from).toBe(before);
+			expect(step.added).toEqual(upserted);
+			expect([...step.placed].map(([from, to]) => `${shown([from])}→${shown([to])}`)).toEqual(inPlace);
+			expect(new Set(step.removed)).toEqual(new Set(before.filter((e) => !files.includes(e))));
+		}
+		expect(shown([a])).toEqual(['a']);
+	});
+
+	it('a listing applied to again, after a newer one was made from it, gives the same result', () => {
+		const base = [file('a'), file('b')];
+		const first = apply(base, [], [file('c')]);
+		apply(first, [], [file('d')]);
+		expect(shown(apply(first, [], [file('b', 2), file('e')]))).toEqual(['a', 'b:2', 'c', 'e']);
+		expect(shown(apply(base, [], [file('c')]))).toEqual(['a', 'b', 'c']);
 	});
 });

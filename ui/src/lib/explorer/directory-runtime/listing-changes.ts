@@ -21,6 +21,8 @@ export interface ListingStep {
 	from: readonly FileEntry[];
 	removed: readonly FileEntry[];
 	added: readonly FileEntry[];
+	/** The entries changed where they stood: the object before to the one now in its place. */
+	placed: ReadonlyMap<FileEntry, FileEntry>;
 }
 
 // Listings brought up to date here, each with its step from the listing before; the view
@@ -29,6 +31,26 @@ const steps = new WeakMap<readonly FileEntry[], ListingStep>();
 
 /** How `files` was made from the listing before it, when it was brought up to date by changes. */
 export const listingStepOf = (files: readonly FileEntry[]): ListingStep | undefined => steps.get(files);
+
+// The paths of the newest listing of a line of changes, handed on to the next one, so changes
+// that only add entries are applied without a pass over the listing.
+const pathIndexes = new WeakMap<readonly FileEntry[], Set<string>>();
+
+function takePaths(files: readonly FileEntry[]): Set<string> {
+	const known = pathIndexes.get(files);
+	if (known) {
+		pathIndexes.delete(files);
+		return known;
+	}
+	const paths = new Set<string>();
+	for (const entry of files) paths.add(entry.path);
+	return paths;
+}
+
+/** Indexes a listing's paths ahead of its first change, so that change costs no pass either. */
+export function preparePathIndex(files: readonly FileEntry[]): void {
+	if (!pathIndexes.has(files)) pathIndexes.set(files, takePaths(files));
+}
 
 export const isColumnsChange = (payload: object): payload is ColumnsChangePayload =>
 	typeof (payload as ColumnsChangePayload).listingVersion === 'number' && 'entryColumns' in payload;
@@ -59,7 +81,20 @@ export class ListingChanges {
 	applyTo(files: readonly FileEntry[]): FileEntry[] {
 		const removed = this.#removed;
 		const upserts = this.#upserts;
-		const placed = new Set<string>();
+		const paths = takePaths(files);
+		if (removed.size === 0) {
+			let fresh = true;
+			for (const path of upserts.keys()) if (paths.has(path)) fresh = false;
+			if (fresh) {
+				const added = [...upserts.values()];
+				const out = files.concat(added);
+				for (const path of upserts.keys()) paths.add(path);
+				pathIndexes.set(out, paths);
+				steps.set(out, { from: files, removed: [], added, placed: new Map() });
+				return out;
+			}
+		}
+		const placed = new Map<FileEntry, FileEntry>();
 		const out: FileEntry[] = [];
 		const gone: FileEntry[] = [];
 		for (const entry of files) {
@@ -72,11 +107,15 @@ export class ListingChanges {
 			else {
 				out.push(changed);
 				gone.push(entry);
-				placed.add(entry.path);
+				placed.set(entry, changed);
 			}
 		}
-		for (const [path, entry] of upserts) if (!placed.has(path)) out.push(entry);
-		steps.set(out, { from: files, removed: gone, added: [...upserts.values()] });
+		const inPlace = new Set(placed.values());
+		for (const entry of upserts.values()) if (!inPlace.has(entry)) out.push(entry);
+		for (const path of removed) paths.delete(path);
+		for (const path of upserts.keys()) paths.add(path);
+		pathIndexes.set(out, paths);
+		steps.set(out, { from: files, removed: gone, added: [...upserts.values()], placed });
 		return out;
 	}
 }

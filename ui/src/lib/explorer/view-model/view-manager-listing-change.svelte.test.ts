@@ -120,3 +120,51 @@ describe('a listing change while the worker sorts', () => {
 		vm.destroy();
 	}, 30_000);
 });
+
+describe('a listing brought up to date by changes, with entries filtered out', () => {
+	const visible = (vm: ViewManager) => paths(vm.sortedFiles);
+	const base = ['a.txt', 'b.txt', '.env', 'c.tmp', 'x', '.DS_Store', 'dir'].map((name) =>
+		entry(name, { is_dir: name === 'dir', size: name.length })
+	);
+
+	it.each<[string, boolean, [string[], FileEntry[]][]]>([
+		[
+			'hidden and shown entries come, change, go and come back',
+			true,
+			[
+				[[], [entry('.new'), entry('new.tmp'), entry('new.txt')]],
+				[[], [entry('.env', { size: 9 }), entry('b.txt', { size: 9 }), entry('c.tmp', { size: 9 })]],
+				[['/t/a.txt', '/t/.env', '/t/new.tmp'], [entry('d.txt')]],
+				[[], [entry('a.txt'), entry('.env')]]
+			]
+		],
+		[
+			'a file hidden by "files off" turns into a folder where it stands',
+			false,
+			[
+				[[], [entry('x', { is_dir: true, is_file: false })]],
+				[[], [entry('x', { is_dir: false, is_file: true }), entry('y.txt')]]
+			]
+		]
+	])('shows what filtering the whole listing shows: %s', (_, showFiles, steps) => {
+		let files = $state.raw(base);
+		const pane = { ...quietPane(() => files), preferences: () => ({ hidden_file_globs: ['*.tmp', '.DS_Store'] }) };
+		const vm = new ViewManager(pane);
+		vm.filter.showFiles = showFiles;
+		flushSync();
+		void vm.sortedFiles;
+		for (const [removed, upserted] of steps) {
+			const changes = new ListingChanges();
+			changes.add(removed, upserted);
+			const next = changes.applyTo(files);
+			files = next;
+			flushSync();
+			const reference = new ViewManager({ ...quietPane(() => next), preferences: pane.preferences });
+			reference.filter.showFiles = showFiles;
+			flushSync();
+			expect(visible(vm)).toEqual(visible(reference));
+			reference.destroy();
+		}
+		vm.destroy();
+	});
+});

@@ -8,7 +8,7 @@ import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
-import { listingStepOf } from '../directory-runtime/listing-changes';
+import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
 import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
@@ -155,10 +155,61 @@ interface Listed {
 	 * an entry that stayed in the listing keeps its place in or out of the source; null otherwise.
 	 */
 	plainFilter: { showHidden: boolean; showFiles: boolean; globs: unknown } | null;
+	/** How many folders and files the source holds, once counted. */
+	listedCount: number | null;
 }
 
 const samePlainFilter = (a: Listed['plainFilter'], b: Listed['plainFilter']) =>
 	a !== null && b !== null && a.showHidden === b.showHidden && a.showFiles === b.showFiles && a.globs === b.globs;
+
+const isListed = (entry: FileEntry) => entry.is_dir || entry.is_file;
+
+function listedCountOf(listed: Listed): number {
+	if (listed.listedCount === null) {
+		let count = 0;
+		for (const entry of listed.source) if (isListed(entry)) count++;
+		listed.listedCount = count;
+	}
+	return listed.listedCount;
+}
+
+/**
+ * The source of a listing one step on from `before`'s, tested again only where the step
+ * touched it; null when an entry changed in place comes into view (its place is not known here).
+ */
+export function stepSource(
+	before: readonly FileEntry[],
+	step: ListingStep,
+	test: (entry: FileEntry) => boolean
+): { source: FileEntry[]; listedChange: number } | null {
+	for (const [was, now] of step.placed) if (!test(was) && test(now)) return null;
+	let listedChange = 0;
+	let source: FileEntry[];
+	if (step.removed.length === 0) source = before.slice();
+	else {
+		const gone = new Set(step.removed);
+		source = [];
+		for (const entry of before) {
+			if (!gone.has(entry)) {
+				source.push(entry);
+				continue;
+			}
+			if (isListed(entry)) listedChange--;
+			const now = step.placed.get(entry);
+			if (now !== undefined && test(now)) {
+				source.push(now);
+				if (isListed(now)) listedChange++;
+			}
+		}
+	}
+	const inPlace = step.placed.size === 0 ? null : new Set(step.placed.values());
+	for (const entry of step.added) {
+		if (inPlace?.has(entry) || !test(entry)) continue;
+		source.push(entry);
+		if (isListed(entry)) listedChange++;
+	}
+	return { source, listedChange };
+}
 
 // Criteria the comparator and the worker read from the listing alone.
 const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
@@ -257,6 +308,7 @@ export class ViewManager {
 
 	// The visible entries, apart from the criteria, so a new sort order does not filter again.
 	#listed: Listed = $derived.by(() => this.#visibleEntries());
+	#lastListed: Listed | null = null;
 	// What is to be sorted, read in one place so that any change makes a new request.
 	#request: SortRequest = $derived.by(() => this.#sortRequest());
 	#sorter: OffThreadSorter | null = null;
@@ -271,23 +323,33 @@ export class ViewManager {
 		const pane = this.#pane;
 		const search = pane.search();
 		const visible = this.#visibility();
-		if (search.active) return { source: search.hits.filter(visible), parent: null, listing: search.hits, predicate: visible, plainFilter: null };
+		if (search.active) {
+			return (this.#lastListed = { source: search.hits.filter(visible), parent: null, listing: search.hits, predicate: visible, plainFilter: null, listedCount: null });
+		}
 		const path = pane.currentPath();
 		const flatten = this.filter.filterScope === 'flatten' && this.filter.hasConditions;
 		const recursive = pane.recursiveListing();
 		const listing = flatten && recursive && recursive.path === path && recursive.files.length > 0 ? recursive.files : pane.shallowListing();
 		const predicate = this.filter.createPredicate(visible);
 		const test = (e: FileEntry) => !isParentEntry(e) && predicate(e);
-		const source = listing.filter(test);
+		const plainFilter = this.filter.hasConditions
+			? null
+			: { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
+		// A listing brought up to date by a few changes tests only the entries they touched.
+		const before = this.#lastListed;
+		const step = listingStepOf(listing);
+		const stepped =
+			before && step && step.from === before.listing && samePlainFilter(before.plainFilter, plainFilter)
+				? stepSource(before.source, step, test)
+				: null;
+		const source = stepped?.source ?? listing.filter(test);
+		const listedCount = stepped && before?.listedCount != null ? before.listedCount + stepped.listedChange : null;
 		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
 			const above = parentDir(path);
 			if (above !== '') parent = parentEntryFor(above);
 		}
-		const plainFilter = this.filter.hasConditions
-			? null
-			: { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
-		return { source, parent, listing, predicate: test, plainFilter };
+		return (this.#lastListed = { source, parent, listing, predicate: test, plainFilter, listedCount });
 	}
 
 	#sortRequest(): SortRequest {
@@ -343,8 +405,7 @@ export class ViewManager {
 		if (!step || step.from !== shown.request.listed.listing || !samePlainFilter(shown.request.listed.plainFilter, request.listed.plainFilter)) {
 			return null;
 		}
-		let listedCount = 0;
-		for (const f of request.source) if (f.is_dir || f.is_file) listedCount++;
+		const listedCount = listedCountOf(request.listed);
 		const stepped = stepShownOrder(
 			shown.sorted,
 			step.removed,

@@ -1,0 +1,82 @@
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { getIconData } from '@iconify/utils';
+import type { IconifyJSON } from '@iconify/types';
+import { describe, expect, it } from 'vitest';
+import { glyphIndexModule } from '../../scripts/glyph-index-plugin';
+import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
+import { deferredIconSetLoaders, type DeferredIconSet } from './icon-sets';
+import './first-paint';
+import { iconRegistry } from './registry.svelte';
+
+const require = createRequire(import.meta.url);
+const readJson = (prefix: string): IconifyJSON =>
+	JSON.parse(readFileSync(require.resolve(`@iconify-json/${prefix}/icons.json`), 'utf8'));
+
+// The module text as the build serves it, evaluated as a module.
+const evaluate = async (set: IconifyJSON): Promise<GlyphIndexModule> =>
+	import(/* @vite-ignore */ 'data:text/javascript;base64,' + Buffer.from(glyphIndexModule(set)).toString('base64'));
+
+const plain = (set: IconifyJSON) => ({ ...set, icons: Object.fromEntries(Object.entries(set.icons)) });
+
+describe('icon sets in their light form', () => {
+	const fixture: IconifyJSON = {
+		prefix: 'demo',
+		width: 24,
+		height: 24,
+		icons: {
+			plain: { body: '<path d="M0 0h24v24H0z"/>' },
+			quoted: { body: `<text font-family='A "B"'>it's \\ back</text>` },
+			lines: { body: '<g>\n<path d="M1 1"/>\r\n</g>\u2028\u2029' },
+			wide: { body: '<path d="M2 2"/>', width: 32, hidden: true },
+			'': { body: '' }
+		},
+		aliases: { alias: { parent: 'wide', hFlip: true } },
+		chars: { e000: 'plain' }
+	};
+
+	it('stands for the same set: fields, names in order, bodies and per-glyph fields', async () => {
+		const set = lazyIconSet(await evaluate(fixture));
+		expect(plain(set)).toEqual(fixture);
+		expect(Object.keys(set.icons)).toEqual(Object.keys(fixture.icons));
+		expect(['plain', 'missing', 'toString'].map((name) => name in set.icons)).toEqual([true, false, false]);
+		expect(set.icons.missing).toBeUndefined();
+		expect(getIconData(set, 'alias')).toEqual(getIconData(fixture, 'alias'));
+		// A glyph read twice is one object.
+		expect(set.icons.quoted).toBe(set.icons.quoted);
+	});
+
+	it('an empty set has no glyphs', async () => {
+		const set = lazyIconSet(await evaluate({ prefix: 'none', icons: {} }));
+		expect(Object.keys(set.icons)).toEqual([]);
+	});
+
+	it('refuses a body that holds the separator', () => {
+		expect(() => glyphIndexModule({ prefix: 'bad', icons: { x: { body: 'a\u0001b' } } })).toThrow(/cannot be indexed/);
+	});
+
+	// Every glyph and alias of a registered set, as drawn, against the published JSON.
+	const differing = (set: IconifyJSON, json: IconifyJSON) =>
+		[...Object.keys(json.icons), ...Object.keys(json.aliases ?? {})].filter(
+			(name) => JSON.stringify(getIconData(set, name)) !== JSON.stringify(getIconData(json, name))
+		);
+
+	it.each(['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'])('the first-paint set %s draws as its published JSON does', (prefix) => {
+		const json = readJson(prefix);
+		const set = iconRegistry.get(prefix)!;
+		expect(Object.keys(set.icons)).toEqual(Object.keys(json.icons));
+		expect(differing(set, json)).toEqual([]);
+	});
+
+	it.each(['fluent-color', 'catppuccin', 'fa', 'circle-flags', 'material-icon-theme'] as DeferredIconSet[])(
+		'the registered %s set draws every glyph and alias as its published JSON does',
+		async (prefix) => {
+			const json = readJson(prefix);
+			const set = await deferredIconSetLoaders[prefix]();
+			expect(Object.keys(set.icons)).toEqual(Object.keys(json.icons));
+			expect(differing(set, json)).toEqual([]);
+			expect(set.info?.name).toBeTruthy();
+		},
+		60_000
+	);
+});
