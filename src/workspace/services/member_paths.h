@@ -9,7 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "workspace/model/results.h"
+
 namespace quorex::workspace {
+
+// The descriptor's folders as paths; its texts are the paths' bytes.
+inline std::filesystem::path workspace_root(const WorkspaceDescriptor& d) { return d.rootPath; }
+inline std::filesystem::path bundle_root(const WorkspaceDescriptor& d) { return d.storageRoot; }
+inline bool bundle_inside_root(const WorkspaceDescriptor& d) { return d.storageMode == "portable"; }
 
 // The path below `root` as native bytes with "/" separators, or none when it is not strictly
 // below it. Both are normalised lexically first and any ".." left refuses; failing a lexical

@@ -39,7 +39,7 @@ struct DirCloser {
 
 Result<Uuid> register_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor, const fs::path& path,
                              std::string_view name, std::optional<Uuid> member_id) {
-  auto relative = workspace_relative_bytes(descriptor.root_path, path);
+  auto relative = workspace_relative_bytes(workspace_root(descriptor), path);
   if (!relative) return fail("File is outside the resolved Workspace root");
   if (!is_valid_utf8(*relative)) {
     return fail("File name is not valid UTF-8: " + to_utf8_lossy(path.native()));
@@ -63,16 +63,16 @@ Result<Uuid> register_member(sqlite::Database& db, const WorkspaceDescriptor& de
 
 Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const WorkspaceDescriptor& descriptor,
                                                                  const fs::path& start, bool skip_dot_names) {
-  if (!is_real_directory(descriptor.root_path)) return fail("Workspace root is not a directory");
+  if (!is_real_directory(workspace_root(descriptor))) return fail("Workspace root is not a directory");
   if (!is_real_directory(start)) return fail("Start path is not a directory");
-  if (!same_location(descriptor.root_path.native(), start.native()) &&
-      !workspace_relative_bytes(descriptor.root_path, start)) {
+  if (!same_location(workspace_root(descriptor).native(), start.native()) &&
+      !workspace_relative_bytes(workspace_root(descriptor), start)) {
     return fail("Start directory is not inside the Workspace Folder root");
   }
   std::unique_ptr<DIR, DirCloser> dir(::opendir(start.c_str()));
   if (!dir) return fail("Failed to read directory " + to_utf8_lossy(start.native()) + ": " + io_error_text(errno));
   std::vector<CatalogEntry> entries;
-  const bool portable = descriptor.storage_mode == StorageMode::Portable;
+  const bool portable = bundle_inside_root(descriptor);
   while (true) {
     errno = 0;
     dirent* entry = ::readdir(dir.get());
@@ -86,7 +86,7 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
     if (name == "." || name == "..") continue;
     if (skip_dot_names && name.starts_with('.')) continue;
     fs::path path = start / name;
-    if (portable && (path == descriptor.storage_root || same_location(path.native(), descriptor.storage_root.native()))) {
+    if (portable && (path == bundle_root(descriptor) || same_location(path.native(), bundle_root(descriptor).native()))) {
       continue;
     }
     entries.push_back(CatalogEntry{std::move(path), std::move(name)});
@@ -102,7 +102,7 @@ Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescri
 
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
                                                                     const WorkspaceDescriptor& descriptor) {
-  auto entries = QX_TRY(scan_workspace_catalog_entries(descriptor, descriptor.root_path, false));
+  auto entries = QX_TRY(scan_workspace_catalog_entries(descriptor, workspace_root(descriptor), false));
   auto members = structured::list_structured_folder_members(db);
   if (!members) return fail(structured::structured_error_text(members.error()));
 
@@ -120,7 +120,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Data
   WorkspaceCatalogReconcileResult result;
   std::unordered_set<std::string> listed;
   for (const CatalogEntry& entry : entries) {
-    auto relative = workspace_relative_bytes(descriptor.root_path, entry.path);
+    auto relative = workspace_relative_bytes(workspace_root(descriptor), entry.path);
     if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
     if (!is_valid_utf8(*relative)) continue;
     listed.insert(*relative);
@@ -144,7 +144,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Data
     // file is.
     struct stat info {};
     if (member.relative_path.find('/') != std::string::npos &&
-        ::lstat((descriptor.root_path / member.relative_path).c_str(), &info) == 0) {
+        ::lstat((workspace_root(descriptor) / member.relative_path).c_str(), &info) == 0) {
       continue;
     }
     QX_TRY_VOID(structured::commit_structured_mutation(

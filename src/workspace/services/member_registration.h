@@ -12,7 +12,7 @@
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "core/uuid.h"
-#include "workspace/services/workspace_descriptor.h"
+#include "workspace/model/results.h"
 
 namespace quorex::workspace {
 

@@ -15,8 +15,8 @@ namespace structured = folder_store::structured;
 
 Status relocate_workspace_members(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                   const fs::path& old_path, const fs::path& new_path) {
-  auto old_relative = workspace_relative_bytes(descriptor.root_path, old_path);
-  auto new_relative = workspace_relative_bytes(descriptor.root_path, new_path);
+  auto old_relative = workspace_relative_bytes(workspace_root(descriptor), old_path);
+  auto new_relative = workspace_relative_bytes(workspace_root(descriptor), new_path);
   if (!old_relative && !new_relative) return {};
 
   if (!old_relative) {
@@ -39,7 +39,7 @@ Status relocate_workspace_members(sqlite::Database& db, const WorkspaceDescripto
     }
     std::string moved = itself ? *new_relative : *new_relative + path.substr(from.size());
     if (!is_valid_utf8(moved)) return fail("File name is not valid UTF-8: " + to_utf8_lossy(moved));
-    fs::path location = descriptor.root_path / moved;
+    fs::path location = workspace_root(descriptor) / moved;
     ObservedEntry observed = observe_entry(location);
     std::string basename = location.filename().native();
     if (basename.empty()) basename = member.basename;

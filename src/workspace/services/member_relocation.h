@@ -4,7 +4,7 @@
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
-#include "workspace/services/workspace_descriptor.h"
+#include "workspace/model/results.h"
 
 namespace quorex::workspace {
 

@@ -20,7 +20,7 @@ class MemberRegistration : public testing::WorkspaceTest {
   WorkspaceDescriptor descriptor;
   void SetUp() override {
     WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4(), content, StorageMode::Portable, bundle_root};
+    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
   }
   void file(const std::string& relative) {
     fs::create_directories((content / relative).parent_path());
@@ -86,7 +86,7 @@ TEST_F(MemberRegistration, AnEmptyBundleIndexesEveryRootEntryButItsOwnBundle) {
   EXPECT_EQ(row("dir").member_kind, structured::MemberKind::Directory);
   EXPECT_EQ(row("dir-link").member_kind, structured::MemberKind::File);
 
-  descriptor.root_path = content / "f.txt";
+  descriptor.rootPath = (content / "f.txt").native();
   auto refused = reconcile_workspace_catalog(db, descriptor);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Workspace root is not a directory");

@@ -23,7 +23,7 @@ class MemberRelocation : public testing::WorkspaceTest {
 
   void SetUp() override {
     WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4(), content, StorageMode::Portable, bundle_root};
+    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
     fs::create_directories(outside);
     for (const char* path : {"docs", "docs/a.txt", "docs/sub/b.txt", "docs2/x", "other.txt"}) ids[path] = member(path);
   }
