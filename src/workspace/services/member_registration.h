@@ -1,0 +1,48 @@
+#pragma once
+
+// Keeping a bundle's member rows in step with the disk: one path registered as a member, and
+// the catalog reconcile over the entries directly inside the root.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "core/sqlite/database.h"
+#include "core/uuid.h"
+#include "workspace/model/results.h"
+
+namespace quorex::workspace {
+
+struct CatalogEntry {
+  std::filesystem::path path;  // absolute
+  std::string name;            // native bytes
+};
+
+// The entries directly inside `start`, in name order; names beginning with "." are skipped only
+// with `skip_dot_names`; a portable workspace's bundle directory is left out.
+Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const WorkspaceDescriptor& descriptor,
+                                                                 const std::filesystem::path& start,
+                                                                 bool skip_dot_names);
+
+// Registers the path as a member, or refreshes its observed facts, in one commit. A path whose
+// workspace-relative form is not valid UTF-8 is refused: its lossy text could name another file.
+Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                     const std::filesystem::path& path, std::string_view name);
+
+struct WorkspaceCatalogReconcileResult {
+  std::uint32_t active = 0;
+  std::uint32_t indexed = 0;
+  std::uint32_t missing = 0;
+  std::uint32_t recovered = 0;
+  friend bool operator==(const WorkspaceCatalogReconcileResult&, const WorkspaceCatalogReconcileResult&) = default;
+};
+
+// Registers every entry directly inside the root (a member that is back keeps its id) and
+// marks missing each active member whose file is gone. Entries whose names are not valid UTF-8 cannot be members and are passed over.
+Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
+                                                                    const WorkspaceDescriptor& descriptor);
+
+}  // namespace quorex::workspace

@@ -1,0 +1,70 @@
+#include "workspace/services/stored_values.h"
+
+#include <filesystem>
+
+#include "workspace/model/stored_forms.h"
+
+namespace quorex::workspace {
+
+void apply_scalar_row(const folder_store::structured::StructuredScalarRow& row, PropertyValue& value) {
+  const std::string& kind = row.value_kind;
+  if (kind == "text") {
+    value.valueText = row.text_value;
+  } else if (kind == "real") {
+    value.valueNumber = row.real_value;
+  } else if (kind == "integer") {
+    if (row.integer_value) value.valueNumber = static_cast<double>(*row.integer_value);
+  } else if (kind == "boolean") {
+    value.valueBoolean = row.boolean_value;
+  } else if (kind == "unix-ms" || kind == "unix-ms-range") {
+    value.valueDate = row.unix_ms_value;
+    value.valueDateEnd = row.unix_ms_end_value;
+    value.valueDateIncludeTime = row.include_time;
+  }
+}
+
+PropertyOption option_row_to_property_option(const folder_store::structured::StructuredPropertyOption& row) {
+  return decode_option_row(row.option_id.to_string(), row.label, row.presentation_json, row.display_order);
+}
+
+bool lies_inside(std::string_view root, std::string_view path) {
+  for (const auto& part : std::filesystem::path(root)) {
+    if (part == "..") return false;
+  }
+  const std::filesystem::path base = std::filesystem::path(root).lexically_normal();
+  const std::filesystem::path full = std::filesystem::path(path).lexically_normal();
+  if (!base.is_absolute() || !full.is_absolute()) return false;
+  auto b = base.begin();
+  auto f = full.begin();
+  for (; b != base.end() && !b->empty(); ++b, ++f) {
+    if (f == full.end() || *b != *f) return false;
+  }
+  bool any = false;
+  for (; f != full.end(); ++f) {
+    if (f->empty()) continue;
+    if (*f == "..") return false;
+    any = true;
+  }
+  return any;
+}
+
+Result<RelationTarget> parse_relation_display_snapshot(const folder_store::structured::StructuredRelation& row) {
+  auto target = QX_TRY(workspace::parse_relation_display_snapshot(
+      row.display_snapshot_json, row.target_member_id.to_string(), row.target_folder_id.to_string()));
+  if (!lies_inside(target.workspacePath, target.filePath)) target.filePath.clear();
+  return target;
+}
+
+Result<PropertyValue> build_property_value(
+    const std::optional<folder_store::structured::StructuredScalarRow>& scalar, const std::vector<Uuid>& option_ids,
+    const std::vector<folder_store::structured::StructuredRelation>& relations) {
+  PropertyValue value;
+  for (const Uuid& id : option_ids) value.selectedOptions.push_back(id.to_string());
+  for (const auto& row : relations) value.relations.push_back(QX_TRY(parse_relation_display_snapshot(row)));
+  if (scalar) apply_scalar_row(*scalar, value);
+  return value;
+}
+
+std::string profile_store_error_to_string(const folder_store::ProfileStoreError& error) { return error.message(); }
+
+}  // namespace quorex::workspace

@@ -1,0 +1,133 @@
+#include "workspace/services/member_registration.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+
+#include "folder_store/structured/catalog_readers.h"
+#include "workspace/services/workspace_fixture.h"
+
+namespace quorex::workspace {
+namespace {
+
+namespace structured = folder_store::structured;
+namespace fs = std::filesystem;
+
+class MemberRegistration : public testing::WorkspaceTest {
+ protected:
+  WorkspaceDescriptor descriptor;
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
+  }
+  void file(const std::string& relative) {
+    fs::create_directories((content / relative).parent_path());
+    std::ofstream(content / relative) << relative;
+  }
+  // relative path -> lifecycle name, of every member row
+  std::map<std::string, std::string> members() {
+    std::map<std::string, std::string> out;
+    auto listed = structured::list_structured_folder_members(db);
+    EXPECT_TRUE(listed);
+    for (const auto& m : listed.value()) {
+      out[m.relative_path] = std::string(structured::member_lifecycle_name(m.lifecycle));
+    }
+    return out;
+  }
+  structured::StructuredMember row(const std::string& relative) {
+    auto found = structured::read_member_by_path(db, relative).value();
+    EXPECT_TRUE(found) << relative;
+    return found.value_or(structured::StructuredMember{});
+  }
+};
+
+TEST_F(MemberRegistration, ReconcileCountsAndKeepsNestedMembersWhoseFilesExist) {
+  file("a.txt");
+  file("b.txt");
+  file("sub/x.txt");
+  member("a.txt");
+  const Uuid b = member("b.txt");
+  commit(structured::mutation::SetMemberLifecycle{b, structured::MemberLifecycle::Missing});
+  member("gone.txt");
+  member("sub/x.txt");
+  member("sub/y.txt");
+
+  auto result = reconcile_workspace_catalog(db, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (WorkspaceCatalogReconcileResult{.active = 2, .indexed = 1, .missing = 2, .recovered = 1}));
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{{"a.txt", "active"},
+                                                           {"b.txt", "active"},
+                                                           {"gone.txt", "missing"},
+                                                           {"sub", "active"},
+                                                           {"sub/x.txt", "active"},
+                                                           {"sub/y.txt", "missing"}}));
+
+  auto again = reconcile_workspace_catalog(db, descriptor);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, (WorkspaceCatalogReconcileResult{.active = 3}));
+  EXPECT_EQ(row("sub/x.txt").lifecycle, structured::MemberLifecycle::Active);
+  EXPECT_EQ(row("b.txt").member_id, b);
+}
+
+TEST_F(MemberRegistration, AnEmptyBundleIndexesEveryRootEntryButItsOwnBundle) {
+  file(".hidden");
+  file("f.txt");
+  fs::create_directory(content / "dir");
+  fs::create_directory_symlink(content / "dir", content / "dir-link");
+  file("caf\xE9.txt");
+
+  auto result = reconcile_workspace_catalog(db, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (WorkspaceCatalogReconcileResult{.indexed = 4}));
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{
+                           {".hidden", "active"}, {"dir", "active"}, {"dir-link", "active"}, {"f.txt", "active"}}));
+  EXPECT_EQ(row("dir").member_kind, structured::MemberKind::Directory);
+  EXPECT_EQ(row("dir-link").member_kind, structured::MemberKind::File);
+
+  descriptor.rootPath = (content / "f.txt").native();
+  auto refused = reconcile_workspace_catalog(db, descriptor);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Workspace root is not a directory");
+}
+
+TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMember) {
+  file("docs/a.txt");
+  struct stat info {};
+  ASSERT_EQ(::lstat((content / "docs/a.txt").c_str(), &info), 0);
+  auto id = ensure_workspace_member(db, descriptor, content / "docs" / "a.txt", "a.txt");
+  ASSERT_TRUE(id) << id.error();
+  auto stored = row("docs/a.txt");
+  EXPECT_EQ(stored.member_id, *id);
+  EXPECT_EQ(stored.basename, "a.txt");
+  EXPECT_EQ(stored.observed_size, 10);
+  EXPECT_EQ(stored.observed_mtime_unix_ms, info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1'000'000);
+  EXPECT_EQ(stored.platform_identity, "linux:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
+  EXPECT_EQ(ensure_workspace_member(db, descriptor, content / "docs/./a.txt", "a.txt"), id);
+
+  auto missing = ensure_workspace_member(db, descriptor, content / "later.txt", "later.txt");
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_EQ(row("later.txt").observed_size, std::nullopt);
+  EXPECT_EQ(row("later.txt").platform_identity, std::nullopt);
+
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  const Case refusals[] = {
+      {env.root() / "elsewhere.txt", "File is outside the resolved Workspace root"},
+      {content / "docs" / ".." / ".." / "x", "File is outside the resolved Workspace root"},
+      {content, "File is outside the resolved Workspace root"},
+      {content / "caf\xE9.txt", "File name is not valid UTF-8: " + (content / "caf\xEF\xBF\xBD.txt").native()},
+  };
+  for (const Case& c : refusals) {
+    auto refused = ensure_workspace_member(db, descriptor, c.path, c.path.filename().native());
+    ASSERT_FALSE(refused) << c.path;
+    EXPECT_EQ(refused.error(), c.message);
+  }
+  EXPECT_EQ(members().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorex::workspace

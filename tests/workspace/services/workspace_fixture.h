@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/sqlite/database.h"
+#include "folder_store/folder_store.h"
+#include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/bundle_verification.h"
+#include "folder_store/structured/domain_commit.h"
+#include "folder_store/structured/structured_error.h"
+#include "support/home_env.h"
+
+namespace quorex::testing {
+
+namespace fs = std::filesystem;
+
+// A profile under temporary home and XDG folders, and a portable bundle made by the creation
+// code in `content/.quorex`, opened as the workspace layers hold it.
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  HomeEnv env;
+  folder_store::FolderStore store;
+  fs::path content = env.root() / "content";
+  fs::path bundle_root = content / ".quorex";
+  sqlite::Database db;
+
+  void SetUp() override {
+    auto opened = folder_store::open_folder_store(env.home());
+    ASSERT_TRUE(opened) << opened.error().message();
+    store = std::move(*opened);
+    fs::path staging = env.root() / ".stage";
+    fs::create_directories(staging);
+    fs::create_directories(content);
+    auto created = folder_store::structured::create_structured_folder_database(
+        {.saved_views = {},
+         .display_name = std::nullopt,
+         .staging_root = staging,
+         .folder_id = Uuid::random_v4(),
+         .store_generation = Uuid::random_v4(),
+         .created_at_unix_ms = 1'700'000'000'000,
+         .header = std::nullopt,
+         .final_root = bundle_root});
+    ASSERT_TRUE(created) << created.error().message();
+    auto bundle = folder_store::structured::open_structured_folder_database(bundle_root);
+    ASSERT_TRUE(bundle) << folder_store::structured::structured_error_text(bundle.error());
+    db = std::move(bundle->bundle.connection);
+  }
+
+  void commit(folder_store::structured::StructuredDomainMutation mutation) {
+    auto done = folder_store::structured::commit_structured_mutation(db, std::move(mutation));
+    ASSERT_TRUE(done) << done.error();
+  }
+
+  Uuid member(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    auto done = folder_store::structured::commit_structured_mutation(
+        db, folder_store::structured::mutation::EnsureMember{.relative_path = path, .basename = name});
+    EXPECT_TRUE(done) << done.error();
+    return done && done->member_id ? *done->member_id : Uuid{};
+  }
+};
+
+}  // namespace quorex::testing
