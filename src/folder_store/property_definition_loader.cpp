@@ -6,7 +6,7 @@
 
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/property_rows.h"
-#include "workspace/services/builtin_global_properties.h"
+#include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store {
 

@@ -12,7 +12,7 @@
 #include "folder_store/structured/domain_fixture.h"
 #include "folder_store/structured/property_rows.h"
 #include "formula/engine/workspace_support.h"
-#include "workspace/services/builtin_global_properties.h"
+#include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store::structured {
 namespace {
