@@ -66,6 +66,16 @@ class FileMetadataCommands : public ::testing::Test {
     ASSERT_TRUE(app_.app().manage(*artifact_cache::activate_artifact_cache(dir_.path() / "cache")));
   }
 
+  // The service as start-up builds it, with the tools found on `search_path` alone.
+  void activate_from_path(const fs::path& search_path) {
+    metadata::ToolSearch search;
+    search.search_path = search_path.string();
+    auto tools = metadata::discover_metadata_tools(search);
+    ASSERT_TRUE(tools.exiftool);
+    ASSERT_TRUE(app_.app().manage(metadata::new_metadata_service_state(std::move(tools))));
+    ASSERT_TRUE(app_.app().manage(*artifact_cache::activate_artifact_cache(dir_.path() / "cache")));
+  }
+
   std::string request(const fs::path& path, const std::string& extra = "") {
     auto body = json::to_json(path.string()).value();
     return shown(app_.call_json("get_file_metadata_cmd", R"({"path":)" + body + R"(,"traceMetrics":true)" + extra + "}"));
@@ -166,6 +176,8 @@ TEST_F(FileMetadataCommands, IdentityAndPathFailuresAreCountedAndReported) {
   EXPECT_EQ(request(dir_.path() / "notes.txt"), "null");
   EXPECT_EQ(events().back()["outcome"], "empty");
   EXPECT_EQ(events().back()["extractor"], "none");
+  EXPECT_EQ(shown(app_.call_json("get_file_metadata_cmd", R"({"path":"main.rs"})")),
+            "error: Path is not absolute: main.rs");
   EXPECT_EQ(shown(app_.call_json("get_file_metadata_cmd", R"({"path":"/x.rs","expectedSize":-1})")).rfind(
                 "error: invalid args `expectedSize` for command `get_file_metadata_cmd`", 0),
             0u);
@@ -181,16 +193,16 @@ TEST_F(FileMetadataCommands, WithoutTraceMetricsNoEventIsSentButCountersMove) {
 
 TEST_F(FileMetadataCommands, TwoSimultaneousRequestsRunOneExtraction) {
   const auto bin = dir_.path() / "bin";
-  activate(fake_exiftool(bin, "0.5"));
+  fake_exiftool(bin, "0.5");
+  activate_from_path(bin);
   const auto raw = dir_.path() / "shot.cr2";
   write_file(raw, "raw bytes");
   auto first = std::async(std::launch::async, [&] { return request(raw); });
   std::this_thread::sleep_for(150ms);
   auto second = std::async(std::launch::async, [&] { return request(raw); });
-  const auto expected = R"({"Height":"","ImageWidth":"6000","Model":"Fake EOS","Width":"6000"})";
   const auto a = first.get();
   EXPECT_EQ(a, second.get());
-  EXPECT_NE(a.find(R"("Model":"Fake EOS")"), std::string::npos) << expected;
+  EXPECT_EQ(a, R"({"ImageWidth":"6000","Model":"Fake EOS","Width":"6000"})");
   EXPECT_EQ(read_text(bin / "runs.log"), "start " + raw.string() + "\nend " + raw.string() + "\n");
   auto m = metrics();
   EXPECT_EQ(m["inFlightReuses"], 1);

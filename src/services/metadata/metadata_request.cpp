@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 
 #include "services/files/file_stat.h"
+#include "services/files/path_argument.h"
 #include "services/metadata/metadata_disk_cache.h"
 #include "services/metadata/metadata_metric.h"
 
@@ -380,6 +381,8 @@ Result<Preflight> preflight_file_metadata(const MetadataExtractorRegistry& regis
                                           const artifact_cache::ArtifactCache& cache, const std::string& path,
                                           std::optional<std::uint64_t> expected_size,
                                           std::optional<std::int64_t> expected_modified) {
+  // The tools are handed this path; a relative one would name a file beside the server.
+  QX_TRY_VOID(files::check_absolute_path(path));
   std::error_code error;
   const auto status = fs::status(path, error);
   if (error || !fs::exists(status)) return fail("File does not exist");
