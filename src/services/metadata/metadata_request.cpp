@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -12,59 +11,16 @@
 #include "services/files/path_argument.h"
 #include "services/metadata/metadata_disk_cache.h"
 #include "services/metadata/metadata_metric.h"
+#include "services/metadata/metadata_request_support.h"
 
 namespace quorex::metadata {
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace request_support;
 
 constexpr std::array<std::string_view, 6> kBundleExtensions{"app", "kext", "bundle", "plugin", "prefpane", "framework"};
-
-double ms(std::chrono::nanoseconds span) { return std::max<double>(0.0, static_cast<double>(span.count()) / 1e6); }
-std::chrono::nanoseconds since(Clock::time_point start) { return Clock::now() - start; }
-
-bool external_kind(MetadataKind kind) { return kind == MetadataKind::video || kind == MetadataKind::camera_raw; }
-
-std::string abnormal_end() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string("task panicked: ") + e.what();
-  } catch (...) {
-    return "task panicked";
-  }
-}
-
-void count_failure(MetadataServiceCounters& stats, const std::string& message) {
-  if (message == kIdentityChanged) {
-    stats.stale_rejections.fetch_add(1);
-  } else {
-    stats.errors.fetch_add(1);
-  }
-}
-
-Status same_identity(const std::string& path, std::uint64_t size, std::int64_t modified) {
-  const auto now = QX_TRY(files::stat_size_and_modified(path));
-  if (now.size != size || now.modified != modified) return fail(std::string(kIdentityChanged));
-  return {};
-}
-
-// Runs `step` as one pool job; its exception becomes `label` and the run time's text.
-template <class Step, class Then>
-void on_pool(boost::asio::thread_pool& pool, Step step, Then then) {
-  boost::asio::post(pool, [step = std::move(step), then = std::move(then)]() mutable {
-    std::optional<decltype(step())> value;
-    std::string failure;
-    try {
-      value.emplace(step());
-    } catch (...) {
-      failure = abnormal_end();
-    }
-    then(std::move(value), std::move(failure));
-  });
-}
 
 class MetadataRequestRun : public std::enable_shared_from_this<MetadataRequestRun> {
  public:
@@ -264,117 +220,12 @@ class MetadataRequestRun : public std::enable_shared_from_this<MetadataRequestRu
   std::optional<MetadataLeaderGuard<MetadataReply>> leader_;
 };
 
-class CoverRequestRun : public std::enable_shared_from_this<CoverRequestRun> {
- public:
-  CoverRequestRun(MetadataRequestContext context, std::string path, bool trace, std::function<void(CoverReply)> done)
-      : context_(std::move(context)), path_(std::move(path)), trace_(trace), done_(std::move(done)) {}
-
-  void start() {
-    auto self = shared_from_this();
-    on_pool(
-        *context_.pool, [self] { return files::regular_file_identity(self->path_); },
-        [self](std::optional<Result<files::FileStatResult>> identity, std::string failure) {
-          if (!identity) return self->finish(fail("Embedded cover identity task join error: " + failure));
-          if (!*identity) return self->finish(fail(identity->error()));
-          self->identity_ = **identity;
-          self->join();
-        });
-  }
-
- private:
-  MetadataServiceCounters& stats() { return context_.state->stats(); }
-
-  MetadataExtractionMetric metric(const CoverReply& reply) {
-    auto& lane = context_.state->lanes.native->stats();
-    MetadataExtractionMetric m;
-    m.path = path_;
-    m.lane = "native";
-    m.extractor = "audio-cover";
-    m.queued = lane.queued.load();
-    m.active = lane.active.load();
-    m.file_size = identity_.size;
-    m.outcome = std::string(metadata_outcome_name(reply, false));
-    return m;
-  }
-
-  void send(const MetadataExtractionMetric& m) {
-    if (context_.events != nullptr) emit_metadata_extraction_metric(*context_.events, trace_, m);
-  }
-
-  void finish(CoverReply reply) {
-    auto done = std::exchange(done_, nullptr);
-    if (done) done(std::move(reply));
-  }
-
-  void join() {
-    auto joined = context_.state->cover_in_flight->join_or_lead(
-        "cover:" + metadata_cache_key(path_, identity_.size, identity_.modified),
-        fail(std::string(kCoverLeaderCancelled)));
-    auto self = shared_from_this();
-    if (auto* follower = std::get_if<MetadataFollower<CoverReply>>(&joined)) {
-      stats().in_flight_reuses.fetch_add(1);
-      follower->slot->wait([self](CoverReply reply) {
-        auto m = self->metric(reply);
-        m.in_flight_reuse = true;
-        self->send(m);
-        self->finish(std::move(reply));
-      });
-      return;
-    }
-    leader_.emplace(std::move(std::get<MetadataLeaderGuard<CoverReply>>(joined)));
-    context_.state->lanes.native->acquire([self](MetadataLanePermit permit, std::chrono::nanoseconds queue_wait) {
-      self->extract(std::move(permit), queue_wait);
-    });
-  }
-
-  void extract(MetadataLanePermit permit, std::chrono::nanoseconds queue_wait) {
-    const auto t0 = Clock::now();
-    auto self = shared_from_this();
-    auto held = std::make_shared<MetadataLanePermit>(std::move(permit));
-    boost::asio::post(*context_.pool, [self, held, t0, queue_wait] {
-      const auto t1 = Clock::now();
-      auto blocking_wait = t1 - t0;
-      std::chrono::nanoseconds extraction{0};
-      CoverReply reply = fail(std::string());
-      try {
-        reply = extract_embedded_cover_checked(self->path_, self->identity_.size, self->identity_.modified);
-        extraction = since(t1);
-      } catch (...) {
-        reply = fail("Embedded cover task join error: " + abnormal_end());
-        blocking_wait = std::chrono::nanoseconds{0};
-      }
-      held->release();
-      if (!reply) count_failure(self->stats(), reply.error());
-      if (self->leader_) self->leader_->complete(reply);
-      self->leader_.reset();
-      auto m = self->metric(reply);
-      m.queue_wait_ms = ms(queue_wait);
-      m.blocking_wait_ms = ms(blocking_wait);
-      m.extraction_ms = ms(extraction);
-      self->send(m);
-      self->finish(std::move(reply));
-    });
-  }
-
-  MetadataRequestContext context_;
-  std::string path_;
-  bool trace_;
-  std::function<void(CoverReply)> done_;
-  files::FileStatResult identity_;
-  std::optional<MetadataLeaderGuard<CoverReply>> leader_;
-};
-
 }  // namespace
 
 void get_file_metadata(MetadataRequestContext context, FileMetadataRequest request,
                        std::function<void(MetadataReply)> done) {
   if (!context.cache) return done(fail(std::string(artifact_cache::kArtifactCacheNotActive)));
   std::make_shared<MetadataRequestRun>(std::move(context), std::move(request), std::move(done))->start();
-}
-
-void get_embedded_audio_cover(MetadataRequestContext context, std::string path, bool trace,
-                              std::function<void(CoverReply)> done) {
-  std::make_shared<CoverRequestRun>(std::move(context), std::move(path), trace, std::move(done))->start();
 }
 
 Result<Preflight> preflight_file_metadata(const MetadataExtractorRegistry& registry,
@@ -424,13 +275,6 @@ Result<ExtractedMetadata> extract_file_metadata(const MetadataExtractorRegistry&
     return ExtractedMetadata{std::move(timed->fields), timed->timed_out};
   }
   return ExtractedMetadata{};
-}
-
-CoverReply extract_embedded_cover_checked(const std::string& path, std::uint64_t size, std::int64_t modified) {
-  QX_TRY_VOID(same_identity(path, size, modified));
-  auto cover = QX_TRY(media::read_embedded_audio_cover(path));
-  QX_TRY_VOID(same_identity(path, size, modified));
-  return cover;
 }
 
 }  // namespace quorex::metadata
