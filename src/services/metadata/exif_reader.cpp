@@ -18,6 +18,8 @@ namespace quorex::metadata {
 namespace {
 
 constexpr std::size_t kBufferBytes = 8192;
+// How many JPEG markers or RIFF chunks are looked at before giving up on finding the block.
+constexpr int kContainerSteps = 65536;
 
 // Reads of a regular file through one 8 KiB window; a read past the end fails.
 class FileReader {
@@ -82,7 +84,7 @@ std::uint32_t le32(std::string_view b, std::size_t at) {
 std::optional<Block> jpeg_exif_block(FileReader& file) {
   std::string bytes;
   std::uint64_t at = 2;
-  while (file.read(at, 2, bytes)) {
+  for (int step = 0; step < kContainerSteps && file.read(at, 2, bytes); ++step) {
     if (static_cast<unsigned char>(bytes[0]) != 0xFF) return std::nullopt;
     const unsigned char marker = static_cast<unsigned char>(bytes[1]);
     if (marker == 0xFF) {  // fill byte
@@ -111,7 +113,7 @@ std::optional<Block> jpeg_exif_block(FileReader& file) {
 std::optional<Block> webp_exif_block(FileReader& file) {
   std::string bytes;
   std::uint64_t at = 12;
-  while (file.read(at, 8, bytes)) {
+  for (int step = 0; step < kContainerSteps && file.read(at, 8, bytes); ++step) {
     const std::uint64_t length = le32(bytes, 4);
     const std::uint64_t start = at + 8;
     if (bytes.starts_with("EXIF")) {
