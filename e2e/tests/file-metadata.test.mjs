@@ -40,14 +40,29 @@ test('after start-up the page reads a source file’s line count, then the same 
 	await assert.rejects(callCore(page, 'get_file_metadata_cmd', { path: file, expectedSize: 1 }), /Metadata request content identity changed/);
 });
 
-// Needs the image extractor's EXIF summary and a metadata provider whose camera-model field the
-// Details view shows for a folder of photos.
-test('a Details metadata column shows a JPEG’s EXIF camera model', { todo: 'waits for the EXIF image extractor and an image metadata provider' }, async (t) => {
+/** A small JPEG whose EXIF names the camera, made with ffmpeg and exiftool. */
+function photo(file) {
+	execFileSync('ffmpeg', ['-y', '-f', 'lavfi', '-i', 'testsrc=size=64x48:duration=1', '-frames:v', '1', file], { stdio: 'ignore' });
+	execFileSync('exiftool', ['-overwrite_original', '-Make=Canon', '-Model=Canon EOS 5D', file], { stdio: 'ignore' });
+}
+
+test('the page reads a JPEG’s EXIF camera model from the core', async (t) => {
+	if (!tool('ffmpeg') || !tool('exiftool')) return t.skip('needs ffmpeg and exiftool to make the photo');
+	const dir = await folder(t);
+	const file = path.join(dir, 'photo.jpg');
+	photo(file);
+	const { page, why } = await openMainPage(t, browser());
+	const fields = await callCore(page, 'get_file_metadata_cmd', { path: file });
+	assert.equal(fields?.Model, 'Canon EOS 5D', `${JSON.stringify(fields)}\n${why()}`);
+});
+
+// Needs a metadata provider whose camera-model field the Details view shows for a folder of
+// photos.
+test('a Details metadata column shows a JPEG’s EXIF camera model', { todo: 'waits for an image metadata provider in the interface' }, async (t) => {
 	if (!tool('ffmpeg') || !tool('exiftool')) return t.skip('needs ffmpeg and exiftool to make the photos');
 	const dir = await folder(t);
 	const first = path.join(dir, 'photo-1.jpg');
-	execFileSync('ffmpeg', ['-y', '-f', 'lavfi', '-i', 'testsrc=size=64x48:duration=1', '-frames:v', '1', first], { stdio: 'ignore' });
-	execFileSync('exiftool', ['-overwrite_original', '-Make=Canon', '-Model=Canon EOS 5D', first], { stdio: 'ignore' });
+	photo(first);
 	for (let i = 2; i <= 6; i++) execFileSync('cp', [first, path.join(dir, `photo-${i}.jpg`)]);
 
 	const { page, why } = await openMainPage(t, browser());
