@@ -1,6 +1,6 @@
 #pragma once
 
-// Audio tag writes and embedded covers.
+// Audio tag writes. The embedded cover is served with the metadata commands.
 
 #include <optional>
 #include <string>
@@ -11,9 +11,5 @@
 namespace quorex::commands {
 
 Status write_audio_tags_cmd(media::WriteAudioTagsInput input);
-
-// The cover, between two checks that the file's size and time did not change.
-Result<std::optional<media::EmbeddedAudioCover>> get_embedded_audio_cover_cmd(std::string path,
-                                                                              std::optional<bool> trace_metrics);
 
 }  // namespace quorex::commands

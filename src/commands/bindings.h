@@ -97,6 +97,9 @@ void sqlite_preview_query_table_cmd(shell::CommandRequest&& request);
 
 // Audio tag writes and embedded covers.
 void get_embedded_audio_cover_cmd(shell::CommandRequest&& request);
+void get_file_metadata_cmd(shell::CommandRequest&& request);
+void get_metadata_lane_metrics_cmd(shell::CommandRequest&& request);
+void clear_metadata_disk_cache_cmd(shell::CommandRequest&& request);
 void write_audio_tags_cmd(shell::CommandRequest&& request);
 
 // Camera RAW and audio playback proxies.

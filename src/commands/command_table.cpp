@@ -97,6 +97,10 @@ constexpr auto kCommands = [] {
       CommandEntry{"sqlite_preview_query_table_cmd", &bindings::sqlite_preview_query_table_cmd},
       // Audio tag writes and embedded covers.
       CommandEntry{"get_embedded_audio_cover_cmd", &bindings::get_embedded_audio_cover_cmd},
+      // File metadata, its lanes and its disk cache.
+      CommandEntry{"clear_metadata_disk_cache_cmd", &bindings::clear_metadata_disk_cache_cmd},
+      CommandEntry{"get_file_metadata_cmd", &bindings::get_file_metadata_cmd},
+      CommandEntry{"get_metadata_lane_metrics_cmd", &bindings::get_metadata_lane_metrics_cmd},
       CommandEntry{"write_audio_tags_cmd", &bindings::write_audio_tags_cmd},
       // Camera RAW and audio playback proxies.
       CommandEntry{"get_audio_playback_proxy_cmd", &bindings::get_audio_playback_proxy_cmd},

@@ -328,6 +328,7 @@ const std::vector<NulCase> kNulCases{
     {"sqlite_preview_query_table_cmd", R"({"path":"{dir}/x\u0000y","table":"t","limit":1,"offset":0})", kNul},
     {"get_folder_thumbnail_cmd", R"({"path":"{dir}/d\u0000e","size":64,"format":"jpg","quality":80})", kNul},
     {"get_embedded_audio_cover_cmd", R"({"path":"{dir}/x\u0000y.mp3"})", kNul},
+    {"get_file_metadata_cmd", R"({"path":"{dir}/x\u0000y.jpg"})", kNul},
     {"write_audio_tags_cmd", R"({"input":{"path":"{dir}/x\u0000y.mp3","fields":{"title":"t"}}})", kNul},
     {"get_or_create_raw_proxy_cmd", R"({"path":"{dir}/x\u0000y.nef"})", kNul},
     {"get_audio_playback_proxy_cmd", R"({"path":"{dir}/x\u0000y.m4a"})", kNul},
@@ -385,7 +386,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
     "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd", "ffmpeg_available_cmd", "get_ffmpeg_status_cmd",
     "exiftool_available_cmd", "get_exiftool_status_cmd", "open_ffmpeg_legal_notices_cmd",
-    "open_exiftool_legal_notices_cmd"};
+    "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

@@ -9,9 +9,4 @@ void write_audio_tags_cmd(shell::CommandRequest&& request) {
                PathArg<media::WriteAudioTagsInput, "input">>(std::move(request));
 }
 
-void get_embedded_audio_cover_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Embedded cover task join error: ", commands::get_embedded_audio_cover_cmd,
-               PathArg<std::string, "path">, Arg<std::optional<bool>, "traceMetrics">>(std::move(request));
-}
-
 }  // namespace quorex::commands::bindings

@@ -4,6 +4,51 @@
 
 namespace quorex::commands::bindings {
 
+namespace {
+
+// A task whose command answers through a callback, once, from whichever thread finishes its
+// work; the command hands its file work to the blocking pool itself.
+template <auto Fn, class... P>
+void callback_cmd(shell::CommandRequest&& request) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
+    auto values = detail::read_parameters<P...>(*request);
+    if (!values) {
+      request->reply.error(std::move(values).error());
+      return;
+    }
+    std::apply(
+        [&](auto&&... v) {
+          std::invoke(Fn, std::move(v)..., [request](auto result) { detail::answer(request->reply, std::move(result)); });
+        },
+        std::move(*values));
+  });
+}
+
+}  // namespace
+
+void get_file_metadata_cmd(shell::CommandRequest&& request) {
+  callback_cmd<commands::get_file_metadata_cmd, AppHandle, PathArg<std::string, "path">,
+               Arg<std::optional<std::uint64_t>, "expectedSize">, Arg<std::optional<std::int64_t>, "expectedModified">,
+               Arg<std::optional<bool>, "traceMetrics">, State<metadata::MetadataServiceState, "state">>(
+      std::move(request));
+}
+
+void get_embedded_audio_cover_cmd(shell::CommandRequest&& request) {
+  callback_cmd<commands::get_embedded_audio_cover_cmd, AppHandle, PathArg<std::string, "path">,
+               Arg<std::optional<bool>, "traceMetrics">, State<metadata::MetadataServiceState, "state">>(
+      std::move(request));
+}
+
+void get_metadata_lane_metrics_cmd(shell::CommandRequest&& request) {
+  io_inline_cmd<commands::get_metadata_lane_metrics_cmd, State<metadata::MetadataServiceState, "state">>(
+      std::move(request));
+}
+
+void clear_metadata_disk_cache_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::clear_metadata_disk_cache_cmd, AppHandle>(std::move(request));
+}
+
 void ffmpeg_available_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::ffmpeg_available_cmd>(std::move(request));
 }

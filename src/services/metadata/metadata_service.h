@@ -5,7 +5,11 @@
 #include <optional>
 
 #include "core/result.h"
+#include "services/media/audio_tags.h"
 #include "services/metadata/media_tool_status.h"
+#include "services/metadata/metadata_admission.h"
+#include "services/metadata/metadata_extractor.h"
+#include "services/metadata/metadata_registry.h"
 #include "services/metadata/tool_discovery.h"
 
 namespace quorex::metadata {
@@ -17,16 +21,31 @@ struct MetadataTools {
   std::optional<std::filesystem::path> exiftool;
 };
 
-// The managed state of the metadata service. FIXME: the extractor registry, the admission
-// lanes and the in-flight tables arrive with the metadata commands.
+// What a metadata request answers: the fields, none (no extractor), or a message.
+using MetadataReply = Result<std::optional<MetadataMap>>;
+// What a cover request answers: the picture, none, or a message.
+using CoverReply = Result<std::optional<media::EmbeddedAudioCover>>;
+
+// The managed state of the metadata service, built once at start-up.
 struct MetadataServiceState {
   MetadataTools tools;
+  std::shared_ptr<const MetadataExtractorRegistry> extractors;
+  // 4 native permits, 1 external; their counters and the service's in `lanes.counters`.
+  MetadataAdmission lanes;
+  std::shared_ptr<MetadataInFlightMap<MetadataReply>> metadata_in_flight;
+  std::shared_ptr<MetadataInFlightMap<CoverReply>> cover_in_flight;
+
+  MetadataServiceCounters& stats() const { return *lanes.counters; }
 };
 
 // ffmpeg, then ffprobe (which may sit beside that ffmpeg), then ExifTool. Never fails: a tool
 // that is missing or does not answer is recorded as absent.
 MetadataTools discover_metadata_tools(const ToolSearch& search);
 
+// The registry built from the tools' ffprobe and ExifTool.
 std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools tools);
+// With a registry of the caller's (tests give extractors shorter limits).
+std::shared_ptr<MetadataServiceState> new_metadata_service_state(
+    MetadataTools tools, std::shared_ptr<const MetadataExtractorRegistry> extractors);
 
 }  // namespace quorex::metadata

@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "services/media/media_fixture.h"
+#include "services/metadata/metadata_service.h"
 
 namespace quorex::media {
 namespace {
@@ -332,6 +333,8 @@ TEST(AudioBase64, EncodesWithPadding) {
 
 TEST_F(AudioFixtures, CommandsAnswerThroughTheChannel) {
   testing::TestApp app;
+  // The cover command shares the metadata service's lanes.
+  app.app().manage(metadata::new_metadata_service_state({}));
   const auto mp3 = copy_of("c.mp3");
   EXPECT_EQ(testing::shown(app.call_json("write_audio_tags_cmd",
                                          R"({"input":[")" + mp3.string() + R"(",{"title":"Via channel"},{"mimeType":"image/png","dataBase64":"iVBORw0KGgo="}]})")),

@@ -1,0 +1,231 @@
+#include "services/metadata/png_text.h"
+
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/file_bytes.h"
+#include "core/io_error.h"
+#include "core/utf8.h"
+#include "platform/linux/unique_fd.h"
+
+namespace quorex::metadata {
+namespace {
+
+constexpr std::size_t kBufferBytes = 32768;
+// Bounds what one chunk, a decompressed text included, may allocate.
+constexpr png_alloc_size_t kChunkLimit = png_alloc_size_t{8} << 20;
+
+struct InternationalText {
+  std::string key;
+  std::string text;
+};
+
+// Everything libpng's callbacks touch. A libpng error jumps out of them with longjmp, so no
+// callback holds an object with a destructor where it can raise one.
+struct PngInput {
+  int fd = -1;
+  unsigned char buffer[kBufferBytes];
+  std::size_t start = 0;
+  std::size_t end = 0;
+  int read_errno = 0;
+  char message[256] = {};
+  std::vector<InternationalText> international;
+};
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* input = static_cast<PngInput*>(png_get_error_ptr(png));
+  std::snprintf(input->message, sizeof input->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep out, png_size_t length) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  while (length > 0) {
+    if (input->start == input->end) {
+      const ssize_t n = ::read(input->fd, input->buffer, kBufferBytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        input->read_errno = errno;
+        png_error(png, "read error");
+      }
+      if (n == 0) png_error(png, "unexpected end of file");
+      input->start = 0;
+      input->end = static_cast<std::size_t>(n);
+    }
+    const std::size_t take = std::min(length, input->end - input->start);
+    std::memcpy(out, input->buffer + input->start, take);
+    input->start += take;
+    out += take;
+    length -= take;
+  }
+}
+
+std::string latin1_to_utf8(const char* text, std::size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The zlib stream, or none when it is broken, cut short or inflates past the chunk limit.
+std::optional<std::string> inflated(std::string_view data) {
+  z_stream stream{};
+  if (::inflateInit(&stream) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (out.size() == kChunkLimit) break;
+    const std::size_t filled = out.size();
+    out.resize(std::min<std::size_t>(kChunkLimit, std::max<std::size_t>(filled * 2, 4096)));
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+    stream.avail_out = static_cast<uInt>(out.size() - filled);
+    status = ::inflate(&stream, Z_NO_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+    if (status == Z_BUF_ERROR && stream.avail_in > 0) status = Z_OK;
+  }
+  ::inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+// iTXt chunks come here instead of to libpng, which drops a chunk whose text does not inflate:
+// such a chunk keeps its keyword with an empty text. A malformed chunk is left out.
+int on_unknown_chunk(png_structp png, png_unknown_chunkp chunk) {
+  if (std::memcmp(chunk->name, "iTXt", 4) != 0) return 0;
+  try {
+    auto* input = static_cast<PngInput*>(png_get_user_chunk_ptr(png));
+    std::string_view rest(reinterpret_cast<const char*>(chunk->data), chunk->size);
+    const auto key_end = rest.find('\0');
+    if (key_end == 0 || key_end == std::string_view::npos || key_end > 79 || rest.size() < key_end + 3) return 1;
+    const std::string_view key = rest.substr(0, key_end);
+    const unsigned char compressed = static_cast<unsigned char>(rest[key_end + 1]);
+    const unsigned char method = static_cast<unsigned char>(rest[key_end + 2]);
+    rest.remove_prefix(key_end + 3);
+    for (int skip = 0; skip < 2; ++skip) {  // language tag, translated keyword
+      const auto end = rest.find('\0');
+      if (end == std::string_view::npos) return 1;
+      rest.remove_prefix(end + 1);
+    }
+    std::string text;
+    if (compressed == 0) {
+      text = to_utf8_lossy(rest);
+    } else if (compressed == 1) {
+      const auto plain = method == 0 ? inflated(rest) : std::nullopt;
+      if (plain) text = to_utf8_lossy(*plain);
+    } else {
+      return 1;
+    }
+    input->international.push_back({latin1_to_utf8(key.data(), key.size()), std::move(text)});
+    return 1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Kept apart so that no object with a destructor lives in the frame setjmp returns to.
+bool read_info(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  return true;
+}
+
+struct PngReadStructs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReadStructs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+const char* bit_depth_name(int depth) {
+  switch (depth) {
+    case 1: return "One";
+    case 2: return "Two";
+    case 4: return "Four";
+    case 8: return "Eight";
+    case 16: return "Sixteen";
+    default: return nullptr;
+  }
+}
+
+const char* color_type_name(int type) {
+  switch (type) {
+    case PNG_COLOR_TYPE_GRAY: return "Grayscale";
+    case PNG_COLOR_TYPE_RGB: return "Rgb";
+    case PNG_COLOR_TYPE_PALETTE: return "Indexed";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return "GrayscaleAlpha";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return "Rgba";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+Result<MetadataMap> read_png_summary(const std::filesystem::path& path) {
+  const std::string shown = to_utf8_lossy(path.native());
+  auto opened = open_file_for_reading(path);
+  if (!opened) return fail("Failed to open PNG file " + shown + ": " + io_error_text(opened.error()));
+  platform::UniqueFd fd(*opened);
+
+  auto input = std::make_unique<PngInput>();
+  input->fd = fd.get();
+  PngReadStructs structs;
+  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, input.get(), on_error, on_warning);
+  if (structs.png != nullptr) structs.info = png_create_info_struct(structs.png);
+  if (structs.info == nullptr) return fail("Failed to read PNG info from " + shown + ": out of memory");
+  png_set_read_fn(structs.png, input.get(), on_read);
+  // No pixels are decoded, so any size the format allows is read.
+  png_set_user_limits(structs.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(structs.png, kChunkLimit);
+  png_set_benign_errors(structs.png, 1);
+  png_set_keep_unknown_chunks(structs.png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>("iTXt"), 1);
+  png_set_read_user_chunk_fn(structs.png, input.get(), on_unknown_chunk);
+  if (!read_info(structs.png, structs.info)) {
+    const std::string reason = input->read_errno != 0 ? io_error_text(input->read_errno) : input->message;
+    return fail("Failed to read PNG info from " + shown + ": " + reason);
+  }
+
+  MetadataMap fields;
+  png_textp texts = nullptr;
+  const int count = png_get_text(structs.png, structs.info, &texts, nullptr);
+  const auto take = [&](auto&& wanted, auto&& value_of) {
+    for (int i = 0; i < count; ++i) {
+      if (!wanted(texts[i].compression)) continue;
+      fields.insert_or_assign(latin1_to_utf8(texts[i].key, std::strlen(texts[i].key)), value_of(texts[i]));
+    }
+  };
+  const auto latin1_value = [](const png_text& t) { return latin1_to_utf8(t.text, t.text_length); };
+  take([](int c) { return c == PNG_TEXT_COMPRESSION_NONE; }, latin1_value);
+  take([](int c) { return c == PNG_TEXT_COMPRESSION_zTXt; }, latin1_value);
+  for (auto& text : input->international) fields.insert_or_assign(std::move(text.key), std::move(text.text));
+
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bit_depth = 0;
+  int color_type = 0;
+  png_get_IHDR(structs.png, structs.info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
+  fields.insert_or_assign("Width", std::to_string(width));
+  fields.insert_or_assign("Height", std::to_string(height));
+  if (const char* name = bit_depth_name(bit_depth)) fields.insert_or_assign("BitDepth", name);
+  if (const char* name = color_type_name(color_type)) fields.insert_or_assign("ColorType", name);
+  return fields;
+}
+
+}  // namespace quorex::metadata
