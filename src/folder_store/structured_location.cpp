@@ -30,27 +30,36 @@ ProfileStoreError invalid(std::string message) { return ProfileStoreError::inval
 
 ProfileResult<FolderBindingLookup> lookup_folder_binding(sqlite::Database& db, std::string_view normalized_path) {
   auto rows = QX_TRY(with_context(
-      db.query_rows<std::string, std::string, std::optional<std::string>, std::optional<std::string>, std::string>(
-          "SELECT f.folder_id, b.authority_kind, b.bundle_locator, b.bundle_generation, l.display_path"
+      db.query_rows<std::string, std::int64_t, std::string, std::optional<std::string>, std::optional<std::string>,
+                    std::string, std::optional<std::int64_t>, std::optional<std::string>>(
+          "SELECT f.folder_id, f.entity_revision, b.authority_kind, b.bundle_locator, b.bundle_generation,"
+          " l.display_path, p.presentation_revision, p.presentation_json"
           " FROM folder_locations l JOIN folders f ON f.folder_id = l.folder_id"
           " JOIN folder_bindings b ON b.folder_id = f.folder_id"
+          " LEFT JOIN folder_presentations p ON p.folder_id = f.folder_id"
           " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'",
           normalized_path),
       "failed to inspect Folder binding"));
   if (rows.empty()) return FolderBindingLookup{};
-  auto& [id, kind, locator, generation, display] = rows.front();
-  if (kind == "profile-configured") return FolderBindingLookup{FolderBindingKind::ProfileConfigured, std::nullopt};
+  auto& [id, entity_revision, kind, locator, generation, display, presentation_revision, presentation_json] =
+      rows.front();
+  auto folder_id = parse_uuid(id);
+  if (kind == "profile-configured") {
+    if (!folder_id) return tl::unexpected(invalid("malformed Folder ID: " + folder_id.error()));
+    return FolderBindingLookup{FolderBindingKind::ProfileConfigured, std::nullopt,
+                               ProfileConfiguredBinding{*folder_id, entity_revision, display, presentation_revision,
+                                                        presentation_json}};
+  }
   if (kind != "structured-local" && kind != "structured-portable") {
     return tl::unexpected(invalid("unsupported Folder authority kind: " + kind));
   }
   if (!locator) return tl::unexpected(invalid("Structured Folder binding is missing its locator"));
   if (!generation) return tl::unexpected(invalid("Structured Folder binding is missing its generation"));
-  auto folder_id = parse_uuid(id);
   if (!folder_id) return tl::unexpected(invalid("malformed Folder ID: " + folder_id.error()));
   auto bundle_generation = parse_uuid(*generation);
   if (!bundle_generation) return tl::unexpected(invalid("malformed bundle generation: " + bundle_generation.error()));
   return FolderBindingLookup{FolderBindingKind::Structured,
-                             StructuredBinding{*folder_id, kind, *locator, *bundle_generation, display}};
+                             StructuredBinding{*folder_id, kind, *locator, *bundle_generation, display}, std::nullopt};
 }
 
 ProfileResult<fs::path> structured_bundle_root(const fs::path& home, std::string_view folder_path,

@@ -4,6 +4,7 @@
 // bound bundle and proving it is the one the binding names, and locating the bundle of any
 // path, registered or not. The callers hold the Folder Store lock.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,11 +26,21 @@ struct StructuredBinding {
   bool is_local() const { return authority_kind == "structured-local"; }
 };
 
+// A folder whose presentation the profile keeps, with its stored presentation row if any.
+struct ProfileConfiguredBinding {
+  Uuid folder_id{};
+  std::int64_t entity_revision = 0;
+  std::string display_path;
+  std::optional<std::int64_t> presentation_revision;
+  std::optional<std::string> presentation_json;  // as stored, not read
+};
+
 enum class FolderBindingKind { NotRegistered, ProfileConfigured, Structured };
 
 struct FolderBindingLookup {
   FolderBindingKind kind = FolderBindingKind::NotRegistered;
   std::optional<StructuredBinding> structured;
+  std::optional<ProfileConfiguredBinding> profile_configured;
 };
 
 // The active folder whose current location is `normalized_path`.
