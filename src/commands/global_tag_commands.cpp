@@ -28,11 +28,11 @@ Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore>
 }
 
 Result<JsonText> upsert_global_tag_cmd(std::shared_ptr<folder_store::FolderStore> store,
-                                       GlobalTagUpsertRequest request, std::uint64_t now_ms) {
-  Uuid tag_id = QX_TRY(parse_tag_id(request.tag_id));
+                                       workspace::GlobalTagUpsertRequest request, std::uint64_t now_ms) {
+  Uuid tag_id = QX_TRY(parse_tag_id(request.tagId));
   auto profile = QX_TRY(store_answer(folder_store::read_profile_state(*store)));
   folder_store::GlobalTagUpsert upsert{tag_id, std::move(request.label), std::move(request.icon),
-                                       std::move(request.color_json), 1, profile.profile_id};
+                                       std::move(request.colorJson), 1, profile.profile_id};
   auto stored = QX_TRY(store_answer(folder_store::upsert_global_tag(*store, upsert, now_ms)));
   return JsonText{QX_TRY(folder_store::serialize_global_tag(stored))};
 }

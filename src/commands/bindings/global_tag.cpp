@@ -12,7 +12,7 @@ void list_global_tags_cmd(shell::CommandRequest&& request) {
 
 void upsert_global_tag_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Upsert global tag task join error: ", commands::upsert_global_tag_cmd, FolderStoreState,
-               Arg<GlobalTagUpsertRequest, "request">, NowUnixMs>(std::move(request));
+               Arg<workspace::GlobalTagUpsertRequest, "request">, NowUnixMs>(std::move(request));
 }
 
 void retire_global_tag_cmd(shell::CommandRequest&& request) {
