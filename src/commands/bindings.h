@@ -214,4 +214,14 @@ void inspect_portable_workspace_cmd(shell::CommandRequest&& request);
 void set_workspace_developer_hidden_cmd(shell::CommandRequest&& request);
 void relocate_folder_path_cmd(shell::CommandRequest&& request);
 
+// Folder presentation: header flags, scope saved views and Details column layouts.
+void inspect_folder_presentation_cmd(shell::CommandRequest&& request);
+void set_folder_header_hidden_cmd(shell::CommandRequest&& request);
+void get_scope_saved_views_cmd(shell::CommandRequest&& request);
+void set_scope_saved_views_cmd(shell::CommandRequest&& request);
+void upsert_scope_saved_view_cmd(shell::CommandRequest&& request);
+void delete_scope_saved_view_cmd(shell::CommandRequest&& request);
+void get_directory_column_layout_cmd(shell::CommandRequest&& request);
+void set_directory_column_layout_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

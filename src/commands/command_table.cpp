@@ -198,6 +198,15 @@ constexpr auto kCommands = [] {
       CommandEntry{"inspect_portable_workspace_cmd", &bindings::inspect_portable_workspace_cmd},
       CommandEntry{"set_workspace_developer_hidden_cmd", &bindings::set_workspace_developer_hidden_cmd},
       CommandEntry{"relocate_folder_path_cmd", &bindings::relocate_folder_path_cmd},
+      // Folder presentation: header flags, scope saved views and Details column layouts.
+      CommandEntry{"inspect_folder_presentation_cmd", &bindings::inspect_folder_presentation_cmd},
+      CommandEntry{"set_folder_header_hidden_cmd", &bindings::set_folder_header_hidden_cmd},
+      CommandEntry{"get_scope_saved_views_cmd", &bindings::get_scope_saved_views_cmd},
+      CommandEntry{"set_scope_saved_views_cmd", &bindings::set_scope_saved_views_cmd},
+      CommandEntry{"upsert_scope_saved_view_cmd", &bindings::upsert_scope_saved_view_cmd},
+      CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
+      CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
+      CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -366,6 +366,15 @@ const std::vector<NulCase> kNulCases{
     {"inspect_portable_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d\u0000e","newPath":"{dir}/d"})", kNul},
     {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d","newPath":"{dir}/d\u0000e"})", kNul},
+    {"inspect_folder_presentation_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"set_folder_header_hidden_cmd", R"({"path":"{dir}/d\u0000e","expectedRevision":0,"mode":"file","hidden":true})",
+     kNul},
+    {"get_scope_saved_views_cmd", R"({"scopePath":"{dir}/d\u0000e"})", kNul},
+    {"set_scope_saved_views_cmd", R"({"scopePath":"{dir}/d\u0000e","viewsJson":"[]"})", kNul},
+    {"upsert_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewJson":"{\"id\":\"a\"}"})", kNul},
+    {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
+    {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
+    {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
