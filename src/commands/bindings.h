@@ -205,4 +205,30 @@ void uninstall_macos_app_cmd(shell::CommandRequest&& request);
 void invalidate_derived_for_property_cmd(shell::CommandRequest&& request);
 void invalidate_rollups_for_property_cmd(shell::CommandRequest&& request);
 
+// Network bookmarks of the navigation pane.
+void list_network_bookmarks_cmd(shell::CommandRequest&& request);
+void upsert_network_bookmark_cmd(shell::CommandRequest&& request);
+void rename_network_bookmark_cmd(shell::CommandRequest&& request);
+void delete_network_bookmark_cmd(shell::CommandRequest&& request);
+
+// Global tags of the profile.
+void list_global_tags_cmd(shell::CommandRequest&& request);
+void upsert_global_tag_cmd(shell::CommandRequest&& request);
+void retire_global_tag_cmd(shell::CommandRequest&& request);
+
+// Folder registry: portable bundle inspection, the developer flag and relocation.
+void inspect_portable_workspace_cmd(shell::CommandRequest&& request);
+void set_workspace_developer_hidden_cmd(shell::CommandRequest&& request);
+void relocate_folder_path_cmd(shell::CommandRequest&& request);
+
+// Folder presentation: header flags, scope saved views and Details column layouts.
+void inspect_folder_presentation_cmd(shell::CommandRequest&& request);
+void set_folder_header_hidden_cmd(shell::CommandRequest&& request);
+void get_scope_saved_views_cmd(shell::CommandRequest&& request);
+void set_scope_saved_views_cmd(shell::CommandRequest&& request);
+void upsert_scope_saved_view_cmd(shell::CommandRequest&& request);
+void delete_scope_saved_view_cmd(shell::CommandRequest&& request);
+void get_directory_column_layout_cmd(shell::CommandRequest&& request);
+void set_directory_column_layout_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

@@ -192,6 +192,28 @@ constexpr auto kCommands = [] {
       // Invalidation of a property's derived (formula and rollup) cells.
       CommandEntry{"invalidate_derived_for_property_cmd", &bindings::invalidate_derived_for_property_cmd},
       CommandEntry{"invalidate_rollups_for_property_cmd", &bindings::invalidate_rollups_for_property_cmd},
+      // Network bookmarks of the navigation pane.
+      CommandEntry{"list_network_bookmarks_cmd", &bindings::list_network_bookmarks_cmd},
+      CommandEntry{"upsert_network_bookmark_cmd", &bindings::upsert_network_bookmark_cmd},
+      CommandEntry{"rename_network_bookmark_cmd", &bindings::rename_network_bookmark_cmd},
+      CommandEntry{"delete_network_bookmark_cmd", &bindings::delete_network_bookmark_cmd},
+      // Global tags of the profile.
+      CommandEntry{"list_global_tags_cmd", &bindings::list_global_tags_cmd},
+      CommandEntry{"upsert_global_tag_cmd", &bindings::upsert_global_tag_cmd},
+      CommandEntry{"retire_global_tag_cmd", &bindings::retire_global_tag_cmd},
+      // Folder registry: portable bundle inspection, the developer flag and relocation.
+      CommandEntry{"inspect_portable_workspace_cmd", &bindings::inspect_portable_workspace_cmd},
+      CommandEntry{"set_workspace_developer_hidden_cmd", &bindings::set_workspace_developer_hidden_cmd},
+      CommandEntry{"relocate_folder_path_cmd", &bindings::relocate_folder_path_cmd},
+      // Folder presentation: header flags, scope saved views and Details column layouts.
+      CommandEntry{"inspect_folder_presentation_cmd", &bindings::inspect_folder_presentation_cmd},
+      CommandEntry{"set_folder_header_hidden_cmd", &bindings::set_folder_header_hidden_cmd},
+      CommandEntry{"get_scope_saved_views_cmd", &bindings::get_scope_saved_views_cmd},
+      CommandEntry{"set_scope_saved_views_cmd", &bindings::set_scope_saved_views_cmd},
+      CommandEntry{"upsert_scope_saved_view_cmd", &bindings::upsert_scope_saved_view_cmd},
+      CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
+      CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
+      CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -365,6 +365,19 @@ const std::vector<NulCase> kNulCases{
     // The path is not used: no cell of any workspace changes.
     {"invalidate_derived_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
     {"invalidate_rollups_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
+    // Nothing is inspected or moved for a path cut at its NUL.
+    {"inspect_portable_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d\u0000e","newPath":"{dir}/d"})", kNul},
+    {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d","newPath":"{dir}/d\u0000e"})", kNul},
+    {"inspect_folder_presentation_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"set_folder_header_hidden_cmd", R"({"path":"{dir}/d\u0000e","expectedRevision":0,"mode":"file","hidden":true})",
+     kNul},
+    {"get_scope_saved_views_cmd", R"({"scopePath":"{dir}/d\u0000e"})", kNul},
+    {"set_scope_saved_views_cmd", R"({"scopePath":"{dir}/d\u0000e","viewsJson":"[]"})", kNul},
+    {"upsert_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewJson":"{\"id\":\"a\"}"})", kNul},
+    {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
+    {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
+    {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -386,7 +399,10 @@ const std::set<std::string_view> kWithoutPathArguments{
     "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
     "save_pdf_thumbnail_cmd", "clear_thumbnails_cache_cmd", "ffmpeg_available_cmd", "get_ffmpeg_status_cmd",
     "exiftool_available_cmd", "get_exiftool_status_cmd", "open_ffmpeg_legal_notices_cmd",
-    "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd"};
+    "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
+    "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
+    "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
+    "set_workspace_developer_hidden_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

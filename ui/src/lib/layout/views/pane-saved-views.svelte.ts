@@ -91,6 +91,26 @@ export function resolveActiveSavedViewId(
 	return views[0]?.id ?? null;
 }
 
+/** The views of a folder's JSON text (null: none); elements that are not views are left out. */
+export function scopeViewsFromText(text: string | null | undefined): SavedView[] {
+	if (!text) return [];
+	const parsed: unknown = JSON.parse(text);
+	if (!Array.isArray(parsed)) return [];
+	return parsed.filter((v): v is SavedView => !!v && typeof v === 'object' && typeof (v as SavedView).id === 'string');
+}
+
+/** A stored column layout: the bundle, or an older bare list of columns; anything else is none. */
+export function columnLayoutFromText(text: string | null | undefined): ColumnLayoutBundle | null {
+	if (!text) return null;
+	const parsed: unknown = JSON.parse(text);
+	if (Array.isArray(parsed)) return { columns: parsed, calculationRowVisible: false } as ColumnLayoutBundle;
+	if (parsed && typeof parsed === 'object' && Array.isArray((parsed as ColumnLayoutBundle).columns)) {
+		const bundle = parsed as ColumnLayoutBundle;
+		return { ...bundle, calculationRowVisible: bundle.calculationRowVisible === true };
+	}
+	return null;
+}
+
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
@@ -110,13 +130,14 @@ export function commandSavedViewsService(
 				async () =>
 					(root === scope
 						? await invoke<SavedView[]>('get_saved_views_cmd', { workspacePath: root })
-						: await invoke<SavedView[]>('get_scope_saved_views_cmd', { scopePath: scope })) ?? [],
+						: scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope }))) ??
+					[],
 				[] as SavedView[]
 			),
 		saveView: (scope, view, root) =>
 			root === scope
 				? invoke('save_workspace_view_cmd', { workspacePath: root, view })
-				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, view }),
+				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, viewJson: JSON.stringify(view) }),
 		deleteView: (scope, viewId, root) =>
 			root === scope
 				? invoke('delete_workspace_view_cmd', { workspacePath: root, viewId })
@@ -126,11 +147,17 @@ export function commandSavedViewsService(
 				await invoke('reorder_saved_views_cmd', { workspacePath: root, viewIds: ids });
 				return;
 			}
-			const current = await orNone(() => invoke<SavedView[]>('get_scope_saved_views_cmd', { scopePath: scope }), []);
-			const byId = new Map((current ?? []).map((v) => [v.id, v]));
+			const current = await orNone(
+				async () => scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope })),
+				[] as SavedView[]
+			);
+			const byId = new Map(current.map((v) => [v.id, v]));
 			for (const id of ids) if (!byId.has(id)) throw new Error(`View with ID '${id}' not found`);
 			if (ids.length !== byId.size) throw new Error('Reorder must include every saved view id');
-			await invoke('set_scope_saved_views_cmd', { scopePath: scope, views: ids.map((id) => byId.get(id)) });
+			await invoke('set_scope_saved_views_cmd', {
+				scopePath: scope,
+				viewsJson: JSON.stringify(ids.map((id) => byId.get(id)))
+			});
 		},
 		getLastActive: (paneId, scope) => getLastActive(savedViewsSessionKey(paneId, scope))
 	};
@@ -140,15 +167,19 @@ export function commandSavedViewsService(
 export function commandColumnLayoutStore(invoke: Invoke): ColumnLayoutStoreLike {
 	return {
 		get: async (folder) => {
+			if (!folder) return null;
 			try {
-				return (await invoke<ColumnLayoutBundle | null>('get_directory_column_layout_cmd', { path: folder })) ?? null;
+				return columnLayoutFromText(
+					await invoke<string | null>('get_directory_column_layout_cmd', { directoryPath: folder })
+				);
 			} catch (err) {
 				if (isCommandNotFound(err)) return null;
 				throw err;
 			}
 		},
 		set: async (folder, bundle) => {
-			await invoke('set_directory_column_layout_cmd', { path: folder, layout: bundle });
+			if (!folder) return;
+			await invoke('set_directory_column_layout_cmd', { directoryPath: folder, columnConfigJson: JSON.stringify(bundle) });
 		}
 	};
 }

@@ -148,11 +148,60 @@ describe('command-backed stores', () => {
 	});
 
 	it('a folder-store reorder must name every view', async () => {
-		const invoke = vi.fn(async (name: string) => (name === 'get_scope_saved_views_cmd' ? [view('v1'), view('v2')] : null));
+		const invoke = vi.fn(async (name: string) =>
+			name === 'get_scope_saved_views_cmd' ? JSON.stringify([view('v1'), view('v2')]) : null
+		);
 		const service = commandSavedViewsService(invoke as never);
 		await expect(service.reorderViews('/a', ['v2'], null)).rejects.toThrow('Reorder must include every saved view id');
 		await expect(service.reorderViews('/a', ['v2', 'zz'], null)).rejects.toThrow("View with ID 'zz' not found");
 		await service.reorderViews('/a', ['v2', 'v1'], null);
-		expect(invoke).toHaveBeenLastCalledWith('set_scope_saved_views_cmd', { scopePath: '/a', views: [view('v2'), view('v1')] });
+		expect(invoke).toHaveBeenLastCalledWith('set_scope_saved_views_cmd', {
+			scopePath: '/a',
+			viewsJson: JSON.stringify([view('v2'), view('v1')])
+		});
+	});
+
+	it('send the argument names and JSON texts the core binds, and parse the texts it answers', async () => {
+		const layout = { columns: [{ id: 'size', visible: true, width: 90, order: 1, calculation: 'none' }], calculationRowVisible: true };
+		const replies: Record<string, string | null> = {
+			get_scope_saved_views_cmd: JSON.stringify([view('v1'), 7, { name: 'no id' }]),
+			get_directory_column_layout_cmd: JSON.stringify(layout)
+		};
+		const invoke = vi.fn(async (name: string) => replies[name] ?? null);
+		const service = commandSavedViewsService(invoke as never);
+		const store = commandColumnLayoutStore(invoke as never);
+
+		expect(await service.listForScope('/a', null)).toEqual([view('v1')]);
+		expect(invoke).toHaveBeenLastCalledWith('get_scope_saved_views_cmd', { scopePath: '/a' });
+		await service.saveView('/a', view('v2'), null);
+		expect(invoke).toHaveBeenLastCalledWith('upsert_scope_saved_view_cmd', {
+			scopePath: '/a',
+			viewJson: JSON.stringify(view('v2'))
+		});
+		await service.deleteView('/a', 'v2', null);
+		expect(invoke).toHaveBeenLastCalledWith('delete_scope_saved_view_cmd', { scopePath: '/a', viewId: 'v2' });
+
+		expect(await store.get('/a')).toEqual(layout);
+		expect(invoke).toHaveBeenLastCalledWith('get_directory_column_layout_cmd', { directoryPath: '/a' });
+		await store.set('/a', layout);
+		expect(invoke).toHaveBeenLastCalledWith('set_directory_column_layout_cmd', {
+			directoryPath: '/a',
+			columnConfigJson: JSON.stringify(layout)
+		});
+		invoke.mockClear();
+		expect(await store.get('')).toBeNull();
+		await store.set('', layout);
+		expect(invoke).not.toHaveBeenCalled();
+	});
+
+	it.each([
+		['null reply', null, null],
+		['a bundle', '{"columns":[{"id":"a"}]}', { columns: [{ id: 'a' }], calculationRowVisible: false }],
+		['an older bare list', '[{"id":"a"}]', { columns: [{ id: 'a' }], calculationRowVisible: false }],
+		['anything else', '{"width":3}', null],
+		['a number', '5', null]
+	])('reads a stored column layout: %s', async (_why, reply, expected) => {
+		const store = commandColumnLayoutStore((async () => reply) as never);
+		expect(await store.get('/a')).toEqual(expected);
 	});
 });

@@ -1,0 +1,56 @@
+#include "commands/folder_command.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/folder_store_app.h"
+
+namespace quorex::commands {
+namespace {
+
+Result<std::string> gated(std::shared_ptr<folder_store::FolderStore>, std::string path,
+                          std::shared_ptr<folder_store::WorkspaceAccess> access) {
+  return access ? "ran on " + path : std::string("no service");
+}
+
+void gated_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Gated task join error: ", gated, FolderStoreState, Arg<std::string, "path">, WorkspaceAccessReady>(
+      std::move(request));
+}
+
+Result<std::string> failing(std::shared_ptr<folder_store::FolderStore>) { throw std::runtime_error("boom"); }
+
+void failing_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Failing task join error: ", failing, FolderStoreState>(std::move(request));
+}
+
+class FolderCommandLayer : public testing::FolderStoreApp {
+ protected:
+  std::string run(commands::Binding binding, const std::string& body) {
+    return testing::shown(app.call("test_cmd", *json::parse(body), binding));
+  }
+};
+
+TEST_F(FolderCommandLayer, ArgumentsAreBoundBeforeTheGateAndTheGateBeforeTheWork) {
+  EXPECT_EQ(run(gated_cmd, "{}"),
+            "error: invalid args `path` for command `test_cmd`: command test_cmd missing required key path");
+  EXPECT_EQ(run(gated_cmd, R"({"path":"/a"})"), "error: Workspace access is unavailable until Ready");
+  folder_store::mark_folder_store_ready(*store);
+  EXPECT_EQ(run(gated_cmd, R"({"path":"/a"})"), R"("ran on /a")");
+}
+
+TEST_F(FolderCommandLayer, WorkThatDoesNotEndNormallyAnswersItsLabelAndTheNextCallRuns) {
+  EXPECT_EQ(run(failing_cmd, "{}"), "error: Failing task join error: task panicked: boom");
+  EXPECT_EQ(run(gated_cmd, R"({"path":"/a"})"), "error: Workspace access is unavailable until Ready");
+}
+
+TEST(FolderCommandLayerState, AStoreThatIsNotManagedIsReportedByItsKey) {
+  testing::TestApp app;
+  EXPECT_EQ(testing::shown(app.call("test_cmd", *json::parse(R"({"path":"/a"})"), gated_cmd)),
+            "error: state not managed for field `folderStore` on command `test_cmd`. You must call `.manage()` "
+            "before using this command");
+}
+
+}  // namespace
+}  // namespace quorex::commands
