@@ -165,34 +165,4 @@ ProfileResult<std::vector<workspace::TagCapsuleConflict>> prepare_bundle_adoptio
   return adopt_bundle_tag_capsules(profile, opened.bundle.connection, now_ms);
 }
 
-ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const FolderStore& store,
-                                                                      std::string_view path) {
-  return with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<PortableWorkspaceInspection> {
-    ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
-    const fs::path bundle_root = fs::path(resolved.normalized_path) / ".quorex";
-    std::error_code error;
-    if (!fs::is_directory(bundle_root, error)) return PortableWorkspaceInspection{};
-    QX_TRY_VOID(converted(structured::check_structured_folder_identity(bundle_root)));
-    structured::OpenedStructuredFolder opened =
-        QX_TRY(converted(structured::open_structured_folder_database(bundle_root)));
-    PortableWorkspaceInspection inspection{.has_portable_bundle = true, .folder_id = opened.integrity.folder_id};
-    auto row = QX_TRY(with_context(
-        structured::first_row<std::string>(
-            profile.connection,
-            "SELECT l.normalized_path FROM folder_bindings b JOIN folders f ON f.folder_id = b.folder_id"
-            " JOIN folder_locations l ON l.folder_id = b.folder_id WHERE b.folder_id = ?1 AND f.lifecycle = 'active'"
-            " AND l.location_state = 'current'",
-            opened.integrity.folder_id.to_string()),
-        "failed to detect portable Folder ID binding"));
-    if (row) {
-      if (std::get<0>(*row) == resolved.normalized_path) {
-        inspection.already_registered = true;
-      } else {
-        inspection.has_collision = true;
-      }
-    }
-    return inspection;
-  });
-}
-
 }  // namespace quorex::folder_store

@@ -98,16 +98,4 @@ ProfileResult<std::vector<workspace::TagCapsuleConflict>> adopt_bundle_tag_capsu
 ProfileResult<std::vector<workspace::TagCapsuleConflict>> prepare_bundle_adoption(
     ProfileStore& profile, const std::filesystem::path& bundle_root, std::uint64_t now_ms);
 
-// What a folder's ".quorex" holds before it is bound, and whether its Folder ID is registered
-// here already or at another path.
-struct PortableWorkspaceInspection {
-  bool has_portable_bundle = false;
-  std::optional<Uuid> folder_id;
-  bool has_collision = false;
-  bool already_registered = false;
-  friend bool operator==(const PortableWorkspaceInspection&, const PortableWorkspaceInspection&) = default;
-};
-
-ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const FolderStore& store, std::string_view path);
-
 }  // namespace quorex::folder_store

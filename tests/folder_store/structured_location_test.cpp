@@ -4,6 +4,7 @@
 
 #include "folder_store/folder_registry.h"
 #include "folder_store/global_tags.h"
+#include "folder_store/portable_inspection.h"
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/catalog_readers.h"
@@ -139,9 +140,9 @@ TEST_F(StructuredLocationTest, PortableInspectionTellsAnUnboundBundleFromOneRegi
   const std::vector<Case> cases = {
       {"plain", {}},
       {"file", {}},
-      {"lone", {.has_portable_bundle = true, .folder_id = lone}},
-      {"here", {.has_portable_bundle = true, .folder_id = here, .already_registered = true}},
-      {"copy", {.has_portable_bundle = true, .folder_id = copied, .has_collision = true}},
+      {"lone", {.has_portable_bundle = true, .folder_id = lone.to_string()}},
+      {"here", {.has_portable_bundle = true, .folder_id = here.to_string(), .already_registered = true}},
+      {"copy", {.has_portable_bundle = true, .folder_id = copied.to_string(), .has_collision = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
