@@ -29,9 +29,12 @@ async function dismissAlert(page, title, text) {
 }
 
 async function typePassword(page, password) {
-	await page.getByText('Password Required').waitFor(TIMEOUT);
-	await page.getByPlaceholder('Password').fill(password);
-	await page.getByRole('button', { name: 'Extract' }).click();
+	const dialog = page.getByRole('dialog').filter({ has: page.getByText('Password Required', { exact: true }) });
+	await dialog.waitFor(TIMEOUT);
+	await dialog.getByPlaceholder('Password').fill(password);
+	await dialog.getByRole('button', { name: 'Extract' }).click();
+	// Gone before the next step, so a dialog asked again is never confused with this one fading out.
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
 }
 
 test('a password ZIP expands from the context menu after a wrong password is asked again', async (t) => {

@@ -1,5 +1,6 @@
 #include "services/media/image_codec.h"
 
+#include <sys/stat.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -96,6 +97,13 @@ Result<Image> open_image_by_extension(const std::string& path) {
   ensure_vips();
   const auto loader = loader_for_extension(lower_extension(path));
   if (!loader) return fail(fmt::format("The image format could not be determined from the extension of {}", path));
+  // The loaders are handed only a non-empty regular file: a pipe would block them, and the WebP
+  // loader aborts the process on an empty file.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail(fmt::format("Not a regular file: {}", path));
+  }
+  if (info.st_size == 0) return fail(fmt::format("The image file is empty: {}", path));
   VipsImage* out = nullptr;
   int status = -1;
   if (*loader == "jpegload") {

@@ -39,7 +39,8 @@ std::string lower_extension(std::string_view path);
 std::optional<std::string_view> loader_for_extension(std::string_view lower_ext);
 
 // Opens `path` with the loader its extension names (never by content); only the header is
-// read, and a picture above the decode limit is refused.
+// read, and a picture above the decode limit is refused. Anything but a non-empty regular file
+// is refused before a loader sees it.
 Result<Image> open_image_by_extension(const std::string& path);
 
 // The same for a file's bytes, the format recognised from its content.
