@@ -56,9 +56,7 @@ test('the page reads a JPEG’s EXIF camera model from the core', async (t) => {
 	assert.equal(fields?.Model, 'Canon EOS 5D', `${JSON.stringify(fields)}\n${why()}`);
 });
 
-// Needs a metadata provider whose camera-model field the Details view shows for a folder of
-// photos.
-test('a Details metadata column shows a JPEG’s EXIF camera model', { todo: 'waits for an image metadata provider in the interface' }, async (t) => {
+test('a Details metadata column shows a JPEG’s EXIF camera model', async (t) => {
 	if (!tool('ffmpeg') || !tool('exiftool')) return t.skip('needs ffmpeg and exiftool to make the photos');
 	const dir = await folder(t);
 	const first = path.join(dir, 'photo-1.jpg');
