@@ -67,6 +67,13 @@ test('a Details metadata column shows a JPEG’s EXIF camera model', async (t) =
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', { timeout: 15_000 });
 	// A folder of photos makes the image provider dominant, so its camera column shows by itself.
+	await page
+		.waitForFunction(
+			() => [...document.querySelectorAll('[role="grid"] [role="columnheader"]')].some((h) => h.textContent?.trim() === 'Camera'),
+			undefined,
+			{ timeout: 15_000 }
+		)
+		.catch(() => assert.fail(`no Camera column header in the Details view\n${why()}`));
 	await page.waitForFunction(
 		() =>
 			[...document.querySelectorAll('[role="grid"] [role="row"][data-path$="photo-1.jpg"] [role="gridcell"]')].some((cell) =>
