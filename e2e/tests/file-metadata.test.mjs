@@ -56,9 +56,7 @@ test('the page reads a JPEG’s EXIF camera model from the core', async (t) => {
 	assert.equal(fields?.Model, 'Canon EOS 5D', `${JSON.stringify(fields)}\n${why()}`);
 });
 
-// Needs a metadata provider whose camera-model field the Details view shows for a folder of
-// photos.
-test('a Details metadata column shows a JPEG’s EXIF camera model', { todo: 'waits for an image metadata provider in the interface' }, async (t) => {
+test('a Details metadata column shows a JPEG’s EXIF camera model', async (t) => {
 	if (!tool('ffmpeg') || !tool('exiftool')) return t.skip('needs ffmpeg and exiftool to make the photos');
 	const dir = await folder(t);
 	const first = path.join(dir, 'photo-1.jpg');
@@ -69,6 +67,13 @@ test('a Details metadata column shows a JPEG’s EXIF camera model', { todo: 'wa
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
 	await page.waitForSelector('[role="grid"] [role="row"][data-path]', { timeout: 15_000 });
 	// A folder of photos makes the image provider dominant, so its camera column shows by itself.
+	await page
+		.waitForFunction(
+			() => [...document.querySelectorAll('[role="grid"] [role="columnheader"]')].some((h) => h.textContent?.trim() === 'Camera'),
+			undefined,
+			{ timeout: 15_000 }
+		)
+		.catch(() => assert.fail(`no Camera column header in the Details view\n${why()}`));
 	await page.waitForFunction(
 		() =>
 			[...document.querySelectorAll('[role="grid"] [role="row"][data-path$="photo-1.jpg"] [role="gridcell"]')].some((cell) =>

@@ -1,6 +1,7 @@
 import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
 import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
+import { builtinMetadataPlugins } from './metadata';
 import { builtinModulesPlugin } from './modules';
 import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
@@ -16,6 +17,7 @@ export interface BuiltinRegistrationHost {
 /** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
 export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[] {
 	return [
+		...builtinMetadataPlugins(),
 		...builtinViewPlugins(),
 		builtinModulesPlugin(),
 		terminalModulePlugin(),
