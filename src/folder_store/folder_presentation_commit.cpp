@@ -32,16 +32,6 @@ tl::unexpected<ProfileStoreError> invalid(std::string message) {
   return tl::unexpected(ProfileStoreError::invalid(std::move(message)));
 }
 
-template <class T>
-ProfileResult<T> converted(structured::StructuredResult<T> result) {
-  if (!result) return tl::unexpected(to_profile_store_error(std::move(result).error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(result).value();
-  }
-}
-
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n\f\v";
   auto first = text.find_first_not_of(kSpace);
@@ -243,10 +233,10 @@ CommitResult commit_in_bundle(ProfileStore& profile, const ResolvedFolderPath& p
   }
   if (now_ms > kSqliteMax) return invalid("Structured Folder timestamp exceeds SQLite range");
 
-  QX_TRY(converted(structured::check_structured_folder_integrity(bundle.connection)));
-  QX_TRY_VOID(converted(structured::resume_pending_presentation_write(bundle, now_ms)));
-  QX_TRY_VOID(converted(structured::reconcile_external_presentation(bundle, now_ms)));
-  QX_TRY(converted(structured::check_structured_folder_integrity(bundle.connection)));
+  QX_TRY(to_profile_result(structured::check_structured_folder_integrity(bundle.connection)));
+  QX_TRY_VOID(to_profile_result(structured::resume_pending_presentation_write(bundle, now_ms)));
+  QX_TRY_VOID(to_profile_result(structured::reconcile_external_presentation(bundle, now_ms)));
+  QX_TRY(to_profile_result(structured::check_structured_folder_integrity(bundle.connection)));
 
   structured::PresentationReadOutcome read = QX_TRY(structured::read_structured_presentation(bundle.root));
   structured::StructuredPresentationDocument document;
@@ -269,7 +259,7 @@ CommitResult commit_in_bundle(ProfileStore& profile, const ResolvedFolderPath& p
   const bool page_hidden = document.folderHeader.pageHidden;
   const std::uint64_t base = document.presentationRevision;
   structured::PresentationWriteOutcome outcome =
-      QX_TRY(converted(structured::stage_presentation_write(bundle, base, hash, std::move(document), now_ms)));
+      QX_TRY(to_profile_result(structured::stage_presentation_write(bundle, base, hash, std::move(document), now_ms)));
   if (!outcome.written) return std::nullopt;
 
   return FolderStoreCommit{

@@ -11,20 +11,6 @@ namespace quorex::folder_store {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-template <class T>
-ProfileResult<T> converted(structured::StructuredResult<T> result) {
-  if (!result) return tl::unexpected(to_profile_store_error(std::move(result).error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*result);
-  }
-}
-
-}  // namespace
-
 ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const FolderStore& store,
                                                                       std::string_view path) {
   return with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<PortableWorkspaceInspection> {
@@ -32,8 +18,8 @@ ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const Fold
     const fs::path bundle = fs::path(resolved.normalized_path) / ".quorex";
     std::error_code error;
     if (!fs::is_directory(bundle, error)) return PortableWorkspaceInspection{};
-    QX_TRY_VOID(converted(structured::check_structured_folder_identity(bundle)));
-    auto opened = QX_TRY(converted(structured::open_structured_folder_database(bundle)));
+    QX_TRY_VOID(to_profile_result(structured::check_structured_folder_identity(bundle)));
+    auto opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle)));
     const std::string folder_id = opened.integrity.folder_id.to_string();
     PortableWorkspaceInspection inspection{true, folder_id, false, false};
     auto bound = profile.connection.query_row<std::string>(

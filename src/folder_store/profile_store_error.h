@@ -97,4 +97,15 @@ struct StructuredFolderError {
 
 ProfileStoreError to_profile_store_error(StructuredFolderError error);
 
+// A bundle operation's result as a profile store result.
+template <class T>
+tl::expected<T, ProfileStoreError> to_profile_result(tl::expected<T, StructuredFolderError> result) {
+  if (!result) return tl::unexpected(to_profile_store_error(std::move(result).error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
+
 }  // namespace quorex::folder_store

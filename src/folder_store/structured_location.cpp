@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-ProfileResult<T> converted(structured::StructuredResult<T> result) {
-  if (!result) return tl::unexpected(to_profile_store_error(std::move(result).error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(result).value();
-  }
-}
-
 ProfileStoreError invalid(std::string message) { return ProfileStoreError::invalid(std::move(message)); }
 
 }  // namespace
@@ -83,8 +73,8 @@ ProfileResult<structured::OpenedStructuredFolder> open_bound_structured_folder(c
                                                                               std::string_view folder_path,
                                                                               const StructuredBinding& binding) {
   fs::path root = QX_TRY(structured_bundle_root(home, folder_path, binding));
-  structured::OpenedStructuredFolder opened = QX_TRY(converted(structured::open_structured_folder_database(root)));
-  auto integrity = QX_TRY(converted(structured::check_structured_folder_integrity(opened.bundle.connection)));
+  structured::OpenedStructuredFolder opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(root)));
+  auto integrity = QX_TRY(to_profile_result(structured::check_structured_folder_integrity(opened.bundle.connection)));
   if (integrity.folder_id != binding.folder_id) {
     return tl::unexpected(invalid("Structured Folder binding Folder ID disagrees with metadata.db"));
   }
@@ -124,8 +114,8 @@ ProfileResult<std::optional<StructuredFolderLocation>> locate_structured_folder(
   fs::path canonical_candidate = fs::canonical(candidate, a);
   fs::path canonical_local = fs::canonical(profile.home_path / "workspaces", b);
   if (!a && !b && canonical_candidate == canonical_local) return std::nullopt;
-  QX_TRY_VOID(converted(structured::check_structured_folder_identity(candidate)));
-  auto opened = QX_TRY(converted(structured::open_structured_folder_database(candidate)));
+  QX_TRY_VOID(to_profile_result(structured::check_structured_folder_identity(candidate)));
+  auto opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(candidate)));
   return StructuredFolderLocation{candidate, opened.integrity.folder_id, false};
 }
 
@@ -133,7 +123,7 @@ ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(
                                                                                 std::string_view path) {
   auto location = QX_TRY(locate_structured_folder(profile, path));
   if (!location) return tl::unexpected(invalid("Not a Structured Folder"));
-  QX_TRY(converted(structured::open_structured_folder_database(location->bundle_root)));
+  QX_TRY(to_profile_result(structured::open_structured_folder_database(location->bundle_root)));
   auto loaded = QX_TRY(structured::load_structured_presentation_state(location->bundle_root));
   if (loaded.state == structured::StructuredPresentationState::Invalid) {
     return tl::unexpected(invalid(loaded.reason.value_or("presentation.json is invalid")));
@@ -145,7 +135,7 @@ ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(
 ProfileResult<std::vector<workspace::TagCapsuleConflict>> adopt_bundle_tag_capsules(ProfileStore& profile,
                                                                                     sqlite::Database& bundle,
                                                                                     std::uint64_t now_ms) {
-  auto capsules = QX_TRY(converted(structured::list_global_tag_capsules(bundle)));
+  auto capsules = QX_TRY(to_profile_result(structured::list_global_tag_capsules(bundle)));
   CapsuleResolution resolution = QX_TRY(resolve_tag_capsules(profile.connection, capsules, now_ms));
   return std::move(resolution.conflicts);
 }
@@ -155,12 +145,12 @@ ProfileResult<std::vector<workspace::TagCapsuleConflict>> prepare_bundle_adoptio
                                                                                   std::uint64_t now_ms) {
   ProfileState state = QX_TRY(load_profile_state(profile.connection));
   structured::OpenedStructuredFolder opened =
-      QX_TRY(converted(structured::open_structured_folder_database(bundle_root)));
-  auto change_set = QX_TRY(converted(
+      QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle_root)));
+  auto change_set = QX_TRY(to_profile_result(
       structured::convert_legacy_global_properties(opened.bundle.connection, state.profile_id, now_ms)));
   if (change_set) {
     opened.bundle.connection.close();
-    opened = QX_TRY(converted(structured::open_structured_folder_database(bundle_root)));
+    opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle_root)));
   }
   return adopt_bundle_tag_capsules(profile, opened.bundle.connection, now_ms);
 }

@@ -9,6 +9,7 @@
 #include "core/io_error.h"
 #include "platform/run_program.h"
 #include "services/files/file_stat.h"
+#include "services/media/ffmpeg_thumbnail.h"
 #include "services/media/thumbnail_cache.h"
 
 namespace quorex::media {
@@ -23,27 +24,8 @@ bool usable_proxy(const fs::path& path) {
 }
 
 Status convert(const fs::path& ffmpeg, const std::string& path, const fs::path& temporary) {
-  using Kind = platform::RunProgramError::Kind;
-  platform::RunOptions options;
-  options.limit = audio_playback_proxy_limit();
-  options.own_session = true;
-  options.discard_output = true;
-  auto run = platform::run_program(ffmpeg, ffmpeg_audio_proxy_arguments(path, temporary), options);
-  if (!run) {
-    switch (run.error().kind) {
-      case Kind::Spawn:
-        return fail("Failed to spawn ffmpeg: " + run.error().text);
-      case Kind::TimedOut:
-        return fail("ffmpeg audio playback proxy generation timed out");
-      case Kind::Wait:
-      case Kind::Io:
-      case Kind::OutputTooLarge:
-        return fail("Failed while waiting for ffmpeg: " + run.error().text);
-    }
-  }
-  if (run->signal != 0) return fail(fmt::format("ffmpeg exited with status: signal: {}", run->signal));
-  if (run->exit_code != 0) return fail(fmt::format("ffmpeg exited with status: exit code: {}", run->exit_code));
-  return {};
+  return run_ffmpeg(ffmpeg, ffmpeg_audio_proxy_arguments(path, temporary), audio_playback_proxy_limit(),
+                    "ffmpeg audio playback proxy generation timed out");
 }
 
 }  // namespace

@@ -41,25 +41,32 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
           output.string()};
 }
 
-Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
-                            std::uint8_t quality, std::chrono::milliseconds limit) {
+Status run_ffmpeg(const fs::path& ffmpeg, const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+                  std::string_view timed_out_message) {
   using Kind = platform::RunProgramError::Kind;
-  auto run = platform::run_program(ffmpeg, ffmpeg_thumbnail_arguments(input, output, size, quality),
+  auto run = platform::run_program(ffmpeg, arguments,
                                    platform::RunOptions{.limit = limit, .own_session = true, .discard_output = true});
   if (!run) {
     switch (run.error().kind) {
       case Kind::Spawn:
         return fail("Failed to spawn ffmpeg: " + run.error().text);
       case Kind::TimedOut:
-        return fail("ffmpeg thumbnail generation timed out");
+        return fail(std::string(timed_out_message));
       case Kind::Wait:
       case Kind::Io:
+      case Kind::OutputTooLarge:
         return fail("Failed while waiting for ffmpeg: " + run.error().text);
     }
   }
   if (run->signal != 0) return fail(fmt::format("ffmpeg exited with status: signal: {}", run->signal));
   if (run->exit_code != 0) return fail(fmt::format("ffmpeg exited with status: exit code: {}", run->exit_code));
   return {};
+}
+
+Status run_ffmpeg_thumbnail(const fs::path& ffmpeg, const fs::path& input, const fs::path& output, std::uint32_t size,
+                            std::uint8_t quality, std::chrono::milliseconds limit) {
+  return run_ffmpeg(ffmpeg, ffmpeg_thumbnail_arguments(input, output, size, quality), limit,
+                    "ffmpeg thumbnail generation timed out");
 }
 
 }  // namespace quorex::media

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -31,8 +32,11 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const std::filesystem::path&
 
 // Runs ffmpeg in a session of its own with both outputs discarded; the group is killed at
 // the limit. Messages: "Failed to spawn ffmpeg: ", "Failed while waiting for ffmpeg: ",
-// "ffmpeg exited with status: exit code: N" or "...: signal: N", and
-// "ffmpeg thumbnail generation timed out".
+// "ffmpeg exited with status: exit code: N" or "...: signal: N", and `timed_out_message`.
+Status run_ffmpeg(const std::filesystem::path& ffmpeg, const std::vector<std::string>& arguments,
+                  std::chrono::milliseconds limit, std::string_view timed_out_message);
+
+// run_ffmpeg of the thumbnail arguments; at the limit "ffmpeg thumbnail generation timed out".
 Status run_ffmpeg_thumbnail(const std::filesystem::path& ffmpeg, const std::filesystem::path& input,
                             const std::filesystem::path& output, std::uint32_t size, std::uint8_t quality,
                             std::chrono::milliseconds limit);

@@ -12,6 +12,7 @@
 #include "core/blake3_hash.h"
 #include "core/utf8.h"
 #include "platform/run_program.h"
+#include "services/media/ffmpeg_thumbnail.h"
 #include "services/media/image_codec.h"
 #include "services/media/thumbnail_cache.h"
 
@@ -152,27 +153,8 @@ std::vector<std::string> ffmpeg_raw_proxy_arguments(const fs::path& raw, const f
 
 Status run_ffmpeg_raw_proxy(const fs::path& ffmpeg, const fs::path& raw, const fs::path& output,
                             bool suppress_autorotate) {
-  using Kind = platform::RunProgramError::Kind;
-  platform::RunOptions options;
-  options.limit = raw_proxy_limits().ffmpeg;
-  options.own_session = true;
-  options.discard_output = true;
-  auto run = platform::run_program(ffmpeg, ffmpeg_raw_proxy_arguments(raw, output, suppress_autorotate), options);
-  if (!run) {
-    switch (run.error().kind) {
-      case Kind::Spawn:
-        return fail("Failed to spawn ffmpeg: " + run.error().text);
-      case Kind::TimedOut:
-        return fail("ffmpeg RAW proxy generation timed out");
-      case Kind::Wait:
-      case Kind::Io:
-      case Kind::OutputTooLarge:
-        return fail("Failed while waiting for ffmpeg: " + run.error().text);
-    }
-  }
-  if (run->signal != 0) return fail(fmt::format("ffmpeg exited with status: signal: {}", run->signal));
-  if (run->exit_code != 0) return fail(fmt::format("ffmpeg exited with status: exit code: {}", run->exit_code));
-  return {};
+  return run_ffmpeg(ffmpeg, ffmpeg_raw_proxy_arguments(raw, output, suppress_autorotate), raw_proxy_limits().ffmpeg,
+                    "ffmpeg RAW proxy generation timed out");
 }
 
 Status apply_raw_orientation(const fs::path& exiftool, const fs::path& raw, const fs::path& proxy) {
