@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "services/archive/libarchive_handle.h"
 #include "platform/linux/unique_fd.h"
@@ -57,10 +58,6 @@ class TemporaryOutput {
 };
 
 using platform::UniqueFd;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 class Packer {
  public:
@@ -149,7 +146,7 @@ class Packer {
         archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
       return fail(says("Failed to add directory: ", "Failed to add directory: ", archive_error_text(writer_)));
     }
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    OwnedDir dir(::opendir(path.c_str()));
     if (!dir) return fail(says("Failed to walk directory: ", "Failed to add directory: ", io_error_text(errno)));
     std::vector<std::string> names;
     errno = 0;

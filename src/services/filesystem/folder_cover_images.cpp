@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/utf8.h"
 
 namespace quorex::services {
@@ -25,14 +26,10 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 Result<std::vector<std::string>> find_folder_cover_images(const std::string& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  OwnedDir dir(::opendir(folder.c_str()));
   if (!dir) return fail("Failed to read directory: " + io_error_text(errno));
   constexpr std::array<std::string_view, 4> kExtensions = {"png", "jpg", "jpeg", "webp"};
   std::vector<std::tuple<int, int, std::filesystem::path>> found;

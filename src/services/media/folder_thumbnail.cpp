@@ -12,6 +12,7 @@
 
 #include "core/blake3_hash.h"
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "services/filesystem/folder_cover_images.h"
 #include "services/files/file_category.h"
@@ -23,10 +24,6 @@ namespace quorex::media {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 bool path_before(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
@@ -71,7 +68,7 @@ Rect place_in_cell(const Rect& cell, std::uint32_t width, std::uint32_t height) 
 }
 
 Result<std::vector<MosaicChild>> mosaic_children(const std::string& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  OwnedDir dir(::opendir(folder.c_str()));
   if (!dir) return fail("Failed to read directory: " + io_error_text(errno));
   std::vector<MosaicChild> children;
   while (true) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "core/uuid.h"
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 namespace structured = folder_store::structured;
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // The root's text, a separator unless it ends with one, and the stored relative path.
 std::string member_path_text(const fs::path& root, const std::string& relative) {
@@ -86,7 +83,7 @@ Result<std::vector<FileBrief>> list_workspace_files_brief(sqlite::Database& db, 
   if (::stat(root.c_str(), &info) != 0) return fail("Workspace directory does not exist");
   if (!S_ISDIR(info.st_mode)) return fail("Path is not a directory");
 
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(root.c_str()));
+  OwnedDir dir(::opendir(root.c_str()));
   if (!dir) return fail("Failed to read directory " + to_utf8_lossy(root.native()) + ": " + io_error_text(errno));
   struct Entry {
     fs::path path;

@@ -10,6 +10,7 @@
 #include "core/blake3_hash.h"
 #include "core/file_bytes.h"
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
@@ -20,14 +21,6 @@ namespace quorex::workspace {
 
 namespace fs = std::filesystem;
 namespace structured = folder_store::structured;
-
-namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-}  // namespace
 
 fs::path file_note_path(const fs::path& bundle_root, std::string_view key) {
   return bundle_root / "notes" / (std::string(key) + ".md");
@@ -62,7 +55,7 @@ Result<std::vector<std::string>> list_notes_directory(const WorkspaceDescriptor&
   const fs::path folder = bundle_root(descriptor) / "notes";
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::vector<std::string>();
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  OwnedDir dir(::opendir(folder.c_str()));
   if (!dir) return fail("Failed to read notes directory: " + io_error_text(errno));
   std::vector<std::string> keys;
   while (dirent* entry = ::readdir(dir.get())) {

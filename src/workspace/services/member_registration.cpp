@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
@@ -32,10 +33,6 @@ bool is_real_directory(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 Result<Uuid> register_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor, const fs::path& path,
                              std::string_view name, std::optional<Uuid> member_id) {
@@ -69,7 +66,7 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
       !workspace_relative_bytes(workspace_root(descriptor), start)) {
     return fail("Start directory is not inside the Workspace Folder root");
   }
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(start.c_str()));
+  OwnedDir dir(::opendir(start.c_str()));
   if (!dir) return fail("Failed to read directory " + to_utf8_lossy(start.native()) + ": " + io_error_text(errno));
   std::vector<CatalogEntry> entries;
   const bool portable = bundle_inside_root(descriptor);
