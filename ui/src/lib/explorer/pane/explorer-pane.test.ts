@@ -281,18 +281,20 @@ describe('folder column layout', () => {
 	it.each([
 		['loaded at once', true],
 		['loaded when shown', false]
-	])('shows the folder layout in a pane restored from the Layout (%s), and again after back and forward', async (_, loadPane) => {
+	])('shows the folder layout in a pane restored from the Layout (%s) without dropping its sort, and again after back and forward', async (_, loadPane) => {
 		const { fake, layouts } = layoutKeepingBridge();
 		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
 		const factory = widthOf(await openOn(runtime, '/e'), 'size')!;
 		layouts.set('/d', JSON.stringify({ columns: [{ id: 'name', visible: true, width: 300, order: 0, frozen: false }, { id: 'size', visible: true, width: factory + 40, order: 1, frozen: false }] }));
-		const snapshot = { kind: 'explorer', id: 'r', pinned: false, pane: { id: 'r-p', path: '/d', historyStack: ['/e', '/d'], historyIndex: 1 } } as CenterTabSnapshot;
+		const snapshot = { kind: 'explorer', id: 'r', pinned: false, pane: { id: 'r-p', path: '/d', historyStack: ['/e', '/d'], historyIndex: 1, sortCriteria: [{ property: 'size', order: 'desc' }] } } as CenterTabSnapshot;
 		const tab = await TabContext.fromCenterSnapshot(snapshot, loadPane, { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment });
 		tab.directoryHost.onTabActivated();
 		await tab.ensureLoaded();
 		const explorer = tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>;
 		expect(widthOf(explorer, 'size')).toBe(factory + 40);
 		expect(widthOf(explorer, 'name')).toBe(300);
+		// The Layout's own sort stays: the folder has no saved view to replace it.
+		expect(explorer.viewManager.sort.criteria).toEqual([{ property: 'size', order: 'desc' }]);
 
 		await tab.pane!.navigation.back();
 		expect(widthOf(explorer, 'size')).toBe(factory);

@@ -182,7 +182,7 @@ export class PaneNavigation {
 		this.historyIndex = index;
 		if (!load || !path) return;
 		await this.#pane.load(path);
-		await this.#pane.views?.bindSavedViewsForNavigation(path);
+		await this.#pane.views?.bindRestoredFolder(path);
 	}
 }
 
