@@ -20,6 +20,13 @@ import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewM
 import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
 import { paneViewStateOf } from './pane-view-state';
+import {
+	commandColumnLayoutStore,
+	commandSavedViewsService,
+	type ColumnLayoutBundle,
+	type SavedViewsEnvironment
+} from '$lib/layout/views/pane-saved-views.svelte';
+import type { DetailsViewColumnConfig } from '../view-model/columns';
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -34,6 +41,8 @@ export interface ExplorerPaneOwner {
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
+	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
+	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void> } | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
 }
@@ -112,8 +121,12 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			pickerMode: () => this.pickerMode,
 			workspace: () => NO_WORKSPACE,
 			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
-			folderHasSavedViews: () => false,
-			persist: () => {},
+			folderHasSavedViews: () => (owner.views?.savedViewsCount ?? 0) > 0,
+			persist: () => {
+				owner.views
+					?.persistColumnLayout()
+					.catch((e) => runtime.bridge.toastError(`Could not save the column layout: ${messageOf(e)}`));
+			},
 			refreshWorkspaceDemand: () => {}
 		});
 		this.columns.init();
@@ -295,6 +308,7 @@ export class ExplorerRuntime {
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
+		this.#savedViews = this.#savedViewsEnvironment();
 	}
 
 	createPane(owner: ExplorerPaneOwner): ExplorerPane {
@@ -306,7 +320,32 @@ export class ExplorerRuntime {
 		return {
 			createExplorer: (pane: ExplorerPaneOwner) => this.createPane(pane),
 			dialogs: this.#options.dialogs,
-			events: this.#options.events
+			events: this.#options.events,
+			savedViews: this.#savedViews
+		};
+	}
+
+	/** Saved views and folder column layouts kept by the core, restored into the pane's columns. */
+	readonly #savedViews: SavedViewsEnvironment;
+
+	#savedViewsEnvironment(): SavedViewsEnvironment {
+		const invoke = <T>(name: string, args?: Record<string, unknown>) => this.bridge.invoke<T>(name, args);
+		const columnsOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.columns;
+		return {
+			service: commandSavedViewsService(invoke),
+			columnLayouts: commandColumnLayoutStore(invoke),
+			events: this.#options.events,
+			currentColumns: (pane) => (columnsOf(pane)?.toLayoutBundle() as ColumnLayoutBundle | undefined) ?? { columns: [] },
+			restoreColumns: (pane, bundle) => {
+				const columns = columnsOf(pane);
+				if (!columns) return;
+				if (bundle)
+					columns.restoreLayoutBundle(
+						{ columns: bundle.columns as DetailsViewColumnConfig[], calculationRowVisible: bundle.calculationRowVisible === true },
+						true
+					);
+				else columns.resetToDefaults(true);
+			}
 		};
 	}
 

@@ -229,3 +229,76 @@ describe('saved view state', () => {
 		expect(copy.vm.viewMode).toBe('grid');
 	});
 });
+
+describe('folder column layout', () => {
+	/** A bridge whose core keeps one column layout text per folder, as the layout commands do. */
+	function layoutKeepingBridge() {
+		const fake = fakeBridge({ '/d': [entry('a.txt', { size: 9 })], '/e': [entry('b.txt', { size: 5 })] });
+		const layouts = new Map<string, string>();
+		const plain = fake.bridge.invoke;
+		fake.bridge.invoke = async <T,>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+			if (name === 'set_directory_column_layout_cmd') layouts.set(args.directoryPath as string, args.columnConfigJson as string);
+			if (name === 'get_directory_column_layout_cmd') {
+				await plain(name, args);
+				return (layouts.get(args.directoryPath as string) ?? null) as T;
+			}
+			if (name === 'get_scope_saved_views_cmd') {
+				await plain(name, args);
+				return null as T;
+			}
+			return plain<T>(name, args);
+		};
+		return { fake, layouts };
+	}
+
+	async function openOn(runtime: ExplorerRuntime, folder: string) {
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment } });
+		tab.init();
+		tab.directoryHost.onTabActivated();
+		await tab.pane!.navigation.navigateTo(folder);
+		return tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>;
+	}
+	const widthOf = (explorer: ReturnType<ExplorerRuntime['createPane']>, id: string) =>
+		explorer.columns.visibleColumns.find((c) => c.id === id)?.width;
+
+	it('keeps a resized column for its folder and shows it again in a pane opened later, only there', async () => {
+		const { fake, layouts } = layoutKeepingBridge();
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const first = await openOn(runtime, '/d');
+		const factory = widthOf(first, 'size')!;
+		first.columns.setColumnWidth('size', factory + 60);
+		await vi.waitFor(() => expect(layouts.has('/d')).toBe(true), { timeout: 2000 });
+		const stored = JSON.parse(layouts.get('/d')!);
+		expect(stored.columns.find((c: { id: string }) => c.id === 'size').width).toBe(factory + 60);
+
+		const again = await openOn(runtime, '/d');
+		expect(widthOf(again, 'size')).toBe(factory + 60);
+		const other = await openOn(runtime, '/e');
+		expect(widthOf(other, 'size')).toBe(factory);
+		expect(fake.toasts).toEqual([]);
+	});
+
+	it.each([
+		['loaded at once', true],
+		['loaded when shown', false]
+	])('shows the folder layout in a pane restored from the Layout (%s) without dropping its sort, and again after back and forward', async (_, loadPane) => {
+		const { fake, layouts } = layoutKeepingBridge();
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const factory = widthOf(await openOn(runtime, '/e'), 'size')!;
+		layouts.set('/d', JSON.stringify({ columns: [{ id: 'name', visible: true, width: 300, order: 0, frozen: false }, { id: 'size', visible: true, width: factory + 40, order: 1, frozen: false }] }));
+		const snapshot = { kind: 'explorer', id: 'r', pinned: false, pane: { id: 'r-p', path: '/d', historyStack: ['/e', '/d'], historyIndex: 1, sortCriteria: [{ property: 'size', order: 'desc' }] } } as CenterTabSnapshot;
+		const tab = await TabContext.fromCenterSnapshot(snapshot, loadPane, { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment });
+		tab.directoryHost.onTabActivated();
+		await tab.ensureLoaded();
+		const explorer = tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>;
+		expect(widthOf(explorer, 'size')).toBe(factory + 40);
+		expect(widthOf(explorer, 'name')).toBe(300);
+		// The Layout's own sort stays: the folder has no saved view to replace it.
+		expect(explorer.viewManager.sort.criteria).toEqual([{ property: 'size', order: 'desc' }]);
+
+		await tab.pane!.navigation.back();
+		expect(widthOf(explorer, 'size')).toBe(factory);
+		await tab.pane!.navigation.forward();
+		expect(widthOf(explorer, 'size')).toBe(factory + 40);
+	});
+});

@@ -161,6 +161,7 @@ export class PaneNavigation {
 		this.historyIndex -= 1;
 		this.currentPath = this.history[this.historyIndex];
 		await this.#pane.load(this.currentPath);
+		await this.#pane.views?.bindSavedViewsForNavigation(this.currentPath);
 	}
 
 	async forward(): Promise<void> {
@@ -168,6 +169,7 @@ export class PaneNavigation {
 		this.historyIndex += 1;
 		this.currentPath = this.history[this.historyIndex];
 		await this.#pane.load(this.currentPath);
+		await this.#pane.views?.bindSavedViewsForNavigation(this.currentPath);
 	}
 
 	async refresh(): Promise<void> {
@@ -178,7 +180,9 @@ export class PaneNavigation {
 		this.currentPath = path;
 		this.history = [...history];
 		this.historyIndex = index;
-		if (load && path) await this.#pane.load(path);
+		if (!load || !path) return;
+		await this.#pane.load(path);
+		await this.#pane.views?.bindRestoredFolder(path);
 	}
 }
 
@@ -704,7 +708,6 @@ export class PaneContext {
 				if (nav.currentPath) {
 					await nav.restoreState(nav.currentPath, [...nav.history], nav.historyIndex, true);
 					if (this.environment.rebindSavedViews) await this.environment.rebindSavedViews(this);
-					else await this.views?.reloadSavedViewDefinitionsAndRebind();
 				}
 				this.#restoredLoadPending = false;
 			} finally {

@@ -300,6 +300,21 @@ export class PaneSavedViews {
 		await this.#activateResolved();
 	}
 
+	/** Binds a pane the Layout restored: its own view state stays unless the folder has saved views. */
+	async bindRestoredFolder(browsed: string): Promise<void> {
+		if (!browsed || this.#pane.pickerMode) return;
+		await this.#env.storageReady?.();
+		const root = await this.#resolveWorkspaceRoot(browsed, browsed);
+		this.#workspaceRoot = root;
+		const held = this.#env.presentationSavedViews?.(browsed);
+		if (held !== undefined) this.savedViews = structuredClone(held);
+		else await this.#loadList(browsed, root);
+		this.scope = browsed;
+		this.storeKey = savedViewsCanonicalStoreKey(browsed, root);
+		if (this.savedViews.length > 0) await this.#activateResolved();
+		else await this.runWithoutDirectorySave(() => this.#loadFolderColumnLayout());
+	}
+
 	async #loadList(scope: string, root: string | null): Promise<void> {
 		const views = await this.#env.service.listForScope(scope, root);
 		this.savedViews = views;

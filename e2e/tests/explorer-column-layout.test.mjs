@@ -1,0 +1,86 @@
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+
+const TIMEOUT = { timeout: 15_000 };
+
+const isLayoutRead = (res) => new URL(res.url()).pathname === '/ipc/get_directory_column_layout_cmd';
+
+/** Drags the column's resize handle by `dx` pixels, as a person would. */
+async function dragResizeHandle(page, id, dx) {
+	const handle = await page.locator(`[data-resize-handle="${id}"]`).boundingBox();
+	await page.mouse.move(handle.x + 2, handle.y + handle.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(handle.x + 2 + dx, handle.y + handle.height / 2, { steps: 4 });
+	await page.mouse.up();
+}
+
+async function waitForWidth(page, id, width, why) {
+	await page
+		.waitForFunction(
+			([id, width]) => {
+				const header = document.querySelector(`[role="columnheader"][data-column-id="${id}"]`);
+				return header && Math.abs(header.getBoundingClientRect().width - width) <= 1;
+			},
+			[id, width],
+			TIMEOUT
+		)
+		.catch(async () => {
+			const seen = (await page.locator(`[role="columnheader"][data-column-id="${id}"]`).boundingBox())?.width;
+			assert.fail(`expected the ${id} column ${width}px wide, saw ${seen}; ${why()}`);
+		});
+}
+
+test('a resized Details column of a plain folder is shown again after a reload, and only in that folder', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-columns-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'alpha.txt'), 'x'.repeat(300));
+	await writeFile(path.join(folder, 'bravo.txt'), 'x'.repeat(10));
+	await mkdir(path.join(folder, 'docs'));
+	await writeFile(path.join(folder, 'docs', 'notes.txt'), 'n');
+
+	const { page, errors, why } = await openMainPage(t, browser());
+	// The folder's stored layout is read once it opens; a drag before that would be undone.
+	const layoutRead = page.waitForResponse(isLayoutRead, TIMEOUT);
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt'], why);
+	await layoutRead;
+
+	const size = page.locator('[role="columnheader"][data-column-id="size"]');
+	const factory = (await size.boundingBox()).width;
+	await dragResizeHandle(page, 'size', 70);
+	await waitForWidth(page, 'size', factory + 70, why);
+
+	// The width reaches the core (the resize is stored after a short pause).
+	const storedWidth = async () => {
+		const text = await callCore(page, 'get_directory_column_layout_cmd', { directoryPath: folder });
+		return text ? JSON.parse(text).columns?.find((c) => c.id === 'size')?.width : undefined;
+	};
+	const until = Date.now() + TIMEOUT.timeout;
+	while ((await storedWidth()) === undefined && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+	const stored = await storedWidth();
+	assert.ok(stored !== undefined && Math.abs(stored - (factory + 70)) <= 1, `stored width ${stored}; ${why()}`);
+
+	// After a reload the folder shows the width again.
+	const readAgain = page.waitForResponse(isLayoutRead, TIMEOUT);
+	await page.reload();
+	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt'], why);
+	await readAgain;
+	await waitForWidth(page, 'size', factory + 70, why);
+
+	// Another folder keeps the usual width; going back shows the stored one again.
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'docs')}"]`).dblclick();
+	await waitForNames(page, ['notes.txt'], why);
+	await waitForWidth(page, 'size', factory, why);
+	await page.keyboard.press('Alt+ArrowLeft');
+	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt'], why);
+	await waitForWidth(page, 'size', factory + 70, why);
+
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
