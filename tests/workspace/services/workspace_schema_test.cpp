@@ -49,6 +49,34 @@ class WorkspaceSchemaTest : public ::testing::Test {
   fs::path root;
 };
 
+TEST_F(WorkspaceSchemaTest, DisplayNameIsTheStoredNameUnlessBlankAndNoneOutsideStructuredFolders) {
+  struct Case {
+    const char* display;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {R"({"name":" Docs "})", " Docs "}, {R"({"name":" \u3000\t"})", std::nullopt}, {R"({})", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    json::Value doc = document();
+    doc["folderDisplay"] = parsed(c.display);
+    ASSERT_TRUE(folder_store::commit_structured_presentation(store, root.string(), revision(), doc, 5));
+    auto name = folder_store::read_structured_display_name(store, root.string());
+    ASSERT_TRUE(name) << name.error().message();
+    EXPECT_EQ(*name, c.expected);
+  }
+
+  fs::create_directories(env.root() / "plain");
+  auto plain = folder_store::read_structured_display_name(store, (env.root() / "plain").string());
+  ASSERT_TRUE(plain) << plain.error().message();
+  EXPECT_EQ(*plain, std::nullopt);
+
+  std::ofstream(root / ".quorex" / "presentation.json", std::ios::trunc) << "{";
+  auto isolated = folder_store::read_structured_display_name(store, root.string());
+  ASSERT_FALSE(isolated);
+  EXPECT_TRUE(isolated.error().message().starts_with("invalid profile store: ")) << isolated.error().message();
+}
+
 TEST_F(WorkspaceSchemaTest, SaveKeepsTheColumnLayoutAndMembersTheSchemaDoesNotModel) {
   json::Value doc = document();
   doc["folderDefaults"] = parsed(R"({"sortBy":"name","columnConfig":[{"id":"size","width":120}]})");
