@@ -13,6 +13,7 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/bundle_schema.h"
 #include "folder_store/structured/presentation_write.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -20,18 +21,7 @@ namespace fs = std::filesystem;
 namespace sf = quorex::folder_store::structured;
 using Clock = std::chrono::steady_clock;
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quorex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-};
+using quorex::bench::Scratch;
 
 // A bundle made by the store itself, then filled with `members` members in one transaction.
 fs::path make_bundle(const fs::path& dir, int members) {

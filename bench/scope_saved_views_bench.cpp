@@ -18,6 +18,7 @@
 #include "folder_store/folder_store.h"
 #include "json/json.h"
 #include "support/loopback_channel.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFolders = 100;
 constexpr int kViewsPerFolder = 10;
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quorex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-};
+using quorex::bench::Scratch;
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 

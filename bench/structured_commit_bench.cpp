@@ -16,6 +16,7 @@
 #include "folder_store/structured/bundle_schema.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/domain_commit.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ constexpr const char* kFolderId = "5d1f0a52-3c8e-4b7a-9f21-6a0c2e9b4d11";
 constexpr const char* kGeneration = "e3b7c6a1-0f24-4d8e-a5b3-19c7d2f08e42";
 constexpr const char* kProperty = "10000000-0000-4000-8000-000000000001";
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quorex-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-};
+using quorex::bench::Scratch;
 
 void must(const quorex::sqlite::Result<void>& done) {
   if (!done) {

@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 class FileListings : public testing::WorkspaceTest {
  protected:
-  WorkspaceDescriptor descriptor;
-  void SetUp() override {
-    WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
-  }
-  void file(const std::string& relative) {
-    fs::create_directories((content / relative).parent_path());
-    std::ofstream(content / relative) << relative;
-  }
   std::vector<std::string> names(const Result<std::vector<WorkspaceFile>>& files) {
     EXPECT_TRUE(files) << files.error();
     std::vector<std::string> out;

@@ -15,10 +15,8 @@ namespace fs = std::filesystem;
 
 class FileNotes : public testing::WorkspaceTest {
  protected:
-  WorkspaceDescriptor descriptor;
   void SetUp() override {
     WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
     fs::create_directories(bundle_root / "notes");
   }
   void note(const std::string& key, const std::string& text) { std::ofstream(file_note_path(bundle_root, key)) << text; }

@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 class MemberRegistration : public testing::WorkspaceTest {
  protected:
-  WorkspaceDescriptor descriptor;
-  void SetUp() override {
-    WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
-  }
-  void file(const std::string& relative) {
-    fs::create_directories((content / relative).parent_path());
-    std::ofstream(content / relative) << relative;
-  }
   // relative path -> lifecycle name, of every member row
   std::map<std::string, std::string> members() {
     std::map<std::string, std::string> out;

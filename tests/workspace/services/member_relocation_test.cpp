@@ -17,13 +17,11 @@ namespace fs = std::filesystem;
 
 class MemberRelocation : public testing::WorkspaceTest {
  protected:
-  WorkspaceDescriptor descriptor;
   fs::path outside = env.root() / "outside";
   std::map<std::string, Uuid> ids;
 
   void SetUp() override {
     WorkspaceTest::SetUp();
-    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
     fs::create_directories(outside);
     for (const char* path : {"docs", "docs/a.txt", "docs/sub/b.txt", "docs2/x", "other.txt"}) ids[path] = member(path);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/sqlite/database.h"
@@ -12,6 +13,7 @@
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
 #include "support/home_env.h"
+#include "workspace/model/results.h"
 
 namespace quorex::testing {
 
@@ -26,6 +28,8 @@ class WorkspaceTest : public ::testing::Test {
   fs::path content = env.root() / "content";
   fs::path bundle_root = content / ".quorex";
   sqlite::Database db;
+  // The bundle as the workspace services are given it.
+  workspace::WorkspaceDescriptor descriptor;
 
   void SetUp() override {
     auto opened = folder_store::open_folder_store(env.home());
@@ -47,6 +51,13 @@ class WorkspaceTest : public ::testing::Test {
     auto bundle = folder_store::structured::open_structured_folder_database(bundle_root);
     ASSERT_TRUE(bundle) << folder_store::structured::structured_error_text(bundle.error());
     db = std::move(bundle->bundle.connection);
+    descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
+  }
+
+  // A file under the content folder holding its own relative path, its folders made.
+  void file(const std::string& relative) {
+    fs::create_directories((content / relative).parent_path());
+    std::ofstream(content / relative) << relative;
   }
 
   void commit(folder_store::structured::StructuredDomainMutation mutation) {
