@@ -19,7 +19,8 @@ const STARTUP_MS = 20_000;
 const STOP_MS = 5_000;
 
 /**
- * Starts `quorex --serve ...args` in fresh home folders and resolves once it prints its URL.
+ * Starts `quorex --serve ...args` in fresh home folders (HOME too, so a shell reads no one's start-up
+ * files) and resolves once it prints its URL.
  * `prepare` may seed the folders (keyed by variable name) before the program starts; what it
  * adds to them joins the program's environment.
  * @param {string[]} args
@@ -30,7 +31,7 @@ export async function startQuorex(args = [], { prepare } = {}) {
 
 	const root = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
 	const dirs = {};
-	for (const name of ['QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
+	for (const name of ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
 		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
 	}
 	if (prepare) await prepare(dirs);

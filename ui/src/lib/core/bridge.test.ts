@@ -386,4 +386,18 @@ describe('event frames', () => {
 		expect(seen).toEqual([1]);
 		expect(error).not.toHaveBeenCalled();
 	});
+
+	it('hands prefix listeners every frame whose name starts with the prefix, with no registration', async () => {
+		const calls: string[] = [];
+		stubFetch((name) => (calls.push(name), json(null)));
+		const seen: string[] = [];
+		const stop = bridge.listenPrefix('terminal_output:', (frame) => seen.push(`${frame.event}=${frame.payload()}`));
+		const socket = FakeSocket.instances[0];
+		socket.deliver('terminal_output:a', 'QQ==');
+		socket.deliver('terminal_exit:a', null);
+		stop();
+		socket.deliver('terminal_output:b', 'Qg==');
+		expect(seen).toEqual(['terminal_output:a=QQ==']);
+		expect(calls).toEqual([]);
+	});
 });

@@ -171,6 +171,8 @@ type Subscription = { handlers: Set<FrameHandler>; ready: Promise<void> };
 /** Holds the event socket and the event subscriptions of one page. */
 export class Bridge {
 	private subscriptions = new Map<string, Subscription>();
+	// Page-side handlers for every event whose name starts with a prefix.
+	private prefixHandlers = new Set<{ prefix: string; handler: FrameHandler }>();
 	// Listen/unlisten calls for one event name go out in order.
 	private queues = new Map<string, Promise<unknown>>();
 	private socket: WebSocket | null = null;
@@ -248,6 +250,19 @@ export class Bridge {
 			if (!active) return;
 			active = false;
 			this.drop(event, current, own, true);
+		};
+	}
+
+	/**
+	 * Hands the handler every frame whose event name starts with `prefix`, from this call on, with
+	 * no registration in the core: for names not known yet, such as those of a session being made.
+	 */
+	listenPrefix(prefix: string, handler: (frame: EventFrame) => void): Unlisten {
+		const entry = { prefix, handler };
+		this.prefixHandlers.add(entry);
+		this.connect();
+		return () => {
+			this.prefixHandlers.delete(entry);
 		};
 	}
 
@@ -349,8 +364,9 @@ export class Bridge {
 		const frame = frameOf(data);
 		if (!frame) return;
 		const sub = this.subscriptions.get(frame.event);
-		if (!sub) return;
-		for (const handler of [...sub.handlers]) {
+		const handlers = sub ? [...sub.handlers] : [];
+		for (const entry of this.prefixHandlers) if (frame.event.startsWith(entry.prefix)) handlers.push(entry.handler);
+		for (const handler of handlers) {
 			try {
 				handler(frame);
 			} catch (err) {
@@ -369,5 +385,6 @@ export const invokePlugin = bridge.invokePlugin.bind(bridge) as Bridge['invokePl
 export const listen = bridge.listen.bind(bridge) as Bridge['listen'];
 export const onReconnected = bridge.onReconnected.bind(bridge) as Bridge['onReconnected'];
 export const listenFrames = bridge.listenFrames.bind(bridge) as Bridge['listenFrames'];
+export const listenPrefix = bridge.listenPrefix.bind(bridge) as Bridge['listenPrefix'];
 export const emit = bridge.emit.bind(bridge) as Bridge['emit'];
 export const emitTo = bridge.emitTo.bind(bridge) as Bridge['emitTo'];

@@ -1,6 +1,6 @@
 // The window's terminal sessions: each one's recent output, kept while no view shows it, and
 // the view attached to it, if any.
-import { invoke as bridgeInvoke, listen as bridgeListen, type Unlisten } from '$lib/core/bridge';
+import { invoke as bridgeInvoke, listen as bridgeListen, listenPrefix, type Unlisten } from '$lib/core/bridge';
 
 export const SCROLLBACK_MAX_BYTES = 256 * 1024;
 
@@ -12,7 +12,14 @@ export interface TerminalViewHandlers {
 export interface TerminalServiceBridge {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+	/** Every event whose name starts with `prefix`, from the call on. */
+	listenPrefix(prefix: string, handler: (event: string, payload: unknown) => void): Unlisten;
 }
+
+const OUTPUT_PREFIX = 'terminal_output:';
+const EXIT_PREFIX = 'terminal_exit:';
+// What a shell may print before its page knows the session id, held at most this much.
+const EARLY_MAX_BYTES = SCROLLBACK_MAX_BYTES;
 
 interface TerminalSessionRecord {
 	id: string;
@@ -39,6 +46,12 @@ export class TerminalService {
 	readonly #bridge: TerminalServiceBridge;
 	readonly #sessions = new Map<string, TerminalSessionRecord>();
 	readonly #encoder = new TextEncoder();
+	// A shell starts writing before the spawn reply names its session: while a spawn runs, events
+	// of sessions nobody has subscribed to yet are held here by session id, in order.
+	#spawning = 0;
+	#stopEarly: Unlisten[] = [];
+	#early = new Map<string, { exit: boolean; payload: unknown }[]>();
+	#earlyBytes = 0;
 
 	constructor(bridge: TerminalServiceBridge) {
 		this.#bridge = bridge;
@@ -46,7 +59,16 @@ export class TerminalService {
 
 	/** Starts a session; a failure of the command reaches the caller. */
 	async spawn(moduleInstanceId: string, cwd: string, cols: number, rows: number): Promise<string> {
-		const id = await this.#bridge.invoke<string>('spawn_terminal_cmd', { cwd, cols, rows });
+		this.#holdEarlyEvents();
+		let id: string;
+		let early: { exit: boolean; payload: unknown }[] = [];
+		try {
+			id = await this.#bridge.invoke<string>('spawn_terminal_cmd', { cwd, cols, rows });
+			early = this.#early.get(id) ?? [];
+			this.#early.delete(id);
+		} finally {
+			this.#releaseEarlyEvents();
+		}
 		const session: TerminalSessionRecord = {
 			id,
 			moduleInstanceId,
@@ -59,9 +81,14 @@ export class TerminalService {
 			input: Promise.resolve()
 		};
 		this.#sessions.set(id, session);
+		for (const event of early) {
+			if (event.exit) this.#exit(session);
+			else this.#output(session, event.payload as string);
+		}
+		// Subscribed before anything else runs, so no event falls between the held ones and these.
 		const subscriptions = await Promise.all([
-			this.#bridge.listen<string>(`terminal_output:${id}`, (payload) => this.#output(session, payload)),
-			this.#bridge.listen<unknown>(`terminal_exit:${id}`, () => this.#exit(session))
+			this.#bridge.listen<string>(`${OUTPUT_PREFIX}${id}`, (payload) => this.#output(session, payload)),
+			this.#bridge.listen<unknown>(`${EXIT_PREFIX}${id}`, () => this.#exit(session))
 		]);
 		if (this.#sessions.get(id) !== session || session.exited) {
 			for (const stop of subscriptions) stop();
@@ -69,6 +96,32 @@ export class TerminalService {
 			session.unlisten = subscriptions;
 		}
 		return id;
+	}
+
+	#holdEarlyEvents() {
+		if (this.#spawning++ > 0) return;
+		const hold = (exit: boolean, prefix: string) => (event: string, payload: unknown) => {
+			const id = event.slice(prefix.length);
+			if (this.#sessions.has(id)) return;
+			const size = typeof payload === 'string' ? payload.length : 0;
+			if (this.#earlyBytes + size > EARLY_MAX_BYTES) return;
+			this.#earlyBytes += size;
+			const held = this.#early.get(id) ?? [];
+			held.push({ exit, payload });
+			this.#early.set(id, held);
+		};
+		this.#stopEarly = [
+			this.#bridge.listenPrefix(OUTPUT_PREFIX, hold(false, OUTPUT_PREFIX)),
+			this.#bridge.listenPrefix(EXIT_PREFIX, hold(true, EXIT_PREFIX))
+		];
+	}
+
+	#releaseEarlyEvents() {
+		if (--this.#spawning > 0) return;
+		for (const stop of this.#stopEarly) stop();
+		this.#stopEarly = [];
+		this.#early.clear();
+		this.#earlyBytes = 0;
 	}
 
 	/** Replays the kept output to the view, then its end if the shell is gone. */
@@ -167,4 +220,8 @@ export class TerminalService {
 }
 
 /** The window's one terminal service. */
-export const terminalService = new TerminalService({ invoke: bridgeInvoke, listen: bridgeListen });
+export const terminalService = new TerminalService({
+	invoke: bridgeInvoke,
+	listen: bridgeListen,
+	listenPrefix: (prefix, handler) => listenPrefix(prefix, (frame) => handler(frame.event, frame.payload()))
+});

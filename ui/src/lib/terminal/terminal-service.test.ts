@@ -3,13 +3,19 @@ import { SCROLLBACK_MAX_BYTES, TerminalService } from './terminal-service.svelte
 
 function fakeBridge() {
 	const handlers = new Map<string, (payload: unknown) => void>();
+	const prefixes = new Set<{ prefix: string; handler: (event: string, payload: unknown) => void }>();
+	let beforeReply: (id: string) => void = () => {};
 	const unlistened: string[] = [];
 	const calls: [string, Record<string, unknown> | undefined][] = [];
 	let next = 0;
 	const bridge = {
 		invoke: vi.fn(async (name: string, args?: Record<string, unknown>) => {
 			calls.push([name, args]);
-			if (name === 'spawn_terminal_cmd') return `session-${++next}` as never;
+			if (name === 'spawn_terminal_cmd') {
+				const id = `session-${++next}`;
+				beforeReply(id);
+				return id as never;
+			}
 			return null as never;
 		}),
 		listen: vi.fn(async (event: string, handler: (payload: never) => void) => {
@@ -18,10 +24,19 @@ function fakeBridge() {
 				unlistened.push(event);
 				handlers.delete(event);
 			};
+		}),
+		listenPrefix: vi.fn((prefix: string, handler: (event: string, payload: unknown) => void) => {
+			const entry = { prefix, handler };
+			prefixes.add(entry);
+			return () => prefixes.delete(entry);
 		})
 	};
-	const send = (event: string, payload?: unknown) => handlers.get(event)?.(payload);
-	return { bridge, calls, unlistened, send, handlers };
+	const send = (event: string, payload?: unknown) => {
+		handlers.get(event)?.(payload);
+		for (const entry of [...prefixes]) if (event.startsWith(entry.prefix)) entry.handler(event, payload);
+	};
+	const whenSpawning = (run: (id: string) => void) => (beforeReply = run);
+	return { bridge, calls, unlistened, send, handlers, prefixes, whenSpawning };
 }
 
 const base64Of = (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes));
@@ -113,5 +128,28 @@ describe('TerminalService', () => {
 		const view = { output: vi.fn(), exit: vi.fn() };
 		service.attach(a, view);
 		expect(view.output).not.toHaveBeenCalled();
+	});
+
+	it('keeps what a shell prints before the spawn reply, in order, and stops holding once subscribed', async () => {
+		const { bridge, send, prefixes, whenSpawning } = fakeBridge();
+		const service = new TerminalService(bridge);
+		const text = (t: string) => base64Of(new TextEncoder().encode(t));
+		whenSpawning((id) => {
+			send(`terminal_output:${id}`, text('$ '));
+			send(`terminal_output:someone-else`, text('x'));
+			send(`terminal_output:${id}`, text('ready'));
+		});
+		const id = await service.spawn('module-1', '/', 80, 24);
+		expect(prefixes.size).toBe(0);
+		send(`terminal_output:${id}`, text('!'));
+		const seen: string[] = [];
+		service.attach(id, { output: (bytes) => seen.push(new TextDecoder().decode(bytes)), exit: () => seen.push('<end>') });
+		expect(seen).toEqual(['$ ', 'ready', '!']);
+
+		// A shell that ends at once is ended for the page too.
+		whenSpawning((next) => send(`terminal_exit:${next}`));
+		const gone = await service.spawn('module-1', '/', 80, 24);
+		expect(service.isConnected(gone)).toBe(false);
+		expect(bridge.listen).toHaveBeenCalledTimes(4);
 	});
 });
