@@ -24,6 +24,8 @@ async function mainWindowOnFolder(t) {
 	let folder;
 	const opened = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
+			// A current profile, so start-up keeps Quorex Home as it is.
+			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
 			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), SEEDED_CONFIG);
 			folder = path.join(dirs.HOME, 'project');
 			await mkdir(folder);
@@ -47,7 +49,7 @@ async function openSettingsWindow(main, quorex, category) {
 	return { settings, errors };
 }
 
-const activeCategory = (settings) => settings.locator('[aria-current="page"]').textContent();
+const activeCategory = async (settings) => (await settings.locator('[aria-current="page"]').textContent())?.trim();
 const switchIn = (settings, name) => settings.getByRole('switch', { name, exact: true });
 
 async function show(settings, label) {
