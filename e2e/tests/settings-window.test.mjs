@@ -150,3 +150,24 @@ test('opening the settings window again for "updates" switches the open window w
 	assert.equal(await activeCategory(settings), 'Updates');
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
 });
+
+test('while config.toml does not load, the window shows its error and a change is refused aloud, the file left as it was', async (t) => {
+	const broken = '# mine\n[explorer]\nview_mode = 42\n';
+	const { quorex, page: main, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), broken);
+		}
+	});
+	const { settings } = await openSettingsWindow(main, quorex, 'visibility');
+	const banner = settings.getByRole('alert').filter({ hasText: 'config.toml could not be loaded' });
+	await banner.waitFor(TIMEOUT).catch((err) => assert.fail(`no load-error banner (${err.message}); ${why()}`));
+	assert.match(await banner.textContent(), /view_mode/);
+	assert.ok(await banner.getByRole('button', { name: 'Open config.toml' }).isVisible());
+
+	await switchIn(settings, 'Show Hidden Files').click();
+	const toast = settings.locator('.qrx-toast', { hasText: 'Could not save the preferences' });
+	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`the refused save was silent; ${why()}`));
+	assert.match(await toast.textContent(), /config\.toml/);
+	assert.equal(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'config.toml'), 'utf8'), broken);
+});
