@@ -84,3 +84,50 @@ test('a resized Details column of a plain folder is shown again after a reload, 
 
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('a saved view made in the bar keeps its sort and column width after a reload', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-views-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'alpha.txt'), 'x'.repeat(300));
+	await writeFile(path.join(folder, 'bravo.txt'), 'x'.repeat(10));
+	await mkdir(path.join(folder, 'docs'));
+
+	const { page, errors, why } = await openMainPage(t, browser());
+	const layoutRead = page.waitForResponse(isLayoutRead, TIMEOUT);
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['docs', 'alpha.txt', 'bravo.txt'], why);
+	await layoutRead;
+
+	const bar = page.getByRole('toolbar', { name: 'Saved views and explorer controls' });
+	await bar.getByRole('button', { name: 'Create saved view' }).click();
+	const dialog = page.locator('.standard-modal', { hasText: 'Create View' });
+	const name = dialog.getByPlaceholder('My view...');
+	assert.equal(await name.inputValue(), 'Details', why());
+	await name.fill('By size');
+	await name.press('Enter');
+	const pill = bar.locator('[data-saved-view]', { hasText: 'By size' });
+	await pill.waitFor(TIMEOUT);
+	assert.equal(await pill.getAttribute('aria-pressed'), 'true');
+
+	// A column width goes into the active view at once; a new sort waits for "Save view".
+	const size = page.locator('[role="columnheader"][data-column-id="size"]');
+	const factory = (await size.boundingBox()).width;
+	await dragResizeHandle(page, 'size', 60);
+	await waitForWidth(page, 'size', factory + 60, why);
+	await size.click({ modifiers: ['Control'] });
+	await waitForNames(page, ['docs', 'bravo.txt', 'alpha.txt'], why);
+	await bar.getByRole('button', { name: 'Save view' }).click();
+	await bar.getByRole('button', { name: 'Saved' }).waitFor(TIMEOUT);
+
+	const stored = JSON.parse(await callCore(page, 'get_scope_saved_views_cmd', { scopePath: folder }));
+	assert.deepEqual(stored.map((v) => v.name), ['By size'], why());
+
+	await page.reload();
+	await waitForNames(page, ['docs', 'bravo.txt', 'alpha.txt'], why);
+	await waitForWidth(page, 'size', factory + 60, why);
+	const again = page.getByRole('toolbar', { name: 'Saved views and explorer controls' }).locator('[data-saved-view]', { hasText: 'By size' });
+	assert.equal(await again.getAttribute('aria-pressed'), 'true');
+	assert.equal(await page.getByRole('button', { name: 'Save view' }).count(), 0, 'nothing is left unsaved');
+
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

@@ -31,7 +31,7 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	await openNew('Folder');
 	const folderName = page.getByPlaceholder('Enter folder name');
 	await folderName.fill('reports');
-	await page.getByRole('button', { name: 'Create' }).click();
+	await page.getByRole('button', { name: 'Create', exact: true }).click();
 	await waitForNames(page, ['reports', 'notes.csv'], why);
 	assert.ok((await stat(path.join(folder, 'reports'))).isDirectory());
 	assert.deepEqual(await selectedNames(page), ['reports']);

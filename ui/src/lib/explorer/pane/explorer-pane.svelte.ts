@@ -336,6 +336,7 @@ export class ExplorerRuntime {
 			columnLayouts: commandColumnLayoutStore(invoke),
 			events: this.#options.events,
 			currentColumns: (pane) => (columnsOf(pane)?.toLayoutBundle() as ColumnLayoutBundle | undefined) ?? { columns: [] },
+			columnSeed: (pane, mode) => columnsOf(pane)?.captureFactorySeedForCreate(mode).columns,
 			restoreColumns: (pane, bundle) => {
 				const columns = columnsOf(pane);
 				if (!columns) return;

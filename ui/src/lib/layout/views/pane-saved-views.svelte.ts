@@ -58,7 +58,7 @@ export interface SavedViewsEnvironment {
 	/** Gives a Workspace Folder's schema the list it now has. */
 	setWorkspaceSavedViews?(pane: PaneContext, views: SavedView[]): void;
 	/** The column manager's factory columns for a view mode. */
-	columnSeed?(viewMode: string): unknown[] | undefined;
+	columnSeed?(pane: PaneContext, viewMode: string): unknown[] | undefined;
 	/** The column manager's current bundle. */
 	currentColumns?(pane: PaneContext): ColumnLayoutBundle;
 	restoreColumns?(pane: PaneContext, bundle: ColumnLayoutBundle | null): void;
@@ -404,7 +404,7 @@ export class PaneSavedViews {
 		const scope = this.scope;
 		if (!scope) return undefined;
 		const mode = viewMode ?? this.#defaults.viewMode;
-		const view = savedViewFromExplorerDefaults(name, this.#defaults, mode, this.#env.columnSeed?.(mode));
+		const view = savedViewFromExplorerDefaults(name, this.#defaults, mode, this.#env.columnSeed?.(this.#pane, mode));
 		await this.#env.service.saveView(scope, view, this.#workspaceRoot);
 		await this.reloadSavedViewDefinitions();
 		await this.setActiveSavedViewId(view.id, false);
@@ -421,7 +421,7 @@ export class PaneSavedViews {
 	async saveExplicitToActiveView(): Promise<void> {
 		const active = this.activeSavedView;
 		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
-		const next = patchSavedViewStateFromPane(patchSavedViewFromPane(active, this.#pane.view), this.#pane.view);
+		const next = this.#withStateFromPane(patchSavedViewFromPane(active, this.#pane.view));
 		await this.#saveAndReload(next);
 		this.explicitBaseline = explicitBaselineFromSavedView(next);
 		await this.persistColumnLayout();
@@ -430,7 +430,18 @@ export class PaneSavedViews {
 	async saveAutoToActiveView(): Promise<void> {
 		const active = this.activeSavedView;
 		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
-		await this.#saveAndReload(patchSavedViewStateFromPane(active, this.#pane.view));
+		await this.#saveAndReload(this.#withStateFromPane(active));
+	}
+
+	// The automatic state, with the columns as the column manager holds them.
+	#withStateFromPane(saved: SavedView): SavedView {
+		const next = patchSavedViewStateFromPane(saved, this.#pane.view);
+		const bundle = this.#env.currentColumns?.(this.#pane);
+		if (bundle) {
+			next.columns = structuredClone($state.snapshot(bundle.columns)) as unknown[];
+			next.calculationRowVisible = bundle.calculationRowVisible === true;
+		}
+		return next;
 	}
 
 	async #patchActive(patch: (view: SavedView) => SavedView): Promise<void> {

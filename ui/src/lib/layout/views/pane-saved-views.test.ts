@@ -86,6 +86,41 @@ describe('pane saved views', () => {
 		expect(pane.views!.activeSavedView?.columns).toEqual([{ id: 'size' }]);
 	});
 
+	it("a view keeps the column manager's columns, and a new one starts from its factory seed for the mode", async () => {
+		const { env, service } = setup({ views: [view('v1')] });
+		const held = { columns: [{ id: 'size', width: 140 }], calculationRowVisible: true };
+		env.currentColumns = () => held;
+		env.columnSeed = (_pane, mode) => [{ id: `${mode}-name` }];
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/photos');
+		expect(pane.view.columnConfig).toBeUndefined();
+		await pane.views!.saveAutoToActiveView();
+		expect(service.saveView).toHaveBeenLastCalledWith('/photos', expect.objectContaining({ id: 'v1', ...held }), null);
+
+		const created = await pane.views!.createSavedView(' Grid ', 'grid');
+		expect(created).toMatchObject({ name: 'Grid', viewMode: 'grid', columns: [{ id: 'grid-name' }] });
+	});
+
+	it('a view read back with its keys in another order is not dirty', async () => {
+		const stored = {
+			id: 'v1',
+			name: 'v1',
+			viewMode: 'details',
+			filterGroup: { logic: 'and', children: [] },
+			sortCriteria: [{ property: 'size', order: 'asc' }]
+		} as SavedView;
+		// As the core answers it: every object's keys sorted.
+		const sorted = JSON.parse(JSON.stringify(stored, (_k, v) => (v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort()) : v)));
+		const { env } = setup({ views: [sorted] });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/photos');
+		pane.view.sortCriteria = [{ property: 'size', order: 'asc' }];
+		pane.view.filterGroup = { logic: 'and', children: [] };
+		expect(pane.views!.isDirectoryExplicitDirty).toBe(false);
+		pane.view.sortCriteria = [{ property: 'size', order: 'desc' }];
+		expect(pane.views!.isDirectoryExplicitDirty).toBe(true);
+	});
+
 	it('a Workspace Folder without views stores no columns but still tells other panes', async () => {
 		const { env, columns, emit } = setup({ workspace: true });
 		const pane = new PaneContext('p', { environment: { savedViews: env } });

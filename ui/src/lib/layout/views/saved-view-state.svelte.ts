@@ -77,8 +77,18 @@ export function explicitBaselineFromSavedView(view: SavedView): ExplicitViewStat
 	};
 }
 
+// JSON text with every object's keys in one order: a view read back from the core has its keys
+// sorted, the pane's state has them in the order they were written.
+function canonicalJson(value: unknown): string {
+	return JSON.stringify(value, (_key, v: unknown) =>
+		v && typeof v === 'object' && !Array.isArray(v)
+			? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+			: v
+	);
+}
+
 export function explicitStatesEqual(a: ExplicitViewState, b: ExplicitViewState): boolean {
-	const norm = (s: ExplicitViewState) => JSON.stringify({ ...s, groupDirection: s.groupDirection ?? 'asc' });
+	const norm = (s: ExplicitViewState) => canonicalJson({ ...s, groupDirection: s.groupDirection ?? 'asc' });
 	return norm(a) === norm(b);
 }
 
