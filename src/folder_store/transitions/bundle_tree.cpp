@@ -150,9 +150,44 @@ ProfileResult<void> copy_structured_folder_bundle(const fs::path& source, const 
   return {};
 }
 
+namespace {
+
+// Removes `name` inside the directory `parent`: a file or link by itself, a directory with
+// everything in it, opened with O_NOFOLLOW so that no link is ever walked through.
+std::error_code remove_entry_at(int parent, const char* name) {
+  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return {};
+  if (errno != EISDIR) return last_error();
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  OwnedDir dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return last_error();
+  }
+  std::error_code first;
+  // Entries removed while the stream reads on may be listed again or not; a second pass
+  // catches what the first one missed.
+  for (int pass = 0; pass < 2; ++pass) {
+    ::rewinddir(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view child = entry->d_name;
+      if (child == "." || child == "..") continue;
+      if (std::error_code error = remove_entry_at(::dirfd(dir.get()), entry->d_name); error && !first) first = error;
+    }
+    if (::unlinkat(parent, name, AT_REMOVEDIR) == 0) return {};
+    if (errno != ENOTEMPTY && errno != EEXIST) return last_error();
+  }
+  return first ? first : last_error();
+}
+
+}  // namespace
+
 std::error_code remove_bundle_tree(const fs::path& path) {
-  std::error_code error;
-  fs::remove_all(path, error);  // never follows links: a link is removed, not its target
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::error_code{} : last_error();
+  std::error_code error = remove_entry_at(fd, path.filename().c_str());
+  ::close(fd);
   return error;
 }
 
