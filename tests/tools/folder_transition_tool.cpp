@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "folder_store/folder_registry.h"
 #include "folder_store/structured/bundle_verification.h"
+#include "folder_store/transitions/folder_transition.h"
 
 int main(int argc, char** argv) {
   using namespace quorex::folder_store;
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "unknown command: %s\n", argv[1]);
     return 2;
+  }
+  // Ends the process right after the named step, as a crash would, to leave a home for the
+  // start-up recovery.
+  if (const char* stop = std::getenv("QUOREX_TEST_STOP_FOLDER_TRANSITION"); stop != nullptr) {
+    set_folder_transition_stop_hook([wanted = std::string(stop)](std::string_view kind, std::string_view step) {
+      if (wanted == std::string(kind) + ":" + std::string(step)) std::_Exit(86);
+      return false;
+    });
   }
   auto store = open_folder_store(home);
   if (!store) {

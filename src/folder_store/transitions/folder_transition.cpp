@@ -1,7 +1,6 @@
 #include "folder_store/transitions/folder_transition.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "core/overloaded.h"
@@ -25,12 +24,6 @@ void set_folder_transition_stop_hook(FolderTransitionStopHook hook) {
 namespace transitions {
 
 ProfileResult<void> checkpoint(std::string_view kind, std::string_view step) {
-  // End-to-end tests only: QUOREX_TEST_STOP_FOLDER_TRANSITION="<kind>:<step>" ends the process
-  // right after that step, as a crash would, to leave a home for the start-up recovery.
-  if (const char* stop = std::getenv("QUOREX_TEST_STOP_FOLDER_TRANSITION");
-      stop != nullptr && std::string_view(stop) == std::string(kind) + ":" + std::string(step)) {
-    std::_Exit(86);
-  }
   FolderTransitionStopHook hook;
   {
     std::scoped_lock lock(hook_mutex);
