@@ -22,16 +22,17 @@ const STOP_MS = 5_000;
  * Starts `quorex --serve ...args` in fresh home folders (HOME too, so a shell reads no one's start-up
  * files) and resolves once it prints its URL.
  * `prepare` may seed the folders (keyed by variable name) before the program starts; what it
- * adds to them joins the program's environment.
+ * adds to them joins the program's environment. `dirs` starts it again on the folders of an earlier
+ * run (which still owns and removes them).
  * @param {string[]} args
- * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void> }} [options]
+ * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void>, dirs?: Record<string, string> }} [options]
  */
-export async function startQuorex(args = [], { prepare } = {}) {
+export async function startQuorex(args = [], { prepare, dirs: reused } = {}) {
 	if (!existsSync(quorexBin)) throw new Error(`No quorex binary at ${quorexBin} (set QUOREX_BIN)`);
 
-	const root = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
-	const dirs = {};
-	for (const name of ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
+	const root = reused ? null : await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
+	const dirs = reused ? { ...reused } : {};
+	for (const name of reused ? [] : ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
 		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
 	}
 	if (prepare) await prepare(dirs);
@@ -51,7 +52,8 @@ export async function startQuorex(args = [], { prepare } = {}) {
 	});
 	const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 
-	const stop = async () => {
+	// Ends the program and keeps its folders.
+	const halt = async () => {
 		if (child.exitCode === null && child.signalCode === null) {
 			try {
 				process.kill(-child.pid, 'SIGTERM');
@@ -68,7 +70,10 @@ export async function startQuorex(args = [], { prepare } = {}) {
 			await exited;
 			clearTimeout(timer);
 		}
-		await rm(root, { recursive: true, force: true });
+	};
+	const stop = async () => {
+		await halt();
+		if (root) await rm(root, { recursive: true, force: true });
 	};
 
 	const further = furtherLines();
@@ -89,6 +94,7 @@ export async function startQuorex(args = [], { prepare } = {}) {
 		stderr: () => stderr,
 		/** The address of the next window the program opens (each is printed on a line of its own). */
 		nextAddress: (timeoutMs = STARTUP_MS) => further.next(timeoutMs, () => stderr),
+		halt,
 		stop
 	};
 }

@@ -26,10 +26,18 @@ ProfileResult<void> register_structured_folder(sqlite::Database& profile, const 
   auto tx = QX_TRY(with_context(sqlite::Transaction::begin(profile), "failed to begin Structured Folder registration"));
   const std::string id = r.folder_id.to_string();
   constexpr const char* kContext = "failed to register Structured Folder binding";
-  QX_TRY(with_context(profile.run("INSERT INTO folders (folder_id, lifecycle, entity_revision, created_at_unix_ms,"
-                                  " updated_at_unix_ms) VALUES (?1, 'active', 1, ?2, ?2)",
-                                  id, r.now_ms),
-                      kContext));
+  // A forgotten folder's record comes back to life: its bundle is being bound again.
+  const std::int64_t revived = QX_TRY(with_context(
+      profile.run("UPDATE folders SET lifecycle = 'active', updated_at_unix_ms = MAX(updated_at_unix_ms, ?2)"
+                  " WHERE folder_id = ?1 AND lifecycle = 'retired'",
+                  id, r.now_ms),
+      kContext));
+  if (revived == 0) {
+    QX_TRY(with_context(profile.run("INSERT INTO folders (folder_id, lifecycle, entity_revision, created_at_unix_ms,"
+                                    " updated_at_unix_ms) VALUES (?1, 'active', 1, ?2, ?2)",
+                                    id, r.now_ms),
+                        kContext));
+  }
   PlatformIdentity identity = read_platform_identity(r.normalized_path);
   QX_TRY(with_context(
       profile.run("INSERT INTO folder_locations (location_id, folder_id, normalized_path, display_path, volume_id,"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/sqlite/transaction.h"
 #include "core/utf8.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
@@ -21,10 +20,6 @@ ProfileResult<std::string> utf8_text(const fs::path& path) {
   std::string text = path.native();
   if (!is_valid_utf8(text)) return tl::unexpected(ProfileStoreError::invalid("Folder path is not valid UTF-8"));
   return text;
-}
-
-bool is_structured_authority(std::string_view kind) {
-  return kind == "structured-local" || kind == "structured-portable";
 }
 
 }  // namespace
@@ -163,59 +158,30 @@ ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(con
   });
 }
 
-ProfileResult<void> forget_workspace(const FolderStore& store, const Uuid& folder_id, std::uint64_t now) {
-  if (now > static_cast<std::uint64_t>(INT64_MAX)) {
-    return tl::unexpected(ProfileStoreError::invalid("Forget Workspace timestamp exceeds SQLite range"));
-  }
-  const auto at = static_cast<std::int64_t>(now);
-  const std::string id = folder_id.to_string();
-  QX_TRY_VOID(with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<void> {
-    sqlite::Database& db = profile.connection;
-    auto transaction = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin Forget Workspace"));
-    auto row = db.query_row<std::string>(
-        "SELECT b.authority_kind FROM folders f JOIN folder_bindings b ON b.folder_id = f.folder_id"
-        " WHERE f.folder_id = ?1 AND f.lifecycle = 'active'",
-        id);
-    if (!row) {
-      if (row.error().is_no_rows()) return tl::unexpected(ProfileStoreError::invalid("Folder " + id + " not found"));
-      return tl::unexpected(
-          ProfileStoreError::sqlite("failed to resolve Folder ID for Forget Workspace", std::move(row).error()));
-    }
-    if (!is_structured_authority(std::get<0>(*row))) {
-      return tl::unexpected(ProfileStoreError::invalid("Forget Workspace requires a Structured Folder binding"));
-    }
-    QX_TRY(with_context(db.run("DELETE FROM folder_presentations WHERE folder_id = ?1", id),
-                        "failed to drop Folder binding"));
-    QX_TRY(with_context(db.run("DELETE FROM folder_bindings WHERE folder_id = ?1", id), "failed to drop Folder binding"));
-    QX_TRY(with_context(db.run("UPDATE folder_locations SET location_state = 'history',"
-                               " last_observed_at_unix_ms = MAX(last_observed_at_unix_ms, ?2)"
-                               " WHERE folder_id = ?1 AND location_state = 'current'",
-                               id, at),
-                        "failed to archive Folder location"));
-    QX_TRY(with_context(db.run("UPDATE folders SET lifecycle = 'retired', updated_at_unix_ms = MAX(updated_at_unix_ms, ?2)"
-                               " WHERE folder_id = ?1",
-                               id, at),
-                        "failed to retire Folder record"));
-    QX_TRY(with_context(db.run("UPDATE profile_state SET commit_revision = commit_revision + 1,"
-                               " updated_at_unix_ms = MAX(updated_at_unix_ms, ?1) WHERE singleton = 1",
-                               at),
-                        "failed to retire Folder record"));
-    QX_TRY_VOID(with_context(transaction.commit(), "failed to commit Forget Workspace"));
+ProfileResult<FolderTransitionOutcome> run_folder_transition_locked(const FolderStore& store, std::string_view path,
+                                                                    const FolderTransitionRequest& request,
+                                                                    std::uint64_t now) {
+  FolderTransitionOutcome outcome = QX_TRY(with_profile_store(
+      store, [&](ProfileStore& profile) { return run_folder_transition(profile, path, request, now); }));
+  QX_TRY_VOID(rebuild_structured_root_index(store));
+  return outcome;
+}
 
-    const std::string operation = Uuid::random_v4().to_string();
-    auto record = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to record Forget Workspace"));
-    QX_TRY(with_context(db.run("INSERT INTO folder_operations (operation_id, kind, phase, payload_json, checkpoint_json,"
-                               " terminal_state, created_at_unix_ms, updated_at_unix_ms)"
-                               " VALUES (?1, 'forget-workspace', 'completed', json_object('folderId', ?2), NULL,"
-                               " 'completed', ?3, ?3)",
-                               operation, id, at),
-                        "failed to record Forget Workspace"));
-    QX_TRY(with_context(db.run("INSERT INTO folder_operation_folders (operation_id, folder_id) VALUES (?1, ?2)",
-                               operation, id),
-                        "failed to record Forget Workspace"));
-    return with_context(record.commit(), "failed to record Forget Workspace");
+ProfileResult<FolderTransitionLocation> initialize_structured_folder(const FolderStore& store, std::string_view path,
+                                                                     std::optional<std::string> name,
+                                                                     std::uint64_t now) {
+  FolderTransitionOutcome outcome = QX_TRY(run_folder_transition_locked(
+      store, path, PromoteStructuredLocalRequest{{}, std::move(name), std::nullopt}, now));
+  return FolderTransitionLocation{std::move(outcome.root_path), std::move(outcome.storage_root)};
+}
+
+ProfileResult<FolderTransitionOutcome> forget_workspace(const FolderStore& store, const Uuid& folder_id,
+                                                        std::uint64_t now) {
+  FolderTransitionOutcome outcome = QX_TRY(with_profile_store(store, [&](ProfileStore& profile) {
+    return forget_workspace_switch(profile, folder_id, std::nullopt, "structured", now);
   }));
-  return rebuild_structured_root_index(store);
+  QX_TRY_VOID(rebuild_structured_root_index(store));
+  return outcome;
 }
 
 }  // namespace quorex::folder_store

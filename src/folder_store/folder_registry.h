@@ -8,6 +8,8 @@
 
 #include "core/uuid.h"
 #include "folder_store/folder_store.h"
+#include "folder_store/storage_mode.h"
+#include "folder_store/transitions/folder_transition.h"
 #include "json/json.h"
 
 namespace quorex::folder_store {
@@ -40,7 +42,6 @@ PlatformIdentity read_platform_identity(std::string_view path);
 // after releasing it, the index's write lock.
 ProfileResult<void> rebuild_structured_root_index(const FolderStore& store);
 
-enum class StorageMode { Local, Portable };
 
 // One registered Structured Folder, named and drawn from its bundle's presentation.
 struct StructuredRootSummary {
@@ -67,8 +68,27 @@ ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore&
 // Every active Structured Folder with a current location, in path order, one entry each.
 ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(const FolderStore& store);
 
-// Retires a Structured Folder: drops its binding, turns its current location into history and
-// records a completed "forget-workspace" operation; then rebuilds the root index.
-ProfileResult<void> forget_workspace(const FolderStore& store, const Uuid& folder_id, std::uint64_t now);
+// Runs a folder transition under the Folder Store lock, then, after releasing it, rebuilds the
+// root index; a failed rebuild is reported although the transition stays committed.
+ProfileResult<FolderTransitionOutcome> run_folder_transition_locked(const FolderStore& store, std::string_view path,
+                                                                    const FolderTransitionRequest& request,
+                                                                    std::uint64_t now);
+
+// Where a new Workspace Folder and its bundle are.
+struct FolderTransitionLocation {
+  std::string root_path;
+  std::string storage_root;
+};
+
+// Promotes the folder to a local Structured Folder with the given name, no saved views and a
+// Folder ID of its own (a configured folder keeps its own).
+ProfileResult<FolderTransitionLocation> initialize_structured_folder(const FolderStore& store, std::string_view path,
+                                                                     std::optional<std::string> name,
+                                                                     std::uint64_t now);
+
+// Retires a Structured Folder of either storage mode through the forget switch (the outcome
+// names its registered path), then rebuilds the root index. The bundle stays on disk.
+ProfileResult<FolderTransitionOutcome> forget_workspace(const FolderStore& store, const Uuid& folder_id,
+                                                        std::uint64_t now);
 
 }  // namespace quorex::folder_store

@@ -1,11 +1,14 @@
 #include "lib/startup_updates.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "app_store/app_database.h"
 #include "app_store/app_db_state.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/profile_database.h"
+#include "folder_store/structured/bundle_verification.h"
+#include "folder_store/transitions/transition_recovery.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "lib/profile_bootstrap.h"
 #include "lib/quorex_home.h"
@@ -35,6 +38,13 @@ Status activate_app_stores(shell::App& app) {
     const auto path = folder_store::profile_database_path(home);
     auto store = folder_store::migrate_profile_store_v3(home, path);
     if (!store) return fail("failed to activate Folder Store at " + path.string() + ": " + store.error().message());
+    // A transition a crash left unfinished is settled before anything reads the store; a row
+    // that cannot be settled now stays open for the next start.
+    if (auto settled = folder_store::settle_unfinished_folder_transitions(*store, folder_store::structured::unix_now_ms());
+        !settled) {
+      std::fprintf(stderr, "quorex: unfinished folder transitions were not settled: %s\n",
+                   settled.error().message().c_str());
+    }
     opened = std::move(*store);
   }
   if (!app.state<app_store::AppDbState>()) {

@@ -1,0 +1,175 @@
+#include "core/sqlite/transaction.h"
+#include "folder_store/bundle_registration.h"
+#include "folder_store/structured/presentation_document.h"
+#include "folder_store/structured_location.h"
+#include "folder_store/transitions/bundle_tree.h"
+#include "folder_store/transitions/transition_journal.h"
+#include "folder_store/transitions/transition_steps.h"
+
+namespace quorex::folder_store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ProfileStoreError invalid(std::string message) { return ProfileStoreError::invalid(std::move(message)); }
+
+bool kind_matches(std::string_view expected, std::string_view kind) {
+  if (kind != "structured-local" && kind != "structured-portable") return false;
+  return expected == "*" || expected == "structured" || expected == kind;
+}
+
+}  // namespace
+
+workspace::FolderPresentationDocument demoted_folder_presentation(const json::Value& presentation) {
+  workspace::FolderPresentationDocument document;
+  document.documentVersion = 1;
+  auto flag = [&](const char* pointer) {
+    const json::Value::json_pointer at(pointer);
+    return presentation.contains(at) && presentation.at(at).is_boolean() && presentation.at(at).get<bool>();
+  };
+  document.folderHeader.fileHidden = flag("/folderHeader/fileHidden");
+  document.folderHeader.pageHidden = flag("/folderHeader/pageHidden");
+  std::uint64_t revision = 1;
+  if (presentation.is_object()) {
+    auto found = presentation.find("presentationRevision");
+    if (found != presentation.end() && found->is_number_unsigned()) revision = found->get<std::uint64_t>();
+    if (found != presentation.end() && found->is_number_integer() && !found->is_number_unsigned() &&
+        found->get<std::int64_t>() >= 0) {
+      revision = static_cast<std::uint64_t>(found->get<std::int64_t>());
+    }
+  }
+  document.presentationRevision = revision == 0 ? 1 : revision;
+  return document;
+}
+
+ProfileResult<FolderTransitionOutcome> forget_workspace_switch(ProfileStore& profile, const Uuid& folder_id,
+                                                               std::optional<std::string> path,
+                                                               std::string_view expected_kind, std::uint64_t now) {
+  constexpr std::string_view kKind = "forget-workspace";
+  sqlite::Database& db = profile.connection;
+  const std::string id = folder_id.to_string();
+  auto row = db.query_row<std::string, std::string>(
+      "SELECT b.authority_kind, l.normalized_path FROM folder_bindings b JOIN folders f ON f.folder_id = b.folder_id"
+      " JOIN folder_locations l ON l.folder_id = b.folder_id"
+      " WHERE b.folder_id = ?1 AND f.lifecycle = 'active' AND l.location_state = 'current'",
+      id);
+  if (!row) {
+    if (row.error().is_no_rows()) return tl::unexpected(invalid("Folder registration not found"));
+    return tl::unexpected(
+        ProfileStoreError::sqlite("failed to resolve Folder ID for Forget Workspace", std::move(row).error()));
+  }
+  auto [kind, registered_path] = std::move(*row);
+  if (!kind_matches(expected_kind, kind)) {
+    return tl::unexpected(invalid("Forget Workspace requires a Structured Folder binding"));
+  }
+  const Uuid operation_id = Uuid::random_v4();
+  QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "switching", {{"folderId", id}}, folder_id,
+                                                now));
+  QX_TRY_VOID(transitions::checkpoint(kKind, "begun"));
+  const std::int64_t at = QX_TRY(check_transition_timestamp(now));
+  {
+    auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin Forget Workspace"));
+    (void)db.run("DELETE FROM folder_presentations WHERE folder_id = ?1", id);
+    QX_TRY(with_context(db.run("DELETE FROM folder_bindings WHERE folder_id = ?1", id), "failed to drop Folder binding"));
+    QX_TRY(with_context(db.run("UPDATE folder_locations SET location_state = 'history',"
+                               " last_observed_at_unix_ms = MAX(last_observed_at_unix_ms, ?2)"
+                               " WHERE folder_id = ?1 AND location_state = 'current'",
+                               id, at),
+                        "failed to archive Folder location"));
+    QX_TRY(with_context(db.run("UPDATE folders SET lifecycle = 'retired', updated_at_unix_ms = MAX(updated_at_unix_ms, ?2)"
+                               " WHERE folder_id = ?1",
+                               id, at),
+                        "failed to retire Folder record"));
+    QX_TRY_VOID(advance_profile_commit_revision(db, at));
+    QX_TRY_VOID(with_context(tx.commit(), "failed to commit Forget Workspace"));
+  }
+  QX_TRY_VOID(transitions::checkpoint(kKind, "switched"));
+  QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
+  return FolderTransitionOutcome{path.value_or(registered_path), {}, {}, folder_id, operation_id,
+                                 kind == "structured-local" ? StorageMode::Local : StorageMode::Portable};
+}
+
+namespace transitions {
+
+ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& profile, std::string_view path,
+                                                                std::uint64_t now) {
+  sqlite::Database& db = profile.connection;
+  const std::string normalized = QX_TRY(resolve_moved_folder_path(path));
+  auto row = db.query_row<std::string, std::string>(
+      "SELECT f.folder_id, b.authority_kind FROM folder_locations l JOIN folders f ON f.folder_id = l.folder_id"
+      " JOIN folder_bindings b ON b.folder_id = f.folder_id"
+      " WHERE l.normalized_path = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'",
+      normalized);
+  if (!row) {
+    if (row.error().is_no_rows()) return tl::unexpected(invalid("Folder registration not found"));
+    return tl::unexpected(
+        ProfileStoreError::sqlite("failed to resolve Folder for Forget Workspace", std::move(row).error()));
+  }
+  auto folder_id = parse_uuid(std::get<0>(*row));
+  if (!folder_id) return tl::unexpected(invalid("malformed Folder ID: " + folder_id.error()));
+  return forget_workspace_switch(profile, *folder_id, normalized, std::get<1>(*row), now);
+}
+
+ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profile, std::string_view path,
+                                                             std::uint64_t now) {
+  constexpr std::string_view kKind = "remove-workspace-data";
+  sqlite::Database& db = profile.connection;
+  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(db, resolved.normalized_path));
+  if (lookup.kind != FolderBindingKind::Structured) {
+    return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
+  }
+  const StructuredBinding binding = *lookup.structured;
+  const Uuid operation_id = Uuid::random_v4();
+  const fs::path bundle = QX_TRY(structured_bundle_root(profile.home_path, resolved.normalized_path, binding));
+  auto opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle)));
+  auto loaded = QX_TRY(structured::load_structured_presentation_state(bundle));
+  auto value = structured::structured_presentation_to_value(loaded.document);
+  if (!value) {
+    return tl::unexpected(invalid("failed to encode Structured Folder presentation: " + value.error().message()));
+  }
+  const std::string id = binding.folder_id.to_string();
+  QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged",
+                                                {{"bundle", bundle.string()}, {"folderId", id}}, binding.folder_id, now));
+  QX_TRY_VOID(checkpoint(kKind, "begun"));
+  const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*value);
+  const std::int64_t at = QX_TRY(check_transition_timestamp(now));
+  {
+    auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin Remove Workspace Data switch"));
+    QX_TRY(with_context(db.run("UPDATE folder_bindings SET authority_kind = 'profile-configured', bundle_locator = NULL,"
+                               " bundle_generation = NULL, transition_operation_id = ?2 WHERE folder_id = ?1",
+                               id, operation_id.to_string()),
+                        "failed to demote Structured Folder binding"));
+    const std::string text = workspace::encode_folder_presentation_document(demoted);
+    QX_TRY(with_context(db.run("INSERT INTO folder_presentations (folder_id, presentation_revision, format_version,"
+                               " presentation_json, updated_at_unix_ms) VALUES (?1, ?2, 1, ?3, ?4)",
+                               id, static_cast<std::int64_t>(demoted.presentationRevision), text, at),
+                        "failed to restore profile presentation after demotion"));
+    QX_TRY_VOID(advance_profile_commit_revision(db, at));
+    QX_TRY_VOID(with_context(tx.commit(), "failed to commit Remove Workspace Data switch"));
+  }
+  QX_TRY_VOID(checkpoint(kKind, "switched"));
+
+  opened.bundle.connection.close();
+  const fs::path retired = side_directory(bundle, ".retired-");
+  if (entry_exists(bundle) && !move_bundle_directory(bundle, retired)) {
+    QX_TRY_VOID(checkpoint(kKind, "retired"));
+    remove_bundle_tree(retired);
+  }
+  if (entry_exists(bundle)) remove_bundle_tree(bundle);
+  // A bundle left on disk keeps the row open: the start-up recovery deletes it and completes the row.
+  for (const fs::path& left : {bundle, retired}) {
+    if (entry_exists(left)) {
+      log_warning("failed to delete the data of a removed Workspace Folder: " + left.string());
+      return FolderTransitionOutcome{resolved.normalized_path, {}, {}, binding.folder_id, operation_id,
+                                     StorageMode::Local};
+    }
+  }
+  QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
+  return FolderTransitionOutcome{resolved.normalized_path, {}, {}, binding.folder_id, operation_id, StorageMode::Local};
+}
+
+}  // namespace transitions
+
+}  // namespace quorex::folder_store

@@ -1,0 +1,118 @@
+#include <fstream>
+
+#include "folder_store/registered_folders.h"
+#include "folder_store/structured_location.h"
+#include "folder_store/transitions/transition_fixture.h"
+#include "json/json.h"
+
+namespace quorex::folder_store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::JournalRow;
+
+class PromotionTest : public testing::TransitionTest {};
+
+json::Value presentation_of(const fs::path& bundle) {
+  std::ifstream in(bundle / "presentation.json");
+  return json::Value::parse(in);
+}
+
+TEST_F(PromotionTest, PromotingAnUnregisteredFolderCreatesTheFolderItsLocationAndALocalBundle) {
+  fs::create_directories(data / "plain");
+  auto location = initialize_structured_folder(store, (data / "plain").native(), "Plain", 500);
+  ASSERT_TRUE(location) << location.error().message();
+
+  auto ids = rows<std::string, std::string, std::optional<std::string>>(
+      "SELECT f.folder_id, l.availability, l.platform_file_id FROM folders f JOIN folder_locations l USING (folder_id)"
+      " WHERE l.location_state = 'current'");
+  ASSERT_EQ(ids.size(), 1u);
+  const auto& [id_text, availability, file_id] = ids.front();
+  const Uuid id = parse_uuid(id_text).value();
+  EXPECT_EQ(availability, "available");
+  EXPECT_TRUE(file_id.has_value());
+  EXPECT_EQ(location->root_path, fs::canonical(data / "plain").native());
+  EXPECT_EQ(location->storage_root, fs::canonical(local_root / id_text).native());
+  EXPECT_EQ(presentation_of(local_root / id_text)["folderDisplay"]["name"], "Plain");
+  EXPECT_TRUE(snapshot_structured_root_index(store).contains(location->root_path));
+  EXPECT_TRUE(leftovers(local_root).empty());
+
+  auto journal_rows = journal();
+  ASSERT_EQ(journal_rows.size(), 1u);
+  EXPECT_EQ(journal_rows[0],
+            (JournalRow{"promote-structured-local", "completed", "completed",
+                        R"({"bundleLocator":"workspaces/)" + id_text + R"(","folderId":")" + id_text +
+                            R"(","rootPath":")" + location->root_path + R"("})",
+                        true}));
+  ASSERT_EQ(binding(id).size(), 1u);
+  EXPECT_EQ(std::get<0>(binding(id)[0]), "structured-local");
+  EXPECT_EQ(std::get<1>(binding(id)[0]), "workspaces/" + id_text);
+  auto opened = with_profile_store(store, [&](ProfileStore& profile) {
+    return locate_structured_folder(profile, location->root_path);
+  });
+  ASSERT_TRUE(opened && *opened) << (opened ? "" : opened.error().message());
+  EXPECT_EQ((*opened)->folder_id, id);
+}
+
+TEST_F(PromotionTest, PromotingAConfiguredFolderKeepsItsIdCarriesTheHeaderFlagsAndDropsTheProfilePresentation) {
+  fs::create_directories(data / "configured");
+  const std::string path = fs::canonical(data / "configured").native();
+  const std::string id = testing::register_folder(store, path, "profile-configured");
+  exec("INSERT INTO folder_presentations VALUES ('" + id +
+       R"(', 3, 1, '{"documentVersion":1,"presentationRevision":3,"folderHeader":{"fileHidden":true,"pageHidden":false}}', 1))");
+
+  auto outcome = run(path, PromoteStructuredLocalRequest{{}, std::nullopt, parse_uuid(id).value()});
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  EXPECT_EQ(outcome->folder_id.to_string(), id);
+  EXPECT_EQ((rows<std::int64_t>("SELECT COUNT(*) FROM folders")), (std::vector<std::tuple<std::int64_t>>{{1}}));
+  EXPECT_TRUE((rows<std::int64_t>("SELECT 1 FROM folder_presentations")).empty());
+  const json::Value header = presentation_of(local_root / id)["folderHeader"];
+  EXPECT_EQ(header, (json::Value{{"fileHidden", true}, {"pageHidden", false}}));
+  EXPECT_EQ(std::get<2>(binding(outcome->folder_id)[0]), outcome->operation_id.to_string());
+  EXPECT_TRUE(journal()[0].linked);
+}
+
+TEST_F(PromotionTest, RefusalsWriteNoJournalRow) {
+  fs::create_directories(data / ".Trash-1000" / "old");
+  fs::create_directories(data / "configured");
+  fs::create_directories(data / "taken");
+  fs::create_directories(data / "plain");
+  bound_portable(data / "ws");
+  const std::size_t rows_before = journal().size();
+  testing::register_folder(store, fs::canonical(data / "configured").native(), "profile-configured");
+  const Uuid taken = Uuid::random_v4();
+  fs::create_directories(local_root / taken.to_string());
+
+  struct Case {
+    fs::path folder;
+    FolderTransitionRequest request;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {data / ".Trash-1000" / "old", PromoteStructuredLocalRequest{},
+       "invalid profile store: A folder in the system Trash cannot become a Workspace Folder"},
+      {data / "ws", PromoteStructuredLocalRequest{}, "invalid profile store: Directory is already a Structured Folder"},
+      {data / "configured", PromoteStructuredLocalRequest{{}, std::nullopt, Uuid::random_v4()},
+       "invalid profile store: Cannot override Folder ID of an existing Configured Folder"},
+      {data / "taken", PromoteStructuredLocalRequest{{}, std::nullopt, taken},
+       "profile store already exists: " + (local_root / taken.to_string()).string()},
+      {data / "plain", ConvertStorageRequest{true}, "invalid profile store: Only a Structured Folder can convert storage"},
+      {data / "plain", PromoteStructuredLocalRequest{}, "invalid profile store: Folder transition timestamp exceeds SQLite range"},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t now = c.message.find("timestamp") != std::string::npos ? (1ULL << 63) : 1000;
+    auto refused = run(c.folder, c.request, now);
+    ASSERT_FALSE(refused) << c.folder;
+    EXPECT_EQ(refused.error().message(), c.message);
+  }
+  auto same_mode = run(data / "ws", ConvertStorageRequest{true});
+  ASSERT_TRUE(same_mode) << same_mode.error().message();
+  EXPECT_EQ(same_mode->operation_id, Uuid{});
+  EXPECT_EQ(same_mode->storage_root, (fs::canonical(data / "ws") / ".quorex").native());
+  EXPECT_EQ(journal().size(), rows_before);
+  EXPECT_TRUE(leftovers(local_root).empty());
+  EXPECT_FALSE(fs::exists(data / "plain" / ".quorex"));
+}
+
+}  // namespace
+}  // namespace quorex::folder_store

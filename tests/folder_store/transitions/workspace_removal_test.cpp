@@ -1,0 +1,155 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "folder_store/registered_folders.h"
+#include "folder_store/transitions/transition_fixture.h"
+#include "folder_store/transitions/transition_recovery.h"
+#include "support/tree_snapshot.h"
+
+namespace quorex::folder_store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::JournalRow;
+
+class WorkspaceRemovalTest : public testing::TransitionTest {};
+
+TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeaderAndDeletesTheBundle) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  testing::write_text(folder / ".quorex" / "presentation.json",
+                      R"({"documentVersion":1,"presentationRevision":7,"folderHeader":{"fileHidden":true,"pageHidden":true}})");
+  auto removed = run(folder, RemoveWorkspaceDataRequest{});
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_EQ(removed->storage_root, "");
+  EXPECT_EQ(removed->storage_mode, StorageMode::Local);
+  EXPECT_FALSE(fs::exists(folder / ".quorex"));
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(testing::current_path(store, id.to_string()), folder.native());
+  EXPECT_EQ(binding(id)[0], std::make_tuple(std::string("profile-configured"), std::optional<std::string>(),
+                                            std::optional<std::string>(removed->operation_id.to_string())));
+  auto presentation = rows<std::int64_t, std::string>(
+      "SELECT presentation_revision, presentation_json FROM folder_presentations WHERE folder_id = ?1", id.to_string());
+  ASSERT_EQ(presentation.size(), 1u);
+  EXPECT_EQ(std::get<0>(presentation[0]), 7);
+  EXPECT_EQ(json::Value::parse(std::get<1>(presentation[0]))["folderHeader"],
+            (json::Value{{"fileHidden", true}, {"pageHidden", true}}));
+  EXPECT_EQ(journal().back(), (JournalRow{"remove-workspace-data", "completed", "completed",
+                                          R"({"bundle":")" + (folder / ".quorex").string() + R"(","folderId":")" +
+                                              id.to_string() + R"("})",
+                                          true}));
+  EXPECT_FALSE(snapshot_structured_root_index(store).contains(folder.native()));
+}
+
+TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPositiveRevision) {
+  struct Case {
+    json::Value presentation;
+    bool file_hidden;
+    std::uint64_t revision;
+  };
+  const std::vector<Case> cases = {
+      {{{"documentVersion", 1}}, false, 1},
+      {{{"presentationRevision", 0}, {"folderHeader", {{"fileHidden", "yes"}}}}, false, 1},
+      {{{"presentationRevision", -4}}, false, 1},
+      {{{"presentationRevision", 2.5}}, false, 1},
+      {{{"presentationRevision", 7}, {"folderHeader", {{"fileHidden", true}}}}, true, 7},
+  };
+  for (const auto& c : cases) {
+    const auto demoted = demoted_folder_presentation(c.presentation);
+    EXPECT_EQ(demoted.documentVersion, 1u);
+    EXPECT_EQ(demoted.folderHeader.fileHidden, c.file_hidden) << c.presentation.dump();
+    EXPECT_FALSE(demoted.folderHeader.pageHidden);
+    EXPECT_EQ(demoted.presentationRevision, c.revision) << c.presentation.dump();
+  }
+}
+
+TEST_F(WorkspaceRemovalTest, ABundleThatCouldNotBeDeletedKeepsTheRowOpenUntilTheStartUpRecoveryDeletesIt) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  const fs::path stuck = folder / ".quorex" / "notes" / "stuck.md";
+  testing::write_text(stuck, "x");
+  auto set_immutable = [&](bool on) {
+    int fd = ::open(stuck.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  };
+  if (!set_immutable(true)) GTEST_SKIP() << "the file system cannot make a file undeletable here";
+  // The file moves with the retired bundle: follow it there to lift the flag afterwards.
+  fs::path retired;
+  auto removed = run(folder, RemoveWorkspaceDataRequest{});
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().native().find(".retired-") != std::string::npos) retired = entry.path();
+  }
+  const fs::path moved = retired / "notes" / "stuck.md";
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_EQ(std::get<0>(binding(id)[0]), "profile-configured");
+  EXPECT_EQ(journal().back().terminal_state, "");
+  ASSERT_FALSE(retired.empty());
+
+  {
+    int fd = ::open(moved.c_str(), O_RDONLY);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags &= ~FS_IMMUTABLE_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(fd);
+  }
+  reload();
+  auto settled = settle_unfinished_folder_transitions(store, 2000);
+  ASSERT_TRUE(settled) << settled.error().message();
+  EXPECT_EQ(settled->completed, 1u);
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(journal().back().terminal_state, "completed");
+}
+
+TEST_F(WorkspaceRemovalTest, ForgettingDropsTheBindingAndLeavesThePortableBundleToBeBoundAgain) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  auto forgotten = run(folder, ForgetWorkspaceRequest{});
+  ASSERT_TRUE(forgotten) << forgotten.error().message();
+  EXPECT_EQ(forgotten->root_path, folder.native());
+  EXPECT_EQ(forgotten->storage_mode, StorageMode::Portable);
+  EXPECT_TRUE(binding(id).empty());
+  EXPECT_EQ(testing::current_path(store, id.to_string()), std::nullopt);
+  EXPECT_TRUE(fs::exists(folder / ".quorex" / "metadata.db"));
+  EXPECT_EQ(journal().back(), (JournalRow{"forget-workspace", "completed", "completed",
+                                          R"({"folderId":")" + id.to_string() + R"("})", true}));
+
+  auto again = run(folder, OpenAsCopyRequest{});
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->folder_id, id);
+}
+
+TEST_F(WorkspaceRemovalTest, ForgetChecksTheRegistrationAndTheExpectedBinding) {
+  fs::create_directories(data / "plain");
+  const fs::path plain = fs::canonical(data / "plain");
+  const std::string configured = testing::register_folder(store, plain.native(), "profile-configured");
+  const Uuid portable = bound_portable(data / "ws");
+  const std::size_t rows_before = journal().size();
+
+  auto unknown = run(data / "gone", ForgetWorkspaceRequest{});
+  EXPECT_EQ(unknown.error().message(), "invalid profile store: Folder registration not found");
+  EXPECT_EQ(forget_workspace(store, parse_uuid(configured).value(), 1).error().message(),
+            "invalid profile store: Forget Workspace requires a Structured Folder binding");
+  auto local_only = with_profile_store(store, [&](ProfileStore& profile) {
+    return forget_workspace_switch(profile, portable, std::nullopt, "structured-local", 1);
+  });
+  EXPECT_EQ(local_only.error().message(), "invalid profile store: Forget Workspace requires a Structured Folder binding");
+  EXPECT_EQ(journal().size(), rows_before);
+
+  // A folder whose directory is gone is still forgotten, by path and by id.
+  fs::remove_all(data / "ws");
+  auto by_id = forget_workspace(store, portable, 5);
+  ASSERT_TRUE(by_id) << by_id.error().message();
+  EXPECT_EQ(by_id->root_path, (fs::canonical(data) / "ws").native());
+}
+
+}  // namespace
+}  // namespace quorex::folder_store
