@@ -70,6 +70,7 @@ export interface CommandNavigation {
 	navigateTo(path: string): Promise<void>;
 	back(): Promise<void>;
 	forward(): Promise<void>;
+	up?(): Promise<void>;
 	refresh?(): Promise<void>;
 }
 

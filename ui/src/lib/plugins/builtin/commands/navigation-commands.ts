@@ -44,8 +44,8 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			defaultPlacements: [{ area: 'toolbar', priority: 98, showLabel: false }],
 			action: (ctx) => {
 				const navigation = nav(ctx);
-				const path = navigation?.currentPath ?? '';
-				if (navigation && canGoUp(path)) return navigation.navigateTo(parentDir(path));
+				if (!navigation || !canGoUp(navigation.currentPath)) return;
+				return navigation.up ? navigation.up() : navigation.navigateTo(parentDir(navigation.currentPath));
 			}
 		},
 		{
