@@ -262,6 +262,8 @@ export class PaneContext implements NavigationPane {
 	searchQuery = $state('');
 
 	activeSavedViewsByScope = $state<Record<string, string | null>>({});
+	/** Grows when the typed-path field of the pane's path bar is asked for. */
+	typedPathRequest = $state(0);
 
 	#restoredLoadPending = false;
 	#restoredLoad: Promise<void> | null = null;
@@ -392,6 +394,10 @@ export class PaneContext implements NavigationPane {
 
 	get initialized(): boolean {
 		return this.#initialized;
+	}
+
+	requestTypedPath(): void {
+		this.typedPathRequest++;
 	}
 
 	redirectPinnedNavigation(path: string): boolean {

@@ -80,6 +80,7 @@ export interface CommandPane {
 	readonly currentPath: string;
 	readonly navigation: CommandNavigation;
 	readonly explorer?: unknown;
+	requestTypedPath?(): void;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(
 		extension: string,

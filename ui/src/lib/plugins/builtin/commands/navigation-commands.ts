@@ -82,8 +82,8 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			description: 'Navigate to a specific path',
 			icon: SystemIcons.arrowRight,
 			shortcut: shortcut('CmdOrCtrl+G'),
-			// Registered and bound; what it opens is not settled yet.
-			action: () => {}
+			// Focuses the typed-path field of the pane's path bar.
+			action: (ctx) => paneOf(ctx, host)?.requestTypedPath?.()
 		}
 	];
 }
