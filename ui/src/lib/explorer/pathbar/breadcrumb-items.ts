@@ -3,7 +3,7 @@ import { normalizeForCompare } from 'brenmoor-ui';
 import {
 	cloudProviderIcon,
 	findEnclosingCloudLocation,
-	resolveFolderDisplayIdentity,
+	folderIdentityResolver,
 	type FolderDisplayIdentity,
 	type FolderDisplayIdentitySources
 } from '../folder-identity';
@@ -61,9 +61,10 @@ export function splitPathCrumbs(path: string): PathCrumb[] {
 
 /** The crumbs with their folder identity; only the first may take a drive's. */
 export function buildPathBreadcrumbItems(path: string, sources: FolderDisplayIdentitySources): BreadcrumbItem[] {
+	const resolve = folderIdentityResolver(sources);
 	return splitPathCrumbs(path).map((crumb, index) => ({
 		...crumb,
-		...resolveFolderDisplayIdentity(crumb.path, sources, { fallbackLabel: crumb.text, isRoot: index === 0 })
+		...resolve(crumb.path, { fallbackLabel: crumb.text, isRoot: index === 0 })
 	}));
 }
 
