@@ -26,7 +26,9 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	const bar = page.getByRole('toolbar', { name: 'Path bar' });
 	await bar.waitFor(TIMEOUT);
 	// The current folder is the last, emphasised crumb; Forward is not shown without forward history.
-	assert.equal(await bar.locator('[aria-current="location"]').textContent(), 'alpha');
+	const current = bar.locator('[aria-current="location"]');
+	assert.equal((await current.textContent()).trim(), 'alpha');
+	assert.equal(await current.locator('svg[data-icon]').count(), 1, 'the crumb draws its folder icon');
 	assert.equal(await bar.getByRole('button', { name: 'Go Forward' }).count(), 0);
 
 	// A typed folder is listed.
