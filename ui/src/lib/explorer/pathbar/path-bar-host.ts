@@ -1,5 +1,6 @@
 // What a path bar needs of the application, and the typed-path commit it runs.
 import { normalizeForCompare, type MenuItem } from 'brenmoor-ui';
+import type { Component } from 'svelte';
 import type { Command, CommandContext, ToolbarCommandItem } from '$lib/app/commands/types';
 import type { FolderDisplayIdentitySources } from '../folder-identity';
 import type { PathBarConfigV3 } from './pathbar-config';
@@ -21,6 +22,8 @@ export interface PathBarCommandView {
 	badgeCount?: number | null;
 	hasChildren: boolean;
 	hasSubToolbar: boolean;
+	/** The component drawn below the bar while this command's sub-toolbar is the pane's active one. */
+	subToolbar?: Component<any>;
 	execute(): unknown;
 	/** The command's children as menu rows, for a dropdown. */
 	childMenu(): MenuItem[];
@@ -146,6 +149,7 @@ export function createPathBarHost(deps: PathBarHostDeps): PathBarHost {
 			badgeCount,
 			hasChildren: (c.children?.length ?? 0) > 0,
 			hasSubToolbar: placement.subToolbar !== undefined,
+			subToolbar: placement.subToolbar,
 			execute: item.execute,
 			childMenu: () => childRows(c.children, commands.getContextFresh(pane as never), commands)
 		};

@@ -84,9 +84,13 @@ export interface PersistedSubToolbar {
 
 /** What a layout snapshot's `activeSubToolbarId` gives back, the field absent being `undefined`. */
 export function resolvePersistedPathBarSubToolbar(value: unknown, config: PathBarConfigV3): PersistedSubToolbar {
+	return resolvePersistedSubToolbar(value, (id) => isPathBarSubToolbarAvailable(id, config));
+}
+
+/** The same with the availability test given; a pane without one takes any id that is not retired. */
+export function resolvePersistedSubToolbar(value: unknown, isAvailable: (id: string) => boolean = () => true): PersistedSubToolbar {
 	if (value === undefined) return { activeId: null, touched: false };
-	if (typeof value === 'string' && !RETIRED_SUB_TOOLBARS.has(value) && isPathBarSubToolbarAvailable(value, config))
-		return { activeId: value, touched: true };
+	if (typeof value === 'string' && !RETIRED_SUB_TOOLBARS.has(value) && isAvailable(value)) return { activeId: value, touched: true };
 	return { activeId: null, touched: true };
 }
 

@@ -5,19 +5,12 @@ import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type So
 import type { TabContext } from './tab-context.svelte';
 import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
 import type { SavedView } from '../views/saved-view-state.svelte';
+import { pathBarSubToolbarSnapshotField, resolvePersistedSubToolbar } from '$lib/explorer/pathbar/pathbar-config';
 import { NavigationManager, type NavigationPane, type NavigationSession } from '$lib/explorer/navigation/navigation-manager.svelte';
 
 export const TERMINAL_PANEL_ID = 'quorex.panel.terminal';
 const DEFAULT_PANEL_HEIGHT = 200;
 
-/** Sub-toolbar ids that older versions saved and that no longer exist. */
-const RETIRED_SUB_TOOLBAR_IDS = new Set([
-	'core.view.sortFilter',
-	'core.view.filterSortGroup',
-	'core.view.filter',
-	'core.view.sort',
-	'core.search'
-]);
 
 export type ViewConfigurationPage = 'root' | 'properties' | 'property';
 export type SortFilterSection = 'sort' | 'filter' | 'group' | string;
@@ -755,7 +748,8 @@ export class PaneContext implements NavigationPane {
 			activeSavedViewsByScope: { ...this.activeSavedViewsByScope }
 		};
 		if (this.view.columnConfig !== undefined) snapshot.columnConfig = structuredClone($state.snapshot(this.view.columnConfig));
-		if (this.subToolbarTouched) snapshot.activeSubToolbarId = this.activeSubToolbarId;
+		const subToolbar = pathBarSubToolbarSnapshotField(this.activeSubToolbarId, this.subToolbarTouched);
+		if (subToolbar !== undefined) snapshot.activeSubToolbarId = subToolbar;
 		if (this.viewConfigurationPanelOpen) snapshot.viewConfigurationPanelOpen = true;
 		return snapshot;
 	}
@@ -769,15 +763,13 @@ export class PaneContext implements NavigationPane {
 		if (snapshot.activeSavedViewsByScope && typeof snapshot.activeSavedViewsByScope === 'object')
 			pane.activeSavedViewsByScope = { ...snapshot.activeSavedViewsByScope };
 
-		if ('activeSubToolbarId' in snapshot) {
-			pane.subToolbarTouched = true;
-			const id = snapshot.activeSubToolbarId;
-			const usable =
-				typeof id === 'string' &&
-				!RETIRED_SUB_TOOLBAR_IDS.has(id) &&
-				(pane.environment.isSubToolbarAvailable?.(id) ?? true);
-			pane.activeSubToolbarId = usable ? id : null;
-		}
+		const environment = pane.environment;
+		const subToolbar = resolvePersistedSubToolbar(
+			'activeSubToolbarId' in snapshot ? snapshot.activeSubToolbarId : undefined,
+			environment.isSubToolbarAvailable ? (id) => environment.isSubToolbarAvailable!(id) : undefined
+		);
+		pane.subToolbarTouched = subToolbar.touched;
+		pane.activeSubToolbarId = subToolbar.activeId;
 		if (snapshot.viewConfigurationPanelOpen === true) pane.viewConfigurationPanelOpen = true;
 
 		// Read into a plain state first, then hand it to the view (the explorer's, when it has one) whole.
