@@ -69,8 +69,16 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	await page.keyboard.press('Alt+ArrowLeft');
 	await waitForNames(page, ['in-alpha.txt'], why);
 
-	// A click on a crumb goes there; Up goes to the parent.
+	// Go to Path (Ctrl+G) opens the typed-path field on the current folder; Escape leaves it.
+	await page.keyboard.press('Control+g');
+	await field.waitFor(TIMEOUT);
+	assert.equal(await field.inputValue(), alpha);
+	await field.press('Escape');
+	await field.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForNames(page, ['in-alpha.txt'], why);
+
+	// Up goes to the parent, whose crumb is now the current one.
 	await bar.getByRole('button', { name: 'Go Up' }).click();
 	await waitForNames(page, ['alpha', 'bravo'], why);
-	await bar.locator(`[data-crumb-path="${root}"]`).waitFor(TIMEOUT);
+	await bar.locator('[aria-current="location"]', { hasText: path.basename(root) }).waitFor(TIMEOUT);
 });
