@@ -3,7 +3,7 @@
 // rows; the longest main-thread task during the step is printed against 50 ms. Further steps (a
 // Navigator row, a Favorites group) go into STEPS. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_navigation.mjs [subfolders]
-import { mkdir, mkdtemp, realpath, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
@@ -19,6 +19,7 @@ async function makeTree(count) {
 	const big = path.join(root, 'big');
 	const small = path.join(root, 'small');
 	await mkdir(small);
+	await writeFile(path.join(small, 'start.txt'), '');
 	await mkdir(big);
 	for (let i = 0; i < count; i += 256) {
 		await Promise.all(Array.from({ length: Math.min(256, count - i) }, (_, j) => mkdir(path.join(big, `folder-${i + j}`))));
@@ -50,7 +51,7 @@ const STEPS = [
 			await field.press('Enter');
 		}
 	},
-	{ name: 'Back', rows: 0, run: (page) => bar(page).getByRole('button', { name: 'Go Back' }).click() },
+	{ name: 'Back', rows: 1, run: (page) => bar(page).getByRole('button', { name: 'Go Back' }).click() },
 	{ name: 'Forward', rows: COUNT, run: (page) => bar(page).getByRole('button', { name: 'Go Forward' }).click() }
 ];
 
