@@ -3,10 +3,12 @@ import {
 	customColorStyle,
 	isWithinRoot,
 	normalizeForCompare,
+	OPTION_THEME_COLORS,
 	QrxIcons,
 	SystemIcons,
 	type CustomColor
 } from 'brenmoor-ui';
+import { cloudIcon, driveIcon } from './navigator/locations';
 
 export interface FolderDisplayIdentity {
 	label: string;
@@ -68,21 +70,6 @@ const SYSTEM_FOLDERS: Readonly<Record<string, { label: string; icon: string }>> 
 	videos: { label: 'Videos', icon: SystemIcons.videos }
 };
 
-const PROVIDER_ICONS: Readonly<Record<string, string>> = {
-	'iCloud Drive': SystemIcons.icloudDrive,
-	OneDrive: SystemIcons.oneDrive,
-	'Google Drive': SystemIcons.googleDrive,
-	Dropbox: SystemIcons.dropbox,
-	'Proton Drive': SystemIcons.protonDrive
-};
-
-const DRIVE_ICONS: Readonly<Record<string, string>> = {
-	internal: SystemIcons.drive,
-	external: SystemIcons.usb,
-	network: SystemIcons.connectToServer,
-	disk_image: 'brenmoor-mono:disc'
-};
-
 const samePath = (a: unknown, b: string) =>
 	typeof a === 'string' && a !== '' && normalizeForCompare(a) === normalizeForCompare(b);
 
@@ -95,13 +82,9 @@ export function lastPathComponent(path: string): string {
 	return parts.length > 0 ? parts[parts.length - 1] : path;
 }
 
-export function cloudProviderIcon(location: IdentityCloudLocation): string {
-	return (location.provider && PROVIDER_ICONS[location.provider]) || SystemIcons.cloud;
-}
+export const cloudProviderIcon = (location: IdentityCloudLocation): string => cloudIcon(location.provider);
 
-export function driveKindIcon(drive: IdentityDrive): string {
-	return (drive.drive_type && DRIVE_ICONS[drive.drive_type]) || SystemIcons.drive;
-}
+export const driveKindIcon = (drive: IdentityDrive): string => driveIcon(drive.drive_type);
 
 /** The cloud location that is the path or holds it; the innermost one wins. */
 export function findEnclosingCloudLocation(
@@ -132,6 +115,31 @@ export function cloudLocationTabBadge(
 	if (!location) return null;
 	const icon = cloudProviderIcon(location);
 	return icon === tabIcon ? null : { icon, label: location.label };
+}
+
+/**
+ * The provider icon for a listing row that is exactly a cloud location's folder; none otherwise, so the
+ * row keeps its normal folder icon.
+ */
+export function cloudRootListingIcon(
+	entry: { path: string; is_dir?: boolean },
+	locations: readonly IdentityCloudLocation[] | undefined
+): string | undefined {
+	if (!entry.is_dir || !locations) return undefined;
+	const location = locations.find((c) => samePath(c.path, entry.path));
+	return location ? cloudProviderIcon(location) : undefined;
+}
+
+export const NAVIGATOR_COLOR_TOKENS = OPTION_THEME_COLORS;
+export type NavigatorColorToken = (typeof NAVIGATOR_COLOR_TOKENS)[number];
+
+export function isNavigatorColorToken(value: unknown): value is NavigatorColorToken {
+	return typeof value === 'string' && (NAVIGATOR_COLOR_TOKENS as readonly string[]).includes(value);
+}
+
+/** The style reference of a palette token; "currentColor" is the primary text colour. */
+export function colorTokenVar(token: NavigatorColorToken | 'currentColor'): string {
+	return token === 'currentColor' ? 'var(--txt-primary)' : `var(--option-${token})`;
 }
 
 export function iconColorStyle(color: CustomColor | null | undefined): string {
