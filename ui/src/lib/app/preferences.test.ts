@@ -2,19 +2,17 @@ import { describe, expect, it, vi } from 'vitest';
 import { applyPreferencesFromDisk, setupPreferencesSync, type PreferencesTarget } from './preferences';
 import { WindowPresentation } from './window.svelte';
 
-function target(overrides: Partial<PreferencesTarget> = {}, zoom = 1.0) {
+function target(overrides: Partial<PreferencesTarget> = {}) {
 	return {
 		config: {
 			reload: vi.fn(async () => {}),
 			colorScheme: 'dark',
 			lightTheme: 'l',
 			darkTheme: 'd',
-			uiZoomLevel: zoom,
 			hiddenFileGlobs: ['.DS_Store']
 		},
 		state: { reload: vi.fn(async () => {}) },
 		applyTheme: vi.fn(),
-		applyZoom: vi.fn(),
 		applyWindowPresentation: vi.fn(),
 		isAppBootstrapped: false,
 		emit: vi.fn(),
@@ -23,23 +21,20 @@ function target(overrides: Partial<PreferencesTarget> = {}, zoom = 1.0) {
 }
 
 describe('preferences sync', () => {
-	it('leaves theme, zoom and presentation alone when the session fails to reload', async () => {
-		const t = target({ state: { reload: async () => Promise.reject('Session contains a malformed Custom color') } }, 1.5);
+	it('leaves theme and presentation alone when the session fails to reload', async () => {
+		const t = target({ state: { reload: async () => Promise.reject('Session contains a malformed Custom color') } });
 		await expect(applyPreferencesFromDisk(t)).rejects.toBe('Session contains a malformed Custom color');
 		expect(t.applyTheme).not.toHaveBeenCalled();
-		expect(t.applyZoom).not.toHaveBeenCalled();
 		expect(t.applyWindowPresentation).not.toHaveBeenCalled();
 	});
 
-	it('applies a zoom other than 1.0 and tells the bus only in a bootstrapped main window', async () => {
-		const settings = target({}, 1.0);
+	it('re-applies the theme and tells the bus only in a bootstrapped main window', async () => {
+		const settings = target({});
 		await applyPreferencesFromDisk(settings);
-		expect(settings.applyZoom).not.toHaveBeenCalled();
 		expect(settings.emit).not.toHaveBeenCalled();
-		const main = target({ isAppBootstrapped: true }, 2);
+		const main = target({ isAppBootstrapped: true });
 		await applyPreferencesFromDisk(main);
 		expect(main.applyTheme).toHaveBeenCalledWith('dark', 'l', 'd');
-		expect(main.applyZoom).toHaveBeenCalledWith(2);
 		expect(main.emit).toHaveBeenCalledWith('core.config.hidden-globs.changed', { globs: ['.DS_Store'] });
 	});
 

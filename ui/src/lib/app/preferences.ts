@@ -34,11 +34,10 @@ export function setupPreferencesSync(listen: ShellListen, apply: () => Promise<v
 }
 
 export interface PreferencesTarget {
-	config: { reload(): Promise<void>; colorScheme: string; lightTheme: string; darkTheme: string; uiZoomLevel: number; hiddenFileGlobs: string[] };
+	config: { reload(): Promise<void>; colorScheme: string; lightTheme: string; darkTheme: string; hiddenFileGlobs: string[] };
 	state: { reload(): Promise<void> };
 	shortcuts?: { reload(): Promise<void> };
 	applyTheme(scheme: string, light: string, dark: string): void;
-	applyZoom(level: number): Promise<void> | void;
 	applyWindowPresentation(): Promise<void> | void;
 	isAppBootstrapped: boolean;
 	reinitializePluginLoader?(): Promise<void> | void;
@@ -47,14 +46,8 @@ export interface PreferencesTarget {
 
 export async function applyPreferencesFromDisk(t: PreferencesTarget): Promise<void> {
 	await Promise.all([t.config.reload(), t.state.reload(), t.shortcuts?.reload()]);
+	// The configuration manager's reload has set this window's zoom already.
 	t.applyTheme(t.config.colorScheme, t.config.lightTheme, t.config.darkTheme);
-	if (t.config.uiZoomLevel !== 1.0) {
-		try {
-			await t.applyZoom(t.config.uiZoomLevel);
-		} catch {
-			// cosmetic
-		}
-	}
 	await t.applyWindowPresentation();
 	if (t.isAppBootstrapped) {
 		await t.reinitializePluginLoader?.();

@@ -25,6 +25,8 @@ export interface AppConfigWire {
 }
 
 export const DEFAULT_HIDDEN_FILE_GLOBS = ['.DS_Store'];
+/** The names `explorer.view_mode` takes in config.toml; the core refuses a save with any other. */
+export const CONFIG_VIEW_MODES = ['details', 'thumbnails', 'masonry', 'column', 'tree', 'boards'] as const;
 const PLAIN_SECTIONS = ['appearance', 'layout', 'thumbnails', 'media', 'terminal', 'privacy', 'plugins', 'updates', 'editor'] as const;
 
 export const isPlainObject = (v: unknown): v is Json =>

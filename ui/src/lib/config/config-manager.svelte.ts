@@ -64,6 +64,8 @@ export class ConfigManager {
 	#saveGeneration = 0;
 	#lastCompletedSave = 0;
 	#saveChain: Promise<unknown> = Promise.resolve();
+	/** The zoom this window's web view was last set to. */
+	#windowZoom = 1.0;
 
 	constructor(host: ConfigManagerHost) {
 		this.#host = host;
@@ -106,7 +108,8 @@ export class ConfigManager {
 		this.wire = mergeWire(reply, defaults, this.#host.normalizeDisplayAs ?? keepTextEntries);
 		this.loadError = null;
 		this.layoutRevision++;
-		if (this.uiZoomLevel !== 1.0) await this.#zoom(this.uiZoomLevel);
+		// A reset to 1.0 made in another window must reach this one too.
+		if (this.uiZoomLevel !== this.#windowZoom) await this.#zoom(this.uiZoomLevel);
 	}
 
 	// Getters
@@ -382,6 +385,7 @@ export class ConfigManager {
 	async #zoom(level: number): Promise<void> {
 		try {
 			await this.#host.applyZoom?.(level);
+			this.#windowZoom = level;
 		} catch {
 			// the zoom is cosmetic
 		}

@@ -108,6 +108,19 @@ describe('ConfigManager', () => {
 		if (setter === 'setUiZoomLevel') expect(applyZoom).toHaveBeenCalledWith(3);
 	});
 
+	it.each([
+		[[1.0], []],
+		[[1.5, 1.5], [1.5]],
+		[[1.5, 1.0], [1.5, 1.0]],
+		[[2.0, 1.0, 1.0, 0.8], [2.0, 1.0, 0.8]]
+	])('loads with zoom %j set this window to %j', async (onDisk, applied) => {
+		const zooms = [...onDisk];
+		const applyZoom = vi.fn();
+		const config = new ConfigManager(host(async () => ({ appearance: { ui_zoom: zooms.shift() } }), undefined, { applyZoom }).host);
+		for (let i = 0; i < onDisk.length; i++) await config.reload();
+		expect(applyZoom.mock.calls.map((c) => c[0])).toEqual(applied);
+	});
+
 	it('default sort criteria also set the sort mode and order', async () => {
 		const core = host();
 		const config = new ConfigManager(core.host);

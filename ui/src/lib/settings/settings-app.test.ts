@@ -1,0 +1,108 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { tick } from 'svelte';
+import type { Core } from '$lib/app/core.svelte';
+import SettingsApp from './SettingsApp.svelte';
+import { SETTINGS_GROUPS, parseCategoryReference } from './settings-categories';
+import { openSettingsWindow } from './open-settings';
+
+afterEach(cleanup);
+
+describe('category references', () => {
+	it.each([
+		['general', { category: 'general' }],
+		['toolbar:pathbar', { category: 'toolbar', target: 'pathbar' }],
+		['  media  ', { category: 'media' }],
+		['a:b:c', { category: 'a', target: 'b:c' }],
+		['nowhere', { category: 'nowhere' }],
+		['', null],
+		['   ', null],
+		[undefined, null],
+		[42, null]
+	])('%j reads as %j', (reference, expected) => {
+		expect(parseCategoryReference(reference)).toEqual(expected);
+	});
+
+	it('lists the six groups in order, each category once', () => {
+		expect(SETTINGS_GROUPS.map((g) => g.label)).toEqual(['General', 'Editors', 'Commands', 'Files', 'Plugins', 'Developer']);
+		const ids = SETTINGS_GROUPS.flatMap((g) => g.items.map((i) => i.id));
+		expect(new Set(ids).size).toBe(ids.length);
+		expect(ids).not.toContain('metadata');
+	});
+
+	it.each([
+		[['general'], 'general'],
+		[['toolbar', 'pathbar'], 'toolbar:pathbar'],
+		[['media', 'pathbar'], 'media'],
+		[[], 'general']
+	] as const)('opening with %j sends %s', async (args, sent) => {
+		const invoke = vi.fn(async () => null);
+		await openSettingsWindow(args[0], args[1] as 'pathbar' | undefined, invoke);
+		expect(invoke).toHaveBeenCalledWith('open_settings_window_cmd', { initialCategory: sent });
+	});
+});
+
+function fakeCore() {
+	let navigate: ((payload: unknown) => void) | null = null;
+	let releasePlugins!: () => void;
+	const plugins = new Promise<void>((resolve) => (releasePlugins = resolve));
+	const core = {
+		shellKind: 'settings',
+		bridge: {
+			invokePlugin: vi.fn(async () => null),
+			windowLabel: () => 'quorex-settings',
+			listen: vi.fn(async (_event: string, handler: (payload: unknown) => void) => {
+				navigate = handler;
+				return () => (navigate = null);
+			})
+		},
+		pluginsReady: () => plugins
+	} as unknown as Core;
+	return { core, send: (payload: unknown) => navigate?.(payload), releasePlugins, listening: () => navigate !== null };
+}
+
+const activeItem = () => document.querySelector('[aria-current="page"]')?.textContent?.trim() ?? null;
+const shownPage = () => document.querySelector('[data-settings-page]')?.getAttribute('data-settings-page');
+
+describe('SettingsApp', () => {
+	it('starts on the route category, follows the sidebar and the navigation event', async () => {
+		const { core, send } = fakeCore();
+		render(SettingsApp, { core, initialCategory: 'toolbar:pathbar' });
+		await tick();
+		expect(activeItem()).toBe('Path Bar');
+
+		await fireEvent.click(screen.getByText('Media'));
+		expect(activeItem()).toBe('Media');
+
+		send({ category: ' updates ' });
+		await tick();
+		expect(activeItem()).toBe('Updates');
+
+		for (const blank of [{ category: '   ' }, {}, null]) send(blank);
+		await tick();
+		expect(activeItem()).toBe('Updates');
+
+		send({ category: 'metadata' });
+		await tick();
+		expect(shownPage()).toBe('metadata');
+		expect(activeItem()).toBeNull();
+		expect(screen.getByRole('main').textContent?.trim()).toBe('');
+	});
+
+	it('draws the title bar with the window controls', () => {
+		const { core } = fakeCore();
+		render(SettingsApp, { core });
+		for (const name of ['Minimize window', 'Maximize or restore window', 'Close window'])
+			expect(screen.getByRole('button', { name })).toBeTruthy();
+		expect(activeItem()).toBe('General');
+	});
+
+	it('stops listening when removed', async () => {
+		const { core, listening } = fakeCore();
+		const view = render(SettingsApp, { core });
+		await tick();
+		expect(listening()).toBe(true);
+		view.unmount();
+		expect(listening()).toBe(false);
+	});
+});
