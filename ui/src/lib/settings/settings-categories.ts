@@ -101,7 +101,10 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	editor: () => import('./pages/EditorPage.svelte'),
 	visibility: () => import('./pages/VisibilityPage.svelte'),
 	media: () => import('./pages/MediaPage.svelte'),
-	contextMenus: () => import('./pages/ContextMenusPage.svelte')
+	contextMenus: () => import('./pages/ContextMenusPage.svelte'),
+	updates: () => import('./pages/UpdatesPage.svelte'),
+	about: () => import('./pages/AboutPage.svelte'),
+	shortcuts: () => import('./pages/ShortcutsPage.svelte')
 };
 
 /** Pages that list what plug-ins contribute, shown only once the plug-ins are registered. */

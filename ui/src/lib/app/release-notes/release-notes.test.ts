@@ -92,9 +92,9 @@ describe('ReleaseNotesService', () => {
 	it('shows the new version once and records it when the dialog closes', async () => {
 		const f = fixture({ stored: '1.3.9' });
 		await f.service.maybeAutoOpenWhatsNewModal();
-		expect(f.fetcher.mock.calls[0][0]).toBe('https://notes.example/1.4.0');
+		expect((f.fetcher.mock.calls[0] as unknown[])[0]).toBe('https://notes.example/1.4.0');
 		expect(f.modals.open).toHaveBeenCalledOnce();
-		expect(f.modals.open.mock.calls[0][1]).toMatchObject({ version: '1.4.0', releaseNotes: 'Notes', releaseDateLabel: null });
+		expect((f.modals.open.mock.calls[0] as unknown[])[1]).toMatchObject({ version: '1.4.0', releaseNotes: 'Notes', releaseDateLabel: null });
 		expect(f.stored()).toBe('1.4.0');
 		await f.service.maybeAutoOpenWhatsNewModal();
 		expect(f.modals.open).toHaveBeenCalledOnce();
