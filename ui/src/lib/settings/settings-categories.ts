@@ -85,6 +85,8 @@ export const SETTINGS_GROUPS: readonly SettingsGroup[] = [
 /** What every page is given. */
 export interface SettingsPageProps {
 	core: Core;
+	/** The category the page is shown for; one page serves the plug-in categories. */
+	category?: string;
 	/** The part of the category reference after the first ":", when there was one. */
 	target?: string;
 	/** Switches the window to another category reference. */
@@ -104,7 +106,12 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	contextMenus: () => import('./pages/ContextMenusPage.svelte'),
 	updates: () => import('./pages/UpdatesPage.svelte'),
 	about: () => import('./pages/AboutPage.svelte'),
-	shortcuts: () => import('./pages/ShortcutsPage.svelte')
+	shortcuts: () => import('./pages/ShortcutsPage.svelte'),
+	pluginViewModes: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginPreviews: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginMetadata: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginPanels: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginCommands: () => import('./pages/PluginCategoryPage.svelte')
 };
 
 /** Pages that list what plug-ins contribute, shown only once the plug-ins are registered. */
