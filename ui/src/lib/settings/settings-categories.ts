@@ -107,6 +107,7 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	updates: () => import('./pages/UpdatesPage.svelte'),
 	about: () => import('./pages/AboutPage.svelte'),
 	shortcuts: () => import('./pages/ShortcutsPage.svelte'),
+	toolbar: () => import('./pages/PathBarEditorPage.svelte'),
 	pluginViewModes: () => import('./pages/PluginCategoryPage.svelte'),
 	pluginPreviews: () => import('./pages/PluginCategoryPage.svelte'),
 	pluginMetadata: () => import('./pages/PluginCategoryPage.svelte'),
