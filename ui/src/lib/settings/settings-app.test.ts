@@ -42,13 +42,18 @@ describe('category references', () => {
 	});
 });
 
-function fakeCore() {
+function fakeCore(loadError: string | null = null) {
 	let navigate: ((payload: unknown) => void) | null = null;
+	const invoke = vi.fn(async () => null);
 	let releasePlugins!: () => void;
 	const plugins = new Promise<void>((resolve) => (releasePlugins = resolve));
 	const core = {
 		shellKind: 'settings',
+		config: { loadError },
+		commands: { registry: { getAllRegistrations: () => [] }, getProviderName: () => undefined },
+		state: { hiddenContextMenuEntryKeys: [] },
 		bridge: {
+			invoke,
 			invokePlugin: vi.fn(async () => null),
 			windowLabel: () => 'quorex-settings',
 			listen: vi.fn(async (_event: string, handler: (payload: unknown) => void) => {
@@ -58,7 +63,7 @@ function fakeCore() {
 		},
 		pluginsReady: () => plugins
 	} as unknown as Core;
-	return { core, send: (payload: unknown) => navigate?.(payload), releasePlugins, listening: () => navigate !== null };
+	return { core, invoke, send: (payload: unknown) => navigate?.(payload), releasePlugins, listening: () => navigate !== null };
 }
 
 const activeItem = () => document.querySelector('[aria-current="page"]')?.textContent?.trim() ?? null;
@@ -95,6 +100,26 @@ describe('SettingsApp', () => {
 		for (const name of ['Minimize window', 'Maximize or restore window', 'Close window'])
 			expect(screen.getByRole('button', { name })).toBeTruthy();
 		expect(activeItem()).toBe('General');
+	});
+
+	it('shows the command pages only once the plug-ins are registered', async () => {
+		const { core, releasePlugins } = fakeCore();
+		render(SettingsApp, { core, initialCategory: 'contextMenus' });
+		await new Promise((r) => setTimeout(r, 20));
+		expect(activeItem()).toBe('Context Menus');
+		expect(screen.queryByText('Choose which entries appear in Explorer context menus.')).toBeNull();
+		releasePlugins();
+		expect(await screen.findByText('Choose which entries appear in Explorer context menus.', {}, { timeout: 5000 })).toBeTruthy();
+	});
+
+	it('while config.toml does not load, shows its error and opens it on request', async () => {
+		const error = 'Failed to parse config.toml: TOML parse error at line 2, column 8\n  |\n2 | size = \n  |        ^\ninvalid string';
+		const { core, invoke } = fakeCore(error);
+		render(SettingsApp, { core, initialCategory: 'openBehavior' });
+		const banner = screen.getByRole('alert');
+		expect(banner.querySelector('pre')?.textContent).toBe(error);
+		await fireEvent.click(screen.getByRole('button', { name: 'Open config.toml' }));
+		expect(invoke).toHaveBeenCalledWith('reveal_config_file_cmd');
 	});
 
 	it('stops listening when removed', async () => {
