@@ -71,9 +71,10 @@ export async function startQuorex(args = [], { prepare } = {}) {
 		await rm(root, { recursive: true, force: true });
 	};
 
+	const further = furtherLines();
 	let firstLine;
 	try {
-		firstLine = await readFirstLine(child, exited, () => stderr);
+		firstLine = await readFirstLine(child, exited, () => stderr, further.push);
 	} catch (err) {
 		await stop();
 		throw err;
@@ -86,11 +87,40 @@ export async function startQuorex(args = [], { prepare } = {}) {
 		port: Number(url.port),
 		dirs,
 		stderr: () => stderr,
+		/** The address of the next window the program opens (each is printed on a line of its own). */
+		nextAddress: (timeoutMs = STARTUP_MS) => further.next(timeoutMs, () => stderr),
 		stop
 	};
 }
 
-function readFirstLine(child, exited, stderr) {
+/** The lines printed after the first, handed out one per call in the order they came. */
+function furtherLines() {
+	const lines = [];
+	const waiting = [];
+	return {
+		push(line) {
+			const waiter = waiting.shift();
+			if (waiter) waiter(line);
+			else lines.push(line);
+		},
+		next(timeoutMs, stderr) {
+			if (lines.length > 0) return Promise.resolve(lines.shift().trim());
+			return new Promise((resolve, reject) => {
+				const timer = setTimeout(() => {
+					waiting.splice(waiting.indexOf(take), 1);
+					reject(new Error(`quorex printed no further address within ${timeoutMs} ms; stderr:\n${stderr()}`));
+				}, timeoutMs);
+				const take = (line) => {
+					clearTimeout(timer);
+					resolve(line.trim());
+				};
+				waiting.push(take);
+			});
+		}
+	};
+}
+
+function readFirstLine(child, exited, stderr, onFurtherLine) {
 	return new Promise((resolve, reject) => {
 		const lines = createInterface({ input: child.stdout });
 		const timer = setTimeout(() => {
@@ -101,7 +131,7 @@ function readFirstLine(child, exited, stderr) {
 			clearTimeout(timer);
 			// Keep draining stdout so the core never blocks on a full pipe.
 			lines.removeAllListeners('line');
-			lines.on('line', () => {});
+			lines.on('line', onFurtherLine);
 			resolve(line);
 		});
 		exited.then(({ code, signal }) => {

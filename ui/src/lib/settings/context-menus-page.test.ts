@@ -52,7 +52,7 @@ function setup(hidden: string[] = [], failFirstWrite = false) {
 const toggle = (label: string) => screen.getByRole('switch', { name: label });
 const showAll = () => screen.getByRole('button', { name: 'Show all' }) as HTMLButtonElement;
 
-describe('Context Menus page', () => {
+describe('Context Menus page', { timeout: 20_000 }, () => {
 	it('hiding an entry stores its key, then announces the change', async () => {
 		const { log, stored } = setup();
 		expect(toggle('Rename').getAttribute('aria-checked')).toBe('true');

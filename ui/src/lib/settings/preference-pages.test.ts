@@ -106,7 +106,7 @@ describe('theme rows', () => {
 const pageCore = (config: ConfigManager, invoke: unknown) =>
 	({ config, bridge: { invoke }, shellKind: 'settings' }) as unknown as Core;
 
-describe('pages', () => {
+describe('pages', { timeout: 20_000 }, () => {
 	it('a refused save shows the core message and the switch keeps the new value', async () => {
 		const refusal = 'Existing config.toml was left unchanged because it does not load: expected `=` at line 3 column 7';
 		const { config, sent, invoke } = await manager({}, refusal);

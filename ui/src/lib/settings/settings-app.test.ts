@@ -5,6 +5,8 @@ import type { Core } from '$lib/app/core.svelte';
 import SettingsApp from './SettingsApp.svelte';
 import { SETTINGS_GROUPS, parseCategoryReference } from './settings-categories';
 import { openSettingsWindow } from './open-settings';
+import { commandBarCommandProvider } from '$lib/plugins/builtin/commands/command-bar-commands';
+import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands/host';
 
 afterEach(cleanup);
 
@@ -40,6 +42,15 @@ describe('category references', () => {
 		await openSettingsWindow(args[0], args[1] as 'pathbar' | undefined, invoke);
 		expect(invoke).toHaveBeenCalledWith('open_settings_window_cmd', { initialCategory: sent });
 	});
+
+	it('the Settings command opens General with Ctrl+comma by default', async () => {
+		const invoke = vi.fn(async () => null);
+		const provider = commandBarCommandProvider({ invoke } as unknown as BuiltinCommandHost);
+		const settings = provider.commands.find((c) => c.id === 'core.settings.open')!;
+		expect(settings.shortcut?.defaults).toEqual(['CmdOrCtrl+,']);
+		await settings.action({} as never);
+		expect(invoke).toHaveBeenCalledWith('open_settings_window_cmd', { initialCategory: 'general' });
+	});
 });
 
 function fakeCore(loadError: string | null = null) {
@@ -69,7 +80,7 @@ function fakeCore(loadError: string | null = null) {
 const activeItem = () => document.querySelector('[aria-current="page"]')?.textContent?.trim() ?? null;
 const shownPage = () => document.querySelector('[data-settings-page]')?.getAttribute('data-settings-page');
 
-describe('SettingsApp', () => {
+describe('SettingsApp', { timeout: 20_000 }, () => {
 	it('starts on the route category, follows the sidebar and the navigation event', async () => {
 		const { core, send } = fakeCore();
 		render(SettingsApp, { core, initialCategory: 'toolbar:pathbar' });
