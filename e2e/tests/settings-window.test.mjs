@@ -25,6 +25,8 @@ async function mainWindowOnFolder(t) {
 	let folder;
 	const opened = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
+			// A home of the current profile epoch: the start-up's profile reset leaves it alone.
+			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
 			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), SEEDED_CONFIG);
 			folder = path.join(dirs.HOME, 'project');
 			await mkdir(folder);
@@ -48,7 +50,7 @@ async function openSettingsWindow(main, quorex, category) {
 	return { settings, errors };
 }
 
-const activeCategory = (settings) => settings.locator('[aria-current="page"]').textContent();
+const activeCategory = async (settings) => (await settings.locator('[aria-current="page"]').textContent()).trim();
 const switchIn = (settings, name) => settings.getByRole('switch', { name, exact: true });
 
 async function show(settings, label) {
