@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { tick } from 'svelte';
 import { ConfigManager } from '$lib/config';
 import PathBarEditorPage from './PathBarEditorPage.svelte';
 
@@ -63,7 +64,14 @@ describe('PathBarEditorPage', () => {
 		const input = p.getByPlaceholderText('Open') as HTMLInputElement;
 		await fireEvent.input(input, { target: { value: ' Open here ' } });
 		await waitFor(() => expect(p.saved.at(-1)).toEqual({ version: 3, items: [{ type: 'command', commandId: 'core.file.open', config: { showLabel: true, customLabel: 'Open here' } }], customGroups: [] }));
-		await fireEvent.input(p.getByPlaceholderText('Open'), { target: { value: '  Open  ' } });
+		// What is typed stays as typed while the stored label is trimmed.
+		for (const typed of [' ', ' O', ' Op', ' Open to']) {
+			await fireEvent.input(input, { target: { value: typed } });
+			await tick();
+			expect(input.value).toBe(typed);
+		}
+		await waitFor(() => expect(p.saved.at(-1)).toMatchObject({ items: [{ config: { showLabel: true, customLabel: 'Open to' } }] }));
+		await fireEvent.input(input, { target: { value: '  Open  ' } });
 		await waitFor(() => expect(p.saved.at(-1)).toEqual({ version: 3, items: [{ type: 'command', commandId: 'core.file.open', config: { showLabel: true } }], customGroups: [] }));
 	});
 });
