@@ -25,7 +25,7 @@ async function mainWindowOnFolder(t) {
 	let folder;
 	const opened = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
-			// A home of the current profile epoch: the start-up's profile reset leaves it alone.
+			// A current profile, so start-up keeps Quorex Home as it is.
 			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
 			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), SEEDED_CONFIG);
 			folder = path.join(dirs.HOME, 'project');
@@ -50,7 +50,7 @@ async function openSettingsWindow(main, quorex, category) {
 	return { settings, errors };
 }
 
-const activeCategory = async (settings) => (await settings.locator('[aria-current="page"]').textContent()).trim();
+const activeCategory = async (settings) => (await settings.locator('[aria-current="page"]').textContent())?.trim();
 const switchIn = (settings, name) => settings.getByRole('switch', { name, exact: true });
 
 async function show(settings, label) {
@@ -150,6 +150,27 @@ test('opening the settings window again for "updates" switches the open window w
 	await settings.locator('[data-settings-page="updates"]').waitFor(TIMEOUT).catch(() => assert.fail(`the window stayed on Media; ${why()}`));
 	assert.equal(await activeCategory(settings), 'Updates');
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
+});
+
+test('while config.toml does not load, the window shows its error and a change is refused aloud, the file left as it was', async (t) => {
+	const broken = '# mine\n[explorer]\nview_mode = 42\n';
+	const { quorex, page: main, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), broken);
+		}
+	});
+	const { settings } = await openSettingsWindow(main, quorex, 'visibility');
+	const banner = settings.getByRole('alert').filter({ hasText: 'config.toml could not be loaded' });
+	await banner.waitFor(TIMEOUT).catch((err) => assert.fail(`no load-error banner (${err.message}); ${why()}`));
+	assert.match(await banner.textContent(), /view_mode/);
+	assert.ok(await banner.getByRole('button', { name: 'Open config.toml' }).isVisible());
+
+	await switchIn(settings, 'Show Hidden Files').click();
+	const toast = settings.locator('.qrx-toast', { hasText: 'Could not save the preferences' });
+	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`the refused save was silent; ${why()}`));
+	assert.match(await toast.textContent(), /config\.toml/);
+	assert.equal(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'config.toml'), 'utf8'), broken);
 });
 
 /** A loopback server for the update check and the release notes; `requests` lists what it was asked. */
