@@ -146,16 +146,46 @@ export function iconColorStyle(color: CustomColor | null | undefined): string {
 	return customColorStyle('color', color);
 }
 
-function findFavorite(path: string, sources: FolderDisplayIdentitySources): IdentityFavorite | undefined {
-	return sources.favorites?.find((f) => {
-		if (f.kind !== undefined && f.kind !== 'location') return false;
-		if (f.path) return samePath(f.path, path);
-		return f.systemKey !== undefined && samePath(sources.systemPaths?.[f.systemKey], path);
-	});
+interface IdentityIndex {
+	favorites: Map<string, { favorite: IdentityFavorite; at: number }>;
+	systemFavorites: { favorite: IdentityFavorite; at: number }[];
+	workspaces: Map<string, IdentityWorkspace>;
 }
 
-function findWorkspace(path: string, sources: FolderDisplayIdentitySources) {
-	const known = sources.knownWorkspaces?.find((w) => samePath(w.path, path));
+const keyOf = (path: unknown) => (typeof path === 'string' && path !== '' ? normalizeForCompare(path) : undefined);
+
+// One pass over the favourites and Workspace Folders, so that many paths resolve in constant time each.
+function indexSources(sources: FolderDisplayIdentitySources): IdentityIndex {
+	const index: IdentityIndex = { favorites: new Map(), systemFavorites: [], workspaces: new Map() };
+	sources.favorites?.forEach((favorite, at) => {
+		if (favorite.kind !== undefined && favorite.kind !== 'location') return;
+		const key = keyOf(favorite.path);
+		if (key !== undefined) {
+			if (!index.favorites.has(key)) index.favorites.set(key, { favorite, at });
+		} else if (favorite.systemKey !== undefined) index.systemFavorites.push({ favorite, at });
+	});
+	for (const workspace of sources.knownWorkspaces ?? []) {
+		const key = keyOf(workspace.path);
+		if (key !== undefined && !index.workspaces.has(key)) index.workspaces.set(key, workspace);
+	}
+	return index;
+}
+
+/** The first location favourite whose path, or whose system folder when it has no path, is the path. */
+function findFavorite(path: string, sources: FolderDisplayIdentitySources, index: IdentityIndex): IdentityFavorite | undefined {
+	let best = index.favorites.get(normalizeForCompare(path));
+	for (const entry of index.systemFavorites) {
+		if (best && entry.at > best.at) break;
+		if (samePath(sources.systemPaths?.[entry.favorite.systemKey!], path)) {
+			best = entry;
+			break;
+		}
+	}
+	return best?.favorite;
+}
+
+function findWorkspace(path: string, sources: FolderDisplayIdentitySources, index: IdentityIndex) {
+	const known = index.workspaces.get(normalizeForCompare(path));
 	const active = sources.activeWorkspace && samePath(sources.activeWorkspace.path, path) ? sources.activeWorkspace : undefined;
 	if (!known && !active) return undefined;
 	const where = (known ?? active)!.path;
@@ -167,13 +197,30 @@ function findWorkspace(path: string, sources: FolderDisplayIdentitySources) {
 	};
 }
 
+export type FolderIdentityResolver = (path: string, options?: FolderDisplayIdentityOptions) => FolderDisplayIdentity;
+
+/** A resolver over one set of sources, for naming many folders at once (the crumbs of a path). */
+export function folderIdentityResolver(sources: FolderDisplayIdentitySources): FolderIdentityResolver {
+	let index: IdentityIndex | undefined;
+	return (path, options = {}) => resolveWith(path, sources, (index ??= indexSources(sources)), options);
+}
+
 export function resolveFolderDisplayIdentity(
 	path: string,
 	sources: FolderDisplayIdentitySources,
 	options: FolderDisplayIdentityOptions = {}
 ): FolderDisplayIdentity {
-	const workspace = findWorkspace(path, sources);
-	const favorite = findFavorite(path, sources);
+	return resolveWith(path, sources, indexSources(sources), options);
+}
+
+function resolveWith(
+	path: string,
+	sources: FolderDisplayIdentitySources,
+	index: IdentityIndex,
+	options: FolderDisplayIdentityOptions
+): FolderDisplayIdentity {
+	const workspace = findWorkspace(path, sources, index);
+	const favorite = findFavorite(path, sources, index);
 	const cloud = sources.cloudLocations?.find((c) => samePath(c.path, path));
 	const drive = options.isRoot ? sources.drives?.find((d) => samePath(d.path, path)) : undefined;
 
@@ -200,8 +247,9 @@ export type RootLocationKind = 'workspace' | 'favorite' | 'cloud' | 'drive' | 's
 /** The root location a path is itself (a crumb of its own), or none. */
 export function rootLocationKind(path: string, sources: FolderDisplayIdentitySources): RootLocationKind | undefined {
 	if (!path) return undefined;
-	if (findWorkspace(path, sources)) return 'workspace';
-	if (findFavorite(path, sources)) return 'favorite';
+	const index = indexSources(sources);
+	if (findWorkspace(path, sources, index)) return 'workspace';
+	if (findFavorite(path, sources, index)) return 'favorite';
 	if (sources.cloudLocations?.some((c) => samePath(c.path, path))) return 'cloud';
 	if (sources.drives?.some((d) => samePath(d.path, path))) return 'drive';
 	if (systemFolderKey(path, sources)) return 'system';
