@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -170,4 +171,148 @@ test('while config.toml does not load, the window shows its error and a change i
 	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`the refused save was silent; ${why()}`));
 	assert.match(await toast.textContent(), /config\.toml/);
 	assert.equal(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'config.toml'), 'utf8'), broken);
+});
+
+/** A loopback server for the update check and the release notes; `requests` lists what it was asked. */
+async function serveUpdates(version) {
+	const requests = [];
+	const server = http.createServer((req, res) => {
+		requests.push(req.url);
+		if (req.url === '/update') {
+			res.writeHead(200, { 'Content-Type': 'application/json' });
+			res.end(JSON.stringify({ available: true, currentVersion: '0.0.1', version, date: null, body: 'Faster', rawJson: {}, rid: 7 }));
+			return;
+		}
+		const asked = decodeURIComponent(req.url.replace(/^\/notes\//, ''));
+		res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
+		res.end(
+			JSON.stringify({
+				version: asked,
+				release_notes: '### Fixed\n- Thumbnails [load faster](https://quorex.example/notes)\n<img src=x onerror="window.__pwned = true">',
+				release_date: '2026-03-04T12:00:00Z'
+			})
+		);
+	});
+	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+	return { origin: `http://127.0.0.1:${server.address().port}`, requests, close: () => new Promise((r) => server.close(r)) };
+}
+
+test('a recorded shortcut is kept in state/shortcuts.json and shown after a reload', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'shortcuts');
+	const row = settings.locator('[data-shortcut-action]').filter({ hasText: 'Refresh' }).first();
+	await row.waitFor(TIMEOUT);
+	await row.getByRole('button', { name: 'Add shortcut' }).click();
+	const field = settings.getByRole('textbox', { name: 'Record shortcut' });
+	await field.press('Alt+Tab');
+	assert.equal(await field.inputValue(), 'Alt+Tab is reserved');
+	await field.press('Control+Alt+J');
+	await row.locator('[data-shortcut-binding="Ctrl+Alt+J"]').waitFor(TIMEOUT);
+
+	const actionId = await row.getAttribute('data-shortcut-action');
+	const stored = await waitForFile(
+		path.join(quorex.dirs.QUOREX_HOME, 'state', 'shortcuts.json'),
+		(text) => text.includes('Ctrl+Alt+J'),
+		why
+	);
+	assert.ok(JSON.parse(stored).shortcutOverrides[actionId].includes('Ctrl+Alt+J'), stored);
+
+	await settings.reload();
+	await settings.locator('[data-settings-page="shortcuts"]').waitFor(TIMEOUT);
+	const again = settings.locator(`[data-shortcut-action="${actionId}"]`);
+	await again.locator('[data-shortcut-binding="Ctrl+Alt+J"]').waitFor(TIMEOUT);
+	await again.getByRole('button', { name: 'Reset to default' }).waitFor(TIMEOUT);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('an item dragged into the Path Bar is kept in config.toml with its comments and shown after a reload', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'toolbar');
+	await settings.getByText('Drop items here').waitFor(TIMEOUT);
+
+	const source = await settings.locator('[data-palette-item="separator"]').boundingBox();
+	const zone = await settings.getByTestId('pathbar-zone').boundingBox();
+	await settings.mouse.move(source.x + source.width / 2, source.y + source.height / 2);
+	await settings.mouse.down();
+	await settings.mouse.move(source.x + 20, source.y + 10, { steps: 4 });
+	await settings.mouse.move(zone.x + zone.width - 40, zone.y + zone.height / 2, { steps: 10 });
+	await settings.mouse.up();
+	await settings.locator('[data-pathbar-item="separator"]').waitFor(TIMEOUT);
+	await settings.getByTestId('pathbar-detail').getByText('This item has no configurable options.').waitFor(TIMEOUT);
+
+	const configFile = path.join(quorex.dirs.QUOREX_HOME, 'config.toml');
+	const config = await waitForFile(configFile, (text) => /\[pathbar\]/.test(text) && /"separator"/.test(text), why);
+	assert.ok(config.startsWith('# Quorex preferences, edited by hand\nschema_version = 4\n\n[explorer]\n'), config);
+	assert.match(config, /my_unknown_key = "keep me"/);
+	assert.doesNotMatch(config, /null/);
+
+	await settings.reload();
+	await settings.locator('[data-settings-page="toolbar"]').waitFor(TIMEOUT);
+	await settings.locator('[data-pathbar-item="separator"]').waitFor(TIMEOUT);
+	assert.equal(await settings.getByText('Drop items here').count(), 0);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('updates and release notes are answered by a loopback server: offer, refused install, notes dialog and tool sources', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const updates = await serveUpdates('9.9.9');
+	t.after(updates.close);
+	const context = main.context();
+	// The page's own requests are answered on 127.0.0.1: the check through the core's channel, the
+	// notes from the build's release-notes address.
+	await context.route(
+		(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:updater|check',
+		async (route) => route.fulfill({ response: await route.fetch({ url: `${updates.origin}/update`, method: 'GET' }) })
+	);
+	const releaseNotesBase = JSON.parse(await readFile(new URL('../../config/app.json', import.meta.url), 'utf8')).releaseNotes.baseUrl;
+	await context.route(`${releaseNotesBase}/**`, async (route) => {
+		const version = new URL(route.request().url()).pathname.split('/').pop();
+		route.fulfill({ response: await route.fetch({ url: `${updates.origin}/notes/${version}`, method: 'GET' }) });
+	});
+	const opened = [];
+	await context.route(
+		(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:opener|open_url',
+		(route) => {
+			opened.push(JSON.parse(route.request().postData() ?? '{}').url);
+			route.fulfill({ status: 200, contentType: 'application/json', body: 'null' });
+		}
+	);
+
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
+	const version = await callCore(settings, 'get_app_version_cmd');
+	await settings.getByText(`v${version}`, { exact: true }).waitFor(TIMEOUT);
+	// The window's own check comes 5 s after it starts; a manual one answers the same.
+	await settings.getByText('Version 9.9.9 is ready to install.').waitFor(TIMEOUT);
+	await settings.getByRole('button', { name: 'Check for updates' }).click();
+	await settings.getByText('Version 9.9.9 is ready to install.').waitFor(TIMEOUT);
+
+	// The shell refuses to install on this system; the page says so under its note.
+	await settings.getByRole('button', { name: 'Install & restart' }).click();
+	await settings.getByText("Couldn't check for updates right now. Try again shortly.").waitFor(TIMEOUT);
+	const refusal = await settings.getByTestId('update-install-error').textContent();
+	assert.ok(refusal.trim().length > 0, why());
+	await settings.getByRole('button', { name: 'Install & restart' }).waitFor(TIMEOUT);
+
+	await settings.getByRole('button', { name: "What's new" }).click();
+	const dialog = settings.getByRole('dialog');
+	await dialog.getByText(`What's new in v${version}`).waitFor(TIMEOUT);
+	await dialog.getByRole('heading', { name: 'Fixed' }).waitFor(TIMEOUT);
+	assert.ok(updates.requests.includes(`/notes/${encodeURIComponent(version)}`), updates.requests.join(', '));
+	assert.equal(await settings.evaluate(() => (window).__pwned ?? false), false);
+	await dialog.getByRole('link', { name: 'load faster' }).click();
+	assert.deepEqual(opened, ['https://quorex.example/notes']);
+	await dialog.getByRole('button', { name: 'Got it' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	// On demand, the notes are not recorded as seen.
+	assert.doesNotMatch(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'config.toml'), 'utf8'), /last_dismissed_release_notes_version = "/);
+
+	// Debian's FFmpeg and ExifTool are found on PATH.
+	await show(settings, 'About');
+	for (const tool of ['ffmpeg', 'exiftool']) {
+		const source = settings.getByTestId(`${tool}-source`);
+		await source.waitFor(TIMEOUT);
+		assert.equal(await source.textContent(), 'Using system install (PATH)');
+		assert.match(await source.getAttribute('title'), /^\//);
+	}
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });

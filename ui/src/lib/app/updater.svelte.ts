@@ -1,8 +1,11 @@
-// Looks for a newer version through the shell's updater plug-in, silently.
+// Looks for a newer version through the shell's updater plug-in, installs it and relaunches.
 import type { CoreModule, PluginInvoke } from './core.svelte';
+import { errorMessage } from './error';
 
 export const UPDATE_CHECK_DELAY_MS = 5_000;
-export const UPDATE_CHECK_INTERVAL_MS = 6 * 60 * 60 * 1000;
+export const UPDATE_POLL_INTERVAL_MS = 6 * 60 * 60 * 1000;
+/** Kept for older callers. */
+export const UPDATE_CHECK_INTERVAL_MS = UPDATE_POLL_INTERVAL_MS;
 
 export interface AvailableUpdate {
 	version: string;
@@ -12,10 +15,18 @@ export interface AvailableUpdate {
 	rid: number | null;
 }
 
+/** What the download reports, as the updater's channel names it. */
+export type DownloadEvent =
+	| { event: 'Started'; data?: { contentLength?: number | null } }
+	| { event: 'Progress'; data: { chunkLength: number } }
+	| { event: 'Finished' };
+
 export interface UpdateManagerOptions {
 	invokePlugin: PluginInvoke;
 	/** Opens the settings window at a category. */
 	openSettings: (category: string) => Promise<unknown> | void;
+	/** Downloads and installs through the update's handle; the shell's plug-in by default (it reports no progress). */
+	install?: (update: AvailableUpdate, onEvent: (event: DownloadEvent) => void) => Promise<void>;
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : null);
@@ -34,12 +45,21 @@ export function readUpdateAnswer(answer: unknown): AvailableUpdate | null {
 }
 
 export class UpdateManager implements CoreModule {
-	available = $state<AvailableUpdate | null>(null);
+	available = $state(false);
+	version = $state<string | null>(null);
+	notes = $state<string | null>(null);
+	checking = $state(false);
 	downloading = $state(false);
+	progress = $state(0);
+	error = $state<string | null>(null);
+	/** Which step set `error`: the page shows an install's own message under its note. */
+	errorSource = $state<'check' | 'install' | null>(null);
+	checked = $state(false);
+
 	#options: UpdateManagerOptions;
+	#handle: AvailableUpdate | null = null;
 	#timer: ReturnType<typeof setTimeout> | null = null;
 	#interval: ReturnType<typeof setInterval> | null = null;
-	#checking: Promise<void> | null = null;
 
 	constructor(options: UpdateManagerOptions) {
 		this.#options = options;
@@ -47,38 +67,16 @@ export class UpdateManager implements CoreModule {
 
 	/** The footer badge shows while an update is available and not downloading. */
 	get visible(): boolean {
-		return this.available !== null && !this.downloading;
-	}
-
-	get version(): string | null {
-		return this.available?.version ?? null;
+		return this.available && !this.downloading;
 	}
 
 	init(): void {
 		if (this.#timer || this.#interval) return;
 		this.#timer = setTimeout(() => {
 			this.#timer = null;
-			void this.check();
+			void this.checkForUpdates();
 		}, UPDATE_CHECK_DELAY_MS);
-		this.#interval = setInterval(() => void this.check(), UPDATE_CHECK_INTERVAL_MS);
-	}
-
-	/** A failed check changes nothing and reports nothing. */
-	check(): Promise<void> {
-		this.#checking ??= (async () => {
-			try {
-				this.available = readUpdateAnswer(await this.#options.invokePlugin('updater', 'check', {}));
-			} catch {
-				// silent by design
-			} finally {
-				this.#checking = null;
-			}
-		})();
-		return this.#checking;
-	}
-
-	open(): void {
-		void Promise.resolve(this.#options.openSettings('updates')).catch(() => {});
+		this.#interval = setInterval(() => void this.checkForUpdates(), UPDATE_POLL_INTERVAL_MS);
 	}
 
 	destroy(): void {
@@ -86,5 +84,71 @@ export class UpdateManager implements CoreModule {
 		if (this.#interval) clearInterval(this.#interval);
 		this.#timer = null;
 		this.#interval = null;
+	}
+
+	/** Resolves to whether an update is available; a running check or install answers the current value. */
+	async checkForUpdates(): Promise<boolean> {
+		if (this.checking || this.downloading) return this.available;
+		this.checking = true;
+		this.#setError(null, null);
+		try {
+			const found = readUpdateAnswer(await this.#options.invokePlugin('updater', 'check', {}));
+			this.checked = true;
+			this.#handle = found;
+			this.available = found !== null;
+			this.version = found?.version ?? null;
+			this.notes = found?.body ?? null;
+			return this.available;
+		} catch (err) {
+			this.#setError(errorMessage(err), 'check');
+			return false;
+		} finally {
+			this.checking = false;
+		}
+	}
+
+	/** Kept for older callers. */
+	async check(): Promise<void> {
+		await this.checkForUpdates();
+	}
+
+	/** Downloads and installs the offered update, then relaunches; a failure keeps the offer. */
+	async downloadAndInstall(): Promise<void> {
+		const handle = this.#handle;
+		if (!handle || this.downloading) return;
+		this.downloading = true;
+		this.progress = 0;
+		this.#setError(null, null);
+		let total = 0;
+		let downloaded = 0;
+		const onEvent = (e: DownloadEvent) => {
+			if (e.event === 'Started') {
+				total = e.data?.contentLength ?? 0;
+				this.progress = 0;
+			} else if (e.event === 'Progress') {
+				downloaded += e.data.chunkLength;
+				this.progress = total > 0 ? Math.round((downloaded / total) * 100) : 0;
+			} else if (e.event === 'Finished') this.progress = 100;
+		};
+		try {
+			if (this.#options.install) await this.#options.install(handle, onEvent);
+			else {
+				await this.#options.invokePlugin('updater', 'download_and_install', handle.rid !== null ? { rid: handle.rid } : {});
+				onEvent({ event: 'Finished' });
+			}
+			await this.#options.invokePlugin('process', 'restart', {});
+		} catch (err) {
+			this.#setError(errorMessage(err), 'install');
+			this.downloading = false;
+		}
+	}
+
+	open(): void {
+		void Promise.resolve(this.#options.openSettings('updates')).catch(() => {});
+	}
+
+	#setError(message: string | null, source: 'check' | 'install' | null): void {
+		this.error = message;
+		this.errorSource = source;
 	}
 }

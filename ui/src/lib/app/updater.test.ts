@@ -41,21 +41,73 @@ describe('UpdateManager', () => {
 		['an answer of another shape', async () => ({ available: false }), false]
 	])('shows the badge for %s: %s', async (_name, answer, visible) => {
 		const { updates } = manager(answer);
-		await updates.check();
+		await updates.checkForUpdates();
 		expect(updates.visible).toBe(visible);
 	});
 
-	it('hides the badge while downloading and keeps a found update when a later check fails', async () => {
+	it('keeps the last answer through a failed check and reports the failure', async () => {
 		let fail = false;
 		const { updates } = manager(async () => (fail ? Promise.reject('offline') : found));
-		await updates.check();
-		expect(updates.version).toBe('0.2.0');
-		updates.downloading = true;
-		expect(updates.visible).toBe(false);
-		updates.downloading = false;
+		expect(await updates.checkForUpdates()).toBe(true);
+		expect([updates.version, updates.notes, updates.checked]).toEqual(['0.2.0', 'Notes', true]);
 		fail = true;
-		await updates.check();
-		expect(updates.visible).toBe(true);
+		expect(await updates.checkForUpdates()).toBe(false);
+		expect([updates.available, updates.version, updates.error, updates.errorSource]).toEqual([true, '0.2.0', 'offline', 'check']);
+		fail = false;
+		await updates.checkForUpdates();
+		expect(updates.error).toBeNull();
+	});
+
+	it('answers the current value without asking while a check or a download runs', async () => {
+		let finish!: () => void;
+		const { updates, invokePlugin } = manager(async () => found);
+		await updates.checkForUpdates();
+		invokePlugin.mockClear();
+		const install = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+		const installing = new UpdateManager({ invokePlugin: invokePlugin as never, openSettings: vi.fn(), install });
+		await installing.checkForUpdates();
+		invokePlugin.mockClear();
+		const run = installing.downloadAndInstall();
+		expect(installing.visible).toBe(false);
+		expect(await installing.checkForUpdates()).toBe(true);
+		expect(invokePlugin).not.toHaveBeenCalled();
+		void installing.downloadAndInstall();
+		expect(install).toHaveBeenCalledOnce();
+		finish();
+		await run;
+		expect(invokePlugin).toHaveBeenCalledExactlyOnceWith('process', 'restart', {});
+	});
+
+	it.each([
+		['announced size', [{ event: 'Started', data: { contentLength: 200 } }, { event: 'Progress', data: { chunkLength: 80 } }], 40],
+		['unannounced size', [{ event: 'Started' }, { event: 'Progress', data: { chunkLength: 80 } }], 0]
+	] as const)('reports download progress with an %s', async (_name, events, expected) => {
+		let seen = -1;
+		const install = vi.fn(async (_u: unknown, onEvent: (e: never) => void) => {
+			for (const e of events) onEvent(e as never);
+			seen = updates.progress;
+			onEvent({ event: 'Finished' } as never);
+		});
+		const invokePlugin = vi.fn(async (plugin: string) => (plugin === 'updater' ? found : null));
+		const updates = new UpdateManager({ invokePlugin: invokePlugin as never, openSettings: vi.fn(), install });
+		await updates.checkForUpdates();
+		await updates.downloadAndInstall();
+		expect(seen).toBe(expected);
+		expect(updates.progress).toBe(100);
+	});
+
+	it("keeps the offer and the shell's refusal when installing fails", async () => {
+		const refusal = 'Installing updates is not supported on this system; download the new version from the project page';
+		const invokePlugin = vi.fn(async (_plugin: string, command: string) => {
+			if (command === 'check') return found;
+			throw refusal;
+		});
+		const updates = new UpdateManager({ invokePlugin: invokePlugin as never, openSettings: vi.fn() });
+		await updates.checkForUpdates();
+		await updates.downloadAndInstall();
+		expect(invokePlugin).toHaveBeenCalledWith('updater', 'download_and_install', { rid: 1 });
+		expect(invokePlugin).not.toHaveBeenCalledWith('process', 'restart', {});
+		expect([updates.downloading, updates.visible, updates.error, updates.errorSource]).toEqual([false, true, refusal, 'install']);
 	});
 
 	it('reads the fields of the answer', () => {
@@ -68,10 +120,11 @@ describe('UpdateFooterBadge', () => {
 		const { updates, openSettings } = manager(async () => found);
 		const { container } = render(UpdateFooterBadge, { source: updates });
 		expect(container.querySelector('[data-update-badge]')).toBeNull();
-		await updates.check();
+		await updates.checkForUpdates();
 		await tick();
 		const badge = container.querySelector('[data-update-badge]')!;
-		expect(badge.getAttribute('title')).toBe('Quorex 0.2.0 is available');
+		expect(badge.getAttribute('title')).toBe('Update available - click for software updates');
+		expect(badge.getAttribute('aria-label')).toBe('Update available. Update available - click for software updates');
 		await fireEvent.click(badge);
 		expect(openSettings).toHaveBeenCalledWith('updates');
 	});

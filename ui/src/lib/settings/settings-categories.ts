@@ -85,6 +85,8 @@ export const SETTINGS_GROUPS: readonly SettingsGroup[] = [
 /** What every page is given. */
 export interface SettingsPageProps {
 	core: Core;
+	/** The category the page is shown for; one page serves the plug-in categories. */
+	category?: string;
 	/** The part of the category reference after the first ":", when there was one. */
 	target?: string;
 	/** Switches the window to another category reference. */
@@ -101,7 +103,16 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	editor: () => import('./pages/EditorPage.svelte'),
 	visibility: () => import('./pages/VisibilityPage.svelte'),
 	media: () => import('./pages/MediaPage.svelte'),
-	contextMenus: () => import('./pages/ContextMenusPage.svelte')
+	contextMenus: () => import('./pages/ContextMenusPage.svelte'),
+	updates: () => import('./pages/UpdatesPage.svelte'),
+	about: () => import('./pages/AboutPage.svelte'),
+	shortcuts: () => import('./pages/ShortcutsPage.svelte'),
+	toolbar: () => import('./pages/PathBarEditorPage.svelte'),
+	pluginViewModes: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginPreviews: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginMetadata: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginPanels: () => import('./pages/PluginCategoryPage.svelte'),
+	pluginCommands: () => import('./pages/PluginCategoryPage.svelte')
 };
 
 /** Pages that list what plug-ins contribute, shown only once the plug-ins are registered. */
