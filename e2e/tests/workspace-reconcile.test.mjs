@@ -19,7 +19,7 @@ const post = (name, args) =>
 		method: 'POST',
 		headers: { 'Content-Type': 'application/json', Cookie: cookie },
 		body: JSON.stringify(args)
-	}).then(async (res) => ({ ok: res.ok, body: await res.text() }));
+	}).then(async (res) => ({ ok: res.ok, body: JSON.parse(await res.text()) }));
 
 test('both reconcile commands answer their texts for a folder that is no Workspace Folder', async () => {
 	const folder = path.join(quorex.dirs.HOME, 'plain folder');
@@ -37,7 +37,7 @@ test('both reconcile commands answer their texts for a folder that is no Workspa
 		ok: false,
 		body: 'Not a Quorex Workspace Folder (descriptor not found)'
 	});
-	assert.deepEqual(await post('queue_workspace_reconcile_cmd', { path: folder }), { ok: true, body: 'null' });
+	assert.deepEqual(await post('queue_workspace_reconcile_cmd', { path: folder }), { ok: true, body: null });
 	// The background run failed as the waited one did, and its retries leave the next answer alone.
 	assert.deepEqual(await post('reconcile_workspace_cmd', { path: folder }), {
 		ok: false,
