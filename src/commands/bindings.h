@@ -221,6 +221,10 @@ void inspect_portable_workspace_cmd(shell::CommandRequest&& request);
 void set_workspace_developer_hidden_cmd(shell::CommandRequest&& request);
 void relocate_folder_path_cmd(shell::CommandRequest&& request);
 
+// Member catalog reconciles: waited for, or asked for in the background.
+void reconcile_workspace_cmd(shell::CommandRequest&& request);
+void queue_workspace_reconcile_cmd(shell::CommandRequest&& request);
+
 // Folder presentation: header flags, scope saved views and Details column layouts.
 void inspect_folder_presentation_cmd(shell::CommandRequest&& request);
 void set_folder_header_hidden_cmd(shell::CommandRequest&& request);

@@ -205,6 +205,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"inspect_portable_workspace_cmd", &bindings::inspect_portable_workspace_cmd},
       CommandEntry{"set_workspace_developer_hidden_cmd", &bindings::set_workspace_developer_hidden_cmd},
       CommandEntry{"relocate_folder_path_cmd", &bindings::relocate_folder_path_cmd},
+      // Member catalog reconciles: waited for, or asked for in the background.
+      CommandEntry{"reconcile_workspace_cmd", &bindings::reconcile_workspace_cmd},
+      CommandEntry{"queue_workspace_reconcile_cmd", &bindings::queue_workspace_reconcile_cmd},
       // Folder presentation: header flags, scope saved views and Details column layouts.
       CommandEntry{"inspect_folder_presentation_cmd", &bindings::inspect_folder_presentation_cmd},
       CommandEntry{"set_folder_header_hidden_cmd", &bindings::set_folder_header_hidden_cmd},

@@ -50,13 +50,17 @@ void mark_folder_store_ready(const FolderStore& store) {
   store.workspace_access->get_or_fill([&] { return create_workspace_access(store); });
 }
 
-Status start_member_catalog_reconciler(const FolderStore& store, shell::App& app) {
+Status start_member_catalog_reconciler(const FolderStore& store, EventSink& events) {
   std::shared_ptr<WorkspaceAccess> access = store.workspace_access->get();
   if (!access) return fail(kWorkspaceAccessUnavailable);
   store.member_catalog_reconciler->get_or_fill([&] {
-    return spawn_member_catalog_workers(access, std::weak_ptr<ProfileStoreLock>(store.profile), app);
+    return spawn_member_catalog_workers(access, std::weak_ptr<ProfileStoreLock>(store.profile), events);
   });
   return {};
+}
+
+void stop_member_catalog_reconciler(const FolderStore& store) {
+  if (auto reconciler = store.member_catalog_reconciler->get()) reconciler->shutdown();
 }
 
 Result<std::shared_ptr<WorkspaceAccess>> require_workspace_access(const FolderStore& store) {

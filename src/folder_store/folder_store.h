@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/event_sink.h"
 #include "core/once_slot.h"
 #include "core/poison_mutex.h"
 #include "core/poison_shared_mutex.h"
@@ -15,10 +16,6 @@
 #include "folder_store/profile_database.h"
 #include "folder_store/profile_store_error.h"
 #include "folder_store/structured_root_index.h"
-
-namespace quorex::shell {
-class App;
-}
 
 namespace quorex::folder_store {
 
@@ -62,14 +59,12 @@ inline ProfileResult<FolderStore> migrate_profile_store_v3(const std::filesystem
 // Publishes the workspace access service; later calls change nothing.
 void mark_folder_store_ready(const FolderStore& store);
 
-// Starts the member catalog reconciler once, with the application handle; before readiness
-// fails with "Workspace access is unavailable until Ready".
-Status start_member_catalog_reconciler(const FolderStore& store, shell::App& app);
+// Starts the member catalog reconciler once, announcing through `events` (which must outlive
+// it); before readiness fails with "Workspace access is unavailable until Ready".
+Status start_member_catalog_reconciler(const FolderStore& store, EventSink& events);
 
-// The start-up's name for handing the store its application handle.
-inline Status bind_folder_store_app_handle(const FolderStore& store, shell::App& app) {
-  return start_member_catalog_reconciler(store, app);
-}
+// Ends the reconciler's workers, at the end of the run before the event sink goes.
+void stop_member_catalog_reconciler(const FolderStore& store);
 
 // Gates: the published service, or a plain message. They never wait.
 Result<std::shared_ptr<WorkspaceAccess>> require_workspace_access(const FolderStore& store);

@@ -11,4 +11,8 @@ std::shared_ptr<WorkspaceAccess> create_workspace_access(const FolderStore& stor
   return std::make_shared<WorkspaceAccess>(WorkspaceAccess::StoreParts{store.profile, store.structured_root_index});
 }
 
+Result<std::shared_ptr<WorkspaceRuntime>> acquire_workspace_runtime(WorkspaceAccess&, const std::string&) {
+  return fail("Not a Quorex Workspace Folder (descriptor not found)");
+}
+
 }  // namespace quorex::folder_store

@@ -19,6 +19,7 @@
 #include "commands/directory_runtime_commands.h"
 #include "commands/raw_body.h"
 #include "commands/terminal_commands.h"
+#include "folder_store/folder_store.h"
 #include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
@@ -220,6 +221,9 @@ int run(std::vector<std::string> args) {
     work.reset();
     io.stop();
     for (auto& thread : io_threads) thread.join();
+    // The reconciler's workers announce through `events`, which goes before `app`; a command
+    // still waiting for them on the blocking pool is released.
+    if (auto store = app.state<folder_store::FolderStore>()) folder_store::stop_member_catalog_reconciler(*store);
     blocking.join();
     // No shell outlives the program.
     if (auto terminals = app.state<terminal::TerminalState>()) terminals->end_all();

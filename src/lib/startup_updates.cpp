@@ -73,13 +73,13 @@ Status activate_app_stores(shell::App& app) {
 
   if (opened) {
     folder_store::mark_folder_store_ready(*opened);
-    QX_TRY_VOID(folder_store::bind_folder_store_app_handle(*opened, app));
+    QX_TRY_VOID(folder_store::start_member_catalog_reconciler(*opened, app.events()));
     if (!app.manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)))) {
       return fail("Folder Store state was already registered");
     }
   } else if (auto registered = app.state<folder_store::FolderStore>()) {
     folder_store::mark_folder_store_ready(*registered);
-    QX_TRY_VOID(folder_store::bind_folder_store_app_handle(*registered, app));
+    QX_TRY_VOID(folder_store::start_member_catalog_reconciler(*registered, app.events()));
   }
   // The browser capture host is registered here once it exists; its outcome is ignored.
   return {};

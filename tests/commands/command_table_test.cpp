@@ -369,6 +369,9 @@ const std::vector<NulCase> kNulCases{
     {"inspect_portable_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d\u0000e","newPath":"{dir}/d"})", kNul},
     {"relocate_folder_path_cmd", R"({"oldPath":"{dir}/d","newPath":"{dir}/d\u0000e"})", kNul},
+    // A reconcile cut at the NUL would reach another folder.
+    {"reconcile_workspace_cmd", R"({"path":"{dir}/d\u0000e","allowHashRecovery":false})", kNul},
+    {"queue_workspace_reconcile_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"inspect_folder_presentation_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"set_folder_header_hidden_cmd", R"({"path":"{dir}/d\u0000e","expectedRevision":0,"mode":"file","hidden":true})",
      kNul},

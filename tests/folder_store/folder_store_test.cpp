@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -12,8 +10,7 @@
 #include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/profile_fixture.h"
 #include "folder_store/workspace_access.h"
-#include "shell/app.h"
-#include "shell/startup_context.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
 namespace quorex::folder_store {
@@ -21,15 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::run_sql;
-
-// An application handle; the Folder Store only passes it on.
-struct AppHandle {
-  boost::asio::io_context io;
-  boost::asio::thread_pool pool{1};
-  shell::StartupContext context;
-  shell::App app{io, pool, context};
-  ~AppHandle() { pool.join(); }
-};
 
 class FolderStoreTest : public ::testing::Test {
  protected:
@@ -107,18 +95,18 @@ TEST_F(FolderStoreTest, WorkspaceAccessIsPublishedOnceWhenReady) {
 }
 
 TEST_F(FolderStoreTest, TheReconcilerStartsOnlyAfterReadinessAndOnce) {
-  AppHandle handle;
+  testing::RecordingSink events;
   FolderStore store = open();
-  EXPECT_EQ(start_member_catalog_reconciler(store, handle.app).error(), "Workspace access is unavailable until Ready");
+  EXPECT_EQ(start_member_catalog_reconciler(store, events).error(),
+            "Workspace access is unavailable until Ready");
   EXPECT_EQ(require_member_catalog_reconciler(store).error(), "Member catalog reconciler is unavailable until Ready");
 
   mark_folder_store_ready(store);
-  ASSERT_TRUE(start_member_catalog_reconciler(store, handle.app));
+  ASSERT_TRUE(start_member_catalog_reconciler(store, events));
   auto first = require_member_catalog_reconciler(store).value();
-  ASSERT_TRUE(start_member_catalog_reconciler(store, handle.app));
+  ASSERT_TRUE(start_member_catalog_reconciler(store, events));
   EXPECT_EQ(require_member_catalog_reconciler(store).value(), first);
   EXPECT_EQ(first->workspace_access(), require_workspace_access(store).value());
-  EXPECT_EQ(&first->app(), &handle.app);
 }
 
 TEST_F(FolderStoreTest, TheCaptureHostModeNeverHasAReconciler) {
@@ -129,12 +117,12 @@ TEST_F(FolderStoreTest, TheCaptureHostModeNeverHasAReconciler) {
 }
 
 TEST_F(FolderStoreTest, ServicesDoNotKeepTheProfileAlive) {
-  AppHandle handle;
+  testing::RecordingSink events;
   std::shared_ptr<MemberCatalogReconciler> reconciler;
   {
     FolderStore store = open();
     mark_folder_store_ready(store);
-    ASSERT_TRUE(start_member_catalog_reconciler(store, handle.app));
+    ASSERT_TRUE(start_member_catalog_reconciler(store, events));
     reconciler = require_member_catalog_reconciler(store).value();
     EXPECT_FALSE(reconciler->profile().expired());
   }

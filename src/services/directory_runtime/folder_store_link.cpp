@@ -1,8 +1,6 @@
 // What the directory runtime tells the Folder Store, when start-up has registered one.
 
-#include "folder_store/folder_availability.h"
 #include "folder_store/folder_store.h"
-#include "folder_store/structured/bundle_verification.h"
 #include "folder_store/member_catalog_reconciler.h"
 #include "services/directory_runtime/runtime_record.h"
 
@@ -32,9 +30,7 @@ void request_root_reconcile(const RuntimeHost& host, const std::string& key) {
     if (!store) return;
     auto reconciler = folder_store::require_member_catalog_reconciler(*store);
     if (!reconciler) return;
-    auto& scheduler = *(*reconciler)->scheduler();
-    std::scoped_lock lock(scheduler.mutex);
-    if (scheduler.queued.insert(key).second) scheduler.queue.push_back(key);
+    folder_store::queue_member_catalog_reconcile_in_background(**reconciler, key);
   } catch (...) {
     // A reconciliation that cannot be queued is requested again by the next refresh.
   }
@@ -44,8 +40,9 @@ void mark_root_unavailable(const RuntimeHost& host, const std::string& key) {
   try {
     auto store = registered_store(host);
     if (!store || !structured_roots(host).contains(key)) return;
-    if (!folder_store::require_member_catalog_reconciler(*store)) return;
-    (void)folder_store::set_folder_availability(*store, key, false, folder_store::structured::unix_now_ms());
+    auto reconciler = folder_store::require_member_catalog_reconciler(*store);
+    if (!reconciler) return;
+    folder_store::mark_folder_unavailable_in_background((*reconciler)->profile(), key);
   } catch (...) {
   }
 }

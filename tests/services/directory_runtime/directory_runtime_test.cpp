@@ -15,6 +15,11 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
+#include "folder_store/folder_availability.h"
+#include "folder_store/member_catalog_reconciler.h"
+#include "folder_store/registered_folders.h"
+#include "support/collected.h"
+#include "support/home_env.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
@@ -707,6 +712,59 @@ TEST_F(DirectoryRuntimeTest, AReaderThatThrowsOnTheWorkerLeavesTheRuntimeUsable)
   ASSERT_TRUE(heard);
   EXPECT_TRUE(lists(*heard, "boom.txt"));
   EXPECT_EQ(kinds_of(heard->at("evidence")).front(), "overflow");
+}
+
+TEST_F(DirectoryRuntimeTest, AStructuredRootIsReconciledWhenOpenedAndRecordedUnavailableWhenItGoes) {
+  testing::HomeEnv env;
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path()) / "workspace";
+  std::filesystem::create_directory(root);
+  const std::string id = testing::register_folder(folder_store::open_folder_store(env.home()).value(), root.string());
+  // Loaded again, so that its root index holds the folder.
+  auto store = std::make_shared<folder_store::FolderStore>(folder_store::open_folder_store(env.home()).value());
+  ASSERT_TRUE(folder_store::set_folder_availability(*store, root.string(), false, 1));
+  auto availability = [&] {
+    return folder_store::with_profile_store(*store, [&](folder_store::ProfileStore& profile) {
+             return folder_store::with_context(
+                 profile.connection.query_row<std::string>(
+                     "SELECT availability FROM folder_locations WHERE folder_id = ?1", id),
+                 "read");
+           })
+        .map([](auto row) { return std::get<0>(row); })
+        .value_or("?");
+  };
+
+  testing::Collected<std::string> runs;
+  testing::RecordingSink events;
+  store->member_catalog_reconciler->get_or_fill([&] {
+    return std::make_shared<folder_store::MemberCatalogReconciler>(folder_store::MemberCatalogReconciler::Parts{
+        .run =
+            [&runs](const std::string& path) -> Result<folder_store::MemberCatalogReconcileReport> {
+              runs.add(path);
+              return folder_store::MemberCatalogReconcileReport{"w", 1, {.active = 1}};
+            },
+        .profile = store->profile,
+        .events = &events,
+    });
+  });
+  state_ = std::make_shared<DirectoryRuntimeState>(
+      RuntimeHost{&sink_, run_time_.get_executor(), [store] { return store; }});
+
+  open(root);
+  ASSERT_TRUE(runs.wait_for_count(1, 5s));
+  EXPECT_EQ(runs.items(), std::vector<std::string>{root.string()});
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (availability() != "available" && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(availability(), "available");
+
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(wait_for_change([](const json& payload) { return payload.value("folderUnavailable", false); }));
+  while (availability() != "unavailable" && std::chrono::steady_clock::now() < until + 5s) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(availability(), "unavailable");
+  state_.reset();
+  folder_store::stop_member_catalog_reconciler(*store);
 }
 
 }  // namespace
