@@ -1,7 +1,7 @@
 // The window services the built-in commands run on, taken from the core object and the center.
 import { getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
 import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from '$lib/plugins/builtin/commands/host';
-import { SessionFavorites } from '$lib/plugins/builtin/commands/favorites';
+import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
@@ -36,7 +36,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 		homePath: () => core.systemPaths.home || undefined,
 		activePane: () => center.activeExplorerPane as CommandPane | undefined,
 		activeTabIsExplorer: () => center.activeTab?.isFileExplorer === true,
-		favorites: new SessionFavorites(core.state),
+		favorites: core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined,
 		get workspace() {
 			const feature = core.features.workspace;
 			return isRatingsAndTags(feature) ? feature : undefined;
