@@ -4,6 +4,7 @@ import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from '$lib/plugi
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
+import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 
 export interface CommandCenter {
@@ -46,6 +47,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
 		},
 		openCommandBar: () => getCommandBarState().open(),
+		openConnectToServer: () => openConnectToServerModal(core),
 		chooseApplication: async (fileName, handlers) =>
 			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null
 	};

@@ -37,6 +37,8 @@ export interface BuiltinCommandHost {
 	workspace?: RatingsAndTags;
 	refreshWorkspaceFolderSummaries?(): Promise<void> | void;
 	openCommandBar?(): void;
+	/** Opens "Connect to Server"; absent where shares cannot be mounted. */
+	openConnectToServer?(): Promise<unknown>;
 	/** The application picker: the chosen handler's `appBundlePath`, or null when cancelled. */
 	chooseApplication?(fileName: string, handlers: readonly OpenWithHandler[]): Promise<string | null>;
 }
