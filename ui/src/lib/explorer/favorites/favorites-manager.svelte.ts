@@ -131,6 +131,30 @@ export class FavoritesManager {
 	#loading: Promise<void> | null = null;
 	#preview: FavoriteItem[] | null = null;
 	#checks = new Map<string, Promise<boolean>>();
+	// Each parent's items in order, and items by id: a render reads every group at once.
+	#byParent = $derived.by(() => {
+		const map = new Map<string | null, FavoriteItem[]>();
+		for (const item of this.#items) {
+			const list = map.get(item.parentId);
+			if (list) list.push(item);
+			else map.set(item.parentId, [item]);
+		}
+		for (const list of map.values()) list.sort((a, b) => a.order - b.order);
+		return map;
+	});
+	#byId = $derived(new Map(this.#items.map((i) => [i.id, i])));
+	#byPath = $derived.by(() => {
+		const map = new Map<string, FavoriteItem>();
+		const system = this.#host.systemPaths();
+		for (const item of this.#items) {
+			if (!isTarget(item)) continue;
+			const own = item.path;
+			const effective = own || (item.systemKey ? system[item.systemKey] : undefined);
+			if (own && !map.has(own)) map.set(own, item);
+			if (effective && !map.has(effective)) map.set(effective, item);
+		}
+		return map;
+	});
 
 	constructor(host: FavoritesManagerHost) {
 		this.#host = host;
@@ -170,15 +194,15 @@ export class FavoritesManager {
 	}
 
 	get topLevelItems(): FavoriteItem[] {
-		return siblings(this.#items, null);
+		return this.getItems(null);
 	}
 
 	getItems(parentId: string | null): FavoriteItem[] {
-		return siblings(this.#items, parentId);
+		return [...(this.#byParent.get(parentId) ?? [])];
 	}
 
 	getChildren(groupId: string): FavoriteItem[] {
-		return siblings(this.#items, groupId);
+		return this.getItems(groupId);
 	}
 
 	get groups(): FavoriteItem[] {
@@ -215,7 +239,7 @@ export class FavoritesManager {
 
 	findByPath(path: string): FavoriteItem | undefined {
 		if (!path) return undefined;
-		return this.targetItems.find((i) => i.path === path || this.getItemPath(i) === path);
+		return this.#byPath.get(path);
 	}
 
 	getByPath(path: string): FavoriteItem | undefined {
@@ -227,7 +251,7 @@ export class FavoritesManager {
 	}
 
 	get(id: string): FavoriteItem | undefined {
-		return this.#items.find((i) => i.id === id);
+		return this.#byId.get(id);
 	}
 
 	// Adding
