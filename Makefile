@@ -3,7 +3,8 @@
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
-#                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second
+#                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second,
+#                 and the crumbs at 10,000 favourites and the longest task entering a folder of 10,000 subfolders
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -62,6 +63,8 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@cd ui && npm run --silent bench -- explorer-listing
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_first_rows.mjs
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_folder_changes.mjs
+	@cd ui && npm run --silent bench -- navigation
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_navigation.mjs
 
 clean:
 	rm -rf build

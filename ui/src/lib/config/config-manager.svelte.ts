@@ -18,6 +18,8 @@ import {
 	type SortCriterion
 } from './config-manager.logic';
 
+import { emptyPathBarConfig, readPathBarConfig, type PathBarConfigV3 } from '$lib/app/toolbar/pathbar-config';
+
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
 export interface ConfigManagerHost {
@@ -48,6 +50,11 @@ const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanc
 export class ConfigManager {
 	wire = $state.raw<AppConfigWire>(defaultWire('linux'));
 	layoutRevision = $state(0);
+	#pathBar = $derived.by(() => {
+		void this.layoutRevision;
+		const bar = this.wire.pathbar;
+		return isPlainObject(bar) && bar.version === 3 ? readPathBarConfig(bar) : emptyPathBarConfig();
+	});
 	/** The message of the last failed load; null after a load that succeeded. */
 	loadError = $state<string | null>(null);
 
@@ -197,11 +204,9 @@ export class ConfigManager {
 	get fileMetadataDisplayAsDefaults(): Record<string, string> {
 		return this.wire.metadata?.display_as_defaults ?? {};
 	}
-	/** The stored path-bar layout when it is a version 3 object; null means the default layout. */
-	get pathBarConfigV3(): Record<string, unknown> | null {
-		void this.layoutRevision;
-		const bar = this.wire.pathbar;
-		return isPlainObject(bar) && bar.version === 3 ? bar : null;
+	/** The stored path-bar layout as read back; the empty layout unless a version 3 object is stored. */
+	get pathBarConfigV3(): PathBarConfigV3 {
+		return this.#pathBar;
 	}
 	get openWithOverrides(): Record<string, string> {
 		return parseOpenWithOverrides(this.wire.double_click_overrides ?? {}, (ext) => this.#previewProvider(ext));
@@ -304,7 +309,7 @@ export class ConfigManager {
 		return this.#replace({ metadata: { ...this.wire.metadata, display_as_defaults: normalize(next) } });
 	}
 
-	setPathBarConfigV3(layout: Record<string, unknown>): Promise<void> {
+	setPathBarConfigV3(layout: PathBarConfigV3): Promise<void> {
 		this.layoutRevision++;
 		return this.#replace({ pathbar: structuredClone(layout) });
 	}

@@ -78,6 +78,20 @@ describe('ConfigManager', () => {
 		expect('pathbar' in config.wire).toBe(false);
 	});
 
+	it('reads the stored path bar through its reading rules, again after a save', async () => {
+		const core = host(async () => ({
+			pathbar: { version: 3, items: [{ type: 'command', commandId: 'core.nav.up' }, { type: 'command', commandId: 'core.file.new' }], customGroups: [] }
+		}));
+		const config = new ConfigManager(core.host);
+		await config.ready();
+		expect(config.pathBarConfigV3).toEqual({ version: 3, items: [{ type: 'command', commandId: 'core.file.new' }], customGroups: [] });
+		await config.setPathBarConfigV3({ version: 3, items: [{ type: 'separator' }, { type: 'command', commandId: 'core.settings.open' }], customGroups: [] });
+		expect(config.pathBarConfigV3.items).toEqual([{ type: 'separator' }]);
+		expect(core.sent[0].pathbar.items).toHaveLength(2);
+		config.wire = { ...config.wire, pathbar: { version: 2, items: [{ type: 'separator' }] } };
+		expect(config.pathBarConfigV3).toEqual({ version: 3, items: [], customGroups: [] });
+	});
+
 	it.each([
 		['setThumbnailSize', 600, (c: Record<string, any>) => c.thumbnails.size, 512],
 		['setThumbnailQuality', 0, (c: Record<string, any>) => c.thumbnails.quality, 1],

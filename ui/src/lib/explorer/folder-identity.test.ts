@@ -1,7 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { QrxIcons, SystemIcons } from 'brenmoor-ui';
+import { driveIcon } from './navigator/locations';
 import {
 	cloudLocationTabBadge,
+	cloudRootListingIcon,
+	colorTokenVar,
+	isNavigatorColorToken,
 	explorerTabIdentity,
 	findEnclosingCloudLocation,
 	iconColorStyle,
@@ -81,6 +85,11 @@ describe('resolveFolderDisplayIdentity', () => {
 		expect(resolveFolderDisplayIdentity('D:\\', sources)).toEqual({ label: 'D:', icon: QrxIcons.folder, iconColor: null });
 	});
 
+	it.each(['network', 'disk_image', 'external', 'tape'])('a %s drive root shows the icon its navigator row shows', (kind) => {
+		const drives = [{ path: '/mnt/x', label: 'X', drive_type: kind }];
+		expect(resolveFolderDisplayIdentity('/mnt/x', { drives }, { isRoot: true }).icon).toBe(driveIcon(kind));
+	});
+
 	it('an empty path list gives the whole path as label', () => {
 		expect(resolveFolderDisplayIdentity('/', {}).label).toBe('/');
 	});
@@ -104,6 +113,20 @@ describe('cloud badge', () => {
 		expect(cloudLocationTabBadge('/home/u/OneDriveOld', QrxIcons.folder, sources.cloudLocations)).toBeNull();
 		expect(cloudLocationTabBadge('', QrxIcons.folder, sources.cloudLocations)).toBeNull();
 	});
+});
+
+it.each([
+	['a cloud root folder', { path: '/home/u/OneDrive/', is_dir: true }, SystemIcons.oneDrive],
+	['a cloud root of an unknown provider', { path: '/home/u/Dropbox/Team', is_dir: true }, SystemIcons.cloud],
+	['a folder inside a cloud location', { path: '/home/u/OneDrive/a', is_dir: true }, undefined],
+	['a file named like a cloud root', { path: '/home/u/OneDrive', is_dir: false }, undefined]
+])('cloudRootListingIcon: %s', (_, entry, icon) => {
+	expect(cloudRootListingIcon(entry, sources.cloudLocations)).toBe(icon);
+});
+
+it('colour tokens: the option palette, currentColor as the primary text', () => {
+	expect(['red', 'gray', 'teal', 'currentColor', 7].map(isNavigatorColorToken)).toEqual([true, true, false, false, false]);
+	expect([colorTokenVar('blue'), colorTokenVar('currentColor')]).toEqual(['var(--option-blue)', 'var(--txt-primary)']);
 });
 
 it('iconColorStyle sets the colour or nothing', () => {

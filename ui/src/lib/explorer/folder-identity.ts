@@ -3,10 +3,12 @@ import {
 	customColorStyle,
 	isWithinRoot,
 	normalizeForCompare,
+	OPTION_THEME_COLORS,
 	QrxIcons,
 	SystemIcons,
 	type CustomColor
 } from 'brenmoor-ui';
+import { cloudIcon, driveIcon } from './navigator/locations';
 
 export interface FolderDisplayIdentity {
 	label: string;
@@ -68,21 +70,6 @@ const SYSTEM_FOLDERS: Readonly<Record<string, { label: string; icon: string }>> 
 	videos: { label: 'Videos', icon: SystemIcons.videos }
 };
 
-const PROVIDER_ICONS: Readonly<Record<string, string>> = {
-	'iCloud Drive': SystemIcons.icloudDrive,
-	OneDrive: SystemIcons.oneDrive,
-	'Google Drive': SystemIcons.googleDrive,
-	Dropbox: SystemIcons.dropbox,
-	'Proton Drive': SystemIcons.protonDrive
-};
-
-const DRIVE_ICONS: Readonly<Record<string, string>> = {
-	internal: SystemIcons.drive,
-	external: SystemIcons.usb,
-	network: SystemIcons.connectToServer,
-	disk_image: 'brenmoor-mono:disc'
-};
-
 const samePath = (a: unknown, b: string) =>
 	typeof a === 'string' && a !== '' && normalizeForCompare(a) === normalizeForCompare(b);
 
@@ -95,13 +82,9 @@ export function lastPathComponent(path: string): string {
 	return parts.length > 0 ? parts[parts.length - 1] : path;
 }
 
-export function cloudProviderIcon(location: IdentityCloudLocation): string {
-	return (location.provider && PROVIDER_ICONS[location.provider]) || SystemIcons.cloud;
-}
+export const cloudProviderIcon = (location: IdentityCloudLocation): string => cloudIcon(location.provider);
 
-export function driveKindIcon(drive: IdentityDrive): string {
-	return (drive.drive_type && DRIVE_ICONS[drive.drive_type]) || SystemIcons.drive;
-}
+export const driveKindIcon = (drive: IdentityDrive): string => driveIcon(drive.drive_type);
 
 /** The cloud location that is the path or holds it; the innermost one wins. */
 export function findEnclosingCloudLocation(
@@ -134,20 +117,75 @@ export function cloudLocationTabBadge(
 	return icon === tabIcon ? null : { icon, label: location.label };
 }
 
+/**
+ * The provider icon for a listing row that is exactly a cloud location's folder; none otherwise, so the
+ * row keeps its normal folder icon.
+ */
+export function cloudRootListingIcon(
+	entry: { path: string; is_dir?: boolean },
+	locations: readonly IdentityCloudLocation[] | undefined
+): string | undefined {
+	if (!entry.is_dir || !locations) return undefined;
+	const location = locations.find((c) => samePath(c.path, entry.path));
+	return location ? cloudProviderIcon(location) : undefined;
+}
+
+export const NAVIGATOR_COLOR_TOKENS = OPTION_THEME_COLORS;
+export type NavigatorColorToken = (typeof NAVIGATOR_COLOR_TOKENS)[number];
+
+export function isNavigatorColorToken(value: unknown): value is NavigatorColorToken {
+	return typeof value === 'string' && (NAVIGATOR_COLOR_TOKENS as readonly string[]).includes(value);
+}
+
+/** The style reference of a palette token; "currentColor" is the primary text colour. */
+export function colorTokenVar(token: NavigatorColorToken | 'currentColor'): string {
+	return token === 'currentColor' ? 'var(--txt-primary)' : `var(--option-${token})`;
+}
+
 export function iconColorStyle(color: CustomColor | null | undefined): string {
 	return customColorStyle('color', color);
 }
 
-function findFavorite(path: string, sources: FolderDisplayIdentitySources): IdentityFavorite | undefined {
-	return sources.favorites?.find((f) => {
-		if (f.kind !== undefined && f.kind !== 'location') return false;
-		if (f.path) return samePath(f.path, path);
-		return f.systemKey !== undefined && samePath(sources.systemPaths?.[f.systemKey], path);
-	});
+interface IdentityIndex {
+	favorites: Map<string, { favorite: IdentityFavorite; at: number }>;
+	systemFavorites: { favorite: IdentityFavorite; at: number }[];
+	workspaces: Map<string, IdentityWorkspace>;
 }
 
-function findWorkspace(path: string, sources: FolderDisplayIdentitySources) {
-	const known = sources.knownWorkspaces?.find((w) => samePath(w.path, path));
+const keyOf = (path: unknown) => (typeof path === 'string' && path !== '' ? normalizeForCompare(path) : undefined);
+
+// One pass over the favourites and Workspace Folders, so that many paths resolve in constant time each.
+function indexSources(sources: FolderDisplayIdentitySources): IdentityIndex {
+	const index: IdentityIndex = { favorites: new Map(), systemFavorites: [], workspaces: new Map() };
+	sources.favorites?.forEach((favorite, at) => {
+		if (favorite.kind !== undefined && favorite.kind !== 'location') return;
+		const key = keyOf(favorite.path);
+		if (key !== undefined) {
+			if (!index.favorites.has(key)) index.favorites.set(key, { favorite, at });
+		} else if (favorite.systemKey !== undefined) index.systemFavorites.push({ favorite, at });
+	});
+	for (const workspace of sources.knownWorkspaces ?? []) {
+		const key = keyOf(workspace.path);
+		if (key !== undefined && !index.workspaces.has(key)) index.workspaces.set(key, workspace);
+	}
+	return index;
+}
+
+/** The first location favourite whose path, or whose system folder when it has no path, is the path. */
+function findFavorite(path: string, sources: FolderDisplayIdentitySources, index: IdentityIndex): IdentityFavorite | undefined {
+	let best = index.favorites.get(normalizeForCompare(path));
+	for (const entry of index.systemFavorites) {
+		if (best && entry.at > best.at) break;
+		if (samePath(sources.systemPaths?.[entry.favorite.systemKey!], path)) {
+			best = entry;
+			break;
+		}
+	}
+	return best?.favorite;
+}
+
+function findWorkspace(path: string, sources: FolderDisplayIdentitySources, index: IdentityIndex) {
+	const known = index.workspaces.get(normalizeForCompare(path));
 	const active = sources.activeWorkspace && samePath(sources.activeWorkspace.path, path) ? sources.activeWorkspace : undefined;
 	if (!known && !active) return undefined;
 	const where = (known ?? active)!.path;
@@ -159,13 +197,30 @@ function findWorkspace(path: string, sources: FolderDisplayIdentitySources) {
 	};
 }
 
+export type FolderIdentityResolver = (path: string, options?: FolderDisplayIdentityOptions) => FolderDisplayIdentity;
+
+/** A resolver over one set of sources, for naming many folders at once (the crumbs of a path). */
+export function folderIdentityResolver(sources: FolderDisplayIdentitySources): FolderIdentityResolver {
+	let index: IdentityIndex | undefined;
+	return (path, options = {}) => resolveWith(path, sources, (index ??= indexSources(sources)), options);
+}
+
 export function resolveFolderDisplayIdentity(
 	path: string,
 	sources: FolderDisplayIdentitySources,
 	options: FolderDisplayIdentityOptions = {}
 ): FolderDisplayIdentity {
-	const workspace = findWorkspace(path, sources);
-	const favorite = findFavorite(path, sources);
+	return resolveWith(path, sources, indexSources(sources), options);
+}
+
+function resolveWith(
+	path: string,
+	sources: FolderDisplayIdentitySources,
+	index: IdentityIndex,
+	options: FolderDisplayIdentityOptions
+): FolderDisplayIdentity {
+	const workspace = findWorkspace(path, sources, index);
+	const favorite = findFavorite(path, sources, index);
 	const cloud = sources.cloudLocations?.find((c) => samePath(c.path, path));
 	const drive = options.isRoot ? sources.drives?.find((d) => samePath(d.path, path)) : undefined;
 
@@ -192,8 +247,9 @@ export type RootLocationKind = 'workspace' | 'favorite' | 'cloud' | 'drive' | 's
 /** The root location a path is itself (a crumb of its own), or none. */
 export function rootLocationKind(path: string, sources: FolderDisplayIdentitySources): RootLocationKind | undefined {
 	if (!path) return undefined;
-	if (findWorkspace(path, sources)) return 'workspace';
-	if (findFavorite(path, sources)) return 'favorite';
+	const index = indexSources(sources);
+	if (findWorkspace(path, sources, index)) return 'workspace';
+	if (findFavorite(path, sources, index)) return 'favorite';
 	if (sources.cloudLocations?.some((c) => samePath(c.path, path))) return 'cloud';
 	if (sources.drives?.some((d) => samePath(d.path, path))) return 'drive';
 	if (systemFolderKey(path, sources)) return 'system';

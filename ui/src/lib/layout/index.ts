@@ -20,7 +20,7 @@ export {
 	type DirectoryRuntimeLike,
 	type TabEnvironment
 } from './center/tab-context.svelte';
-export { PaneContext, PaneNavigation, PaneView, TERMINAL_PANEL_ID, type PaneSnapshot, type PaneEnvironment, type PaneOptions } from './center/pane-context.svelte';
+export { PaneContext, PaneView, TERMINAL_PANEL_ID, type PaneSnapshot, type PaneEnvironment, type PaneOptions } from './center/pane-context.svelte';
 export * from './layouts/layout-snapshot';
 export * from './layouts/layout-manager.svelte';
 export * from './modules/dock-arrangement';

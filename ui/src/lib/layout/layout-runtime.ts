@@ -32,7 +32,7 @@ export interface LayoutRuntime {
 	layouts: LayoutManager;
 	modules: ModuleManager;
 	/** What the workbench component needs. */
-	view(extra?: Partial<Pick<LayoutViewRuntime, 'openMenu' | 'pluginApi' | 'isReady' | 'openSettings' | 'openHelp' | 'componentRuntime' | 'folderSources' | 'windowChrome' | 'updateBadge' | 'fileDrag'>>): LayoutViewRuntime;
+	view(extra?: Partial<Pick<LayoutViewRuntime, 'openMenu' | 'pluginApi' | 'isReady' | 'openSettings' | 'openHelp' | 'componentRuntime' | 'folderSources' | 'windowChrome' | 'updateBadge' | 'fileDrag' | 'pathBar'>>): LayoutViewRuntime;
 }
 
 const defaultLog = (message: string, err: unknown) => console.error(message, errorMessage(err));

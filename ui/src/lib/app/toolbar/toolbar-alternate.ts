@@ -1,29 +1,8 @@
 // Path-bar items that have a second, interchangeable form: the view-mode dropdown and the view-mode button group.
 
-export interface ToolbarItemConfig {
-	showLabel?: boolean;
-	showArrow?: boolean;
-	customIcon?: string;
-	customLabel?: string;
-	customTooltip?: string;
-}
+import { VIEW_MODE_COMMAND_ID, VIEW_MODE_PRESET, type ToolbarCustomItemEntry, type ToolbarItemEntry } from './pathbar-config';
 
-export type ToolbarItemEntry =
-	| { type: 'command'; commandId: string; alternate?: string; config?: ToolbarItemConfig }
-	| { type: 'separator' }
-	| { type: 'spacer' }
-	| { type: 'breadcrumb' }
-	| { type: 'customDropdown'; groupId: string }
-	| { type: 'builtinButtonGroup'; preset: string; alternate?: string };
-
-export interface PathBarConfigV3 {
-	version: 3;
-	items: ToolbarItemEntry[];
-	customGroups: unknown[];
-}
-
-export const VIEW_MODE_COMMAND_ID = 'core.view.mode';
-export const VIEW_MODE_PRESET = 'viewMode';
+export type { ToolbarItemEntry } from './pathbar-config';
 
 export const commandCanonicalKey = (commandId: string) => `command:${commandId}`;
 export const builtinCanonicalKey = (preset: string) => `builtin:${preset}`;
@@ -32,14 +11,14 @@ const VIEW_MODE_COMMAND_KEY = commandCanonicalKey(VIEW_MODE_COMMAND_ID);
 const VIEW_MODE_GROUP_KEY = builtinCanonicalKey(VIEW_MODE_PRESET);
 const PARTNER: Record<string, string> = { [VIEW_MODE_COMMAND_KEY]: VIEW_MODE_GROUP_KEY, [VIEW_MODE_GROUP_KEY]: VIEW_MODE_COMMAND_KEY };
 
-export const createViewModeCommandEntry = (): ToolbarItemEntry => ({
+export const createViewModeCommandEntry = (): ToolbarCustomItemEntry => ({
 	type: 'command',
 	commandId: VIEW_MODE_COMMAND_ID,
 	alternate: VIEW_MODE_GROUP_KEY,
 	config: { showLabel: false }
 });
 
-export const createViewModeGroupEntry = (): ToolbarItemEntry => ({
+export const createViewModeGroupEntry = (): ToolbarCustomItemEntry => ({
 	type: 'builtinButtonGroup',
 	preset: VIEW_MODE_PRESET,
 	alternate: VIEW_MODE_COMMAND_KEY
@@ -65,7 +44,7 @@ export function getShowAsAlternateLabel(key: string | undefined): string | undef
 	return undefined;
 }
 
-const entryForKey = (key: string): ToolbarItemEntry | undefined =>
+const entryForKey = (key: string): ToolbarCustomItemEntry | undefined =>
 	key === VIEW_MODE_GROUP_KEY ? createViewModeGroupEntry() : key === VIEW_MODE_COMMAND_KEY ? createViewModeCommandEntry() : undefined;
 
 /** The configuration with the item at `index` in its other form; nothing when it cannot be swapped. */

@@ -6,6 +6,7 @@ import { folderPickerFavorites, type PickerFavorite } from './folder-picker';
 import { FolderPickerSession, type FolderPickerHost } from './folder-picker-session';
 import FolderPickerModal from './FolderPickerModal.svelte';
 import { folderPickerHostFor, type FolderPickerCore } from './open-dialogs';
+import type { PathBarHost } from '../pathbar/path-bar-host';
 
 globalThis.ResizeObserver ??= class {
 	observe() {}
@@ -184,3 +185,40 @@ describe('folder picker dialog', () => {
 		expect(released).toContain('/work/projects');
 	}, 30_000);
 });
+
+describe('folder picker path bar', () => {
+	it('goes up with Up, back with Back, and shows the crumbs of the folder', async () => {
+		const { host } = setup();
+		const openMenu = vi.fn();
+		const pathBar: PathBarHost = {
+			command: () => undefined,
+			config: { version: 3, items: [{ type: 'command', commandId: 'core.file.new' }], customGroups: [] },
+			saveConfig: async () => {},
+			resolveDirectory: async (p) => p,
+			alert: () => {},
+			openInNewTab: () => {},
+			folderSources: () => ({}),
+			openMenu
+		};
+		const { container } = render(FolderPickerModal, { host: { ...host, pathBar }, initialPath: '/work/projects', onClose: () => {} });
+		const bar = () => container.querySelector<HTMLElement>('[data-pathbar]')!;
+		const button = (name: string) => screen.getByRole('button', { name });
+		await vi.waitFor(() => expect(container.querySelector('[data-preview-path]')?.textContent).toBe('/work/projects'), SLOW);
+		expect([...bar().querySelectorAll('[data-pathbar-item]')].map((e) => e.getAttribute('data-pathbar-item'))).toEqual([
+			'cmd:core.nav.back',
+			'cmd:core.nav.up',
+			'cmd:core.nav.refresh',
+			'breadcrumb'
+		]);
+		expect([...bar().querySelectorAll('[data-crumb-path]')].map((e) => e.getAttribute('data-crumb-path'))).toEqual(['/', '/work', '/work/projects']);
+		expect((button('Go Back') as HTMLButtonElement).disabled).toBe(true);
+
+		await fireEvent.click(button('Go Up'));
+		await vi.waitFor(() => expect(container.querySelector('[data-preview-path]')?.textContent).toBe('/work'), SLOW);
+		await fireEvent.click(button('Go Back'));
+		await vi.waitFor(() => expect(container.querySelector('[data-preview-path]')?.textContent).toBe('/work/projects'), SLOW);
+		await fireEvent.contextMenu(bar());
+		expect(openMenu).not.toHaveBeenCalled();
+	}, 30_000);
+});
+

@@ -1,6 +1,7 @@
 // The folder picker's own pane: how it starts, where it falls back to, and what it answers.
 import type { PaneContext } from '$lib/layout/center/pane-context.svelte';
 import type { NavigatorBookmark } from '../navigator/locations';
+import type { PathBarHost } from '../pathbar/path-bar-host';
 import {
 	resolveFolderPickerPath,
 	resolveFolderPickerStartPath,
@@ -30,6 +31,8 @@ export interface FolderPickerHost {
 	newTabDirectory(): string;
 	favorites(): readonly PickerFavorite[];
 	bookmarks(): readonly NavigatorBookmark[];
+	/** The picker's reduced path bar draws from it; without it the picker has none. */
+	pathBar?: PathBarHost;
 }
 
 export class FolderPickerSession {

@@ -81,14 +81,14 @@ export function bookmarkMountPath(bookmark: NavigatorBookmark, drives: readonly 
 	return drives.find((d) => d.network_target?.trim() === bookmark.canonicalUrl)?.path ?? null;
 }
 
-export function driveIcon(driveType: string | undefined): string {
-	if (driveType === 'disk_image') return SystemIcons.disc;
-	if (driveType === 'network') return 'mdi:folder-network-outline';
-	if (driveType === 'external') return SystemIcons.usb;
-	return SystemIcons.drive;
-}
+// The one table of drive-kind and cloud-provider icons: the navigator rows, the crumbs, tabs and listings use it.
+export const DRIVE_KIND_ICONS: Readonly<Record<string, string>> = {
+	disk_image: SystemIcons.disc,
+	network: 'mdi:folder-network-outline',
+	external: SystemIcons.usb
+};
 
-const CLOUD_ICONS: Record<string, string> = {
+export const CLOUD_PROVIDER_ICONS: Readonly<Record<string, string>> = {
 	'iCloud Drive': SystemIcons.icloudDrive,
 	'Google Drive': SystemIcons.googleDrive,
 	OneDrive: SystemIcons.oneDrive,
@@ -96,8 +96,12 @@ const CLOUD_ICONS: Record<string, string> = {
 	'Proton Drive': SystemIcons.protonDrive
 };
 
+export function driveIcon(driveType: string | undefined): string {
+	return (driveType && Object.hasOwn(DRIVE_KIND_ICONS, driveType) && DRIVE_KIND_ICONS[driveType]) || SystemIcons.drive;
+}
+
 export function cloudIcon(provider: string | undefined): string {
-	return (provider && CLOUD_ICONS[provider]) || SystemIcons.cloud;
+	return (provider && Object.hasOwn(CLOUD_PROVIDER_ICONS, provider) && CLOUD_PROVIDER_ICONS[provider]) || SystemIcons.cloud;
 }
 
 /** Drives, then connected bookmarks (by their mount path), then cloud folders. */

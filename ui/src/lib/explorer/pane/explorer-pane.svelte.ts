@@ -154,7 +154,20 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	refresh(): Promise<void> {
 		const path = this.currentPath();
-		return path ? this.#runtime.host.reloadPath(path) : Promise.resolve();
+		if (!path) return Promise.resolve();
+		const reloads = [this.#runtime.host.reloadPath(path)];
+		if (this.viewManager.filter.filterScope === 'flatten' && this.viewManager.filter.hasConditions)
+			reloads.push(this.fileSystem.loadDirectoryRecursive(path, { force: true }));
+		return Promise.all(reloads).then(() => {});
+	}
+
+	beginPending(): void {
+		this.fileSystem.beginPending();
+	}
+
+	selectIfListed(path: string): void {
+		const entry = this.fileSystem.files.find((f) => f.path === path);
+		if (entry) this.viewManager.selectSingle(entry);
 	}
 
 	openFolder(path: string): Promise<void> {

@@ -268,6 +268,7 @@ describe('creating folders and files from a pane', () => {
 		});
 		await pane.navigation.navigateTo('/docs');
 		loadDirectory.mockClear();
+		emit.mockClear();
 		expect(await pane.openNewFolderModal()).toBeUndefined();
 		expect(await pane.openNewFileModal('md', '', { openPageTab: true })).toBeUndefined();
 		expect([loadDirectory.mock.calls.length, emit.mock.calls.length]).toEqual([0, 0]);

@@ -211,12 +211,11 @@ export class CenterOperations {
 		this.#withPresentation(() => this.center.activateTab(tab.id));
 		this.#scheduleSave();
 		void (async () => {
-			let target = start;
-			if (!target) {
+			if (start) await tab.pane?.navigation.navigateTo(start);
+			else {
 				await this.#host.loadSystemPaths?.();
-				target = this.#host.systemPaths?.().home || '/';
+				await tab.pane?.navigation.initialize();
 			}
-			await tab.pane?.navigation.navigateTo(target);
 			this.#scheduleSave();
 		})().catch((err) => this.#host.log?.('Could not open the new tab folder', err));
 		return tab;

@@ -5,18 +5,12 @@ import { fallbackFolderViewState, randomId, type DefaultFolderViewState, type So
 import type { TabContext } from './tab-context.svelte';
 import { PaneSavedViews, type SavedViewsEnvironment } from '../views/pane-saved-views.svelte';
 import type { SavedView } from '../views/saved-view-state.svelte';
+import { pathBarSubToolbarSnapshotField, resolvePersistedSubToolbar } from '$lib/explorer/pathbar/pathbar-config';
+import { NavigationManager, type NavigationPane, type NavigationSession } from '$lib/explorer/navigation/navigation-manager.svelte';
 
 export const TERMINAL_PANEL_ID = 'quorex.panel.terminal';
 const DEFAULT_PANEL_HEIGHT = 200;
 
-/** Sub-toolbar ids that older versions saved and that no longer exist. */
-const RETIRED_SUB_TOOLBAR_IDS = new Set([
-	'core.view.sortFilter',
-	'core.view.filterSortGroup',
-	'core.view.filter',
-	'core.view.sort',
-	'core.search'
-]);
 
 export type ViewConfigurationPage = 'root' | 'properties' | 'property';
 export type SortFilterSection = 'sort' | 'filter' | 'group' | string;
@@ -68,12 +62,22 @@ export interface PaneEnvironment {
 	listing?(pane: PaneContext): PaneFileEntry[];
 	/** Builds the pane's explorer (listing and view services). */
 	createExplorer?(pane: PaneContext): PaneExplorer;
+	/** The session's last explorer path and last selected file. */
+	session?: NavigationSession;
+	/** The home folder, where a pane without a last path starts. */
+	homePath?(): string | undefined;
 }
 
 /** The explorer a pane owns: shows folders and lets go of them when the pane ends. */
 export interface PaneExplorer {
 	navigate(path: string): Promise<void>;
 	destroy(): void;
+	/** Marks the listing pending before the pane changes folder. */
+	beginPending?(): void;
+	/** Re-reads the shown folder. */
+	refresh?(): Promise<void>;
+	/** Selects the entry at the path when the listing holds it. */
+	selectIfListed?(path: string): void;
 	/** The view state the explorer shows; when present it is the pane's view state. */
 	readonly viewState?: PaneViewSource;
 }
@@ -124,66 +128,6 @@ export interface PaneOptions {
 	onPinnedNavigate?: (path: string) => void;
 	documentFlow?: boolean;
 	environment?: PaneEnvironment;
-}
-
-/** Navigation of one pane: current folder and history. */
-export class PaneNavigation {
-	currentPath = $state('');
-	history = $state<string[]>([]);
-	historyIndex = $state(0);
-	readonly #pane: PaneContext;
-
-	constructor(pane: PaneContext) {
-		this.#pane = pane;
-	}
-
-	get canBack(): boolean {
-		return this.historyIndex > 0;
-	}
-
-	get canForward(): boolean {
-		return this.historyIndex < this.history.length - 1;
-	}
-
-	async navigateTo(path: string): Promise<void> {
-		if (this.#pane.redirectPinnedNavigation(path)) return;
-		const kept = this.history.slice(0, this.historyIndex + 1);
-		if (kept[kept.length - 1] !== path) kept.push(path);
-		this.history = kept;
-		this.historyIndex = kept.length - 1;
-		this.currentPath = path;
-		await this.#pane.load(path);
-		await this.#pane.views?.bindSavedViewsForNavigation(path);
-	}
-
-	async back(): Promise<void> {
-		if (!this.canBack) return;
-		this.historyIndex -= 1;
-		this.currentPath = this.history[this.historyIndex];
-		await this.#pane.load(this.currentPath);
-		await this.#pane.views?.bindSavedViewsForNavigation(this.currentPath);
-	}
-
-	async forward(): Promise<void> {
-		if (!this.canForward) return;
-		this.historyIndex += 1;
-		this.currentPath = this.history[this.historyIndex];
-		await this.#pane.load(this.currentPath);
-		await this.#pane.views?.bindSavedViewsForNavigation(this.currentPath);
-	}
-
-	async refresh(): Promise<void> {
-		if (this.currentPath) await this.#pane.load(this.currentPath);
-	}
-
-	async restoreState(path: string, history: string[], index: number, load: boolean): Promise<void> {
-		this.currentPath = path;
-		this.history = [...history];
-		this.historyIndex = index;
-		if (!load || !path) return;
-		await this.#pane.load(path);
-		await this.#pane.views?.bindRestoredFolder(path);
-	}
 }
 
 /** The view state of a pane without an explorer. */
@@ -277,14 +221,14 @@ export class PaneView implements PaneViewState {
 	pruneEphemeralGroups(): void {}
 }
 
-export class PaneContext {
+export class PaneContext implements NavigationPane {
 	readonly id: string;
 	readonly pickerMode: boolean;
 	readonly pinnedPath: string | undefined;
 	readonly documentFlow: boolean;
 	readonly createdAt = Date.now();
 	readonly environment: PaneEnvironment;
-	readonly navigation: PaneNavigation;
+	readonly navigation: NavigationManager;
 	readonly view = new PaneView();
 	/** The pane's saved-view binding, when saved views are offered here. */
 	readonly views: PaneSavedViews | null;
@@ -311,6 +255,8 @@ export class PaneContext {
 	searchQuery = $state('');
 
 	activeSavedViewsByScope = $state<Record<string, string | null>>({});
+	/** Grows when the typed-path field of the pane's path bar is asked for. */
+	typedPathRequest = $state(0);
 
 	#restoredLoadPending = false;
 	#restoredLoad: Promise<void> | null = null;
@@ -325,7 +271,7 @@ export class PaneContext {
 		this.#onPinnedNavigate = options.onPinnedNavigate;
 		this.documentFlow = options.documentFlow ?? false;
 		this.environment = options.environment ?? {};
-		this.navigation = new PaneNavigation(this);
+		this.navigation = new NavigationManager(this);
 		this.explorer = this.environment.createExplorer?.(this) ?? null;
 		if (this.explorer?.viewState) {
 			this.view.attach(this.explorer.viewState);
@@ -352,6 +298,64 @@ export class PaneContext {
 	async load(path: string): Promise<void> {
 		await this.environment.loadDirectory?.(this, path);
 		await this.explorer?.navigate(path);
+	}
+
+	// The navigation's steps
+
+	loadListing(path: string): Promise<void> {
+		return this.load(path);
+	}
+
+	async reloadListing(path: string): Promise<void> {
+		if (this.explorer?.refresh) await this.explorer.refresh();
+		else await this.load(path);
+	}
+
+	beginPendingListing(): void {
+		this.explorer?.beginPending?.();
+	}
+
+	closeNavigationPanels(): void {
+		this.#closeViewConfiguration();
+		this.#closeSortFilter();
+		this.generalOptionsPanelOpen = false;
+	}
+
+	async bindSavedViews(path: string): Promise<void> {
+		await this.views?.bindSavedViewsForNavigation(path);
+	}
+
+	async bindRestoredFolder(path: string): Promise<void> {
+		await this.views?.bindRestoredFolder(path);
+	}
+
+	ensureWatch(path: string): void {
+		this.tab?.directoryHost.ensureWatch(path);
+	}
+
+	clearSelection(): void {
+		if (this.view.selectedPaths.length > 0) this.view.selectedPaths = [];
+	}
+
+	selectIfListed(path: string): void {
+		if (this.explorer?.selectIfListed) this.explorer.selectIfListed(path);
+		else if (this.environment.listing?.(this).some((e) => e.path === path)) this.view.selectedPaths = [path];
+	}
+
+	get events() {
+		return this.environment.events;
+	}
+
+	get session(): NavigationSession | undefined {
+		return this.environment.session;
+	}
+
+	homePath(): string | undefined {
+		return this.environment.homePath?.();
+	}
+
+	get recordsLastPath(): boolean {
+		return !this.pickerMode;
 	}
 
 	attachTab(tab: TabContext): void {
@@ -383,6 +387,10 @@ export class PaneContext {
 
 	get initialized(): boolean {
 		return this.#initialized;
+	}
+
+	requestTypedPath(): void {
+		this.typedPathRequest++;
 	}
 
 	redirectPinnedNavigation(path: string): boolean {
@@ -740,7 +748,8 @@ export class PaneContext {
 			activeSavedViewsByScope: { ...this.activeSavedViewsByScope }
 		};
 		if (this.view.columnConfig !== undefined) snapshot.columnConfig = structuredClone($state.snapshot(this.view.columnConfig));
-		if (this.subToolbarTouched) snapshot.activeSubToolbarId = this.activeSubToolbarId;
+		const subToolbar = pathBarSubToolbarSnapshotField(this.activeSubToolbarId, this.subToolbarTouched);
+		if (subToolbar !== undefined) snapshot.activeSubToolbarId = subToolbar;
 		if (this.viewConfigurationPanelOpen) snapshot.viewConfigurationPanelOpen = true;
 		return snapshot;
 	}
@@ -754,15 +763,13 @@ export class PaneContext {
 		if (snapshot.activeSavedViewsByScope && typeof snapshot.activeSavedViewsByScope === 'object')
 			pane.activeSavedViewsByScope = { ...snapshot.activeSavedViewsByScope };
 
-		if ('activeSubToolbarId' in snapshot) {
-			pane.subToolbarTouched = true;
-			const id = snapshot.activeSubToolbarId;
-			const usable =
-				typeof id === 'string' &&
-				!RETIRED_SUB_TOOLBAR_IDS.has(id) &&
-				(pane.environment.isSubToolbarAvailable?.(id) ?? true);
-			pane.activeSubToolbarId = usable ? id : null;
-		}
+		const environment = pane.environment;
+		const subToolbar = resolvePersistedSubToolbar(
+			'activeSubToolbarId' in snapshot ? snapshot.activeSubToolbarId : undefined,
+			environment.isSubToolbarAvailable ? (id) => environment.isSubToolbarAvailable!(id) : undefined
+		);
+		pane.subToolbarTouched = subToolbar.touched;
+		pane.activeSubToolbarId = subToolbar.activeId;
 		if (snapshot.viewConfigurationPanelOpen === true) pane.viewConfigurationPanelOpen = true;
 
 		// Read into a plain state first, then hand it to the view (the explorer's, when it has one) whole.
@@ -789,14 +796,8 @@ export class PaneContext {
 		pane.view.restore(view);
 
 		const path = typeof snapshot.path === 'string' ? snapshot.path : '';
-		const history = Array.isArray(snapshot.historyStack)
-			? snapshot.historyStack.filter((entry): entry is string => typeof entry === 'string')
-			: [];
-		const rawIndex = typeof snapshot.historyIndex === 'number' && Number.isFinite(snapshot.historyIndex)
-			? Math.trunc(snapshot.historyIndex)
-			: 0;
-		const index = Math.max(0, Math.min(rawIndex, history.length - 1));
-
+		const history = Array.isArray(snapshot.historyStack) ? snapshot.historyStack : [];
+		const index = typeof snapshot.historyIndex === 'number' ? snapshot.historyIndex : 0;
 		await pane.navigation.restoreState(path, history, index, loadDirectory);
 		if (!loadDirectory && path !== '') pane.#restoredLoadPending = true;
 		return pane;

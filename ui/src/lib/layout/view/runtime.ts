@@ -12,6 +12,7 @@ import type { CenterOperations } from '../center/center-operations.svelte';
 import type { ModuleManager } from '../modules/module-manager.svelte';
 import type { PaneContext } from '../center/pane-context.svelte';
 import type { FolderDisplayIdentitySources } from '$lib/explorer/folder-identity';
+import type { PathBarHost } from '$lib/explorer/pathbar/path-bar-host';
 
 export type OpenMenu = (items: unknown[], x: number, y: number, options?: { ariaLabel?: string }) => void;
 
@@ -36,6 +37,8 @@ export interface LayoutViewRuntime {
 	windowChrome?: WindowChrome;
 	/** The updater's badge in the left dock's footer. */
 	updateBadge?: UpdateBadgeSource;
+	/** What each Explorer pane's path bar draws from. */
+	pathBar?: PathBarHost;
 	/** The explorer's file drag, once it exists; tabs ask it before acting as drop targets. */
 	fileDrag?: ExplorerFileDragService;
 }

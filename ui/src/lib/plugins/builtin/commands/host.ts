@@ -66,6 +66,7 @@ export interface CommandNavigation {
 	navigateTo(path: string): Promise<void>;
 	back(): Promise<void>;
 	forward(): Promise<void>;
+	up?(): Promise<void>;
 	refresh?(): Promise<void>;
 }
 
@@ -75,6 +76,7 @@ export interface CommandPane {
 	readonly currentPath: string;
 	readonly navigation: CommandNavigation;
 	readonly explorer?: unknown;
+	requestTypedPath?(): void;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(
 		extension: string,

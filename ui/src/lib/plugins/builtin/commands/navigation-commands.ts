@@ -44,8 +44,8 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			defaultPlacements: [{ area: 'toolbar', priority: 98, showLabel: false }],
 			action: (ctx) => {
 				const navigation = nav(ctx);
-				const path = navigation?.currentPath ?? '';
-				if (navigation && canGoUp(path)) return navigation.navigateTo(parentDir(path));
+				if (!navigation || !canGoUp(navigation.currentPath)) return;
+				return navigation.up ? navigation.up() : navigation.navigateTo(parentDir(navigation.currentPath));
 			}
 		},
 		{
@@ -82,8 +82,8 @@ export function navigationCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			description: 'Navigate to a specific path',
 			icon: SystemIcons.arrowRight,
 			shortcut: shortcut('CmdOrCtrl+G'),
-			// Registered and bound; what it opens is not settled yet.
-			action: () => {}
+			// Focuses the typed-path field of the pane's path bar.
+			action: (ctx) => paneOf(ctx, host)?.requestTypedPath?.()
 		}
 	];
 }

@@ -1,0 +1,23 @@
+// The path bar's host in a window: its commands, the stored layout, the typed-path command and dialogs.
+import { getModalManager } from 'brenmoor-ui';
+import { createPathBarHost, type PathBarHost } from '$lib/explorer/pathbar/path-bar-host';
+import { paneLocationSources } from '$lib/explorer/pane/pane-locations';
+import type { Core } from './core.svelte';
+
+export function pathBarHostForCore(core: Core): PathBarHost {
+	return createPathBarHost({
+		commands: core.commands,
+		config: core.config,
+		invoke: core.bridge.invoke,
+		alert: (title, message) => void getModalManager().alert({ title, message }).catch(() => {}),
+		openInNewTab: (path) => void core.center?.openExternalLocation(path, { disposition: 'new-tab' }).catch(() => {}),
+		folderSources: (pane) => ({
+			favorites: core.state.favoritesItems,
+			knownWorkspaces: core.state.knownCollections,
+			systemPaths: core.systemPaths,
+			...paneLocationSources((pane as { explorer?: unknown } | null)?.explorer)
+		}),
+		events: core.events,
+		views: () => core.registries.views.getAllViews()
+	});
+}

@@ -1,0 +1,184 @@
+// One pane's current folder, back and forward history, and the steps every navigation runs.
+import { isFilesystemRoot, normalizePath, parentDir } from 'brenmoor-ui';
+
+export const NAVIGATION_CHANGED_EVENT = 'core.navigation.changed';
+
+/** The session values a navigation reads and writes. */
+export interface NavigationSession {
+	ready?(): Promise<void>;
+	readonly lastExplorerPath: string;
+	readonly lastSelectedPath: string;
+	setLastExplorerPath(path: string): Promise<void> | void;
+}
+
+/** What the navigation asks of its pane; every step but the listing load is optional. */
+export interface NavigationPane {
+	readonly id: string;
+	/** True when the pane is pinned elsewhere and has sent the path on; the navigation then stops. */
+	redirectPinnedNavigation(path: string): boolean;
+	/** Closes the view configuration, sort-and-filter and general options panels. */
+	closeNavigationPanels?(): void;
+	/** Shows the listing as pending before the path changes. */
+	beginPendingListing?(): void;
+	bindSavedViews?(path: string): Promise<void> | void;
+	bindRestoredFolder?(path: string): Promise<void> | void;
+	/** Loads the folder's listing through the directory runtime. */
+	loadListing(path: string): Promise<void> | void;
+	reloadListing?(path: string): Promise<void> | void;
+	ensureWatch?(path: string): void;
+	clearSelection?(): void;
+	/** Selects the entry at the path when the listing holds it. */
+	selectIfListed?(path: string): void;
+	readonly events?: { emit(id: string, payload: unknown): void };
+	readonly session?: NavigationSession;
+	homePath?(): string | undefined;
+	/** Whether this pane records its folder as the session's last explorer path. */
+	readonly recordsLastPath?: boolean;
+}
+
+/** Separators unified, "." and ".." resolved, no trailing separator except for a root. */
+export function normalizeNavigationPath(path: string): string {
+	return normalizePath(path.trim());
+}
+
+export class NavigationManager {
+	currentPath = $state('');
+	history = $state<string[]>([]);
+	historyIndex = $state(-1);
+	/** Grows with every change of the current path. */
+	revision = $state(0);
+	readonly #pane: NavigationPane;
+	#generation = 0;
+	#initialized = false;
+
+	constructor(pane: NavigationPane) {
+		this.#pane = pane;
+	}
+
+	get canBack(): boolean {
+		return this.historyIndex > 0;
+	}
+
+	get canForward(): boolean {
+		return this.historyIndex >= 0 && this.historyIndex < this.history.length - 1;
+	}
+
+	get canUp(): boolean {
+		return this.currentPath !== '' && !isFilesystemRoot(this.currentPath) && parentDir(this.currentPath) !== this.currentPath;
+	}
+
+	get initialized(): boolean {
+		return this.#initialized;
+	}
+
+	/** The history entry before the current one, when back is possible. */
+	get previousPath(): string | undefined {
+		return this.canBack ? this.history[this.historyIndex - 1] : undefined;
+	}
+
+	async navigateTo(path: unknown): Promise<void> {
+		if (typeof path !== 'string') return;
+		const target = normalizeNavigationPath(path);
+		if (target === '') return;
+		if (this.#pane.redirectPinnedNavigation(target)) return;
+		await this.#run(target, () => {
+			// An equal path is appended too: a click on the current crumb makes a second entry.
+			const kept = this.history.slice(0, this.historyIndex + 1);
+			kept.push(target);
+			this.history = kept;
+			this.historyIndex = kept.length - 1;
+		});
+	}
+
+	async back(): Promise<void> {
+		if (!this.canBack) return;
+		const index = this.historyIndex - 1;
+		await this.#run(this.history[index], () => (this.historyIndex = index));
+	}
+
+	async forward(): Promise<void> {
+		if (!this.canForward) return;
+		const index = this.historyIndex + 1;
+		await this.#run(this.history[index], () => (this.historyIndex = index));
+	}
+
+	async up(): Promise<void> {
+		if (this.canUp) await this.navigateTo(parentDir(this.currentPath));
+	}
+
+	async refresh(): Promise<void> {
+		const path = this.currentPath;
+		if (!path) return;
+		await (this.#pane.reloadListing ?? this.#pane.loadListing).call(this.#pane, path);
+	}
+
+	/** Starts a pane that nothing was restored into: the last explorer path, else home, else "/". */
+	async initialize(): Promise<void> {
+		if (this.#initialized) return;
+		this.#initialized = true;
+		const session = this.#pane.session;
+		await session?.ready?.();
+		const start = normalizeNavigationPath(session?.lastExplorerPath || this.#pane.homePath?.() || '/') || '/';
+		const lastSelected = session?.lastSelectedPath ?? '';
+		const done = await this.#run(start, () => {
+			this.history = [start];
+			this.historyIndex = 0;
+		}, false);
+		if (done && lastSelected) this.#pane.selectIfListed?.(lastSelected);
+	}
+
+	/** Puts a saved path and history back; the index is clamped to the stack. */
+	async restoreState(path: string, history: readonly string[], index: number, load: boolean): Promise<void> {
+		const current = typeof path === 'string' ? normalizeNavigationPath(path) : '';
+		const stack = history.filter((entry): entry is string => typeof entry === 'string').map(normalizeNavigationPath);
+		this.#setPath(current);
+		this.history = stack;
+		this.historyIndex = Math.max(0, Math.min(Math.trunc(Number.isFinite(index) ? index : 0), stack.length - 1));
+		this.#initialized = true;
+		this.#generation++;
+		if (!load || !current) return;
+		await this.#pane.loadListing(current);
+		await this.#pane.bindRestoredFolder?.(current);
+	}
+
+	/** A new split starts at the path with it as its only history entry. */
+	async splitCloneToPath(path: string): Promise<void> {
+		const target = normalizeNavigationPath(path);
+		if (!target) return;
+		this.#initialized = true;
+		await this.#run(target, () => {
+			this.history = [target];
+			this.historyIndex = 0;
+		});
+	}
+
+	#setPath(path: string): void {
+		if (path === this.currentPath) return;
+		this.currentPath = path;
+		this.revision++;
+	}
+
+	/**
+	 * The navigation steps. A run stays current while it is the newest and the pane still shows its
+	 * target; a superseded run stops quietly, keeping its history change. Answers whether it finished.
+	 */
+	async #run(target: string, applyHistory: () => void, announce = true): Promise<boolean> {
+		const generation = ++this.#generation;
+		const pane = this.#pane;
+		const current = () => generation === this.#generation && this.currentPath === target;
+		this.#initialized = true;
+		pane.closeNavigationPanels?.();
+		pane.beginPendingListing?.();
+		applyHistory();
+		this.#setPath(target);
+		await pane.bindSavedViews?.(target);
+		if (!current()) return false;
+		await pane.loadListing(target);
+		if (!current()) return false;
+		pane.ensureWatch?.(target);
+		pane.clearSelection?.();
+		if (pane.recordsLastPath !== false) void Promise.resolve(pane.session?.setLastExplorerPath(target)).catch(() => {});
+		if (announce) pane.events?.emit(NAVIGATION_CHANGED_EVENT, { path: target, paneId: pane.id });
+		return true;
+	}
+}
