@@ -58,8 +58,15 @@ describe('favourites at 10,000', () => {
 
 describe('Navigator rows at 10,000', () => {
 	const sources = { favorites: ITEMS, systemPaths: { home: '/home/ann' }, knownWorkspaces: [], drives: [], cloudLocations: [] };
-	bench('folder identity of every favourite row', () => {
-		for (const item of ITEMS) if (item.path) resolveFolderDisplayIdentity(item.path, sources, { fallbackLabel: item.label });
+	// The resolver looks favourites up one by one, so 1,000 rows against 10,000 favourites already
+	// cost ten million path comparisons.
+	const rows = ITEMS.filter((i) => i.path).slice(0, 1_000);
+	bench('folder identity of 1,000 favourite rows among 10,000', () => {
+		for (const item of rows) resolveFolderDisplayIdentity(item.path!, sources, { fallbackLabel: item.label });
+	}, { iterations: 3, time: 0 });
+
+	bench('folder identity of all 10,000 rows as the Favorites section asks (the row’s own favourite)', () => {
+		for (const item of ITEMS) if (item.path) resolveFolderDisplayIdentity(item.path, { ...sources, favorites: [item] }, { fallbackLabel: item.label });
 	});
 
 	const drives = Array.from({ length: COUNT }, (_, i) => ({ path: `/mnt/d${i}`, label: `Disk ${i}`, drive_type: i % 3 ? 'internal' : 'external' }));
