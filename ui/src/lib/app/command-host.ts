@@ -1,9 +1,10 @@
 // The window services the built-in commands run on, taken from the core object and the center.
 import { getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
 import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from '$lib/plugins/builtin/commands/host';
-import { SessionFavorites } from '$lib/plugins/builtin/commands/favorites';
+import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
+import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 
 export interface CommandCenter {
@@ -36,7 +37,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 		homePath: () => core.systemPaths.home || undefined,
 		activePane: () => center.activeExplorerPane as CommandPane | undefined,
 		activeTabIsExplorer: () => center.activeTab?.isFileExplorer === true,
-		favorites: new SessionFavorites(core.state),
+		favorites: core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined,
 		get workspace() {
 			const feature = core.features.workspace;
 			return isRatingsAndTags(feature) ? feature : undefined;
@@ -46,6 +47,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
 		},
 		openCommandBar: () => getCommandBarState().open(),
+		openConnectToServer: () => openConnectToServerModal(core),
 		chooseApplication: async (fileName, handlers) =>
 			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null
 	};

@@ -154,6 +154,24 @@ export class StateManager {
 	setFavoritesItems(items: FavoriteItem[]): Promise<void> {
 		return this.#change({ favoritesItems: items });
 	}
+	/**
+	 * Applies `apply` to the favourites as the file holds them when the write runs, so a change
+	 * made meanwhile by another window is kept; answers the list written.
+	 */
+	updateFavoritesItems(apply: (stored: FavoriteItem[]) => FavoriteItem[]): Promise<FavoriteItem[]> {
+		this.#replace({ favoritesItems: apply(this.favoritesItems) });
+		return this.#enqueue(async () => {
+			if (!this.#unreadable) {
+				const current = await (await this.#openStore()).get(RECORD_KEY);
+				const stored = current !== null && typeof current === 'object' && !Array.isArray(current)
+					? (current as Record<string, unknown>).favoritesItems
+					: undefined;
+				if (Array.isArray(stored)) this.#replace({ favoritesItems: apply(stored as FavoriteItem[]) });
+			}
+			await this.#persist(this.record, false);
+			return this.favoritesItems;
+		});
+	}
 	setColorLibrary(library: ColorLibraryState): Promise<void> {
 		return this.#change({ colorLibrary: library });
 	}
@@ -335,7 +353,7 @@ export class StateManager {
 		return this.#enqueue(() => this.#persist(this.record, false));
 	}
 
-	#enqueue(task: () => Promise<void>): Promise<void> {
+	#enqueue<T>(task: () => Promise<T>): Promise<T> {
 		const run = this.#writes.catch(() => {}).then(task);
 		this.#writes = run;
 		return run;

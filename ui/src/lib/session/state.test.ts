@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { StateManager, type StateManagerHost } from './state.svelte';
-import { MALFORMED_COLOR_LIBRARY, MALFORMED_CUSTOM_COLOR, migrateSessionRecord } from './session-record';
+import { MALFORMED_COLOR_LIBRARY, MALFORMED_CUSTOM_COLOR, migrateSessionRecord, type FavoriteItem } from './session-record';
 import { addColorLibraryPreset, emptyColorLibrary, recordRecentColor } from './color-library';
 import { mergeWorkspaceFolderPresentation, type WorkspaceFolderSummary } from './known-workspaces';
 
@@ -170,6 +170,19 @@ describe('StateManager', () => {
 			lastExplorerPath: '/from-b',
 			searchDisplayInExplorer: true
 		});
+	});
+
+	it('applies a favourites change to the list as stored, so one window keeps another’s pin', async () => {
+		const core = fakeCore({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {} } });
+		const a = new StateManager(core.host());
+		const b = new StateManager(core.host());
+		await Promise.all([a.ready(), b.ready()]);
+		const pin = (path: string) => (list: FavoriteItem[]) => [...list, { id: path, kind: 'location', label: path, path, parentId: null, order: list.length }];
+		await a.updateFavoritesItems(pin('/a'));
+		const written = await b.updateFavoritesItems(pin('/b'));
+		expect(written.slice(-2).map((f) => f.path)).toEqual(['/a', '/b']);
+		expect((core.stored().favoritesItems as FavoriteItem[]).slice(-2).map((f) => f.path)).toEqual(['/a', '/b']);
+		expect(b.favoritesItems.slice(-2).map((f) => f.path)).toEqual(['/a', '/b']);
 	});
 
 	it('keeps the most recent 20 commands without duplicates', async () => {

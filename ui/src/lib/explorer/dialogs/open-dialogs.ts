@@ -26,7 +26,11 @@ export interface FolderPickerCore {
 	readonly state: { readonly favoritesItems: readonly PickerFavorite[] };
 }
 
-export function folderPickerHostFor(core: FolderPickerCore, explorer: ExplorerRuntime): FolderPickerHost {
+export function folderPickerHostFor(
+	core: FolderPickerCore,
+	explorer: ExplorerRuntime,
+	bookmarks: FolderPickerHost['bookmarks'] = () => []
+): FolderPickerHost {
 	return {
 		createPane: () => new PaneContext(undefined, { pickerMode: true, environment: explorer.paneEnvironment }),
 		storageReady: () => core.storageReady(),
@@ -34,8 +38,7 @@ export function folderPickerHostFor(core: FolderPickerCore, explorer: ExplorerRu
 		loadSystemPaths: () => core.loadSystemPaths(),
 		newTabDirectory: () => core.config.defaultNewTabDirectory ?? '',
 		favorites: () => core.state.favoritesItems,
-		// Network bookmarks are not kept by the interface yet.
-		bookmarks: () => []
+		bookmarks
 	};
 }
 

@@ -146,3 +146,8 @@ export function readCloudLocations(list: readonly unknown[]): NavigatorCloudLoca
 		return [{ path, label: text(r.label) || path, provider: text(r.provider) }];
 	});
 }
+
+/** The core refuses every eject for now, so the Navigator offers none. */
+export const EJECT_SUPPORTED = false;
+
+export const canEject = (drive: NavigatorDrive): boolean => EJECT_SUPPORTED && drive.ejectable === true;

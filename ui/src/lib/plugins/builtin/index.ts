@@ -4,6 +4,7 @@ import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinMetadataPlugins } from './metadata';
 import { builtinModulesPlugin } from './modules';
 import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
+import { navigatorModulePlugin } from '$lib/explorer/navigator/navigator-module';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 
 export interface BuiltinRegistrationHost {
@@ -19,6 +20,7 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 	return [
 		...builtinMetadataPlugins(),
 		...builtinViewPlugins(),
+		navigatorModulePlugin(),
 		builtinModulesPlugin(),
 		terminalModulePlugin(),
 		...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])

@@ -5,7 +5,6 @@ import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
 
 const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolean][] = [
-	['quorex.module.navigator', 'Navigator', DOCKS, 'left', false],
 	['quorex.module.preview', 'File', DOCKS, 'right', false],
 	['quorex.module.page', 'Page', DOCKS, 'right', false],
 	['quorex.module.raw-metadata', 'Raw Metadata', DOCKS, 'right', false],
@@ -18,7 +17,7 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.browser', 'Web Browser', [...DOCKS, 'center'], 'center', true]
 ];
 
-/** Panel modules whose content later work provides; until then each shows a placeholder. */
+/** Panel modules whose content later work provides; until then each shows a placeholder. The Navigator is a plug-in of its own. */
 export function builtinModuleProviders(): ModuleProvider[] {
 	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]): ModuleProvider => {
 		const provider: ModuleProvider = {

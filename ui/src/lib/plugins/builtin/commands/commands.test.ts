@@ -60,7 +60,7 @@ describe('availability in file menus', () => {
 		const a = file('a.txt');
 		expect(ids(buildCommandMenuItems(s.source, s.pane, a, [a]))).toContain('core.file.pinFavorites');
 		await run(s, 'core.file.pinFavorites', a);
-		expect(s.host.favoriteItems).toMatchObject([{ kind: 'file', path: '/t/a.txt', label: 'a.txt', parentId: null }]);
+		expect(s.host.favoriteItems.at(-1)).toMatchObject({ kind: 'file', path: '/t/a.txt', label: 'a.txt', parentId: null, order: 6 });
 		const menu = ids(buildCommandMenuItems(s.source, s.pane, a, [a]));
 		expect(menu).toContain('core.file.unpinFavorites');
 		expect(menu).not.toContain('core.file.pinFavorites');

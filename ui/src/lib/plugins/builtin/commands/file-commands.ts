@@ -196,7 +196,8 @@ const pinnable = (entry: FileEntry | null): entry is FileEntry =>
 async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId: string | null = null): Promise<void> {
 	if (!pinnable(entry)) return;
 	try {
-		await host.favorites?.add(entry.path, entry.is_file, parentId);
+		if (entry.is_file) await host.favorites?.addFile(entry.path, undefined, parentId);
+		else await host.favorites?.addItem(entry.path, undefined, parentId);
 	} catch {
 		// pinning failures are silent
 	}
@@ -204,7 +205,7 @@ async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId:
 
 /** The "Pin to Favorites" submenu that menus show in place of the pin command. */
 export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: FileEntry): MenuItem {
-	const groups = host.favorites?.topLevelGroups() ?? [];
+	const groups = host.favorites?.groups ?? [];
 	return {
 		type: 'submenu',
 		id: 'core.file.pinFavorites',
@@ -234,8 +235,8 @@ export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: File
 					});
 					if (!name?.trim() || !host.favorites) return;
 					try {
-						const id = await host.favorites.createGroup(name.trim());
-						await addFavorite(host, entry, id);
+						const group = await host.favorites.createGroup(name.trim());
+						await addFavorite(host, entry, group.id);
 					} catch {
 						// silent
 					}

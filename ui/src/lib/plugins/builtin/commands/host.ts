@@ -1,9 +1,8 @@
 // What the built-in commands use of the window, and how they read an explorer pane.
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
-import type { FavoriteItem } from '$lib/session/session-record';
 import type { BuiltinCommandContext } from './types';
-import type { SessionFavorites } from './favorites';
+import type { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { OpenWithHandler } from '$lib/explorer/open-with/open-with';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
@@ -22,11 +21,6 @@ export interface RatingsAndTags {
 	setTagNames(path: string, tags: string[]): Promise<void> | void;
 }
 
-export interface FavoritesStore {
-	readonly favoritesItems: FavoriteItem[];
-	setFavoritesItems(items: FavoriteItem[]): Promise<void>;
-}
-
 export interface BuiltinCommandHost {
 	invoke: Invoke;
 	emit(id: string, payload: unknown): void;
@@ -39,10 +33,12 @@ export interface BuiltinCommandHost {
 	/** The pane commands fall back to when their context has none. */
 	activePane(): CommandPane | undefined;
 	activeTabIsExplorer(): boolean;
-	favorites?: SessionFavorites;
+	favorites?: FavoritesManager;
 	workspace?: RatingsAndTags;
 	refreshWorkspaceFolderSummaries?(): Promise<void> | void;
 	openCommandBar?(): void;
+	/** Opens "Connect to Server"; absent where shares cannot be mounted. */
+	openConnectToServer?(): Promise<unknown>;
 	/** The application picker: the chosen handler's `appBundlePath`, or null when cancelled. */
 	chooseApplication?(fileName: string, handlers: readonly OpenWithHandler[]): Promise<string | null>;
 }

@@ -9,6 +9,7 @@ import { navigationCommandProvider } from './navigation-commands';
 import { newItemCommandProvider } from './new-item-commands';
 import { selectionCommandProvider } from './selection-commands';
 import type { BuiltinCommandProvider } from './types';
+import { networkCommandProvider } from '$lib/explorer/network/network-commands';
 
 export const BUILTIN_COMMANDS_PLUGIN_ID = 'quorex.builtin-commands';
 
@@ -21,7 +22,8 @@ export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinComman
 		archiveCommandProvider(host),
 		folderCommandProvider(host),
 		selectionCommandProvider(host),
-		commandBarCommandProvider(host)
+		commandBarCommandProvider(host),
+		...(host.openConnectToServer ? [networkCommandProvider(host.openConnectToServer)] : [])
 	];
 }
 

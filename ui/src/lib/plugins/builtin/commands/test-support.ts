@@ -3,7 +3,7 @@ import { vi } from 'vitest';
 import { isParentEntry, makeFileEntry, type FileEntry } from '$lib/explorer/file-entry';
 import type { CommandSource } from '$lib/app/menus/command-source';
 import type { FavoriteItem } from '$lib/session/session-record';
-import { SessionFavorites } from './favorites';
+import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from './host';
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
 
@@ -130,14 +130,26 @@ export function fakeHost(pane: FakePane | undefined, options: { workspace?: Rati
 		refreshWorkspaceFolderSummaries: vi.fn(async () => {}),
 		chooseApplication: vi.fn(async () => null)
 	};
-	host.favorites = new SessionFavorites({
-		get favoritesItems() {
-			return host.favoriteItems;
-		},
-		setFavoritesItems: async (items) => {
-			host.favoriteItems = items;
+	// Setting the list starts a manager over it, as a window does with its stored favourites.
+	Object.defineProperty(host, 'favoriteItems', {
+		get: () => host.favorites?.items ?? [],
+		set: (items: FavoriteItem[]) => {
+			let stored = items;
+			host.favorites = new FavoritesManager({
+				store: {
+					get favoritesItems() {
+						return stored;
+					},
+					ready: async () => {},
+					updateFavoritesItems: async (apply) => (stored = apply(stored))
+				},
+				invoke: host.invoke,
+				systemPaths: () => ({})
+			});
+			host.favorites.init();
 		}
 	});
+	host.favoriteItems = [];
 	return host;
 }
 

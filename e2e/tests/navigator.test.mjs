@@ -1,0 +1,85 @@
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const HOME_FOLDERS = ['Home', 'Desktop', 'Documents', 'Downloads', 'Pictures', 'Videos'];
+
+const navigator = (page) => page.getByTestId('navigator');
+const navRow = (page, key) => navigator(page).locator(`[data-navigator-row="${key}"]`);
+
+/** The labels of the Navigator's top-level favourite rows, in order. */
+const favoriteLabels = (page) =>
+	navigator(page)
+		.locator('.favorites [data-navigator-row^="favorite:"] .nav-row__label')
+		.allTextContents();
+
+test('the Navigator lists the drives and the six home folders, and a row opens its folder', async (t) => {
+	const { page, errors, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			const folders = { DESKTOP: 'Desktop', DOCUMENTS: 'Documents', DOWNLOAD: 'Downloads', PICTURES: 'Pictures', VIDEOS: 'Videos' };
+			for (const name of Object.values(folders)) await mkdir(path.join(dirs.HOME, name), { recursive: true });
+			// The system folders come from the XDG user directories.
+			const lines = Object.entries(folders).map(([key, name]) => `XDG_${key}_DIR="$HOME/${name}"`);
+			await writeFile(path.join(dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'), lines.join('\n') + '\n');
+			await writeFile(path.join(dirs.HOME, 'Documents', 'letter.txt'), 'dear');
+		}
+	});
+	await navigator(page).waitFor(TIMEOUT);
+
+	const drives = await callCore(page, 'get_drives_cmd');
+	assert.ok(drives.length > 0, 'the core reports at least one drive');
+	for (const drive of drives) {
+		const row = navRow(page, `drive:${drive.path}`);
+		await row.waitFor(TIMEOUT).catch(() => assert.fail(`no Navigator row for drive ${drive.path}; ${why()}`));
+		assert.equal((await row.locator('.nav-row__label').textContent()).trim(), drive.label || drive.path);
+		assert.equal(await row.locator('svg.qrx-icon').count() > 0, true, `drive ${drive.path} shows an icon`);
+	}
+
+	const system = await callCore(page, 'get_system_paths_cmd');
+	await page.waitForFunction((n) => document.querySelectorAll('.favorites [data-navigator-row^="favorite:"]').length >= n, HOME_FOLDERS.length, TIMEOUT);
+	assert.deepEqual(await favoriteLabels(page), HOME_FOLDERS);
+	assert.deepEqual(Object.keys(system).sort(), ['desktop', 'documents', 'downloads', 'home', 'pictures', 'videos']);
+	for (const key of Object.keys(system)) assert.equal(await navRow(page, `favorite:sys-${key}`).isDisabled(), false, `${key} has its system folder`);
+
+	await navRow(page, 'favorite:sys-documents').click();
+	await waitForNames(page, ['letter.txt'], why);
+	await page.waitForFunction(() => document.querySelector('[data-navigator-row="favorite:sys-documents"]')?.getAttribute('aria-current') === 'location', null, TIMEOUT);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
+
+test('Pin to Favorites on a folder shows it under Favorites, still there after a reload', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-navigator-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'projects'));
+	await writeFile(path.join(folder, 'projects', 'plan.md'), '# plan');
+	await writeFile(path.join(folder, 'readme.txt'), 'hi');
+
+	const { page, errors, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['projects', 'readme.txt'], why);
+	await navigator(page).waitFor(TIMEOUT);
+
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'projects')}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).click();
+	await page.getByRole('menuitem', { name: 'Top level' }).click();
+	await page.waitForFunction(() => [...document.querySelectorAll('.favorites .nav-row__label')].some((l) => l.textContent === 'projects'), null, TIMEOUT)
+		.catch(() => assert.fail(`the pinned folder is not under Favorites; ${why()}`));
+	assert.deepEqual(await favoriteLabels(page), [...HOME_FOLDERS, 'projects']);
+
+	await page.reload();
+	await navigator(page).waitFor(TIMEOUT);
+	await page.waitForFunction(() => [...document.querySelectorAll('.favorites .nav-row__label')].some((l) => l.textContent === 'projects'), null, TIMEOUT)
+		.catch(() => assert.fail(`the pinned folder is gone after a reload; ${why()}`));
+	assert.deepEqual(await favoriteLabels(page), [...HOME_FOLDERS, 'projects']);
+
+	// The row opens the pinned folder.
+	await navigator(page).getByText('projects', { exact: true }).click();
+	await waitForNames(page, ['plan.md'], why);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
