@@ -263,17 +263,23 @@ StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sql
   return capsules;
 }
 
-StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
+namespace {
+
+constexpr const char* kGlobalScalarColumns =
+    "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
+    " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values";
+
+template <class... Args>
+StructuredResult<std::vector<StructuredGlobalScalar>> global_scalar_rows(sqlite::Database& db, const std::string& sql,
+                                                                         const Args&... args) {
   auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
                                            std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
                                            std::optional<std::int64_t>, std::optional<std::int64_t>,
                                            std::optional<bool>, std::int64_t>>(
-      db,
-      "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
-      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
-      " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot",
+      db, sql,
       {"failed to prepare global scalar listing", "failed to list global scalar values",
-       "failed to decode global scalar values"})));
+       "failed to decode global scalar values"},
+      args...)));
   std::vector<StructuredGlobalScalar> values;
   for (auto& [member, slot, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
     Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", member));
@@ -286,17 +292,48 @@ StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(
   return values;
 }
 
-StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db) {
+template <class... Args>
+StructuredResult<std::vector<GlobalTagAssignment>> global_tag_rows(sqlite::Database& db, const char* sql,
+                                                                   const Args&... args) {
   auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string>>(
-      db, "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id",
+      db, sql,
       {"failed to prepare global tag assignment listing", "failed to list global tag assignments",
-       "failed to decode global tag assignments"})));
+       "failed to decode global tag assignments"},
+      args...)));
   std::vector<GlobalTagAssignment> assignments;
   for (auto& [member, tag] : rows) {
     assignments.push_back(
         GlobalTagAssignment{QX_TRY(parse_labelled_uuid("member ID", member)), QX_TRY(parse_labelled_uuid("tag ID", tag))});
   }
   return assignments;
+}
+
+}  // namespace
+
+StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
+  return global_scalar_rows(db, std::string(kGlobalScalarColumns) +
+                                    " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot");
+}
+
+StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,
+                                                                                      const Uuid& member_id) {
+  return global_scalar_rows(db,
+                            std::string(kGlobalScalarColumns) +
+                                " WHERE member_id = ?1 AND global_slot IS NOT NULL ORDER BY global_slot",
+                            member_id.to_string());
+}
+
+StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db) {
+  return global_tag_rows(
+      db, "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id");
+}
+
+StructuredResult<std::vector<GlobalTagAssignment>> list_member_global_tag_assignments(sqlite::Database& db,
+                                                                                     const Uuid& member_id) {
+  return global_tag_rows(db,
+                         "SELECT member_id, tag_id FROM member_option_values WHERE member_id = ?1"
+                         " AND global_slot = 'tags' ORDER BY tag_id",
+                         member_id.to_string());
 }
 
 }  // namespace quorex::folder_store::structured

@@ -120,5 +120,10 @@ StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqli
 StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sqlite::Database& db);
 StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db);
 StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db);
+// The same rows of one member only.
+StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,
+                                                                                      const Uuid& member_id);
+StructuredResult<std::vector<GlobalTagAssignment>> list_member_global_tag_assignments(sqlite::Database& db,
+                                                                                     const Uuid& member_id);
 
 }  // namespace quorex::folder_store::structured
