@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/unicode.h"
+#include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/domain_commit.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/member_registration.h"
@@ -32,11 +33,18 @@ Result<WorkspaceBatchMutationResult> apply_property_mutations_atomic(
     std::string_view file_path, std::string_view filename, const std::vector<WorkspacePropertyValueMutation>& mutations) {
   if (mutations.empty()) return fail("Atomic property mutation requires at least one value");
   std::unordered_set<std::string_view> seen;
+  // Loaded once, for the first id that is no slot word.
+  std::vector<PropertyDef> properties;
+  bool loaded = false;
   for (const WorkspacePropertyValueMutation& mutation : mutations) {
     if (!seen.insert(mutation.propertyId).second) {
       return fail("Atomic property mutation repeats property " + mutation.propertyId);
     }
-    PropertyType type = QX_TRY(find_property_type(db, mutation.propertyId));
+    if (!loaded && !global_slot_of_property_id(mutation.propertyId)) {
+      properties = QX_TRY(folder_store::load_property_definitions(db));
+      loaded = true;
+    }
+    PropertyType type = QX_TRY(find_property_type(properties, mutation.propertyId));
     QX_TRY_VOID(refuse_derived_property(type));
     if (mutation.value) QX_TRY_VOID(validate_calendar_value(type, *mutation.value));
   }

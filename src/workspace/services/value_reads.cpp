@@ -88,7 +88,12 @@ Result<std::optional<std::string>> find_active_member_id(sqlite::Database& db, c
 
 Result<PropertyType> find_property_type(sqlite::Database& db, std::string_view property_id) {
   if (auto slot = global_slot_of_property_id(property_id)) return structured::global_slot_property_type(*slot);
-  for (const PropertyDef& def : QX_TRY(folder_store::load_property_definitions(db))) {
+  return find_property_type(QX_TRY(folder_store::load_property_definitions(db)), property_id);
+}
+
+Result<PropertyType> find_property_type(const std::vector<PropertyDef>& properties, std::string_view property_id) {
+  if (auto slot = global_slot_of_property_id(property_id)) return structured::global_slot_property_type(*slot);
+  for (const PropertyDef& def : properties) {
     if (def.id == property_id) return def.type;
   }
   return fail("Property was not found: " + std::string(property_id));

@@ -29,6 +29,8 @@ Result<std::optional<std::string>> find_active_member_id(sqlite::Database& db, c
 // "tags", "rating" and "calendar" without reading; other ids from the workspace's property
 // list. Failure: "Property was not found: <id>".
 Result<PropertyType> find_property_type(sqlite::Database& db, std::string_view property_id);
+// The same against a property list already loaded.
+Result<PropertyType> find_property_type(const std::vector<PropertyDef>& properties, std::string_view property_id);
 
 // The stored value, or none when nothing (or an empty value) is stored or the file is no member.
 Result<std::optional<PropertyValue>> read_file_property_value(sqlite::Database& db,
