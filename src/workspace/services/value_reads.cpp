@@ -74,6 +74,97 @@ class GlobalSlotCache {
   std::optional<std::unordered_map<Uuid, PropertyValue>> values_[3];
 };
 
+// Every local cell of the bundle from one listing of each value table, for reads of every cell.
+class LocalCellTable {
+ public:
+  static Result<LocalCellTable> load(sqlite::Database& db) {
+    LocalCellTable table;
+    auto scalars = structured::list_local_scalar_values(db);
+    if (!scalars) return fail(structured::structured_error_text(std::move(scalars).error()));
+    auto options = structured::list_local_option_values(db);
+    if (!options) return fail(structured::structured_error_text(std::move(options).error()));
+    auto relations = structured::list_all_structured_relations(db);
+    if (!relations) return fail(structured::structured_error_text(std::move(relations).error()));
+    for (auto& row : *scalars) {
+      // The first row of a cell holds, as a single cell read finds it.
+      Cell& cell = table.cells_[{row.member_id, row.property_id}];
+      if (!cell.scalar) cell.scalar = std::move(row.value);
+    }
+    for (const auto& row : *options) table.cells_[{row.member_id, row.property_id}].option_ids.push_back(row.option_id);
+    for (auto& row : *relations) {
+      table.cells_[{row.source_member_id, row.source_property_id}].relations.push_back(std::move(row));
+    }
+    return table;
+  }
+
+  Result<PropertyValue> value_of(const Uuid& member, const Uuid& property) const {
+    auto found = cells_.find({member, property});
+    if (found == cells_.end()) return PropertyValue{};
+    const Cell& cell = found->second;
+    PropertyValue value = QX_TRY(build_property_value(cell.scalar, cell.option_ids, {}));
+    for (const auto& row : cell.relations) {
+      if (auto target = parse_relation_display_snapshot(row)) value.relations.push_back(std::move(*target));
+    }
+    return value;
+  }
+
+ private:
+  struct Key {
+    Uuid member;
+    Uuid property;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept {
+      return std::hash<Uuid>{}(key.member) * 31 + std::hash<Uuid>{}(key.property);
+    }
+  };
+  struct Cell {
+    std::optional<structured::StructuredScalarRow> scalar;
+    std::vector<Uuid> option_ids;
+    std::vector<structured::StructuredRelation> relations;
+  };
+  std::unordered_map<Key, Cell, KeyHash> cells_;
+};
+
+// The stored-cell reader; `table`, when given, answers the local cells in place of one read each.
+Result<std::vector<WorkspaceCellValue>> read_cells(sqlite::Database& db, const std::vector<PropertyDef>& properties,
+                                                   const std::vector<WorkspaceCellKey>& cells,
+                                                   const LocalCellTable* table) {
+  auto members = structured::list_structured_folder_members(db);
+  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
+  std::unordered_map<Uuid, std::string> paths;
+  paths.reserve(members->size());
+  for (auto& member : *members) paths.emplace(member.member_id, std::move(member.relative_path));
+  std::unordered_set<std::string_view> rollups;
+  std::unordered_set<std::string_view> formulas;
+  for (const PropertyDef& def : properties) {
+    if (def.type == PropertyType::Rollup) rollups.insert(def.id);
+    if (def.type == PropertyType::Formula) formulas.insert(def.id);
+  }
+  GlobalSlotCache slots(db);
+  std::vector<WorkspaceCellValue> answers;
+  answers.reserve(cells.size());
+  for (const WorkspaceCellKey& key : cells) {
+    Uuid member = QX_TRY(parse_member_id(key.fileId));
+    PropertyValue value;
+    if (auto slot = global_slot_of_property_id(key.propertyId)) {
+      value = QX_TRY(slots.value_of(member, *slot));
+    } else if (rollups.contains(key.propertyId)) {
+      value = pending_rollup();
+    } else if (formulas.contains(key.propertyId)) {
+      value = pending_formula();
+    } else {
+      Uuid property = QX_TRY(parse_local_property_id(key.propertyId));
+      value = table ? QX_TRY(table->value_of(member, property)) : QX_TRY(read_local_cell(db, member, property));
+    }
+    auto path = paths.find(member);
+    answers.push_back(WorkspaceCellValue{key.fileId, path == paths.end() ? std::string() : path->second,
+                                         key.propertyId, unless_empty(std::move(value))});
+  }
+  return answers;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> find_active_member_id(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
@@ -138,38 +229,7 @@ Result<PropertyValueMap> read_all_file_property_values(sqlite::Database& db, con
 Result<std::vector<WorkspaceCellValue>> read_stored_cell_values(sqlite::Database& db,
                                                                 const std::vector<PropertyDef>& properties,
                                                                 const std::vector<WorkspaceCellKey>& cells) {
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::unordered_map<Uuid, std::string> paths;
-  paths.reserve(members->size());
-  for (auto& member : *members) paths.emplace(member.member_id, std::move(member.relative_path));
-  std::unordered_set<std::string_view> rollups;
-  std::unordered_set<std::string_view> formulas;
-  for (const PropertyDef& def : properties) {
-    if (def.type == PropertyType::Rollup) rollups.insert(def.id);
-    if (def.type == PropertyType::Formula) formulas.insert(def.id);
-  }
-  GlobalSlotCache slots(db);
-  std::vector<WorkspaceCellValue> answers;
-  answers.reserve(cells.size());
-  for (const WorkspaceCellKey& key : cells) {
-    Uuid member = QX_TRY(parse_member_id(key.fileId));
-    PropertyValue value;
-    if (auto slot = global_slot_of_property_id(key.propertyId)) {
-      value = QX_TRY(slots.value_of(member, *slot));
-    } else if (rollups.contains(key.propertyId)) {
-      value = pending_rollup();
-    } else if (formulas.contains(key.propertyId)) {
-      value = pending_formula();
-    } else {
-      Uuid property = QX_TRY(parse_local_property_id(key.propertyId));
-      value = QX_TRY(read_local_cell(db, member, property));
-    }
-    auto path = paths.find(member);
-    answers.push_back(WorkspaceCellValue{key.fileId, path == paths.end() ? std::string() : path->second,
-                                         key.propertyId, unless_empty(std::move(value))});
-  }
-  return answers;
+  return read_cells(db, properties, cells, nullptr);
 }
 
 Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Database& db,
@@ -201,7 +261,8 @@ Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_valu
     for (const PropertyDef& def : properties) keys.push_back(WorkspaceCellKey{id, def.id});
     full_paths.emplace(std::move(id), (workspace_root(descriptor) / member.relative_path).native());
   }
-  std::vector<WorkspaceCellValue> answers = QX_TRY(read_stored_cell_values(db, properties, keys));
+  LocalCellTable table = QX_TRY(LocalCellTable::load(db));
+  std::vector<WorkspaceCellValue> answers = QX_TRY(read_cells(db, properties, keys, &table));
   std::unordered_map<std::string, PropertyValueMap> values;
   for (WorkspaceCellValue& answer : answers) {
     if (!answer.value) continue;
