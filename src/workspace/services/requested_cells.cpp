@@ -1,11 +1,11 @@
 #include "workspace/services/requested_cells.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/sqlite/transaction.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/stored_cells.h"
@@ -66,6 +66,12 @@ PropertyValue pending_formula_value() {
 Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& db,
                                                              const std::vector<PropertyDef>& properties,
                                                              const std::vector<WorkspaceCellKey>& cells) {
+  std::optional<sqlite::Transaction> snapshot;
+  if (!db.in_transaction()) {
+    auto begun = sqlite::Transaction::begin(db);
+    if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
+    snapshot.emplace(std::move(*begun));
+  }
   auto members = structured::list_structured_folder_members(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
   std::unordered_map<Uuid, std::string> paths;
@@ -74,7 +80,6 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
 
   const auto rollups = ids_of_type(properties, PropertyType::Rollup);
   const auto formulas = ids_of_type(properties, PropertyType::Formula);
-  std::array<std::optional<std::unordered_map<Uuid, PropertyValue>>, 3> slot_values;
   StoredCellReader stored(db);
 
   std::vector<WorkspaceCellValue> answers;
@@ -84,9 +89,7 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
     if (!member_id) return fail("Invalid member ID " + cell.fileId + ": " + member_id.error());
     PropertyValue value;
     if (auto slot = global_slot_of_property_id(cell.propertyId)) {
-      auto& values = slot_values[static_cast<std::size_t>(*slot)];
-      if (!values) values = QX_TRY(load_global_slot_values(db, *slot));
-      if (auto found = values->find(*member_id); found != values->end()) value = found->second;
+      if (auto found = QX_TRY(stored.read_slot(*member_id, *slot))) value = std::move(*found);
     } else if (rollups.contains(cell.propertyId)) {
       value = pending_rollup_value();
     } else if (formulas.contains(cell.propertyId)) {

@@ -39,9 +39,9 @@ PropertyValue pending_formula_value();
 // One answer per requested cell, in request order, duplicates included. `properties` is the
 // workspace's property list; Rollup and Formula cells get their pending placeholders and read
 // nothing. `filePath` is the member's relative path whatever its lifecycle, "" when no member
-// has the id; an empty value is answered as none. The member rows and each global slot's rows
-// are listed once per call. Failures: "Invalid member ID <id>: <reason>", "Invalid property ID
-// <id>: <reason>", and the store's text of a failed read.
+// has the id; an empty value is answered as none. The member rows are listed once per call and
+// every cell is read in the same read transaction, unless the caller holds one. Failures: "Invalid member ID <id>:
+// <reason>", "Invalid property ID <id>: <reason>", and the store's text of a failed read.
 Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& db,
                                                              const std::vector<PropertyDef>& properties,
                                                              const std::vector<WorkspaceCellKey>& cells);

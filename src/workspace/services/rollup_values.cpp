@@ -1,7 +1,6 @@
 #include "workspace/services/rollup_values.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <unordered_map>
@@ -55,23 +54,19 @@ bool is_option_type(PropertyType type) {
          type == PropertyType::Status;
 }
 
-// Reads the target workspace for the jobs of one group; each global slot is listed once.
+// Reads the target workspace for the jobs of one group.
 class TargetReader {
  public:
   explicit TargetReader(sqlite::Database& db) : db_(db), cells_(db) {}
 
   sqlite::Database& db() { return db_; }
 
+  // The source value, empty when nothing is stored; none when it cannot be read.
   std::optional<PropertyValue> read(const Uuid& member_id, std::string_view property_id) {
     if (auto slot = global_slot_of_property_id(property_id)) {
-      auto& values = slots_[static_cast<std::size_t>(*slot)];
-      if (!values) {
-        auto listed = load_global_slot_values(db_, *slot);
-        if (!listed) return std::nullopt;
-        values = std::move(*listed);
-      }
-      auto found = values->find(member_id);
-      return found == values->end() ? PropertyValue{} : found->second;
+      auto value = cells_.read_slot(member_id, *slot);
+      if (!value) return std::nullopt;
+      return std::move(*value).value_or(PropertyValue{});
     }
     auto id = parse_uuid(property_id);
     if (!id) return std::nullopt;
@@ -83,7 +78,6 @@ class TargetReader {
  private:
   sqlite::Database& db_;
   StoredCellReader cells_;
-  std::array<std::optional<std::unordered_map<Uuid, PropertyValue>>, 3> slots_;
 };
 
 void fill_item(RollupItem& item, const PropertyDef& source, const PropertyValue& value) {

@@ -42,8 +42,7 @@ using RollupJobBuilder = std::function<std::optional<RollupJob>(const WorkspaceC
 // The jobs of the cells that yield one, in request order.
 std::vector<RollupJob> collect_rollup_jobs(const std::vector<WorkspaceCellKey>& cells, const RollupJobBuilder& build);
 
-// One value per job of one target workspace, in job order; that workspace's global slot rows
-// are listed at most once for all of them.
+// One value per job of one target workspace, in job order, read with one set of statements.
 std::vector<RollupJobValue> compute_rollup_jobs(const std::vector<RollupJob>& jobs, sqlite::Database* target,
                                                 const std::vector<PropertyDef>& target_properties);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sqlite/transaction.h"
+#include "folder_store/global_tags.h"
 #include "formula/engine/workspace_support.h"
 #include "workspace/services/bundle_values.h"
 #include "workspace/services/property_values.h"
@@ -18,12 +20,13 @@ using testing::shown;
 // text, Rating enabled, and the members a.txt (with values) and docs/b.txt (without).
 class RequestedCells : public testing::BundleValuesTest {
  protected:
-  Uuid text, select, relation, rollup, formula_id, a, b;
+  Uuid text, select, relation, rollup, formula_id, a, b, tag;
   std::string o2;
 
   void SetUp() override {
     BundleValuesTest::SetUp();
     enable(GlobalSlot::Rating);
+    enable(GlobalSlot::Tags);
     text = property("Title", PropertyType::Text);
     select = property("Stage", PropertyType::Select, std::nullopt, {"todo", "done"});
     relation = property("Links", PropertyType::Relation);
@@ -41,6 +44,12 @@ class RequestedCells : public testing::BundleValuesTest {
     set(a, select, std::nullopt, {o2});
     set_slot(a, GlobalSlot::Rating, std::int64_t{4});
     relate(a, relation, {target(b, "docs/b.txt")});
+    tag = folder_store::upsert_global_tag(store, {Uuid::random_v4(), "urgent", {}, {}, 1, Uuid::random_v4()}, 1)
+              .value()
+              .tag_id;
+    PropertyValue tags;
+    tags.selectedOptions = {tag.to_string()};
+    ASSERT_TRUE(write_global_slot_value(store, db, b, GlobalSlot::Tags, tags, false));
   }
 
   std::vector<WorkspaceCellValue> read(const std::vector<WorkspaceCellKey>& cells) {
@@ -61,6 +70,7 @@ TEST_F(RequestedCells, AnswersEveryCellInRequestOrderWithPlaceholdersForDerivedC
       {nobody, text.to_string()},   {ma, Uuid::random_v4().to_string()},
       {ma, select.to_string()},     {mb, "rating"},
       {ma, relation.to_string()},   {ma, "calendar"},
+      {mb, "tags"},                 {ma, "tags"},
   };
   auto answers = read(cells);
   ASSERT_EQ(answers.size(), cells.size());
@@ -82,7 +92,19 @@ TEST_F(RequestedCells, AnswersEveryCellInRequestOrderWithPlaceholdersForDerivedC
   ASSERT_EQ(answers[10].value->relations.size(), 1u);
   EXPECT_EQ(answers[10].value->relations[0].fileId, mb);
   EXPECT_EQ(row(answers[11]), "a.txt none");  // a slot the workspace does not use
+  EXPECT_EQ(row(answers[12]), "docs/b.txt {\"selectedOptions\":[\"" + tag.to_string() + "\"]}");
+  EXPECT_EQ(row(answers[13]), "a.txt none");
   EXPECT_TRUE(read({}).empty());
+}
+
+TEST_F(RequestedCells, ReadsInsideATransactionTheCallerHolds) {
+  auto held = sqlite::Transaction::begin(db);
+  ASSERT_TRUE(held);
+  auto answers = read({{a.to_string(), text.to_string()}, {a.to_string(), "rating"}});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(row(answers[1]), R"(a.txt {"valueNumber":4.0})");
+  EXPECT_TRUE(db.in_transaction());
+  ASSERT_TRUE(held->commit());
 }
 
 TEST_F(RequestedCells, AMemberGoneMissingKeepsItsPathAndValues) {
