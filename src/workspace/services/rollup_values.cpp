@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "folder_store/structured/catalog_readers.h"
