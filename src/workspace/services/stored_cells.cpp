@@ -99,14 +99,24 @@ Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& 
 
   std::optional<structured::StructuredScalarRow> row;
   if (!scalars.empty()) row = scalar_row(std::move(scalars.front()));
-  PropertyValue value = QX_TRY(build_property_value(row, option_ids, {}));
+  std::vector<structured::StructuredRelation> relation_list;
+  relation_list.reserve(relation_rows.size());
   for (auto& [folder, target, snapshot] : relation_rows) {
     auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
-    structured::StructuredRelation relation{.source_member_id = member_id,
-                                            .source_property_id = property_id,
-                                            .target_folder_id = keys[0],
-                                            .target_member_id = keys[1],
-                                            .display_snapshot_json = std::move(snapshot)};
+    relation_list.push_back(structured::StructuredRelation{.source_member_id = member_id,
+                                                           .source_property_id = property_id,
+                                                           .target_folder_id = keys[0],
+                                                           .target_member_id = keys[1],
+                                                           .display_snapshot_json = std::move(snapshot)});
+  }
+  return stored_cell_value(row, option_ids, relation_list);
+}
+
+Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
+                                        const std::vector<Uuid>& option_ids,
+                                        const std::vector<structured::StructuredRelation>& relations) {
+  PropertyValue value = QX_TRY(build_property_value(scalar, option_ids, {}));
+  for (const auto& relation : relations) {
     if (auto decoded = parse_relation_display_snapshot(relation)) value.relations.push_back(std::move(*decoded));
   }
   return value;

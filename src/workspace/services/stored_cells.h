@@ -3,10 +3,12 @@
 // One member's stored value of one property, as the cell readers decode it.
 
 #include <optional>
+#include <vector>
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "core/uuid.h"
+#include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_types.h"
 #include "workspace/model/property.h"
 
@@ -35,5 +37,11 @@ class StoredCellReader {
   sqlite::Statement slot_scalar_;
   sqlite::Statement slot_tags_;
 };
+
+// A cell's value from its stored rows, as `StoredCellReader::read` answers it; for readers that
+// list a whole value table at once.
+Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
+                                        const std::vector<Uuid>& option_ids,
+                                        const std::vector<folder_store::structured::StructuredRelation>& relations);
 
 }  // namespace quorex::workspace

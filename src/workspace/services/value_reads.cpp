@@ -1,6 +1,5 @@
 #include "workspace/services/value_reads.h"
 
-#include <unordered_set>
 #include <utility>
 
 #include "folder_store/property_definition_loader.h"
@@ -8,6 +7,8 @@
 #include "folder_store/structured/structured_error.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/member_paths.h"
+#include "workspace/services/requested_cells.h"
+#include "workspace/services/stored_cells.h"
 #include "workspace/services/stored_values.h"
 
 namespace quorex::workspace {
@@ -26,36 +27,6 @@ Result<Uuid> parse_local_property_id(std::string_view text) {
   auto id = parse_uuid(text);
   if (!id) return fail("Invalid property ID " + std::string(text) + ": " + id.error());
   return *id;
-}
-
-// A local cell as the readers answer it: a relation row whose snapshot does not read is left out.
-Result<PropertyValue> read_local_cell(sqlite::Database& db, const Uuid& member, const Uuid& property) {
-  auto cell = structured::read_structured_cell(db, member, property);
-  if (!cell) return fail(structured::structured_error_text(std::move(cell).error()));
-  auto relations = structured::list_structured_relations(db, member, property);
-  if (!relations) return fail(structured::structured_error_text(std::move(relations).error()));
-  PropertyValue value = QX_TRY(build_property_value(cell->scalar, cell->option_ids, {}));
-  for (const auto& row : *relations) {
-    if (auto target = parse_relation_display_snapshot(row)) value.relations.push_back(std::move(*target));
-  }
-  return value;
-}
-
-std::optional<PropertyValue> unless_empty(PropertyValue value) {
-  if (is_empty(value)) return std::nullopt;
-  return value;
-}
-
-PropertyValue pending_rollup() {
-  PropertyValue value;
-  value.rollupPending = true;
-  return value;
-}
-
-PropertyValue pending_formula() {
-  PropertyValue value;
-  value.formulaResult = formula::FormulaEvaluationResult(formula::evaluation::Pending{});
-  return value;
 }
 
 // Each global slot's rows, listed on first use and then shared by every cell of the call.
@@ -101,11 +72,7 @@ class LocalCellTable {
     auto found = cells_.find({member, property});
     if (found == cells_.end()) return PropertyValue{};
     const Cell& cell = found->second;
-    PropertyValue value = QX_TRY(build_property_value(cell.scalar, cell.option_ids, {}));
-    for (const auto& row : cell.relations) {
-      if (auto target = parse_relation_display_snapshot(row)) value.relations.push_back(std::move(*target));
-    }
-    return value;
+    return stored_cell_value(cell.scalar, cell.option_ids, cell.relations);
   }
 
  private:
@@ -126,44 +93,6 @@ class LocalCellTable {
   };
   std::unordered_map<Key, Cell, KeyHash> cells_;
 };
-
-// The stored-cell reader; `table`, when given, answers the local cells in place of one read each.
-Result<std::vector<WorkspaceCellValue>> read_cells(sqlite::Database& db, const std::vector<PropertyDef>& properties,
-                                                   const std::vector<WorkspaceCellKey>& cells,
-                                                   const LocalCellTable* table) {
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::unordered_map<Uuid, std::string> paths;
-  paths.reserve(members->size());
-  for (auto& member : *members) paths.emplace(member.member_id, std::move(member.relative_path));
-  std::unordered_set<std::string_view> rollups;
-  std::unordered_set<std::string_view> formulas;
-  for (const PropertyDef& def : properties) {
-    if (def.type == PropertyType::Rollup) rollups.insert(def.id);
-    if (def.type == PropertyType::Formula) formulas.insert(def.id);
-  }
-  GlobalSlotCache slots(db);
-  std::vector<WorkspaceCellValue> answers;
-  answers.reserve(cells.size());
-  for (const WorkspaceCellKey& key : cells) {
-    Uuid member = QX_TRY(parse_member_id(key.fileId));
-    PropertyValue value;
-    if (auto slot = global_slot_of_property_id(key.propertyId)) {
-      value = QX_TRY(slots.value_of(member, *slot));
-    } else if (rollups.contains(key.propertyId)) {
-      value = pending_rollup();
-    } else if (formulas.contains(key.propertyId)) {
-      value = pending_formula();
-    } else {
-      Uuid property = QX_TRY(parse_local_property_id(key.propertyId));
-      value = table ? QX_TRY(table->value_of(member, property)) : QX_TRY(read_local_cell(db, member, property));
-    }
-    auto path = paths.find(member);
-    answers.push_back(WorkspaceCellValue{key.fileId, path == paths.end() ? std::string() : path->second,
-                                         key.propertyId, unless_empty(std::move(value))});
-  }
-  return answers;
-}
 
 }  // namespace
 
@@ -190,6 +119,15 @@ Result<PropertyType> find_property_type(const std::vector<PropertyDef>& properti
   return fail("Property was not found: " + std::string(property_id));
 }
 
+namespace {
+
+std::optional<PropertyValue> unless_empty(PropertyValue value) {
+  if (is_empty(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 Result<std::optional<PropertyValue>> read_file_property_value(sqlite::Database& db,
                                                               const WorkspaceDescriptor& descriptor,
                                                               std::string_view file_path,
@@ -197,13 +135,14 @@ Result<std::optional<PropertyValue>> read_file_property_value(sqlite::Database& 
   auto member_text = QX_TRY(find_active_member_id(db, descriptor, file_path));
   if (!member_text) return std::optional<PropertyValue>();
   Uuid member = QX_TRY(parse_member_id(*member_text));
+  StoredCellReader cells(db);
   if (auto slot = global_slot_of_property_id(property_id)) {
-    auto value = QX_TRY(load_global_scalar_values(db, member, *slot));
+    auto value = QX_TRY(cells.read_slot(member, *slot));
     if (!value) return std::optional<PropertyValue>();
     return unless_empty(std::move(*value));
   }
   Uuid property = QX_TRY(parse_local_property_id(property_id));
-  return unless_empty(QX_TRY(read_local_cell(db, member, property)));
+  return unless_empty(QX_TRY(cells.read(member, property)));
 }
 
 Result<PropertyValueMap> read_all_file_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
@@ -212,24 +151,19 @@ Result<PropertyValueMap> read_all_file_property_values(sqlite::Database& db, con
   if (!member_text) return PropertyValueMap{};
   Uuid member = QX_TRY(parse_member_id(*member_text));
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
+  StoredCellReader cells(db);
   PropertyValueMap values;
   for (const PropertyDef& def : properties) {
     PropertyValue value;
     if (auto slot = global_slot_of_property_id(def.id)) {
-      if (auto stored = QX_TRY(load_global_scalar_values(db, member, *slot))) value = std::move(*stored);
+      if (auto stored = QX_TRY(cells.read_slot(member, *slot))) value = std::move(*stored);
     } else {
       Uuid property = QX_TRY(parse_local_property_id(def.id));
-      value = QX_TRY(read_local_cell(db, member, property));
+      value = QX_TRY(cells.read(member, property));
     }
     if (!is_empty(value)) values.emplace(def.id, std::move(value));
   }
   return values;
-}
-
-Result<std::vector<WorkspaceCellValue>> read_stored_cell_values(sqlite::Database& db,
-                                                                const std::vector<PropertyDef>& properties,
-                                                                const std::vector<WorkspaceCellKey>& cells) {
-  return read_cells(db, properties, cells, nullptr);
 }
 
 Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Database& db,
@@ -244,7 +178,7 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
     if (!member) continue;
     for (const std::string& property : property_ids) keys.push_back(WorkspaceCellKey{*member, property});
   }
-  return read_stored_cell_values(db, properties, keys);
+  return read_requested_cells(db, properties, keys);
 }
 
 Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
@@ -252,23 +186,28 @@ Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_valu
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
   auto members = structured::list_structured_folder_members(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::unordered_map<std::string, std::string> full_paths;
-  std::vector<WorkspaceCellKey> keys;
-  keys.reserve(members->size() * properties.size());
+  LocalCellTable table = QX_TRY(LocalCellTable::load(db));
+  GlobalSlotCache slots(db);
+  std::unordered_map<std::string, PropertyValueMap> values;
   for (const auto& member : *members) {
     if (member.lifecycle != structured::MemberLifecycle::Active) continue;
-    std::string id = member.member_id.to_string();
-    for (const PropertyDef& def : properties) keys.push_back(WorkspaceCellKey{id, def.id});
-    full_paths.emplace(std::move(id), (workspace_root(descriptor) / member.relative_path).native());
-  }
-  LocalCellTable table = QX_TRY(LocalCellTable::load(db));
-  std::vector<WorkspaceCellValue> answers = QX_TRY(read_cells(db, properties, keys, &table));
-  std::unordered_map<std::string, PropertyValueMap> values;
-  for (WorkspaceCellValue& answer : answers) {
-    if (!answer.value) continue;
-    auto path = full_paths.find(answer.fileId);
-    if (path == full_paths.end()) continue;
-    values[path->second].emplace(std::move(answer.propertyId), std::move(*answer.value));
+    PropertyValueMap member_values;
+    for (const PropertyDef& def : properties) {
+      PropertyValue value;
+      if (auto slot = global_slot_of_property_id(def.id)) {
+        value = QX_TRY(slots.value_of(member.member_id, *slot));
+      } else if (def.type == PropertyType::Rollup) {
+        value = pending_rollup_value();
+      } else if (def.type == PropertyType::Formula) {
+        value = pending_formula_value();
+      } else {
+        value = QX_TRY(table.value_of(member.member_id, QX_TRY(parse_local_property_id(def.id))));
+      }
+      if (!is_empty(value)) member_values.emplace(def.id, std::move(value));
+    }
+    if (!member_values.empty()) {
+      values.emplace((workspace_root(descriptor) / member.relative_path).native(), std::move(member_values));
+    }
   }
   return values;
 }

@@ -61,12 +61,4 @@ Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_valu
 Result<std::vector<RelationTarget>> list_cell_relation_targets(sqlite::Database& db, std::string_view member_id,
                                                                std::string_view relation_property_id);
 
-// The stored values of the given cells, in order, with the workspace's property list: one
-// listing of the members and one of each global slot's rows serves every cell. Rollup and
-// Formula cells are their pending placeholders, an empty value is null, and a member id
-// that names no member answers with `filePath` "".
-Result<std::vector<WorkspaceCellValue>> read_stored_cell_values(sqlite::Database& db,
-                                                                const std::vector<PropertyDef>& properties,
-                                                                const std::vector<WorkspaceCellKey>& cells);
-
 }  // namespace quorex::workspace
