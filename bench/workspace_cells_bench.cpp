@@ -19,6 +19,7 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/domain_commit.h"
+#include "support/must.h"
 #include "support/scratch_dir.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/requested_cells.h"
@@ -29,25 +30,10 @@ namespace fs = std::filesystem;
 namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using Clock = std::chrono::steady_clock;
+using bench::must;
 using bench::Scratch;
 
 constexpr int kMembers = 10'000;
-
-template <class T>
-T must(Result<T> result) {
-  if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
-    std::abort();
-  }
-  return std::move(*result);
-}
-
-void must(const Status& done) {
-  if (!done) {
-    std::fprintf(stderr, "%s\n", done.error().c_str());
-    std::abort();
-  }
-}
 
 void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
   must(sf::commit_structured_mutations(db, std::move(mutations)));

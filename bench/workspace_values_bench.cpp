@@ -21,6 +21,7 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
+#include "support/must.h"
 #include "support/scratch_dir.h"
 #include "workspace/services/property_batches.h"
 #include "workspace/services/value_reads.h"
@@ -33,19 +34,11 @@ namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using namespace quorex::workspace;
 using Clock = std::chrono::steady_clock;
+using bench::must;
 
 constexpr int kMembers = 10'000;
 constexpr int kBatch = 10;
 constexpr int kLocalProperties = kBatch - 3;
-
-template <class T>
-T must(Result<T> result) {
-  if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
-    std::abort();
-  }
-  return std::move(*result);
-}
 
 [[noreturn]] void stop(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -226,9 +219,7 @@ void BM_WorkspaceValues(benchmark::State& state) {
                    "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
                    " WHERE m.lifecycle = 'active';\n"));
 
-    // FIXME: 10,000 requested cells. The requested-cells reader is built on another branch;
-    // when it lands, time it here over the 10,000 members' "rating" cells (one WorkspaceCellKey
-    // each) beside the shell's SELECT of those rows, and report it as "requested_cells".
+    // 10,000 requested cells: BM_RequestedCells in bench/workspace_cells_bench.cpp.
   }
 }
 BENCHMARK(BM_WorkspaceValues)->Iterations(1)->Unit(benchmark::kSecond);
