@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/property_rows.h"
+#include "formula/engine/definition_check.h"
+#include "workspace/model/stored_forms.h"
 #include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store {
@@ -42,6 +45,35 @@ Result<std::vector<PropertyDef>> load_property_configs(sqlite::Database& db, std
 
 Result<std::vector<PropertyDef>> load_property_definitions(sqlite::Database& db) {
   return load_property_configs(db, workspace::builtin_global_property_defs({}));
+}
+
+Status update_property_definition(sqlite::Database& db, std::string_view property_id,
+                                  std::optional<std::string> display_name, IconChange icon,
+                                  std::optional<workspace::PropertyConfig> config) {
+  if (config) {
+    std::vector<PropertyDef> defs = QX_TRY(load_property_definitions(db));
+    const PropertyDef* found = nullptr;
+    for (const PropertyDef& def : defs) {
+      if (def.id == property_id) found = &def;
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) return fail("Property was not found: " + std::string(property_id));
+    if (found->type == PropertyType::Formula) return fail("Formula definitions require the atomic Formula update command");
+    QX_TRY_VOID(formula::validate_and_encode_formula_definition(defs, std::string(property_id), found->type,
+                                                                config->formula));
+  }
+  Uuid id = QX_TRY(workspace::parse_property_id(property_id));
+  structured::mutation::UpdateProperty update{
+      .property_id = id,
+      .display_name = std::move(display_name),
+      .icon = std::move(icon),
+      .definition_json = config ? workspace::encode_property_definition(*config) : std::nullopt};
+  QX_TRY_VOID(structured::commit_structured_mutation(db, std::move(update)));
+  return {};
+}
+
+std::string encode_property_config(const workspace::PropertyConfig& config) {
+  return workspace::to_json_text(config);
 }
 
 }  // namespace quorex::folder_store

@@ -217,19 +217,22 @@ StructuredResult<std::vector<StructuredPropertyOption>> list_property_options(sq
   return options;
 }
 
-StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqlite::Database& db,
-                                                                            const Uuid& source_member_id,
-                                                                            const Uuid& source_property_id) {
+namespace {
+
+template <class... Args>
+StructuredResult<std::vector<StructuredRelation>> relation_rows(sqlite::Database& db, std::string_view where,
+                                                                const Args&... args) {
   auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::string, std::string,
                                            std::optional<std::string>, std::optional<std::string>, std::int64_t>>(
       db,
-      "SELECT source_member_id, source_property_id, target_folder_id, target_member_id, display_snapshot_json,"
-      " pair_id, pair_operation_id, entity_revision FROM relations"
-      " WHERE source_member_id = ?1 AND source_property_id = ?2 ORDER BY target_folder_id, target_member_id",
+      fmt::format("SELECT source_member_id, source_property_id, target_folder_id, target_member_id,"
+                  " display_snapshot_json, pair_id, pair_operation_id, entity_revision FROM relations {}",
+                  where),
       {"failed to prepare Structured Folder relation listing", "failed to list Structured Folder relations",
        "failed to decode Structured Folder relations"},
-      source_member_id.to_string(), source_property_id.to_string())));
+      args...)));
   std::vector<StructuredRelation> relations;
+  relations.reserve(rows.size());
   for (auto& [member, property, folder, target, snapshot, pair, pair_operation, revision] : rows) {
     StructuredRelation relation;
     relation.source_member_id = QX_TRY(parse_labelled_uuid("source member ID", member));
@@ -243,6 +246,60 @@ StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqli
     relations.push_back(std::move(relation));
   }
   return relations;
+}
+
+}  // namespace
+
+StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqlite::Database& db,
+                                                                            const Uuid& source_member_id,
+                                                                            const Uuid& source_property_id) {
+  return relation_rows(db,
+                       "WHERE source_member_id = ?1 AND source_property_id = ?2 ORDER BY target_folder_id,"
+                       " target_member_id",
+                       source_member_id.to_string(), source_property_id.to_string());
+}
+
+StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(sqlite::Database& db) {
+  return relation_rows(db, "ORDER BY source_member_id, source_property_id, target_folder_id, target_member_id");
+}
+
+StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
+                                           std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
+                                           std::optional<std::int64_t>, std::optional<std::int64_t>,
+                                           std::optional<bool>, std::int64_t>>(
+      db,
+      "SELECT member_id, property_id, value_kind, text_value, integer_value, real_value, boolean_value,"
+      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
+      " WHERE property_id IS NOT NULL ORDER BY member_id, property_id",
+      {"failed to prepare Structured Folder scalar listing", "failed to list Structured Folder scalar cells",
+       "failed to decode Structured Folder scalar cells"})));
+  std::vector<StructuredLocalScalar> values;
+  values.reserve(rows.size());
+  for (auto& [member, property, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
+    values.push_back(StructuredLocalScalar{
+        QX_TRY(parse_labelled_uuid("member ID", member)), QX_TRY(parse_labelled_uuid("property ID", property)),
+        StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
+                            revision}});
+  }
+  return values;
+}
+
+StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string>>(
+      db,
+      "SELECT member_id, property_id, option_id FROM member_option_values WHERE property_id IS NOT NULL"
+      " ORDER BY member_id, property_id, option_id",
+      {"failed to prepare Structured Folder option listing", "failed to list Structured Folder option cells",
+       "failed to decode Structured Folder option cells"})));
+  std::vector<StructuredLocalOption> values;
+  values.reserve(rows.size());
+  for (auto& [member, property, option] : rows) {
+    values.push_back(StructuredLocalOption{QX_TRY(parse_labelled_uuid("member ID", member)),
+                                           QX_TRY(parse_labelled_uuid("property ID", property)),
+                                           QX_TRY(parse_labelled_uuid("option ID", option))});
+  }
+  return values;
 }
 
 StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sqlite::Database& db) {
@@ -263,17 +320,23 @@ StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sql
   return capsules;
 }
 
-StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
+namespace {
+
+constexpr const char* kGlobalScalarColumns =
+    "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
+    " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values";
+
+template <class... Args>
+StructuredResult<std::vector<StructuredGlobalScalar>> global_scalar_rows(sqlite::Database& db, const std::string& sql,
+                                                                         const Args&... args) {
   auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
                                            std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
                                            std::optional<std::int64_t>, std::optional<std::int64_t>,
                                            std::optional<bool>, std::int64_t>>(
-      db,
-      "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
-      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
-      " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot",
+      db, sql,
       {"failed to prepare global scalar listing", "failed to list global scalar values",
-       "failed to decode global scalar values"})));
+       "failed to decode global scalar values"},
+      args...)));
   std::vector<StructuredGlobalScalar> values;
   for (auto& [member, slot, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
     Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", member));
@@ -286,17 +349,48 @@ StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(
   return values;
 }
 
-StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db) {
+template <class... Args>
+StructuredResult<std::vector<GlobalTagAssignment>> global_tag_rows(sqlite::Database& db, const char* sql,
+                                                                   const Args&... args) {
   auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string>>(
-      db, "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id",
+      db, sql,
       {"failed to prepare global tag assignment listing", "failed to list global tag assignments",
-       "failed to decode global tag assignments"})));
+       "failed to decode global tag assignments"},
+      args...)));
   std::vector<GlobalTagAssignment> assignments;
   for (auto& [member, tag] : rows) {
     assignments.push_back(
         GlobalTagAssignment{QX_TRY(parse_labelled_uuid("member ID", member)), QX_TRY(parse_labelled_uuid("tag ID", tag))});
   }
   return assignments;
+}
+
+}  // namespace
+
+StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
+  return global_scalar_rows(db, std::string(kGlobalScalarColumns) +
+                                    " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot");
+}
+
+StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,
+                                                                                      const Uuid& member_id) {
+  return global_scalar_rows(db,
+                            std::string(kGlobalScalarColumns) +
+                                " WHERE member_id = ?1 AND global_slot IS NOT NULL ORDER BY global_slot",
+                            member_id.to_string());
+}
+
+StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db) {
+  return global_tag_rows(
+      db, "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id");
+}
+
+StructuredResult<std::vector<GlobalTagAssignment>> list_member_global_tag_assignments(sqlite::Database& db,
+                                                                                     const Uuid& member_id) {
+  return global_tag_rows(db,
+                         "SELECT member_id, tag_id FROM member_option_values WHERE member_id = ?1"
+                         " AND global_slot = 'tags' ORDER BY tag_id",
+                         member_id.to_string());
 }
 
 }  // namespace quorex::folder_store::structured

@@ -89,6 +89,18 @@ struct StructuredGlobalScalar {
   StructuredScalarRow value{};
 };
 
+struct StructuredLocalScalar {
+  Uuid member_id{};
+  Uuid property_id{};
+  StructuredScalarRow value{};
+};
+
+struct StructuredLocalOption {
+  Uuid member_id{};
+  Uuid property_id{};
+  Uuid option_id{};
+};
+
 struct GlobalTagAssignment {
   Uuid member_id{};
   Uuid tag_id{};
@@ -116,9 +128,19 @@ StructuredResult<std::vector<StructuredPropertyOption>> list_property_options(sq
 StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqlite::Database& db,
                                                                             const Uuid& source_member_id,
                                                                             const Uuid& source_property_id);
+// Every member's rows of the bundle's own properties, ordered by member, property (and option
+// or target), for reads that answer every cell at once.
+StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db);
+StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db);
+StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(sqlite::Database& db);
 // Ordered by label, then tag id.
 StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sqlite::Database& db);
 StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db);
 StructuredResult<std::vector<GlobalTagAssignment>> list_global_tag_assignments(sqlite::Database& db);
+// The same rows of one member only.
+StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,
+                                                                                      const Uuid& member_id);
+StructuredResult<std::vector<GlobalTagAssignment>> list_member_global_tag_assignments(sqlite::Database& db,
+                                                                                     const Uuid& member_id);
 
 }  // namespace quorex::folder_store::structured

@@ -138,7 +138,7 @@ Result<std::unordered_map<Uuid, PropertyValue>> load_global_slot_values(sqlite::
 Result<std::optional<PropertyValue>> load_global_scalar_values(sqlite::Database& db, const Uuid& member_id,
                                                                GlobalSlot slot) {
   if (slot == GlobalSlot::Tags) {
-    auto rows = structured::list_global_tag_assignments(db);
+    auto rows = structured::list_member_global_tag_assignments(db, member_id);
     if (!rows) return fail(structured::structured_error_text(rows.error()));
     auto ids = member_global_tag_ids(*rows, member_id);
     if (ids.empty()) return std::optional<PropertyValue>();
@@ -146,10 +146,10 @@ Result<std::optional<PropertyValue>> load_global_scalar_values(sqlite::Database&
     value.selectedOptions = std::move(ids);
     return std::optional<PropertyValue>(std::move(value));
   }
-  auto rows = structured::list_global_scalar_values(db);
+  auto rows = structured::list_member_global_scalar_values(db, member_id);
   if (!rows) return fail(structured::structured_error_text(rows.error()));
   for (const auto& row : *rows) {
-    if (row.member_id != member_id || row.global_slot != slot) continue;
+    if (row.global_slot != slot) continue;
     PropertyValue value;
     apply_scalar_row(row.value, value);
     return std::optional<PropertyValue>(std::move(value));
