@@ -79,7 +79,7 @@ test('two files compressed with a password expand again', async (t) => {
 	await page.getByPlaceholder('Confirm password').fill('s3cre');
 	await page.getByText('Passwords do not match').waitFor(TIMEOUT);
 	await page.getByPlaceholder('Confirm password').fill('s3cret');
-	await page.getByRole('button', { name: 'Compress' }).click();
+	await page.getByRole('button', { name: 'Compress', exact: true }).click();
 	await dismissAlert(page, 'Compression Complete', path.join(folder, 'pack.zip'));
 	await waitForNames(page, ['one.txt', 'pack.zip', 'two.txt'], why);
 
