@@ -83,3 +83,34 @@ test('Pin to Favorites on a folder shows it under Favorites, still there after a
 	await waitForNames(page, ['plan.md'], why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test("the folder picker opened from a favourite's Browse goes up with Up", async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-navigator-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const child = path.join(folder, 'child');
+	await mkdir(child);
+	await writeFile(path.join(child, 'inside.txt'), 'x');
+
+	const { page, errors, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['child'], why);
+	await navigator(page).waitFor(TIMEOUT);
+	await page.locator(`[role="row"][data-path="${child}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).click();
+	await page.getByRole('menuitem', { name: 'Top level' }).click();
+	const pinned = navigator(page).locator('.favorites [data-navigator-row^="favorite:"]', { hasText: 'child' });
+	await pinned.waitFor(TIMEOUT);
+
+	await pinned.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Edit Favorite' }).click();
+	await page.getByRole('button', { name: 'Browse', exact: true }).click();
+	const picker = page.locator('[data-folder-picker]');
+	await picker.locator(`[role="row"][data-path="${path.join(child, 'inside.txt')}"]`).waitFor({ state: 'attached', ...TIMEOUT }).catch(() => {});
+	await picker.getByRole('button', { name: 'Go Up' }).click();
+	await picker
+		.locator(`[role="row"][data-path="${child}"]`)
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the picker did not show the parent folder after Up; ${why()}`));
+	assert.equal((await picker.locator('[data-preview-path]').textContent()).trim(), folder, why());
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});
