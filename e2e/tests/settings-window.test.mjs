@@ -316,3 +316,13 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	}
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
+
+test("the path bar's Edit Path Bar opens the settings window on the Path Bar page", async (t) => {
+	const { quorex, page: main } = await mainWindowOnFolder(t);
+	await main.getByRole('toolbar', { name: 'Path bar' }).getByRole('button', { name: 'Go Up' }).click({ button: 'right' });
+	await main.getByRole('menuitem', { name: 'Edit Path Bar' }).click();
+	const settings = await main.context().newPage();
+	await settings.goto(await quorex.nextAddress());
+	await settings.locator('[data-settings-page="toolbar"]').waitFor(TIMEOUT);
+	assert.equal(await activeCategory(settings), 'Path Bar');
+});

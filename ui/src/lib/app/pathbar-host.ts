@@ -2,6 +2,7 @@
 import { getModalManager } from 'brenmoor-ui';
 import { createPathBarHost, type PathBarHost } from '$lib/explorer/pathbar/path-bar-host';
 import { paneLocationSources } from '$lib/explorer/pane/pane-locations';
+import { openSettingsWindow } from '$lib/settings/open-settings';
 import type { Core } from './core.svelte';
 
 export function pathBarHostForCore(core: Core): PathBarHost {
@@ -18,6 +19,7 @@ export function pathBarHostForCore(core: Core): PathBarHost {
 			...paneLocationSources((pane as { explorer?: unknown } | null)?.explorer)
 		}),
 		events: core.events,
-		views: () => core.registries.views.getAllViews()
+		views: () => core.registries.views.getAllViews(),
+		editPathBar: () => void openSettingsWindow('toolbar', 'pathbar').catch(() => {})
 	});
 }
