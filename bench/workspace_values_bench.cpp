@@ -154,6 +154,20 @@ void report(benchmark::State& state, const char* what, double ours, double peer)
   std::fflush(stdout);
 }
 
+// Every value of the workspace read at once, beside the shell listing the same three tables.
+void report_read_all_values(benchmark::State& state, Workspace& w) {
+  std::size_t files = 0;
+  double read_all = seconds_of([&] { files = must(read_all_property_values(w.db, w.descriptor)).size(); });
+  if (files != static_cast<std::size_t>(kMembers)) stop("read all values missed members");
+  report(state, "read_all_values", read_all,
+         w.shell("SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
+                 " WHERE m.lifecycle = 'active';\n"
+                 "SELECT m.relative_path, o.* FROM members m JOIN member_option_values o USING (member_id)"
+                 " WHERE m.lifecycle = 'active';\n"
+                 "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
+                 " WHERE m.lifecycle = 'active';\n"));
+}
+
 void BM_WorkspaceValues(benchmark::State& state) {
   for (auto _ : state) {
     Workspace w;
@@ -208,16 +222,7 @@ void BM_WorkspaceValues(benchmark::State& state) {
     }
     report(state, "set_in_batches_of_ten", batches, w.shell(body));
 
-    std::size_t files = 0;
-    double read_all = seconds_of([&] { files = must(read_all_property_values(w.db, w.descriptor)).size(); });
-    if (files != static_cast<std::size_t>(kMembers)) stop("read all values missed members");
-    report(state, "read_all_values", read_all,
-           w.shell("SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
-                   " WHERE m.lifecycle = 'active';\n"
-                   "SELECT m.relative_path, o.* FROM members m JOIN member_option_values o USING (member_id)"
-                   " WHERE m.lifecycle = 'active';\n"
-                   "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
-                   " WHERE m.lifecycle = 'active';\n"));
+    report_read_all_values(state, w);
 
     // 10,000 requested cells: BM_RequestedCells in bench/workspace_cells_bench.cpp.
   }
@@ -243,16 +248,7 @@ void BM_WorkspaceReadAllValues(benchmark::State& state) {
   must(sf::commit_structured_mutations(w.db, std::move(values)));
   fs::copy_file(w.descriptor.storageRoot + "/metadata.db", w.copy, fs::copy_options::overwrite_existing);
   for (auto _ : state) {
-    std::size_t files = 0;
-    double read_all = seconds_of([&] { files = must(read_all_property_values(w.db, w.descriptor)).size(); });
-    if (files != static_cast<std::size_t>(kMembers)) stop("read all values missed members");
-    report(state, "read_all_values", read_all,
-           w.shell("SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
-                   " WHERE m.lifecycle = 'active';\n"
-                   "SELECT m.relative_path, o.* FROM members m JOIN member_option_values o USING (member_id)"
-                   " WHERE m.lifecycle = 'active';\n"
-                   "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
-                   " WHERE m.lifecycle = 'active';\n"));
+    report_read_all_values(state, w);
   }
 }
 BENCHMARK(BM_WorkspaceReadAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);

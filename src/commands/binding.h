@@ -249,6 +249,36 @@ void run_now(shell::CommandRequest& request) {
   }
 }
 
+// Posts to the async run time a task that reads the request's parameters and hands the
+// request and their values to `then`; parameters that cannot be read are answered at once.
+template <class... P, class Then>
+void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
+  auto& io = request.sender.app->io();
+  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request)),
+                         then = std::move(then)]() mutable {
+    auto values = read_parameters<P...>(*request);
+    if (!values) {
+      request->reply.error(std::move(values).error());
+      return;
+    }
+    then(request, std::move(*values));
+  });
+}
+
+// Runs `Fn` on the blocking pool and answers with its result; when it does not end normally the
+// answer is `JoinFailure` followed by the run time's description of how it ended.
+template <Key JoinFailure, auto Fn, class Tuple>
+void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, Tuple values) {
+  auto& pool = request->sender.app->blocking_pool();
+  boost::asio::post(pool, [request, values = std::move(values)]() mutable {
+    try {
+      answer(request->reply, call<Fn>(std::move(values)));
+    } catch (...) {
+      request->reply.error(std::string(JoinFailure.view()) + describe_abnormal_end(std::current_exception()));
+    }
+  });
+}
+
 }  // namespace detail
 
 // Answered as one call with no join error, like the io kind below, but run on the blocking
@@ -281,23 +311,8 @@ void task_cmd(shell::CommandRequest&& request) {
 // answer is `JoinFailure` followed by the run time's description of how it ended.
 template <Key JoinFailure, auto Fn, class... P>
 void blocking_cmd(shell::CommandRequest&& request) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
-    auto values = detail::read_parameters<P...>(*request);
-    if (!values) {
-      request->reply.error(std::move(values).error());
-      return;
-    }
-    auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, values = std::move(*values)]() mutable {
-      try {
-        auto result = detail::call<Fn>(std::move(values));
-        detail::answer(request->reply, std::move(result));
-      } catch (...) {
-        request->reply.error(std::string(JoinFailure.view()) +
-                             detail::describe_abnormal_end(std::current_exception()));
-      }
-    });
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
+    detail::answer_from_pool<JoinFailure, Fn>(request, std::move(values));
   });
 }
 
@@ -305,13 +320,7 @@ void blocking_cmd(shell::CommandRequest&& request) {
 // not ended by then the answer is `TimedOut`, and the work runs on with its result dropped.
 template <Key JoinFailure, Key TimedOut, int LimitMs, auto Fn, class... P>
 void limited_blocking_cmd(shell::CommandRequest&& request) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
-    auto values = detail::read_parameters<P...>(*request);
-    if (!values) {
-      request->reply.error(std::move(values).error());
-      return;
-    }
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
     struct Race {
       std::mutex mutex;
       bool answered = false;
@@ -326,7 +335,7 @@ void limited_blocking_cmd(shell::CommandRequest&& request) {
     auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                              std::chrono::milliseconds(LimitMs));
     auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, race, timer, values = std::move(*values)]() mutable {
+    boost::asio::post(pool, [request, race, timer, values = std::move(values)]() mutable {
       try {
         auto result = detail::call<Fn>(std::move(values));
         if (race->claim()) detail::answer(request->reply, std::move(result));

@@ -10,15 +10,9 @@ namespace {
 // to the blocking pool, with the same arguments.
 template <Key JoinFailure, auto Lookup, auto Generate, class... P>
 void cached_blocking_cmd(shell::CommandRequest&& request) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
-    auto values = detail::read_parameters<P...>(*request);
-    if (!values) {
-      request->reply.error(std::move(values).error());
-      return;
-    }
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
     auto hit = [&] {
-      auto copy = *values;
+      auto copy = values;
       return detail::call<Lookup>(std::move(copy));
     }();
     if (!hit) {
@@ -29,15 +23,7 @@ void cached_blocking_cmd(shell::CommandRequest&& request) {
       request->reply.json(*json::to_json(**hit));
       return;
     }
-    auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, values = std::move(*values)]() mutable {
-      try {
-        detail::answer(request->reply, detail::call<Generate>(std::move(values)));
-      } catch (...) {
-        request->reply.error(std::string(JoinFailure.view()) +
-                             detail::describe_abnormal_end(std::current_exception()));
-      }
-    });
+    detail::answer_from_pool<JoinFailure, Generate>(request, std::move(values));
   });
 }
 

@@ -10,18 +10,12 @@ namespace {
 // work; the command hands its file work to the blocking pool itself.
 template <auto Fn, class... P>
 void callback_cmd(shell::CommandRequest&& request) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))]() mutable {
-    auto values = detail::read_parameters<P...>(*request);
-    if (!values) {
-      request->reply.error(std::move(values).error());
-      return;
-    }
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
     std::apply(
         [&](auto&&... v) {
           std::invoke(Fn, std::move(v)..., [request](auto result) { detail::answer(request->reply, std::move(result)); });
         },
-        std::move(*values));
+        std::move(values));
   });
 }
 
