@@ -256,7 +256,7 @@ GlobalMaintenanceGate& global_maintenance_gate() {
 
 void release_global_maintenance_gate() { global_maintenance_gate().release(); }
 
-Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(WorkspaceRuntime& runtime,
+Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(MaintainedWorkspace& runtime,
                                                                   GlobalMaintenanceGate& gate) {
   QX_TRY_VOID(runtime.snapshot_workspace_descriptor());
   Result<MemberCatalogReconcileReport> outcome = fail(std::string());
@@ -295,7 +295,7 @@ Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(WorkspaceRunti
 }
 
 Result<MemberCatalogReconcileReport> reconcile_member_catalog(WorkspaceAccess& access, const std::string& path) {
-  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  auto runtime = QX_TRY(acquire_maintained_workspace(access, path));
   return run_member_catalog_reconcile(*runtime, global_maintenance_gate());
 }
 

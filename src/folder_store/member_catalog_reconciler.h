@@ -63,7 +63,7 @@ void release_global_maintenance_gate();
 
 // One run on a runtime: its "maintenance" lock, the gate, its "writer" lock, the member
 // reconcile and the catalog change, released as "writer", gate, "maintenance".
-Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(WorkspaceRuntime& runtime,
+Result<MemberCatalogReconcileReport> run_member_catalog_reconcile(MaintainedWorkspace& runtime,
                                                                   GlobalMaintenanceGate& gate);
 
 // acquire_workspace_runtime for the path, then the run above under the process's gate.

@@ -1,45 +1,20 @@
 #pragma once
 
-#include <cstddef>
+// The workspace access service: runtimes, their frames, and the view of a runtime that the
+// member catalog reconciler works through.
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/result.h"
-#include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "workspace/model/registry.h"
 
 namespace quorex::folder_store {
-
-// The workspace access service: one runtime per open workspace, keyed by workspace. The
-// runtimes and their operations come with the workspace access layer; until then the
-// registry stays empty.
-class WorkspaceAccess {
- public:
-  // Weak, because the service lives in the store's own slot and must not keep the profile
-  // alive for the reconciler workers, which notice when the store is gone.
-  struct StoreParts {
-    std::weak_ptr<ProfileStoreLock> profile;
-    std::weak_ptr<StructuredRootIndexLock> structured_root_index;
-  };
-
-  explicit WorkspaceAccess(StoreParts parts) : parts_(std::move(parts)) {}
-
-  const StoreParts& store_parts() const { return parts_; }
-  std::size_t open_runtime_count() const;
-
- private:
-  StoreParts parts_;
-  mutable std::mutex registry_mutex_;
-  std::unordered_map<std::string, std::shared_ptr<void>> runtimes_;
-};
-
-// Builds the service over the store's parts with an empty registry; it does not fail.
-std::shared_ptr<WorkspaceAccess> create_workspace_access(const FolderStore& store);
 
 // What one member reconcile found: the bundle's commit revision read right after it, and the
 // counts of the members it left active, indexed, missing and recovered.
@@ -50,9 +25,9 @@ struct WorkspaceMembersReconciled {
 
 // A Workspace Folder's runtime as the member catalog reconciler reaches it. Every operation
 // answers "Workspace runtime {} lock was poisoned" (the lock's name) for a poisoned lock.
-class WorkspaceRuntime {
+class MaintainedWorkspace {
  public:
-  virtual ~WorkspaceRuntime() = default;
+  virtual ~MaintainedWorkspace() = default;
   // Copies the descriptor under the "state" lock.
   virtual Status snapshot_workspace_descriptor() = 0;
   // Runs `body` holding the named lock ("maintenance" or "writer"); a poisoned lock runs nothing.
@@ -65,9 +40,8 @@ class WorkspaceRuntime {
   virtual Status record_workspace_catalog_change() = 0;
 };
 
-// The runtime of the Workspace Folder at `path`, created on first use.
-// FIXME: runtimes come with the workspace access layer; until then no path is a Workspace
-// Folder and every call answers "Not a Quorex Workspace Folder (descriptor not found)".
-Result<std::shared_ptr<WorkspaceRuntime>> acquire_workspace_runtime(WorkspaceAccess& access, const std::string& path);
+// The runtime of the Workspace Folder at `path`, created on first use, seen by the reconciler.
+Result<std::shared_ptr<MaintainedWorkspace>> acquire_maintained_workspace(WorkspaceAccess& access,
+                                                                          const std::string& path);
 
 }  // namespace quorex::folder_store

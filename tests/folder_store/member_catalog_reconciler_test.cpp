@@ -389,7 +389,7 @@ TEST_F(MemberCatalogReconcilerTest, AvailabilityAnswersWhenTheFolderStoreIsGone)
 
 // A runtime that records the order of its steps, fails the step it is told to, and can hold
 // its member reconcile until released.
-class FakeRuntime final : public WorkspaceRuntime {
+class FakeRuntime final : public MaintainedWorkspace {
  public:
   FakeRuntime(std::vector<std::string>& trace, std::mutex& trace_mutex, std::string failing = {})
       : trace_(trace), trace_mutex_(trace_mutex), failing_(std::move(failing)) {}

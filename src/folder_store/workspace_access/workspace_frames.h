@@ -1,0 +1,83 @@
+#pragma once
+
+// The reader and writer frames every per-operation workspace routine runs in. A body takes
+// the runtime's connection and a private copy of the descriptor and returns a Result.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/result.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
+
+namespace quorex::folder_store {
+
+template <class Fn>
+using WorkspaceBodyResult = std::invoke_result_t<Fn&, sqlite::Database&, const WorkspaceDescriptor&>;
+
+// Reader frame on a runtime already acquired: touch, connection checkout, body. No "writer"
+// lock, no change recorded.
+template <class Fn>
+auto with_runtime_reader(WorkspaceRuntime& runtime, Fn&& body) -> WorkspaceBodyResult<Fn> {
+  auto touched = QX_TRY(touch_workspace_runtime(runtime));
+  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+  return body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
+}
+
+template <class Fn>
+auto with_workspace_reader(WorkspaceAccess& access, std::string_view path, Fn&& body) -> WorkspaceBodyResult<Fn> {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return with_runtime_reader(*runtime, std::forward<Fn>(body));
+}
+
+template <class Fn>
+auto with_workspace_reader_by_id(WorkspaceAccess& access, std::string_view workspace_id, Fn&& body)
+    -> WorkspaceBodyResult<Fn> {
+  auto runtime = QX_TRY(acquire_workspace_runtime_by_id(access, workspace_id));
+  return with_runtime_reader(*runtime, std::forward<Fn>(body));
+}
+
+// Rows changed on a connection so far (rolled-back changes included).
+std::int64_t workspace_connection_changes(sqlite::Database& db);
+
+// Writer frame from the "writer" lock on, for a runtime already acquired. The change is
+// recorded after a body that succeeds, and after one that fails once it changed rows: what it
+// committed before failing must not stay hidden behind the cached snapshot.
+template <class Fn>
+auto with_runtime_writer(WorkspaceRuntime& runtime, WorkspaceChangeKind kind, Fn&& body) -> WorkspaceBodyResult<Fn> {
+  auto writing = QX_TRY(runtime.writer.lock());
+  auto touched = QX_TRY(touch_workspace_runtime(runtime));
+  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+  const std::int64_t before = workspace_connection_changes(lease.db());
+  auto result = body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
+  const bool changed = workspace_connection_changes(lease.db()) != before;
+  lease.release();
+  if (!result && !changed) return result;
+  QX_TRY_VOID(record_workspace_change(runtime, kind));
+  return result;
+}
+
+// The connection form: acquire the runtime of `path`, then the frame above.
+template <class Fn>
+auto with_workspace_writer(WorkspaceAccess& access, std::string_view path, WorkspaceChangeKind kind, Fn&& body)
+    -> WorkspaceBodyResult<Fn> {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return with_runtime_writer(*runtime, kind, std::forward<Fn>(body));
+}
+
+// The document form: the body reads and writes the presentation document through the Folder
+// Store and takes nothing from the runtime; no touch and no checkout.
+template <class Fn>
+auto with_workspace_document_writer(WorkspaceAccess& access, std::string_view path, WorkspaceChangeKind kind,
+                                    Fn&& body) -> std::invoke_result_t<Fn&> {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  auto writing = QX_TRY(runtime->writer.lock());
+  auto result = body();
+  if (!result) return result;
+  QX_TRY_VOID(record_workspace_change(*runtime, kind));
+  return result;
+}
+
+}  // namespace quorex::folder_store
