@@ -57,8 +57,9 @@ TEST_F(PropertyWriters, AGlobalSlotIsEnabledOnce) {
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(first->id, "rating");
   auto again = create_property_body(db, std::nullopt, "y", "Y", PropertyType::Rating, std::nullopt);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "invalid profile store: this Workspace Folder already has a Rating property");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->id, "rating");
+  EXPECT_EQ(order().size(), 1u);
 }
 
 TEST_F(PropertyWriters, DeleteRenumbersAndReorderRefusalsChangeNothing) {

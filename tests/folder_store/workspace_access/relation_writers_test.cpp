@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class RelationWriters : public testing::BundleValuesTest {
     EXPECT_TRUE(targets) << targets.error();
     std::vector<std::string> names;
     for (const auto& t : targets.value_or(std::vector<RelationTarget>{})) names.push_back(t.filename);
+    // Rows come in target id order, not in the order they were written.
+    std::sort(names.begin(), names.end());
     return names;
   }
   std::int64_t commit_revision() {
@@ -83,13 +86,13 @@ TEST_F(RelationWriters, SyncTouchesOnlyTheSymmetricDifference) {
   EXPECT_EQ((*changed)[0].cell.filePath, path("b.txt"));
   EXPECT_EQ((*changed)[1].cell.filePath, path("c.txt"));
   EXPECT_EQ(linked(b, back), std::vector<std::string>{"d.txt"});
-  EXPECT_EQ(linked(c, back), (std::vector<std::string>{"d.txt", "a.txt"}));
+  EXPECT_EQ(linked(c, back), (std::vector<std::string>{"a.txt", "d.txt"}));
 
   // C already links back: its unchanged list is still committed and answered.
   auto kept = sync({}, {target(c, "c.txt")});
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept->size(), 1u);
-  EXPECT_EQ(linked(c, back), (std::vector<std::string>{"d.txt", "a.txt"}));
+  EXPECT_EQ(linked(c, back), (std::vector<std::string>{"a.txt", "d.txt"}));
 }
 
 TEST_F(RelationWriters, SyncStopsAtATargetThatIsNoActiveMember) {
