@@ -176,6 +176,11 @@ Status apply_workspace_descriptor(WorkspaceRuntime& runtime, WorkspaceDescriptor
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store) {
   auto writing = QX_TRY(runtime.writer.lock());
+  return open_workspace_handle_under_writer(runtime, store);
+}
+
+Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle_under_writer(
+    WorkspaceRuntime& runtime, const WorkspaceStoreCallbacks& store) {
   // Only changes recorded without "writer" (a descriptor refresh, a rename outside any writer)
   // can overtake a build, so the loop ends; the last build is answered uncached.
   for (int build = 1;; ++build) {

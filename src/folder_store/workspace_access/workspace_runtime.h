@@ -179,6 +179,9 @@ void close_workspace_connection(WorkspaceRuntime& runtime);
 // meanwhile (at most 8 builds, the last one without letting "writer" go).
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store);
+// The same for a caller that already holds the runtime's "writer" lock.
+Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle_under_writer(
+    WorkspaceRuntime& runtime, const WorkspaceStoreCallbacks& store);
 
 // The registry key of a path: its canonical form; else the canonical parent joined with the
 // last component; else the path as given; invalid UTF-8 replaced.
