@@ -84,7 +84,7 @@ TEST_F(WorkspacePathChanges, MarkingChangedComparesWholePathComponents) {
       {{root + "/"}, true},                           // with a trailing separator
       {{env.root().native()}, true},                  // above the root
       {{root + "2/a.txt", root + "-old"}, false},     // names that only begin like the root
-      {{"/elsewhere/x", root.substr(0, 4)}, false},   // unrelated, and a partial component
+      {{"/elsewhere/x", root.substr(0, root.size() - 2)}, false},  // unrelated, and a partial component
       {{"/elsewhere/x", root + "/new.txt"}, true},    // any one path of the list is enough
   };
   auto held = runtime();

@@ -46,7 +46,8 @@ TEST_F(WorkspaceTransitions, TheStoreStepRunsAfterTheConnectionClosed) {
     read_once(*held);
     return fail("refused by the store");
   });
-  EXPECT_EQ(removed, Status(fail("refused by the store")));
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error(), "refused by the store");
   EXPECT_EQ(opened, opened_in_step + 1);
   EXPECT_TRUE(registered());
 }
@@ -87,7 +88,8 @@ TEST_F(WorkspaceTransitions, AChangedWorkspaceIdIsRefusedAndTheRuntimeFollowsThe
     known[descriptor.workspaceId] = moved;  // what the store now says of the old id
     return other;
   });
-  EXPECT_EQ(changed, Result<Descriptor>(fail("A Workspace lifecycle transition cannot change its stable ID")));
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(), "A Workspace lifecycle transition cannot change its stable ID");
   auto now = read_workspace_descriptor_copy(*held);
   ASSERT_TRUE(now);
   EXPECT_EQ(now->workspaceId, descriptor.workspaceId);
@@ -102,7 +104,8 @@ TEST_F(WorkspaceTransitions, AFailedStoreStepLeavesTheDescriptorTheStoreStillHol
   auto changed = run_descriptor_transition(*access, *held, [&](const Descriptor&) -> Result<Descriptor> {
     return fail("Only a missing local Workspace can be located");
   });
-  EXPECT_EQ(changed, Result<Descriptor>(fail("Only a missing local Workspace can be located")));
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(), "Only a missing local Workspace can be located");
   EXPECT_EQ(generation(*held), gen);
 }
 
@@ -112,13 +115,15 @@ TEST_F(WorkspaceTransitions, ASuccessfulRemovalEndsTheRegistration) {
   ASSERT_TRUE(run_removing_transition(*access, held, [](const Descriptor&) -> Status { return {}; }));
   EXPECT_FALSE(registered());
   auto again = access->with_registry([](WorkspaceAccess::Registry& r) { return r.paths.size() + r.order.size(); });
-  EXPECT_EQ(again, Result<std::size_t>(0));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, 0u);
 }
 
 TEST_F(WorkspaceTransitions, MarkingMissingNeedsTheRootGone) {
   auto held = runtime();
   auto refused = mark_workspace_missing_transition(*access, descriptor.workspaceId, store);
-  EXPECT_EQ(refused, Result<Descriptor>(fail("Workspace root is still available")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Workspace root is still available");
   auto unknown = remove_workspace_transition(*access, Uuid::random_v4().to_string(), store);
   EXPECT_FALSE(unknown);
 }
