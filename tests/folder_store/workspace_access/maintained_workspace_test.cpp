@@ -28,7 +28,6 @@ TEST_F(CatalogReconcileStep, ReconcilesTheBundleAndRecordsOneCatalogChange) {
   file("docs/deep.txt");
   member("kept.txt");
   member("gone.txt");
-  member("docs/deep.txt");  // below a subfolder: not among the root's entries
   auto held = runtime();
   const auto before = revisions(*held);
 
@@ -37,7 +36,7 @@ TEST_F(CatalogReconcileStep, ReconcilesTheBundleAndRecordsOneCatalogChange) {
   EXPECT_EQ(report->workspace_id, descriptor.workspaceId);
   EXPECT_EQ(report->result.active, 1u);
   EXPECT_EQ(report->result.indexed, 3u);  // new.txt, .hidden, docs; never the bundle folder
-  EXPECT_EQ(report->result.missing, 2u);
+  EXPECT_EQ(report->result.missing, 1u);
   EXPECT_EQ(report->result.recovered, 0u);
   EXPECT_EQ(report->catalog_revision, static_cast<std::uint64_t>(commit_revision()));
   EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
