@@ -34,12 +34,13 @@ Status evict_idle_workspace_runtimes(WorkspaceAccess& access) {
   const std::chrono::nanoseconds idle_period = WorkspaceAccess::kIdlePeriod;
   auto removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
     std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
-    for (const std::string& id : registry.order) {
-      auto found = registry.runtimes.find(id);
-      if (found == registry.runtimes.end()) continue;
-      if (!runtime_idle_key(idle_period, id, *found->second) || !held_by_registry_only(found->second)) continue;
-      removed.push_back(std::move(found->second));
-      registry.runtimes.erase(found);
+    for (auto it = registry.runtimes.begin(); it != registry.runtimes.end();) {
+      if (runtime_idle_key(idle_period, it->first, *it->second) && held_by_registry_only(it->second)) {
+        removed.push_back(std::move(it->second));
+        it = registry.runtimes.erase(it);
+      } else {
+        ++it;
+      }
     }
     if (removed.empty()) return removed;
     auto gone = [&](const std::string& id) {
