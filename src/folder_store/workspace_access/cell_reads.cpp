@@ -195,8 +195,9 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   workspace::apply_rollup_values(properties, request.cells, home.answers, rollups);
   workspace::apply_rollup_values(properties, home.dependencies, home.dependency_answers, rollups);
 
+  const CellValues inputs = formula_inputs(home, request.cells);
   formula::apply_formula_cell_values(properties, request.cells, home.answers,
-                                     formula::resolve_formula_cells(properties, request.cells, formula_inputs(home, request.cells)));
+                                     formula::resolve_formula_cells(properties, request.cells, inputs));
 
   if (probe && probe->before_check) probe->before_check();
   if (!hold_writer && !QX_TRY(unchanged())) return Attempt{};
