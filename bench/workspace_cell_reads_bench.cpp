@@ -84,8 +84,10 @@ Bundle make_bundle(const fs::path& dir) {
   for (int p = 0; p < kProperties; ++p) {
     bundle.properties.push_back(Uuid::random_v4());
     const std::string name = "p" + std::to_string(p);
-    batch.push_back(sf::mutation::CreateProperty{
-        .property_id = bundle.properties.back(), .name = name, .display_name = name, .kind = workspace::PropertyType::Text});
+    batch.push_back(sf::mutation::CreateProperty{.property_id = bundle.properties.back(),
+                                                 .name = name,
+                                                 .display_name = name,
+                                                 .kind = workspace::PropertyType::Text});
   }
   for (int i = 0; i < kMembers; ++i) {
     std::string name = "file-" + std::to_string(i) + ".txt";
@@ -110,7 +112,8 @@ Bundle make_bundle(const fs::path& dir) {
 
 std::shared_ptr<folder_store::WorkspaceAccess> make_access(const workspace::WorkspaceDescriptor& descriptor) {
   folder_store::WorkspaceStoreCallbacks callbacks;
-  callbacks.resolve_workspace_id = [descriptor](const std::string& id) -> Result<std::optional<workspace::WorkspaceDescriptor>> {
+  callbacks.resolve_workspace_id =
+      [descriptor](const std::string& id) -> Result<std::optional<workspace::WorkspaceDescriptor>> {
     if (id != descriptor.workspaceId) return std::nullopt;
     return descriptor;
   };
@@ -191,7 +194,8 @@ void BM_WorkspaceCellReads(benchmark::State& state) {
   Scratch scratch;
   Bundle bundle = make_bundle(scratch.root / "ours");
   auto access = make_access(bundle.descriptor);
-  workspace::WorkspaceCellRequest request{bundle.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Presentation, 1};
+  workspace::WorkspaceCellRequest request{
+      bundle.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Presentation, 1};
   for (int i = 0; i < kRequestedMembers; ++i) {
     for (const Uuid& p : bundle.properties) request.cells.push_back({bundle.members[i].to_string(), p.to_string()});
   }

@@ -179,8 +179,7 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
     auto now = QX_TRY(touch_workspace_runtime(*runtime));
     if (!same_touch(now, touched)) return false;
     auto revisions = QX_TRY(read_workspace_revisions(*runtime));
-    return revisions.properties == snapshot->revisions.properties &&
-           revisions.catalog == snapshot->revisions.catalog;
+    return revisions.properties == snapshot->revisions.properties && revisions.catalog == snapshot->revisions.catalog;
   };
   if (writing) {
     // Writers wait on "writer", so only a descriptor transition can have come between.

@@ -46,10 +46,11 @@ std::optional<RollupCellPlan> plan_rollup_cell(const RollupPlanContext& context,
   const workspace::PropertyConfig& target = *relation->config;
   if (!target.targetWorkspaceId && !target.targetCollection) return ready(unavailable_rollup_value());
   // The id wins when both name the target.
-  RollupSourceRequest request{.by = target.targetWorkspaceId ? RollupTargetBy::Id : RollupTargetBy::Path,
-                              .selector = target.targetWorkspaceId ? *target.targetWorkspaceId : *target.targetCollection,
-                              .targets = std::move(*targets),
-                              .rollup = rollup};
+  RollupSourceRequest request{
+      .by = target.targetWorkspaceId ? RollupTargetBy::Id : RollupTargetBy::Path,
+      .selector = target.targetWorkspaceId ? *target.targetWorkspaceId : *target.targetCollection,
+      .targets = std::move(*targets),
+      .rollup = rollup};
   return RollupCellPlan{cell, std::move(request)};
 }
 

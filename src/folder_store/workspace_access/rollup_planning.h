@@ -46,7 +46,8 @@ struct RollupPlanContext {
 
 // None for a cell that is no Rollup. Never fails: whatever cannot be read answers the
 // unavailable value.
-std::optional<RollupCellPlan> plan_rollup_cell(const RollupPlanContext& context, const workspace::WorkspaceCellKey& cell);
+std::optional<RollupCellPlan> plan_rollup_cell(const RollupPlanContext& context,
+                                               const workspace::WorkspaceCellKey& cell);
 
 // "id:<workspace id>" or "path:<workspace path>": waiting cells of one key share one read.
 std::string rollup_group_key(const RollupSourceRequest& request);

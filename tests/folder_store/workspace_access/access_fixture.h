@@ -74,15 +74,14 @@ class WorkspaceAccessTest : public BundleValuesTest {
     fs::path staging = env.root() / (".stage-" + name);
     fs::create_directories(staging);
     fs::create_directories(root);
-    auto created = folder_store::structured::create_structured_folder_database(
-        {.saved_views = {},
-         .display_name = std::nullopt,
-         .staging_root = staging,
-         .folder_id = Uuid::random_v4(),
-         .store_generation = Uuid::random_v4(),
-         .created_at_unix_ms = 1'700'000'000'000,
-         .header = std::nullopt,
-         .final_root = root / ".quorex"});
+    auto created = folder_store::structured::create_structured_folder_database({.saved_views = {},
+                                                                                .display_name = std::nullopt,
+                                                                                .staging_root = staging,
+                                                                                .folder_id = Uuid::random_v4(),
+                                                                                .store_generation = Uuid::random_v4(),
+                                                                                .created_at_unix_ms = 1'700'000'000'000,
+                                                                                .header = std::nullopt,
+                                                                                .final_root = root / ".quorex"});
     EXPECT_TRUE(created) << created.error().message();
     auto opened = folder_store::structured::open_structured_folder_database(root / ".quorex");
     EXPECT_TRUE(opened);

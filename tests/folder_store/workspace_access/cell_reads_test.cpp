@@ -46,8 +46,7 @@ class CellReads : public testing::WorkspaceAccessTest {
     a = member("a.txt");
     b = member("b.txt");
     set(a, title, std::string("v0"));
-    relate(a, links,
-           {{other.rootPath, other.workspaceId, t.to_string(), other.rootPath + "/t.txt", "t.txt", false}});
+    relate(a, links, {{other.rootPath, other.workspaceId, t.to_string(), other.rootPath + "/t.txt", "t.txt", false}});
   }
 
   WorkspaceCellRequest request(std::vector<WorkspaceCellKey> cells) {
@@ -61,27 +60,32 @@ class CellReads : public testing::WorkspaceAccessTest {
 
   // One writer commit through the runtime, as a value write makes it.
   void write_title(const std::string& text) {
-    auto done = with_runtime_writer(*runtime(), WorkspaceChangeKind::Catalog,
-                                    [&](sqlite::Database& connection, const WorkspaceDescriptor&) -> Status {
-                                      auto commit = structured::commit_structured_mutation(
-                                          connection, structured::mutation::SetCell{.member_id = a,
-                                                                                    .property_id = title,
-                                                                                    .value = text});
-                                      if (!commit) return fail("commit failed");
-                                      return {};
-                                    });
+    auto done = with_runtime_writer(
+        *runtime(), WorkspaceChangeKind::Catalog,
+        [&](sqlite::Database& connection, const WorkspaceDescriptor&) -> Status {
+          auto commit = structured::commit_structured_mutation(
+              connection, structured::mutation::SetCell{.member_id = a, .property_id = title, .value = text});
+          if (!commit) return fail("commit failed");
+          return {};
+        });
     ASSERT_TRUE(done) << done.error();
   }
 
-  static std::string value(const workspace::WorkspaceCellValue& cell) { return cell.filePath + " " + shown(cell.value); }
+  static std::string value(const workspace::WorkspaceCellValue& cell) {
+    return cell.filePath + " " + shown(cell.value);
+  }
 };
 
 TEST_F(CellReads, AnswersEveryCellWithStoredAndDerivedValuesAgainstOneSnapshot) {
   known[other.workspaceId] = other;
   const std::string nobody = Uuid::random_v4().to_string();
-  auto answer = read_workspace_cells(
-      *access, request({cell(a, shout), cell(a, title), cell(a, names), cell(a, count), cell(b, title),
-                        {nobody, title.to_string()}, cell(a, title)}));
+  auto answer = read_workspace_cells(*access, request({cell(a, shout),
+                                                       cell(a, title),
+                                                       cell(a, names),
+                                                       cell(a, count),
+                                                       cell(b, title),
+                                                       {nobody, title.to_string()},
+                                                       cell(a, title)}));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->version, 1u);
   EXPECT_EQ(answer->workspaceId, descriptor.workspaceId);

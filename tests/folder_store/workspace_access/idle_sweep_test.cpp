@@ -85,7 +85,9 @@ TEST_F(IdleSweep, OpenSnapshotSweepsThenAnswersFromTheCache) {
   struct Case {
     std::optional<std::string> path, id;
   };
-  const Case bad[] = {{content.native(), descriptor.workspaceId}, {std::nullopt, std::nullopt}, {" \t", std::nullopt},
+  const Case bad[] = {{content.native(), descriptor.workspaceId},
+                      {std::nullopt, std::nullopt},
+                      {" \t", std::nullopt},
                       {std::nullopt, ""}};
   for (const Case& c : bad) {
     auto refused = read_workspace_open_snapshot(*access, {c.path, c.id});
