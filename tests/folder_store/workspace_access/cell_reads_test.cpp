@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_store/workspace_access/access_fixture.h"
+#include "folder_store/workspace_access/bundle_access_fixture.h"
 #include "formula/engine/workspace_support.h"
 
 namespace quorex::folder_store {
@@ -16,14 +16,14 @@ using workspace::WorkspaceCellRequest;
 
 // a.txt titled "v0" and related to t.txt of a second bundle; b.txt without values. A formula
 // over the title, a names rollup and a count-related rollup over the relation.
-class CellReads : public testing::WorkspaceAccessTest {
+class CellReads : public testing::BundleAccessTest {
  protected:
   Uuid title, shout, links, names, count, a, b, t;
   workspace::WorkspaceDescriptor other;
   sqlite::Database other_db;
 
   void SetUp() override {
-    WorkspaceAccessTest::SetUp();
+    BundleAccessTest::SetUp();
     other_db = other_bundle("other", other, false);
     auto made = structured::commit_structured_mutation(
         other_db, structured::mutation::EnsureMember{.relative_path = "t.txt", .basename = "t.txt"});

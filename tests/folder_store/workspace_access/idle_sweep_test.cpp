@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_store/workspace_access/access_fixture.h"
+#include "folder_store/workspace_access/bundle_access_fixture.h"
 #include "folder_store/workspace_access/open_snapshot.h"
 
 namespace quorex::folder_store {
@@ -10,13 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class IdleSweep : public testing::WorkspaceAccessTest {
+class IdleSweep : public testing::BundleAccessTest {
  protected:
   workspace::WorkspaceDescriptor other;
   sqlite::Database other_db;
 
   void SetUp() override {
-    WorkspaceAccessTest::SetUp();
+    BundleAccessTest::SetUp();
     other_db = other_bundle("other", other, true);
   }
 

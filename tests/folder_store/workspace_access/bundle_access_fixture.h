@@ -18,7 +18,7 @@ namespace quorex::testing {
 
 using workspace::WorkspaceDescriptor;
 
-class WorkspaceAccessTest : public BundleValuesTest {
+class BundleAccessTest : public BundleValuesTest {
  protected:
   using Clock = std::chrono::steady_clock;
   Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
