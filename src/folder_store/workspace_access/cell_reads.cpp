@@ -35,27 +35,6 @@ bool same_revisions(const WorkspaceRevisions& a, const WorkspaceRevisions& b) {
          a.notes == b.notes;
 }
 
-// The cached snapshot for a caller that already holds "writer", where `open_workspace_handle`
-// would wait for itself; built and cached the same way when none is cached.
-Result<std::shared_ptr<const WorkspaceOpenSnapshot>> snapshot_under_writer(WorkspaceRuntime& runtime,
-                                                                           const WorkspaceStoreCallbacks& store) {
-  auto cached = QX_TRY(runtime.with_state([](WorkspaceRuntime::State& state) { return state.cached_snapshot; }));
-  if (cached) return cached;
-  auto touched = QX_TRY(touch_workspace_runtime(runtime));
-  auto revisions = QX_TRY(read_workspace_revisions(runtime));
-  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
-  auto built = QX_TRY(store.build_open_snapshot(touched.descriptor, revisions, lease.db()));
-  lease.release();
-  auto snapshot = std::make_shared<const WorkspaceOpenSnapshot>(std::move(built));
-  QX_TRY_VOID(runtime.with_state([&](WorkspaceRuntime::State& state) {
-    if (!state.cached_snapshot && state.descriptor_generation == touched.generation &&
-        same_revisions(state.revisions, revisions)) {
-      state.cached_snapshot = snapshot;
-    }
-  }));
-  return snapshot;
-}
-
 void plan_rollups(sqlite::Database& db, const std::vector<PropertyDef>& properties, const RollupIndex& rollups,
                   const std::vector<WorkspaceCellKey>& cells, std::vector<RollupCellPlan>& plans) {
   if (rollups.empty()) return;
@@ -167,7 +146,7 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   auto runtime = QX_TRY(acquire_workspace_runtime_by_id(access, request.workspaceId));
   std::optional<NamedLock::Guard> writing;
   if (hold_writer) writing.emplace(QX_TRY(runtime->writer.lock()));
-  auto snapshot = QX_TRY(hold_writer ? snapshot_under_writer(*runtime, access.store())
+  auto snapshot = QX_TRY(hold_writer ? open_workspace_handle_under_writer(*runtime, access.store())
                                      : open_workspace_handle(*runtime, access.store()));
   auto touched = QX_TRY(touch_workspace_runtime(*runtime));
   if (!same_descriptor(snapshot->descriptor, touched.descriptor)) return Attempt{};
