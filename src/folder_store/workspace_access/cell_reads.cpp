@@ -30,11 +30,6 @@ bool same_touch(const TouchedDescriptor& a, const TouchedDescriptor& b) {
   return a.generation == b.generation && same_descriptor(a.descriptor, b.descriptor);
 }
 
-bool same_revisions(const WorkspaceRevisions& a, const WorkspaceRevisions& b) {
-  return a.snapshot == b.snapshot && a.schema == b.schema && a.properties == b.properties && a.catalog == b.catalog &&
-         a.notes == b.notes;
-}
-
 void plan_rollups(sqlite::Database& db, const std::vector<PropertyDef>& properties, const RollupIndex& rollups,
                   const std::vector<WorkspaceCellKey>& cells, std::vector<RollupCellPlan>& plans) {
   if (rollups.empty()) return;
