@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,16 @@ class NamedLock {
     if (poisoned_) {
       mutex_.unlock();
       return fail(poisoned_message(name_));
+    }
+    return Guard(*this);
+  }
+
+  // None, without waiting, while another holder has the lock or when it is poisoned.
+  std::optional<Guard> try_lock() {
+    if (!mutex_.try_lock()) return std::nullopt;
+    if (poisoned_) {
+      mutex_.unlock();
+      return std::nullopt;
     }
     return Guard(*this);
   }
