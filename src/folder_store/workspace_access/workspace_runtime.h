@@ -19,6 +19,7 @@
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/lock_order.h"
 #include "folder_store/workspace_access/named_lock.h"
 #include "workspace/model/results.h"
 
@@ -85,7 +86,7 @@ class WorkspaceRuntime {
   // then "state"; "registry" after "descriptor transition" and "writer" only.
   NamedLock descriptor_transition{"descriptor transition"};
   NamedLock maintenance{"maintenance"};
-  NamedLock writer{"writer"};
+  NamedLock writer{"writer", check_writer_before_folder_store_lock};
 
   std::atomic<std::uint64_t> maintenance_requests{0};
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "folder_store/workspace_access/lock_order.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
@@ -356,6 +357,25 @@ TEST_F(WorkspaceRuntimeTest, ASnapshotOvertakenByChangesIsBuiltAgainAndAtMostEig
   EXPECT_EQ(store.builds, 8);
   store.during_build = nullptr;
   EXPECT_NE(open_workspace_handle(*runtime, access->store())->get(), bounded->get());  // it was not cached
+}
+
+TEST_F(WorkspaceRuntimeTest, TakingWriterUnderTheFolderStoreLockStopsACheckingBuild) {
+  const WorkspaceDescriptor a = make_workspace("A", kIdA);
+  auto runtime = *acquire_workspace_runtime(*access, a.rootPath);
+  ProfileStoreLock folder_store_lock("Folder Store lock is poisoned");
+  const bool was = lock_order_checks_enabled();
+  set_lock_order_checks(true);
+  // In the right order nothing happens.
+  ASSERT_TRUE(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                  [&](sqlite::Database&, const WorkspaceDescriptor&) -> Status {
+                                    return folder_store_lock.with([](ProfileStore&) {});
+                                  }));
+  EXPECT_DEATH((void)folder_store_lock.with([&](ProfileStore&) {
+    (void)with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                              [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
+  }),
+               "Lock order violated: a workspace writer lock was requested while holding the Folder Store lock");
+  set_lock_order_checks(was);
 }
 
 }  // namespace
