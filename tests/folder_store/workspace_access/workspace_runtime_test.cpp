@@ -22,6 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Every test of this binary runs with the lock-order checks on.
+[[maybe_unused]] const bool kLockOrderChecked = [] {
+  set_lock_order_checks(true);
+  return true;
+}();
+
 constexpr const char* kIdA = "0b6f8a52-5c1d-4d8e-9a55-1f6f3d0c2a11";
 constexpr const char* kIdB = "7d3e2c10-2b4a-4f6e-8c9d-0a1b2c3d4e5f";
 
@@ -363,8 +369,6 @@ TEST_F(WorkspaceRuntimeTest, TakingWriterUnderTheFolderStoreLockStopsACheckingBu
   const WorkspaceDescriptor a = make_workspace("A", kIdA);
   auto runtime = *acquire_workspace_runtime(*access, a.rootPath);
   ProfileStoreLock folder_store_lock("Folder Store lock is poisoned");
-  const bool was = lock_order_checks_enabled();
-  set_lock_order_checks(true);
   // In the right order nothing happens.
   ASSERT_TRUE(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                                   [&](sqlite::Database&, const WorkspaceDescriptor&) -> Status {
@@ -375,7 +379,6 @@ TEST_F(WorkspaceRuntimeTest, TakingWriterUnderTheFolderStoreLockStopsACheckingBu
                               [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
   }),
                "Lock order violated: a workspace writer lock was requested while holding the Folder Store lock");
-  set_lock_order_checks(was);
 }
 
 }  // namespace
