@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/blake3_hash.h"
+#include "folder_store/workspace_access/reader_access.h"
 #include "workspace/services/file_notes.h"
 #include "workspace/services/workspace_fixture.h"
 
@@ -214,6 +216,52 @@ TEST_F(WorkspaceReaders, ABlankNoteReadsAsNoneAndATextComesBackUntrimmed) {
     ASSERT_TRUE(note) << note.error();
     EXPECT_EQ(*note, c.expected) << c.file;
   }
+}
+
+class FramedReaders : public testing::ReaderAccessTest {};
+
+TEST_F(FramedReaders, ReadersRunTheirBodiesOnTheRuntimeConnectionAndPassFrameFailuresOn) {
+  commit(structured::mutation::CreateProperty{kLinks, "links", "Links", PropertyType::Relation, std::nullopt,
+                                              std::nullopt, {}});
+  file("a.md");
+  const Uuid a = member("a.md");
+  commit(structured::mutation::SetRelations{
+      .member_id = a,
+      .property_id = kLinks,
+      .links = {{kHome, kTarget, R"({"workspacePath":"/t","fileId":"x","filePath":"/t/t.md","filename":"t.md"})"}}});
+  const std::string a_path = (content / "a.md").native();
+
+  auto backlinks = backlinks_reader(*access, descriptor.rootPath, "/t", kHome.to_string(), kTarget.to_string());
+  ASSERT_TRUE(backlinks) << backlinks.error();
+  ASSERT_EQ(backlinks->size(), 1u);
+  EXPECT_EQ((*backlinks)[0].sourceFilePath, a_path);
+
+  auto targets = file_relations_reader(*access, descriptor.rootPath, a_path, kLinks.to_string());
+  ASSERT_TRUE(targets) << targets.error();
+  EXPECT_EQ(targets->size(), 1u);
+
+  auto source = relation_source_target_reader(*access, descriptor.rootPath, a_path, "a.md");
+  ASSERT_TRUE(source) << source.error();
+  EXPECT_EQ(source->fileId, a.to_string());
+
+  auto delta = relation_cell_delta_reader(*access, descriptor.rootPath, (content / "none.md").native(),
+                                          kLinks.to_string());
+  ASSERT_TRUE(delta) << delta.error();
+  EXPECT_EQ(delta->cell.operation, workspace::CellOperation::Clear);
+  EXPECT_EQ(delta->cell.fileId, "");
+
+  fs::create_directories(bundle_root / "notes");
+  std::ofstream(workspace::file_note_path(bundle_root, a.to_string())) << " \n";
+  auto note = file_note_reader(*access, descriptor.rootPath, a_path);
+  ASSERT_TRUE(note) << note.error();
+  EXPECT_EQ(*note, std::nullopt);
+  auto autosave = file_note_autosave_reader(*access, descriptor.rootPath, a_path);
+  ASSERT_TRUE(autosave) << autosave.error();
+  EXPECT_EQ(autosave->revision, blake3_hex(" \n"));
+
+  auto outside = all_file_relations_reader(*access, env.root().native());
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error(), "Not a Quorex Workspace Folder (descriptor not found)");
 }
 
 }  // namespace
