@@ -95,7 +95,9 @@ TEST_F(WorkspaceReaders, BacklinksMatchByWorkspaceIdOrElseByExactPathAndSortByFi
       {std::nullopt,
        {"/B.md B.md Links", "/x/a.md a.md Links", "/x/a.md a.md Refs", "/y/a.md a.md Refs", "/c.md c.md Links",
         "/d.md d.md Links"}},
-      {kHome.to_string().substr(0, 35) + "1", {}},
+      // Matching by id, the workspace path does not matter.
+      {kOther.to_string(), {"/c.md c.md Links", "/e.md e.md Links"}},
+      {"e7000000-0000-4000-8000-0000000000f9", {}},
   };
   for (const Case& c : cases) {
     auto found = collect_backlinks(db, descriptor, target_root, c.workspace_id, kTarget.to_string());
