@@ -208,6 +208,8 @@ class WorkspaceAccess {
     std::unordered_map<std::string, std::shared_ptr<WorkspaceRuntime>> runtimes;  // by workspace id
     std::unordered_map<std::string, std::string> paths;                            // root key to id
     std::vector<std::string> order;  // ids in the order they were first registered
+    // Drops the id from both maps; closing the runtime's connection is the caller's part.
+    std::shared_ptr<WorkspaceRuntime> erase(const std::string& id);
   };
   template <class Fn>
   auto with_registry(Fn&& fn) -> Result<decltype(fn(std::declval<Registry&>()))> {
