@@ -21,9 +21,9 @@ bool lock_order_checks_enabled() { return checks_enabled.load(std::memory_order_
 
 void set_lock_order_checks(bool enabled) { checks_enabled.store(enabled, std::memory_order_relaxed); }
 
-void check_writer_before_folder_store_lock() {
+void check_workspace_lock_before_folder_store_lock() {
   if (!lock_order_checks_enabled() || !ProfileStoreLock::held_by_this_thread()) return;
-  std::fputs("Lock order violated: a workspace writer lock was requested while holding the Folder Store lock\n",
+  std::fputs("Lock order violated: a workspace writer or connection lock was requested while holding the Folder Store lock\n",
              stderr);
   std::abort();
 }

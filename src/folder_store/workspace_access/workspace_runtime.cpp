@@ -87,6 +87,7 @@ void WorkspaceConnectionLease::release() {
 
 Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                 const TouchedDescriptor& touched) {
+  check_workspace_lock_before_folder_store_lock();
   std::unique_lock lock(runtime.connection_mutex_);
   if (runtime.connection_failed_) {
     runtime.connection_failed_ = false;

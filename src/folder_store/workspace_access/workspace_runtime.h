@@ -86,7 +86,7 @@ class WorkspaceRuntime {
   // then "state"; "registry" after "descriptor transition" and "writer" only.
   NamedLock descriptor_transition{"descriptor transition"};
   NamedLock maintenance{"maintenance"};
-  NamedLock writer{"writer", check_writer_before_folder_store_lock};
+  NamedLock writer{"writer", check_workspace_lock_before_folder_store_lock};
 
   std::atomic<std::uint64_t> maintenance_requests{0};
 

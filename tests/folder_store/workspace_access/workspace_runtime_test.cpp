@@ -378,7 +378,11 @@ TEST_F(WorkspaceRuntimeTest, TakingWriterUnderTheFolderStoreLockStopsACheckingBu
     (void)with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                               [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
   }),
-               "Lock order violated: a workspace writer lock was requested while holding the Folder Store lock");
+               "Lock order violated: a workspace writer or connection lock was requested while holding the Folder Store lock");
+  EXPECT_DEATH((void)folder_store_lock.with([&](ProfileStore&) {
+    (void)with_runtime_reader(*runtime, [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
+  }),
+               "Lock order violated");
 }
 
 }  // namespace
