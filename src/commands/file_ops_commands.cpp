@@ -7,6 +7,7 @@
 
 #include "core/io_error.h"
 #include "core/unicode.h"
+#include "folder_store/workspace_access/workspace_transitions.h"
 #include "folder_store/workspace_moves.h"
 #include "platform/file_ops.h"
 #include "services/file_ops/path_text.h"
@@ -34,7 +35,7 @@ Status relocate_if_folder(const folder_store::FolderStore& store, const std::str
 
 Status refresh_workspaces(const folder_store::FolderStore& store) {
   auto access = QX_TRY(folder_store::require_workspace_access(store));
-  return folder_store::run_workspace_descriptor_transition(*access);
+  return folder_store::refresh_workspace_runtimes(*access);
 }
 
 }  // namespace
@@ -63,9 +64,9 @@ Result<FileOperations> move_files_cmd(FolderStoreHandle store, std::vector<std::
   FileOperations rows = QX_TRY(ops::move_files(sources, dest_dir, resolution, after_move));
   for (const ops::FileOperation& row : rows) {
     if (!row.success || row.error) continue;
-    QX_TRY_VOID(folder_store::move_workspace_member_paths(*access, row.source, row.destination));
+    QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(*access, row.source, row.destination));
   }
-  QX_TRY_VOID(folder_store::run_workspace_descriptor_transition(*access));
+  QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return rows;
 }
 
@@ -92,9 +93,9 @@ Result<std::vector<ops::FlattenMove>> flatten_directory_cmd(std::reference_wrapp
     auto access = folder_store::require_workspace_access(*store);
     if (!access) return {};  // nothing is open before workspace access is ready
     for (const ops::MovedPath& move : moves) {
-      QX_TRY_VOID(folder_store::move_workspace_member_paths(**access, move.old_path, move.new_path));
+      QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(**access, move.old_path, move.new_path));
     }
-    return folder_store::run_workspace_descriptor_transition(**access);
+    return folder_store::refresh_workspace_runtimes(**access);
   };
   return ops::flatten_directory(path, report);
 }
@@ -134,9 +135,9 @@ Result<std::string> rename_path_with_registry(const folder_store::FolderStore& s
 Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name) {
   std::string renamed = QX_TRY(rename_path_with_registry(*store, path, new_name));
   auto access = QX_TRY(folder_store::require_workspace_access(*store));
-  QX_TRY_VOID(folder_store::move_workspace_member_paths(*access, path, renamed));
+  QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(*access, path, renamed));
   access = QX_TRY(folder_store::require_workspace_access(*store));
-  QX_TRY_VOID(folder_store::run_workspace_descriptor_transition(*access));
+  QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return renamed;
 }
 

@@ -1,5 +1,6 @@
 #include "commands/file_rename_commands.h"
 
+#include "folder_store/workspace_access/workspace_transitions.h"
 #include "folder_store/workspace_moves.h"
 #include "lib/rename_recovery.h"
 #include "services/file_ops/bulk_rename_staging.h"
@@ -18,23 +19,30 @@ Result<JsonText> respond_bulk_rename_result(const services::file_ops::BulkRename
 }
 
 // The Workspace member records follow a committed rename through temporary keys, so that a
-// swap never has two records on one path. Failures are dropped: the rename itself stands.
+// swap never has two records on one path. Failures are dropped: the rename itself stands, and
+// every workspace at, above or below a renamed path is marked changed so it is read afresh.
 void follow_renamed_workspace_members(const folder_store::FolderStore& store,
                                       const std::vector<services::file_ops::BulkRenamePath>& renamed) {
   auto access = folder_store::require_workspace_access(store);
   if (!access) return;
-  (void)folder_store::run_workspace_descriptor_transition(**access);
+  (void)folder_store::refresh_workspace_runtimes(**access);
   auto staging = services::file_ops::bulk_rename_staging_paths(renamed);
   bool moved = staging.has_value();
   for (std::size_t i = 0; moved && i < staging->size(); ++i) {
-    moved = folder_store::move_workspace_member_paths(**access, (*staging)[i].first, (*staging)[i].second).has_value();
-  }
-  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
-    moved = folder_store::move_workspace_member_paths(**access, (*staging)[i].second, renamed[i].destination)
+    moved = folder_store::apply_path_change_to_workspaces(**access, (*staging)[i].first, (*staging)[i].second)
                 .has_value();
   }
-  // FIXME: when a move fails, every Workspace at, above or below a renamed path should be
-  // marked changed so that it is read afresh; workspace access has no such step yet.
+  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
+    moved = folder_store::apply_path_change_to_workspaces(**access, (*staging)[i].second, renamed[i].destination)
+                .has_value();
+  }
+  if (moved) return;
+  std::vector<std::string> paths;
+  for (const auto& rename : renamed) {
+    paths.push_back(rename.source);
+    paths.push_back(rename.destination);
+  }
+  (void)folder_store::mark_workspaces_changed_under_paths(**access, paths);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ class PoisonMutex {
   auto with(Fn&& fn) -> Result<decltype(fn(std::declval<T&>()))> {
     std::unique_lock lock(mutex_);
     if (poisoned_) return fail(poisoned_message_);
+    struct Held {
+      Held() { ++held_here_; }
+      ~Held() { --held_here_; }
+    } held;
     try {
       if constexpr (std::is_void_v<decltype(fn(value_))>) {
         fn(value_);
@@ -42,7 +46,12 @@ class PoisonMutex {
     return poisoned_;
   }
 
+  // True while the calling thread runs inside with() of a lock of this type; lock-order
+  // checks read it.
+  static bool held_by_this_thread() { return held_here_ > 0; }
+
  private:
+  static inline thread_local int held_here_ = 0;
   std::string poisoned_message_;
   mutable std::mutex mutex_;
   bool poisoned_ = false;

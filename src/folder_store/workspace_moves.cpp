@@ -1,17 +1,71 @@
 #include "folder_store/workspace_moves.h"
 
+#include <filesystem>
+
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "workspace/services/member_relocation.h"
+
 namespace quorex::folder_store {
 
-// FIXME: workspace runtimes are not opened yet, so no open workspace can hold a moved path;
-// both steps act on the open runtimes once the workspace access layer keeps them.
-Status move_workspace_member_paths(WorkspaceAccess& access, std::string_view, std::string_view) {
-  if (access.open_runtime_count() == 0) return {};
+namespace {
+
+std::string_view without_trailing_separators(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
+
+bool path_has_component_prefix(std::string_view path, std::string_view prefix) {
+  path = without_trailing_separators(path);
+  prefix = without_trailing_separators(prefix);
+  if (prefix.empty() || !path.starts_with(prefix)) return false;
+  if (path.size() == prefix.size() || prefix == "/") return true;
+  return path[prefix.size()] == '/';
+}
+
+Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view old_path,
+                                       std::string_view new_path) {
+  auto runtimes = QX_TRY(access.registered_runtimes());
+  const std::string old_key = workspace_runtime_key(old_path);
+  const std::string new_key = workspace_runtime_key(new_path);
+  for (const auto& runtime : runtimes) {
+    const WorkspaceDescriptor descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
+    const std::string root_key = workspace_runtime_key(descriptor.rootPath);
+    if (!path_has_component_prefix(old_key, root_key) && !path_has_component_prefix(new_key, root_key)) continue;
+    QX_TRY_VOID(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                    [&](sqlite::Database& db, const WorkspaceDescriptor& held) {
+                                      return workspace::relocate_workspace_members(db, held, old_key, new_key);
+                                    }));
+  }
   return {};
 }
 
-Status run_workspace_descriptor_transition(WorkspaceAccess& access) {
-  if (access.open_runtime_count() == 0) return {};
+Status mark_workspaces_changed_under_paths(WorkspaceAccess& access, const std::vector<std::string>& paths) {
+  auto runtimes = QX_TRY(access.registered_runtimes());
+  for (const auto& runtime : runtimes) {
+    const WorkspaceDescriptor descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
+    bool touched = false;
+    for (const std::string& path : paths) {
+      if (path_has_component_prefix(path, descriptor.rootPath) ||
+          path_has_component_prefix(descriptor.rootPath, path)) {
+        touched = true;
+        break;
+      }
+    }
+    if (touched) QX_TRY_VOID(record_workspace_change(*runtime, WorkspaceChangeKind::Catalog));
+  }
   return {};
+}
+
+Status record_workspace_change_by_id(WorkspaceAccess& access, std::string_view workspace_id,
+                                     WorkspaceChangeKind kind) {
+  auto runtime = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
+    auto found = registry.runtimes.find(std::string(workspace_id));
+    return found == registry.runtimes.end() ? std::shared_ptr<WorkspaceRuntime>() : found->second;
+  }));
+  if (!runtime) return {};
+  return record_workspace_change(*runtime, kind);
 }
 
 }  // namespace quorex::folder_store

@@ -1,17 +1,32 @@
 #pragma once
 
+// Writers that bring the registered workspaces up to date after a path was renamed or moved.
+
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "folder_store/workspace_access.h"
 
 namespace quorex::folder_store {
 
-// Carries a moved file or folder (and everything under it) into the member records of every
-// open workspace whose root holds the old or the new path, each as that workspace's writer.
-Status move_workspace_member_paths(WorkspaceAccess& access, std::string_view old_path, std::string_view new_path);
+// True when `path` is `prefix` or lies below it, comparing whole components of the texts as
+// given; trailing separators are ignored.
+bool path_has_component_prefix(std::string_view path, std::string_view prefix);
 
-// Registers again, under its new root, every open workspace whose root was moved.
-Status run_workspace_descriptor_transition(WorkspaceAccess& access);
+// After `old_path` became `new_path` on disk: every registered workspace whose root holds the
+// old or the new path relocates its members, each as that workspace's writer (kind catalog).
+// The first failure ends the run; workspaces already visited keep their changes.
+Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view old_path,
+                                       std::string_view new_path);
+
+// Records a catalog change, without the "writer" lock, on every registered workspace whose root
+// lies at, above or below one of `paths`.
+Status mark_workspaces_changed_under_paths(WorkspaceAccess& access, const std::vector<std::string>& paths);
+
+// Records `kind` on the workspace's runtime; nothing when it has none.
+Status record_workspace_change_by_id(WorkspaceAccess& access, std::string_view workspace_id,
+                                     WorkspaceChangeKind kind);
 
 }  // namespace quorex::folder_store

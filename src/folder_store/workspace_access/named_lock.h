@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,9 @@ namespace quorex::folder_store {
 // every later attempt fails with "Workspace runtime <name> lock was poisoned".
 class NamedLock {
  public:
-  explicit NamedLock(std::string name) : name_(std::move(name)) {}
+  // `before_lock` runs before every attempt (a lock-order check).
+  explicit NamedLock(std::string name, void (*before_lock)() = nullptr)
+      : name_(std::move(name)), before_lock_(before_lock) {}
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
 
@@ -41,10 +44,21 @@ class NamedLock {
   };
 
   Result<Guard> lock() {
+    if (before_lock_) before_lock_();
     mutex_.lock();
     if (poisoned_) {
       mutex_.unlock();
       return fail(poisoned_message(name_));
+    }
+    return Guard(*this);
+  }
+
+  // None, without waiting, while another holder has the lock or when it is poisoned.
+  std::optional<Guard> try_lock() {
+    if (!mutex_.try_lock()) return std::nullopt;
+    if (poisoned_) {
+      mutex_.unlock();
+      return std::nullopt;
     }
     return Guard(*this);
   }
@@ -61,6 +75,7 @@ class NamedLock {
 
  private:
   std::string name_;
+  void (*before_lock_)() = nullptr;
   std::mutex mutex_;
   bool poisoned_ = false;
 };

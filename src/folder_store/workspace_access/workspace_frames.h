@@ -18,13 +18,14 @@ template <class Fn>
 using WorkspaceBodyResult = std::invoke_result_t<Fn&, sqlite::Database&, const WorkspaceDescriptor&>;
 
 // Reader frame on a runtime already acquired: touch, connection checkout, body. No "writer"
-// lock, no change recorded. It first waits out a lifecycle transition under way, so no reader
-// reopens a bundle that is being moved; a transition's own steps therefore never use it.
+// lock, no change recorded. The checkout holds "descriptor transition", so no reader reopens a
+// bundle that a lifecycle transition is moving; a transition's own steps never use this frame.
 template <class Fn>
 auto with_runtime_reader(WorkspaceRuntime& runtime, Fn&& body) -> WorkspaceBodyResult<Fn> {
-  QX_TRY(runtime.descriptor_transition.lock()).release();
+  auto transition = QX_TRY(runtime.descriptor_transition.lock());
   auto touched = QX_TRY(touch_workspace_runtime(runtime));
   auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+  transition.release();
   return body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
 }
 

@@ -87,6 +87,7 @@ void WorkspaceConnectionLease::release() {
 
 Result<WorkspaceConnectionLease> check_out_workspace_connection(WorkspaceRuntime& runtime,
                                                                 const TouchedDescriptor& touched) {
+  check_workspace_lock_before_folder_store_lock();
   std::unique_lock lock(runtime.connection_mutex_);
   if (runtime.connection_failed_) {
     runtime.connection_failed_ = false;
@@ -176,6 +177,11 @@ Status apply_workspace_descriptor(WorkspaceRuntime& runtime, WorkspaceDescriptor
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store) {
   auto writing = QX_TRY(runtime.writer.lock());
+  return open_workspace_handle_under_writer(runtime, store);
+}
+
+Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle_under_writer(
+    WorkspaceRuntime& runtime, const WorkspaceStoreCallbacks& store) {
   // Only changes recorded without "writer" (a descriptor refresh, a rename outside any writer)
   // can overtake a build, so the loop ends; the last build is answered uncached.
   for (int build = 1;; ++build) {

@@ -19,6 +19,7 @@
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/lock_order.h"
 #include "folder_store/workspace_access/named_lock.h"
 #include "workspace/model/results.h"
 
@@ -85,7 +86,7 @@ class WorkspaceRuntime {
   // then "state"; "registry" after "descriptor transition" and "writer" only.
   NamedLock descriptor_transition{"descriptor transition"};
   NamedLock maintenance{"maintenance"};
-  NamedLock writer{"writer"};
+  NamedLock writer{"writer", check_workspace_lock_before_folder_store_lock};
 
   std::atomic<std::uint64_t> maintenance_requests{0};
 
@@ -179,6 +180,9 @@ void close_workspace_connection(WorkspaceRuntime& runtime);
 // meanwhile (at most 8 builds, the last one without letting "writer" go).
 Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle(WorkspaceRuntime& runtime,
                                                                            const WorkspaceStoreCallbacks& store);
+// The same for a caller that already holds the runtime's "writer" lock.
+Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle_under_writer(
+    WorkspaceRuntime& runtime, const WorkspaceStoreCallbacks& store);
 
 // The registry key of a path: its canonical form; else the canonical parent joined with the
 // last component; else the path as given; invalid UTF-8 replaced.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "folder_store/workspace_access/lock_order.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Every test of this binary runs with the lock-order checks on.
+[[maybe_unused]] const bool kLockOrderChecked = [] {
+  set_lock_order_checks(true);
+  return true;
+}();
 
 constexpr const char* kIdA = "0b6f8a52-5c1d-4d8e-9a55-1f6f3d0c2a11";
 constexpr const char* kIdB = "7d3e2c10-2b4a-4f6e-8c9d-0a1b2c3d4e5f";
@@ -356,6 +363,26 @@ TEST_F(WorkspaceRuntimeTest, ASnapshotOvertakenByChangesIsBuiltAgainAndAtMostEig
   EXPECT_EQ(store.builds, 8);
   store.during_build = nullptr;
   EXPECT_NE(open_workspace_handle(*runtime, access->store())->get(), bounded->get());  // it was not cached
+}
+
+TEST_F(WorkspaceRuntimeTest, TakingWriterUnderTheFolderStoreLockStopsACheckingBuild) {
+  const WorkspaceDescriptor a = make_workspace("A", kIdA);
+  auto runtime = *acquire_workspace_runtime(*access, a.rootPath);
+  ProfileStoreLock folder_store_lock("Folder Store lock is poisoned");
+  // In the right order nothing happens.
+  ASSERT_TRUE(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                  [&](sqlite::Database&, const WorkspaceDescriptor&) -> Status {
+                                    return folder_store_lock.with([](ProfileStore&) {});
+                                  }));
+  EXPECT_DEATH((void)folder_store_lock.with([&](ProfileStore&) {
+    (void)with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                              [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
+  }),
+               "Lock order violated: a workspace writer or connection lock was requested while holding the Folder Store lock");
+  EXPECT_DEATH((void)folder_store_lock.with([&](ProfileStore&) {
+    (void)with_runtime_reader(*runtime, [](sqlite::Database&, const WorkspaceDescriptor&) -> Status { return {}; });
+  }),
+               "Lock order violated");
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// Answers cell requests of 1,000 members x 20 properties through the workspace runtime's
+// optimistic read on a bundle of 10,000 members made by the creation code: alone, and while a
+// writer commits a value every 10 ms through the writer frame. Prints p50 and p99 of 40 reads
+// each and the restarts they made, beside the sqlite3 shell loading the same keys into the
+// request table of a copy of the bundle and selecting the same scalar rows with the member's
+// path. Needs sqlite3.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "folder_store/property_definition_loader.h"
+#include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/domain_commit.h"
+#include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_access.h"
+#include "folder_store/workspace_access/cell_reads.h"
+#include "support/must.h"
+#include "support/scratch_dir.h"
+#include "workspace/services/global_properties.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sf = quorex::folder_store::structured;
+using namespace quorex;
+using Clock = std::chrono::steady_clock;
+using bench::must;
+using bench::Scratch;
+
+constexpr int kMembers = 10'000;
+constexpr int kRequestedMembers = 1'000;
+constexpr int kProperties = 20;
+constexpr int kReads = 40;
+
+void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
+  must(sf::commit_structured_mutations(db, std::move(mutations)));
+}
+
+double seconds_of(const auto& work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Bundle {
+  workspace::WorkspaceDescriptor descriptor;
+  std::vector<Uuid> properties;
+  std::vector<Uuid> members;
+};
+
+// Every member holds the first property; the requested members hold all twenty.
+Bundle make_bundle(const fs::path& dir) {
+  Bundle bundle;
+  fs::path root = dir / "content";
+  fs::path bundle_root = root / ".quorex";
+  fs::create_directories(dir / "stage");
+  fs::create_directories(root);
+  const Uuid folder_id = Uuid::random_v4();
+  auto created = sf::create_structured_folder_database({.saved_views = {},
+                                                        .display_name = std::nullopt,
+                                                        .staging_root = dir / "stage",
+                                                        .folder_id = folder_id,
+                                                        .store_generation = Uuid::random_v4(),
+                                                        .created_at_unix_ms = 1'700'000'000'000,
+                                                        .header = std::nullopt,
+                                                        .final_root = bundle_root});
+  if (!created) std::abort();
+  auto opened = sf::open_structured_folder_database(bundle_root);
+  if (!opened) std::abort();
+  sqlite::Database db = std::move(opened->bundle.connection);
+  bundle.descriptor = {folder_id.to_string(), root.native(), "portable", bundle_root.native()};
+
+  std::vector<sf::StructuredDomainMutation> batch;
+  for (int p = 0; p < kProperties; ++p) {
+    bundle.properties.push_back(Uuid::random_v4());
+    const std::string name = "p" + std::to_string(p);
+    batch.push_back(sf::mutation::CreateProperty{.property_id = bundle.properties.back(),
+                                                 .name = name,
+                                                 .display_name = name,
+                                                 .kind = workspace::PropertyType::Text});
+  }
+  for (int i = 0; i < kMembers; ++i) {
+    std::string name = "file-" + std::to_string(i) + ".txt";
+    batch.push_back(sf::mutation::EnsureMember{.relative_path = "docs/" + name, .basename = name});
+  }
+  must_commit(db, std::exchange(batch, {}));
+  auto rows = sf::list_structured_folder_members(db);
+  if (!rows) std::abort();
+  for (const auto& row : *rows) bundle.members.push_back(row.member_id);
+  for (int i = 0; i < kMembers; ++i) {
+    const int held = i < kRequestedMembers ? kProperties : 1;
+    for (int p = 0; p < held; ++p) {
+      batch.push_back(sf::mutation::SetCell{.member_id = bundle.members[i],
+                                            .property_id = bundle.properties[p],
+                                            .value = "Invoice " + std::to_string(i) + "/" + std::to_string(p)});
+    }
+    if (batch.size() >= 4'000) must_commit(db, std::exchange(batch, {}));
+  }
+  if (!batch.empty()) must_commit(db, std::move(batch));
+  return bundle;
+}
+
+std::shared_ptr<folder_store::WorkspaceAccess> make_access(const workspace::WorkspaceDescriptor& descriptor) {
+  folder_store::WorkspaceStoreCallbacks callbacks;
+  callbacks.resolve_workspace_id =
+      [descriptor](const std::string& id) -> Result<std::optional<workspace::WorkspaceDescriptor>> {
+    if (id != descriptor.workspaceId) return std::nullopt;
+    return descriptor;
+  };
+  callbacks.resolve_workspace_path = [](const std::string&) -> Result<std::optional<workspace::WorkspaceDescriptor>> {
+    return std::nullopt;
+  };
+  callbacks.build_open_snapshot = [](const workspace::WorkspaceDescriptor& built_for,
+                                     const workspace::WorkspaceRevisions& revisions,
+                                     sqlite::Database& db) -> Result<workspace::WorkspaceOpenSnapshot> {
+    workspace::WorkspaceOpenSnapshot snapshot;
+    snapshot.descriptor = built_for;
+    snapshot.storageMode = built_for.storageMode;
+    snapshot.properties = QX_TRY(folder_store::load_property_configs(db, workspace::builtin_global_property_defs({})));
+    snapshot.revisions = revisions;
+    return snapshot;
+  };
+  auto steps = [](const std::string&) {
+    return folder_store::WorkspaceConnectionSteps{
+        .open = [](const workspace::WorkspaceDescriptor& d) -> Result<sqlite::Database> {
+          auto opened = sf::open_structured_folder_database(d.storageRoot);
+          if (!opened) return fail(sf::structured_error_text(opened.error()));
+          return std::move(opened->bundle.connection);
+        },
+        .prepare = [](const workspace::WorkspaceDescriptor&, sqlite::Database&) -> Status { return {}; }};
+  };
+  return std::make_shared<folder_store::WorkspaceAccess>(folder_store::WorkspaceAccess::StoreParts{},
+                                                         std::move(callbacks), steps);
+}
+
+std::string shell_script(const std::vector<workspace::WorkspaceCellKey>& cells, bool select) {
+  std::string script =
+      "CREATE TEMP TABLE IF NOT EXISTS requested_workspace_cells (ordinal INTEGER PRIMARY KEY, file_id TEXT NOT NULL,"
+      " property_id TEXT NOT NULL);\nINSERT INTO requested_workspace_cells VALUES\n";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    script += (i ? ",(" : "(") + std::to_string(i) + ",'" + cells[i].fileId + "','" + cells[i].propertyId + "')\n";
+  }
+  script += ";\n";
+  if (!select) return script;
+  script +=
+      "SELECT c.ordinal, c.file_id, COALESCE(m.relative_path, ''), c.property_id,"
+      " s.value_kind, s.text_value, s.integer_value, s.real_value, s.boolean_value, s.unix_ms_value,"
+      " s.unix_ms_end_value, s.include_time,"
+      " (SELECT group_concat(o.option_id) FROM member_option_values o"
+      "   WHERE o.member_id = c.file_id AND o.property_id = c.property_id),"
+      " (SELECT json_group_array(r.display_snapshot_json) FROM relations r"
+      "   WHERE r.source_member_id = c.file_id AND r.source_property_id = c.property_id)"
+      " FROM requested_workspace_cells c"
+      " LEFT JOIN members m ON m.member_id = c.file_id"
+      " LEFT JOIN member_scalar_values s ON s.member_id = c.file_id AND s.property_id = c.property_id"
+      " ORDER BY c.ordinal;\n";
+  return script;
+}
+
+struct Figures {
+  double p50 = 0;
+  double p99 = 0;
+  std::uint32_t restarts = 0;
+};
+
+Figures read_many(folder_store::WorkspaceAccess& access, const workspace::WorkspaceCellRequest& request) {
+  std::vector<double> times;
+  Figures figures;
+  for (int i = 0; i < kReads; ++i) {
+    folder_store::CellReadProbe probe;
+    times.push_back(seconds_of([&] {
+      auto answer = must(folder_store::read_workspace_cells(access, request, &probe));
+      if (answer.cells.size() != request.cells.size()) std::abort();
+    }));
+    figures.restarts += probe.restarts;
+  }
+  std::sort(times.begin(), times.end());
+  figures.p50 = times[times.size() / 2];
+  figures.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  return figures;
+}
+
+void BM_WorkspaceCellReads(benchmark::State& state) {
+  Scratch scratch;
+  Bundle bundle = make_bundle(scratch.root / "ours");
+  auto access = make_access(bundle.descriptor);
+  workspace::WorkspaceCellRequest request{
+      bundle.descriptor.workspaceId, {}, workspace::WorkspaceCellDemand::Presentation, 1};
+  for (int i = 0; i < kRequestedMembers; ++i) {
+    for (const Uuid& p : bundle.properties) request.cells.push_back({bundle.members[i].to_string(), p.to_string()});
+  }
+  fs::path copy = scratch.root / "peer" / "metadata.db";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(fs::path(bundle.descriptor.storageRoot) / "metadata.db", copy);
+  auto shell = [&](const char* name, bool select) {
+    fs::path script = scratch.root / "peer" / name;
+    std::ofstream(script) << shell_script(request.cells, select);
+    std::string command = "sqlite3 '" + copy.native() + "' < '" + script.native() + "' > /dev/null";
+    return seconds_of([&] {
+      if (std::system(command.c_str()) != 0) std::abort();
+    });
+  };
+  auto best_of = [](const auto& run) {
+    double best = run();
+    for (int i = 1; i < 5; ++i) best = std::min(best, run());
+    return best;
+  };
+
+  for (auto _ : state) {
+    must(folder_store::read_workspace_cells(*access, request));  // the connection and snapshot warmed
+    Figures alone = read_many(*access, request);
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+      auto runtime = must(folder_store::acquire_workspace_runtime_by_id(*access, bundle.descriptor.workspaceId));
+      for (int n = 0; writing; ++n) {
+        must(folder_store::with_runtime_writer(
+            *runtime, folder_store::WorkspaceChangeKind::Catalog,
+            [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+              auto done = sf::commit_structured_mutation(
+                  db, sf::mutation::SetCell{.member_id = bundle.members[n % kRequestedMembers],
+                                            .property_id = bundle.properties[0],
+                                            .value = "Edited " + std::to_string(n)});
+              if (!done) return fail("value commit failed");
+              return {};
+            }));
+        ++commits;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    Figures busy = read_many(*access, request);
+    writing = false;
+    writer.join();
+
+    double peer = best_of([&] { return shell("cells.sql", true); });
+    double select = peer - best_of([&] { return shell("keys.sql", false); });
+    state.counters["alone_p50_ms"] = alone.p50 * 1e3;
+    state.counters["alone_p99_ms"] = alone.p99 * 1e3;
+    state.counters["alone_restarts"] = alone.restarts;
+    state.counters["writer_p50_ms"] = busy.p50 * 1e3;
+    state.counters["writer_p99_ms"] = busy.p99 * 1e3;
+    state.counters["writer_restarts"] = busy.restarts;
+    state.counters["writer_commits"] = commits.load();
+    state.counters["sqlite3_ms"] = peer * 1e3;
+    state.counters["sqlite3_select_ms"] = select * 1e3;
+    state.counters["ratio_p50"] = alone.p50 / peer;  // below 1: faster than the shell
+    state.counters["ratio_p50_to_select"] = alone.p50 / select;
+    state.counters["writer_ratio_p50"] = busy.p50 / peer;
+  }
+}
+BENCHMARK(BM_WorkspaceCellReads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,124 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { quorexBin, startQuorex } from '../lib/quorex.mjs';
+
+const browser = sharedBrowser();
+const tool = path.join(path.dirname(quorexBin), 'quorex_transition_tool');
+const RECONCILED = 'workspace-catalog-reconciled';
+
+function sqlite(file, sql) {
+	return execFileSync('sqlite3', [file], { input: sql, encoding: 'utf8' }).trim();
+}
+
+/**
+ * A home whose folder `alpha` (holding `files`) is a local Workspace Folder, the program started
+ * on it and its page loaded; `reconciled` collects the payloads of the catalog event as they
+ * arrive on the page's channel.
+ */
+async function workspaceHome(t, files) {
+	const first = await openMainPage(t, browser());
+	await first.quorex.halt();
+	const dirs = first.quorex.dirs;
+	const folder = path.join(dirs.HOME, 'alpha');
+	for (const [name, text] of Object.entries(files)) {
+		mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+		writeFileSync(path.join(folder, name), text);
+	}
+	execFileSync(tool, ['promote', folder], { env: { ...process.env, ...dirs } });
+	const [bundle] = readdirSync(path.join(dirs.QUOREX_HOME, 'workspaces'));
+	const metadata = path.join(dirs.QUOREX_HOME, 'workspaces', bundle, 'metadata.db');
+
+	const quorex = await startQuorex([], { dirs });
+	t.after(quorex.halt);
+	const context = await browser().newContext({ viewport: { width: 1400, height: 900 } });
+	t.after(() => context.close());
+	const page = await context.newPage();
+	const errors = pageErrors(page);
+	const reconciled = [];
+	page.on('websocket', (socket) =>
+		socket.on('framereceived', ({ payload }) => {
+			if (typeof payload !== 'string' || !payload.includes(RECONCILED)) return;
+			const message = JSON.parse(payload);
+			reconciled.push(message.payload ?? message);
+		})
+	);
+	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', { timeout: 15_000 });
+	return { folder, metadata, page, reconciled, why };
+}
+
+const members = (metadata) =>
+	sqlite(metadata, "SELECT relative_path, member_id, lifecycle FROM members ORDER BY relative_path;")
+		.split('\n')
+		.filter(Boolean)
+		.map((line) => line.split('|'));
+
+test('renaming a folder of a Workspace Folder keeps its members, their values and their notes', async (t) => {
+	const { folder, metadata, page, why } = await workspaceHome(t, { 'docs/a.txt': 'a', 'top.txt': 'top' });
+	const counts = await callCore(page, 'reconcile_workspace_cmd', { path: folder });
+	assert.deepEqual(counts, { active: 0, indexed: 2, missing: 0, recovered: 0 }, why());
+	const before = Object.fromEntries(members(metadata).map(([relative, id]) => [relative, id]));
+	assert.deepEqual(Object.keys(before), ['docs', 'top.txt'], why());
+	// A value and a note on the folder's member, as the value and note writers leave them.
+	sqlite(
+		metadata,
+		`INSERT INTO member_scalar_values (member_id, global_slot, value_kind, integer_value, value_revision) VALUES ('${before.docs}', 'rating', 'integer', 4, 1);\n` +
+			`INSERT INTO member_note_observations (member_id, presence, observed_hash, updated_at_unix_ms) VALUES ('${before.docs}', 'present', 'hash-of-note', 1);`
+	);
+
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['docs', 'top.txt'], why);
+	const renamed = await callCore(page, 'rename_path_cmd', { path: path.join(folder, 'docs'), newName: 'papers' });
+	assert.equal(renamed, path.join(folder, 'papers'));
+	await waitForNames(page, ['papers', 'top.txt'], why);
+
+	assert.deepEqual(
+		members(metadata),
+		[
+			['papers', before.docs, 'active'],
+			['top.txt', before['top.txt'], 'active']
+		],
+		why()
+	);
+	assert.equal(sqlite(metadata, `SELECT integer_value FROM member_scalar_values WHERE member_id = '${before.docs}';`), '4');
+	assert.equal(
+		sqlite(metadata, `SELECT presence, observed_hash FROM member_note_observations WHERE member_id = '${before.docs}';`),
+		'present|hash-of-note'
+	);
+
+});
+
+test('a file created in an opened Workspace Folder becomes a member and the catalog event arrives', async (t) => {
+	const { folder, metadata, page, reconciled, why } = await workspaceHome(t, { 'plan.txt': 'plan' });
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['plan.txt'], why);
+
+	writeFileSync(path.join(folder, 'notes.md'), '# notes');
+	await waitForNames(page, ['notes.md', 'plan.txt'], why);
+	const deadline = Date.now() + 15_000;
+	const hasNewMember = () => members(metadata).some(([relative, , lifecycle]) => relative === 'notes.md' && lifecycle === 'active');
+	while (!(hasNewMember() && reconciled.some((event) => event.result?.active + event.result?.indexed === 2))) {
+		assert.ok(Date.now() < deadline, `no reconcile with the new file; events: ${JSON.stringify(reconciled)}\n${why()}`);
+		await new Promise((resolve) => setTimeout(resolve, 100));
+	}
+	const event = reconciled.at(-1);
+	assert.equal(event.rootPath, folder, why());
+	assert.match(event.workspaceId, /^[0-9a-f-]{36}$/);
+	assert.equal(String(event.catalogRevision), sqlite(metadata, 'SELECT commit_revision FROM workspace_state;'));
+
+	const counts = await callCore(page, 'reconcile_workspace_cmd', { path: folder });
+	assert.deepEqual(counts, { active: 2, indexed: 0, missing: 0, recovered: 0 }, why());
+	assert.deepEqual(
+		members(metadata).map(([relative, , lifecycle]) => [relative, lifecycle]),
+		[
+			['notes.md', 'active'],
+			['plan.txt', 'active']
+		]
+	);
+});

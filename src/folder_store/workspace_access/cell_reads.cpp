@@ -1,0 +1,200 @@
+#include "folder_store/workspace_access/cell_reads.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "folder_store/workspace_access/rollup_planning.h"
+#include "formula/engine/formula_cells.h"
+#include "workspace/services/rollup_values.h"
+
+namespace quorex::folder_store {
+
+using workspace::CellValues;
+using workspace::PropertyDef;
+using workspace::WorkspaceCellKey;
+using workspace::WorkspaceCellValue;
+
+namespace {
+
+bool same_descriptor(const WorkspaceDescriptor& a, const WorkspaceDescriptor& b) {
+  return a.workspaceId == b.workspaceId && a.rootPath == b.rootPath && a.storageMode == b.storageMode &&
+         a.storageRoot == b.storageRoot;
+}
+
+bool same_touch(const TouchedDescriptor& a, const TouchedDescriptor& b) {
+  return a.generation == b.generation && same_descriptor(a.descriptor, b.descriptor);
+}
+
+void plan_rollups(sqlite::Database& db, const std::vector<PropertyDef>& properties, const RollupIndex& rollups,
+                  const std::vector<WorkspaceCellKey>& cells, std::vector<RollupCellPlan>& plans) {
+  if (rollups.empty()) return;
+  const RollupPlanContext context{rollups, properties, db};
+  for (const WorkspaceCellKey& cell : cells) {
+    if (auto plan = plan_rollup_cell(context, cell)) plans.push_back(std::move(*plan));
+  }
+}
+
+// The cells of one target workspace, or the failure that makes them all unavailable.
+Result<std::vector<workspace::RollupJobValue>> read_rollup_group(WorkspaceAccess& access,
+                                                                 const RollupSourceRequest& first,
+                                                                 const std::vector<workspace::RollupJob>& jobs) {
+  auto runtime = QX_TRY(first.by == RollupTargetBy::Id ? acquire_workspace_runtime_by_id(access, first.selector)
+                                                       : acquire_workspace_runtime(access, first.selector));
+  auto snapshot = QX_TRY(open_workspace_handle(*runtime, access.store()));
+  auto touched = QX_TRY(touch_workspace_runtime(*runtime));
+  auto lease = QX_TRY(check_out_workspace_connection(*runtime, touched));
+  return workspace::compute_rollup_jobs(jobs, &lease.db(), snapshot->properties);
+}
+
+// Ready plans as they are, waiting ones read per target workspace. Called with no
+// connection lease held, so the home and a target connection are never locked together.
+CellValues finish_rollup_plans(WorkspaceAccess& access, std::vector<RollupCellPlan>& plans) {
+  CellValues values;
+  struct Group {
+    const RollupSourceRequest* first = nullptr;
+    std::vector<workspace::RollupJob> jobs;
+  };
+  std::map<std::string, Group> groups;
+  for (RollupCellPlan& plan : plans) {
+    if (auto* ready = std::get_if<workspace::PropertyValue>(&plan.outcome)) {
+      values[plan.cell] = std::move(*ready);
+      continue;
+    }
+    auto& request = std::get<RollupSourceRequest>(plan.outcome);
+    Group& group = groups[rollup_group_key(request)];
+    if (!group.first) group.first = &request;
+    group.jobs.push_back({plan.cell.fileId, plan.cell.propertyId, request.rollup.config, std::move(request.targets)});
+  }
+  for (auto& [key, group] : groups) {
+    auto read = read_rollup_group(access, *group.first, group.jobs);
+    for (std::size_t i = 0; i < group.jobs.size(); ++i) {
+      values[{group.jobs[i].fileId, group.jobs[i].propertyId}] =
+          read ? std::move((*read)[i].value) : unavailable_rollup_value();
+    }
+  }
+  return values;
+}
+
+// What one attempt read from the home workspace.
+struct HomeRead {
+  std::vector<WorkspaceCellValue> answers;
+  std::vector<WorkspaceCellKey> inputs;        // every cell the requested formulas read
+  std::vector<WorkspaceCellKey> dependencies;  // those the request lacks
+  std::vector<WorkspaceCellValue> dependency_answers;
+  std::vector<RollupCellPlan> plans;
+};
+
+Result<HomeRead> read_home_cells(WorkspaceRuntime& runtime, const TouchedDescriptor& touched,
+                                 const std::vector<PropertyDef>& properties,
+                                 const std::vector<WorkspaceCellKey>& cells) {
+  HomeRead read;
+  const RollupIndex rollups = index_rollup_properties(properties);
+  read.inputs = formula::collect_formula_dependency_cells(properties, cells);
+  if (!read.inputs.empty()) {
+    formula::CellKeyLess less;
+    std::vector<WorkspaceCellKey> requested = cells;
+    std::sort(requested.begin(), requested.end(), less);
+    for (const WorkspaceCellKey& cell : read.inputs) {
+      if (!std::binary_search(requested.begin(), requested.end(), cell, less)) read.dependencies.push_back(cell);
+    }
+  }
+
+  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+  workspace::CellRequestState state{lease.cell_request_ready()};
+  QX_TRY_VOID(workspace::ensure_cell_request_state(lease.db(), state));
+  lease.cell_request_ready() = state.ready;
+  read.answers = QX_TRY(workspace::read_requested_cells(lease.db(), properties, cells));
+  if (!read.dependencies.empty()) {
+    read.dependency_answers = QX_TRY(workspace::read_requested_cells(lease.db(), properties, read.dependencies));
+  }
+  plan_rollups(lease.db(), properties, rollups, cells, read.plans);
+  plan_rollups(lease.db(), properties, rollups, read.dependencies, read.plans);
+  return read;
+}
+
+// The values the requested formulas read: the nested read's, and the request's own answers
+// for the inputs it holds itself.
+CellValues formula_inputs(const HomeRead& home, const std::vector<WorkspaceCellKey>& cells) {
+  CellValues inputs;
+  if (home.inputs.empty()) return inputs;
+  for (std::size_t i = 0; i < home.dependencies.size(); ++i) {
+    if (home.dependency_answers[i].value) inputs[home.dependencies[i]] = *home.dependency_answers[i].value;
+  }
+  if (home.dependencies.size() == home.inputs.size()) return inputs;
+  const std::set<WorkspaceCellKey, formula::CellKeyLess> wanted(home.inputs.begin(), home.inputs.end());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (home.answers[i].value && wanted.contains(cells[i])) inputs.try_emplace(cells[i], *home.answers[i].value);
+  }
+  return inputs;
+}
+
+// A response, or none when the read must start again.
+using Attempt = std::optional<workspace::WorkspaceCellResponse>;
+
+Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::WorkspaceCellRequest& request,
+                                  bool hold_writer, CellReadProbe* probe) {
+  auto runtime = QX_TRY(acquire_workspace_runtime_by_id(access, request.workspaceId));
+  std::optional<NamedLock::Guard> writing;
+  if (hold_writer) writing.emplace(QX_TRY(runtime->writer.lock()));
+  auto snapshot = QX_TRY(hold_writer ? open_workspace_handle_under_writer(*runtime, access.store())
+                                     : open_workspace_handle(*runtime, access.store()));
+  auto touched = QX_TRY(touch_workspace_runtime(*runtime));
+  if (!same_descriptor(snapshot->descriptor, touched.descriptor)) return Attempt{};
+  const std::vector<PropertyDef>& properties = snapshot->properties;
+
+  HomeRead home = QX_TRY(read_home_cells(*runtime, touched, properties, request.cells));
+
+  auto unchanged = [&]() -> Result<bool> {
+    auto now = QX_TRY(touch_workspace_runtime(*runtime));
+    if (!same_touch(now, touched)) return false;
+    auto revisions = QX_TRY(read_workspace_revisions(*runtime));
+    return revisions.properties == snapshot->revisions.properties && revisions.catalog == snapshot->revisions.catalog;
+  };
+  if (writing) {
+    // Writers wait on "writer", so only a descriptor transition can have come between.
+    if (!QX_TRY(unchanged())) return Attempt{};
+    writing.reset();
+  } else {
+    auto again = QX_TRY(touch_workspace_runtime(*runtime));
+    if (!same_touch(again, touched)) return Attempt{};
+  }
+
+  CellValues rollups = finish_rollup_plans(access, home.plans);
+  workspace::apply_rollup_values(properties, request.cells, home.answers, rollups);
+  workspace::apply_rollup_values(properties, home.dependencies, home.dependency_answers, rollups);
+
+  const CellValues inputs = formula_inputs(home, request.cells);
+  formula::apply_formula_cell_values(properties, request.cells, home.answers,
+                                     formula::resolve_formula_cells(properties, request.cells, inputs));
+
+  if (probe && probe->before_check) probe->before_check();
+  if (!hold_writer && !QX_TRY(unchanged())) return Attempt{};
+
+  workspace::WorkspaceCellResponse response;
+  response.workspaceId = request.workspaceId;
+  response.requestRevision = request.requestRevision;
+  response.schemaRevision = snapshot->revisions.schema;
+  response.catalogRevision = snapshot->revisions.catalog;
+  response.cells = std::move(home.answers);
+  return Attempt{std::move(response)};
+}
+
+}  // namespace
+
+Result<workspace::WorkspaceCellResponse> read_workspace_cells(WorkspaceAccess& access,
+                                                              workspace::WorkspaceCellRequest request,
+                                                              CellReadProbe* probe) {
+  for (std::uint32_t attempt = 1; attempt <= kCellReadAttempts; ++attempt) {
+    auto done = QX_TRY(attempt_cell_read(access, request, attempt == kCellReadAttempts, probe));
+    if (done) return std::move(*done);
+    if (probe) ++probe->restarts;
+  }
+  return fail("Workspace cell read was overtaken by changes " + std::to_string(kCellReadAttempts) + " times");
+}
+
+}  // namespace quorex::folder_store

@@ -1,0 +1,57 @@
+#include "folder_store/workspace_access/idle_sweep.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace quorex::folder_store {
+
+std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
+                                            WorkspaceRuntime& runtime) {
+  auto last_used = runtime.with_state([](WorkspaceRuntime::State& state) { return state.last_used; });
+  if (!last_used) return std::nullopt;
+  if (runtime.now() - *last_used < idle_period) return std::nullopt;
+  return key;
+}
+
+namespace {
+
+// Called under the registry lock. A runtime someone else holds a reference to may be in the
+// middle of work, and dropping it would let the next acquisition make a second runtime on the
+// same bundle beside it; the lock checks also catch a holder that kept no reference.
+bool held_by_registry_only(const std::shared_ptr<WorkspaceRuntime>& runtime) {
+  if (runtime.use_count() != 1 || !runtime->connection_idle()) return false;
+  auto transition = runtime->descriptor_transition.try_lock();
+  if (!transition) return false;
+  auto maintenance = runtime->maintenance.try_lock();
+  if (!maintenance) return false;
+  return runtime->writer.try_lock().has_value();
+}
+
+}  // namespace
+
+Status evict_idle_workspace_runtimes(WorkspaceAccess& access) {
+  const std::chrono::nanoseconds idle_period = WorkspaceAccess::kIdlePeriod;
+  auto removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
+    std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
+    for (auto it = registry.runtimes.begin(); it != registry.runtimes.end();) {
+      if (runtime_idle_key(idle_period, it->first, *it->second) && held_by_registry_only(it->second)) {
+        removed.push_back(std::move(it->second));
+        it = registry.runtimes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (removed.empty()) return removed;
+    auto gone = [&](const std::string& id) {
+      return std::any_of(removed.begin(), removed.end(), [&](auto& runtime) { return runtime->workspace_id == id; });
+    };
+    std::erase_if(registry.paths, [&](const auto& entry) { return gone(entry.second); });
+    std::erase_if(registry.order, gone);
+    return removed;
+  }));
+  for (auto& runtime : removed) close_workspace_connection(*runtime);
+  return {};
+}
+
+}  // namespace quorex::folder_store

@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <optional>
+
+#include "folder_store/workspace_access.h"
+#include "folder_store/workspace_access/catalog_reconcile_step.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "workspace/services/member_registration.h"
+
+namespace quorex::folder_store {
+
+namespace {
+
+class RuntimeMaintenance final : public MaintainedWorkspace {
+ public:
+  explicit RuntimeMaintenance(std::shared_ptr<WorkspaceRuntime> runtime) : runtime_(std::move(runtime)) {}
+
+  Status snapshot_workspace_descriptor() override {
+    descriptor_ = QX_TRY(read_workspace_descriptor_copy(*runtime_));
+    return {};
+  }
+
+  Status with_workspace_runtime_lock(std::string_view name, const std::function<void()>& body) override {
+    NamedLock* lock = name == "maintenance" ? &runtime_->maintenance : name == "writer" ? &runtime_->writer : nullptr;
+    if (lock == nullptr) return fail("Unknown workspace runtime lock " + std::string(name));
+    auto held = QX_TRY(lock->lock());
+    body();
+    return {};
+  }
+
+  Result<std::string> touch_workspace_runtime() override {
+    touched_ = QX_TRY(folder_store::touch_workspace_runtime(*runtime_));
+    return touched_->descriptor.workspaceId;
+  }
+
+  Result<WorkspaceMembersReconciled> reconcile_workspace_members() override {
+    if (!touched_) QX_TRY_VOID(touch_workspace_runtime());
+    return run_catalog_reconcile_step(*runtime_, *touched_);
+  }
+
+  Status record_workspace_catalog_change() override {
+    return record_workspace_change(*runtime_, WorkspaceChangeKind::Catalog);
+  }
+
+ private:
+  std::shared_ptr<WorkspaceRuntime> runtime_;
+  std::optional<WorkspaceDescriptor> descriptor_;
+  std::optional<TouchedDescriptor> touched_;
+};
+
+}  // namespace
+
+Result<WorkspaceMembersReconciled> run_catalog_reconcile_step(WorkspaceRuntime& runtime,
+                                                              const TouchedDescriptor& touched) {
+  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+  sqlite::Database& db = lease.db();
+  const std::int64_t before = workspace_connection_changes(db);
+  auto reconciled = [&]() -> Result<WorkspaceMembersReconciled> {
+    const auto counts = QX_TRY(workspace::reconcile_workspace_catalog(db, touched.descriptor));
+    auto revision = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state WHERE singleton = 1");
+    if (!revision) return fail(revision.error().message);
+    WorkspaceMembersReconciled out;
+    out.catalog_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(std::get<0>(*revision), 0));
+    out.counts = {counts.active, counts.indexed, counts.missing, counts.recovered};
+    return out;
+  }();
+  const bool changed = workspace_connection_changes(db) != before;
+  lease.release();
+  if (!reconciled && changed) QX_TRY_VOID(record_workspace_change(runtime, WorkspaceChangeKind::Catalog));
+  return reconciled;
+}
+
+Result<std::shared_ptr<MaintainedWorkspace>> acquire_maintained_workspace(WorkspaceAccess& access,
+                                                                          const std::string& path) {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return std::shared_ptr<MaintainedWorkspace>(std::make_shared<RuntimeMaintenance>(std::move(runtime)));
+}
+
+}  // namespace quorex::folder_store

@@ -1,0 +1,45 @@
+#pragma once
+
+// The orders of the lists handed to the interface: byte order of UTF-8 texts, folded order
+// (both texts in their full Unicode lower case, then byte order), and folded order with the
+// byte order of the unfolded texts breaking ties. Every sort is stable.
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "workspace/model/property.h"
+#include "workspace/model/results.h"
+
+namespace quorex::folder_store {
+
+// Bytes as unsigned values; a proper prefix is less.
+bool byte_order_less(std::string_view a, std::string_view b);
+bool folded_order_less(std::string_view a, std::string_view b);
+bool folded_exact_order_less(std::string_view a, std::string_view b);
+
+// Sorts `items` by the text `key` gives each, under one of the three orders.
+template <class T, class Key, class Less>
+void stable_sort_by_text(std::vector<T>& items, Key key, Less less) {
+  std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return less(key(a), key(b)); });
+}
+
+// Search hits by path: folded order.
+template <class T, class Key>
+void sort_search_hits(std::vector<T>& hits, Key path) {
+  stable_sort_by_text(hits, path, folded_order_less);
+}
+
+// The property browser's files by path: folded order with exact tie-break.
+template <class T, class Key>
+void sort_browser_files(std::vector<T>& files, Key path) {
+  stable_sort_by_text(files, path, folded_exact_order_less);
+}
+
+// The property browser's options by value: folded order with exact tie-break.
+void sort_browser_options(std::vector<workspace::PropertyOption>& options);
+
+// Backlinks by source file name: byte order.
+void sort_backlinks(std::vector<workspace::Backlink>& backlinks);
+
+}  // namespace quorex::folder_store

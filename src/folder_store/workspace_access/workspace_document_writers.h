@@ -1,0 +1,26 @@
+#pragma once
+
+// Writers of a workspace's presentation document: each runs as the workspace's writer and
+// records the kind its command names.
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
+#include "workspace/model/view.h"
+
+namespace quorex::folder_store {
+
+Status save_workspace_schema_writer(WorkspaceAccess& access, const FolderStore& store, std::string_view path,
+                                    WorkspaceChangeKind kind, const workspace::WorkspaceSchema& schema);
+
+Status update_workspace_page_config_writer(WorkspaceAccess& access, const FolderStore& store, std::string_view path,
+                                           WorkspaceChangeKind kind, const workspace::WorkspacePageConfig& page);
+
+// Removes every saved view with the id; "View with ID '{}' not found" saves nothing.
+Status delete_workspace_view_writer(WorkspaceAccess& access, const FolderStore& store, std::string_view path,
+                                    WorkspaceChangeKind kind, std::string_view view_id);
+
+}  // namespace quorex::folder_store

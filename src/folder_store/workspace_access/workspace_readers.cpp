@@ -1,0 +1,246 @@
+#include "folder_store/workspace_access/workspace_readers.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "core/utf8.h"
+#include "core/uuid.h"
+#include "folder_store/property_definition_loader.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_access/note_access.h"
+#include "folder_store/workspace_access/result_order.h"
+#include "workspace/services/file_listings.h"
+#include "workspace/services/global_properties.h"
+#include "workspace/services/stored_values.h"
+#include "workspace/services/value_writes.h"
+
+namespace quorex::folder_store {
+
+namespace fs = std::filesystem;
+using workspace::PropertyDef;
+using workspace::PropertyType;
+
+namespace {
+
+Result<Uuid> parse_definition_id(std::string_view text) {
+  auto id = parse_uuid(text);
+  if (!id) return fail("Invalid property ID " + std::string(text) + ": " + id.error());
+  return *id;
+}
+
+std::string member_file_path(const WorkspaceDescriptor& descriptor, const std::string& relative_path) {
+  return to_utf8_lossy((fs::path(descriptor.rootPath) / relative_path).native());
+}
+
+// What both relation walks start from: the definitions, with the built-in globals given no tag
+// options, and every member row.
+struct RelationWalk {
+  std::vector<PropertyDef> definitions;
+  std::vector<structured::StructuredMember> members;
+};
+
+Result<RelationWalk> start_relation_walk(sqlite::Database& db) {
+  RelationWalk walk;
+  walk.definitions = QX_TRY(load_property_configs(db, workspace::builtin_global_property_defs({})));
+  auto members = structured::list_structured_folder_members(db);
+  if (!members) return fail(structured::structured_error_text(members.error()));
+  walk.members = std::move(*members);
+  return walk;
+}
+
+Result<std::vector<structured::StructuredRelation>> relation_rows(sqlite::Database& db, const Uuid& member,
+                                                                  const Uuid& property) {
+  auto rows = structured::list_structured_relations(db, member, property);
+  if (!rows) return fail(structured::structured_error_text(rows.error()));
+  return std::move(*rows);
+}
+
+bool points_at(const RelationTarget& target, std::string_view target_collection,
+               const std::optional<std::string>& target_workspace_id, std::string_view target_file_id) {
+  if (target.fileId != target_file_id) return false;
+  if (target_workspace_id) return target.targetWorkspaceId && *target.targetWorkspaceId == *target_workspace_id;
+  return target.workspacePath == target_collection;
+}
+
+}  // namespace
+
+Result<std::vector<RelationTarget>> file_relations_for_property(sqlite::Database& db,
+                                                                const WorkspaceDescriptor& descriptor,
+                                                                std::string_view file_path,
+                                                                std::string_view property_id) {
+  auto member_text = QX_TRY(workspace::find_active_member_id(db, descriptor, file_path));
+  if (!member_text) return std::vector<RelationTarget>();
+  auto member = parse_uuid(*member_text);
+  if (!member) return fail("Invalid member ID " + *member_text + ": " + member.error());
+  const Uuid property = QX_TRY(parse_definition_id(property_id));
+  std::vector<RelationTarget> targets;
+  for (const auto& row : QX_TRY(relation_rows(db, *member, property))) {
+    targets.push_back(QX_TRY(workspace::parse_relation_display_snapshot(row)));
+  }
+  return targets;
+}
+
+Result<FileRelationMap> collect_all_file_relations(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  RelationWalk walk = QX_TRY(start_relation_walk(db));
+  FileRelationMap relations;
+  for (const auto& member : walk.members) {
+    const std::string path = member_file_path(descriptor, member.relative_path);
+    for (const PropertyDef& def : walk.definitions) {
+      if (def.type != PropertyType::Relation) continue;
+      const Uuid property = QX_TRY(parse_definition_id(def.id));
+      std::vector<RelationTarget> targets;
+      for (const auto& row : QX_TRY(relation_rows(db, member.member_id, property))) {
+        targets.push_back(QX_TRY(workspace::parse_relation_display_snapshot(row)));
+      }
+      if (!targets.empty()) relations[path][def.id] = std::move(targets);
+    }
+  }
+  return relations;
+}
+
+Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                                std::string_view target_collection,
+                                                const std::optional<std::string>& target_workspace_id,
+                                                std::string_view target_file_id) {
+  RelationWalk walk = QX_TRY(start_relation_walk(db));
+  std::vector<Backlink> backlinks;
+  for (const auto& member : walk.members) {
+    for (const PropertyDef& def : walk.definitions) {
+      if (def.type != PropertyType::Relation) continue;
+      const Uuid property = QX_TRY(parse_definition_id(def.id));
+      bool found = false;
+      for (const auto& row : QX_TRY(relation_rows(db, member.member_id, property))) {
+        auto target = workspace::parse_relation_display_snapshot(row);
+        if (target && points_at(*target, target_collection, target_workspace_id, target_file_id)) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) continue;
+      backlinks.push_back(Backlink{descriptor.rootPath, member.member_id.to_string(),
+                                   member_file_path(descriptor, member.relative_path), member.basename, def.id,
+                                   def.displayName});
+    }
+  }
+  sort_backlinks(backlinks);
+  return backlinks;
+}
+
+Result<RelationTarget> describe_relation_source(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                                std::string_view file_path, std::string_view file_name) {
+  auto member = QX_TRY(workspace::find_active_member_id(db, descriptor, file_path));
+  if (!member) return fail("Relation source Member was not found");
+  std::optional<bool> is_dir;
+  struct stat info {};
+  if (::stat(std::string(file_path).c_str(), &info) == 0) is_dir = S_ISDIR(info.st_mode);
+  return RelationTarget{descriptor.rootPath, descriptor.workspaceId, std::move(*member), std::string(file_path),
+                        std::string(file_name), is_dir};
+}
+
+Result<std::optional<std::string>> read_visible_file_note(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                                          std::string_view file_path) {
+  return QX_TRY(read_file_note_snapshot(db, descriptor, file_path)).content;
+}
+
+Result<std::optional<workspace::PropertyValue>> file_property_value_reader(WorkspaceAccess& access,
+                                                                           std::string_view path,
+                                                                           std::string_view file_path,
+                                                                           std::string_view property_id) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::read_file_property_value(db, descriptor, file_path, property_id);
+  });
+}
+
+Result<PropertyValueMap> all_file_property_values_reader(WorkspaceAccess& access, std::string_view path,
+                                                         std::string_view file_path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::read_all_file_property_values(db, descriptor, file_path);
+  });
+}
+
+Result<std::vector<workspace::WorkspaceCellValue>> property_values_batch_reader(
+    WorkspaceAccess& access, std::string_view path, const std::vector<std::string>& file_paths,
+    const std::vector<std::string>& property_ids) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::read_property_values_batch(db, descriptor, file_paths, property_ids);
+  });
+}
+
+Result<std::unordered_map<std::string, PropertyValueMap>> all_property_values_reader(WorkspaceAccess& access,
+                                                                                      std::string_view path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::read_all_property_values(db, descriptor);
+  });
+}
+
+Result<std::vector<RelationTarget>> file_relations_reader(WorkspaceAccess& access, std::string_view path,
+                                                          std::string_view file_path, std::string_view property_id) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return file_relations_for_property(db, descriptor, file_path, property_id);
+  });
+}
+
+Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::string_view path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return collect_all_file_relations(db, descriptor);
+  });
+}
+
+Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
+                                               std::string_view target_collection,
+                                               const std::optional<std::string>& target_workspace_id,
+                                               std::string_view target_file_id) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return collect_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
+  });
+}
+
+Result<RelationTarget> relation_source_target_reader(WorkspaceAccess& access, std::string_view path,
+                                                     std::string_view file_path, std::string_view file_name) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return describe_relation_source(db, descriptor, file_path, file_name);
+  });
+}
+
+Result<workspace::WorkspaceMutationResult> relation_cell_delta_reader(WorkspaceAccess& access, std::string_view path,
+                                                                      std::string_view file_path,
+                                                                      std::string_view property_id) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::build_cell_mutation_result(db, descriptor, file_path, property_id,
+                                                 workspace::CellOperation::Set);
+  });
+}
+
+Result<std::optional<std::string>> file_note_reader(WorkspaceAccess& access, std::string_view path,
+                                                    std::string_view file_path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return read_visible_file_note(db, descriptor, file_path);
+  });
+}
+
+Result<FileNoteReadResult> file_note_autosave_reader(WorkspaceAccess& access, std::string_view path,
+                                                     std::string_view file_path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return read_file_note_snapshot(db, descriptor, file_path);
+  });
+}
+
+Result<std::vector<workspace::FileBrief>> workspace_files_brief_reader(WorkspaceAccess& access,
+                                                                       std::string_view path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::list_workspace_files_brief(db, descriptor);
+  });
+}
+
+Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(WorkspaceAccess& access,
+                                                                             std::string_view path,
+                                                                             std::string_view dir_path) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+    return workspace::list_workspace_files_in_dir(db, descriptor, fs::path(dir_path));
+  });
+}
+
+}  // namespace quorex::folder_store

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "folder_store/member_catalog_reconciler.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/workspace_access/access_fixture.h"
+#include "folder_store/workspace_access/catalog_reconcile_step.h"
+
+namespace quorex::folder_store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogReconcileStep : public testing::WorkspaceAccessTest {
+ protected:
+  std::int64_t commit_revision() {
+    auto row = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state WHERE singleton = 1");
+    EXPECT_TRUE(row);
+    return row ? std::get<0>(*row) : -1;
+  }
+};
+
+TEST_F(CatalogReconcileStep, ReconcilesTheBundleAndRecordsOneCatalogChange) {
+  file("kept.txt");
+  file("new.txt");
+  file(".hidden");
+  file("docs/deep.txt");
+  member("kept.txt");
+  member("gone.txt");
+  auto held = runtime();
+  const auto before = revisions(*held);
+
+  auto report = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->workspace_id, descriptor.workspaceId);
+  EXPECT_EQ(report->result.active, 1u);
+  EXPECT_EQ(report->result.indexed, 3u);  // new.txt, .hidden, docs; never the bundle folder
+  EXPECT_EQ(report->result.missing, 1u);
+  EXPECT_EQ(report->result.recovered, 0u);
+  EXPECT_EQ(report->catalog_revision, static_cast<std::uint64_t>(commit_revision()));
+  EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
+  auto bundle_entry = structured::read_member_by_path(db, ".quorex");
+  ASSERT_TRUE(bundle_entry);
+  EXPECT_FALSE(bundle_entry->has_value());
+
+  // A second run finds the catalog in step and a member that came back recovered.
+  file("gone.txt");
+  report = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->result.active, 5u);
+  EXPECT_EQ(report->result.recovered, 1u);
+  EXPECT_EQ(report->result.indexed, 0u);
+}
+
+TEST_F(CatalogReconcileStep, AFailingReconcileRecordsWhatItCommittedBeforeFailing) {
+  file("new.txt");
+  member("gone.txt");
+  auto held = runtime();
+  read_once(*held);  // the runtime's connection is open before the trigger exists
+  ASSERT_TRUE(db.execute("CREATE TRIGGER refuse_missing BEFORE UPDATE OF lifecycle ON members"
+                         " WHEN NEW.lifecycle = 'missing' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  const auto before = revisions(*held);
+  auto touched = touch_workspace_runtime(*held);
+  ASSERT_TRUE(touched);
+
+  auto failed = run_catalog_reconcile_step(*held, *touched);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("refused"), std::string::npos) << failed.error();
+  auto arrived = structured::read_member_by_path(db, "new.txt");
+  ASSERT_TRUE(arrived);
+  EXPECT_TRUE(arrived->has_value());
+  EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
+}
+
+TEST_F(CatalogReconcileStep, AnOutsideRootAnswersTheScanError) {
+  auto held = runtime();
+  fs::path file_root = env.root() / "plain.txt";
+  std::ofstream(file_root) << "x";
+  Descriptor odd = descriptor;
+  odd.rootPath = file_root.native();
+  auto touched = touch_workspace_runtime(*held);
+  ASSERT_TRUE(touched);
+  auto failed = run_catalog_reconcile_step(*held, TouchedDescriptor{odd, touched->generation});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Workspace root is not a directory");
+}
+
+}  // namespace
+}  // namespace quorex::folder_store

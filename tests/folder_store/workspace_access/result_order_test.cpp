@@ -1,0 +1,83 @@
+#include "folder_store/workspace_access/result_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorex::folder_store {
+namespace {
+
+struct Item {
+  std::string text;
+  int order;  // where it was produced
+};
+
+std::vector<std::string> sorted(std::vector<std::string> texts, bool (*less)(std::string_view, std::string_view)) {
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < texts.size(); ++i) items.push_back({texts[i], static_cast<int>(i)});
+  stable_sort_by_text(items, [](const Item& item) -> std::string_view { return item.text; }, less);
+  std::vector<std::string> out;
+  for (const Item& item : items) out.push_back(item.text + "#" + std::to_string(item.order));
+  return out;
+}
+
+TEST(ResultOrder, EachListHasItsOwnOrder) {
+  using Less = bool (*)(std::string_view, std::string_view);
+  struct Case {
+    const char* name;
+    Less less;
+    std::vector<std::string> input;
+    std::vector<std::string> expected;
+  };
+  const std::string upper_umlaut = "\xC3\x84.txt";  // Ä
+  const std::string lower_umlaut = "\xC3\xA4.txt";  // ä
+  const Case cases[] = {
+      {"browser", folded_exact_order_less, {"b.txt", "a.txt", "A.txt"}, {"A.txt#2", "a.txt#1", "b.txt#0"}},
+      {"search", folded_order_less, {"b.txt", "a.txt", "A.txt"}, {"a.txt#1", "A.txt#2", "b.txt#0"}},
+      {"backlinks", byte_order_less, {"a.md", "B.md", "a.md"}, {"B.md#1", "a.md#0", "a.md#2"}},
+      {"search, non-ASCII case", folded_order_less, {lower_umlaut, upper_umlaut}, {lower_umlaut + "#0", upper_umlaut + "#1"}},
+      {"browser, non-ASCII case", folded_exact_order_less, {lower_umlaut, upper_umlaut},
+       {upper_umlaut + "#1", lower_umlaut + "#0"}},
+      {"folded prefix", folded_order_less, {"b", "Ab", "a"}, {"a#2", "Ab#1", "b#0"}},
+      {"exact prefix", folded_exact_order_less, {"b", "Ab", "a"}, {"a#2", "Ab#1", "b#0"}},
+      {"bytes are unsigned", byte_order_less, {"\xC3\xA9", "z", ""}, {"#2", "z#1", "\xC3\xA9#0"}},
+      {"empty", folded_order_less, {}, {}},
+      {"one", byte_order_less, {"x"}, {"x#0"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorted(c.input, c.less), c.expected) << c.name;
+}
+
+TEST(ResultOrder, CapitalSigmaFoldsByItsPlaceInTheWord) {
+  // A word-final capital sigma folds to the final small sigma (U+03C2), which sorts before the
+  // ordinary one (U+03C3); inside a word it folds to the ordinary one.
+  EXPECT_TRUE(folded_order_less("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"));
+  EXPECT_FALSE(folded_order_less("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"));
+  EXPECT_FALSE(folded_order_less("\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"));
+  EXPECT_FALSE(folded_order_less("\xCF\x83\xCE\xB1", "\xCE\xA3\xCE\x91"));
+}
+
+TEST(ResultOrder, BacklinksAndOptionsSortByTheirFields) {
+  std::vector<workspace::Backlink> backlinks(3);
+  backlinks[0].sourceFilename = "a.md";
+  backlinks[0].propertyId = "first";
+  backlinks[1].sourceFilename = "B.md";
+  backlinks[2].sourceFilename = "a.md";
+  backlinks[2].propertyId = "second";
+  sort_backlinks(backlinks);
+  EXPECT_EQ(backlinks[0].sourceFilename, "B.md");
+  EXPECT_EQ(backlinks[1].propertyId, "first");
+  EXPECT_EQ(backlinks[2].propertyId, "second");
+
+  std::vector<workspace::PropertyOption> options(3);
+  options[0].value = "beta";
+  options[1].value = "alpha";
+  options[2].value = "Alpha";
+  sort_browser_options(options);
+  EXPECT_EQ(options[0].value, "Alpha");
+  EXPECT_EQ(options[1].value, "alpha");
+  EXPECT_EQ(options[2].value, "beta");
+}
+
+}  // namespace
+}  // namespace quorex::folder_store
