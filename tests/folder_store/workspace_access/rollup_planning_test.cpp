@@ -16,18 +16,19 @@ using workspace::RelationTarget;
 class RollupPlanning : public testing::BundleValuesTest {
  protected:
   const std::string other_id = Uuid::random_v4().to_string();
+  int made = 0;  // property names are unique within a bundle
 
   Uuid relation(std::optional<std::string> workspace_id, std::optional<std::string> collection) {
     PropertyConfig config;
     config.targetWorkspaceId = std::move(workspace_id);
     config.targetCollection = std::move(collection);
-    return property("Links", PropertyType::Relation, config);
+    return property("Links " + std::to_string(++made), PropertyType::Relation, config);
   }
   Uuid rollup(std::optional<std::string> relation_id, const std::string& calculation) {
     PropertyConfig config;
     config.rollupRelationPropertyId = std::move(relation_id);
     config.rollupCalculation = calculation;
-    return property("Rollup", PropertyType::Rollup, config);
+    return property("Rollup " + std::to_string(++made), PropertyType::Rollup, config);
   }
   RelationTarget elsewhere() {
     return {"/elsewhere", other_id, Uuid::random_v4().to_string(), "/elsewhere/x.txt", "x.txt", false};
