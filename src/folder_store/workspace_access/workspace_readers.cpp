@@ -243,4 +243,33 @@ Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(Wor
   });
 }
 
+Result<WorkspaceCommitState> read_workspace_commit_state(WorkspaceAccess& access, std::string_view workspace_id) {
+  return with_workspace_reader_by_id(
+      access, workspace_id, [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<WorkspaceCommitState> {
+        auto revision = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state WHERE singleton = 1");
+        if (!revision) return fail(revision.error().message);
+        auto members = structured::list_structured_folder_members(db);
+        if (!members) return fail(structured::structured_error_text(members.error()));
+        return WorkspaceCommitState{std::get<0>(*revision), std::move(*members)};
+      });
+}
+
+Result<std::vector<std::string>> list_two_way_relation_names(WorkspaceAccess& access, std::string_view workspace_id,
+                                                             const FolderStore& store) {
+  return with_workspace_reader_by_id(
+      access, workspace_id,
+      [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<std::string>> {
+        auto globals = QX_TRY(workspace::build_global_tag_options(store));
+        auto definitions = QX_TRY(load_property_configs(db, std::move(globals)));
+        std::vector<std::string> names;
+        for (const auto& definition : definitions) {
+          if (definition.type == workspace::PropertyType::Relation && definition.config &&
+              definition.config->relationDirection == workspace::RelationDirection::TwoWay) {
+            names.push_back(definition.displayName);
+          }
+        }
+        return names;
+      });
+}
+
 }  // namespace quorex::folder_store

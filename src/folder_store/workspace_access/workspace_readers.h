@@ -16,6 +16,7 @@
 #include "workspace/model/property.h"
 #include "workspace/model/registry.h"
 #include "workspace/model/results.h"
+#include "folder_store/structured/catalog_readers.h"
 #include "workspace/services/file_notes.h"
 #include "workspace/services/value_reads.h"
 
@@ -95,5 +96,18 @@ Result<std::vector<workspace::FileBrief>> workspace_files_brief_reader(Workspace
 Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(WorkspaceAccess& access,
                                                                              std::string_view path,
                                                                              std::string_view dir_path);
+
+// Reads by workspace id, for the folder observation and the removal of a Workspace Folder.
+
+struct WorkspaceCommitState {
+  std::int64_t commit_revision = 0;
+  std::vector<structured::StructuredMember> members;
+};
+
+Result<WorkspaceCommitState> read_workspace_commit_state(WorkspaceAccess& access, std::string_view workspace_id);
+
+// The display names of the two-way Relation properties, in definition order.
+Result<std::vector<std::string>> list_two_way_relation_names(WorkspaceAccess& access, std::string_view workspace_id,
+                                                             const FolderStore& store);
 
 }  // namespace quorex::folder_store

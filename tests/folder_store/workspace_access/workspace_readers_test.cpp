@@ -266,5 +266,29 @@ TEST_F(FramedReaders, ReadersRunTheirBodiesOnTheRuntimeConnectionAndPassFrameFai
   EXPECT_EQ(outside.error(), "Not a Quorex Workspace Folder (descriptor not found)");
 }
 
+TEST_F(FramedReaders, ReadsByIdGiveTheCommitStateAndTheTwoWayRelationNames) {
+  using structured::mutation::CreateProperty;
+  commit(CreateProperty{kLinks, "links", "Links", PropertyType::Relation, R"({"relationDirection":"two-way"})",
+                        std::nullopt, {}});
+  commit(CreateProperty{kRefs, "refs", "Refs", PropertyType::Relation, R"({"relationDirection":"one-way"})",
+                        std::nullopt, {}});
+  commit(CreateProperty{kTitle, "title", "Title", PropertyType::Text, std::nullopt, std::nullopt, {}});
+  file("a.md");
+  member("a.md");
+
+  auto state = read_workspace_commit_state(*access, descriptor.workspaceId);
+  ASSERT_TRUE(state) << state.error();
+  auto revision = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state");
+  EXPECT_EQ(state->commit_revision, std::get<0>(revision.value()));
+  ASSERT_EQ(state->members.size(), 1u);
+
+  auto names = list_two_way_relation_names(*access, descriptor.workspaceId, store);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(*names, std::vector<std::string>{"Links"});
+
+  const std::string unknown = Uuid::random_v4().to_string();
+  EXPECT_EQ(read_workspace_commit_state(*access, unknown).error(), "Workspace '" + unknown + "' is not registered");
+}
+
 }  // namespace
 }  // namespace quorex::folder_store
