@@ -25,6 +25,7 @@
 #include "folder_store/workspace_access.h"
 #include "folder_store/workspace_access/cell_reads.h"
 #include "support/must.h"
+#include "support/timing.h"
 #include "support/scratch_dir.h"
 #include "workspace/services/global_properties.h"
 
@@ -35,6 +36,7 @@ namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using Clock = std::chrono::steady_clock;
 using bench::must;
+using bench::seconds_of;
 using bench::Scratch;
 
 constexpr int kMembers = 10'000;
@@ -44,12 +46,6 @@ constexpr int kReads = 40;
 
 void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
   must(sf::commit_structured_mutations(db, std::move(mutations)));
-}
-
-double seconds_of(const auto& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct Bundle {

@@ -20,6 +20,7 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/domain_commit.h"
 #include "support/must.h"
+#include "support/timing.h"
 #include "support/scratch_dir.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/requested_cells.h"
@@ -31,18 +32,13 @@ namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using Clock = std::chrono::steady_clock;
 using bench::must;
+using bench::seconds_of;
 using bench::Scratch;
 
 constexpr int kMembers = 10'000;
 
 void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
   must(sf::commit_structured_mutations(db, std::move(mutations)));
-}
-
-double seconds_of(const auto& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct Bundle {

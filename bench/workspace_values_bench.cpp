@@ -22,6 +22,7 @@
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
 #include "support/must.h"
+#include "support/timing.h"
 #include "support/scratch_dir.h"
 #include "workspace/services/property_batches.h"
 #include "workspace/services/value_reads.h"
@@ -35,6 +36,7 @@ using namespace quorex;
 using namespace quorex::workspace;
 using Clock = std::chrono::steady_clock;
 using bench::must;
+using bench::seconds_of;
 
 constexpr int kMembers = 10'000;
 constexpr int kBatch = 10;
@@ -43,12 +45,6 @@ constexpr int kLocalProperties = kBatch - 3;
 [[noreturn]] void stop(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   std::abort();
-}
-
-double seconds_of(const auto& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::string local_property(int i) {

@@ -8,6 +8,7 @@
 #include "folder_store/structured/property_creation.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_access/workspace_ids.h"
 #include "formula/engine/definition_check.h"
 #include "workspace/model/stored_forms.h"
 #include "workspace/services/global_properties.h"
@@ -23,12 +24,6 @@ using workspace::PropertyOption;
 using workspace::PropertyType;
 
 namespace {
-
-Result<Uuid> parse_id(std::string_view what, std::string_view text) {
-  auto id = parse_uuid(text);
-  if (!id) return fail("Invalid " + std::string(what) + " ID " + std::string(text) + ": " + id.error());
-  return *id;
-}
 
 Status commit(sqlite::Database& db, structured::StructuredDomainMutation mutation) {
   QX_TRY_VOID(structured::commit_structured_mutation(db, std::move(mutation)));
@@ -87,8 +82,8 @@ Result<PropertyOption> add_property_option_body(sqlite::Database& db, std::strin
                                                 const std::optional<std::string>& icon) {
   std::string option_text = option_id.value_or(Uuid::random_v4().to_string());
   // The Tags options are the profile's global tags, so "tags" is no id here.
-  Uuid property = QX_TRY(parse_id("property", property_id));
-  Uuid option = QX_TRY(parse_id("option", option_text));
+  Uuid property = QX_TRY(parse_named_id("property", property_id));
+  Uuid option = QX_TRY(parse_named_id("option", option_text));
   QX_TRY_VOID(commit(db, m::AddPropertyOption{.property_id = property,
                                               .option_id = option,
                                               .label = label,
@@ -105,20 +100,20 @@ Result<PropertyOption> add_property_option_body(sqlite::Database& db, std::strin
 Status update_property_option_body(sqlite::Database& db, std::string_view option_id, const std::string& label,
                                    const std::optional<workspace::OptionColor>& color,
                                    const std::optional<std::string>& icon) {
-  Uuid option = QX_TRY(parse_id("option", option_id));
+  Uuid option = QX_TRY(parse_named_id("option", option_id));
   return commit(db, m::UpdatePropertyOption{.option_id = option,
                                             .label = label,
                                             .presentation_json = workspace::encode_option_presentation(color, icon)});
 }
 
 Status delete_property_option_body(sqlite::Database& db, std::string_view option_id) {
-  Uuid option = QX_TRY(parse_id("option", option_id));
+  Uuid option = QX_TRY(parse_named_id("option", option_id));
   return commit(db, m::DeletePropertyOption{option});
 }
 
 Status reorder_property_options_body(sqlite::Database& db, std::string_view property_id,
                                      const std::vector<std::string>& option_ids) {
-  Uuid property = QX_TRY(parse_id("property", property_id));
+  Uuid property = QX_TRY(parse_named_id("property", property_id));
   std::vector<Uuid> options = QX_TRY(workspace::parse_option_ids(option_ids));
   return commit(db, m::ReorderPropertyOptions{.property_id = property, .option_ids = std::move(options)});
 }

@@ -10,6 +10,7 @@
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_access/workspace_ids.h"
 #include "workspace/services/mutation_steps.h"
 #include "workspace/services/stored_values.h"
 #include "workspace/services/value_reads.h"
@@ -23,12 +24,6 @@ using workspace::RelationTarget;
 using workspace::WorkspaceMutationResult;
 
 namespace {
-
-Result<Uuid> parse_id(std::string_view what, std::string_view text) {
-  auto id = parse_uuid(text);
-  if (!id) return fail("Invalid " + std::string(what) + " ID " + std::string(text) + ": " + id.error());
-  return *id;
-}
 
 Status require_writable_property(sqlite::Database& db, std::string_view property_id) {
   workspace::PropertyType type = QX_TRY(workspace::find_property_type(db, property_id));
@@ -68,8 +63,8 @@ Result<WorkspaceMutationResult> set_member_relations(sqlite::Database& db, const
                                                      const std::vector<RelationTarget>& targets) {
   QX_TRY_VOID(require_writable_property(db, property_id));
   std::string member_text = QX_TRY(workspace::ensure_member_id_for_path(db, descriptor, file_path, file_name));
-  Uuid member = QX_TRY(parse_id("member", member_text));
-  Uuid property = QX_TRY(parse_id("property", property_id));
+  Uuid member = QX_TRY(parse_named_id("member", member_text));
+  Uuid property = QX_TRY(parse_named_id("property", property_id));
   QX_TRY_VOID(commit_relations(db, member, property, targets));
   return workspace::build_cell_mutation_result(db, descriptor, file_path, property_id, CellOperation::Set);
 }
@@ -100,7 +95,7 @@ Result<std::vector<WorkspaceMutationResult>> sync_reciprocal_relations(
   }
 
   for (const std::string& id : visits) {
-    Uuid member = QX_TRY(parse_id("member", id));
+    Uuid member = QX_TRY(parse_named_id("member", id));
     auto found = active.find(member);
     if (found == active.end()) {
       return fail("Two-way Relation target is not an active Workspace Folder member (" + id + ")");
