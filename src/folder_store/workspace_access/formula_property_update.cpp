@@ -63,16 +63,13 @@ Result<FormulaSchemaUpdateOutcome> update_formula_property_schema_body(sqlite::D
 
 Result<bool> update_formula_property_schema(WorkspaceAccess& access, std::string_view path, const FolderStore& store,
                                             const FormulaPropertyUpdate& update) {
-  // The writer frame with the change kind the body picks.
-  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
-  auto writing = QX_TRY(runtime->writer.lock());
-  auto touched = QX_TRY(touch_workspace_runtime(*runtime));
-  auto lease = QX_TRY(check_out_workspace_connection(*runtime, touched));
-  auto outcome = update_formula_property_schema_body(lease.db(), store, update);
-  lease.release();
-  if (!outcome) return fail(std::move(outcome).error());
-  QX_TRY_VOID(record_workspace_change(*runtime, outcome->kind));
-  return outcome->semantic_changed;
+  return with_workspace_writer_choosing_kind(
+      access, path, WorkspaceChangeKind::Properties,
+      [&](sqlite::Database& db, const WorkspaceDescriptor&, WorkspaceChangeKind& kind) -> Result<bool> {
+        auto outcome = QX_TRY(update_formula_property_schema_body(db, store, update));
+        kind = outcome.kind;
+        return outcome.semantic_changed;
+      });
 }
 
 }  // namespace quorex::folder_store

@@ -45,21 +45,36 @@ auto with_workspace_reader_by_id(WorkspaceAccess& access, std::string_view works
 // Rows changed on a connection so far (rolled-back changes included).
 std::int64_t workspace_connection_changes(sqlite::Database& db);
 
-// Writer frame from the "writer" lock on, for a runtime already acquired. The change is
-// recorded after a body that succeeds, and after one that fails once it changed rows: what it
-// committed before failing must not stay hidden behind the cached snapshot.
 template <class Fn>
-auto with_runtime_writer(WorkspaceRuntime& runtime, WorkspaceChangeKind kind, Fn&& body) -> WorkspaceBodyResult<Fn> {
+using KindChoosingBodyResult =
+    std::invoke_result_t<Fn&, sqlite::Database&, const WorkspaceDescriptor&, WorkspaceChangeKind&>;
+
+// Writer frame from the "writer" lock on, for a runtime already acquired, whose body may change
+// the kind it records (starting at `kind`). The change is recorded after a body that succeeds,
+// and after one that fails once it changed rows: what it committed before failing must not stay
+// hidden behind the cached snapshot.
+template <class Fn>
+auto with_runtime_writer_choosing_kind(WorkspaceRuntime& runtime, WorkspaceChangeKind kind, Fn&& body)
+    -> KindChoosingBodyResult<Fn> {
   auto writing = QX_TRY(runtime.writer.lock());
   auto touched = QX_TRY(touch_workspace_runtime(runtime));
   auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
   const std::int64_t before = workspace_connection_changes(lease.db());
-  auto result = body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor));
+  auto result = body(lease.db(), static_cast<const WorkspaceDescriptor&>(touched.descriptor), kind);
   const bool changed = workspace_connection_changes(lease.db()) != before;
   lease.release();
   if (!result && !changed) return result;
   QX_TRY_VOID(record_workspace_change(runtime, kind));
   return result;
+}
+
+// The same with a fixed kind.
+template <class Fn>
+auto with_runtime_writer(WorkspaceRuntime& runtime, WorkspaceChangeKind kind, Fn&& body) -> WorkspaceBodyResult<Fn> {
+  return with_runtime_writer_choosing_kind(
+      runtime, kind, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor, WorkspaceChangeKind&) {
+        return body(db, descriptor);
+      });
 }
 
 // The connection form: acquire the runtime of `path`, then the frame above.
@@ -68,6 +83,13 @@ auto with_workspace_writer(WorkspaceAccess& access, std::string_view path, Works
     -> WorkspaceBodyResult<Fn> {
   auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
   return with_runtime_writer(*runtime, kind, std::forward<Fn>(body));
+}
+
+template <class Fn>
+auto with_workspace_writer_choosing_kind(WorkspaceAccess& access, std::string_view path, WorkspaceChangeKind kind,
+                                         Fn&& body) -> KindChoosingBodyResult<Fn> {
+  auto runtime = QX_TRY(acquire_workspace_runtime(access, path));
+  return with_runtime_writer_choosing_kind(*runtime, kind, std::forward<Fn>(body));
 }
 
 // The document form: the body reads and writes the presentation document through the Folder
