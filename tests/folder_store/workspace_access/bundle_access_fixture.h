@@ -71,21 +71,9 @@ class BundleAccessTest : public BundleValuesTest {
   // connection is returned for the test's own commits.
   sqlite::Database other_bundle(const std::string& name, workspace::WorkspaceDescriptor& made, bool registered) {
     fs::path root = env.root() / name;
-    fs::path staging = env.root() / (".stage-" + name);
-    fs::create_directories(staging);
-    fs::create_directories(root);
-    auto created = folder_store::structured::create_structured_folder_database({.saved_views = {},
-                                                                                .display_name = std::nullopt,
-                                                                                .staging_root = staging,
-                                                                                .folder_id = Uuid::random_v4(),
-                                                                                .store_generation = Uuid::random_v4(),
-                                                                                .created_at_unix_ms = 1'700'000'000'000,
-                                                                                .header = std::nullopt,
-                                                                                .final_root = root / ".quorex"});
-    EXPECT_TRUE(created) << created.error().message();
-    auto opened = folder_store::structured::open_structured_folder_database(root / ".quorex");
-    EXPECT_TRUE(opened);
-    sqlite::Database other = std::move(opened->bundle.connection);
+    auto opened = make_portable_bundle(root, env.root() / (".stage-" + name));
+    EXPECT_TRUE(opened) << opened.error();
+    sqlite::Database other = std::move(*opened);
     auto id = other.query_row<std::string>("SELECT folder_id FROM workspace_state");
     made = {std::get<0>(id.value()), root.native(), "portable", (root / ".quorex").native()};
     if (registered) known[made.workspaceId] = made;

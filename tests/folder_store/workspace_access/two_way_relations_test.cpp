@@ -27,23 +27,13 @@ class TwoWayRelations : public testing::BundleValuesTest {
   void SetUp() override {
     BundleValuesTest::SetUp();
     if (HasFatalFailure()) return;
-    fs::path staging = env.root() / ".stage-other";
-    fs::create_directories(staging);
-    fs::create_directories(other);
-    for (const char* name : {"b.txt", "c.txt"}) std::ofstream(other / name) << name;
-    auto created = structured::create_structured_folder_database(
-        {.saved_views = {},
-         .display_name = std::nullopt,
-         .staging_root = staging,
-         .folder_id = Uuid::random_v4(),
-         .store_generation = Uuid::random_v4(),
-         .created_at_unix_ms = 1'700'000'000'000,
-         .header = std::nullopt,
-         .final_root = other / ".quorex"});
-    ASSERT_TRUE(created) << created.error().message();
-    auto bundle = structured::open_structured_folder_database(other / ".quorex");
-    ASSERT_TRUE(bundle) << structured::structured_error_text(bundle.error());
-    other_db = std::move(bundle->bundle.connection);
+    for (const char* name : {"b.txt", "c.txt"}) {
+      fs::create_directories(other);
+      std::ofstream(other / name) << name;
+    }
+    auto bundle = testing::make_portable_bundle(other, env.root() / ".stage-other");
+    ASSERT_TRUE(bundle) << bundle.error();
+    other_db = std::move(*bundle);
     other_descriptor = {Uuid::random_v4().to_string(), other.native(), "portable", (other / ".quorex").native()};
     other_folder = std::get<0>(other_db.query_row<std::string>("SELECT folder_id FROM workspace_state").value());
 

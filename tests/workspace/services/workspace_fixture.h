@@ -19,6 +19,26 @@ namespace quorex::testing {
 
 namespace fs = std::filesystem;
 
+// A new portable bundle in `<root>/.quorex`, staged in `staging`, both made when missing; the
+// bundle's open connection.
+inline Result<sqlite::Database> make_portable_bundle(const fs::path& root, const fs::path& staging) {
+  fs::create_directories(staging);
+  fs::create_directories(root);
+  auto created = folder_store::structured::create_structured_folder_database(
+      {.saved_views = {},
+       .display_name = std::nullopt,
+       .staging_root = staging,
+       .folder_id = Uuid::random_v4(),
+       .store_generation = Uuid::random_v4(),
+       .created_at_unix_ms = 1'700'000'000'000,
+       .header = std::nullopt,
+       .final_root = root / ".quorex"});
+  if (!created) return fail(created.error().message());
+  auto bundle = folder_store::structured::open_structured_folder_database(root / ".quorex");
+  if (!bundle) return fail(folder_store::structured::structured_error_text(bundle.error()));
+  return std::move(bundle->bundle.connection);
+}
+
 // A profile under temporary home and XDG folders, and a portable bundle made by the creation
 // code in `content/.quorex`, opened as the workspace layers hold it.
 class WorkspaceTest : public ::testing::Test {
@@ -35,22 +55,9 @@ class WorkspaceTest : public ::testing::Test {
     auto opened = folder_store::open_folder_store(env.home());
     ASSERT_TRUE(opened) << opened.error().message();
     store = std::move(*opened);
-    fs::path staging = env.root() / ".stage";
-    fs::create_directories(staging);
-    fs::create_directories(content);
-    auto created = folder_store::structured::create_structured_folder_database(
-        {.saved_views = {},
-         .display_name = std::nullopt,
-         .staging_root = staging,
-         .folder_id = Uuid::random_v4(),
-         .store_generation = Uuid::random_v4(),
-         .created_at_unix_ms = 1'700'000'000'000,
-         .header = std::nullopt,
-         .final_root = bundle_root});
-    ASSERT_TRUE(created) << created.error().message();
-    auto bundle = folder_store::structured::open_structured_folder_database(bundle_root);
-    ASSERT_TRUE(bundle) << folder_store::structured::structured_error_text(bundle.error());
-    db = std::move(bundle->bundle.connection);
+    auto made = make_portable_bundle(content, env.root() / ".stage");
+    ASSERT_TRUE(made) << made.error();
+    db = std::move(*made);
     descriptor = {Uuid::random_v4().to_string(), content.native(), "portable", bundle_root.native()};
   }
 
