@@ -33,21 +33,12 @@ bool held_by_registry_only(const std::shared_ptr<WorkspaceRuntime>& runtime) {
 Status evict_idle_workspace_runtimes(WorkspaceAccess& access) {
   const std::chrono::nanoseconds idle_period = WorkspaceAccess::kIdlePeriod;
   auto removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
-    std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
-    for (auto it = registry.runtimes.begin(); it != registry.runtimes.end();) {
-      if (runtime_idle_key(idle_period, it->first, *it->second) && held_by_registry_only(it->second)) {
-        removed.push_back(std::move(it->second));
-        it = registry.runtimes.erase(it);
-      } else {
-        ++it;
-      }
+    std::vector<std::string> idle;
+    for (auto& [id, runtime] : registry.runtimes) {
+      if (runtime_idle_key(idle_period, id, *runtime) && held_by_registry_only(runtime)) idle.push_back(id);
     }
-    if (removed.empty()) return removed;
-    auto gone = [&](const std::string& id) {
-      return std::any_of(removed.begin(), removed.end(), [&](auto& runtime) { return runtime->workspace_id == id; });
-    };
-    std::erase_if(registry.paths, [&](const auto& entry) { return gone(entry.second); });
-    std::erase_if(registry.order, gone);
+    std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
+    for (const std::string& id : idle) removed.push_back(registry.erase(id));
     return removed;
   }));
   for (auto& runtime : removed) close_workspace_connection(*runtime);

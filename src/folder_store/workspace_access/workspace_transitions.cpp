@@ -14,9 +14,7 @@ Status unregister_runtime(WorkspaceAccess& access, const WorkspaceRuntime& runti
   return access.with_registry([&](WorkspaceAccess::Registry& registry) {
     auto found = registry.runtimes.find(runtime.workspace_id);
     if (found == registry.runtimes.end() || found->second.get() != &runtime) return;
-    registry.runtimes.erase(found);
-    std::erase_if(registry.paths, [&](const auto& entry) { return entry.second == runtime.workspace_id; });
-    std::erase(registry.order, runtime.workspace_id);
+    registry.erase(runtime.workspace_id);
   });
 }
 
@@ -148,14 +146,10 @@ Status refresh_workspace_runtimes(WorkspaceAccess& access) {
     }));
     if (!runtime) continue;
     auto transition = QX_TRY(runtime->descriptor_transition.lock());
-    const WorkspaceDescriptor held = QX_TRY(read_workspace_descriptor_copy(*runtime));
-    const std::string key = workspace_runtime_key(held.rootPath);
     const bool removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
       auto found = registry.runtimes.find(id);
       if (found == registry.runtimes.end() || found->second != runtime) return false;
-      registry.runtimes.erase(found);
-      registry.paths.erase(key);
-      std::erase(registry.order, id);
+      registry.erase(id);
       return true;
     }));
     if (removed) close_workspace_connection(*runtime);
