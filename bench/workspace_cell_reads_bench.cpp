@@ -27,6 +27,7 @@
 #include "support/must.h"
 #include "support/timing.h"
 #include "support/scratch_dir.h"
+#include "support/workspace_bundle.h"
 #include "workspace/services/global_properties.h"
 
 namespace {
@@ -36,6 +37,7 @@ namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using Clock = std::chrono::steady_clock;
 using bench::must;
+using bench::must_commit;
 using bench::seconds_of;
 using bench::Scratch;
 
@@ -43,10 +45,6 @@ constexpr int kMembers = 10'000;
 constexpr int kRequestedMembers = 1'000;
 constexpr int kProperties = 20;
 constexpr int kReads = 40;
-
-void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
-  must(sf::commit_structured_mutations(db, std::move(mutations)));
-}
 
 struct Bundle {
   workspace::WorkspaceDescriptor descriptor;
@@ -57,24 +55,9 @@ struct Bundle {
 // Every member holds the first property; the requested members hold all twenty.
 Bundle make_bundle(const fs::path& dir) {
   Bundle bundle;
-  fs::path root = dir / "content";
-  fs::path bundle_root = root / ".quorex";
-  fs::create_directories(dir / "stage");
-  fs::create_directories(root);
-  const Uuid folder_id = Uuid::random_v4();
-  auto created = sf::create_structured_folder_database({.saved_views = {},
-                                                        .display_name = std::nullopt,
-                                                        .staging_root = dir / "stage",
-                                                        .folder_id = folder_id,
-                                                        .store_generation = Uuid::random_v4(),
-                                                        .created_at_unix_ms = 1'700'000'000'000,
-                                                        .header = std::nullopt,
-                                                        .final_root = bundle_root});
-  if (!created) std::abort();
-  auto opened = sf::open_structured_folder_database(bundle_root);
-  if (!opened) std::abort();
-  sqlite::Database db = std::move(opened->bundle.connection);
-  bundle.descriptor = {folder_id.to_string(), root.native(), "portable", bundle_root.native()};
+  bench::BenchBundle made = bench::make_bench_bundle(dir);
+  sqlite::Database& db = made.db;
+  bundle.descriptor = {made.folder_id.to_string(), made.content.native(), "portable", made.root.native()};
 
   std::vector<sf::StructuredDomainMutation> batch;
   for (int p = 0; p < kProperties; ++p) {
@@ -85,14 +68,8 @@ Bundle make_bundle(const fs::path& dir) {
                                                  .display_name = name,
                                                  .kind = workspace::PropertyType::Text});
   }
-  for (int i = 0; i < kMembers; ++i) {
-    std::string name = "file-" + std::to_string(i) + ".txt";
-    batch.push_back(sf::mutation::EnsureMember{.relative_path = "docs/" + name, .basename = name});
-  }
   must_commit(db, std::exchange(batch, {}));
-  auto rows = sf::list_structured_folder_members(db);
-  if (!rows) std::abort();
-  for (const auto& row : *rows) bundle.members.push_back(row.member_id);
+  bundle.members = bench::add_bench_members(db, kMembers);
   for (int i = 0; i < kMembers; ++i) {
     const int held = i < kRequestedMembers ? kProperties : 1;
     for (int p = 0; p < held; ++p) {
@@ -140,13 +117,7 @@ std::shared_ptr<folder_store::WorkspaceAccess> make_access(const workspace::Work
 }
 
 std::string shell_script(const std::vector<workspace::WorkspaceCellKey>& cells, bool select) {
-  std::string script =
-      "CREATE TEMP TABLE IF NOT EXISTS requested_workspace_cells (ordinal INTEGER PRIMARY KEY, file_id TEXT NOT NULL,"
-      " property_id TEXT NOT NULL);\nINSERT INTO requested_workspace_cells VALUES\n";
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    script += (i ? ",(" : "(") + std::to_string(i) + ",'" + cells[i].fileId + "','" + cells[i].propertyId + "')\n";
-  }
-  script += ";\n";
+  std::string script = bench::request_table_script(cells);
   if (!select) return script;
   script +=
       "SELECT c.ordinal, c.file_id, COALESCE(m.relative_path, ''), c.property_id,"

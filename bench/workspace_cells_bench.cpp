@@ -22,6 +22,7 @@
 #include "support/must.h"
 #include "support/timing.h"
 #include "support/scratch_dir.h"
+#include "support/workspace_bundle.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/requested_cells.h"
 
@@ -32,14 +33,11 @@ namespace sf = quorex::folder_store::structured;
 using namespace quorex;
 using Clock = std::chrono::steady_clock;
 using bench::must;
+using bench::must_commit;
 using bench::seconds_of;
 using bench::Scratch;
 
 constexpr int kMembers = 10'000;
-
-void must_commit(sqlite::Database& db, std::vector<sf::StructuredDomainMutation> mutations) {
-  must(sf::commit_structured_mutations(db, std::move(mutations)));
-}
 
 struct Bundle {
   fs::path root;
@@ -50,21 +48,8 @@ struct Bundle {
 
 // 10,000 members, each with a text, a rating, a date and one of three tags.
 Bundle make_bundle(const fs::path& dir) {
-  Bundle bundle{dir / "content" / ".quorex", {}, Uuid::random_v4(), {}};
-  fs::create_directories(dir / "stage");
-  fs::create_directories(dir / "content");
-  auto created = sf::create_structured_folder_database({.saved_views = {},
-                                                        .display_name = std::nullopt,
-                                                        .staging_root = dir / "stage",
-                                                        .folder_id = Uuid::random_v4(),
-                                                        .store_generation = Uuid::random_v4(),
-                                                        .created_at_unix_ms = 1'700'000'000'000,
-                                                        .header = std::nullopt,
-                                                        .final_root = bundle.root});
-  if (!created) std::abort();
-  auto opened = sf::open_structured_folder_database(bundle.root);
-  if (!opened) std::abort();
-  bundle.db = std::move(opened->bundle.connection);
+  bench::BenchBundle made = bench::make_bench_bundle(dir);
+  Bundle bundle{made.root, std::move(made.db), Uuid::random_v4(), {}};
 
   std::vector<sf::StructuredDomainMutation> setup = {
       sf::mutation::EnableGlobalPropertySlot{sf::GlobalSlot::Tags},
@@ -75,17 +60,9 @@ Bundle make_bundle(const fs::path& dir) {
   std::vector<sf::StructuredTagCapsule> tags;
   for (const char* label : {"red", "green", "blue"}) tags.push_back({Uuid::random_v4(), Uuid::random_v4(), 1, label});
 
-  std::vector<sf::StructuredDomainMutation> batch;
-  for (int i = 0; i < kMembers; ++i) {
-    std::string name = "file-" + std::to_string(i) + ".txt";
-    batch.push_back(sf::mutation::EnsureMember{.relative_path = "docs/" + name, .basename = name});
-  }
-  must_commit(bundle.db, std::move(batch));
-  auto rows = sf::list_structured_folder_members(bundle.db);
-  if (!rows) std::abort();
-  for (const auto& row : *rows) bundle.members.push_back(row.member_id);
+  bundle.members = bench::add_bench_members(bundle.db, kMembers);
 
-  batch.clear();
+  std::vector<sf::StructuredDomainMutation> batch;
   for (int i = 0; i < kMembers; ++i) {
     const Uuid& m = bundle.members[i];
     const auto& tag = tags[i % 3];
@@ -114,13 +91,7 @@ std::vector<workspace::WorkspaceCellKey> requested_cells(const Bundle& bundle) {
 
 // The keys loaded into the request table, and with `select` the statement that answers them.
 std::string shell_script(const std::vector<workspace::WorkspaceCellKey>& cells, bool select) {
-  std::string script =
-      "CREATE TEMP TABLE IF NOT EXISTS requested_workspace_cells (ordinal INTEGER PRIMARY KEY, file_id TEXT NOT NULL,"
-      " property_id TEXT NOT NULL);\nINSERT INTO requested_workspace_cells VALUES\n";
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    script += (i ? ",(" : "(") + std::to_string(i) + ",'" + cells[i].fileId + "','" + cells[i].propertyId + "')\n";
-  }
-  script += ";\n";
+  std::string script = bench::request_table_script(cells);
   if (!select) return script;
   script +=
       "SELECT c.ordinal, c.file_id, COALESCE(m.relative_path, ''), c.property_id,"

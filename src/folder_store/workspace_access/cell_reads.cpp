@@ -21,15 +21,6 @@ using workspace::WorkspaceCellValue;
 
 namespace {
 
-bool same_descriptor(const WorkspaceDescriptor& a, const WorkspaceDescriptor& b) {
-  return a.workspaceId == b.workspaceId && a.rootPath == b.rootPath && a.storageMode == b.storageMode &&
-         a.storageRoot == b.storageRoot;
-}
-
-bool same_touch(const TouchedDescriptor& a, const TouchedDescriptor& b) {
-  return a.generation == b.generation && same_descriptor(a.descriptor, b.descriptor);
-}
-
 void plan_rollups(sqlite::Database& db, const std::vector<PropertyDef>& properties, const RollupIndex& rollups,
                   const std::vector<WorkspaceCellKey>& cells, std::vector<RollupCellPlan>& plans) {
   if (rollups.empty()) return;
@@ -144,14 +135,14 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   auto snapshot = QX_TRY(hold_writer ? open_workspace_handle_under_writer(*runtime, access.store())
                                      : open_workspace_handle(*runtime, access.store()));
   auto touched = QX_TRY(touch_workspace_runtime(*runtime));
-  if (!same_descriptor(snapshot->descriptor, touched.descriptor)) return Attempt{};
+  if (snapshot->descriptor != touched.descriptor) return Attempt{};
   const std::vector<PropertyDef>& properties = snapshot->properties;
 
   HomeRead home = QX_TRY(read_home_cells(*runtime, touched, properties, request.cells));
 
   auto unchanged = [&]() -> Result<bool> {
     auto now = QX_TRY(touch_workspace_runtime(*runtime));
-    if (!same_touch(now, touched)) return false;
+    if (now != touched) return false;
     auto revisions = QX_TRY(read_workspace_revisions(*runtime));
     return revisions.properties == snapshot->revisions.properties && revisions.catalog == snapshot->revisions.catalog;
   };
@@ -161,7 +152,7 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
     writing.reset();
   } else {
     auto again = QX_TRY(touch_workspace_runtime(*runtime));
-    if (!same_touch(again, touched)) return Attempt{};
+    if (again != touched) return Attempt{};
   }
 
   CellValues rollups = finish_rollup_plans(access, home.plans);

@@ -29,16 +29,6 @@ void raise_all(WorkspaceRevisions& revisions) {
   raise(revisions.notes);
 }
 
-bool same_revisions(const WorkspaceRevisions& a, const WorkspaceRevisions& b) {
-  return a.snapshot == b.snapshot && a.schema == b.schema && a.properties == b.properties && a.catalog == b.catalog &&
-         a.notes == b.notes;
-}
-
-bool same_descriptor(const WorkspaceDescriptor& a, const WorkspaceDescriptor& b) {
-  return a.workspaceId == b.workspaceId && a.rootPath == b.rootPath && a.storageMode == b.storageMode &&
-         a.storageRoot == b.storageRoot;
-}
-
 std::optional<std::string> canonical_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return std::nullopt;
@@ -162,7 +152,7 @@ Status apply_workspace_descriptor(WorkspaceRuntime& runtime, WorkspaceDescriptor
   const auto now = runtime.now();
   auto changed = runtime.with_state([&](WorkspaceRuntime::State& state) {
     state.last_used = now;
-    if (same_descriptor(state.descriptor, descriptor)) return false;
+    if (state.descriptor == descriptor) return false;
     state.descriptor = std::move(descriptor);
     raise(state.descriptor_generation);
     raise_all(state.revisions);
@@ -212,7 +202,7 @@ Result<std::shared_ptr<const WorkspaceOpenSnapshot>> open_workspace_handle_under
         state.last_load_error = built.error();
         return Result<std::shared_ptr<const WorkspaceOpenSnapshot>>(fail(built.error()));
       }
-      if (state.descriptor_generation == start.touched.generation && same_revisions(state.revisions, start.revisions)) {
+      if (state.descriptor_generation == start.touched.generation && state.revisions == start.revisions) {
         state.last_load_error.reset();
         state.cached_snapshot = snapshot;
         return Result<std::shared_ptr<const WorkspaceOpenSnapshot>>(snapshot);

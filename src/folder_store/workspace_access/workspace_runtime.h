@@ -49,6 +49,7 @@ std::string_view workspace_journal_mode(const WorkspaceDescriptor& descriptor);
 struct TouchedDescriptor {
   WorkspaceDescriptor descriptor;
   std::uint64_t generation = 0;
+  friend bool operator==(const TouchedDescriptor&, const TouchedDescriptor&) = default;
 };
 
 // The callbacks through which the runtimes reach the Folder Store.

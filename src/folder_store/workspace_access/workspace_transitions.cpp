@@ -122,7 +122,7 @@ void resync_workspace_runtime(WorkspaceAccess& access, WorkspaceRuntime& runtime
   if (!resolved || !*resolved) return;
   const WorkspaceDescriptor& now = **resolved;
   if (now.workspaceId != old.workspaceId) return;
-  if (now.rootPath == old.rootPath && now.storageRoot == old.storageRoot && now.storageMode == old.storageMode) return;
+  if (now == old) return;
   (void)repoint_workspace_runtime(access, runtime, now);
 }
 

@@ -54,11 +54,13 @@ struct WorkspaceCellResponse {
   std::vector<WorkspaceCellValue> cells;
 };
 
+// Equal when all four texts are equal, byte for byte.
 struct WorkspaceDescriptor {
   std::string workspaceId;
   std::string rootPath;
   std::string storageMode;  // "local" or "portable"
   std::string storageRoot;
+  friend bool operator==(const WorkspaceDescriptor&, const WorkspaceDescriptor&) = default;
 };
 
 // One entry of a workspace's file list.
@@ -81,6 +83,7 @@ struct WorkspaceRevisions {
   std::uint64_t properties = 0;
   std::uint64_t catalog = 0;
   std::uint64_t notes = 0;
+  friend bool operator==(const WorkspaceRevisions&, const WorkspaceRevisions&) = default;
 };
 
 struct WorkspaceOpenSnapshot {

@@ -157,25 +157,29 @@ Result<std::optional<PropertyValue>> load_global_scalar_values(sqlite::Database&
   return std::optional<PropertyValue>();
 }
 
+structured::StructuredScalarValue stored_number_scalar(double number) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (std::trunc(number) == number && std::fabs(number) <= kTwoTo63) {
+    if (number >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(number);
+  }
+  return number;
+}
+
+Result<structured::StructuredScalarValue> stored_date_scalar(const PropertyValue& value) {
+  if (value.valueDateEnd && *value.valueDateEnd < *value.valueDate) {
+    return fail("scalar date range ends before it starts");
+  }
+  return structured::StructuredDate{*value.valueDate, value.valueDateEnd, value.valueDateIncludeTime.value_or(false)};
+}
+
 Result<std::optional<structured::StructuredScalarValue>> global_scalar_of(const PropertyValue& value) {
   using Scalar = std::optional<structured::StructuredScalarValue>;
   if (value.valueNumber) {
-    double number = *value.valueNumber;
-    if (!std::isfinite(number)) return fail("scalar number must be finite");
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (std::trunc(number) == number && std::fabs(number) <= kTwoTo63) {
-      if (number >= kTwoTo63) return Scalar(std::numeric_limits<std::int64_t>::max());
-      return Scalar(static_cast<std::int64_t>(number));
-    }
-    return Scalar(number);
+    if (!std::isfinite(*value.valueNumber)) return fail("scalar number must be finite");
+    return Scalar(stored_number_scalar(*value.valueNumber));
   }
-  if (value.valueDate) {
-    if (value.valueDateEnd && *value.valueDateEnd < *value.valueDate) {
-      return fail("scalar date range ends before it starts");
-    }
-    return Scalar(structured::StructuredDate{*value.valueDate, value.valueDateEnd,
-                                             value.valueDateIncludeTime.value_or(false)});
-  }
+  if (value.valueDate) return Scalar(QX_TRY(stored_date_scalar(value)));
   if (value.valueText) return Scalar(*value.valueText);
   if (value.valueBoolean) return Scalar(*value.valueBoolean);
   return Scalar();

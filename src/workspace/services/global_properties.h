@@ -67,4 +67,10 @@ Status write_global_slot_value(const folder_store::FolderStore& store, sqlite::D
 // Failures: "scalar number must be finite", "scalar date range ends before it starts".
 Result<std::optional<folder_store::structured::StructuredScalarValue>> global_scalar_of(const PropertyValue& value);
 
+// The stored forms shared by slot and cell writes: a finite number is an integer when it is
+// whole (saturating at the 64-bit ends), else a real; a date of a value whose `valueDate` is
+// set, refused with "scalar date range ends before it starts" when it ends before it starts.
+folder_store::structured::StructuredScalarValue stored_number_scalar(double finite_number);
+Result<folder_store::structured::StructuredScalarValue> stored_date_scalar(const PropertyValue& value);
+
 }  // namespace quorex::workspace

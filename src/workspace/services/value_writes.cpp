@@ -59,23 +59,11 @@ Result<std::vector<Uuid>> known_option_ids(sqlite::Database& db, const Uuid& pro
 Result<StoredScalarValue> property_value_to_stored_scalar(const PropertyValue& value) {
   if (value.valueText) return StoredScalarValue(*value.valueText);
   if (value.valueNumber) {
-    double number = *value.valueNumber;
-    if (!std::isfinite(number)) return StoredScalarValue();
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (std::trunc(number) == number && std::fabs(number) <= kTwoTo63) {
-      if (number >= kTwoTo63) return StoredScalarValue(std::numeric_limits<std::int64_t>::max());
-      return StoredScalarValue(static_cast<std::int64_t>(number));
-    }
-    return StoredScalarValue(number);
+    if (!std::isfinite(*value.valueNumber)) return StoredScalarValue();
+    return StoredScalarValue(stored_number_scalar(*value.valueNumber));
   }
-  if (value.valueDate) {
-    // A range that ends before it starts is refused rather than stored as nothing.
-    if (value.valueDateEnd && *value.valueDateEnd < *value.valueDate) {
-      return fail("scalar date range ends before it starts");
-    }
-    return StoredScalarValue(structured::StructuredDate{*value.valueDate, value.valueDateEnd,
-                                                        value.valueDateIncludeTime.value_or(false)});
-  }
+  // A range that ends before it starts is refused rather than stored as nothing.
+  if (value.valueDate) return StoredScalarValue(QX_TRY(stored_date_scalar(value)));
   if (value.valueBoolean) return StoredScalarValue(*value.valueBoolean);
   return StoredScalarValue();
 }

@@ -299,20 +299,23 @@ export class FavoritesManager {
 	// Changing
 
 	updateItem(id: string, patch: ItemPatch): Promise<void> {
-		return this.#commitOrRollBack((list) =>
-			list.map((item) => (item.id === id && kindOf(item) !== 'group' ? patched(item, patch) : item))
+		return this.#commit(
+			(list) => list.map((item) => (item.id === id && kindOf(item) !== 'group' ? patched(item, patch) : item)),
+			true
 		);
 	}
 
 	updateGroup(id: string, patch: GroupPatch): Promise<void> {
 		if (!this.#items.some((i) => i.id === id && kindOf(i) === 'group')) return Promise.resolve();
-		return this.#commitOrRollBack((list) =>
-			list.map((item) => {
-				if (item.id !== id || kindOf(item) !== 'group') return item;
-				const next = patched(item, patch);
-				if (patch.collapsed !== undefined) next.collapsed = patch.collapsed;
-				return next;
-			})
+		return this.#commit(
+			(list) =>
+				list.map((item) => {
+					if (item.id !== id || kindOf(item) !== 'group') return item;
+					const next = patched(item, patch);
+					if (patch.collapsed !== undefined) next.collapsed = patch.collapsed;
+					return next;
+				}),
+			true
 		);
 	}
 
@@ -505,7 +508,9 @@ export class FavoritesManager {
 		});
 	}
 
-	async #commit(op: (list: FavoriteItem[]) => FavoriteItem[]): Promise<void> {
+	// Shows the change at once, then stores it. A failed write is reported and the shown list
+	// kept; with `rollBack` it is undone instead (while nothing newer is shown) and rethrown.
+	async #commit(op: (list: FavoriteItem[]) => FavoriteItem[], rollBack = false): Promise<void> {
 		const before = this.#items;
 		const next = normalizeFavoritesItems(op(before));
 		this.#items = next;
@@ -513,18 +518,10 @@ export class FavoritesManager {
 			const written = await this.#write(op, before);
 			if (this.#items === next && !this.#preview) this.#items = written;
 		} catch (err) {
-			this.#host.reportWriteError?.(errorText(err));
-		}
-	}
-
-	async #commitOrRollBack(op: (list: FavoriteItem[]) => FavoriteItem[]): Promise<void> {
-		const before = this.#items;
-		const next = normalizeFavoritesItems(op(before));
-		this.#items = next;
-		try {
-			const written = await this.#write(op, before);
-			if (this.#items === next && !this.#preview) this.#items = written;
-		} catch (err) {
+			if (!rollBack) {
+				this.#host.reportWriteError?.(errorText(err));
+				return;
+			}
 			if (this.#items === next) this.#items = before;
 			throw err;
 		}
