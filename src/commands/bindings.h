@@ -235,4 +235,9 @@ void delete_scope_saved_view_cmd(shell::CommandRequest&& request);
 void get_directory_column_layout_cmd(shell::CommandRequest&& request);
 void set_directory_column_layout_cmd(shell::CommandRequest&& request);
 
+// File search, its cancellation, and the discovery of Workspace Folders under the home folder.
+void search_files_cmd(shell::CommandRequest&& request);
+void search_cancel_cmd(shell::CommandRequest&& request);
+void discover_workspaces_under_home_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

@@ -217,6 +217,10 @@ constexpr auto kCommands = [] {
       CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
       CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
       CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
+      // File search, its cancellation, and Workspace discovery under the home folder.
+      CommandEntry{"search_files_cmd", &bindings::search_files_cmd},
+      CommandEntry{"search_cancel_cmd", &bindings::search_cancel_cmd},
+      CommandEntry{"discover_workspaces_under_home_cmd", &bindings::discover_workspaces_under_home_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

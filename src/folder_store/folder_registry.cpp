@@ -80,9 +80,12 @@ PlatformIdentity read_platform_identity(std::string_view path) {
           std::to_string(static_cast<unsigned long long>(info.st_ino))};
 }
 
+ProfileResult<std::vector<std::string>> list_structured_folder_paths(const FolderStore& store) {
+  return with_profile_store(store, [](ProfileStore& profile) { return list_structured_paths_query(profile.connection); });
+}
+
 ProfileResult<void> rebuild_structured_root_index(const FolderStore& store) {
-  std::vector<std::string> paths =
-      QX_TRY(with_profile_store(store, [](ProfileStore& profile) { return list_structured_paths_query(profile.connection); }));
+  std::vector<std::string> paths = QX_TRY(list_structured_folder_paths(store));
   StructuredRootIndex index = build_structured_root_index(paths);
   auto written = store.structured_root_index->write([&](StructuredRootIndex& current) { current = std::move(index); });
   if (!written) return tl::unexpected(ProfileStoreError::invalid(std::move(written).error()));

@@ -38,6 +38,10 @@ struct PlatformIdentity {
 };
 PlatformIdentity read_platform_identity(std::string_view path);
 
+// The normalized paths of the active folders bound to a Structured Folder, in path order,
+// under the Folder Store lock.
+ProfileResult<std::vector<std::string>> list_structured_folder_paths(const FolderStore& store);
+
 // Refills the Structured root index from the profile. Takes the Folder Store lock, then,
 // after releasing it, the index's write lock.
 ProfileResult<void> rebuild_structured_root_index(const FolderStore& store);

@@ -381,6 +381,11 @@ const std::vector<NulCase> kNulCases{
     {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
     {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
     {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
+    {"search_files_cmd",
+     R"({"generation":1,"query":{"text":"x","target":"filename","mode":"simple","caseSensitive":false,)"
+     R"("scope":{"kind":"path","path":"{dir}/d\u0000e","recursive":true},"includeHidden":false,)"
+     R"("includeSystem":false,"respectGitignore":true,"maxResults":0}})",
+     kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -405,7 +410,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
-    "set_workspace_developer_hidden_cmd"};
+    "set_workspace_developer_hidden_cmd", "search_cancel_cmd", "discover_workspaces_under_home_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);
