@@ -17,6 +17,7 @@
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/terminal/terminal_state.h"
 #include "support/home_env.h"
+#include "services/managed_states.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/tree_snapshot.h"
@@ -208,6 +209,7 @@ class NulInPathArguments : public ::testing::TestWithParam<NulCase> {
     app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
     app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app.app())));
     app.app().manage(std::make_shared<terminal::TerminalState>());
+    app.app().manage(std::make_shared<services::SearchCancelState>());
   }
 
   static std::string filled(std::string text, const std::string& dir) {
