@@ -32,6 +32,21 @@ std::string lower(std::string_view text, bool case_sensitive) {
   return case_sensitive ? std::string(text) : to_lower_full(text);
 }
 
+// The lower-cased name in a per-thread scratch text: no allocation per entry for ASCII names.
+std::string_view lowered_name(std::string_view name) {
+  static thread_local std::string scratch;
+  scratch.resize(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      scratch = to_lower_full(name);
+      return scratch;
+    }
+    scratch[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return scratch;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -144,7 +159,11 @@ class Buffer {
     std::memcpy(tail(), bytes.data(), bytes.size());
     size_ += bytes.size();
   }
-  void erase_front_bytes(std::size_t n) { drop_front(n); }
+  std::size_t capacity() const { return capacity_; }
+  void release() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
 
  private:
   std::unique_ptr<char[]> data_;
@@ -282,11 +301,11 @@ bool name_matches(const NameMatcher& matcher, std::string_view name) {
   switch (matcher.kind) {
     case NameMatcher::Kind::Simple: {
       if (matcher.case_sensitive) return name.find(matcher.needle) != std::string_view::npos;
-      return to_lower_full(name).find(matcher.needle) != std::string::npos;
+      return lowered_name(name).find(matcher.needle) != std::string_view::npos;
     }
     case NameMatcher::Kind::Glob: {
-      const std::string candidate = lower(name, matcher.case_sensitive);
-      return RE2::FullMatch(candidate, *matcher.regex);
+      std::string_view candidate = matcher.case_sensitive ? name : lowered_name(name);
+      return RE2::FullMatch(re2::StringPiece(candidate.data(), candidate.size()), *matcher.regex);
     }
     case NameMatcher::Kind::Regex:
       return RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), *matcher.regex);
@@ -322,7 +341,14 @@ Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatch
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("Not a regular file: " + path);
 
   const RE2& line_matcher = *matcher.line;
-  Buffer buffer;
+  // One buffer per thread serves file after file; one grown for a long line is let go after.
+  static thread_local Buffer buffer;
+  buffer.shrink_to(0);
+  struct Trim {
+    ~Trim() {
+      if (buffer.capacity() > kReadChunk * 4) buffer.release();
+    }
+  } trim;
   std::optional<Utf16Decoder> utf16;
   std::string raw;
   std::string decoded;
