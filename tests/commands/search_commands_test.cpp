@@ -256,6 +256,10 @@ TEST_F(MemberSearch, RatingsAndTagsOfMembers) {
   set_mtime(root / "rated/a.txt", 1'000'000);
   EXPECT_EQ(search(condition("rating", "gte", "4") + R"(,"dateFromMs":2000000000)"), "total=0");
   EXPECT_EQ(search(condition("rating", "gte", "4") + R"(,"dateToMs":2000000000)"), "rated/a.txt total=1");
+  // One .gitignore at a time, ignoring verdicts only.
+  write(root / "rated/.gitignore", "b.txt\n");
+  EXPECT_EQ(search(condition("rating", "gte", "0")), "rated/a.txt total=1");
+  EXPECT_EQ(search(condition("rating", "gte", "0") + R"(,"respectGitignore":false)"), "rated/a.txt rated/b.txt total=2");
   // A walk hit and a member hit of one file come back once.
   EXPECT_EQ(search(R"("text":"a.txt",)" + condition("rating", "gte", "4")), "rated/a.txt total=1");
 }
