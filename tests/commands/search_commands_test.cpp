@@ -124,6 +124,12 @@ TEST_F(SearchCommands, ContentSearchSkipsIgnoredPathsFoldersAndPipes) {
             "build/out.c:1:needle run.log:1:needle src/main.c:2:needle here total=3");
 }
 
+TEST_F(SearchCommands, PathsThatAreNotTextAreLeftOut) {
+  write(root / "ok/match.txt");
+  write(root / std::string("bad\xFF") / "match.txt");
+  EXPECT_EQ(search(R"("text":"match")"), "ok/match.txt total=1");
+}
+
 TEST_F(SearchCommands, RefusalsAndEmptyQueries) {
   EXPECT_EQ(search(R"("text":"x","target":"content","mode":"glob")"),
             "error: Glob patterns are not supported for content search");

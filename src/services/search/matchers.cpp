@@ -334,7 +334,8 @@ bool receive_content_match(ContentMatchPreview& receiver, std::string_view line,
   return false;
 }
 
-Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatcher& matcher, const std::string& path) {
+Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatcher& matcher, const std::string& path,
+                                                              std::size_t max_line_bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return fail(io_error_text(std::error_code(errno, std::system_category())) + ": " + path);
   struct stat info {};
@@ -396,9 +397,10 @@ Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatch
     }
     std::size_t searchable = buffer.size();
     if (!end) {
-      const void* last = ::memrchr(buffer.data(), '\n', buffer.size());
+      // The carried part holds no line end: only the new bytes are looked at.
+      const void* last = ::memrchr(buffer.data() + before, '\n', buffer.size() - before);
       if (last == nullptr) {
-        if (buffer.size() > kMaxLineBytes) return fail("Line longer than 64 MiB: " + path);
+        if (buffer.size() > max_line_bytes) return fail("Line too long to search: " + path);
         continue;
       }
       searchable = static_cast<std::size_t>(static_cast<const char*>(last) - buffer.data()) + 1;

@@ -45,9 +45,10 @@ bool name_matches(const NameMatcher& matcher, std::string_view name);
 
 // The first matching line of a regular file, none when there is none before the end or the
 // first NUL; a failure when it cannot be opened or read, is no regular file, or holds a line
-// longer than `kMaxLineBytes`.
+// longer than `max_line_bytes`.
 inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
-Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatcher& matcher, const std::string& path);
+Result<std::optional<SearchMatchPreview>> search_file_content(const ContentMatcher& matcher, const std::string& path,
+                                                              std::size_t max_line_bytes = kMaxLineBytes);
 
 // The receiver of the matching lines of one file: keeps the first as a one-line preview.
 struct ContentMatchPreview {

@@ -126,6 +126,18 @@ TEST(ContentSearch, LongFileAcrossBuffers) {
   EXPECT_EQ((*r)->text, "the needle");
 }
 
+TEST(ContentSearch, PassesOverAFileWithALineBeyondTheBound) {
+  testing::TempDir dir;
+  const fs::path path = dir.path() / "one-line";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(std::size_t{3} << 20, 'a') << "needle\n";
+  }
+  auto m = build_content_matcher("needle", SearchMode::Simple, true);
+  EXPECT_FALSE(search_file_content(*m, path.string(), std::size_t{2} << 20));
+  EXPECT_TRUE(search_file_content(*m, path.string(), std::size_t{4} << 20));
+}
+
 TEST(ContentSearch, PassesOverWhatIsNoRegularFile) {
   testing::TempDir dir;
   testing::Fifo fifo(dir.path() / "pipe");
