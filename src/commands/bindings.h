@@ -235,4 +235,27 @@ void delete_scope_saved_view_cmd(shell::CommandRequest&& request);
 void get_directory_column_layout_cmd(shell::CommandRequest&& request);
 void set_directory_column_layout_cmd(shell::CommandRequest&& request);
 
+// Workspace creation and health, property definitions and options, Relation values.
+void preview_missing_workspace_cleanup_cmd(shell::CommandRequest&& request);
+void init_workspace_cmd(shell::CommandRequest&& request);
+void get_workspace_id_cmd(shell::CommandRequest&& request);
+void get_workspace_storage_mode_cmd(shell::CommandRequest&& request);
+void resolve_workspace_nav_context_cmd(shell::CommandRequest&& request);
+void create_property_cmd(shell::CommandRequest&& request);
+void update_property_cmd(shell::CommandRequest&& request);
+void delete_property_cmd(shell::CommandRequest&& request);
+void reorder_properties_cmd(shell::CommandRequest&& request);
+void get_properties_cmd(shell::CommandRequest&& request);
+void add_property_option_cmd(shell::CommandRequest&& request);
+void update_property_option_cmd(shell::CommandRequest&& request);
+void delete_property_option_cmd(shell::CommandRequest&& request);
+void reorder_property_options_cmd(shell::CommandRequest&& request);
+void update_formula_property_cmd(shell::CommandRequest&& request);
+void set_file_relations_cmd(shell::CommandRequest&& request);
+void get_file_relations_cmd(shell::CommandRequest&& request);
+void get_all_file_relations_cmd(shell::CommandRequest&& request);
+void create_relation_property_cmd(shell::CommandRequest&& request);
+void convert_relation_to_two_way_cmd(shell::CommandRequest&& request);
+void change_two_way_relation_cmd(shell::CommandRequest&& request);
+
 }  // namespace quorex::commands::bindings

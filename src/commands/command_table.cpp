@@ -217,6 +217,28 @@ constexpr auto kCommands = [] {
       CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
       CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
       CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
+      // Workspace creation and health, property definitions and options, Relation values.
+      CommandEntry{"preview_missing_workspace_cleanup_cmd", &bindings::preview_missing_workspace_cleanup_cmd},
+      CommandEntry{"init_workspace_cmd", &bindings::init_workspace_cmd},
+      CommandEntry{"get_workspace_id_cmd", &bindings::get_workspace_id_cmd},
+      CommandEntry{"get_workspace_storage_mode_cmd", &bindings::get_workspace_storage_mode_cmd},
+      CommandEntry{"resolve_workspace_nav_context_cmd", &bindings::resolve_workspace_nav_context_cmd},
+      CommandEntry{"create_property_cmd", &bindings::create_property_cmd},
+      CommandEntry{"update_property_cmd", &bindings::update_property_cmd},
+      CommandEntry{"delete_property_cmd", &bindings::delete_property_cmd},
+      CommandEntry{"reorder_properties_cmd", &bindings::reorder_properties_cmd},
+      CommandEntry{"get_properties_cmd", &bindings::get_properties_cmd},
+      CommandEntry{"add_property_option_cmd", &bindings::add_property_option_cmd},
+      CommandEntry{"update_property_option_cmd", &bindings::update_property_option_cmd},
+      CommandEntry{"delete_property_option_cmd", &bindings::delete_property_option_cmd},
+      CommandEntry{"reorder_property_options_cmd", &bindings::reorder_property_options_cmd},
+      CommandEntry{"update_formula_property_cmd", &bindings::update_formula_property_cmd},
+      CommandEntry{"set_file_relations_cmd", &bindings::set_file_relations_cmd},
+      CommandEntry{"get_file_relations_cmd", &bindings::get_file_relations_cmd},
+      CommandEntry{"get_all_file_relations_cmd", &bindings::get_all_file_relations_cmd},
+      CommandEntry{"create_relation_property_cmd", &bindings::create_relation_property_cmd},
+      CommandEntry{"convert_relation_to_two_way_cmd", &bindings::convert_relation_to_two_way_cmd},
+      CommandEntry{"change_two_way_relation_cmd", &bindings::change_two_way_relation_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

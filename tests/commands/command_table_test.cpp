@@ -381,6 +381,40 @@ const std::vector<NulCase> kNulCases{
     {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
     {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
     {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
+    // Workspace creation and identity: no folder before the NUL is made or looked up.
+    {"init_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_id_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_storage_mode_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"resolve_workspace_nav_context_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    // Property and Relation commands: no runtime is opened for a folder cut at its NUL.
+    {"get_properties_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"create_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","name":"n","displayName":"N","propertyType":"text"})", kNul},
+    {"update_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p"})", kNul},
+    {"delete_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p"})", kNul},
+    {"reorder_properties_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyIds":[]})", kNul},
+    {"add_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","value":"v"})", kNul},
+    {"update_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","optionId":"o","value":"v"})", kNul},
+    {"delete_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","optionId":"o"})", kNul},
+    {"reorder_property_options_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","optionIds":[]})", kNul},
+    {"update_formula_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","formulaConfigs":{}})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/d/f","filename":"f","propertyId":"p","targets":[]})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000","filename":"f","propertyId":"p","targets":[]})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f","filename":"f\u0000","propertyId":"p","targets":[]})", kNul},
+    {"get_file_relations_cmd", R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/d/f","propertyId":"p"})", kNul},
+    {"get_file_relations_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000","propertyId":"p"})", kNul},
+    {"get_all_file_relations_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"create_relation_property_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","targetWorkspacePath":"{dir}/d","displayName":"N","direction":"one-way"})",
+     kNul},
+    {"create_relation_property_cmd",
+     R"({"workspacePath":"{dir}/d","targetWorkspacePath":"{dir}/d\u0000e","displayName":"N","direction":"one-way"})",
+     kNul},
+    {"convert_relation_to_two_way_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","counterpartDisplayName":"C"})", kNul},
+    {"change_two_way_relation_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","keep":"none"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -405,7 +439,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
-    "set_workspace_developer_hidden_cmd"};
+    "set_workspace_developer_hidden_cmd", "preview_missing_workspace_cleanup_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);
