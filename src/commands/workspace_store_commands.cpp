@@ -29,15 +29,16 @@ Result<workspace::WorkspaceDescriptor> runtime_descriptor(folder_store::Workspac
   return folder_store::read_workspace_descriptor_copy(*runtime);
 }
 
-// A file path names something strictly inside the workspace root (compared lexically, then
-// canonically), so no command reads or writes the catalog on behalf of an outside file.
-Status require_inside_root(folder_store::WorkspaceAccess& access, std::string_view workspace_path,
-                           std::string_view file_path) {
+// The runtime's descriptor, once the file path is found strictly inside its root (lexically,
+// then canonically): no command reads or writes the catalog on behalf of an outside file.
+Result<workspace::WorkspaceDescriptor> require_inside_root(folder_store::WorkspaceAccess& access,
+                                                           std::string_view workspace_path,
+                                                           std::string_view file_path) {
   auto descriptor = QX_TRY(runtime_descriptor(access, workspace_path));
   if (!workspace::workspace_relative_bytes(workspace::workspace_root(descriptor), fs::path(file_path))) {
     return fail("File is outside the resolved Workspace root");
   }
-  return {};
+  return descriptor;
 }
 
 bool is_relation_property(const std::vector<PropertyDef>& properties, std::string_view property_id) {
@@ -112,13 +113,13 @@ Result<std::optional<workspace::PropertyValue>> get_file_property_value_cmd(Stor
                                                                            std::string file_path,
                                                                            std::string property_id,
                                                                            AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY(require_inside_root(*access, workspace_path, file_path));
   return folder_store::file_property_value_reader(*access, workspace_path, file_path, property_id);
 }
 
 Result<PropertyValueMap> get_all_file_property_values_cmd(StorePtr, std::string workspace_path,
                                                           std::string file_path, AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY(require_inside_root(*access, workspace_path, file_path));
   return folder_store::all_file_property_values_reader(*access, workspace_path, file_path);
 }
 
@@ -133,10 +134,9 @@ Result<workspace::WorkspaceMutationResult> set_file_property_value_cmd(StorePtr 
                                                                        std::string property_id,
                                                                        workspace::PropertyValue value,
                                                                        AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
-  auto properties = QX_TRY(folder_store::read_workspace_schema(*access, workspace_path));
+  auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   if (is_relation_property(properties, property_id)) return refuse_relation_value();
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
   auto result = QX_TRY(folder_store::set_file_property_value_writer(*access, workspace_path, WorkspaceChangeKind::Catalog,
                                                                     *store, file_path, filename, property_id,
                                                                     std::move(value)));
@@ -148,14 +148,13 @@ Result<workspace::WorkspaceMutationResult> set_file_property_value_cmd(StorePtr 
 Result<workspace::WorkspaceMutationResult> clear_file_property_value_cmd(StorePtr store, std::string workspace_path,
                                                                          std::string file_path,
                                                                          std::string property_id, AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
-  auto properties = QX_TRY(folder_store::read_workspace_schema(*access, workspace_path));
+  auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   if (is_relation_property(properties, property_id)) {
     const std::string name = fs::path(file_path).filename().native();
     if (name.empty() || !is_valid_utf8(name)) return fail("Relation source Member has no valid filename");
     return refuse_relation_value();
   }
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
   auto result = QX_TRY(folder_store::clear_file_property_value_writer(
       *access, workspace_path, WorkspaceChangeKind::Catalog, *store, file_path, property_id));
   result.dependentDeltas.clear();
@@ -166,8 +165,8 @@ Result<workspace::WorkspaceMutationResult> clear_file_property_value_cmd(StorePt
 Result<workspace::WorkspaceBatchMutationResult> set_file_property_values_atomic_cmd(
     StorePtr store, std::string workspace_path, std::string file_path, std::string filename,
     std::vector<workspace::WorkspacePropertyValueMutation> mutations, AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
-  auto properties = QX_TRY(folder_store::read_workspace_schema(*access, workspace_path));
+  auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   const bool has_relation = std::any_of(mutations.begin(), mutations.end(), [&](const auto& mutation) {
     return is_relation_property(properties, mutation.propertyId);
   });
@@ -177,7 +176,6 @@ Result<workspace::WorkspaceBatchMutationResult> set_file_property_values_atomic_
     }
     return refuse_relation_value();
   }
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
   auto result = QX_TRY(folder_store::set_file_property_values_atomic_writer(
       *access, workspace_path, WorkspaceChangeKind::Catalog, *store, file_path, filename, mutations));
   for (const WorkspaceCellDelta& cell : result.cells) {
@@ -192,9 +190,8 @@ Result<workspace::WorkspaceBatchMutationResult> set_workspace_folder_tags_cmd(St
                                                                               std::string filename,
                                                                               std::vector<std::string> tags,
                                                                               AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
-  auto properties = QX_TRY(folder_store::read_workspace_schema(*access, workspace_path));
-  auto descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
+  auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   auto result = QX_TRY(folder_store::set_workspace_folder_tags_writer(
       *access, workspace_path, WorkspaceChangeKind::Catalog, *store, file_path, filename, tags));
   for (const WorkspaceCellDelta& cell : result.cells) {
@@ -243,13 +240,13 @@ Status update_workspace_page_config_cmd(StorePtr store, std::string path, worksp
 
 Result<std::optional<std::string>> get_file_note_cmd(StorePtr, std::string workspace_path, std::string file_path,
                                                      AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY(require_inside_root(*access, workspace_path, file_path));
   return folder_store::file_note_reader(*access, workspace_path, file_path);
 }
 
 Status set_file_note_cmd(StorePtr, std::string workspace_path, std::string file_path, std::string content,
                          AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY(require_inside_root(*access, workspace_path, file_path));
   return folder_store::set_file_note_writer(*access, workspace_path, WorkspaceChangeKind::Notes, file_path, content);
 }
 
@@ -289,7 +286,7 @@ Result<std::vector<workspace::WorkspaceFile>> get_workspace_files_for_dir_cmd(St
 
 Result<std::string> add_file_to_workspace_cmd(StorePtr, std::string workspace_path, std::string file_path,
                                               std::string filename, AccessPtr access) {
-  QX_TRY_VOID(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY(require_inside_root(*access, workspace_path, file_path));
   return folder_store::add_file_to_workspace_writer(*access, workspace_path, WorkspaceChangeKind::Catalog, file_path,
                                                     filename);
 }

@@ -243,6 +243,18 @@ Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(Wor
   });
 }
 
+Result<std::vector<workspace::PropertyDef>> read_property_definitions(sqlite::Database& db, const FolderStore& store) {
+  auto globals = QX_TRY(workspace::build_global_tag_options(store));
+  return load_property_configs(db, std::move(globals));
+}
+
+Result<std::vector<workspace::PropertyDef>> property_definitions_reader(WorkspaceAccess& access, std::string_view path,
+                                                                        const FolderStore& store) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+    return read_property_definitions(db, store);
+  });
+}
+
 Result<std::vector<RelationValueGroup>> list_property_relation_values(sqlite::Database& db,
                                                                       std::string_view property_id) {
   auto statement = db.prepare(
@@ -303,8 +315,7 @@ Result<std::vector<std::string>> list_two_way_relation_names(WorkspaceAccess& ac
   return with_workspace_reader_by_id(
       access, workspace_id,
       [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<std::string>> {
-        auto globals = QX_TRY(workspace::build_global_tag_options(store));
-        auto definitions = QX_TRY(load_property_configs(db, std::move(globals)));
+        auto definitions = QX_TRY(read_property_definitions(db, store));
         std::vector<std::string> names;
         for (const auto& definition : definitions) {
           if (definition.type == workspace::PropertyType::Relation && definition.config &&

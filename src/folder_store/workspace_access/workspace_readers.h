@@ -97,6 +97,13 @@ Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(Wor
                                                                              std::string_view path,
                                                                              std::string_view dir_path);
 
+// The property definitions with the profile's global tag options, as the open snapshot holds
+// them, read on the connection: a write's dependents are found without rebuilding the snapshot
+// that the write then drops.
+Result<std::vector<workspace::PropertyDef>> read_property_definitions(sqlite::Database& db, const FolderStore& store);
+Result<std::vector<workspace::PropertyDef>> property_definitions_reader(WorkspaceAccess& access, std::string_view path,
+                                                                        const FolderStore& store);
+
 // One member's targets through one Relation property.
 struct RelationValueGroup {
   std::string file_id;
