@@ -257,5 +257,30 @@ void get_all_file_relations_cmd(shell::CommandRequest&& request);
 void create_relation_property_cmd(shell::CommandRequest&& request);
 void convert_relation_to_two_way_cmd(shell::CommandRequest&& request);
 void change_two_way_relation_cmd(shell::CommandRequest&& request);
+// Workspace store: values and folder tags, schema, page and saved views, notes, backlinks,
+// listings and membership.
+void get_all_property_values_cmd(shell::CommandRequest&& request);
+void get_file_property_value_cmd(shell::CommandRequest&& request);
+void get_all_file_property_values_cmd(shell::CommandRequest&& request);
+void get_workspace_property_values_batch_cmd(shell::CommandRequest&& request);
+void set_file_property_value_cmd(shell::CommandRequest&& request);
+void clear_file_property_value_cmd(shell::CommandRequest&& request);
+void set_file_property_values_atomic_cmd(shell::CommandRequest&& request);
+void set_workspace_folder_tags_cmd(shell::CommandRequest&& request);
+void get_workspace_schema_cmd(shell::CommandRequest&& request);
+void get_saved_views_cmd(shell::CommandRequest&& request);
+void save_workspace_schema_cmd(shell::CommandRequest&& request);
+void save_workspace_view_cmd(shell::CommandRequest&& request);
+void reorder_saved_views_cmd(shell::CommandRequest&& request);
+void delete_workspace_view_cmd(shell::CommandRequest&& request);
+void update_workspace_page_config_cmd(shell::CommandRequest&& request);
+void get_file_note_cmd(shell::CommandRequest&& request);
+void set_file_note_cmd(shell::CommandRequest&& request);
+void get_noted_file_ids_cmd(shell::CommandRequest&& request);
+void get_backlinks_cmd(shell::CommandRequest&& request);
+void get_workspace_files_cmd(shell::CommandRequest&& request);
+void get_workspace_files_brief_cmd(shell::CommandRequest&& request);
+void get_workspace_files_for_dir_cmd(shell::CommandRequest&& request);
+void add_file_to_workspace_cmd(shell::CommandRequest&& request);
 
 }  // namespace quorex::commands::bindings
