@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/folder_command.h"
+#include "commands/workspace_store_commands.h"
 #include "core/utf8.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/structured_location.h"
@@ -11,7 +12,6 @@
 #include "folder_store/workspace_access/formula_property_update.h"
 #include "folder_store/workspace_access/property_writers.h"
 #include "folder_store/workspace_access/search_readers.h"
-#include "folder_store/workspace_access/relation_value_reads.h"
 #include "folder_store/workspace_access/relation_writers.h"
 #include "folder_store/workspace_access/value_writers.h"
 #include "folder_store/workspace_access/workspace_readers.h"
@@ -244,38 +244,11 @@ Status refuse_outside_root(const WorkspaceDescriptor& descriptor, const std::str
   return {};
 }
 
-// One "pending" delta per Formula property that is the changed property or depends on it.
-std::vector<WorkspaceCellDelta> pending_formula_deltas(const WorkspaceDescriptor& descriptor,
-                                                       const std::vector<PropertyDef>& properties,
-                                                       const WorkspaceCellDelta& changed) {
-  std::vector<WorkspaceCellDelta> deltas;
-  for (const PropertyDef& def : properties) {
-    if (def.type != PropertyType::Formula) continue;
-    bool depends = def.id == changed.propertyId;
-    if (!depends && def.config && def.config->formula) {
-      const auto& names = def.config->formula->dependencies;
-      depends = std::find(names.begin(), names.end(), changed.propertyId) != names.end();
-    }
-    if (!depends) continue;
-    deltas.push_back({descriptor.workspaceId, descriptor.rootPath, changed.fileId, changed.filePath, def.id,
-                      workspace::CellOperation::Pending, workspace::PropertyValue{}, changed.mutationVersion});
-  }
-  return deltas;
-}
-
-// A delta for a cell already listed replaces it in place only when it is newer.
-void merge_deltas(std::vector<WorkspaceCellDelta>& into, std::vector<WorkspaceCellDelta> incoming) {
-  for (WorkspaceCellDelta& delta : incoming) {
-    auto same = std::find_if(into.begin(), into.end(), [&](const WorkspaceCellDelta& present) {
-      return present.workspaceId == delta.workspaceId && present.fileId == delta.fileId &&
-             present.propertyId == delta.propertyId;
-    });
-    if (same == into.end()) {
-      into.push_back(std::move(delta));
-    } else if (delta.mutationVersion > same->mutationVersion) {
-      *same = std::move(delta);
-    }
-  }
+// The pending deltas of the formulas that read the changed cell, merged in.
+void add_dependents(std::vector<WorkspaceCellDelta>& into, const WorkspaceDescriptor& descriptor,
+                    const std::vector<PropertyDef>& properties, const WorkspaceCellDelta& changed) {
+  merge_cell_deltas(into, collect_pending_formula_deltas(descriptor, properties, changed.fileId, changed.filePath,
+                                                         changed.propertyId, changed.mutationVersion));
 }
 
 std::optional<bool> directory_flag(const std::filesystem::path& path) {
@@ -361,7 +334,7 @@ Result<workspace::WorkspaceMutationResult> set_file_relations_cmd(std::shared_pt
     access = QX_TRY(ready(*store));
     auto result = QX_TRY(folder_store::set_file_relations_writer(*access, workspace_path, kCatalog, file_path, filename,
                                                                  property_id, targets));
-    merge_deltas(result.dependentDeltas, pending_formula_deltas(source, properties, result.cell));
+    add_dependents(result.dependentDeltas, source, properties, result.cell);
     return result;
   }
 
@@ -397,10 +370,10 @@ Result<workspace::WorkspaceMutationResult> set_file_relations_cmd(std::shared_pt
   auto answer = QX_TRY(folder_store::relation_cell_delta_reader(*access, workspace_path, file_path, property_id));
   for (const auto& counterpart : written.counterparts) answer.dependentDeltas.push_back(counterpart.cell);
   for (const auto& counterpart : written.counterparts) {
-    merge_deltas(answer.dependentDeltas, pending_formula_deltas(checked.counterpart_workspace,
-                                                                checked.counterpart_properties, counterpart.cell));
+    add_dependents(answer.dependentDeltas, checked.counterpart_workspace, checked.counterpart_properties,
+                   counterpart.cell);
   }
-  merge_deltas(answer.dependentDeltas, pending_formula_deltas(source, properties, answer.cell));
+  add_dependents(answer.dependentDeltas, source, properties, answer.cell);
   return answer;
 }
 
@@ -526,7 +499,7 @@ Result<workspace::RelationPairLifecycleResult> convert_relation_to_two_way_cmd(
   };
   auto gate = ready(*store);
   if (!gate) return fail(std::move(gate).error());
-  auto groups = folder_store::relation_values_reader(**gate, workspace_path, property_id);
+  auto groups = folder_store::read_relation_values(**gate, workspace_path, property_id);
   if (!groups) return undone(std::move(groups).error());
   if (source.workspaceId == target.workspaceId) {
     for (const auto& group : *groups) {
