@@ -15,7 +15,7 @@ const SELECT_ID = '5e1ec700-0000-4000-8000-000000000001';
 const OPTION_ID = '5e1ec700-0000-4000-8000-0000000000a1';
 
 test('a new Workspace Folder and a select property of it answer their exact JSON', async (t) => {
-	const { quorex, page } = await openMainPage(t, browser(), { ready: false });
+	const { quorex, page } = await openMainPage(t, browser());
 	const folder = path.join(quorex.dirs.HOME, 'Reading list');
 	await mkdir(folder);
 	const root = await realpath(folder);
