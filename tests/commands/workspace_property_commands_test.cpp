@@ -440,6 +440,37 @@ TEST_F(RelationCommands, TwoWayValuesAreMirroredInTheCounterpartWorkspace) {
   EXPECT_EQ(links(other, "b2", theirs), Names{});
 }
 
+TEST_F(RelationCommands, FormulasReadingAChangedCellAreAnnouncedPending) {
+  auto [mine, theirs] = pair("Refs");
+  auto formula_over = [&](const std::string& workspace, const std::string& property) {
+    workspace::PropertyConfig config;
+    config.formula = formula::testing::definition(
+        "prop(\"" + property + "\")",
+        formula::value_type::List{formula::FormulaValueType(formula::value_type::Text{})});
+    auto def = answer("create_property_cmd", args(R"("name":"f)" + property.substr(0, 8) +
+                                                      R"(","displayName":"F","propertyType":"formula","config":)" +
+                                                      *json::to_json(config),
+                                                  workspace));
+    return def.contains("id") ? def["id"].get<std::string>() : std::string();
+  };
+  const std::string here = formula_over(root, mine);
+  const std::string there = formula_over(other, theirs);
+  ASSERT_FALSE(here.empty());
+  ASSERT_FALSE(there.empty());
+  auto written = json::parse(set_links(root, "a1", mine, target(other, "b1") + "," + target(other, "b2")));
+  ASSERT_TRUE(written);
+  std::vector<std::string> seen;
+  for (auto delta : (*written)["dependentDeltas"]) {
+    seen.push_back(delta["operation"].get<std::string>() + " " + delta["propertyId"].get<std::string>() + " " +
+                   delta["fileId"].get<std::string>());
+  }
+  // The two counterpart cells, their formulas, then this cell's formula.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Names{"pending " + here + " " + ids["a1"], "pending " + there + " " + ids["b1"],
+                         "pending " + there + " " + ids["b2"], "set " + theirs + " " + ids["b1"],
+                         "set " + theirs + " " + ids["b2"]}));
+}
+
 TEST_F(RelationCommands, RelationRefusalsAreTheirOwnTexts) {
   auto [mine, theirs] = pair("Refs");
   const std::string text = create("text", "Title");
