@@ -426,6 +426,22 @@ PropertyDef with_config(PropertyDef def, PropertyConfig config) {
   return def;
 }
 
+// Makes `kept` (in `kept_root`) one-way, then deletes `gone_id` in `gone_root`; when the
+// deletion fails the kept side's definition is put back (that repair's outcome is not told).
+Result<PropertyDef> keep_one_side(const folder_store::FolderStore& store, const std::string& kept_root,
+                                  const PropertyDef& kept, const std::string& gone_root, const std::string& gone_id) {
+  const PropertyConfig single = one_way_form(*kept.config);
+  auto access = QX_TRY(ready(store));
+  QX_TRY_VOID(folder_store::replace_property_definition_writer(*access, kept_root, kProperties, kept.id, single));
+  access = QX_TRY(ready(store));
+  auto removed = folder_store::delete_property_writer(*access, gone_root, kProperties, gone_id);
+  if (!removed) {
+    (void)folder_store::replace_property_definition_writer(*access, kept_root, kProperties, kept.id, *kept.config);
+    return fail(std::move(removed).error());
+  }
+  return with_config(kept, single);
+}
+
 }  // namespace
 
 Result<workspace::RelationPropertyCreateResult> create_relation_property_cmd(
@@ -589,30 +605,12 @@ Result<workspace::RelationPairLifecycleResult> change_two_way_relation_cmd(
 
   const std::string& other_root = other_workspace.rootPath;
   if (keep == "this") {
-    const PropertyConfig single = one_way_form(config);
-    access = QX_TRY(ready(*store));
-    QX_TRY_VOID(
-        folder_store::replace_property_definition_writer(*access, workspace_path, kProperties, property_id, single));
-    access = QX_TRY(ready(*store));
-    auto removed = folder_store::delete_property_writer(*access, other_root, kProperties, counterpart.id);
-    if (!removed) {
-      (void)folder_store::replace_property_definition_writer(*access, workspace_path, kProperties, property_id, config);
-      return fail(std::move(removed).error());
-    }
-    return workspace::RelationPairLifecycleResult{with_config(property, single), std::nullopt, affected};
+    auto kept = QX_TRY(keep_one_side(*store, workspace_path, property, other_root, counterpart.id));
+    return workspace::RelationPairLifecycleResult{std::move(kept), std::nullopt, affected};
   }
   if (keep == "counterpart") {
-    const PropertyConfig single = one_way_form(other);
-    access = QX_TRY(ready(*store));
-    QX_TRY_VOID(
-        folder_store::replace_property_definition_writer(*access, other_root, kProperties, counterpart.id, single));
-    access = QX_TRY(ready(*store));
-    auto removed = folder_store::delete_property_writer(*access, workspace_path, kProperties, property_id);
-    if (!removed) {
-      (void)folder_store::replace_property_definition_writer(*access, other_root, kProperties, counterpart.id, other);
-      return fail(std::move(removed).error());
-    }
-    return workspace::RelationPairLifecycleResult{std::nullopt, with_config(counterpart, single), affected};
+    auto kept = QX_TRY(keep_one_side(*store, other_root, counterpart, workspace_path, property_id));
+    return workspace::RelationPairLifecycleResult{std::nullopt, std::move(kept), affected};
   }
   access = QX_TRY(ready(*store));
   QX_TRY_VOID(folder_store::delete_property_writer(*access, other_root, kProperties, counterpart.id));

@@ -464,11 +464,13 @@ TEST_F(RelationCommands, FormulasReadingAChangedCellAreAnnouncedPending) {
     seen.push_back(delta["operation"].get<std::string>() + " " + delta["propertyId"].get<std::string>() + " " +
                    delta["fileId"].get<std::string>());
   }
-  // The two counterpart cells, their formulas, then this cell's formula.
+  // The two counterpart cells, and the formulas over them and over this cell.
+  Names expected{"pending " + here + " " + ids["a1"], "pending " + there + " " + ids["b1"],
+                 "pending " + there + " " + ids["b2"], "set " + theirs + " " + ids["b1"],
+                 "set " + theirs + " " + ids["b2"]};
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (Names{"pending " + here + " " + ids["a1"], "pending " + there + " " + ids["b1"],
-                         "pending " + there + " " + ids["b2"], "set " + theirs + " " + ids["b1"],
-                         "set " + theirs + " " + ids["b2"]}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(RelationCommands, RelationRefusalsAreTheirOwnTexts) {
