@@ -388,6 +388,65 @@ const std::vector<NulCase> kNulCases{
      R"("scope":{"kind":"path","path":"{dir}/d\u0000e","recursive":true},"includeHidden":false,)"
      R"("includeSystem":false,"respectGitignore":true,"maxResults":0}})",
      kNul},
+    // Workspace creation and identity: no folder before the NUL is made or looked up.
+    {"init_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_id_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_storage_mode_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"resolve_workspace_nav_context_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    // Property and Relation commands: no runtime is opened for a folder cut at its NUL.
+    {"get_properties_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"create_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","name":"n","displayName":"N","propertyType":"text"})", kNul},
+    {"update_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p"})", kNul},
+    {"delete_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p"})", kNul},
+    {"reorder_properties_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyIds":[]})", kNul},
+    {"add_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","value":"v"})", kNul},
+    {"update_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","optionId":"o","value":"v"})", kNul},
+    {"delete_property_option_cmd", R"({"workspacePath":"{dir}/d\u0000e","optionId":"o"})", kNul},
+    {"reorder_property_options_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","optionIds":[]})", kNul},
+    {"update_formula_property_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","formulaConfigs":{}})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/d/f","filename":"f","propertyId":"p","targets":[]})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000","filename":"f","propertyId":"p","targets":[]})", kNul},
+    {"set_file_relations_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f","filename":"f\u0000","propertyId":"p","targets":[]})", kNul},
+    {"get_file_relations_cmd", R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/d/f","propertyId":"p"})", kNul},
+    {"get_file_relations_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000","propertyId":"p"})", kNul},
+    {"get_all_file_relations_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"create_relation_property_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","targetWorkspacePath":"{dir}/d","displayName":"N","direction":"one-way"})",
+     kNul},
+    {"create_relation_property_cmd",
+     R"({"workspacePath":"{dir}/d","targetWorkspacePath":"{dir}/d\u0000e","displayName":"N","direction":"one-way"})",
+     kNul},
+    {"convert_relation_to_two_way_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","counterpartDisplayName":"C"})", kNul},
+    {"change_two_way_relation_cmd", R"({"workspacePath":"{dir}/d\u0000e","propertyId":"p","keep":"none"})", kNul},
+    // Workspace store commands: no workspace is opened or written for a path cut at its NUL.
+    {"get_all_property_values_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"get_file_property_value_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","propertyId":"tags"})", kNul},
+    {"get_all_file_property_values_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g"})", kNul},
+    {"get_workspace_property_values_batch_cmd", R"({"workspacePath":"{dir}/d","filePaths":["{dir}/d/f\u0000g"],"propertyIds":[]})", kNul},
+    {"set_file_property_value_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f","propertyId":"p","value":{}})", kNul},
+    {"set_file_property_value_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f","filename":"f\u0000g","propertyId":"p","value":{}})", kNul},
+    {"clear_file_property_value_cmd", R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/d/f","propertyId":"p"})", kNul},
+    {"set_file_property_values_atomic_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f","mutations":[]})", kNul},
+    {"set_workspace_folder_tags_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f","tags":[]})", kNul},
+    {"get_workspace_schema_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_saved_views_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"save_workspace_schema_cmd", R"({"path":"{dir}/d\u0000e","schema":{"version":15,"properties":[],"savedViews":[]}})", kNul},
+    {"save_workspace_view_cmd", R"({"path":"{dir}/d\u0000e","view":{"id":"v","name":"V","viewMode":"list"}})", kNul},
+    {"reorder_saved_views_cmd", R"({"path":"{dir}/d\u0000e","viewIds":[]})", kNul},
+    {"delete_workspace_view_cmd", R"({"path":"{dir}/d\u0000e","viewId":"v"})", kNul},
+    {"update_workspace_page_config_cmd", R"({"path":"{dir}/d\u0000e","page":{}})", kNul},
+    {"get_file_note_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g"})", kNul},
+    {"set_file_note_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","content":"n"})", kNul},
+    {"get_noted_file_ids_cmd", R"({"workspacePath":"{dir}/d\u0000e"})", kNul},
+    {"get_backlinks_cmd", R"({"workspacePath":"{dir}/d","targetCollection":"{dir}/d\u0000e","targetFileId":"x"})", kNul},
+    {"get_workspace_files_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_files_brief_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"get_workspace_files_for_dir_cmd", R"({"workspacePath":"{dir}/d","dirPath":"{dir}/d\u0000e"})", kNul},
+    {"add_file_to_workspace_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -413,6 +472,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
     "set_workspace_developer_hidden_cmd", "search_cancel_cmd", "discover_workspaces_under_home_cmd"};
+    "set_workspace_developer_hidden_cmd", "preview_missing_workspace_cleanup_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);
