@@ -23,8 +23,9 @@ struct GtkWebViews::Impl {
 
 namespace {
 
+// Held by the view's signals; it keeps the registry alive as long as a view can call back.
 struct ViewContext {
-  GtkWebViews::Impl* impl;
+  std::shared_ptr<GtkWebViews::Impl> impl;
   std::string label;
 };
 
@@ -155,7 +156,7 @@ Status GtkWebViews::create(const std::string& window, const std::string& label, 
     auto* layer = static_cast<GtkWidget*>(impl_->windows.child_view_layer(window));
     if (layer == nullptr) return fail("window `" + window + "` not found");
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(impl_->context));
-    auto* ctx = new ViewContext{impl_.get(), label};
+    auto* ctx = new ViewContext{impl_, label};
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), ctx);
     g_signal_connect(view, "create", G_CALLBACK(on_create), ctx);
     g_signal_connect(view, "notify::title", G_CALLBACK(on_title), ctx);
