@@ -39,7 +39,7 @@ describe('web views, link previews, plug-in tables and the debug report over /ip
 			body: JSON.stringify(args)
 		});
 		const text = await res.text();
-		return { ok: res.ok, value: res.ok ? JSON.parse(text) : text };
+		return { ok: res.ok, value: JSON.parse(text) };
 	}
 
 	test('a pasted link is previewed without the program cookie', async () => {
