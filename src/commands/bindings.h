@@ -168,6 +168,26 @@ void kill_terminal_cmd(shell::CommandRequest&& request);
 void create_new_window_cmd(shell::CommandRequest&& request);
 void open_settings_window_cmd(shell::CommandRequest&& request);
 
+// Web-browser views and link previews.
+void create_web_browser_webview_cmd(shell::CommandRequest&& request);
+void set_web_browser_webview_bounds_cmd(shell::CommandRequest&& request);
+void navigate_web_browser_webview_cmd(shell::CommandRequest&& request);
+void web_browser_go_back_cmd(shell::CommandRequest&& request);
+void web_browser_go_forward_cmd(shell::CommandRequest&& request);
+void web_browser_reload_cmd(shell::CommandRequest&& request);
+void destroy_web_browser_webview_cmd(shell::CommandRequest&& request);
+void fetch_link_preview_cmd(shell::CommandRequest&& request);
+
+// The settings window's debug report.
+void get_debug_info_cmd(shell::CommandRequest&& request);
+
+// The plug-in database: statements, owner-token transactions and migration reports.
+void plugin_database_begin_cmd(shell::CommandRequest&& request);
+void plugin_database_finish_cmd(shell::CommandRequest&& request);
+void plugin_database_execute_cmd(shell::CommandRequest&& request);
+void plugin_database_select_cmd(shell::CommandRequest&& request);
+void report_plugin_database_migration_cmd(shell::CommandRequest&& request);
+
 // Community plug-ins: folders and files, enabled and trust state, staged installs.
 void get_plugins_dir_cmd(shell::CommandRequest&& request);
 void list_installed_plugins_cmd(shell::CommandRequest&& request);

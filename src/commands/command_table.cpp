@@ -175,6 +175,23 @@ constexpr auto kCommands = [] {
       CommandEntry{"finalize_plugin_uninstall_cmd", &bindings::finalize_plugin_uninstall_cmd},
       CommandEntry{"rollback_plugin_uninstall_cmd", &bindings::rollback_plugin_uninstall_cmd},
       CommandEntry{"uninstall_plugin_cmd", &bindings::uninstall_plugin_cmd},
+      // Web-browser views and link previews.
+      CommandEntry{"create_web_browser_webview_cmd", &bindings::create_web_browser_webview_cmd},
+      CommandEntry{"set_web_browser_webview_bounds_cmd", &bindings::set_web_browser_webview_bounds_cmd},
+      CommandEntry{"navigate_web_browser_webview_cmd", &bindings::navigate_web_browser_webview_cmd},
+      CommandEntry{"web_browser_go_back_cmd", &bindings::web_browser_go_back_cmd},
+      CommandEntry{"web_browser_go_forward_cmd", &bindings::web_browser_go_forward_cmd},
+      CommandEntry{"web_browser_reload_cmd", &bindings::web_browser_reload_cmd},
+      CommandEntry{"destroy_web_browser_webview_cmd", &bindings::destroy_web_browser_webview_cmd},
+      CommandEntry{"fetch_link_preview_cmd", &bindings::fetch_link_preview_cmd},
+      // The settings window's debug report.
+      CommandEntry{"get_debug_info_cmd", &bindings::get_debug_info_cmd},
+      // The plug-in database: statements, owner-token transactions and migration reports.
+      CommandEntry{"plugin_database_begin_cmd", &bindings::plugin_database_begin_cmd},
+      CommandEntry{"plugin_database_finish_cmd", &bindings::plugin_database_finish_cmd},
+      CommandEntry{"plugin_database_execute_cmd", &bindings::plugin_database_execute_cmd},
+      CommandEntry{"plugin_database_select_cmd", &bindings::plugin_database_select_cmd},
+      CommandEntry{"report_plugin_database_migration_cmd", &bindings::report_plugin_database_migration_cmd},
       // Archives: preview, password test, extraction and creation.
       CommandEntry{"get_archive_preview_cmd", &bindings::get_archive_preview_cmd},
       CommandEntry{"archive_needs_password_cmd", &bindings::archive_needs_password_cmd},

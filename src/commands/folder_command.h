@@ -50,9 +50,9 @@ struct NowUnixMsOrZero {
   static Result<type> read(const ArgumentItem& item);
 };
 
-// A Folder Store result as a command answers it: the error by its display text.
-template <class T>
-Result<T> store_answer(folder_store::ProfileResult<T>&& result) {
+// A store's result as a command answers it: the error by its display text.
+template <class T, class E>
+Result<T> store_answer(quorex::Result<T, E>&& result) {
   if (!result) return fail(result.error().message());
   if constexpr (std::is_void_v<T>) {
     return {};

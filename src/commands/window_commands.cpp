@@ -1,13 +1,18 @@
 #include "commands/window_commands.h"
 
 #include <cmath>
+#include <memory>
+
+#include <boost/asio/steady_timer.hpp>
 
 #include "core/unicode.h"
 #include "core/uuid.h"
 #include "json/write.h"
 #include "lib/main_window.h"
+#include "services/net/web_url.h"
 #include "services/preferences/config_store.h"
 #include "shell/app.h"
+#include "shell/events.h"
 
 namespace quorex::commands {
 
@@ -66,6 +71,30 @@ void position_settings_window(shell::WindowOptions& options, shell::WindowHost& 
   options.center = false;
 }
 
+namespace {
+
+// After `grace`, closes the settings window when its page still holds no event connection.
+void close_settings_later(shell::EventHub& hub, shell::App& app, std::chrono::milliseconds grace) {
+  auto timer = std::make_shared<boost::asio::steady_timer>(app.io(), grace);
+  timer->async_wait([timer, &hub, &app](const boost::system::error_code& error) {
+    if (error || hub.has_channel(kSettingsLabel)) return;
+    if (app.windows().exists(kSettingsLabel)) (void)app.windows().destroy(kSettingsLabel);
+  });
+}
+
+}  // namespace
+
+void close_settings_without_channel(shell::EventHub& hub, shell::App& app, std::chrono::milliseconds grace) {
+  hub.on_window_channel_closed([&hub, &app, grace](const std::string& label) {
+    if (label == kSettingsLabel) close_settings_later(hub, app, grace);
+  });
+}
+
+void watch_new_settings_window(shell::EventHub& hub, shell::App& app, const std::string& label,
+                               std::chrono::milliseconds grace) {
+  if (label == kSettingsLabel) close_settings_later(hub, app, grace);
+}
+
 Status open_settings_window_cmd(std::reference_wrapper<shell::App> app_ref, std::optional<std::string> initial_category) {
   auto& app = app_ref.get();
   auto& windows = app.windows();
@@ -86,8 +115,8 @@ Status open_settings_window_cmd(std::reference_wrapper<shell::App> app_ref, std:
 
   shell::WindowOptions options;
   options.label = kSettingsLabel;
-  // The category goes into the route as it is; the settings page reads it back unencoded.
-  options.url = category.empty() ? "/settings" : "/settings?category=" + category;
+  // Percent-encoded, so a "#" or "&" in it does not cut it short.
+  options.url = category.empty() ? "/settings" : "/settings?category=" + net::percent_encode_component(category);
   options.title = "Quorex Settings";
   options.width = kSettingsWidth;
   options.height = kSettingsHeight;

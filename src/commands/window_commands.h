@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace quorex::shell {
 class App;
+class EventHub;
 }  // namespace quorex::shell
 
 namespace quorex::commands {
@@ -21,6 +23,14 @@ Result<std::string> create_new_window_cmd(std::reference_wrapper<shell::App> app
 // centred over a main-kind window; when it is open already, focuses it and sends
 // "quorex-settings-navigate" with the category instead.
 Status open_settings_window_cmd(std::reference_wrapper<shell::App> app, std::optional<std::string> initial_category);
+
+// Browser-served runs: a settings tab whose page holds no event connection for `grace` (after
+// it was opened, or after its last connection closed) counts as closed, so the next open makes
+// a new tab. `watch_new_settings_window` starts the count for a window just created.
+void close_settings_without_channel(shell::EventHub& hub, shell::App& app, std::chrono::milliseconds grace);
+void watch_new_settings_window(shell::EventHub& hub, shell::App& app, const std::string& label,
+                               std::chrono::milliseconds grace);
+inline constexpr std::chrono::milliseconds kSettingsChannelGrace{5'000};
 
 // How a new settings window is placed: centred over `reference` (a main-kind window) in
 // logical pixels, or centred on the screen when there is none or it cannot be measured.

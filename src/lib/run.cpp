@@ -18,6 +18,8 @@
 #include "commands/command_table.h"
 #include "commands/directory_runtime_commands.h"
 #include "commands/raw_body.h"
+#include "commands/plugin_database_commands.h"
+#include "commands/window_commands.h"
 #include "commands/terminal_commands.h"
 #include "folder_store/folder_store.h"
 #include "lib/io_thread.h"
@@ -38,6 +40,7 @@
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
 #include "shell/server.h"
+#include "shell/gtk/gtk_web_views.h"
 #include "shell/single_instance.h"
 
 namespace quorex::lib {
@@ -202,6 +205,7 @@ int run(std::vector<std::string> args) {
   manage_states(app);
   commands::release_directories_when_channels_close(events, app);
   commands::end_terminals_when_channels_close(events, app);
+  commands::roll_back_plugin_transactions_when_channels_close(events, app);
 
   shell::Server server(io, app, access, *context->assets, events,
                        shell::Server::Routes{commands::invoke_handler,
@@ -239,8 +243,11 @@ int run(std::vector<std::string> args) {
       if (main_url.empty()) main_url = auth_url(*port, grant.token, options.url);
     }
     // A window opened later is a further browser tab: its address goes out like the first.
+    commands::close_settings_without_channel(events, app, commands::kSettingsChannelGrace);
     windows.set_hooks({.created =
-                           [&access, port = *port](const shell::WindowOptions& options) {
+                           [&access, &events, &app, port = *port](const shell::WindowOptions& options) {
+                             commands::watch_new_settings_window(events, app, options.label,
+                                                                 commands::kSettingsChannelGrace);
                              auto grant = access.register_window(options.label);
                              std::printf("%s\n", auth_url(port, grant.token, options.url).c_str());
                              std::fflush(stdout);
@@ -281,6 +288,11 @@ int run(std::vector<std::string> args) {
   };
   shell::GtkWindows windows(std::move(hooks));
   app.set_windows(&windows);
+  {
+    auto data_dir = home::web_browser_data_dir();
+    app.manage<shell::WebBrowserViews>(std::make_shared<shell::GtkWebViews>(
+        windows, events, data_dir ? std::optional(*data_dir) : std::nullopt));
+  }
   for (const auto& options : context->windows) {
     if (windows.create(options) && options.label != "quorex-settings") (void)shell::restore_window_state(app, options.label);
   }

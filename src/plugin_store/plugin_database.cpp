@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "lib/schema_history.h"
 #include "plugin_store/plugin_schema_verification.h"
@@ -115,6 +116,8 @@ PluginResult<PluginStore> populate_reserved_store(const fs::path& path) {
         PluginStoreError::invalid(fmt::format("plugin migration checkpoint {} is not current", checkpoint)));
   }
   QX_TRY_VOID(count_host_rows(db));
+  // Plug-ins see the last insert of their own statements, 0 before the first.
+  sqlite3_set_last_insert_rowid(db.handle(), 0);
   return PluginStore(std::move(db));
 }
 
@@ -153,10 +156,20 @@ PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
     return tl::unexpected(PluginStoreError::invalid("current plugin migration checkpoint is not current"));
   }
   QX_TRY_VOID(count_host_rows(db));
+  // Plug-ins see the last insert of their own statements, 0 before the first.
+  sqlite3_set_last_insert_rowid(db.handle(), 0);
   return PluginStore(std::move(db));
 }
 
 PluginResult<void> configure_plugin_connection(sqlite::Database& db) {
+  sqlite3* handle = db.handle();
+  sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+  int rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  if (rc != SQLITE_OK) {
+    return tl::unexpected(
+        PluginStoreError::sqlite("failed to configure plugin store defences", sqlite::Error::from_connection(handle, rc)));
+  }
   QX_TRY_VOID(with_context(db.set_pragma("foreign_keys", "1"), "failed to enable plugin store foreign keys"));
   QX_TRY_VOID(with_context(db.set_pragma("trusted_schema", "0"), "failed to disable trusted plugin schema"));
   QX_TRY_VOID(with_context(db.set_busy_timeout(std::chrono::milliseconds(5000)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,10 +24,15 @@ std::string_view plugin_host_schema_sql();
 
 // What the plugin store lock guards: the one connection to plugins.db, the owner token of
 // the transaction open on it, and whether a failed rollback left the transaction state unknown.
+// The open transaction also records the window that began it and when its owner last used it,
+// so a window that goes away, or an owner that stops, does not lock everyone out.
 struct PluginConnection {
   sqlite::Database db;
   std::optional<std::string> transaction_owner;
   bool transaction_poisoned = false;
+  std::string transaction_window;
+  std::chrono::steady_clock::time_point transaction_used{};
+  std::chrono::steady_clock::duration transaction_idle_limit = std::chrono::seconds(60);
 };
 
 // The managed Plugin Store state.
@@ -34,7 +40,7 @@ class PluginStore {
  public:
   explicit PluginStore(sqlite::Database db)
       : guarded_(std::make_unique<PoisonMutex<PluginConnection>>("plugin store lock was poisoned",
-                                                                 PluginConnection{std::move(db), {}, false})) {}
+                                                                 PluginConnection{.db = std::move(db), .transaction_owner = {}, .transaction_poisoned = false, .transaction_window = {}})) {}
 
   // Runs fn(PluginConnection&), which returns a PluginResult, under the plugin store lock. A
   // lock left unusable by a failed holder answers Invalid "plugin store lock was poisoned"
@@ -57,7 +63,8 @@ PluginResult<PluginStore> create_plugin_store(const std::filesystem::path& path)
 // Opens and checks an existing plugins.db; a failure closes it and deletes nothing.
 PluginResult<PluginStore> activate_plugin_store(const std::filesystem::path& path);
 
-// Foreign keys on, trusted schema off, 5 s busy timeout, WAL, synchronous FULL.
+// Foreign keys on, trusted schema off, 5 s busy timeout, WAL, synchronous FULL; defensive,
+// no attached databases and no extensions.
 PluginResult<void> configure_plugin_connection(sqlite::Database& db);
 
 // Proves that a host table exists and can be read; the count itself is not used.

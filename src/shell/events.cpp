@@ -35,6 +35,12 @@ void EventHub::on_window_channel_closed(std::function<void(const std::string& la
   closed_listeners_.push_back(std::move(listener));
 }
 
+bool EventHub::has_channel(const std::string& label) {
+  std::scoped_lock lock(mutex_);
+  return std::any_of(connections_.begin(), connections_.end(),
+                     [&](const auto& entry) { return entry.first == label && !entry.second.expired(); });
+}
+
 std::string EventHub::frame(const std::string& event, const std::string& payload) {
   std::string frame = "{\"event\":";
   json::append_quoted(frame, event);

@@ -28,6 +28,8 @@ class EventHub final : public EventSink, public EventBacklog {
   void detach(const EventConnection* connection);
   // Runs `listener` with the label of each window whose last event connection closed.
   void on_window_channel_closed(std::function<void(const std::string& label)> listener);
+  // Whether the window has an open event connection.
+  bool has_channel(const std::string& label);
   void emit_all(const std::string& event, const std::string& payload) override;
   void emit_to(const std::string& label, const std::string& event, const std::string& payload) override;
   std::size_t pending_bytes(const std::string& label) override;

@@ -12,6 +12,7 @@
 #include "support/home_env.h"
 #include "support/recording_sink.h"
 #include "support/test_app.h"
+#include "shell/events.h"
 
 namespace quorex::commands {
 namespace {
@@ -194,8 +195,8 @@ TEST_F(WindowCommands, SettingsWindowOpensHiddenThenShownOnTheTrimmedCategoryRou
       {R"({"initialCategory":""})", "/settings"},
       {R"({"initialCategory":" \t\u3000 "})", "/settings"},
       {R"({"initialCategory":"  general\n"})", "/settings?category=general"},
-      {R"({"initialCategory":"toolbar:pathbar"})", "/settings?category=toolbar:pathbar"},
-      {R"({"initialCategory":" a&b #c d "})", "/settings?category=a&b #c d"},
+      {R"({"initialCategory":"toolbar:pathbar"})", "/settings?category=toolbar%3Apathbar"},
+      {R"({"initialCategory":" a&b #c d "})", "/settings?category=a%26b%20%23c%20d"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -397,6 +398,40 @@ TEST(WindowCommandsHeadless, WindowsAreRecordedAndTheSettingsWindowClosesWithThe
   EXPECT_EQ(announced, (std::vector<std::string>{"created " + extra + " /",
                                                  "created quorex-settings /settings?category=general", "destroyed main",
                                                  "destroyed quorex-settings"}));
+}
+
+class SilentChannel final : public shell::EventConnection {
+ public:
+  void send(std::shared_ptr<const std::string>) override {}
+};
+
+// A browser tab of the settings page that went away (or never connected) is not focused in vain.
+TEST(ServedSettingsWindow, WithoutAChannelForTheGraceItCountsAsClosed) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  auto& hub = dynamic_cast<shell::EventHub&>(app.app().events());
+  const std::chrono::milliseconds grace(50);
+  close_settings_without_channel(hub, app.app(), grace);
+  app.windows().set_hooks({.created = [&](const shell::WindowOptions& options) {
+                             watch_new_settings_window(hub, app.app(), options.label, grace);
+                           }});
+  auto gone = [&] {
+    for (int i = 0; i < 100 && app.windows().exists("quorex-settings"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !app.windows().exists("quorex-settings");
+  };
+  ASSERT_EQ(shown(app.call_json("open_settings_window_cmd", "{}")), "null");
+  EXPECT_TRUE(gone()) << "a page that never connected";
+
+  ASSERT_EQ(shown(app.call_json("open_settings_window_cmd", "{}")), "null");
+  auto channel = std::make_shared<SilentChannel>();
+  hub.attach("quorex-settings", channel);
+  std::this_thread::sleep_for(grace * 3);
+  EXPECT_TRUE(app.windows().exists("quorex-settings")) << "a connected page stays";
+  hub.detach(channel.get());
+  EXPECT_TRUE(gone());
+  ASSERT_EQ(shown(app.call_json("open_settings_window_cmd", "{}")), "null");
+  EXPECT_TRUE(app.windows().exists("quorex-settings")) << "the next open makes a new one";
 }
 
 }  // namespace

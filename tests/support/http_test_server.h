@@ -124,6 +124,11 @@ class HttpTestServer {
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
+      // A client that opened a connection and never asks does not hold the server's end.
+      pollfd readable{fd, POLLIN, 0};
+      while (!stopping_ && ::poll(&readable, 1, 20) == 0) {
+      }
+      if (stopping_) return;
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) return;
       request.append(buffer, static_cast<std::size_t>(n));

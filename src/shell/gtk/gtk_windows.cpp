@@ -15,38 +15,11 @@
 
 #include "shell/assets.h"
 #include "shell/gtk/gtk_file_drop.h"
+#include "shell/gtk/gtk_main_thread.h"
 
 namespace quorex::shell {
 
 namespace {
-
-// Runs fn on the GTK main thread and waits for its result.
-template <class Fn>
-auto on_main(Fn&& fn) -> decltype(fn()) {
-  using R = decltype(fn());
-  GMainContext* context = g_main_context_default();
-  if (g_main_context_is_owner(context)) return fn();
-  struct Job {
-    Fn fn;
-    std::promise<R> promise;
-  };
-  auto* job = new Job{std::forward<Fn>(fn), {}};
-  auto future = job->promise.get_future();
-  g_main_context_invoke_full(
-      context, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        if constexpr (std::is_void_v<R>) {
-          job->fn();
-          job->promise.set_value();
-        } else {
-          job->promise.set_value(job->fn());
-        }
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<Job*>(data); });
-  return future.get();
-}
 
 GdkRGBA to_gdk(Rgba color) {
   return GdkRGBA{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
@@ -69,6 +42,7 @@ struct GtkWindows::Impl {
   struct Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    GtkWidget* layer = nullptr;  // the pass-through layer above the page that holds child views
     GtkCssProvider* css = nullptr;
     std::string origin;
   };
@@ -150,6 +124,11 @@ GtkWindows::GtkWindows(Hooks hooks) : impl_(std::make_unique<Impl>()) { impl_->h
 
 GtkWindows::~GtkWindows() = default;
 
+void* GtkWindows::child_view_layer(const std::string& label) {
+  Impl::Window* w = impl_->find(label);
+  return w == nullptr ? nullptr : w->layer;
+}
+
 bool GtkWindows::init_display(int* argc, char*** argv) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -215,7 +194,15 @@ Status GtkWindows::create(const WindowOptions& options) {
       const GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);
     }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    // The page below, a pass-through layer above it for the child web views.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+    GtkWidget* layer = gtk_fixed_new();
+    gtk_widget_set_halign(layer, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(layer, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), layer);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
+    gtk_container_add(GTK_CONTAINER(window), overlay);
 
     auto* ctx = new SignalContext{&impl_->hooks, &impl_->windows, options.label, boot.own_origin};
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), ctx);
@@ -231,9 +218,11 @@ Status GtkWindows::create(const WindowOptions& options) {
       });
     }
 
-    impl_->windows[options.label] = Impl::Window{window, view, nullptr, boot.own_origin};
+    impl_->windows[options.label] = Impl::Window{window, view, layer, nullptr, boot.own_origin};
     webkit_web_view_load_uri(view, boot.url.c_str());
     gtk_widget_show(GTK_WIDGET(view));
+    gtk_widget_show(layer);
+    gtk_widget_show(overlay);
     if (options.visible) gtk_widget_show(window);
     return {};
   });

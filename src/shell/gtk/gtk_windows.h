@@ -47,6 +47,9 @@ class GtkWindows final : public WindowHost {
   static void run_main_loop();
   static void quit_main_loop();
 
+  // The GtkFixed above a window's page that holds its child web views; main thread only.
+  void* child_view_layer(const std::string& label);
+
   std::vector<std::string> labels() override;
   bool exists(const std::string& label) override;
   Status create(const WindowOptions& options) override;

@@ -1,0 +1,36 @@
+#include "commands/plugin_database_commands.h"
+
+#include "commands/folder_command.h"
+#include "shell/events.h"
+
+namespace quorex::commands {
+
+void roll_back_plugin_transactions_when_channels_close(shell::EventHub& hub, shell::App& app) {
+  hub.on_window_channel_closed([&app](const std::string& label) {
+    if (auto store = app.state<plugin_store::PluginStore>()) plugin_store::release_window_plugin_transaction(*store, label);
+  });
+}
+
+Result<std::string> plugin_database_begin_cmd(PluginStoreParam store, std::string window) {
+  return store_answer(plugin_store::begin_plugin_transaction(*store, window));
+}
+
+Status plugin_database_finish_cmd(PluginStoreParam store, std::string transaction_owner, bool commit) {
+  return store_answer(plugin_store::finish_plugin_transaction(*store, transaction_owner, commit));
+}
+
+Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string sql,
+                                                                      std::vector<json::Value> params,
+                                                                      std::optional<std::string> transaction_owner) {
+  return store_answer(plugin_store::execute_plugin_statement(*store, sql, params, transaction_owner));
+}
+
+Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string sql, std::vector<json::Value> params,
+                                            std::optional<std::string> transaction_owner) {
+  auto rows = QX_TRY(store_answer(plugin_store::select_plugin_rows(*store, sql, params, transaction_owner)));
+  return JsonText{QX_TRY(json::to_json(rows))};
+}
+
+Status report_plugin_database_migration_cmd(plugin_store::PluginMigrationReport) { return {}; }
+
+}  // namespace quorex::commands

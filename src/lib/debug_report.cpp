@@ -1,0 +1,236 @@
+#include "lib/debug_report.h"
+
+#include <webkit2/webkit2.h>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "core/file_bytes.h"
+#include "core/sqlite/database.h"
+#include "core/utf8.h"
+#include "folder_store/folder_registry.h"
+#include "folder_store/portable_inspection.h"
+#include "lib/artifact_cache/artifact_cache.h"
+#include "lib/quorex_home.h"
+#include "shell/startup_context.h"
+
+namespace quorex::lib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr const char* kArch = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kArch = "aarch64";
+#elif defined(__i386__)
+constexpr const char* kArch = "x86";
+#elif defined(__arm__)
+constexpr const char* kArch = "arm";
+#elif defined(__riscv)
+constexpr const char* kArch = "riscv64";
+#else
+constexpr const char* kArch = "unknown";
+#endif
+
+std::string path_text(const fs::path& path) { return to_utf8_lossy(path.native()); }
+
+std::optional<std::string> joined(const Result<fs::path>& home, const char* name) {
+  if (!home) return std::nullopt;
+  return path_text(name == nullptr ? *home : *home / name);
+}
+
+bool has_metadata(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+std::optional<std::uint64_t> size_of(const fs::path& path) {
+  std::error_code error;
+  auto size = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+DbInfo failed_entry(std::string name, std::string error) {
+  DbInfo info;
+  info.name = std::move(name);
+  info.error = std::move(error);
+  return info;
+}
+
+const std::string& identifier(const shell::App& app) { return app.context().identity.identifier; }
+
+TableStat count_table_rows(sqlite::Database& db, const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += '"';
+  auto counted = db.query_row<std::int64_t>("SELECT COUNT(*) FROM " + quoted);
+  if (!counted) return {name, std::nullopt, counted.error().message};
+  return {name, std::get<0>(*counted), std::nullopt};
+}
+
+std::optional<std::uint32_t> read_schema_version(const fs::path& schema) {
+  auto bytes = read_file_bytes(schema);
+  if (!bytes) return std::nullopt;
+  const std::string& text = *bytes;
+  if (!is_valid_utf8(text)) return std::nullopt;
+  auto document = json::Value::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  auto version = document.find("version");
+  if (version == document.end()) return std::nullopt;
+  if (version->is_number_unsigned()) return static_cast<std::uint32_t>(version->get<std::uint64_t>());
+  if (version->is_number_integer() && version->get<std::int64_t>() >= 0)
+    return static_cast<std::uint32_t>(version->get<std::int64_t>());
+  return std::nullopt;
+}
+
+// What is wrong with a bundle, judged from its files alone.
+std::string bundle_health(const fs::path& storage_root, const DbInfo& metadata) {
+  std::error_code error;
+  if (!fs::is_directory(storage_root, error)) return "missing bundle";
+  if (!metadata.exists) return "missing database";
+  if (metadata.error) return "database error";
+  return "healthy";
+}
+
+}  // namespace
+
+RuntimeInfo collect_debug_paths(shell::App& app) {
+  RuntimeInfo info;
+  info.app_version = QUOREX_VERSION;
+  info.shell_version = fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                                   webkit_get_micro_version());
+  info.os = "linux";
+  info.arch = kArch;
+  info.family = "unix";
+  auto home = home::resolve_quorex_home();
+  info.quorex_home = joined(home, nullptr);
+  info.config_path = joined(home, "config.toml");
+  info.state_dir = joined(home, "state");
+  info.data_dir = joined(home, "data");
+  info.plugins_dir = joined(home, "plugins");
+  if (home) info.app_db_path = path_text(*home / "data" / "app.db");
+  info.themes_dir = joined(home, "themes");
+  if (auto cache = home::resolve_app_cache_dir(identifier(app))) info.app_cache_dir = path_text(*cache);
+  if (auto data = home::resolve_app_data_dir(identifier(app))) info.legacy_app_data_dir = path_text(*data);
+  return info;
+}
+
+DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
+  DbInfo info;
+  info.name = std::move(label);
+  info.path = path_text(path);
+  if (!has_metadata(path)) return info;
+  info.exists = true;
+  info.size_bytes = size_of(path);
+  auto db = sqlite::Database::open(path, {.read_only = true});
+  if (!db) {
+    info.error = "open: " + db.error().message;
+    return info;
+  }
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  std::vector<std::string> names;
+  {
+    auto statement =
+        db->prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    if (!statement) {
+      info.error = "Failed to prepare sqlite_master query: " + statement.error().message;
+      return info;
+    }
+    while (true) {
+      auto row = statement->step();
+      if (!row || !*row) break;
+      if (auto name = statement->read_text(0)) names.push_back(std::move(*name));
+    }
+  }
+  for (const auto& name : names) info.tables.push_back(count_table_rows(*db, name));
+  return info;
+}
+
+std::vector<DbInfo> collect_debug_databases(shell::App& app) {
+  std::vector<DbInfo> databases;
+  if (auto path = home::app_db_path()) {
+    databases.push_back(inspect_sqlite_database("app.db (~/.quorex/data/)", *path));
+  } else {
+    databases.push_back(failed_entry("app.db", path.error()));
+  }
+  if (auto path = home::plugins_db_path()) {
+    databases.push_back(inspect_sqlite_database("plugins.db (~/.quorex/data/)", *path));
+  } else {
+    databases.push_back(failed_entry("plugins.db", path.error()));
+  }
+  auto data = home::resolve_app_data_dir(identifier(app));
+  if (!data) {
+    databases.push_back(failed_entry("plugins.db (legacy)", "app_config_dir: " + data.error()));
+  } else if (has_metadata(*data / "plugins.db")) {
+    databases.push_back(inspect_sqlite_database("plugins.db (legacy, application data folder)", *data / "plugins.db"));
+  }
+  return databases;
+}
+
+media::CacheStatistics collect_debug_caches(shell::App& app) {
+  auto cache_dir = home::resolve_app_cache_dir(identifier(app));
+  media::CacheStatistics caches;
+  if (auto cache = app.state<artifact_cache::ArtifactCache>()) {
+    caches = media::cache_statistics(cache.get(), cache_dir ? *cache_dir : fs::path());
+  } else if (!cache_dir) {
+    caches.thumbnail_cache.error = std::string(artifact_cache::kArtifactCacheNotActive);
+  } else {
+    caches.thumbnail_cache = media::dir_stat(*cache_dir / "artifact-cache");
+  }
+  if (cache_dir) {
+    caches.app_cache_dir = media::dir_stat(*cache_dir);
+  } else {
+    caches.app_cache_dir = media::DirStat{};
+    caches.app_cache_dir.error = "app_cache_dir unavailable";
+  }
+  return caches;
+}
+
+WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string workspace_id, bool local,
+                                            const fs::path& storage_root, bool developer_hidden) {
+  WorkspaceDebugInfo info;
+  info.exists = has_metadata(fs::path(root_path));
+  info.root_path = std::move(root_path);
+  info.workspace_id = std::move(workspace_id);
+  info.storage_mode = local ? "Local" : "Portable";
+  info.storage_root = path_text(storage_root);
+  info.registry_status = "Active";
+  info.developer_hidden = developer_hidden;
+  info.bundle_exists = has_metadata(storage_root);
+  const fs::path schema = storage_root / "schema.json";
+  info.schema_file = FileInfo{path_text(schema), has_metadata(schema), size_of(schema)};
+  info.metadata_db = inspect_sqlite_database("metadata.db", storage_root / "metadata.db");
+  info.bundle_health = bundle_health(storage_root, info.metadata_db);
+  if (info.schema_file.exists) info.schema_version = read_schema_version(schema);
+  return info;
+}
+
+Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderStore& store) {
+  DebugInfo info;
+  info.runtime = collect_debug_paths(app);
+  info.app_dbs = collect_debug_databases(app);
+  info.caches = collect_debug_caches(app);
+  auto roots = folder_store::list_structured_folder_roots(store);
+  if (!roots) return fail(roots.error().message());
+  auto workspaces = home::workspaces_dir();
+  for (const auto& root : *roots) {
+    if (!root.folder_id) continue;  // not located
+    const std::string id = root.folder_id->to_string();
+    const fs::path local_root = workspaces ? *workspaces / id : fs::path();
+    bool local = root.summary ? root.summary->storage_mode == folder_store::StorageMode::Local
+                              : workspaces && has_metadata(local_root);
+    fs::path storage_root = local ? local_root : fs::path(root.root_path) / ".quorex";
+    auto hidden = folder_store::read_developer_hidden(store, *root.folder_id);
+    auto entry = inspect_workspace_bundle(root.root_path, id, local, storage_root, hidden && *hidden);
+    // A bundle whose files are there but that does not open as the binding says.
+    if (!root.summary && entry.bundle_health == "healthy") entry.bundle_health = "descriptor error";
+    info.workspaces.push_back(std::move(entry));
+  }
+  return info;
+}
+
+}  // namespace quorex::lib

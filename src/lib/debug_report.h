@@ -1,0 +1,157 @@
+#pragma once
+
+// The settings window's debug report: the resolved paths, the application's databases with
+// the row count of each table, the cache folders' sizes and every registered workspace's
+// bundle. It writes nothing and opens each database read-only.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "folder_store/folder_store.h"
+#include "json/json.h"
+#include "services/media/cache_statistics.h"
+#include "shell/app.h"
+
+namespace quorex::lib {
+
+struct RuntimeInfo {
+  std::string app_version;
+  std::string shell_version;
+  std::string os;
+  std::string arch;
+  std::string family;
+  std::optional<std::string> quorex_home;
+  std::optional<std::string> config_path;
+  std::optional<std::string> state_dir;
+  std::optional<std::string> data_dir;
+  std::optional<std::string> plugins_dir;
+  std::optional<std::string> app_db_path;
+  std::optional<std::string> themes_dir;
+  std::optional<std::string> app_cache_dir;
+  std::optional<std::string> legacy_app_data_dir;
+};
+
+struct TableStat {
+  std::string name;
+  std::optional<std::int64_t> row_count;
+  std::optional<std::string> error;
+};
+
+struct DbInfo {
+  std::string name;
+  std::string path;
+  bool exists = false;
+  std::optional<std::uint64_t> size_bytes;
+  std::vector<TableStat> tables;
+  std::optional<std::string> error;
+};
+
+struct FileInfo {
+  std::string path;
+  bool exists = false;
+  std::optional<std::uint64_t> size_bytes;
+};
+
+struct WorkspaceDebugInfo {
+  std::string root_path;
+  std::string workspace_id;
+  std::string storage_mode;
+  std::string storage_root;
+  std::string registry_status;
+  bool developer_hidden = false;
+  std::string bundle_health;
+  bool exists = false;
+  bool bundle_exists = false;
+  std::optional<std::uint32_t> schema_version;
+  FileInfo schema_file;
+  DbInfo metadata_db;
+  std::optional<std::string> error;
+};
+
+struct StartupState {
+  std::string state = "ready";
+};
+
+struct DebugInfo {
+  RuntimeInfo runtime;
+  StartupState startup;
+  std::vector<json::Value> migration_diagnostics;
+  std::vector<DbInfo> app_dbs;
+  media::CacheStatistics caches;
+  std::vector<WorkspaceDebugInfo> workspaces;
+};
+
+inline auto json_description(json::Tag<RuntimeInfo>) {
+  using R = RuntimeInfo;
+  return json::record<R>(
+      "RuntimeInfo", json::required("appVersion", &R::app_version), json::required("shellVersion", &R::shell_version),
+      json::required("os", &R::os), json::required("arch", &R::arch), json::required("family", &R::family),
+      json::optional("quorexHome", &R::quorex_home), json::optional("configPath", &R::config_path),
+      json::optional("stateDir", &R::state_dir), json::optional("dataDir", &R::data_dir),
+      json::optional("pluginsDir", &R::plugins_dir), json::optional("appDbPath", &R::app_db_path),
+      json::optional("themesDir", &R::themes_dir), json::optional("appCacheDir", &R::app_cache_dir),
+      json::optional("legacyAppDataDir", &R::legacy_app_data_dir));
+}
+
+inline auto json_description(json::Tag<TableStat>) {
+  using T = TableStat;
+  return json::record<T>("TableStat", json::required("name", &T::name), json::optional("rowCount", &T::row_count),
+                         json::optional("error", &T::error));
+}
+
+inline auto json_description(json::Tag<DbInfo>) {
+  using D = DbInfo;
+  return json::record<D>("DbInfo", json::required("name", &D::name), json::required("path", &D::path),
+                         json::required("exists", &D::exists), json::optional("sizeBytes", &D::size_bytes),
+                         json::required("tables", &D::tables), json::optional("error", &D::error));
+}
+
+inline auto json_description(json::Tag<FileInfo>) {
+  using F = FileInfo;
+  return json::record<F>("FileInfo", json::required("path", &F::path), json::required("exists", &F::exists),
+                         json::optional("sizeBytes", &F::size_bytes));
+}
+
+inline auto json_description(json::Tag<WorkspaceDebugInfo>) {
+  using W = WorkspaceDebugInfo;
+  return json::record<W>(
+      "WorkspaceDebugInfo", json::required("rootPath", &W::root_path), json::required("workspaceId", &W::workspace_id),
+      json::required("storageMode", &W::storage_mode), json::required("storageRoot", &W::storage_root),
+      json::required("registryStatus", &W::registry_status), json::required("developerHidden", &W::developer_hidden),
+      json::required("bundleHealth", &W::bundle_health), json::required("exists", &W::exists),
+      json::required("bundleExists", &W::bundle_exists), json::optional("schemaVersion", &W::schema_version),
+      json::required("schemaFile", &W::schema_file), json::required("metadataDb", &W::metadata_db),
+      json::optional("error", &W::error));
+}
+
+inline auto json_description(json::Tag<StartupState>) {
+  return json::record<StartupState>("StartupState", json::required("state", &StartupState::state));
+}
+
+inline auto json_description(json::Tag<DebugInfo>) {
+  using D = DebugInfo;
+  return json::record<D>("DebugInfo", json::required("runtime", &D::runtime), json::required("startup", &D::startup),
+                         json::required("migrationDiagnostics", &D::migration_diagnostics),
+                         json::required("appDbs", &D::app_dbs), json::required("caches", &D::caches),
+                         json::required("workspaces", &D::workspaces));
+}
+
+RuntimeInfo collect_debug_paths(shell::App& app);
+std::vector<DbInfo> collect_debug_databases(shell::App& app);
+media::CacheStatistics collect_debug_caches(shell::App& app);
+
+// One database file, opened read-only; failures go into its "error".
+DbInfo inspect_sqlite_database(std::string label, const std::filesystem::path& path);
+
+// One registered workspace's bundle.
+WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string workspace_id, bool local,
+                                            const std::filesystem::path& storage_root, bool developer_hidden);
+
+// The whole report; fails only when the registry cannot be listed.
+Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderStore& store);
+
+}  // namespace quorex::lib
