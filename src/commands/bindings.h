@@ -51,8 +51,9 @@ void get_config_path_cmd(shell::CommandRequest&& request);
 void reveal_config_file_cmd(shell::CommandRequest&& request);
 void set_config_cmd(shell::CommandRequest&& request);
 
-// Opens handed over by the capture host.
+// Opens handed over by the capture host, and its registration with the browsers.
 void take_pending_capture_open_cmd(shell::CommandRequest&& request);
+void register_capture_host_cmd(shell::CommandRequest&& request);
 
 // Drives and cloud folders.
 void get_drives_cmd(shell::CommandRequest&& request);

@@ -58,8 +58,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_config_path_cmd", &bindings::get_config_path_cmd},
       CommandEntry{"reveal_config_file_cmd", &bindings::reveal_config_file_cmd},
       CommandEntry{"set_config_cmd", &bindings::set_config_cmd},
-      // Opens handed over by the capture host.
+      // Opens handed over by the capture host, and its registration with the browsers.
       CommandEntry{"take_pending_capture_open_cmd", &bindings::take_pending_capture_open_cmd},
+      CommandEntry{"register_capture_host_cmd", &bindings::register_capture_host_cmd},
       // Drives and cloud folders.
       CommandEntry{"get_drives_cmd", &bindings::get_drives_cmd},
       CommandEntry{"get_cloud_locations_cmd", &bindings::get_cloud_locations_cmd},

@@ -1,6 +1,7 @@
 #include "core/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -65,19 +66,27 @@ Status sync_directory(const std::filesystem::path& folder) {
   return {};
 }
 
-Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name) {
-  auto written = write_file_durably_in_steps(target, bytes, temp_name);
+Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name,
+                          unsigned mode) {
+  auto written = write_file_durably_in_steps(target, bytes, temp_name, mode);
   if (!written) return fail(written.error().message());
   return {};
 }
 
 Result<void, DurableWriteError> write_file_durably_in_steps(const std::filesystem::path& target,
-                                                            std::string_view bytes, const std::string& temp_name) {
+                                                            std::string_view bytes, const std::string& temp_name,
+                                                            unsigned mode) {
   using Step = DurableWriteError::Step;
   const auto folder = target.parent_path();
   const auto temp = folder / temp_name;
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
   if (fd.get() < 0) return tl::unexpected(DurableWriteError{Step::Create, temp, io_error_text(errno)});
+  // A mode other than the usual one is meant exactly, past the umask.
+  if (mode != kDurableFileMode && ::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    return tl::unexpected(DurableWriteError{Step::Create, temp, io_error_text(error)});
+  }
   auto abandon = [&](Step step, const std::filesystem::path& path, int error) {
     ::unlink(temp.c_str());
     return tl::unexpected(DurableWriteError{step, path, io_error_text(error)});

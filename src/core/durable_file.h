@@ -8,11 +8,15 @@
 
 namespace quorex {
 
+inline constexpr unsigned kDurableFileMode = 0644;
+
 // Replaces `target` whole: writes a temporary sibling named `temp_name` in the same folder,
 // syncs it, moves it over the target and syncs the folder, so a crash leaves either the old
 // or the new content. The temporary file is removed when a step fails.
 // Failures read "Failed to <step> <path>: <io error>".
-Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name);
+// A `mode` other than the usual one is set exactly, whatever the umask.
+Status write_file_durably(const std::filesystem::path& target, std::string_view bytes, const std::string& temp_name,
+                          unsigned mode = kDurableFileMode);
 
 // The same, telling which step failed, for callers that word each step's failure.
 struct DurableWriteError {
@@ -23,7 +27,8 @@ struct DurableWriteError {
   std::string message() const;
 };
 Result<void, DurableWriteError> write_file_durably_in_steps(const std::filesystem::path& target,
-                                                            std::string_view bytes, const std::string& temp_name);
+                                                            std::string_view bytes, const std::string& temp_name,
+                                                            unsigned mode = kDurableFileMode);
 
 // Flushes a folder's entries (a rename or a new file in it) to disk.
 Status sync_directory(const std::filesystem::path& folder);

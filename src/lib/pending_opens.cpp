@@ -1,7 +1,10 @@
 #include "lib/pending_opens.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
+#include "capture_host/pending_capture_open.h"
 #include "core/poison_mutex.h"
 #include "core/unicode.h"
 #include "shell/app.h"
@@ -70,11 +73,20 @@ namespace {
 
 bool is_main_kind(const std::string& label) { return label != "quorex-settings" && label != "quorex-author"; }
 
+bool capture_open_pending() {
+  auto path = capture_host::pending_capture_open_path();
+  std::error_code error;
+  return path && std::filesystem::is_regular_file(*path, error);
+}
+
 }  // namespace
 
 void forward_second_instance_open(shell::App& app, const std::vector<std::string>& args) {
   auto paths = args_to_paths(args);
-  if (paths.empty()) return;
+  // The capture host starts the program without arguments to hand over its open; the window
+  // that takes it comes forward as for a path.
+  const bool capture_waiting = paths.empty() && capture_open_pending();
+  if (paths.empty() && !capture_waiting) return;
   queue_pending_os_open_paths(std::move(paths));
 
   auto& windows = app.windows();
@@ -101,7 +113,7 @@ void forward_second_instance_open(shell::App& app, const std::vector<std::string
   (void)windows.unminimize(*chosen);
   (void)windows.show(*chosen);
   (void)windows.focus(*chosen);
-  app.events().emit_all("os-open", "null");
+  if (!capture_waiting) app.events().emit_all("os-open", "null");
 }
 
 }  // namespace quorex::pending_opens

@@ -12,8 +12,6 @@
 
 namespace quorex::home {
 
-namespace {
-
 Result<std::filesystem::path> user_home_folder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return std::filesystem::path(home);
@@ -23,8 +21,6 @@ Result<std::filesystem::path> user_home_folder() {
   }
   return fail("No home directory");
 }
-
-}  // namespace
 
 Result<std::filesystem::path> resolve_quorex_home() {
   if (const char* value = std::getenv("QUOREX_HOME"); value != nullptr && is_valid_utf8(value)) {

@@ -7,6 +7,9 @@
 
 namespace quorex::home {
 
+// The user's home folder: HOME when set, else the password database's; "No home directory".
+Result<std::filesystem::path> user_home_folder();
+
 // QUOREX_HOME when it is set to valid UTF-8 (taken exactly as it stands), otherwise
 // ".quorex" in the user's home folder. Read afresh on every call.
 Result<std::filesystem::path> resolve_quorex_home();

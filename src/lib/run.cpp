@@ -22,6 +22,7 @@
 #include "commands/window_commands.h"
 #include "commands/terminal_commands.h"
 #include "folder_store/folder_store.h"
+#include "lib/capture_host_mode.h"
 #include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
@@ -146,10 +147,7 @@ int run(std::vector<std::string> args) {
     std::fprintf(stderr, "quorex: %s\n", line.error.c_str());
     return 2;
   }
-  if (line.mode == RunMode::CaptureHost) {
-    std::fprintf(stderr, "Capture host failed: the browser capture host is not part of this build\n");
-    return 1;
-  }
+  if (line.mode == RunMode::CaptureHost) return run_capture_host_mode();
 
   bool headless = line.mode == RunMode::Serve;
   if (!headless) {

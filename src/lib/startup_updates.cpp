@@ -5,6 +5,7 @@
 
 #include "app_store/app_database.h"
 #include "app_store/app_db_state.h"
+#include "capture_host/capture_host_registration.h"
 #include "folder_store/folder_store.h"
 #include "folder_store/profile_database.h"
 #include "folder_store/structured/bundle_verification.h"
@@ -81,7 +82,8 @@ Status activate_app_stores(shell::App& app) {
     folder_store::mark_folder_store_ready(*registered);
     QX_TRY_VOID(folder_store::start_member_catalog_reconciler(*registered, app.events()));
   }
-  // The browser capture host is registered here once it exists; its outcome is ignored.
+  // Browsers find the capture host again after the program moved; the outcome is ignored.
+  (void)capture_host::register_capture_host();
   return {};
 }
 

@@ -183,7 +183,7 @@ TEST(CommandTable, CommandsThatTouchTheDiskNeverRunOnTheThreadThatDeliveredThem)
         "list_work_environment_catalog_cmd", "watch_directory_cmd", "unwatch_directory_cmd",
         "resolve_explorer_directory_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
         "get_system_fonts_cmd", "get_system_paths_cmd", "get_state_file_path_cmd", "backup_session_state_cmd",
-        "get_plugins_db_path_cmd", "get_drag_icon_path_cmd", "take_pending_capture_open_cmd",
+        "get_plugins_db_path_cmd", "get_drag_icon_path_cmd", "take_pending_capture_open_cmd", "register_capture_host_cmd",
         "record_completed_startup_updates_cmd", "apply_window_transparency_cmd", "get_archive_preview_cmd",
         "archive_needs_password_cmd", "extract_archive_cmd", "compress_cmd", "uninstall_macos_app_cmd",
         "mount_dmg_cmd", "get_dmg_thumbnail_cmd"}) {
@@ -461,7 +461,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "record_completed_startup_updates_cmd", "reset_user_data_cmd", "backup_app_database_cmd", "commit_layout_cmd",
     "get_layout_snapshot_cmd", "list_work_environment_catalog_cmd", "get_dock_arrangement_cmd",
     "set_dock_arrangement_cmd", "get_plugins_db_path_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
-    "reveal_config_file_cmd", "take_pending_capture_open_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
+    "reveal_config_file_cmd", "take_pending_capture_open_cmd", "register_capture_host_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
     "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",

@@ -94,7 +94,11 @@ TEST(StartupUpdates, UnparseableSessionDoesNotBlockTheStart) {
 
   // The job is recorded, so later starts neither fail nor copy the file again.
   EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
-  EXPECT_EQ(std::distance(fs::directory_iterator(env.home() / "state"), fs::directory_iterator()), 2);
+  std::vector<std::string> state;
+  for (const auto& entry : fs::directory_iterator(env.home() / "state")) {
+    if (!entry.path().filename().string().starts_with("com.quorex.capture.")) state.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(state.size(), 2u);
 }
 
 TEST(StartupUpdates, StoresAreUnmanagedBeforeTheFirstCall) {
@@ -109,6 +113,9 @@ TEST(StartupUpdates, ResetClearsTheProfileAndPreparesAFreshOne) {
   testing::HomeEnv env;
   testing::TestApp app;
   ASSERT_EQ(app.call_json("run_startup_updates_cmd", "{}").kind, shell::Reply::Kind::Json);
+  // Store activation registers the browser capture host.
+  EXPECT_TRUE(fs::exists(env.home() / "bin" / "quorex-capture-host"));
+  EXPECT_TRUE(fs::exists(env.home() / "state" / "com.quorex.capture.chrome.json"));
   std::ofstream(env.home() / "config.toml") << "[appearance]\n";
   EXPECT_EQ(shown(app.call_json("reset_user_data_cmd", "{}")), "null");
   EXPECT_FALSE(fs::exists(env.home() / "config.toml"));

@@ -32,6 +32,14 @@ class HomeEnv {
   HomeEnv(const HomeEnv&) = delete;
   HomeEnv& operator=(const HomeEnv&) = delete;
 
+  // Also points HOME at a fresh folder, for code that writes into the user's own folders.
+  std::filesystem::path use_temporary_user_home() {
+    const auto user = dir_.path() / "user";
+    std::filesystem::create_directories(user);
+    set("HOME", user);
+    return user;
+  }
+
   std::filesystem::path home() const { return dir_.path() / "home"; }
   std::filesystem::path data() const { return dir_.path() / "data"; }
   std::filesystem::path cache() const { return dir_.path() / "cache"; }

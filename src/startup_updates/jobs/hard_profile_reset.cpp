@@ -18,9 +18,9 @@ namespace {
 constexpr std::uint32_t kCurrentProfileEpoch = 2;
 
 // The entries of Quorex Home that belong to the program, in the order a reset removes them.
-constexpr std::array<std::string_view, 13> kResetList{
-    "profile.json", "config.toml", "app.db",  "reset-journal.json", "state",           "data",      "quorets",
-    "workspaces",   "plugins",     "themes",  "recovery",           "open-with-probes", "bootstrap"};
+constexpr std::array<std::string_view, 14> kResetList{
+    "profile.json", "config.toml", "app.db",   "reset-journal.json", "state",           "data",      "quorets",
+    "workspaces",   "plugins",     "themes",   "recovery",           "open-with-probes", "bootstrap", "bin"};
 
 bool is_reset_entry(std::string_view name) {
   for (auto entry : kResetList) {
