@@ -471,11 +471,17 @@ const std::set<std::string_view> kWithoutPathArguments{
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
-    "set_workspace_developer_hidden_cmd", "search_cancel_cmd", "discover_workspaces_under_home_cmd"};
-    "set_workspace_developer_hidden_cmd", "preview_missing_workspace_cleanup_cmd"};
-    "set_workspace_developer_hidden_cmd", "plugin_database_begin_cmd", "plugin_database_finish_cmd",
-    "plugin_database_execute_cmd", "plugin_database_select_cmd", "report_plugin_database_migration_cmd",
-    "get_debug_info_cmd", "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd", "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd", "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd"};
+    "set_workspace_developer_hidden_cmd",
+    // Search and discovery.
+    "search_cancel_cmd", "discover_workspaces_under_home_cmd",
+    // Workspace health.
+    "preview_missing_workspace_cleanup_cmd",
+    // Plug-in databases, the debug report, web-browser views and link previews.
+    "plugin_database_begin_cmd", "plugin_database_finish_cmd", "plugin_database_execute_cmd",
+    "plugin_database_select_cmd", "report_plugin_database_migration_cmd", "get_debug_info_cmd",
+    "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
+    "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",
+    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);
