@@ -217,6 +217,11 @@ constexpr auto kCommands = [] {
       CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
       CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
       CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
+      // Workspace data: cells, notes and the open snapshot.
+      CommandEntry{"get_workspace_cells_cmd", &bindings::get_workspace_cells_cmd},
+      CommandEntry{"get_file_note_autosave_cmd", &bindings::get_file_note_autosave_cmd},
+      CommandEntry{"autosave_file_note_cmd", &bindings::autosave_file_note_cmd},
+      CommandEntry{"get_workspace_open_snapshot_cmd", &bindings::get_workspace_open_snapshot_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -381,6 +381,16 @@ const std::vector<NulCase> kNulCases{
     {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
     {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
     {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
+    // No workspace is opened or written for a path cut at its NUL.
+    {"get_file_note_autosave_cmd", R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/x"})", kNul},
+    {"get_file_note_autosave_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/x\u0000y"})", kNul},
+    {"autosave_file_note_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/x","content":"","expectedRevision":"","force":true})",
+     kNul},
+    {"autosave_file_note_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/x\u0000y","content":"","expectedRevision":"","force":true})",
+     kNul},
+    {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"{dir}/d\u0000e"}})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -405,7 +415,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
-    "set_workspace_developer_hidden_cmd"};
+    "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

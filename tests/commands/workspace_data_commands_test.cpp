@@ -1,0 +1,194 @@
+#include "commands/workspace_data_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "commands/workspace_data_fixture.h"
+#include "folder_store/workspace_access/note_access.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "formula/engine/workspace_support.h"
+#include "json/json.h"
+#include "workspace/model/stored_forms.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace m = folder_store::structured::mutation;
+using workspace::PropertyConfig;
+using workspace::PropertyType;
+
+class WorkspaceDataCommands : public testing::WorkspaceDataApp {
+ protected:
+  json::Value parsed(const std::string& text) {
+    auto value = json::parse(text);
+    EXPECT_TRUE(value) << text;
+    return value ? *value : json::Value();
+  }
+};
+
+// Before start-up every gated command answers the gate, once its arguments have read.
+TEST(WorkspaceDataGates, EveryGatedCommandAnswersTheGateBeforeStartUp) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  auto opened = folder_store::open_folder_store(env.home());
+  ASSERT_TRUE(opened) << opened.error().message();
+  app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
+  const std::string gate = "error: Workspace access is unavailable until Ready";
+  const std::string id = Uuid::random_v4().to_string();
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {"get_workspace_cells_cmd",
+       R"({"request":{"workspaceId":")" + id + R"(","cells":[],"demand":"semantic","requestRevision":0}})"},
+      {"get_file_note_autosave_cmd", R"({"workspacePath":"/w","filePath":"/w/a"})"},
+      {"autosave_file_note_cmd",
+       R"({"workspacePath":"/w","filePath":"/w/a","content":"x","expectedRevision":"","force":false})"},
+      {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"/w"}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::shown(app.call_json(c.name, c.body)), gate) << c.name;
+  // Binding comes first: a missing argument is named even before start-up.
+  EXPECT_EQ(testing::shown(app.call_json("autosave_file_note_cmd",
+                                         R"({"workspacePath":"/w","filePath":"/w/a","content":"x","force":false})")),
+            "error: invalid args `expectedRevision` for command `autosave_file_note_cmd`: command "
+            "autosave_file_note_cmd missing required key expectedRevision");
+  EXPECT_TRUE(testing::shown(app.call_json("get_workspace_cells_cmd",
+                                           R"({"request":{"workspaceId":"w","cells":[],"demand":"Semantic",)"
+                                           R"("requestRevision":0}})"))
+                  .starts_with("error: invalid args `request`"));
+}
+
+// A formula over a title and a rollup into a second workspace, read while a writer keeps
+// changing the title: every answer holds the cells in request order, from one state.
+TEST_F(WorkspaceDataCommands, CellsComeInRequestOrderFromOneStateUnderAConcurrentWriter) {
+  Made home = workspace("Home");
+  Made other = workspace("Other");
+  Uuid t = member(other, "t.txt");
+  Uuid title = property(home, "Title", PropertyType::Text);
+  PropertyConfig formula;
+  formula.formula = formula::testing::definition("prop(\"" + title.to_string() + "\") + \"!\"");
+  Uuid shout = property(home, "Shout", PropertyType::Formula, formula);
+  PropertyConfig relation;
+  relation.targetWorkspaceId = other.id;
+  Uuid links = property(home, "Links", PropertyType::Relation, relation);
+  PropertyConfig rollup;
+  rollup.rollupRelationPropertyId = links.to_string();
+  rollup.rollupCalculation = "show-values";
+  Uuid names = property(home, "Names", PropertyType::Rollup, rollup);
+  Uuid a = member(home, "a.txt");
+  commit(home.db, m::SetCell{.member_id = a, .property_id = title, .value = std::string("v0")});
+  workspace::RelationTarget target{other.root.native(), other.id, t.to_string(), (other.root / "t.txt").native(),
+                                   "t.txt", false};
+  commit(home.db, m::SetRelations{.member_id = a,
+                                  .property_id = links,
+                                  .links = {{parse_uuid(other.id).value(), t,
+                                             workspace::serialize_relation_target(target)}}});
+
+  auto cell = [](const Uuid& file, const Uuid& prop) {
+    return R"({"fileId":")" + file.to_string() + R"(","propertyId":")" + prop.to_string() + R"("})";
+  };
+  const std::string body = R"({"request":{"workspaceId":")" + home.id + R"(","cells":[)" + cell(a, shout) + "," +
+                           cell(a, names) + "," + cell(a, title) + R"(],"demand":"overscan","requestRevision":0}})";
+  std::string first = call("get_workspace_cells_cmd", body);
+  json::Value answer = parsed(first);
+  ASSERT_TRUE(answer.is_object()) << first;
+  EXPECT_EQ(answer["requestRevision"].get<std::int64_t>(), 0);
+  EXPECT_EQ(answer["workspaceId"].get<std::string>(), home.id);
+  const json::Value& cells = answer["cells"];
+  ASSERT_EQ(cells.size(), 3u) << first;
+  EXPECT_EQ(cells[0]["propertyId"].get<std::string>(), shout.to_string());
+  EXPECT_EQ(cells[0]["value"]["valueText"].get<std::string>(), "v0!");
+  EXPECT_EQ(cells[1]["value"]["rollupValues"].dump(), R"(["t.txt"])");
+  EXPECT_EQ(cells[2]["fileId"].get<std::string>(), a.to_string());
+
+  // A writer of the same workspace keeps changing the title: the formula always agrees with
+  // the title it was computed from.
+  auto access = folder_store::require_workspace_access(*store).value();
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 1; !stop; ++i) {
+      auto done = folder_store::with_workspace_writer(
+          *access, home.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+          [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+            auto set = folder_store::structured::commit_structured_mutation(
+                db, m::SetCell{.member_id = a, .property_id = title, .value = "v" + std::to_string(i)});
+            if (!set) return fail(set.error());
+            return {};
+          });
+      ASSERT_TRUE(done) << done.error();
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    json::Value again = parsed(call("get_workspace_cells_cmd", body));
+    ASSERT_TRUE(again.is_object());
+    EXPECT_EQ(again["cells"][0]["value"]["valueText"].get<std::string>(),
+              again["cells"][2]["value"]["valueText"].get<std::string>() + "!");
+  }
+  stop = true;
+  writer.join();
+
+  EXPECT_EQ(call("get_workspace_cells_cmd", R"({"request":{"workspaceId":"nowhere","cells":[],"demand":"semantic",)"
+                                            R"("requestRevision":7}})"),
+            "error: Workspace 'nowhere' is not registered");
+}
+
+TEST_F(WorkspaceDataCommands, NoteAutosaveChecksTheRevisionAndReadsABlankNoteAsAbsent) {
+  Made ws = workspace("Notes");
+  member(ws, "a.txt");
+  const std::string where = R"({"workspacePath":)" + quoted(ws.root.native()) + R"(,"filePath":)" +
+                            quoted((ws.root / "a.txt").native());
+  const std::string empty = folder_store::note_content_revision("");
+  auto save = [&](const std::string& content, const std::string& expected, bool force) {
+    return call("autosave_file_note_cmd", where + R"(,"content":)" + quoted(content) + R"(,"expectedRevision":)" +
+                                              quoted(expected) + R"(,"force":)" + (force ? "true" : "false") + "}");
+  };
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":null,"revision":")" + empty + R"("})");
+  const std::string one = folder_store::note_content_revision("one");
+  EXPECT_EQ(save("one", empty, false), R"({"status":"saved","revision":")" + one + R"("})");
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":"one","revision":")" + one + R"("})");
+
+  // Changed outside the editor: the stale save is refused and the disk text stays.
+  fs::path note;
+  for (const auto& entry : fs::directory_iterator(ws.bundle / "notes")) note = entry.path();
+  std::ofstream(note) << "outside";
+  const std::string outside = folder_store::note_content_revision("outside");
+  EXPECT_EQ(save("two", one, false), R"({"status":"conflict","actual_revision":")" + outside + R"("})");
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"),
+            R"({"content":"outside","revision":")" + outside + R"("})");
+  // A forced save overwrites it.
+  EXPECT_EQ(save("two", one, true),
+            R"({"status":"saved","revision":")" + folder_store::note_content_revision("two") + R"("})");
+  // Blank text is kept but reads as no note.
+  save(" \\n", "", true);
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"),
+            R"({"content":null,"revision":")" + folder_store::note_content_revision(" \n") + R"("})");
+  // Saving the empty text removes the note.
+  save("", "", true);
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":null,"revision":")" + empty + R"("})");
+}
+
+TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesTheWorkspace) {
+  Made ws = workspace("Snap");
+  Uuid a = member(ws, "a.txt");
+  json::Value snapshot = parsed(call("get_workspace_open_snapshot_cmd",
+                                     R"({"selector":{"workspaceId":")" + ws.id + R"("}})"));
+  ASSERT_TRUE(snapshot.is_object());
+  EXPECT_EQ(snapshot["descriptor"]["rootPath"].get<std::string>(), ws.root.native());
+  EXPECT_EQ(snapshot["storageMode"].get<std::string>(), "local");
+  ASSERT_EQ(snapshot["files"].size(), 1u);
+  EXPECT_EQ(snapshot["files"][0]["id"].get<std::string>(), a.to_string());
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd",
+                 R"({"selector":{"path":)" + quoted(ws.root.native()) + R"(,"workspaceId":")" + ws.id + R"("}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+}
+
+}  // namespace
+}  // namespace quorex::commands
