@@ -222,6 +222,11 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_file_note_autosave_cmd", &bindings::get_file_note_autosave_cmd},
       CommandEntry{"autosave_file_note_cmd", &bindings::autosave_file_note_cmd},
       CommandEntry{"get_workspace_open_snapshot_cmd", &bindings::get_workspace_open_snapshot_cmd},
+      // Workspace detection, the folder summaries and folder observation.
+      CommandEntry{"is_workspace_cmd", &bindings::is_workspace_cmd},
+      CommandEntry{"list_workspace_folder_summaries_cmd", &bindings::list_workspace_folder_summaries_cmd},
+      CommandEntry{"observe_folder_cmd", &bindings::observe_folder_cmd},
+      CommandEntry{"release_folder_observe_cmd", &bindings::release_folder_observe_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "commands/binding.h"
 #include "core/result.h"
@@ -39,5 +43,38 @@ Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string 
 
 Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
                                                                          AccessRef access);
+
+// Whether `path` is a Workspace Folder: registered with a Structured Folder binding, else
+// holding a bundle the Folder Store accepts. Every failure answers false.
+bool probe_workspace_folder(const folder_store::FolderStore& store, const std::string& path);
+
+// Probes of one key share one run: a caller that comes while a probe of its key runs is
+// answered by that probe, which is never stopped.
+class SharedProbes {
+ public:
+  using Post = std::function<void(std::function<void()>)>;
+  // Calls `done` once with the answer; the first caller of a key hands `probe` to `post`.
+  void join(const std::string& key, const Post& post, std::function<bool()> probe, std::function<void(bool)> done);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::vector<std::function<void(bool)>>> waiting_;
+};
+
+SharedProbes& workspace_probes();
+
+// Every registered Workspace Folder that can be summarised, in path order; one that cannot is
+// left out and logged. Then the gate, and the runtimes follow the registry.
+Result<std::vector<workspace::WorkspaceFolderSummary>> list_workspace_folder_summaries_cmd(StoreRef store);
+
+// The Folder ID of the folder commands, parsed before the work: "Invalid Folder ID: <reason>".
+struct FolderIdArg {
+  using type = Uuid;
+  static constexpr std::string_view key_view = "folderId";
+  static Result<type> read(const ArgumentItem& item);
+};
+
+Result<JsonText> observe_folder_cmd(StoreRef store, Uuid folder_id);
+Status release_folder_observe_cmd(StoreRef store, Uuid folder_id);
 
 }  // namespace quorex::commands

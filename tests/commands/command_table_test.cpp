@@ -391,6 +391,7 @@ const std::vector<NulCase> kNulCases{
      R"({"workspacePath":"{dir}/d","filePath":"{dir}/x\u0000y","content":"","expectedRevision":"","force":true})",
      kNul},
     {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"{dir}/d\u0000e"}})", kNul},
+    {"is_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -415,7 +416,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "open_exiftool_legal_notices_cmd", "get_metadata_lane_metrics_cmd", "clear_metadata_disk_cache_cmd",
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
-    "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd"};
+    "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
+    "release_folder_observe_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

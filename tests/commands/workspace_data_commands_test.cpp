@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -188,6 +189,104 @@ TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesThe
   EXPECT_EQ(call("get_workspace_open_snapshot_cmd",
                  R"({"selector":{"path":)" + quoted(ws.root.native()) + R"(,"workspaceId":")" + ws.id + R"("}})"),
             "error: Open Workspace runtime requires exactly one path or workspaceId");
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceDataCommands, DetectionAnswersTrueOnlyForAWorkspaceFolderAndNeverFails) {
+  Made ws = workspace("Detected");
+  fs::path plain = folder("plain");
+  auto is = [&](const fs::path& path) { return call("is_workspace_cmd", R"({"path":)" + quoted(path.native()) + "}"); };
+  EXPECT_EQ(is(ws.root), "true");
+  EXPECT_EQ(is(ws.root.parent_path()), "false");
+  EXPECT_EQ(is(plain), "false");
+  EXPECT_EQ(is(env.root() / "missing"), "false");
+  // An unregistered folder whose ".quorex" is no bundle fails its lookup: still only false.
+  fs::path broken = folder("broken");
+  fs::create_directories(broken / ".quorex");
+  std::ofstream(broken / ".quorex" / "metadata.db") << "not a database";
+  EXPECT_EQ(is(broken), "false");
+}
+
+// The second probe of a path that is still being probed gets the running probe's answer.
+TEST(SharedProbes, ACallerOfARunningProbeJoinsIt) {
+  SharedProbes probes;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> threads;
+  auto post = [&](std::function<void()> work) { threads.emplace_back(std::move(work)); };
+  std::atomic<int> runs{0};
+  auto slow = [&] {
+    ++runs;
+    released.wait();
+    return true;
+  };
+  std::promise<bool> first, second, other;
+  probes.join("/a", post, slow, [&](bool answer) { first.set_value(answer); });
+  probes.join("/a", post, slow, [&](bool answer) { second.set_value(answer); });
+  probes.join("/b", post, [] { return false; }, [&](bool answer) { other.set_value(answer); });
+  EXPECT_FALSE(other.get_future().get());
+  release.set_value();
+  EXPECT_TRUE(first.get_future().get());
+  EXPECT_TRUE(second.get_future().get());
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(threads.size(), 2u);
+  // Once it ended, the next call probes again.
+  std::promise<bool> third;
+  probes.join("/a", post, [&] { ++runs; return false; }, [&](bool answer) { third.set_value(answer); });
+  EXPECT_FALSE(third.get_future().get());
+  for (auto& thread : threads) {
+    if (thread.joinable()) thread.join();
+  }
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(WorkspaceDataCommands, SummariesLeaveOutABrokenRootAndListTheRest) {
+  EXPECT_EQ(call("list_workspace_folder_summaries_cmd", "{}"), "[]");
+  Made alpha = workspace("Alpha");
+  Made beta = workspace("Beta");
+  Made gamma = workspace("Gamma");
+  beta.db = sqlite::Database();
+  fs::remove(beta.bundle / "metadata.db");
+  const std::string text = call("list_workspace_folder_summaries_cmd", "{}");
+  json::Value list = parsed(text);
+  ASSERT_TRUE(list.is_array()) << text;
+  ASSERT_EQ(list.size(), 2u) << text;
+  EXPECT_TRUE(text.starts_with(R"([{"workspaceId":")" + alpha.id + R"(","rootPath":")" + alpha.root.native() +
+                               R"(","storageMode":"local","status":"active","developerHidden":false,"name":"Alpha",)"
+                               R"("icon":null,"iconColor":null},)"))
+      << text;
+  EXPECT_EQ(list[1]["workspaceId"].get<std::string>(), gamma.id);
+}
+
+TEST_F(WorkspaceDataCommands, ObservationCountsOneObserverPerCallUntilReleased) {
+  Made ws = workspace("Observed");
+  Uuid a = member(ws, "a.txt");
+  const std::string id = R"({"folderId":")" + ws.id + R"("})";
+  const std::string text = call("observe_folder_cmd", id);
+  json::Value first = parsed(text);
+  ASSERT_TRUE(first.is_object()) << text;
+  EXPECT_EQ(first["observeRefcount"].get<int>(), 1);
+  EXPECT_EQ(first["storageRoot"].get<std::string>(), ws.bundle.native());
+  EXPECT_NE(text.find(R"("members":[{"memberId":")" + a.to_string() +
+                      R"(","relativePath":"a.txt","basename":"a.txt","memberKind":"file","lifecycle":"active"}],)"
+                      R"("observeRefcount":1})"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(parsed(call("observe_folder_cmd", id))["observeRefcount"].get<int>(), 2);
+  EXPECT_EQ(call("release_folder_observe_cmd", id), "null");
+  EXPECT_EQ(parsed(call("observe_folder_cmd", id))["observeRefcount"].get<int>(), 2);
+
+  const std::string stranger = Uuid::random_v4().to_string();
+  EXPECT_EQ(call("release_folder_observe_cmd", R"({"folderId":")" + stranger + R"("})"), "null");
+  EXPECT_EQ(call("observe_folder_cmd", R"({"folderId":")" + stranger + R"("})"),
+            "error: invalid profile store: Folder " + stranger + " has no current location");
+  EXPECT_TRUE(call("observe_folder_cmd", R"({"folderId":"nope"})").starts_with("error: Invalid Folder ID: "));
 }
 
 }  // namespace

@@ -27,4 +27,51 @@ void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {
                PathArg<workspace::WorkspaceOpenSelector, "selector">, WorkspaceAccessReady>(std::move(request));
 }
 
+// Answers false after 8 s while the probe runs on; a second call for the same path joins it.
+void is_workspace_cmd(shell::CommandRequest&& request) {
+  detail::with_parameters_on_io<FolderStoreState, PathArg<std::string, "path">>(
+      std::move(request), [](const auto& request, auto values) {
+        auto [store, path] = std::move(values);
+        struct Race {
+          std::mutex mutex;
+          bool answered = false;
+          bool claim() {
+            std::scoped_lock lock(mutex);
+            return !std::exchange(answered, true);
+          }
+        };
+        auto race = std::make_shared<Race>();
+        auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
+                                                                 std::chrono::seconds(8));
+        auto& pool = request->sender.app->blocking_pool();
+        commands::workspace_probes().join(
+            path, [&pool](std::function<void()> work) { boost::asio::post(pool, std::move(work)); },
+            [store, path] { return commands::probe_workspace_folder(*store, path); },
+            [request, race, timer](bool answer) {
+              if (race->claim()) request->reply.json(answer ? "true" : "false");
+              boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+            });
+        boost::asio::post(timer->get_executor(), [request, race, timer] {
+          timer->async_wait([request, race, timer](const boost::system::error_code& error) {
+            if (!error && race->claim()) request->reply.json("false");
+          });
+        });
+      });
+}
+
+void list_workspace_folder_summaries_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Workspace registry summary task join error: ", commands::list_workspace_folder_summaries_cmd,
+               FolderStoreState>(std::move(request));
+}
+
+void observe_folder_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Folder observe task failed: ", commands::observe_folder_cmd, FolderStoreAtState,
+               commands::FolderIdArg>(std::move(request));
+}
+
+void release_folder_observe_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Folder observe release task failed: ", commands::release_folder_observe_cmd, FolderStoreAtState,
+               commands::FolderIdArg>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings
