@@ -227,6 +227,14 @@ constexpr auto kCommands = [] {
       CommandEntry{"list_workspace_folder_summaries_cmd", &bindings::list_workspace_folder_summaries_cmd},
       CommandEntry{"observe_folder_cmd", &bindings::observe_folder_cmd},
       CommandEntry{"release_folder_observe_cmd", &bindings::release_folder_observe_cmd},
+      // Workspace lifecycle transitions and storage modes.
+      CommandEntry{"open_workspace_as_copy_cmd", &bindings::open_workspace_as_copy_cmd},
+      CommandEntry{"mark_workspace_missing_cmd", &bindings::mark_workspace_missing_cmd},
+      CommandEntry{"locate_missing_workspace_cmd", &bindings::locate_missing_workspace_cmd},
+      CommandEntry{"forget_missing_portable_workspace_cmd", &bindings::forget_missing_portable_workspace_cmd},
+      CommandEntry{"remove_workspace_cmd", &bindings::remove_workspace_cmd},
+      CommandEntry{"store_workspace_in_home_cmd", &bindings::store_workspace_in_home_cmd},
+      CommandEntry{"make_workspace_portable_cmd", &bindings::make_workspace_portable_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -7,6 +7,8 @@
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/cell_reads.h"
 #include "folder_store/workspace_access/workspace_resolution.h"
+#include "folder_store/workspace_lifecycle.h"
+#include "folder_store/workspace_moves.h"
 #include "folder_store/workspace_access/workspace_transitions.h"
 #include "folder_store/workspace_access/note_writers.h"
 #include "folder_store/workspace_access/open_snapshot.h"
@@ -145,6 +147,76 @@ Result<JsonText> observe_folder_cmd(StoreRef store, Uuid folder_id) {
 
 Status release_folder_observe_cmd(StoreRef store, Uuid folder_id) {
   return store_answer(fs::release_folder_observation(*store, folder_id));
+}
+
+Result<workspace::OpenWorkspaceAsCopyResult> open_workspace_as_copy_cmd(StoreRef store, std::string path,
+                                                                        std::uint64_t now_ms, AccessRef access) {
+  auto outcome = QX_TRY(store_answer(fs::run_folder_transition_locked(*store, path, fs::OpenAsCopyRequest{}, now_ms)));
+  workspace::OpenWorkspaceAsCopyResult result{outcome.folder_id.to_string(), outcome.root_path, outcome.storage_root,
+                                              std::move(outcome.tag_capsule_conflicts)};
+  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  return result;
+}
+
+Status mark_workspace_missing_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  QX_TRY_VOID(fs::mark_workspace_missing_transition(*access, workspace_id, *store));
+  return fs::record_workspace_change_by_id(*access, workspace_id, fs::WorkspaceChangeKind::All);
+}
+
+Result<workspace::WorkspaceDescriptor> locate_missing_workspace_cmd(StoreRef store, std::string workspace_id,
+                                                                    std::string root_path, AccessRef access) {
+  return fs::locate_missing_workspace_transition(*access, workspace_id, *store, root_path);
+}
+
+Status forget_missing_portable_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  return fs::forget_missing_portable_workspace_transition(*access, workspace_id, *store);
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+Status refuse_two_way_relations(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+                                std::string_view workspace_id) {
+  auto names = QX_TRY(fs::list_two_way_relation_names(access, workspace_id, store));
+  if (!names.empty()) {
+    return fail("Convert or delete Two-way Relations before removing this Workspace Folder: " + joined(names));
+  }
+  return {};
+}
+
+Result<workspace::WorkspaceDescriptor> convert_storage(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+                                                       std::string_view path, bool to_portable) {
+  auto runtime = QX_TRY(fs::acquire_workspace_runtime(access, path));
+  return fs::run_descriptor_transition(
+      access, *runtime, [&](const workspace::WorkspaceDescriptor& old) -> Result<workspace::WorkspaceDescriptor> {
+        if (fs::is_portable(old) == to_portable) {
+          return fail(to_portable ? "Workspace Folder is already portable"
+                                  : "Workspace Folder is already stored in Quorex Home");
+        }
+        return fs::convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
+      });
+}
+
+}  // namespace
+
+Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  QX_TRY_VOID(refuse_two_way_relations(*access, *store, workspace_id));
+  return fs::remove_workspace_transition(*access, workspace_id, *store);
+}
+
+Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access) {
+  return convert_storage(*access, *store, path, false);
+}
+
+Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access) {
+  return convert_storage(*access, *store, path, true);
 }
 
 }  // namespace quorex::commands

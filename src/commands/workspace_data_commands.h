@@ -77,4 +77,20 @@ struct FolderIdArg {
 Result<JsonText> observe_folder_cmd(StoreRef store, Uuid folder_id);
 Status release_folder_observe_cmd(StoreRef store, Uuid folder_id);
 
+// Lifecycle transitions and storage modes.
+Result<workspace::OpenWorkspaceAsCopyResult> open_workspace_as_copy_cmd(StoreRef store, std::string path,
+                                                                        std::uint64_t now_ms, AccessRef access);
+Status mark_workspace_missing_cmd(StoreRef store, std::string workspace_id, AccessRef access);
+Result<workspace::WorkspaceDescriptor> locate_missing_workspace_cmd(StoreRef store, std::string workspace_id,
+                                                                    std::string root_path, AccessRef access);
+Status forget_missing_portable_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access);
+// Refused while the workspace defines two-way Relations, whose counterparts would dangle.
+Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access);
+// A conversion to the mode the workspace already has is refused: it would retire the bundle
+// in use.
+Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access);
+Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access);
+
 }  // namespace quorex::commands

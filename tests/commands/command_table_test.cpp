@@ -392,6 +392,10 @@ const std::vector<NulCase> kNulCases{
      kNul},
     {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"{dir}/d\u0000e"}})", kNul},
     {"is_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"open_workspace_as_copy_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"locate_missing_workspace_cmd", R"({"workspaceId":"w","rootPath":"{dir}/d\u0000e"})", kNul},
+    {"store_workspace_in_home_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"make_workspace_portable_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
@@ -417,7 +421,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "list_network_bookmarks_cmd", "upsert_network_bookmark_cmd", "rename_network_bookmark_cmd",
     "delete_network_bookmark_cmd", "list_global_tags_cmd", "upsert_global_tag_cmd", "retire_global_tag_cmd",
     "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
-    "release_folder_observe_cmd"};
+    "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",
+    "remove_workspace_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <map>
 #include <future>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "commands/workspace_data_fixture.h"
+#include "support/tree_snapshot.h"
 #include "folder_store/workspace_access/note_access.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "formula/engine/workspace_support.h"
@@ -287,6 +290,154 @@ TEST_F(WorkspaceDataCommands, ObservationCountsOneObserverPerCallUntilReleased) 
   EXPECT_EQ(call("observe_folder_cmd", R"({"folderId":")" + stranger + R"("})"),
             "error: invalid profile store: Folder " + stranger + " has no current location");
   EXPECT_TRUE(call("observe_folder_cmd", R"({"folderId":"nope"})").starts_with("error: Invalid Folder ID: "));
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+class WorkspaceLifecycleCommands : public WorkspaceDataCommands {
+ protected:
+  std::string with_path(const char* name, const fs::path& path) {
+    return call(name, R"({"path":)" + quoted(path.native()) + "}");
+  }
+  std::string with_id(const char* name, const std::string& id) {
+    return call(name, R"({"workspaceId":")" + id + R"("})");
+  }
+  // The folder and the home folder's bundles as they are on disk: names and contents.
+  std::map<std::string, std::string> trees(const fs::path& root) {
+    auto out = testing::tree_snapshot(root);
+    for (auto& [path, content] : testing::tree_snapshot(env.home() / "workspaces")) out["home/" + path] = content;
+    return out;
+  }
+  static std::string names(const std::map<std::string, std::string>& tree) {
+    std::string out;
+    for (const auto& [path, content] : tree) out += path + "\n";
+    return out;
+  }
+};
+
+TEST_F(WorkspaceLifecycleCommands, StorageModesMoveTheBundleBothWaysAndRefuseTheModeItHas) {
+  Made ws = workspace("Moving");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  const std::string local = ws.bundle.native();
+  auto before = trees(ws.root);
+  EXPECT_EQ(with_path("store_workspace_in_home_cmd", ws.root), "error: Workspace Folder is already stored in Quorex Home");
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", ws.root),
+            R"({"workspaceId":")" + ws.id + R"(","rootPath":")" + ws.root.native() + R"(","storageMode":"portable",)"
+            R"("storageRoot":")" + (ws.root / ".quorex").native() + R"("})");
+  EXPECT_TRUE(fs::exists(ws.root / ".quorex" / "metadata.db"));
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", ws.root), "error: Workspace Folder is already portable");
+
+  EXPECT_EQ(with_path("store_workspace_in_home_cmd", ws.root),
+            R"({"workspaceId":")" + ws.id + R"(","rootPath":")" + ws.root.native() + R"(","storageMode":"local",)"
+            R"("storageRoot":")" + local + R"("})");
+  EXPECT_FALSE(fs::exists(ws.root / ".quorex"));
+  EXPECT_TRUE(fs::exists(fs::path(local) / "metadata.db"));
+  // The moved workspace still answers from its new bundle.
+  EXPECT_EQ(parsed(call("get_workspace_open_snapshot_cmd", R"({"selector":{"workspaceId":")" + ws.id + R"("}})"))
+                ["files"].size(),
+            1u);
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", folder("plain")),
+            "error: Not a Quorex Workspace Folder (descriptor not found)");
+}
+
+// A destination that cannot be published fails the conversion and leaves every file where
+// it was, in both directions.
+TEST_F(WorkspaceLifecycleCommands, AFailedConversionLeavesTheExactStartingTree) {
+  Made ws = workspace("Stuck");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  std::ofstream(ws.root / ".quorex") << "in the way";
+  auto before = trees(ws.root);
+  EXPECT_TRUE(with_path("make_workspace_portable_cmd", ws.root).starts_with("error: ")) ;
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+  EXPECT_TRUE(fs::exists(ws.bundle / "metadata.db"));
+
+  fs::remove(ws.root / ".quorex");
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", ws.root)).is_object());
+  std::ofstream(ws.bundle) << "in the way";
+  before = trees(ws.root);
+  EXPECT_TRUE(with_path("store_workspace_in_home_cmd", ws.root).starts_with("error: "));
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+  // Still portable and readable.
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(ws.root.native()) + "}"), "true");
+  EXPECT_EQ(parsed(call("list_workspace_folder_summaries_cmd", "{}"))[0]["storageMode"].get<std::string>(),
+            "portable");
+}
+
+TEST_F(WorkspaceLifecycleCommands, RemovalIsRefusedWhileTwoWayRelationsRemain) {
+  Made ws = workspace("Removed");
+  Made other = workspace("Other");
+  PropertyConfig pair;
+  pair.targetWorkspaceId = other.id;
+  pair.relationDirection = workspace::RelationDirection::TwoWay;
+  Uuid first = property(ws, "Pairs", PropertyType::Relation, pair);
+  property(ws, "Twins", PropertyType::Relation, pair);
+  EXPECT_EQ(with_id("remove_workspace_cmd", ws.id),
+            "error: Convert or delete Two-way Relations before removing this Workspace Folder: Pairs, Twins");
+  EXPECT_TRUE(fs::exists(ws.bundle / "metadata.db"));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(ws.root.native()) + "}"), "true");
+
+  EXPECT_EQ(with_id("remove_workspace_cmd", other.id), "null");
+  EXPECT_FALSE(fs::exists(other.bundle));
+  EXPECT_TRUE(fs::exists(other.root));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(other.root.native()) + "}"), "false");
+  (void)first;
+  for (const char* name : {"remove_workspace_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd"}) {
+    EXPECT_EQ(with_id(name, "NOT-AN-ID"), "error: Workspace 'NOT-AN-ID' is not registered") << name;
+    std::string upper = ws.id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(with_id(name, upper), "error: Workspace '" + upper + "' is not registered") << name;
+  }
+}
+
+TEST_F(WorkspaceLifecycleCommands, MissingWorkspacesAreForgottenOrLocated) {
+  Made gone = workspace("Gone");
+  gone.db = sqlite::Database();
+  EXPECT_EQ(with_id("mark_workspace_missing_cmd", gone.id), "error: Workspace root is still available");
+  fs::remove_all(gone.root);
+  EXPECT_EQ(with_id("mark_workspace_missing_cmd", gone.id), "null");
+  EXPECT_TRUE(fs::exists(gone.bundle / "metadata.db"));
+  EXPECT_EQ(call("list_workspace_folder_summaries_cmd", "{}"), "[]");
+
+  Made moved = workspace("Moved");
+  moved.db = sqlite::Database();
+  fs::path there = env.root() / "files" / "There";
+  fs::rename(moved.root, there);
+  const std::string locate = R"({"workspaceId":")" + moved.id + R"(","rootPath":)";
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted((there / "nothing").native()) + "}"),
+            "error: Located Workspace root must be an existing directory");
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted(there.native()) + "}"),
+            R"({"workspaceId":")" + moved.id + R"(","rootPath":")" + there.native() +
+                R"(","storageMode":"local","storageRoot":")" + moved.bundle.native() + R"("})");
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(there.native()) + "}"), "true");
+
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", there)).is_object());
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted(there.native()) + "}"),
+            "error: Only a missing local Workspace can be located");
+  EXPECT_EQ(with_id("forget_missing_portable_workspace_cmd", moved.id), "null");
+  EXPECT_TRUE(fs::exists(there / ".quorex"));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(there.native()) + "}"), "true");  // the bundle is left
+
+  // Opened again: the bundle is bound as it is, under its own id.
+  json::Value copy = parsed(with_path("open_workspace_as_copy_cmd", there));
+  ASSERT_TRUE(copy.is_object());
+  EXPECT_EQ(copy["workspaceId"].get<std::string>(), moved.id);
+  EXPECT_EQ(copy["storageRoot"].get<std::string>(), (there / ".quorex").native());
+  // A copy of the folder elsewhere gets an id of its own.
+  fs::path twin = env.root() / "files" / "Twin";
+  fs::copy(there, twin, fs::copy_options::recursive);
+  json::Value second = parsed(with_path("open_workspace_as_copy_cmd", twin));
+  ASSERT_TRUE(second.is_object());
+  EXPECT_NE(second["workspaceId"].get<std::string>(), moved.id);
+  EXPECT_EQ(parsed(call("list_workspace_folder_summaries_cmd", "{}")).size(), 2u);
 }
 
 }  // namespace
