@@ -235,6 +235,8 @@ constexpr auto kCommands = [] {
       CommandEntry{"remove_workspace_cmd", &bindings::remove_workspace_cmd},
       CommandEntry{"store_workspace_in_home_cmd", &bindings::store_workspace_in_home_cmd},
       CommandEntry{"make_workspace_portable_cmd", &bindings::make_workspace_portable_cmd},
+      // The cross-workspace property browser.
+      CommandEntry{"get_property_browser_projection_cmd", &bindings::get_property_browser_projection_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -15,6 +15,7 @@
 #include "folder_store/workspace_access/workspace_readers.h"
 #include "json/writer.h"
 #include "workspace/services/file_notes.h"
+#include "workspace/services/property_browser.h"
 
 namespace quorex::commands {
 
@@ -217,6 +218,10 @@ Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef stor
 Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
                                                                    AccessRef access) {
   return convert_storage(*access, *store, path, true);
+}
+
+Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
+  return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
 }
 
 }  // namespace quorex::commands

@@ -93,4 +93,6 @@ Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef stor
 Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
                                                                    AccessRef access);
 
+Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
+
 }  // namespace quorex::commands

@@ -17,6 +17,7 @@
 #include "formula/engine/workspace_support.h"
 #include "json/json.h"
 #include "workspace/model/stored_forms.h"
+#include "workspace/services/property_browser.h"
 
 namespace quorex::commands {
 namespace {
@@ -438,6 +439,72 @@ TEST_F(WorkspaceLifecycleCommands, MissingWorkspacesAreForgottenOrLocated) {
   ASSERT_TRUE(second.is_object());
   EXPECT_NE(second["workspaceId"].get<std::string>(), moved.id);
   EXPECT_EQ(parsed(call("list_workspace_folder_summaries_cmd", "{}")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersEveryReadableWorkspaceAndMarksAMissingRoot) {
+  const std::string red = Uuid::random_v4().to_string();
+  const std::string blue = Uuid::random_v4().to_string();
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + red +
+                                                       R"(","label":"red","colorJson":"{\"kind\":\"theme\",\"token\":\"red\"}"}})"))
+                  .is_object());
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + blue + R"(","label":"Blue"}})"))
+                  .is_object());
+  EXPECT_EQ(call("get_property_browser_projection_cmd", "{}"),
+            R"({"files":[],"tagsByPath":{},"options":[{"value":"Blue","icon":null},)"
+            R"({"value":"red","color":{"kind":"theme","token":"red"},"icon":null}],"optionLabels":["Blue","red"]})");
+
+  namespace structured = folder_store::structured;
+  Made alpha = workspace("Alpha");
+  Made gone = workspace("Gone");
+  Made lost = workspace("Lost");
+  Uuid a = member(alpha, "a.txt");
+  Uuid plain = member(alpha, "plain.txt");
+  commit(alpha.db, m::SetGlobalTags{.member_id = a, .tag_ids = {parse_uuid(red).value(), parse_uuid(blue).value()}});
+  commit(alpha.db, m::SetGlobalScalar{.member_id = plain, .slot = structured::GlobalSlot::Rating, .value = 3.5});
+  // A local workspace whose folder is gone keeps its files, unavailable.
+  Uuid g = member(gone, "g.txt");
+  commit(gone.db, m::SetGlobalScalar{.member_id = g, .slot = structured::GlobalSlot::Rating, .value = std::int64_t{9}});
+  fs::remove_all(gone.root);
+  // A portable workspace whose folder went with its bundle cannot be read: left out.
+  Uuid l = member(lost, "l.txt");
+  commit(lost.db, m::SetGlobalTags{.member_id = l, .tag_ids = {parse_uuid(red).value()}});
+  lost.db = sqlite::Database();
+  ASSERT_TRUE(parsed(call("make_workspace_portable_cmd", R"({"path":)" + quoted(lost.root.native()) + "}")).is_object());
+  fs::remove_all(lost.root);
+
+  const std::string text = call("get_property_browser_projection_cmd", "{}");
+  json::Value snapshot = parsed(text);
+  ASSERT_TRUE(snapshot.is_object()) << text;
+  const json::Value& files = snapshot["files"];
+  ASSERT_EQ(files.size(), 3u) << text;
+  EXPECT_EQ(files[0]["path"].get<std::string>(), (alpha.root / "a.txt").native());
+  auto sorted = [](json::Value list) {
+    std::sort(list.begin(), list.end());
+    return list.dump();
+  };
+  EXPECT_EQ(sorted(files[0]["tags"]), R"(["Blue","red"])");
+  EXPECT_TRUE(files[0]["rating"].is_null());
+  EXPECT_EQ(files[1]["path"].get<std::string>(), (alpha.root / "plain.txt").native());
+  EXPECT_EQ(files[1]["rating"].get<int>(), 4);
+  EXPECT_TRUE(files[1]["available"].get<bool>());
+  EXPECT_EQ(files[2]["fileId"].get<std::string>(), g.to_string());
+  EXPECT_EQ(files[2]["rating"].get<int>(), 5);
+  EXPECT_FALSE(files[2]["available"].get<bool>());
+  EXPECT_EQ(files[2]["workspaceDisplayName"].get<std::string>(), "Gone");
+  ASSERT_EQ(snapshot["tagsByPath"].size(), 1u);
+  EXPECT_EQ(sorted(snapshot["tagsByPath"][(alpha.root / "a.txt").native()]), R"(["Blue","red"])");
+}
+
+TEST(PropertyBrowserPaths, JoinWithForwardSlashesOnly) {
+  EXPECT_EQ(workspace::join_workspace_path("C:/work/", "sub\\a.txt"), "C:/work/sub/a.txt");
+  EXPECT_EQ(workspace::join_workspace_path("/w//", "/"), "/w");
+  EXPECT_EQ(workspace::join_workspace_path("/w", "/a/b/"), "/w/a/b");
 }
 
 }  // namespace

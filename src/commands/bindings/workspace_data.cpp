@@ -110,4 +110,9 @@ void make_workspace_portable_cmd(shell::CommandRequest&& request) {
                PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
 }
 
+void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
+               FolderStoreState>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings
