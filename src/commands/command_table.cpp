@@ -237,6 +237,10 @@ constexpr auto kCommands = [] {
       CommandEntry{"make_workspace_portable_cmd", &bindings::make_workspace_portable_cmd},
       // The cross-workspace property browser.
       CommandEntry{"get_property_browser_projection_cmd", &bindings::get_property_browser_projection_cmd},
+      // Wiki links and relation targets across the registered Workspace Folders.
+      CommandEntry{"search_wiki_links_cmd", &bindings::search_wiki_links_cmd},
+      CommandEntry{"resolve_wiki_link_cmd", &bindings::resolve_wiki_link_cmd},
+      CommandEntry{"search_relation_targets_cmd", &bindings::search_relation_targets_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -224,4 +224,16 @@ Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
   return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
 }
 
+Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request) {
+  return JsonText{QX_TRY(workspace::search_wiki_links(*store, request))};
+}
+
+Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request) {
+  return JsonText{QX_TRY(workspace::resolve_wiki_link(*store, request))};
+}
+
+Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request) {
+  return JsonText{QX_TRY(workspace::search_relation_targets(*store, request))};
+}
+
 }  // namespace quorex::commands

@@ -21,6 +21,7 @@
 #include "workspace/model/registry.h"
 #include "workspace/model/requests.h"
 #include "workspace/model/results.h"
+#include "workspace/services/link_search.h"
 
 namespace quorex::workspace {
 // The selector's path is a path argument: refused when it holds a NUL byte.
@@ -94,5 +95,9 @@ Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef stor
                                                                    AccessRef access);
 
 Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
+
+Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request);
+Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request);
+Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request);
 
 }  // namespace quorex::commands

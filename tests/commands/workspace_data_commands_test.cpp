@@ -509,3 +509,120 @@ TEST(PropertyBrowserPaths, JoinWithForwardSlashesOnly) {
 
 }  // namespace
 }  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+class WikiLinkCommands : public WorkspaceDataCommands {
+ protected:
+  void SetUp() override {
+    WorkspaceDataCommands::SetUp();
+    work = workspace("Work");
+    home = workspace("Home");
+    for (const char* name : {"plan.md", "plan.txt", "readme.md", ".DS_Store", "docs/plan.md"}) member(work, name);
+    member(work, "docs", true);
+    for (const char* name : {"plan.md", "Notes.md"}) member(home, name);
+  }
+  // The candidates' targets, in order.
+  std::string targets(const std::string& request) {
+    const std::string text = call("search_wiki_links_cmd", R"({"request":)" + request + "}");
+    json::Value reply = parsed(text);
+    if (!reply.is_object()) return text;
+    std::string out = reply["state"].get<std::string>() + ":";
+    for (const auto& candidate : reply["candidates"]) out += " " + candidate["target"].get<std::string>();
+    return out;
+  }
+  std::string resolved(const std::string& request) {
+    const std::string text = call("resolve_wiki_link_cmd", R"({"request":)" + request + "}");
+    json::Value reply = parsed(text);
+    if (!reply.is_object()) return text;
+    std::string out = reply["state"].get<std::string>();
+    if (!reply["absolutePath"].is_null()) out += " " + reply["absolutePath"].get<std::string>();
+    return out;
+  }
+  Made work, home;
+};
+
+TEST_F(WikiLinkCommands, SearchOffersRootsAndTopLevelFilesUnderTheirShortestTargets) {
+  const std::string in_work = quoted((work.root / "docs" / "x.md").native());
+  struct Case {
+    std::string request;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // Roots first, then by workspace and label; the hidden glob keeps .DS_Store out.
+      {R"({"query":""})", "ready: Home/ Work/ Notes Home/plan Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"","limit":0})", "notFound:"},
+      {R"({"query":"","limit":500})", "ready: Home/ Work/ Notes Home/plan Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"","limit":3})", "ready: Home/ Work/ Notes"},
+      // The current file's workspace comes first; case and white space do not matter.
+      {R"({"query":"  PLAN ","currentFilePath":)" + in_work + "}", "ready: Work/plan.md Work/plan.txt Home/plan"},
+      {R"({"query":"work"})", "ready: Work/ Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"zzz"})", "notFound:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(targets(c.request), c.expected) << c.request;
+
+  const std::string text = call("search_wiki_links_cmd", R"({"request":{"query":"notes"}})");
+  EXPECT_EQ(text, R"({"state":"ready","candidates":[{"id":")" + (home.root / "Notes.md").native() +
+                      R"(","target":"Notes","label":"Notes","subtitle":"Home","icon":"brenmoor-mono:file-outline",)"
+                      R"("tooltip":"Home/Notes.md","availability":"available"}],"unavailableWorkspaceIds":[]})");
+  EXPECT_TRUE(call("search_wiki_links_cmd", R"({"request":{"query":"","limit":-5}})").starts_with("error: invalid args `request`"));
+}
+
+TEST_F(WikiLinkCommands, ResolutionPrefersTheQualifiedThenTheNearestMatch) {
+  const std::string in_docs = quoted((work.root / "docs" / "x.md").native());
+  const std::string in_home = quoted((home.root / "x.md").native());
+  struct Case {
+    std::string request;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {R"({"target":"./plan"})", "notFound"},
+      {R"({"target":"../plan"})", "notFound"},
+      {R"({"target":"  "})", "notFound"},
+      {R"({"target":"Work/"})", "exact " + work.root.native()},
+      {R"({"target":"Work"})", "notFound"},
+      {R"({"target":"plan"})", "ambiguous"},
+      {R"({"target":"plan","currentFilePath":)" + in_docs + "}", "exact " + (work.root / "docs/plan.md").native()},
+      {R"({"target":"plan","currentFilePath":)" + in_home + "}", "exact " + (home.root / "plan.md").native()},
+      {R"({"target":"Notes"})", "exact " + (home.root / "Notes.md").native()},
+      {R"({"target":"notes"})", "notFound"},
+      {R"({"target":"docs/"})", "exact " + (work.root / "docs").native()},
+      {R"({"target":"docs"})", "notFound"},
+      {R"({"target":"Work/docs/plan"})", "exact " + (work.root / "docs/plan.md").native()},
+      {R"({"target":"docs/plan"})", "exact " + (work.root / "docs/plan.md").native()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolved(c.request), c.expected) << c.request;
+  EXPECT_EQ(call("resolve_wiki_link_cmd", R"({"request":{"target":"plan"}})"),
+            R"({"state":"ambiguous","absolutePath":null,"tooltip":null,"icon":null,"workspaceId":null})");
+  EXPECT_EQ(call("resolve_wiki_link_cmd", R"({"request":{"target":"Work/"}})"),
+            R"({"state":"exact","absolutePath":")" + work.root.native() +
+                R"(","tooltip":"Work/","icon":"brenmoor-mono:folder","workspaceId":")" + work.id + R"("})");
+}
+
+TEST_F(WikiLinkCommands, RelationTargetsListActiveMembersByName) {
+  const std::string text = call("search_relation_targets_cmd",
+                                R"({"request":{"targetWorkspaceId":")" + work.id + R"(","query":""}})");
+  json::Value reply = parsed(text);
+  ASSERT_TRUE(reply.is_object()) << text;
+  EXPECT_EQ(reply["state"].get<std::string>(), "ready");
+  std::string names;
+  for (const auto& file : reply["files"]) names += file["filename"].get<std::string>() + " ";
+  EXPECT_EQ(names, ".DS_Store docs plan.md plan.md plan.txt readme.md ");
+  EXPECT_EQ(reply["files"][2]["path"].get<std::string>(), (work.root / "docs/plan.md").native());
+
+  const std::string docs = call("search_relation_targets_cmd",
+                                R"({"request":{"targetWorkspaceId":")" + work.id + R"(","query":"DOCS","limit":1}})");
+  EXPECT_EQ(parsed(docs)["files"].size(), 1u) << docs;
+  std::string upper = work.id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& id : {upper, Uuid::random_v4().to_string()}) {
+    EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"targetWorkspaceId":")" + id + R"(","query":""}})"),
+              R"({"state":"notFound","files":[]})");
+  }
+  EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"query":""}})"),
+            "error: invalid args `request` for command `search_relation_targets_cmd`: missing field `targetWorkspaceId`");
+}
+
+}  // namespace
+}  // namespace quorex::commands

@@ -115,4 +115,19 @@ void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
                FolderStoreState>(std::move(request));
 }
 
+void search_wiki_links_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Wiki-link search task join error: ", commands::search_wiki_links_cmd, FolderStoreState,
+               Arg<workspace::WikiLinkSearchRequest, "request">>(std::move(request));
+}
+
+void resolve_wiki_link_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Wiki-link resolution task join error: ", commands::resolve_wiki_link_cmd, FolderStoreState,
+               Arg<workspace::WikiLinkResolveRequest, "request">>(std::move(request));
+}
+
+void search_relation_targets_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Relation target search task join error: ", commands::search_relation_targets_cmd, FolderStoreState,
+               Arg<workspace::RelationTargetSearchRequest, "request">>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings
