@@ -257,5 +257,52 @@ void get_property_browser_projection_cmd(shell::CommandRequest&& request);
 void search_wiki_links_cmd(shell::CommandRequest&& request);
 void resolve_wiki_link_cmd(shell::CommandRequest&& request);
 void search_relation_targets_cmd(shell::CommandRequest&& request);
+// Workspace creation and health, property definitions and options, Relation values.
+void preview_missing_workspace_cleanup_cmd(shell::CommandRequest&& request);
+void init_workspace_cmd(shell::CommandRequest&& request);
+void get_workspace_id_cmd(shell::CommandRequest&& request);
+void get_workspace_storage_mode_cmd(shell::CommandRequest&& request);
+void resolve_workspace_nav_context_cmd(shell::CommandRequest&& request);
+void create_property_cmd(shell::CommandRequest&& request);
+void update_property_cmd(shell::CommandRequest&& request);
+void delete_property_cmd(shell::CommandRequest&& request);
+void reorder_properties_cmd(shell::CommandRequest&& request);
+void get_properties_cmd(shell::CommandRequest&& request);
+void add_property_option_cmd(shell::CommandRequest&& request);
+void update_property_option_cmd(shell::CommandRequest&& request);
+void delete_property_option_cmd(shell::CommandRequest&& request);
+void reorder_property_options_cmd(shell::CommandRequest&& request);
+void update_formula_property_cmd(shell::CommandRequest&& request);
+void set_file_relations_cmd(shell::CommandRequest&& request);
+void get_file_relations_cmd(shell::CommandRequest&& request);
+void get_all_file_relations_cmd(shell::CommandRequest&& request);
+void create_relation_property_cmd(shell::CommandRequest&& request);
+void convert_relation_to_two_way_cmd(shell::CommandRequest&& request);
+void change_two_way_relation_cmd(shell::CommandRequest&& request);
+// Workspace store: values and folder tags, schema, page and saved views, notes, backlinks,
+// listings and membership.
+void get_all_property_values_cmd(shell::CommandRequest&& request);
+void get_file_property_value_cmd(shell::CommandRequest&& request);
+void get_all_file_property_values_cmd(shell::CommandRequest&& request);
+void get_workspace_property_values_batch_cmd(shell::CommandRequest&& request);
+void set_file_property_value_cmd(shell::CommandRequest&& request);
+void clear_file_property_value_cmd(shell::CommandRequest&& request);
+void set_file_property_values_atomic_cmd(shell::CommandRequest&& request);
+void set_workspace_folder_tags_cmd(shell::CommandRequest&& request);
+void get_workspace_schema_cmd(shell::CommandRequest&& request);
+void get_saved_views_cmd(shell::CommandRequest&& request);
+void save_workspace_schema_cmd(shell::CommandRequest&& request);
+void save_workspace_view_cmd(shell::CommandRequest&& request);
+void reorder_saved_views_cmd(shell::CommandRequest&& request);
+void delete_workspace_view_cmd(shell::CommandRequest&& request);
+void update_workspace_page_config_cmd(shell::CommandRequest&& request);
+void get_file_note_cmd(shell::CommandRequest&& request);
+void set_file_note_cmd(shell::CommandRequest&& request);
+void get_noted_file_ids_cmd(shell::CommandRequest&& request);
+void get_backlinks_cmd(shell::CommandRequest&& request);
+void get_workspace_files_cmd(shell::CommandRequest&& request);
+void get_workspace_files_brief_cmd(shell::CommandRequest&& request);
+void get_workspace_files_for_dir_cmd(shell::CommandRequest&& request);
+void add_file_to_workspace_cmd(shell::CommandRequest&& request);
 
 }  // namespace quorex::commands::bindings

@@ -15,4 +15,7 @@ Status move_to_trash(const std::filesystem::path& path);
 // before it stay in the trash.
 Status move_all_to_trash(const std::vector<std::filesystem::path>& paths);
 
+// True when the canonical `path` lies inside the user's home trash folder (or is it).
+bool is_in_home_trash(const std::filesystem::path& path);
+
 }  // namespace quorex::platform

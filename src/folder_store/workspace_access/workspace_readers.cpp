@@ -243,6 +243,62 @@ Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(Wor
   });
 }
 
+Result<std::vector<workspace::PropertyDef>> read_property_definitions(sqlite::Database& db, const FolderStore& store) {
+  auto globals = QX_TRY(workspace::build_global_tag_options(store));
+  return load_property_configs(db, std::move(globals));
+}
+
+Result<std::vector<workspace::PropertyDef>> property_definitions_reader(WorkspaceAccess& access, std::string_view path,
+                                                                        const FolderStore& store) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+    return read_property_definitions(db, store);
+  });
+}
+
+Result<std::vector<RelationValueGroup>> list_property_relation_values(sqlite::Database& db,
+                                                                      std::string_view property_id) {
+  auto statement = db.prepare(
+      "SELECT m.member_id, m.relative_path, m.basename, r.target_folder_id, r.target_member_id,"
+      " r.display_snapshot_json FROM relations r JOIN members m ON m.member_id = r.source_member_id"
+      " WHERE r.source_property_id = ?1 AND m.lifecycle = 'active'"
+      " ORDER BY m.member_id, r.target_folder_id, r.target_member_id");
+  if (!statement) return fail("Failed to inspect Relation values: " + statement.error().message);
+  if (auto bound = statement->bind_all(std::string(property_id)); !bound) {
+    return fail("Failed to inspect Relation values: " + bound.error().message);
+  }
+  std::vector<RelationValueGroup> groups;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail("Failed to read Relation values: " + row.error().message);
+    if (!*row) break;
+    auto columns = statement->read_row<std::string, std::string, std::string, std::string, std::string, std::string>();
+    if (!columns) return fail("Failed to decode Relation values: " + columns.error().message);
+    auto& [member, relative, name, folder, target, snapshot] = *columns;
+    structured::StructuredRelation relation;
+    auto folder_id = parse_uuid(folder);
+    auto target_id = parse_uuid(target);
+    if (!folder_id) return fail("Failed to decode Relation values: " + folder_id.error());
+    if (!target_id) return fail("Failed to decode Relation values: " + target_id.error());
+    relation.target_folder_id = *folder_id;
+    relation.target_member_id = *target_id;
+    relation.display_snapshot_json = std::move(snapshot);
+    auto decoded = workspace::parse_relation_display_snapshot(relation);
+    if (!decoded) return fail("Failed to decode Relation values: " + decoded.error());
+    if (groups.empty() || groups.back().file_id != member) {
+      groups.push_back(RelationValueGroup{std::move(member), std::move(relative), std::move(name), {}});
+    }
+    groups.back().targets.push_back(std::move(*decoded));
+  }
+  return groups;
+}
+
+Result<std::vector<RelationValueGroup>> read_relation_values(WorkspaceAccess& access, std::string_view path,
+                                                             std::string_view property_id) {
+  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor&) {
+    return list_property_relation_values(db, property_id);
+  });
+}
+
 Result<WorkspaceCommitState> read_workspace_commit_state(WorkspaceAccess& access, std::string_view workspace_id) {
   return with_workspace_reader_by_id(
       access, workspace_id, [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<WorkspaceCommitState> {
@@ -259,8 +315,7 @@ Result<std::vector<std::string>> list_two_way_relation_names(WorkspaceAccess& ac
   return with_workspace_reader_by_id(
       access, workspace_id,
       [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<std::string>> {
-        auto globals = QX_TRY(workspace::build_global_tag_options(store));
-        auto definitions = QX_TRY(load_property_configs(db, std::move(globals)));
+        auto definitions = QX_TRY(read_property_definitions(db, store));
         std::vector<std::string> names;
         for (const auto& definition : definitions) {
           if (definition.type == workspace::PropertyType::Relation && definition.config &&

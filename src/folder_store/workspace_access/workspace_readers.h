@@ -97,6 +97,30 @@ Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(Wor
                                                                              std::string_view path,
                                                                              std::string_view dir_path);
 
+// The property definitions with the profile's global tag options, as the open snapshot holds
+// them, read on the connection: a write's dependents are found without rebuilding the snapshot
+// that the write then drops.
+Result<std::vector<workspace::PropertyDef>> read_property_definitions(sqlite::Database& db, const FolderStore& store);
+Result<std::vector<workspace::PropertyDef>> property_definitions_reader(WorkspaceAccess& access, std::string_view path,
+                                                                        const FolderStore& store);
+
+// One member's targets through one Relation property.
+struct RelationValueGroup {
+  std::string file_id;
+  std::string path;  // workspace-relative
+  std::string filename;
+  std::vector<RelationTarget> targets;
+  friend bool operator==(const RelationValueGroup&, const RelationValueGroup&) = default;
+};
+
+// Every active member holding targets through the property, in member id order. Failures:
+// "Failed to inspect Relation values: ", "Failed to read Relation values: " and "Failed to
+// decode Relation values: " with the cause.
+Result<std::vector<RelationValueGroup>> list_property_relation_values(sqlite::Database& db,
+                                                                      std::string_view property_id);
+Result<std::vector<RelationValueGroup>> read_relation_values(WorkspaceAccess& access, std::string_view path,
+                                                             std::string_view property_id);
+
 // Reads by workspace id, for the folder observation and the removal of a Workspace Folder.
 
 struct WorkspaceCommitState {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,14 @@ Status move_to_trash(const fs::path& path) {
 Status move_all_to_trash(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) QX_TRY_VOID(move_to_trash(path));
   return {};
+}
+
+bool is_in_home_trash(const fs::path& path) {
+  std::error_code error;
+  fs::path trash = fs::weakly_canonical(data_home() / "Trash", error);
+  if (error) trash = data_home() / "Trash";
+  auto [end, at] = std::mismatch(trash.begin(), trash.end(), path.begin(), path.end());
+  return end == trash.end();
 }
 
 }  // namespace quorex::platform

@@ -112,6 +112,15 @@ void write_json(W& w, const WorkspaceCleanupResult& r) {
 }
 
 template <class W>
+void write_json(W& w, const WorkspaceCleanupPreview& p) {
+  w.begin_object();
+  unsigned_key(w, "candidateCount", p.candidateCount);
+  unsigned_key(w, "trashBundleCount", p.trashBundleCount);
+  unsigned_key(w, "registryOnlyCount", p.registryOnlyCount);
+  w.end_object();
+}
+
+template <class W>
 void write_json(W& w, const ReconcileResult& r) {
   w.begin_object();
   unsigned_key(w, "active", r.active);
@@ -227,6 +236,7 @@ QX_WORKSPACE_WRITERS(const TagCapsuleConflict&)
 QX_WORKSPACE_WRITERS(const OpenWorkspaceAsCopyResult&)
 QX_WORKSPACE_WRITERS(const WorkspaceCleanupFailure&)
 QX_WORKSPACE_WRITERS(const WorkspaceCleanupResult&)
+QX_WORKSPACE_WRITERS(const WorkspaceCleanupPreview&)
 QX_WORKSPACE_WRITERS(const ReconcileResult&)
 QX_WORKSPACE_WRITERS(const WorkspaceCatalogReconciledPayload&)
 QX_WORKSPACE_WRITERS(const FolderHeaderPresentation&)

@@ -69,6 +69,13 @@ struct WorkspaceCleanupResult {
   std::vector<WorkspaceCleanupFailure> failures;
 };
 
+// What a cleanup of missing Workspace Folders would do; candidates = trash + registry only.
+struct WorkspaceCleanupPreview {
+  std::uint64_t candidateCount = 0;
+  std::uint64_t trashBundleCount = 0;
+  std::uint64_t registryOnlyCount = 0;
+};
+
 // The counts of one member-catalog reconciliation pass.
 struct ReconcileResult {
   std::uint32_t active = 0;
@@ -140,6 +147,8 @@ void write_json(W& w, const WorkspaceCleanupFailure& failure);
 template <class W>
 void write_json(W& w, const WorkspaceCleanupResult& result);
 template <class W>
+void write_json(W& w, const WorkspaceCleanupPreview& preview);
+template <class W>
 void write_json(W& w, const ReconcileResult& result);
 template <class W>
 void write_json(W& w, const WorkspaceCatalogReconciledPayload& payload);
@@ -176,6 +185,7 @@ QX_WORKSPACE_WRITE(quorex::workspace::TagCapsuleConflict)
 QX_WORKSPACE_WRITE(quorex::workspace::OpenWorkspaceAsCopyResult)
 QX_WORKSPACE_WRITE(quorex::workspace::WorkspaceCleanupFailure)
 QX_WORKSPACE_WRITE(quorex::workspace::WorkspaceCleanupResult)
+QX_WORKSPACE_WRITE(quorex::workspace::WorkspaceCleanupPreview)
 QX_WORKSPACE_WRITE(quorex::workspace::ReconcileResult)
 QX_WORKSPACE_WRITE(quorex::workspace::WorkspaceCatalogReconciledPayload)
 QX_WORKSPACE_WRITE(quorex::workspace::FolderHeaderPresentation)

@@ -1,5 +1,8 @@
 #include "workspace/services/workspace_schema.h"
 
+#include <mutex>
+#include <utility>
+
 #include "folder_store/structured_presentation_access.h"
 #include "json/record_writing.h"
 
@@ -114,10 +117,32 @@ Result<WorkspaceSchema> load_workspace_schema(const folder_store::FolderStore& s
   return workspace_schema_from_presentation(read->folder_id, read->presentation);
 }
 
+namespace {
+
+std::mutex save_hook_mutex;
+std::function<void()> save_hook;
+
+void run_save_hook() {
+  std::function<void()> hook;
+  {
+    std::scoped_lock lock(save_hook_mutex);
+    hook = save_hook;
+  }
+  if (hook) hook();
+}
+
+}  // namespace
+
+void set_workspace_schema_save_hook(std::function<void()> hook) {
+  std::scoped_lock lock(save_hook_mutex);
+  save_hook = std::move(hook);
+}
+
 Status save_workspace_schema(const folder_store::FolderStore& store, std::string_view path,
                              const WorkspaceSchema& schema, std::uint64_t now_ms) {
   auto read = folder_store::inspect_structured_folder(store, path);
   if (!read) return fail(read.error().message());
+  run_save_hook();
   json::Value document = QX_TRY(apply_workspace_schema(std::move(read->presentation), schema));
   auto committed =
       folder_store::commit_structured_presentation(store, path, read->presentation_revision, document, now_ms);

@@ -4,6 +4,7 @@
 // document. Property definitions live in metadata.db and are never read or written here.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ Result<WorkspaceSchema> load_workspace_schema(const folder_store::FolderStore& s
 // at; a commit by anyone else in between fails the save with the revision conflict.
 Status save_workspace_schema(const folder_store::FolderStore& store, std::string_view path,
                              const WorkspaceSchema& schema, std::uint64_t now_ms);
+
+// Test hook: runs in every schema save after the document is read and before it is
+// committed, so a test can commit first. Tests only; an empty function removes it.
+void set_workspace_schema_save_hook(std::function<void()> hook);
 
 Status save_workspace_page_config(const folder_store::FolderStore& store, std::string_view path,
                                   const WorkspacePageConfig& page, std::uint64_t now_ms);

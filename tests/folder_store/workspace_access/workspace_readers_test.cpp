@@ -149,6 +149,39 @@ TEST_F(WorkspaceReaders, AllFileRelationsHoldOnlyNonEmptyListsInRowOrder) {
   EXPECT_EQ(got, expected);
 }
 
+TEST_F(WorkspaceReaders, RelationValuesOfAPropertyComeGroupedByActiveMemberInIdOrder) {
+  auto none = list_property_relation_values(db, kLinks.to_string());
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->empty());
+
+  const Uuid a = member("a.md");
+  const Uuid b = member("sub/b.md");
+  const Uuid gone = member("gone.md");
+  relate(a, kLinks, {link(kHome, kTarget, snapshot(target_root, "t.md")), link(kHome, kElse, snapshot(target_root, "u.md"))});
+  relate(b, kLinks, {link(kOther, kTarget, snapshot(target_root, "t.md")), link(kHome, kElse, snapshot(target_root, "u.md"))});
+  relate(b, kRefs, {link(kHome, kTarget, snapshot(target_root, "t.md"))});
+  relate(gone, kLinks, {link(kHome, kTarget, snapshot(target_root, "t.md"))});
+  commit(structured::mutation::SetMemberLifecycle{gone, structured::MemberLifecycle::Missing});
+
+  auto groups = list_property_relation_values(db, kLinks.to_string());
+  ASSERT_TRUE(groups) << groups.error();
+  std::vector<std::string> got;
+  for (const RelationValueGroup& group : *groups) {
+    std::string line = group.path + " " + group.filename + ":";
+    for (const auto& target : group.targets) line += " " + target.filename;
+    got.push_back(line);
+  }
+  std::vector<std::string> expected{"a.md a.md: t.md u.md", "sub/b.md b.md: u.md t.md"};
+  if (b.to_string() < a.to_string()) std::swap(expected[0], expected[1]);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ((*groups)[0].file_id, std::min(a.to_string(), b.to_string()));
+
+  relate(a, kLinks, {link(kHome, kTarget, R"({"filename":5})")});
+  auto broken = list_property_relation_values(db, kLinks.to_string());
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().starts_with("Failed to decode Relation values: ")) << broken.error();
+}
+
 TEST_F(WorkspaceReaders, OneFilesRelationsNeedAMemberAndAPropertyUuid) {
   const Uuid a = member("a.md");
   relate(a, kLinks, {link(kHome, kTarget, snapshot(target_root, "t.md"))});

@@ -96,8 +96,9 @@ describe('help tab', () => {
 describe('Workspace Folder members', () => {
 	const ROOT = '/home/ada/Notes';
 	const files = [
-		{ id: 'm-1', path: `${ROOT}/plan.md`, filename: 'plan.md', status: 'active', isDir: false, isChildWorkspace: false },
-		{ id: 'm-2', path: `${ROOT}/Drafts`, filename: 'Drafts', status: 'active', isDir: true, isChildWorkspace: false }
+		// get_workspace_files_cmd's entries as the core writes them.
+		{ id: 'm-1', path: `${ROOT}/plan.md`, filename: 'plan.md', fileSize: 4, modifiedAt: 1, createdAt: 2, status: 'active', isDir: false, isChildWorkspace: false },
+		{ id: 'm-2', path: `${ROOT}/Drafts`, filename: 'Drafts', fileSize: 4096, modifiedAt: null, createdAt: 2, status: 'active', isDir: true, isChildWorkspace: false }
 	];
 	// The core as it is until the Workspace commands land, and as it will answer once they do.
 	const missingCommands = async (name: string) => {

@@ -347,6 +347,12 @@ export class ExplorerRuntime {
 		return {
 			service: commandSavedViewsService(invoke),
 			columnLayouts: commandColumnLayoutStore(invoke),
+			// A Workspace Folder's views live in its schema, which only its root has.
+			isWorkspaceFolder: (path) =>
+				invoke<unknown>('get_workspace_schema_cmd', { path }).then(
+					(schema) => typeof schema === 'object' && schema !== null,
+					() => false
+				),
 			events: this.#options.events,
 			currentColumns: (pane) => (columnsOf(pane)?.toLayoutBundle() as ColumnLayoutBundle | undefined) ?? { columns: [] },
 			columnSeed: (pane, mode) => columnsOf(pane)?.captureFactorySeedForCreate(mode).columns,

@@ -230,6 +230,33 @@ describe('saved view state', () => {
 	});
 });
 
+describe('Workspace Folder saved views', () => {
+	it.each([
+		['a Workspace Folder reads them from its schema', true, 'get_saved_views_cmd', { path: '/d' }],
+		['another folder from its presentation', false, 'get_scope_saved_views_cmd', { scopePath: '/d' }]
+	])('%s', async (_, workspace, command, args) => {
+		const fake = fakeBridge({ '/d': [entry('a.txt', { size: 9 })] });
+		const plain = fake.bridge.invoke;
+		fake.bridge.invoke = async <T,>(name: string, a: Record<string, unknown> = {}): Promise<T> => {
+			const answer = await plain<T>(name, a);
+			if (name === 'get_workspace_schema_cmd') {
+				if (!workspace) throw 'invalid profile store: Not a Structured Folder';
+				return { version: 15, savedViews: [] } as T;
+			}
+			if (name === 'get_saved_views_cmd') return [] as T;
+			return answer;
+		};
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment } });
+		tab.init();
+		tab.directoryHost.onTabActivated();
+		await tab.pane!.navigation.navigateTo('/d');
+		await vi.waitFor(() => expect(fake.calls).toContainEqual({ name: command, args }), { timeout: 2000 });
+		const other = workspace ? 'get_scope_saved_views_cmd' : 'get_saved_views_cmd';
+		expect(fake.calls.filter((c) => c.name === other)).toEqual([]);
+	});
+});
+
 describe('folder column layout', () => {
 	/** A bridge whose core keeps one column layout text per folder, as the layout commands do. */
 	function layoutKeepingBridge() {

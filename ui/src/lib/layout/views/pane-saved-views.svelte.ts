@@ -129,22 +129,22 @@ export function commandSavedViewsService(
 			orNone(
 				async () =>
 					(root === scope
-						? await invoke<SavedView[]>('get_saved_views_cmd', { workspacePath: root })
+						? await invoke<SavedView[]>('get_saved_views_cmd', { path: root })
 						: scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope }))) ??
 					[],
 				[] as SavedView[]
 			),
 		saveView: (scope, view, root) =>
 			root === scope
-				? invoke('save_workspace_view_cmd', { workspacePath: root, view })
+				? invoke('save_workspace_view_cmd', { path: root, view })
 				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, viewJson: JSON.stringify(view) }),
 		deleteView: (scope, viewId, root) =>
 			root === scope
-				? invoke('delete_workspace_view_cmd', { workspacePath: root, viewId })
+				? invoke('delete_workspace_view_cmd', { path: root, viewId })
 				: invoke('delete_scope_saved_view_cmd', { scopePath: scope, viewId }),
 		reorderViews: async (scope, ids, root) => {
 			if (root === scope) {
-				await invoke('reorder_saved_views_cmd', { workspacePath: root, viewIds: ids });
+				await invoke('reorder_saved_views_cmd', { path: root, viewIds: ids });
 				return;
 			}
 			const current = await orNone(

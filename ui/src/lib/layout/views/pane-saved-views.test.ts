@@ -196,6 +196,19 @@ describe('command-backed stores', () => {
 		});
 	});
 
+	it('a Workspace Folder\'s views go to the workspace commands under "path"', async () => {
+		const invoke = vi.fn(async (name: string) => (name === 'get_saved_views_cmd' ? [view('v1')] : null));
+		const service = commandSavedViewsService(invoke as never);
+		expect(await service.listForScope('/ws', '/ws')).toEqual([view('v1')]);
+		expect(invoke).toHaveBeenLastCalledWith('get_saved_views_cmd', { path: '/ws' });
+		await service.saveView('/ws', view('v2'), '/ws');
+		expect(invoke).toHaveBeenLastCalledWith('save_workspace_view_cmd', { path: '/ws', view: view('v2') });
+		await service.deleteView('/ws', 'v2', '/ws');
+		expect(invoke).toHaveBeenLastCalledWith('delete_workspace_view_cmd', { path: '/ws', viewId: 'v2' });
+		await service.reorderViews('/ws', ['v1'], '/ws');
+		expect(invoke).toHaveBeenLastCalledWith('reorder_saved_views_cmd', { path: '/ws', viewIds: ['v1'] });
+	});
+
 	it('send the argument names and JSON texts the core binds, and parse the texts it answers', async () => {
 		const layout = { columns: [{ id: 'size', visible: true, width: 90, order: 1, calculation: 'none' }], calculationRowVisible: true };
 		const replies: Record<string, string | null> = {

@@ -1,0 +1,139 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/folder_command.h"
+#include "commands/workspace_property_commands.h"
+
+namespace quorex::commands::bindings {
+
+namespace {
+
+// An icon change under K: absent keeps the icon, null removes it, a text sets it.
+template <Key K>
+struct IconChangeArg {
+  using type = folder_store::IconChange;
+  static constexpr std::string_view key_view = K.view();
+  static Result<type> read(const ArgumentItem& item) {
+    auto found = QX_TRY(detail::lookup_json_argument(item));
+    if (found == nullptr) return type();
+    if (found->is_null()) return type(std::in_place, std::nullopt);
+    auto text = QX_TRY((Arg<std::string, K>::read(item)));
+    return type(std::in_place, std::move(text));
+  }
+};
+
+using WorkspacePath = PathArg<std::string, "workspacePath">;
+
+}  // namespace
+
+void preview_missing_workspace_cleanup_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::preview_missing_workspace_cleanup_cmd, FolderStoreState>(std::move(request));
+}
+
+void init_workspace_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::init_workspace_cmd, FolderStoreState, PathArg<std::string, "path">,
+             Arg<std::optional<std::string>, "name">, NowUnixMsOrZero>(std::move(request));
+}
+
+void get_workspace_id_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_workspace_id_cmd, PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+}
+
+void get_workspace_storage_mode_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_workspace_storage_mode_cmd, PathArg<std::string, "path">, WorkspaceAccessReady>(
+      std::move(request));
+}
+
+void resolve_workspace_nav_context_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::resolve_workspace_nav_context_cmd, FolderStoreState, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
+void create_property_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::create_property_cmd, FolderStoreState, WorkspacePath, Arg<std::string, "name">,
+             Arg<std::string, "displayName">, Arg<workspace::PropertyType, "propertyType">,
+             Arg<std::optional<workspace::PropertyConfig>, "config">, Arg<std::optional<std::string>, "propertyId">>(
+      std::move(request));
+}
+
+void update_property_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::update_property_cmd, FolderStoreState, WorkspacePath, Arg<std::string, "propertyId">,
+             Arg<std::optional<std::string>, "displayName">, IconChangeArg<"icon">,
+             Arg<std::optional<workspace::PropertyConfig>, "config">>(std::move(request));
+}
+
+void delete_property_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::delete_property_cmd, FolderStoreState, WorkspacePath, Arg<std::string, "propertyId">>(
+      std::move(request));
+}
+
+void reorder_properties_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::reorder_properties_cmd, WorkspacePath, Arg<std::vector<std::string>, "propertyIds">,
+             WorkspaceAccessReady>(std::move(request));
+}
+
+void get_properties_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_properties_cmd, WorkspacePath, WorkspaceAccessReady>(std::move(request));
+}
+
+void add_property_option_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::add_property_option_cmd, WorkspacePath, Arg<std::string, "propertyId">,
+             Arg<std::string, "value">, Arg<std::optional<workspace::OptionColor>, "color">,
+             Arg<std::optional<std::string>, "optionId">, Arg<std::optional<std::string>, "icon">,
+             WorkspaceAccessReady>(std::move(request));
+}
+
+void update_property_option_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::update_property_option_cmd, WorkspacePath, Arg<std::string, "optionId">,
+             Arg<std::string, "value">, Arg<std::optional<workspace::OptionColor>, "color">,
+             Arg<std::optional<std::string>, "icon">, WorkspaceAccessReady>(std::move(request));
+}
+
+void delete_property_option_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::delete_property_option_cmd, WorkspacePath, Arg<std::string, "optionId">,
+             WorkspaceAccessReady>(std::move(request));
+}
+
+void reorder_property_options_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::reorder_property_options_cmd, WorkspacePath, Arg<std::string, "propertyId">,
+             Arg<std::vector<std::string>, "optionIds">, WorkspaceAccessReady>(std::move(request));
+}
+
+void update_formula_property_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::update_formula_property_cmd, FolderStoreState, WorkspacePath, Arg<std::string, "propertyId">,
+             Arg<std::optional<std::string>, "displayName">, IconChangeArg<"icon">,
+             Arg<formula::FormulaConfigMap, "formulaConfigs">>(std::move(request));
+}
+
+void set_file_relations_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::set_file_relations_cmd, FolderStoreState, WorkspacePath, PathArg<std::string, "filePath">,
+             PathArg<std::string, "filename">, Arg<std::string, "propertyId">,
+             Arg<std::vector<workspace::RelationTarget>, "targets">>(std::move(request));
+}
+
+void get_file_relations_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_file_relations_cmd, WorkspacePath, PathArg<std::string, "filePath">,
+             Arg<std::string, "propertyId">, WorkspaceAccessReady>(std::move(request));
+}
+
+void get_all_file_relations_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_all_file_relations_cmd, WorkspacePath, WorkspaceAccessReady>(std::move(request));
+}
+
+void create_relation_property_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::create_relation_property_cmd, FolderStoreState, WorkspacePath,
+             PathArg<std::string, "targetWorkspacePath">, Arg<std::string, "displayName">,
+             Arg<std::optional<std::string>, "counterpartDisplayName">,
+             Arg<workspace::RelationDirection, "direction">>(std::move(request));
+}
+
+void convert_relation_to_two_way_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::convert_relation_to_two_way_cmd, FolderStoreState, WorkspacePath,
+             Arg<std::string, "propertyId">, Arg<std::string, "counterpartDisplayName">>(std::move(request));
+}
+
+void change_two_way_relation_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::change_two_way_relation_cmd, FolderStoreState, WorkspacePath, Arg<std::string, "propertyId">,
+             Arg<std::string, "keep">>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings
