@@ -233,6 +233,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"locate_missing_workspace_cmd", &bindings::locate_missing_workspace_cmd},
       CommandEntry{"forget_missing_portable_workspace_cmd", &bindings::forget_missing_portable_workspace_cmd},
       CommandEntry{"remove_workspace_cmd", &bindings::remove_workspace_cmd},
+      CommandEntry{"cleanup_missing_workspaces_cmd", &bindings::cleanup_missing_workspaces_cmd},
       CommandEntry{"store_workspace_in_home_cmd", &bindings::store_workspace_in_home_cmd},
       CommandEntry{"make_workspace_portable_cmd", &bindings::make_workspace_portable_cmd},
       // The cross-workspace property browser.

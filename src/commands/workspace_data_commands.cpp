@@ -7,6 +7,7 @@
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/cell_reads.h"
 #include "folder_store/workspace_access/workspace_resolution.h"
+#include "folder_store/workspace_health.h"
 #include "folder_store/workspace_lifecycle.h"
 #include "folder_store/workspace_moves.h"
 #include "folder_store/workspace_access/workspace_transitions.h"
@@ -181,13 +182,14 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+Status refuse_two_way_names(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  return fail("Convert or delete Two-way Relations before removing this Workspace Folder: " + joined(names));
+}
+
 Status refuse_two_way_relations(fs::WorkspaceAccess& access, const fs::FolderStore& store,
                                 std::string_view workspace_id) {
-  auto names = QX_TRY(fs::list_two_way_relation_names(access, workspace_id, store));
-  if (!names.empty()) {
-    return fail("Convert or delete Two-way Relations before removing this Workspace Folder: " + joined(names));
-  }
-  return {};
+  return refuse_two_way_names(QX_TRY(fs::list_two_way_relation_names(access, workspace_id, store)));
 }
 
 Result<workspace::WorkspaceDescriptor> convert_storage(fs::WorkspaceAccess& access, const fs::FolderStore& store,
@@ -218,6 +220,31 @@ Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef stor
 Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
                                                                    AccessRef access) {
   return convert_storage(*access, *store, path, true);
+}
+
+Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access) {
+  auto candidates = QX_TRY(fs::list_missing_workspaces(*store));
+  workspace::WorkspaceCleanupResult result;
+  for (const auto& candidate : candidates) {
+    Status done;
+    if (candidate.registry_only) {
+      done = fs::forget_missing_portable_workspace_transition(*access, candidate.workspace_id, *store);
+    } else {
+      // A bundle that cannot be read holds no Relations anyone can follow: only a readable
+      // one is checked.
+      auto names = fs::list_two_way_relation_names(*access, candidate.workspace_id, *store);
+      done = names ? refuse_two_way_names(*names) : Status{};
+      if (done) done = fs::remove_workspace_transition(*access, candidate.workspace_id, *store);
+    }
+    if (!done) {
+      result.failures.push_back({candidate.workspace_id, candidate.root_path, done.error()});
+      continue;
+    }
+    ++result.removedCount;
+    ++(candidate.registry_only ? result.registryOnlyCount : result.trashedBundleCount);
+  }
+  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  return result;
 }
 
 Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {

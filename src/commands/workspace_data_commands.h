@@ -94,6 +94,10 @@ Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef stor
 Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
                                                                    AccessRef access);
 
+// Forgets or removes every cleanup candidate, each in the removal frame; one that still holds
+// two-way Relations is reported as a failure and kept.
+Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access);
+
 Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
 
 Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request);

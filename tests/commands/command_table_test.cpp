@@ -482,8 +482,8 @@ const std::set<std::string_view> kWithoutPathArguments{
     "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
     "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",
     "remove_workspace_cmd", "get_property_browser_projection_cmd",
-    "search_wiki_links_cmd", "resolve_wiki_link_cmd", "search_relation_targets_cmd"};
-    "set_workspace_developer_hidden_cmd", "preview_missing_workspace_cleanup_cmd"};
+    "search_wiki_links_cmd", "resolve_wiki_link_cmd", "search_relation_targets_cmd",
+    "cleanup_missing_workspaces_cmd", "preview_missing_workspace_cleanup_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

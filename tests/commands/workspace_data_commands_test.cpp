@@ -2,22 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <map>
-#include <future>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
 #include <thread>
 
 #include "commands/workspace_data_fixture.h"
-#include "support/tree_snapshot.h"
 #include "folder_store/workspace_access/note_access.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "formula/engine/workspace_support.h"
 #include "json/json.h"
 #include "workspace/model/stored_forms.h"
+#include "workspace/services/folder_members.h"
 #include "workspace/services/property_browser.h"
+#include "support/tree_snapshot.h"
 
 namespace quorex::commands {
 namespace {
@@ -622,6 +624,82 @@ TEST_F(WikiLinkCommands, RelationTargetsListActiveMembersByName) {
   }
   EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"query":""}})"),
             "error: invalid args `request` for command `search_relation_targets_cmd`: missing field `targetWorkspaceId`");
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceLifecycleCommands, CleanupForgetsOrRemovesEachCandidateAndKeepsTwoWayOnes) {
+  EXPECT_EQ(call("cleanup_missing_workspaces_cmd", "{}"),
+            R"({"removedCount":0,"trashedBundleCount":0,"registryOnlyCount":0,"failures":[]})");
+  Made healthy = workspace("Healthy");
+  Made paired = workspace("Paired");
+  Made stranded = workspace("Stranded");
+  Made unplugged = workspace("Unplugged");
+  Made damaged = workspace("Damaged");
+  PropertyConfig pair;
+  pair.targetWorkspaceId = healthy.id;
+  pair.relationDirection = workspace::RelationDirection::TwoWay;
+  property(paired, "Pairs", PropertyType::Relation, pair);
+  for (Made* ws : {&paired, &stranded, &unplugged, &damaged}) ws->db = sqlite::Database();
+  // Two local folders gone with their bundles intact; a portable one gone with its bundle;
+  // a folder whose bundle is damaged.
+  fs::remove_all(paired.root);
+  fs::remove_all(stranded.root);
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", unplugged.root)).is_object());
+  fs::remove_all(unplugged.root);
+  fs::remove(damaged.bundle / "metadata.db");
+  std::ofstream(damaged.bundle / "metadata.db") << "not a database";
+
+  json::Value result = parsed(call("cleanup_missing_workspaces_cmd", "{}"));
+  ASSERT_TRUE(result.is_object());
+  EXPECT_EQ(result["removedCount"].get<int>(), 1) << result.dump();
+  EXPECT_EQ(result["trashedBundleCount"].get<int>(), 0);
+  EXPECT_EQ(result["registryOnlyCount"].get<int>(), 1);
+  std::map<std::string, std::string> failures;
+  for (const auto& failure : result["failures"]) {
+    failures[failure["workspaceId"].get<std::string>()] = failure["error"].get<std::string>();
+  }
+  ASSERT_EQ(failures.size(), 3u) << result.dump();
+  EXPECT_EQ(failures[paired.id],
+            "Convert or delete Two-way Relations before removing this Workspace Folder: Pairs");
+  EXPECT_TRUE(failures[stranded.id].starts_with("failed to resolve Folder path")) << failures[stranded.id];
+  // A bundle that does not open is not removed either.
+  EXPECT_TRUE(failures[damaged.id].starts_with("failed to read Structured Folder application ID")) << failures[damaged.id];
+  // The failed ones stay registered with their bundles.
+  EXPECT_TRUE(fs::exists(paired.bundle / "metadata.db"));
+  EXPECT_TRUE(fs::exists(stranded.bundle / "metadata.db"));
+  EXPECT_TRUE(fs::exists(damaged.bundle / "metadata.db"));
+  std::string listed;
+  for (const auto& summary : parsed(call("list_workspace_folder_summaries_cmd", "{}"))) {
+    listed += summary["name"].get<std::string>() + " ";
+  }
+  EXPECT_EQ(listed, "Healthy Paired Stranded ");  // the damaged one is left out of the summaries
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST(FolderMembers, EntriesCopyTheRowAndNamesSortFoldedThenExact) {
+  folder_store::structured::StructuredMember row;
+  row.member_id = parse_uuid("0f0e0d0c-0b0a-4908-8706-050403020100").value();
+  row.relative_path = "a/b.txt";
+  row.basename = "b.txt";
+  row.lifecycle = folder_store::structured::MemberLifecycle::Departed;
+  json::Writer w;
+  workspace::serialize_folder_member(w, row);
+  EXPECT_EQ(std::move(w).take(), R"({"memberId":"0f0e0d0c-0b0a-4908-8706-050403020100","relativePath":"a/b.txt",)"
+                                 R"("basename":"b.txt","memberKind":"file","lifecycle":"departed"})");
+  std::vector<std::string> names{"zoo", "Banana", "apple2", "Zoo", "apple"};
+  std::stable_sort(names.begin(), names.end(), workspace::cmp_lowercase);
+  EXPECT_EQ(names, (std::vector<std::string>{"apple", "apple2", "Banana", "Zoo", "zoo"}));
+  EXPECT_FALSE(workspace::cmp_lowercase("same", "same"));
 }
 
 }  // namespace

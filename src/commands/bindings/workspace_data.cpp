@@ -110,6 +110,11 @@ void make_workspace_portable_cmd(shell::CommandRequest&& request) {
                PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
 }
 
+void cleanup_missing_workspaces_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Missing Workspace cleanup task join error: ", commands::cleanup_missing_workspaces_cmd, FolderStoreState,
+               WorkspaceAccessReady>(std::move(request));
+}
+
 void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
                FolderStoreState>(std::move(request));

@@ -9,17 +9,13 @@
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
+#include "folder_store/workspace_access/workspace_readers.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
 #include "workspace/model/property.h"
 
 namespace quorex::folder_store {
 
-struct RelationValueGroup {
-  std::string file_id;
-  std::string path;  // relative to the workspace root
-  std::string filename;
-  std::vector<workspace::RelationTarget> targets;  // in row order
-};
+// RelationValueGroup is the workspace readers' record.
 
 // Active members with at least one target, in member id order. Nothing is written.
 Result<std::vector<RelationValueGroup>> list_relation_value_groups(sqlite::Database& db, std::string_view property_id);
