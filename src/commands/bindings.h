@@ -260,6 +260,28 @@ void set_directory_column_layout_cmd(shell::CommandRequest&& request);
 void search_files_cmd(shell::CommandRequest&& request);
 void search_cancel_cmd(shell::CommandRequest&& request);
 void discover_workspaces_under_home_cmd(shell::CommandRequest&& request);
+// Workspace data: cells, notes, the open snapshot, detection and summaries, observation,
+// lifecycle and storage modes, the property browser, wiki links and relation targets.
+void get_workspace_cells_cmd(shell::CommandRequest&& request);
+void get_file_note_autosave_cmd(shell::CommandRequest&& request);
+void autosave_file_note_cmd(shell::CommandRequest&& request);
+void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request);
+void is_workspace_cmd(shell::CommandRequest&& request);
+void list_workspace_folder_summaries_cmd(shell::CommandRequest&& request);
+void observe_folder_cmd(shell::CommandRequest&& request);
+void release_folder_observe_cmd(shell::CommandRequest&& request);
+void open_workspace_as_copy_cmd(shell::CommandRequest&& request);
+void mark_workspace_missing_cmd(shell::CommandRequest&& request);
+void locate_missing_workspace_cmd(shell::CommandRequest&& request);
+void forget_missing_portable_workspace_cmd(shell::CommandRequest&& request);
+void remove_workspace_cmd(shell::CommandRequest&& request);
+void cleanup_missing_workspaces_cmd(shell::CommandRequest&& request);
+void store_workspace_in_home_cmd(shell::CommandRequest&& request);
+void make_workspace_portable_cmd(shell::CommandRequest&& request);
+void get_property_browser_projection_cmd(shell::CommandRequest&& request);
+void search_wiki_links_cmd(shell::CommandRequest&& request);
+void resolve_wiki_link_cmd(shell::CommandRequest&& request);
+void search_relation_targets_cmd(shell::CommandRequest&& request);
 // Workspace creation and health, property definitions and options, Relation values.
 void preview_missing_workspace_cleanup_cmd(shell::CommandRequest&& request);
 void init_workspace_cmd(shell::CommandRequest&& request);

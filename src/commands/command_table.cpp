@@ -239,6 +239,31 @@ constexpr auto kCommands = [] {
       CommandEntry{"search_files_cmd", &bindings::search_files_cmd},
       CommandEntry{"search_cancel_cmd", &bindings::search_cancel_cmd},
       CommandEntry{"discover_workspaces_under_home_cmd", &bindings::discover_workspaces_under_home_cmd},
+      // Workspace data: cells, notes and the open snapshot.
+      CommandEntry{"get_workspace_cells_cmd", &bindings::get_workspace_cells_cmd},
+      CommandEntry{"get_file_note_autosave_cmd", &bindings::get_file_note_autosave_cmd},
+      CommandEntry{"autosave_file_note_cmd", &bindings::autosave_file_note_cmd},
+      CommandEntry{"get_workspace_open_snapshot_cmd", &bindings::get_workspace_open_snapshot_cmd},
+      // Workspace detection, the folder summaries and folder observation.
+      CommandEntry{"is_workspace_cmd", &bindings::is_workspace_cmd},
+      CommandEntry{"list_workspace_folder_summaries_cmd", &bindings::list_workspace_folder_summaries_cmd},
+      CommandEntry{"observe_folder_cmd", &bindings::observe_folder_cmd},
+      CommandEntry{"release_folder_observe_cmd", &bindings::release_folder_observe_cmd},
+      // Workspace lifecycle transitions and storage modes.
+      CommandEntry{"open_workspace_as_copy_cmd", &bindings::open_workspace_as_copy_cmd},
+      CommandEntry{"mark_workspace_missing_cmd", &bindings::mark_workspace_missing_cmd},
+      CommandEntry{"locate_missing_workspace_cmd", &bindings::locate_missing_workspace_cmd},
+      CommandEntry{"forget_missing_portable_workspace_cmd", &bindings::forget_missing_portable_workspace_cmd},
+      CommandEntry{"remove_workspace_cmd", &bindings::remove_workspace_cmd},
+      CommandEntry{"cleanup_missing_workspaces_cmd", &bindings::cleanup_missing_workspaces_cmd},
+      CommandEntry{"store_workspace_in_home_cmd", &bindings::store_workspace_in_home_cmd},
+      CommandEntry{"make_workspace_portable_cmd", &bindings::make_workspace_portable_cmd},
+      // The cross-workspace property browser.
+      CommandEntry{"get_property_browser_projection_cmd", &bindings::get_property_browser_projection_cmd},
+      // Wiki links and relation targets across the registered Workspace Folders.
+      CommandEntry{"search_wiki_links_cmd", &bindings::search_wiki_links_cmd},
+      CommandEntry{"resolve_wiki_link_cmd", &bindings::resolve_wiki_link_cmd},
+      CommandEntry{"search_relation_targets_cmd", &bindings::search_relation_targets_cmd},
       // Workspace creation and health, property definitions and options, Relation values.
       CommandEntry{"preview_missing_workspace_cleanup_cmd", &bindings::preview_missing_workspace_cleanup_cmd},
       CommandEntry{"init_workspace_cmd", &bindings::init_workspace_cmd},

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "core/uuid.h"
-#include "folder_store/folder_availability.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/folder_relocation.h"
 #include "folder_store/structured/bundle_verification.h"
@@ -70,8 +69,13 @@ Result<WorkspaceDescriptor> locate_missing_workspace(const FolderStore& store, c
 Status mark_workspace_missing(const FolderStore& store, const WorkspaceStoreCallbacks& resolve,
                               std::string_view workspace_id) {
   const WorkspaceDescriptor found = QX_TRY(require_workspace(resolve, workspace_id));
-  if (is_existing_directory(found.rootPath)) return fail("Workspace root is still available");
-  return store_result(set_folder_availability(store, found.rootPath, false, structured::unix_now_ms()));
+  struct stat info {};
+  if (::lstat(found.rootPath.c_str(), &info) == 0) return fail("Workspace root is still available");
+  auto id = parse_uuid(found.workspaceId);
+  if (!id) return fail("Invalid Folder ID: " + found.workspaceId);
+  auto forgotten = forget_workspace(store, *id, structured::unix_now_ms());
+  if (!forgotten) return fail(forgotten.error().message());
+  return {};
 }
 
 Result<WorkspaceDescriptor> convert_workspace_storage(const FolderStore& store, const WorkspaceStoreCallbacks& resolve,

@@ -22,7 +22,7 @@ Status forget_missing_portable_workspace(const FolderStore& store, std::string_v
 Result<WorkspaceDescriptor> locate_missing_workspace(const FolderStore& store, const WorkspaceStoreCallbacks& resolve,
                                                      std::string_view workspace_id, const std::string& new_root);
 
-// Records the folder unavailable once its root is gone.
+// Forgets the registration once its root is gone; the bundle stays on disk.
 Status mark_workspace_missing(const FolderStore& store, const WorkspaceStoreCallbacks& resolve,
                               std::string_view workspace_id);
 

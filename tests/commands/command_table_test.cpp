@@ -388,6 +388,21 @@ const std::vector<NulCase> kNulCases{
      R"("scope":{"kind":"path","path":"{dir}/d\u0000e","recursive":true},"includeHidden":false,)"
      R"("includeSystem":false,"respectGitignore":true,"maxResults":0}})",
      kNul},
+    // No workspace is opened or written for a path cut at its NUL.
+    {"get_file_note_autosave_cmd", R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/x"})", kNul},
+    {"get_file_note_autosave_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/x\u0000y"})", kNul},
+    {"autosave_file_note_cmd",
+     R"({"workspacePath":"{dir}/d\u0000e","filePath":"{dir}/x","content":"","expectedRevision":"","force":true})",
+     kNul},
+    {"autosave_file_note_cmd",
+     R"({"workspacePath":"{dir}/d","filePath":"{dir}/x\u0000y","content":"","expectedRevision":"","force":true})",
+     kNul},
+    {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"{dir}/d\u0000e"}})", kNul},
+    {"is_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"open_workspace_as_copy_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"locate_missing_workspace_cmd", R"({"workspaceId":"w","rootPath":"{dir}/d\u0000e"})", kNul},
+    {"store_workspace_in_home_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
+    {"make_workspace_portable_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     // Workspace creation and identity: no folder before the NUL is made or looked up.
     {"init_workspace_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"get_workspace_id_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
@@ -482,6 +497,11 @@ const std::set<std::string_view> kWithoutPathArguments{
     "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
     "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",
     "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd"};
+    "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
+    "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",
+    "remove_workspace_cmd", "get_property_browser_projection_cmd",
+    "search_wiki_links_cmd", "resolve_wiki_link_cmd", "search_relation_targets_cmd",
+    "cleanup_missing_workspaces_cmd", "preview_missing_workspace_cleanup_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);

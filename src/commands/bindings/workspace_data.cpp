@@ -1,0 +1,138 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/folder_command.h"
+#include "commands/workspace_data_commands.h"
+
+namespace quorex::commands::bindings {
+
+void get_workspace_cells_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Exact Workspace cells task join error: ", commands::get_workspace_cells_cmd,
+               Arg<workspace::WorkspaceCellRequest, "request">, WorkspaceAccessReady>(std::move(request));
+}
+
+void get_file_note_autosave_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Read file note task join error: ", commands::get_file_note_autosave_cmd,
+               PathArg<std::string, "workspacePath">, PathArg<std::string, "filePath">, WorkspaceAccessReady>(
+      std::move(request));
+}
+
+void autosave_file_note_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Autosave file note task join error: ", commands::autosave_file_note_cmd,
+               PathArg<std::string, "workspacePath">, PathArg<std::string, "filePath">, Arg<std::string, "content">,
+               Arg<std::string, "expectedRevision">, Arg<bool, "force">, WorkspaceAccessReady>(std::move(request));
+}
+
+void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Workspace open snapshot task join error: ", commands::get_workspace_open_snapshot_cmd,
+               PathArg<workspace::WorkspaceOpenSelector, "selector">, WorkspaceAccessReady>(std::move(request));
+}
+
+// Answers false after 8 s while the probe runs on; a second call for the same path joins it.
+void is_workspace_cmd(shell::CommandRequest&& request) {
+  detail::with_parameters_on_io<FolderStoreState, PathArg<std::string, "path">>(
+      std::move(request), [](const auto& request, auto values) {
+        auto [store, path] = std::move(values);
+        struct Race {
+          std::mutex mutex;
+          bool answered = false;
+          bool claim() {
+            std::scoped_lock lock(mutex);
+            return !std::exchange(answered, true);
+          }
+        };
+        auto race = std::make_shared<Race>();
+        auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
+                                                                 std::chrono::seconds(8));
+        auto& pool = request->sender.app->blocking_pool();
+        commands::workspace_probes().join(
+            path, [&pool](std::function<void()> work) { boost::asio::post(pool, std::move(work)); },
+            [store, path] { return commands::probe_workspace_folder(*store, path); },
+            [request, race, timer](bool answer) {
+              if (race->claim()) request->reply.json(answer ? "true" : "false");
+              boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+            });
+        boost::asio::post(timer->get_executor(), [request, race, timer] {
+          timer->async_wait([request, race, timer](const boost::system::error_code& error) {
+            if (!error && race->claim()) request->reply.json("false");
+          });
+        });
+      });
+}
+
+void list_workspace_folder_summaries_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Workspace registry summary task join error: ", commands::list_workspace_folder_summaries_cmd,
+               FolderStoreState>(std::move(request));
+}
+
+void observe_folder_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Folder observe task failed: ", commands::observe_folder_cmd, FolderStoreAtState,
+               commands::FolderIdArg>(std::move(request));
+}
+
+void release_folder_observe_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Folder observe release task failed: ", commands::release_folder_observe_cmd, FolderStoreAtState,
+               commands::FolderIdArg>(std::move(request));
+}
+
+void open_workspace_as_copy_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Open workspace as copy task join error: ", commands::open_workspace_as_copy_cmd, FolderStoreState,
+               PathArg<std::string, "path">, NowUnixMsOrZero, WorkspaceAccessReady>(std::move(request));
+}
+
+void mark_workspace_missing_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Mark Workspace missing task join error: ", commands::mark_workspace_missing_cmd, FolderStoreState,
+               Arg<std::string, "workspaceId">, WorkspaceAccessReady>(std::move(request));
+}
+
+void locate_missing_workspace_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Locate Workspace task join error: ", commands::locate_missing_workspace_cmd, FolderStoreState,
+               Arg<std::string, "workspaceId">, PathArg<std::string, "rootPath">, WorkspaceAccessReady>(
+      std::move(request));
+}
+
+void forget_missing_portable_workspace_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Forget missing Workspace task join error: ", commands::forget_missing_portable_workspace_cmd,
+               FolderStoreState, Arg<std::string, "workspaceId">, WorkspaceAccessReady>(std::move(request));
+}
+
+void remove_workspace_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Remove Workspace task join error: ", commands::remove_workspace_cmd, FolderStoreState,
+               Arg<std::string, "workspaceId">, WorkspaceAccessReady>(std::move(request));
+}
+
+void store_workspace_in_home_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Store in Quorex Home task join error: ", commands::store_workspace_in_home_cmd, FolderStoreState,
+               PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+}
+
+void make_workspace_portable_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Make portable task join error: ", commands::make_workspace_portable_cmd, FolderStoreState,
+               PathArg<std::string, "path">, WorkspaceAccessReady>(std::move(request));
+}
+
+void cleanup_missing_workspaces_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Missing Workspace cleanup task join error: ", commands::cleanup_missing_workspaces_cmd, FolderStoreState,
+               WorkspaceAccessReady>(std::move(request));
+}
+
+void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
+               FolderStoreState>(std::move(request));
+}
+
+void search_wiki_links_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Wiki-link search task join error: ", commands::search_wiki_links_cmd, FolderStoreState,
+               Arg<workspace::WikiLinkSearchRequest, "request">>(std::move(request));
+}
+
+void resolve_wiki_link_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Wiki-link resolution task join error: ", commands::resolve_wiki_link_cmd, FolderStoreState,
+               Arg<workspace::WikiLinkResolveRequest, "request">>(std::move(request));
+}
+
+void search_relation_targets_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Relation target search task join error: ", commands::search_relation_targets_cmd, FolderStoreState,
+               Arg<workspace::RelationTargetSearchRequest, "request">>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

@@ -1,0 +1,266 @@
+#include "commands/workspace_data_commands.h"
+
+#include "commands/folder_command.h"
+#include "folder_store/folder_observation.h"
+#include "folder_store/folder_registry.h"
+#include "folder_store/portable_inspection.h"
+#include "folder_store/transitions/transition_steps.h"
+#include "folder_store/workspace_access/cell_reads.h"
+#include "folder_store/workspace_access/workspace_resolution.h"
+#include "folder_store/workspace_health.h"
+#include "folder_store/workspace_lifecycle.h"
+#include "folder_store/workspace_moves.h"
+#include "folder_store/workspace_access/workspace_transitions.h"
+#include "folder_store/workspace_access/note_writers.h"
+#include "folder_store/workspace_access/open_snapshot.h"
+#include "folder_store/workspace_access/workspace_readers.h"
+#include "json/writer.h"
+#include "workspace/services/file_notes.h"
+#include "workspace/services/property_browser.h"
+
+namespace quorex::commands {
+
+namespace fs = folder_store;
+
+Result<workspace::WorkspaceCellResponse> get_workspace_cells_cmd(workspace::WorkspaceCellRequest request,
+                                                                 AccessRef access) {
+  return fs::read_workspace_cells(*access, std::move(request));
+}
+
+Result<JsonText> get_file_note_autosave_cmd(std::string workspace_path, std::string file_path, AccessRef access) {
+  auto read = QX_TRY(fs::file_note_autosave_reader(*access, workspace_path, file_path));
+  return JsonText{workspace::file_note_read_result_json(read)};
+}
+
+Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string file_path, std::string content,
+                                        std::string expected_revision, bool force, AccessRef access) {
+  auto outcome = QX_TRY(fs::autosave_file_note_writer(*access, workspace_path, fs::WorkspaceChangeKind::Notes,
+                                                      file_path, content, expected_revision, force));
+  json::Writer w;
+  w.begin_object();
+  w.key("status");
+  if (outcome.status == fs::FileNoteSaveOutcome::Status::Saved) {
+    w.string("saved");
+    w.key("revision");
+  } else {
+    w.string("conflict");
+    w.key("actual_revision");
+  }
+  w.string(outcome.revision);
+  w.end_object();
+  return JsonText{std::move(w).take()};
+}
+
+Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
+                                                                         AccessRef access) {
+  return fs::read_workspace_open_snapshot(*access, std::move(selector));
+}
+
+bool probe_workspace_folder(const folder_store::FolderStore& store, const std::string& path) {
+  try {
+    auto found = fs::resolve_workspace_path(*store.profile, path);
+    return found && found->has_value();
+  } catch (...) {
+    return false;
+  }
+}
+
+void SharedProbes::join(const std::string& key, const Post& post, std::function<bool()> probe,
+                        std::function<void(bool)> done) {
+  {
+    std::scoped_lock lock(mutex_);
+    auto [waiting, first] = waiting_.try_emplace(key);
+    waiting->second.push_back(std::move(done));
+    if (!first) return;
+  }
+  post([this, key, probe = std::move(probe)] {
+    bool answer = false;
+    try {
+      answer = probe();
+    } catch (...) {
+    }
+    std::vector<std::function<void(bool)>> callers;
+    {
+      std::scoped_lock lock(mutex_);
+      auto found = waiting_.find(key);
+      callers = std::move(found->second);
+      waiting_.erase(found);
+    }
+    for (auto& caller : callers) caller(answer);
+  });
+}
+
+SharedProbes& workspace_probes() {
+  static SharedProbes probes;
+  return probes;
+}
+
+namespace {
+
+Result<workspace::WorkspaceFolderSummary> summarize(const folder_store::FolderStore& store,
+                                                    const fs::StructuredRootEntry& entry) {
+  auto root = QX_TRY(store_answer(fs::ProfileResult<fs::StructuredRootSummary>(entry.summary)));
+  workspace::WorkspaceFolderSummary summary;
+  summary.workspaceId = root.folder_id.to_string();
+  summary.rootPath = root.root_path;
+  summary.storageMode = root.storage_mode == fs::StorageMode::Local ? "local" : "portable";
+  summary.status = "active";
+  summary.developerHidden = QX_TRY(store_answer(fs::read_developer_hidden(store, root.folder_id)));
+  summary.name = root.name;
+  summary.icon = root.icon;
+  // A stored null is no colour.
+  if (root.icon_color && !root.icon_color->is_null()) {
+    auto color = json::from_value<workspace::OptionColor>(*root.icon_color);
+    if (!color) return fail("Invalid Structured Folder icon color: " + color.error().display());
+    summary.iconColor = std::move(*color);
+  }
+  return summary;
+}
+
+}  // namespace
+
+Result<std::vector<workspace::WorkspaceFolderSummary>> list_workspace_folder_summaries_cmd(StoreRef store) {
+  auto roots = QX_TRY(store_answer(fs::list_structured_folder_roots(*store)));
+  std::vector<workspace::WorkspaceFolderSummary> summaries;
+  for (const auto& entry : roots) {
+    auto summary = summarize(*store, entry);
+    if (!summary) {
+      fs::transitions::log_warning("Workspace Folder left out of the summaries: " + entry.root_path + ": " + summary.error());
+      continue;
+    }
+    summaries.push_back(std::move(*summary));
+  }
+  auto access = QX_TRY(fs::require_workspace_access(*store));
+  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  return summaries;
+}
+
+Result<Uuid> FolderIdArg::read(const ArgumentItem& item) {
+  auto text = QX_TRY((Arg<std::string, "folderId">::read(item)));
+  auto id = parse_uuid(text);
+  if (!id) return fail("Invalid Folder ID: " + id.error());
+  return *id;
+}
+
+Result<JsonText> observe_folder_cmd(StoreRef store, Uuid folder_id) {
+  auto observation = QX_TRY(store_answer(fs::observe_folder(*store, folder_id)));
+  return JsonText{fs::encode_folder_observation(observation)};
+}
+
+Status release_folder_observe_cmd(StoreRef store, Uuid folder_id) {
+  return store_answer(fs::release_folder_observation(*store, folder_id));
+}
+
+Result<workspace::OpenWorkspaceAsCopyResult> open_workspace_as_copy_cmd(StoreRef store, std::string path,
+                                                                        std::uint64_t now_ms, AccessRef access) {
+  auto outcome = QX_TRY(store_answer(fs::run_folder_transition_locked(*store, path, fs::OpenAsCopyRequest{}, now_ms)));
+  workspace::OpenWorkspaceAsCopyResult result{outcome.folder_id.to_string(), outcome.root_path, outcome.storage_root,
+                                              std::move(outcome.tag_capsule_conflicts)};
+  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  return result;
+}
+
+Status mark_workspace_missing_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  QX_TRY_VOID(fs::mark_workspace_missing_transition(*access, workspace_id, *store));
+  return fs::record_workspace_change_by_id(*access, workspace_id, fs::WorkspaceChangeKind::All);
+}
+
+Result<workspace::WorkspaceDescriptor> locate_missing_workspace_cmd(StoreRef store, std::string workspace_id,
+                                                                    std::string root_path, AccessRef access) {
+  return fs::locate_missing_workspace_transition(*access, workspace_id, *store, root_path);
+}
+
+Status forget_missing_portable_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  return fs::forget_missing_portable_workspace_transition(*access, workspace_id, *store);
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+Status refuse_two_way_names(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  return fail("Convert or delete Two-way Relations before removing this Workspace Folder: " + joined(names));
+}
+
+Status refuse_two_way_relations(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+                                std::string_view workspace_id) {
+  return refuse_two_way_names(QX_TRY(fs::list_two_way_relation_names(access, workspace_id, store)));
+}
+
+Result<workspace::WorkspaceDescriptor> convert_storage(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+                                                       std::string_view path, bool to_portable) {
+  auto runtime = QX_TRY(fs::acquire_workspace_runtime(access, path));
+  return fs::run_descriptor_transition(
+      access, *runtime, [&](const workspace::WorkspaceDescriptor& old) -> Result<workspace::WorkspaceDescriptor> {
+        if (fs::is_portable(old) == to_portable) {
+          return fail(to_portable ? "Workspace Folder is already portable"
+                                  : "Workspace Folder is already stored in Quorex Home");
+        }
+        return fs::convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
+      });
+}
+
+}  // namespace
+
+Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
+  QX_TRY_VOID(refuse_two_way_relations(*access, *store, workspace_id));
+  return fs::remove_workspace_transition(*access, workspace_id, *store);
+}
+
+Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access) {
+  return convert_storage(*access, *store, path, false);
+}
+
+Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef store, std::string path,
+                                                                   AccessRef access) {
+  return convert_storage(*access, *store, path, true);
+}
+
+Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access) {
+  auto candidates = QX_TRY(fs::list_missing_workspaces(*store));
+  workspace::WorkspaceCleanupResult result;
+  for (const auto& candidate : candidates) {
+    Status done;
+    if (candidate.registry_only) {
+      done = fs::forget_missing_portable_workspace_transition(*access, candidate.workspace_id, *store);
+    } else {
+      // A bundle that cannot be read holds no Relations anyone can follow: only a readable
+      // one is checked.
+      auto names = fs::list_two_way_relation_names(*access, candidate.workspace_id, *store);
+      done = names ? refuse_two_way_names(*names) : Status{};
+      if (done) done = fs::remove_workspace_transition(*access, candidate.workspace_id, *store);
+    }
+    if (!done) {
+      result.failures.push_back({candidate.workspace_id, candidate.root_path, done.error()});
+      continue;
+    }
+    ++result.removedCount;
+    ++(candidate.registry_only ? result.registryOnlyCount : result.trashedBundleCount);
+  }
+  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  return result;
+}
+
+Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
+  return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
+}
+
+Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request) {
+  return JsonText{QX_TRY(workspace::search_wiki_links(*store, request))};
+}
+
+Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request) {
+  return JsonText{QX_TRY(workspace::resolve_wiki_link(*store, request))};
+}
+
+Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request) {
+  return JsonText{QX_TRY(workspace::search_relation_targets(*store, request))};
+}
+
+}  // namespace quorex::commands

@@ -1,0 +1,77 @@
+#pragma once
+
+// Wiki-link candidates and resolution over the member catalogs of every registered Workspace
+// Folder, and the relation-target search of one Workspace Folder. Nothing is cached.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "folder_store/folder_store.h"
+#include "json/json.h"
+#include "workspace/model/registry.h"
+
+namespace quorex::workspace {
+
+struct WikiLinkSearchRequest {
+  std::string query;
+  std::optional<std::string> currentFilePath;
+  std::optional<std::uint64_t> limit;
+};
+
+struct WikiLinkResolveRequest {
+  std::string target;
+  std::optional<std::string> currentFilePath;
+};
+
+struct RelationTargetSearchRequest {
+  std::string targetWorkspaceId;
+  std::string query;
+  std::optional<std::uint64_t> limit;
+};
+
+inline auto json_description(json::Tag<WikiLinkSearchRequest>) {
+  using R = WikiLinkSearchRequest;
+  return json::record<R>("WikiLinkSearchRequest", json::required("query", &R::query),
+                         json::optional("currentFilePath", &R::currentFilePath), json::optional("limit", &R::limit));
+}
+inline auto json_description(json::Tag<WikiLinkResolveRequest>) {
+  using R = WikiLinkResolveRequest;
+  return json::record<R>("WikiLinkResolveRequest", json::required("target", &R::target),
+                         json::optional("currentFilePath", &R::currentFilePath));
+}
+inline auto json_description(json::Tag<RelationTargetSearchRequest>) {
+  using R = RelationTargetSearchRequest;
+  return json::record<R>("RelationTargetSearchRequest", json::required("targetWorkspaceId", &R::targetWorkspaceId),
+                         json::required("query", &R::query), json::optional("limit", &R::limit));
+}
+
+// One linkable root, file or folder of a registered Workspace Folder.
+struct WikiLinkEntry {
+  std::string workspaceId;
+  std::string rootPath;
+  std::string workspaceName;
+  std::string relativePath;  // "/"-separated, empty for the root
+  std::string basename;
+  std::string label;
+  bool available = false;
+  bool isDir = false;
+  bool is_root() const { return isDir && relativePath.empty(); }
+};
+
+std::string workspace_absolute_path(std::string_view root, std::string_view relative);
+
+// The entries of every registered Workspace Folder in path order; a root whose registration
+// cannot be summarised is left out and logged.
+Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
+
+// The replies' JSON texts.
+Result<std::string> search_wiki_links(const folder_store::FolderStore& store, const WikiLinkSearchRequest& request);
+Result<std::string> resolve_wiki_link(const folder_store::FolderStore& store, const WikiLinkResolveRequest& request);
+Result<std::string> search_relation_targets(const folder_store::FolderStore& store,
+                                            const RelationTargetSearchRequest& request);
+
+}  // namespace quorex::workspace

@@ -1,0 +1,279 @@
+#include "workspace/services/property_browser.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "folder_store/folder_registry.h"
+#include "folder_store/global_tags.h"
+#include "folder_store/transitions/transition_steps.h"
+#include "folder_store/workspace_access/result_order.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "json/writer.h"
+#include "workspace/model/property.h"
+
+namespace quorex::workspace {
+
+namespace {
+
+namespace fs = folder_store;
+
+struct Calendar {
+  std::int64_t start = 0;
+  std::optional<std::int64_t> end;
+  bool include_time = false;
+};
+
+struct BrowserFile {
+  std::string path;
+  std::string workspace_id;
+  std::string file_id;
+  std::string root;
+  std::string display_name;
+  bool is_dir = false;
+  bool available = false;
+  std::vector<std::string> tags;
+  std::optional<std::int64_t> rating;
+  std::optional<Calendar> calendar;
+};
+
+struct TagOption {
+  std::string value;
+  std::optional<OptionColor> color;
+  std::optional<std::string> icon;
+};
+
+struct MemberRow {
+  std::string relative_path;
+  bool is_dir = false;
+};
+
+struct ScalarRow {
+  std::string member_id;
+  std::string slot;
+  std::optional<std::int64_t> integer;
+  std::optional<double> real;
+  std::optional<std::int64_t> start;
+  std::optional<std::int64_t> end;
+  std::optional<std::int64_t> include_time;
+};
+
+struct GlobalRows {
+  std::unordered_map<std::string, MemberRow> active;
+  std::vector<ScalarRow> scalars;
+  std::vector<std::tuple<std::string, std::string>> tags;  // member id, tag id
+};
+
+Result<GlobalRows> read_global_rows(sqlite::Database& db) {
+  GlobalRows rows;
+  auto members = db.query_rows<std::string, std::string, std::string>(
+      "SELECT member_id, relative_path, member_kind FROM members WHERE lifecycle = 'active'");
+  if (!members) return fail(members.error().message);
+  for (auto& [id, path, kind] : *members) rows.active.emplace(id, MemberRow{path, kind == "directory"});
+  auto scalars = db.query_rows<std::string, std::string, std::optional<std::int64_t>, std::optional<double>,
+                               std::optional<std::int64_t>, std::optional<std::int64_t>, std::optional<std::int64_t>>(
+      "SELECT member_id, global_slot, integer_value, real_value, unix_ms_value, unix_ms_end_value, include_time "
+      "FROM member_scalar_values WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot");
+  if (!scalars) return fail(scalars.error().message);
+  for (auto& [id, slot, integer, real, start, end, include] : *scalars) {
+    rows.scalars.push_back({id, slot, integer, real, start, end, include});
+  }
+  auto tags = db.query_rows<std::string, std::string>(
+      "SELECT member_id, tag_id FROM member_option_values WHERE global_slot = 'tags' ORDER BY member_id, tag_id");
+  if (!tags) return fail(tags.error().message);
+  rows.tags = std::move(*tags);
+  return rows;
+}
+
+template <class T>
+Result<T> profile_answer(fs::ProfileResult<T>&& result) {
+  if (!result) return fail(result.error().message());
+  return std::move(*result);
+}
+
+bool root_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+void write_text_list(json::Writer& w, const std::vector<std::string>& texts) {
+  w.begin_array();
+  for (const auto& text : texts) w.string(text);
+  w.end_array();
+}
+
+}  // namespace
+
+std::string join_workspace_path(std::string_view root, std::string_view relative) {
+  while (!root.empty() && (root.back() == '/' || root.back() == '\\')) root.remove_suffix(1);
+  std::string rel(relative);
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  std::string_view trimmed = rel;
+  while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+  if (trimmed.empty()) return std::string(root);
+  return std::string(root) + "/" + std::string(trimmed);
+}
+
+Result<std::string> build_property_browser_projection(const fs::FolderStore& store) {
+  auto tags = QX_TRY(profile_answer(fs::list_global_tags(store, false)));
+  std::unordered_map<std::string, std::string> labels;
+  std::vector<TagOption> options;
+  for (const auto& tag : tags) {
+    labels.emplace(tag.tag_id.to_string(), tag.label);
+    TagOption option{tag.label, std::nullopt, tag.icon};
+    if (tag.color_json) {
+      auto color = json::from_text<OptionColor>(*tag.color_json);
+      if (color) option.color = std::move(*color);
+    }
+    options.push_back(std::move(option));
+  }
+  fs::stable_sort_by_text(options, [](const TagOption& o) -> std::string_view { return o.value; },
+                          fs::folded_exact_order_less);
+
+  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  auto access = QX_TRY(fs::require_workspace_access(store));
+
+  std::vector<BrowserFile> files;
+  std::vector<std::string> path_order;
+  std::unordered_map<std::string, std::vector<std::string>> tags_by_path;
+  for (const auto& entry : roots) {
+    if (!entry.summary) {
+      fs::transitions::log_warning("Property Browser left out " + entry.root_path + ": " +
+                                   entry.summary.error().message());
+      continue;
+    }
+    const bool available = root_exists(entry.root_path);
+    auto rows = fs::with_workspace_reader(
+        *access, entry.root_path,
+        [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<GlobalRows> { return read_global_rows(db); });
+    if (!rows) {
+      fs::transitions::log_warning("Property Browser left out " + entry.root_path + ": " + rows.error());
+      continue;
+    }
+    const std::string workspace_id = entry.summary->folder_id.to_string();
+    std::unordered_map<std::string, std::size_t> by_member;
+    auto file_of = [&](const std::string& member_id, const MemberRow& member) -> BrowserFile& {
+      auto [at, made] = by_member.try_emplace(member_id, files.size());
+      if (made) {
+        files.push_back({join_workspace_path(entry.root_path, member.relative_path), workspace_id, member_id,
+                         entry.root_path, entry.summary->name, member.is_dir, available, {}, std::nullopt,
+                         std::nullopt});
+      }
+      return files[at->second];
+    };
+    for (const auto& [member_id, tag_id] : rows->tags) {
+      auto member = rows->active.find(member_id);
+      auto label = labels.find(tag_id);
+      if (member == rows->active.end() || label == labels.end()) continue;
+      BrowserFile& file = file_of(member_id, member->second);
+      auto [listed, first] = tags_by_path.try_emplace(file.path);
+      if (first) path_order.push_back(file.path);
+      listed->second.push_back(label->second);
+      if (std::find(file.tags.begin(), file.tags.end(), label->second) == file.tags.end()) {
+        file.tags.push_back(label->second);
+      }
+    }
+    for (const auto& row : rows->scalars) {
+      auto member = rows->active.find(row.member_id);
+      if (member == rows->active.end()) continue;
+      BrowserFile& file = file_of(row.member_id, member->second);
+      if (row.slot == "rating") {
+        std::optional<double> stored = row.real;
+        if (!stored && row.integer) stored = static_cast<double>(*row.integer);
+        if (stored) file.rating = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(*stored)), 1, 5);
+      } else if (row.slot == "calendar" && row.start) {
+        file.calendar = Calendar{*row.start, row.end, row.include_time.value_or(0) != 0};
+      }
+    }
+  }
+  fs::sort_browser_files(files, [](const BrowserFile& f) -> std::string_view { return f.path; });
+
+  json::Writer w;
+  w.begin_object();
+  w.key("files");
+  w.begin_array();
+  for (const auto& f : files) {
+    w.begin_object();
+    w.key("path");
+    w.string(f.path);
+    w.key("workspaceId");
+    w.string(f.workspace_id);
+    w.key("fileId");
+    w.string(f.file_id);
+    w.key("workspaceRootPath");
+    w.string(f.root);
+    w.key("workspaceDisplayName");
+    w.string(f.display_name);
+    w.key("isDir");
+    w.boolean(f.is_dir);
+    w.key("available");
+    w.boolean(f.available);
+    w.key("tags");
+    write_text_list(w, f.tags);
+    w.key("rating");
+    if (f.rating) {
+      w.integer(*f.rating);
+    } else {
+      w.null();
+    }
+    w.key("calendar");
+    if (f.calendar) {
+      w.begin_object();
+      w.key("start");
+      w.integer(f.calendar->start);
+      w.key("end");
+      if (f.calendar->end) {
+        w.integer(*f.calendar->end);
+      } else {
+        w.null();
+      }
+      w.key("includeTime");
+      w.boolean(f.calendar->include_time);
+      w.end_object();
+    } else {
+      w.null();
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.key("tagsByPath");
+  w.begin_object();
+  for (const auto& path : path_order) {
+    w.key(path);
+    write_text_list(w, tags_by_path[path]);
+  }
+  w.end_object();
+  w.key("options");
+  w.begin_array();
+  for (const auto& option : options) {
+    w.begin_object();
+    w.key("value");
+    w.string(option.value);
+    if (option.color) {
+      w.key("color");
+      write_json(w, *option.color);
+    }
+    w.key("icon");
+    if (option.icon) {
+      w.string(*option.icon);
+    } else {
+      w.null();
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.key("optionLabels");
+  w.begin_array();
+  for (const auto& option : options) w.string(option.value);
+  w.end_array();
+  w.end_object();
+  return std::move(w).take();
+}
+
+}  // namespace quorex::workspace

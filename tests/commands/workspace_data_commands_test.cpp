@@ -1,0 +1,706 @@
+#include "commands/workspace_data_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "commands/workspace_data_fixture.h"
+#include "folder_store/workspace_access/note_access.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "formula/engine/workspace_support.h"
+#include "json/json.h"
+#include "workspace/model/stored_forms.h"
+#include "workspace/services/folder_members.h"
+#include "workspace/services/property_browser.h"
+#include "support/tree_snapshot.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace m = folder_store::structured::mutation;
+using workspace::PropertyConfig;
+using workspace::PropertyType;
+
+class WorkspaceDataCommands : public testing::WorkspaceDataApp {
+ protected:
+  json::Value parsed(const std::string& text) {
+    auto value = json::parse(text);
+    EXPECT_TRUE(value) << text;
+    return value ? *value : json::Value();
+  }
+};
+
+// Before start-up every gated command answers the gate, once its arguments have read.
+TEST(WorkspaceDataGates, EveryGatedCommandAnswersTheGateBeforeStartUp) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  auto opened = folder_store::open_folder_store(env.home());
+  ASSERT_TRUE(opened) << opened.error().message();
+  app.app().manage(std::make_shared<folder_store::FolderStore>(std::move(*opened)));
+  const std::string gate = "error: Workspace access is unavailable until Ready";
+  const std::string id = Uuid::random_v4().to_string();
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {"get_workspace_cells_cmd",
+       R"({"request":{"workspaceId":")" + id + R"(","cells":[],"demand":"semantic","requestRevision":0}})"},
+      {"get_file_note_autosave_cmd", R"({"workspacePath":"/w","filePath":"/w/a"})"},
+      {"autosave_file_note_cmd",
+       R"({"workspacePath":"/w","filePath":"/w/a","content":"x","expectedRevision":"","force":false})"},
+      {"get_workspace_open_snapshot_cmd", R"({"selector":{"path":"/w"}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::shown(app.call_json(c.name, c.body)), gate) << c.name;
+  // Binding comes first: a missing argument is named even before start-up.
+  EXPECT_EQ(testing::shown(app.call_json("autosave_file_note_cmd",
+                                         R"({"workspacePath":"/w","filePath":"/w/a","content":"x","force":false})")),
+            "error: invalid args `expectedRevision` for command `autosave_file_note_cmd`: command "
+            "autosave_file_note_cmd missing required key expectedRevision");
+  EXPECT_TRUE(testing::shown(app.call_json("get_workspace_cells_cmd",
+                                           R"({"request":{"workspaceId":"w","cells":[],"demand":"Semantic",)"
+                                           R"("requestRevision":0}})"))
+                  .starts_with("error: invalid args `request`"));
+}
+
+// A formula over a title and a rollup into a second workspace, read while a writer keeps
+// changing the title: every answer holds the cells in request order, from one state.
+TEST_F(WorkspaceDataCommands, CellsComeInRequestOrderFromOneStateUnderAConcurrentWriter) {
+  Made home = workspace("Home");
+  Made other = workspace("Other");
+  Uuid t = member(other, "t.txt");
+  Uuid title = property(home, "Title", PropertyType::Text);
+  PropertyConfig formula;
+  formula.formula = formula::testing::definition("prop(\"" + title.to_string() + "\") + \"!\"");
+  Uuid shout = property(home, "Shout", PropertyType::Formula, formula);
+  PropertyConfig relation;
+  relation.targetWorkspaceId = other.id;
+  Uuid links = property(home, "Links", PropertyType::Relation, relation);
+  PropertyConfig rollup;
+  rollup.rollupRelationPropertyId = links.to_string();
+  rollup.rollupCalculation = "show-values";
+  Uuid names = property(home, "Names", PropertyType::Rollup, rollup);
+  Uuid a = member(home, "a.txt");
+  commit(home.db, m::SetCell{.member_id = a, .property_id = title, .value = std::string("v0")});
+  workspace::RelationTarget target{other.root.native(), other.id, t.to_string(), (other.root / "t.txt").native(),
+                                   "t.txt", false};
+  commit(home.db, m::SetRelations{.member_id = a,
+                                  .property_id = links,
+                                  .links = {{parse_uuid(other.id).value(), t,
+                                             workspace::serialize_relation_target(target)}}});
+
+  auto cell = [](const Uuid& file, const Uuid& prop) {
+    return R"({"fileId":")" + file.to_string() + R"(","propertyId":")" + prop.to_string() + R"("})";
+  };
+  const std::string body = R"({"request":{"workspaceId":")" + home.id + R"(","cells":[)" + cell(a, shout) + "," +
+                           cell(a, names) + "," + cell(a, title) + R"(],"demand":"overscan","requestRevision":0}})";
+  std::string first = call("get_workspace_cells_cmd", body);
+  json::Value answer = parsed(first);
+  ASSERT_TRUE(answer.is_object()) << first;
+  EXPECT_EQ(answer["requestRevision"].get<std::int64_t>(), 0);
+  EXPECT_EQ(answer["workspaceId"].get<std::string>(), home.id);
+  const json::Value& cells = answer["cells"];
+  ASSERT_EQ(cells.size(), 3u) << first;
+  EXPECT_EQ(cells[0]["propertyId"].get<std::string>(), shout.to_string());
+  EXPECT_EQ(cells[0]["value"]["valueText"].get<std::string>(), "v0!");
+  EXPECT_EQ(cells[1]["value"]["rollupValues"].dump(), R"(["t.txt"])");
+  EXPECT_EQ(cells[2]["fileId"].get<std::string>(), a.to_string());
+
+  // A writer of the same workspace keeps changing the title: the formula always agrees with
+  // the title it was computed from.
+  auto access = folder_store::require_workspace_access(*store).value();
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 1; !stop; ++i) {
+      auto done = folder_store::with_workspace_writer(
+          *access, home.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+          [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+            auto set = folder_store::structured::commit_structured_mutation(
+                db, m::SetCell{.member_id = a, .property_id = title, .value = "v" + std::to_string(i)});
+            if (!set) return fail(set.error());
+            return {};
+          });
+      ASSERT_TRUE(done) << done.error();
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    json::Value again = parsed(call("get_workspace_cells_cmd", body));
+    ASSERT_TRUE(again.is_object());
+    EXPECT_EQ(again["cells"][0]["value"]["valueText"].get<std::string>(),
+              again["cells"][2]["value"]["valueText"].get<std::string>() + "!");
+  }
+  stop = true;
+  writer.join();
+
+  EXPECT_EQ(call("get_workspace_cells_cmd", R"({"request":{"workspaceId":"nowhere","cells":[],"demand":"semantic",)"
+                                            R"("requestRevision":7}})"),
+            "error: Workspace 'nowhere' is not registered");
+}
+
+TEST_F(WorkspaceDataCommands, NoteAutosaveChecksTheRevisionAndReadsABlankNoteAsAbsent) {
+  Made ws = workspace("Notes");
+  member(ws, "a.txt");
+  const std::string where = R"({"workspacePath":)" + quoted(ws.root.native()) + R"(,"filePath":)" +
+                            quoted((ws.root / "a.txt").native());
+  const std::string empty = folder_store::note_content_revision("");
+  auto save = [&](const std::string& content, const std::string& expected, bool force) {
+    return call("autosave_file_note_cmd", where + R"(,"content":)" + quoted(content) + R"(,"expectedRevision":)" +
+                                              quoted(expected) + R"(,"force":)" + (force ? "true" : "false") + "}");
+  };
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":null,"revision":")" + empty + R"("})");
+  const std::string one = folder_store::note_content_revision("one");
+  EXPECT_EQ(save("one", empty, false), R"({"status":"saved","revision":")" + one + R"("})");
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":"one","revision":")" + one + R"("})");
+
+  // Changed outside the editor: the stale save is refused and the disk text stays.
+  fs::path note;
+  for (const auto& entry : fs::directory_iterator(ws.bundle / "notes")) note = entry.path();
+  std::ofstream(note) << "outside";
+  const std::string outside = folder_store::note_content_revision("outside");
+  EXPECT_EQ(save("two", one, false), R"({"status":"conflict","actual_revision":")" + outside + R"("})");
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"),
+            R"({"content":"outside","revision":")" + outside + R"("})");
+  // A forced save overwrites it.
+  EXPECT_EQ(save("two", one, true),
+            R"({"status":"saved","revision":")" + folder_store::note_content_revision("two") + R"("})");
+  // Blank text is kept but reads as no note.
+  save(" \\n", "", true);
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"),
+            R"({"content":null,"revision":")" + folder_store::note_content_revision(" \n") + R"("})");
+  // Saving the empty text removes the note.
+  save("", "", true);
+  EXPECT_EQ(call("get_file_note_autosave_cmd", where + "}"), R"({"content":null,"revision":")" + empty + R"("})");
+}
+
+TEST_F(WorkspaceDataCommands, OpenSnapshotNeedsExactlyOneSelectorAndDescribesTheWorkspace) {
+  Made ws = workspace("Snap");
+  Uuid a = member(ws, "a.txt");
+  json::Value snapshot = parsed(call("get_workspace_open_snapshot_cmd",
+                                     R"({"selector":{"workspaceId":")" + ws.id + R"("}})"));
+  ASSERT_TRUE(snapshot.is_object());
+  EXPECT_EQ(snapshot["descriptor"]["rootPath"].get<std::string>(), ws.root.native());
+  EXPECT_EQ(snapshot["storageMode"].get<std::string>(), "local");
+  ASSERT_EQ(snapshot["files"].size(), 1u);
+  EXPECT_EQ(snapshot["files"][0]["id"].get<std::string>(), a.to_string());
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd", R"({"selector":{}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+  EXPECT_EQ(call("get_workspace_open_snapshot_cmd",
+                 R"({"selector":{"path":)" + quoted(ws.root.native()) + R"(,"workspaceId":")" + ws.id + R"("}})"),
+            "error: Open Workspace runtime requires exactly one path or workspaceId");
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceDataCommands, DetectionAnswersTrueOnlyForAWorkspaceFolderAndNeverFails) {
+  Made ws = workspace("Detected");
+  fs::path plain = folder("plain");
+  auto is = [&](const fs::path& path) { return call("is_workspace_cmd", R"({"path":)" + quoted(path.native()) + "}"); };
+  EXPECT_EQ(is(ws.root), "true");
+  EXPECT_EQ(is(ws.root.parent_path()), "false");
+  EXPECT_EQ(is(plain), "false");
+  EXPECT_EQ(is(env.root() / "missing"), "false");
+  // An unregistered folder whose ".quorex" is no bundle fails its lookup: still only false.
+  fs::path broken = folder("broken");
+  fs::create_directories(broken / ".quorex");
+  std::ofstream(broken / ".quorex" / "metadata.db") << "not a database";
+  EXPECT_EQ(is(broken), "false");
+}
+
+// The second probe of a path that is still being probed gets the running probe's answer.
+TEST(SharedProbes, ACallerOfARunningProbeJoinsIt) {
+  SharedProbes probes;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> threads;
+  auto post = [&](std::function<void()> work) { threads.emplace_back(std::move(work)); };
+  std::atomic<int> runs{0};
+  auto slow = [&] {
+    ++runs;
+    released.wait();
+    return true;
+  };
+  std::promise<bool> first, second, other;
+  probes.join("/a", post, slow, [&](bool answer) { first.set_value(answer); });
+  probes.join("/a", post, slow, [&](bool answer) { second.set_value(answer); });
+  probes.join("/b", post, [] { return false; }, [&](bool answer) { other.set_value(answer); });
+  EXPECT_FALSE(other.get_future().get());
+  release.set_value();
+  EXPECT_TRUE(first.get_future().get());
+  EXPECT_TRUE(second.get_future().get());
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(threads.size(), 2u);
+  // Once it ended, the next call probes again.
+  std::promise<bool> third;
+  probes.join("/a", post, [&] { ++runs; return false; }, [&](bool answer) { third.set_value(answer); });
+  EXPECT_FALSE(third.get_future().get());
+  for (auto& thread : threads) {
+    if (thread.joinable()) thread.join();
+  }
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(WorkspaceDataCommands, SummariesLeaveOutABrokenRootAndListTheRest) {
+  EXPECT_EQ(call("list_workspace_folder_summaries_cmd", "{}"), "[]");
+  Made alpha = workspace("Alpha");
+  Made beta = workspace("Beta");
+  Made gamma = workspace("Gamma");
+  beta.db = sqlite::Database();
+  fs::remove(beta.bundle / "metadata.db");
+  const std::string text = call("list_workspace_folder_summaries_cmd", "{}");
+  json::Value list = parsed(text);
+  ASSERT_TRUE(list.is_array()) << text;
+  ASSERT_EQ(list.size(), 2u) << text;
+  EXPECT_TRUE(text.starts_with(R"([{"workspaceId":")" + alpha.id + R"(","rootPath":")" + alpha.root.native() +
+                               R"(","storageMode":"local","status":"active","developerHidden":false,"name":"Alpha",)"
+                               R"("icon":null,"iconColor":null},)"))
+      << text;
+  EXPECT_EQ(list[1]["workspaceId"].get<std::string>(), gamma.id);
+}
+
+TEST_F(WorkspaceDataCommands, ObservationCountsOneObserverPerCallUntilReleased) {
+  Made ws = workspace("Observed");
+  Uuid a = member(ws, "a.txt");
+  const std::string id = R"({"folderId":")" + ws.id + R"("})";
+  const std::string text = call("observe_folder_cmd", id);
+  json::Value first = parsed(text);
+  ASSERT_TRUE(first.is_object()) << text;
+  EXPECT_EQ(first["observeRefcount"].get<int>(), 1);
+  EXPECT_EQ(first["storageRoot"].get<std::string>(), ws.bundle.native());
+  EXPECT_NE(text.find(R"("members":[{"memberId":")" + a.to_string() +
+                      R"(","relativePath":"a.txt","basename":"a.txt","memberKind":"file","lifecycle":"active"}],)"
+                      R"("observeRefcount":1})"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(parsed(call("observe_folder_cmd", id))["observeRefcount"].get<int>(), 2);
+  EXPECT_EQ(call("release_folder_observe_cmd", id), "null");
+  EXPECT_EQ(parsed(call("observe_folder_cmd", id))["observeRefcount"].get<int>(), 2);
+
+  const std::string stranger = Uuid::random_v4().to_string();
+  EXPECT_EQ(call("release_folder_observe_cmd", R"({"folderId":")" + stranger + R"("})"), "null");
+  EXPECT_EQ(call("observe_folder_cmd", R"({"folderId":")" + stranger + R"("})"),
+            "error: invalid profile store: Folder " + stranger + " has no current location");
+  EXPECT_TRUE(call("observe_folder_cmd", R"({"folderId":"nope"})").starts_with("error: Invalid Folder ID: "));
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+class WorkspaceLifecycleCommands : public WorkspaceDataCommands {
+ protected:
+  std::string with_path(const char* name, const fs::path& path) {
+    return call(name, R"({"path":)" + quoted(path.native()) + "}");
+  }
+  std::string with_id(const char* name, const std::string& id) {
+    return call(name, R"({"workspaceId":")" + id + R"("})");
+  }
+  // The folder and the home folder's bundles as they are on disk: names and contents.
+  std::map<std::string, std::string> trees(const fs::path& root) {
+    auto out = testing::tree_snapshot(root);
+    for (auto& [path, content] : testing::tree_snapshot(env.home() / "workspaces")) out["home/" + path] = content;
+    return out;
+  }
+  static std::string names(const std::map<std::string, std::string>& tree) {
+    std::string out;
+    for (const auto& [path, content] : tree) out += path + "\n";
+    return out;
+  }
+};
+
+TEST_F(WorkspaceLifecycleCommands, StorageModesMoveTheBundleBothWaysAndRefuseTheModeItHas) {
+  Made ws = workspace("Moving");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  const std::string local = ws.bundle.native();
+  auto before = trees(ws.root);
+  EXPECT_EQ(with_path("store_workspace_in_home_cmd", ws.root), "error: Workspace Folder is already stored in Quorex Home");
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", ws.root),
+            R"({"workspaceId":")" + ws.id + R"(","rootPath":")" + ws.root.native() + R"(","storageMode":"portable",)"
+            R"("storageRoot":")" + (ws.root / ".quorex").native() + R"("})");
+  EXPECT_TRUE(fs::exists(ws.root / ".quorex" / "metadata.db"));
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", ws.root), "error: Workspace Folder is already portable");
+
+  EXPECT_EQ(with_path("store_workspace_in_home_cmd", ws.root),
+            R"({"workspaceId":")" + ws.id + R"(","rootPath":")" + ws.root.native() + R"(","storageMode":"local",)"
+            R"("storageRoot":")" + local + R"("})");
+  EXPECT_FALSE(fs::exists(ws.root / ".quorex"));
+  EXPECT_TRUE(fs::exists(fs::path(local) / "metadata.db"));
+  // The moved workspace still answers from its new bundle.
+  EXPECT_EQ(parsed(call("get_workspace_open_snapshot_cmd", R"({"selector":{"workspaceId":")" + ws.id + R"("}})"))
+                ["files"].size(),
+            1u);
+  EXPECT_EQ(with_path("make_workspace_portable_cmd", folder("plain")),
+            "error: Not a Quorex Workspace Folder (descriptor not found)");
+}
+
+// A destination that cannot be published fails the conversion and leaves every file where
+// it was, in both directions.
+TEST_F(WorkspaceLifecycleCommands, AFailedConversionLeavesTheExactStartingTree) {
+  Made ws = workspace("Stuck");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  std::ofstream(ws.root / ".quorex") << "in the way";
+  auto before = trees(ws.root);
+  EXPECT_TRUE(with_path("make_workspace_portable_cmd", ws.root).starts_with("error: ")) ;
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+  EXPECT_TRUE(fs::exists(ws.bundle / "metadata.db"));
+
+  fs::remove(ws.root / ".quorex");
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", ws.root)).is_object());
+  std::ofstream(ws.bundle) << "in the way";
+  before = trees(ws.root);
+  EXPECT_TRUE(with_path("store_workspace_in_home_cmd", ws.root).starts_with("error: "));
+  EXPECT_TRUE(trees(ws.root) == before) << names(trees(ws.root)) << "--\n" << names(before);
+  // Still portable and readable.
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(ws.root.native()) + "}"), "true");
+  EXPECT_EQ(parsed(call("list_workspace_folder_summaries_cmd", "{}"))[0]["storageMode"].get<std::string>(),
+            "portable");
+}
+
+TEST_F(WorkspaceLifecycleCommands, RemovalIsRefusedWhileTwoWayRelationsRemain) {
+  Made ws = workspace("Removed");
+  Made other = workspace("Other");
+  PropertyConfig pair;
+  pair.targetWorkspaceId = other.id;
+  pair.relationDirection = workspace::RelationDirection::TwoWay;
+  Uuid first = property(ws, "Pairs", PropertyType::Relation, pair);
+  property(ws, "Twins", PropertyType::Relation, pair);
+  EXPECT_EQ(with_id("remove_workspace_cmd", ws.id),
+            "error: Convert or delete Two-way Relations before removing this Workspace Folder: Pairs, Twins");
+  EXPECT_TRUE(fs::exists(ws.bundle / "metadata.db"));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(ws.root.native()) + "}"), "true");
+
+  EXPECT_EQ(with_id("remove_workspace_cmd", other.id), "null");
+  EXPECT_FALSE(fs::exists(other.bundle));
+  EXPECT_TRUE(fs::exists(other.root));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(other.root.native()) + "}"), "false");
+  (void)first;
+  for (const char* name : {"remove_workspace_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd"}) {
+    EXPECT_EQ(with_id(name, "NOT-AN-ID"), "error: Workspace 'NOT-AN-ID' is not registered") << name;
+    std::string upper = ws.id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(with_id(name, upper), "error: Workspace '" + upper + "' is not registered") << name;
+  }
+}
+
+TEST_F(WorkspaceLifecycleCommands, MissingWorkspacesAreForgottenOrLocated) {
+  Made gone = workspace("Gone");
+  gone.db = sqlite::Database();
+  EXPECT_EQ(with_id("mark_workspace_missing_cmd", gone.id), "error: Workspace root is still available");
+  fs::remove_all(gone.root);
+  EXPECT_EQ(with_id("mark_workspace_missing_cmd", gone.id), "null");
+  EXPECT_TRUE(fs::exists(gone.bundle / "metadata.db"));
+  EXPECT_EQ(call("list_workspace_folder_summaries_cmd", "{}"), "[]");
+
+  Made moved = workspace("Moved");
+  moved.db = sqlite::Database();
+  fs::path there = env.root() / "files" / "There";
+  fs::rename(moved.root, there);
+  const std::string locate = R"({"workspaceId":")" + moved.id + R"(","rootPath":)";
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted((there / "nothing").native()) + "}"),
+            "error: Located Workspace root must be an existing directory");
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted(there.native()) + "}"),
+            R"({"workspaceId":")" + moved.id + R"(","rootPath":")" + there.native() +
+                R"(","storageMode":"local","storageRoot":")" + moved.bundle.native() + R"("})");
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(there.native()) + "}"), "true");
+
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", there)).is_object());
+  EXPECT_EQ(call("locate_missing_workspace_cmd", locate + quoted(there.native()) + "}"),
+            "error: Only a missing local Workspace can be located");
+  EXPECT_EQ(with_id("forget_missing_portable_workspace_cmd", moved.id), "null");
+  EXPECT_TRUE(fs::exists(there / ".quorex"));
+  EXPECT_EQ(call("is_workspace_cmd", R"({"path":)" + quoted(there.native()) + "}"), "true");  // the bundle is left
+
+  // Opened again: the bundle is bound as it is, under its own id.
+  json::Value copy = parsed(with_path("open_workspace_as_copy_cmd", there));
+  ASSERT_TRUE(copy.is_object());
+  EXPECT_EQ(copy["workspaceId"].get<std::string>(), moved.id);
+  EXPECT_EQ(copy["storageRoot"].get<std::string>(), (there / ".quorex").native());
+  // A copy of the folder elsewhere gets an id of its own.
+  fs::path twin = env.root() / "files" / "Twin";
+  fs::copy(there, twin, fs::copy_options::recursive);
+  json::Value second = parsed(with_path("open_workspace_as_copy_cmd", twin));
+  ASSERT_TRUE(second.is_object());
+  EXPECT_NE(second["workspaceId"].get<std::string>(), moved.id);
+  EXPECT_EQ(parsed(call("list_workspace_folder_summaries_cmd", "{}")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceDataCommands, PropertyBrowserAnswersEveryReadableWorkspaceAndMarksAMissingRoot) {
+  const std::string red = Uuid::random_v4().to_string();
+  const std::string blue = Uuid::random_v4().to_string();
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + red +
+                                                       R"(","label":"red","colorJson":"{\"kind\":\"theme\",\"token\":\"red\"}"}})"))
+                  .is_object());
+  ASSERT_TRUE(parsed(call("upsert_global_tag_cmd", R"({"request":{"tagId":")" + blue + R"(","label":"Blue"}})"))
+                  .is_object());
+  EXPECT_EQ(call("get_property_browser_projection_cmd", "{}"),
+            R"({"files":[],"tagsByPath":{},"options":[{"value":"Blue","icon":null},)"
+            R"({"value":"red","color":{"kind":"theme","token":"red"},"icon":null}],"optionLabels":["Blue","red"]})");
+
+  namespace structured = folder_store::structured;
+  Made alpha = workspace("Alpha");
+  Made gone = workspace("Gone");
+  Made lost = workspace("Lost");
+  Uuid a = member(alpha, "a.txt");
+  Uuid plain = member(alpha, "plain.txt");
+  commit(alpha.db, m::SetGlobalTags{.member_id = a, .tag_ids = {parse_uuid(red).value(), parse_uuid(blue).value()}});
+  commit(alpha.db, m::SetGlobalScalar{.member_id = plain, .slot = structured::GlobalSlot::Rating, .value = 3.5});
+  // A local workspace whose folder is gone keeps its files, unavailable.
+  Uuid g = member(gone, "g.txt");
+  commit(gone.db, m::SetGlobalScalar{.member_id = g, .slot = structured::GlobalSlot::Rating, .value = std::int64_t{9}});
+  fs::remove_all(gone.root);
+  // A portable workspace whose folder went with its bundle cannot be read: left out.
+  Uuid l = member(lost, "l.txt");
+  commit(lost.db, m::SetGlobalTags{.member_id = l, .tag_ids = {parse_uuid(red).value()}});
+  lost.db = sqlite::Database();
+  ASSERT_TRUE(parsed(call("make_workspace_portable_cmd", R"({"path":)" + quoted(lost.root.native()) + "}")).is_object());
+  fs::remove_all(lost.root);
+
+  const std::string text = call("get_property_browser_projection_cmd", "{}");
+  json::Value snapshot = parsed(text);
+  ASSERT_TRUE(snapshot.is_object()) << text;
+  const json::Value& files = snapshot["files"];
+  ASSERT_EQ(files.size(), 3u) << text;
+  EXPECT_EQ(files[0]["path"].get<std::string>(), (alpha.root / "a.txt").native());
+  auto sorted = [](json::Value list) {
+    std::sort(list.begin(), list.end());
+    return list.dump();
+  };
+  EXPECT_EQ(sorted(files[0]["tags"]), R"(["Blue","red"])");
+  EXPECT_TRUE(files[0]["rating"].is_null());
+  EXPECT_EQ(files[1]["path"].get<std::string>(), (alpha.root / "plain.txt").native());
+  EXPECT_EQ(files[1]["rating"].get<int>(), 4);
+  EXPECT_TRUE(files[1]["available"].get<bool>());
+  EXPECT_EQ(files[2]["fileId"].get<std::string>(), g.to_string());
+  EXPECT_EQ(files[2]["rating"].get<int>(), 5);
+  EXPECT_FALSE(files[2]["available"].get<bool>());
+  EXPECT_EQ(files[2]["workspaceDisplayName"].get<std::string>(), "Gone");
+  ASSERT_EQ(snapshot["tagsByPath"].size(), 1u);
+  EXPECT_EQ(sorted(snapshot["tagsByPath"][(alpha.root / "a.txt").native()]), R"(["Blue","red"])");
+}
+
+TEST(PropertyBrowserPaths, JoinWithForwardSlashesOnly) {
+  EXPECT_EQ(workspace::join_workspace_path("C:/work/", "sub\\a.txt"), "C:/work/sub/a.txt");
+  EXPECT_EQ(workspace::join_workspace_path("/w//", "/"), "/w");
+  EXPECT_EQ(workspace::join_workspace_path("/w", "/a/b/"), "/w/a/b");
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+class WikiLinkCommands : public WorkspaceDataCommands {
+ protected:
+  void SetUp() override {
+    WorkspaceDataCommands::SetUp();
+    work = workspace("Work");
+    home = workspace("Home");
+    for (const char* name : {"plan.md", "plan.txt", "readme.md", ".DS_Store", "docs/plan.md"}) member(work, name);
+    member(work, "docs", true);
+    for (const char* name : {"plan.md", "Notes.md"}) member(home, name);
+  }
+  // The candidates' targets, in order.
+  std::string targets(const std::string& request) {
+    const std::string text = call("search_wiki_links_cmd", R"({"request":)" + request + "}");
+    json::Value reply = parsed(text);
+    if (!reply.is_object()) return text;
+    std::string out = reply["state"].get<std::string>() + ":";
+    for (const auto& candidate : reply["candidates"]) out += " " + candidate["target"].get<std::string>();
+    return out;
+  }
+  std::string resolved(const std::string& request) {
+    const std::string text = call("resolve_wiki_link_cmd", R"({"request":)" + request + "}");
+    json::Value reply = parsed(text);
+    if (!reply.is_object()) return text;
+    std::string out = reply["state"].get<std::string>();
+    if (!reply["absolutePath"].is_null()) out += " " + reply["absolutePath"].get<std::string>();
+    return out;
+  }
+  Made work, home;
+};
+
+TEST_F(WikiLinkCommands, SearchOffersRootsAndTopLevelFilesUnderTheirShortestTargets) {
+  const std::string in_work = quoted((work.root / "docs" / "x.md").native());
+  struct Case {
+    std::string request;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // Roots first, then by workspace and label; the hidden glob keeps .DS_Store out.
+      {R"({"query":""})", "ready: Home/ Work/ Notes Home/plan Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"","limit":0})", "notFound:"},
+      {R"({"query":"","limit":500})", "ready: Home/ Work/ Notes Home/plan Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"","limit":3})", "ready: Home/ Work/ Notes"},
+      // The current file's workspace comes first; case and white space do not matter.
+      {R"({"query":"  PLAN ","currentFilePath":)" + in_work + "}", "ready: Work/plan.md Work/plan.txt Home/plan"},
+      {R"({"query":"work"})", "ready: Work/ Work/plan.md Work/plan.txt readme"},
+      {R"({"query":"zzz"})", "notFound:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(targets(c.request), c.expected) << c.request;
+
+  const std::string text = call("search_wiki_links_cmd", R"({"request":{"query":"notes"}})");
+  EXPECT_EQ(text, R"({"state":"ready","candidates":[{"id":")" + (home.root / "Notes.md").native() +
+                      R"(","target":"Notes","label":"Notes","subtitle":"Home","icon":"brenmoor-mono:file-outline",)"
+                      R"("tooltip":"Home/Notes.md","availability":"available"}],"unavailableWorkspaceIds":[]})");
+  EXPECT_TRUE(call("search_wiki_links_cmd", R"({"request":{"query":"","limit":-5}})").starts_with("error: invalid args `request`"));
+}
+
+TEST_F(WikiLinkCommands, ResolutionPrefersTheQualifiedThenTheNearestMatch) {
+  const std::string in_docs = quoted((work.root / "docs" / "x.md").native());
+  const std::string in_home = quoted((home.root / "x.md").native());
+  struct Case {
+    std::string request;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {R"({"target":"./plan"})", "notFound"},
+      {R"({"target":"../plan"})", "notFound"},
+      {R"({"target":"  "})", "notFound"},
+      {R"({"target":"Work/"})", "exact " + work.root.native()},
+      {R"({"target":"Work"})", "notFound"},
+      {R"({"target":"plan"})", "ambiguous"},
+      {R"({"target":"plan","currentFilePath":)" + in_docs + "}", "exact " + (work.root / "docs/plan.md").native()},
+      {R"({"target":"plan","currentFilePath":)" + in_home + "}", "exact " + (home.root / "plan.md").native()},
+      {R"({"target":"Notes"})", "exact " + (home.root / "Notes.md").native()},
+      {R"({"target":"notes"})", "notFound"},
+      {R"({"target":"docs/"})", "exact " + (work.root / "docs").native()},
+      {R"({"target":"docs"})", "notFound"},
+      {R"({"target":"Work/docs/plan"})", "exact " + (work.root / "docs/plan.md").native()},
+      {R"({"target":"docs/plan"})", "exact " + (work.root / "docs/plan.md").native()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolved(c.request), c.expected) << c.request;
+  EXPECT_EQ(call("resolve_wiki_link_cmd", R"({"request":{"target":"plan"}})"),
+            R"({"state":"ambiguous","absolutePath":null,"tooltip":null,"icon":null,"workspaceId":null})");
+  EXPECT_EQ(call("resolve_wiki_link_cmd", R"({"request":{"target":"Work/"}})"),
+            R"({"state":"exact","absolutePath":")" + work.root.native() +
+                R"(","tooltip":"Work/","icon":"brenmoor-mono:folder","workspaceId":")" + work.id + R"("})");
+}
+
+TEST_F(WikiLinkCommands, RelationTargetsListActiveMembersByName) {
+  const std::string text = call("search_relation_targets_cmd",
+                                R"({"request":{"targetWorkspaceId":")" + work.id + R"(","query":""}})");
+  json::Value reply = parsed(text);
+  ASSERT_TRUE(reply.is_object()) << text;
+  EXPECT_EQ(reply["state"].get<std::string>(), "ready");
+  std::string names;
+  for (const auto& file : reply["files"]) names += file["filename"].get<std::string>() + " ";
+  EXPECT_EQ(names, ".DS_Store docs plan.md plan.md plan.txt readme.md ");
+  EXPECT_EQ(reply["files"][2]["path"].get<std::string>(), (work.root / "docs/plan.md").native());
+
+  const std::string docs = call("search_relation_targets_cmd",
+                                R"({"request":{"targetWorkspaceId":")" + work.id + R"(","query":"DOCS","limit":1}})");
+  EXPECT_EQ(parsed(docs)["files"].size(), 1u) << docs;
+  std::string upper = work.id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& id : {upper, Uuid::random_v4().to_string()}) {
+    EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"targetWorkspaceId":")" + id + R"(","query":""}})"),
+              R"({"state":"notFound","files":[]})");
+  }
+  EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"query":""}})"),
+            "error: invalid args `request` for command `search_relation_targets_cmd`: missing field `targetWorkspaceId`");
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST_F(WorkspaceLifecycleCommands, CleanupForgetsOrRemovesEachCandidateAndKeepsTwoWayOnes) {
+  EXPECT_EQ(call("cleanup_missing_workspaces_cmd", "{}"),
+            R"({"removedCount":0,"trashedBundleCount":0,"registryOnlyCount":0,"failures":[]})");
+  Made healthy = workspace("Healthy");
+  Made paired = workspace("Paired");
+  Made stranded = workspace("Stranded");
+  Made unplugged = workspace("Unplugged");
+  Made damaged = workspace("Damaged");
+  PropertyConfig pair;
+  pair.targetWorkspaceId = healthy.id;
+  pair.relationDirection = workspace::RelationDirection::TwoWay;
+  property(paired, "Pairs", PropertyType::Relation, pair);
+  for (Made* ws : {&paired, &stranded, &unplugged, &damaged}) ws->db = sqlite::Database();
+  // Two local folders gone with their bundles intact; a portable one gone with its bundle;
+  // a folder whose bundle is damaged.
+  fs::remove_all(paired.root);
+  fs::remove_all(stranded.root);
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", unplugged.root)).is_object());
+  fs::remove_all(unplugged.root);
+  fs::remove(damaged.bundle / "metadata.db");
+  std::ofstream(damaged.bundle / "metadata.db") << "not a database";
+
+  json::Value result = parsed(call("cleanup_missing_workspaces_cmd", "{}"));
+  ASSERT_TRUE(result.is_object());
+  EXPECT_EQ(result["removedCount"].get<int>(), 1) << result.dump();
+  EXPECT_EQ(result["trashedBundleCount"].get<int>(), 0);
+  EXPECT_EQ(result["registryOnlyCount"].get<int>(), 1);
+  std::map<std::string, std::string> failures;
+  for (const auto& failure : result["failures"]) {
+    failures[failure["workspaceId"].get<std::string>()] = failure["error"].get<std::string>();
+  }
+  ASSERT_EQ(failures.size(), 3u) << result.dump();
+  EXPECT_EQ(failures[paired.id],
+            "Convert or delete Two-way Relations before removing this Workspace Folder: Pairs");
+  EXPECT_TRUE(failures[stranded.id].starts_with("failed to resolve Folder path")) << failures[stranded.id];
+  // A bundle that does not open is not removed either.
+  EXPECT_TRUE(failures[damaged.id].starts_with("failed to read Structured Folder application ID")) << failures[damaged.id];
+  // The failed ones stay registered with their bundles.
+  EXPECT_TRUE(fs::exists(paired.bundle / "metadata.db"));
+  EXPECT_TRUE(fs::exists(stranded.bundle / "metadata.db"));
+  EXPECT_TRUE(fs::exists(damaged.bundle / "metadata.db"));
+  std::string listed;
+  for (const auto& summary : parsed(call("list_workspace_folder_summaries_cmd", "{}"))) {
+    listed += summary["name"].get<std::string>() + " ";
+  }
+  EXPECT_EQ(listed, "Healthy Paired Stranded ");  // the damaged one is left out of the summaries
+}
+
+}  // namespace
+}  // namespace quorex::commands
+
+namespace quorex::commands {
+namespace {
+
+TEST(FolderMembers, EntriesCopyTheRowAndNamesSortFoldedThenExact) {
+  folder_store::structured::StructuredMember row;
+  row.member_id = parse_uuid("0f0e0d0c-0b0a-4908-8706-050403020100").value();
+  row.relative_path = "a/b.txt";
+  row.basename = "b.txt";
+  row.lifecycle = folder_store::structured::MemberLifecycle::Departed;
+  json::Writer w;
+  workspace::serialize_folder_member(w, row);
+  EXPECT_EQ(std::move(w).take(), R"({"memberId":"0f0e0d0c-0b0a-4908-8706-050403020100","relativePath":"a/b.txt",)"
+                                 R"("basename":"b.txt","memberKind":"file","lifecycle":"departed"})");
+  std::vector<std::string> names{"zoo", "Banana", "apple2", "Zoo", "apple"};
+  std::stable_sort(names.begin(), names.end(), workspace::cmp_lowercase);
+  EXPECT_EQ(names, (std::vector<std::string>{"apple", "apple2", "Banana", "Zoo", "zoo"}));
+  EXPECT_FALSE(workspace::cmp_lowercase("same", "same"));
+}
+
+}  // namespace
+}  // namespace quorex::commands
