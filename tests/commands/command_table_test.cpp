@@ -496,12 +496,12 @@ const std::set<std::string_view> kWithoutPathArguments{
     "plugin_database_select_cmd", "report_plugin_database_migration_cmd", "get_debug_info_cmd",
     "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
     "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",
-    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd"};
-    "set_workspace_developer_hidden_cmd", "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
+    "destroy_web_browser_webview_cmd", "fetch_link_preview_cmd",
+    // Workspace data: cells, observation, lifecycle, the property browser and the searches.
+    "get_workspace_cells_cmd", "list_workspace_folder_summaries_cmd", "observe_folder_cmd",
     "release_folder_observe_cmd", "mark_workspace_missing_cmd", "forget_missing_portable_workspace_cmd",
-    "remove_workspace_cmd", "get_property_browser_projection_cmd",
-    "search_wiki_links_cmd", "resolve_wiki_link_cmd", "search_relation_targets_cmd",
-    "cleanup_missing_workspaces_cmd", "preview_missing_workspace_cleanup_cmd"};
+    "remove_workspace_cmd", "get_property_browser_projection_cmd", "search_wiki_links_cmd",
+    "resolve_wiki_link_cmd", "search_relation_targets_cmd", "cleanup_missing_workspaces_cmd"};
 
 TEST(NulInPathArgumentsTable, CoversEveryCommandWithAPathOrName) {
   std::set<std::string_view> covered(kWithoutPathArguments);
