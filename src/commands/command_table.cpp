@@ -217,6 +217,9 @@ constexpr auto kCommands = [] {
       CommandEntry{"delete_scope_saved_view_cmd", &bindings::delete_scope_saved_view_cmd},
       CommandEntry{"get_directory_column_layout_cmd", &bindings::get_directory_column_layout_cmd},
       CommandEntry{"set_directory_column_layout_cmd", &bindings::set_directory_column_layout_cmd},
+      // Repository and game facts: git status, package.json, languages and Steam games.
+      CommandEntry{"get_package_info_cmd", &bindings::get_package_info_cmd},
+      CommandEntry{"get_git_info_cmd", &bindings::get_git_info_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

@@ -41,4 +41,19 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
+std::size_t leading_unicode_space(std::string_view text) {
+  const std::size_t size = text.size();
+  bool changed = true;
+  while (changed && !text.empty()) {
+    changed = false;
+    for (auto ws : kWhiteSpace) {
+      if (text.starts_with(ws)) {
+        text.remove_prefix(ws.size());
+        changed = true;
+      }
+    }
+  }
+  return size - text.size();
+}
+
 }  // namespace quorex

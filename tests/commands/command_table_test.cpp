@@ -381,6 +381,10 @@ const std::vector<NulCase> kNulCases{
     {"delete_scope_saved_view_cmd", R"({"scopePath":"{dir}/d\u0000e","viewId":"a"})", kNul},
     {"get_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e"})", kNul},
     {"set_directory_column_layout_cmd", R"({"directoryPath":"{dir}/d\u0000e","columnConfigJson":"[1]"})", kNul},
+    // A path the system cannot use names no repository, package or game folder.
+    {"get_package_info_cmd", R"({"path":"{dir}/d\u0000e"})", "null"},
+    {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})",
+     R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
