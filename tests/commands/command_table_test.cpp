@@ -385,6 +385,7 @@ const std::vector<NulCase> kNulCases{
     {"get_package_info_cmd", R"({"path":"{dir}/d\u0000e"})", "null"},
     {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})",
      R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
+    {"get_steam_game_preview_cmd", R"({"installPath":"{dir}/d\u0000e"})", "error: Path is not a directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));
