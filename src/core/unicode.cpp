@@ -2,9 +2,19 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace quorex {
 
 std::string to_lower_full(std::string_view text) {
+  // ASCII text lower-cases letter by letter.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+  }
   gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
   std::string out = lower ? lower : std::string(text);
   g_free(lower);

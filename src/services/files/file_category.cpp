@@ -59,4 +59,8 @@ std::string_view file_category_label(FileCategory category) {
   return kLabels[static_cast<std::size_t>(category)];
 }
 
+std::string_view entry_kind_label(std::string_view name, bool is_dir) {
+  return file_category_label(is_dir ? FileCategory::folder : classify_file_category(name));
+}
+
 }  // namespace quorex::files

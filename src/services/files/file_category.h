@@ -13,6 +13,10 @@ FileCategory classify_file_category(std::string_view path);
 
 std::string_view file_category_label(FileCategory category);
 
+// The label filters compare an entry's "type" with: "Folder" for a folder, else the label of
+// the name's category.
+std::string_view entry_kind_label(std::string_view name, bool is_dir);
+
 inline bool is_media_category(FileCategory category) { return category <= FileCategory::audio; }
 
 }  // namespace quorex::files
