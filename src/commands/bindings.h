@@ -238,6 +238,7 @@ void set_directory_column_layout_cmd(shell::CommandRequest&& request);
 // Repository and game facts: git status, package.json, languages and Steam games.
 void get_package_info_cmd(shell::CommandRequest&& request);
 void get_git_info_cmd(shell::CommandRequest&& request);
+void get_repo_languages_cmd(shell::CommandRequest&& request);
 void get_steam_game_preview_cmd(shell::CommandRequest&& request);
 
 }  // namespace quorex::commands::bindings

@@ -8,4 +8,8 @@ Result<std::optional<repository::PackageInfo>> get_package_info_cmd(std::string 
 
 Result<repository::GitInfo> get_git_info_cmd(std::string path) { return repository::get_git_info(path); }
 
+Result<repository::RepoLanguages> get_repo_languages_cmd(std::string path) {
+  return repository::get_repo_languages(path);
+}
+
 }  // namespace quorex::commands

@@ -386,6 +386,7 @@ const std::vector<NulCase> kNulCases{
     {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})",
      R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
     {"get_steam_game_preview_cmd", R"({"installPath":"{dir}/d\u0000e"})", "error: Path is not a directory"},
+    {"get_repo_languages_cmd", R"({"path":"{dir}/d\u0000e"})", "error: Path does not exist or is not a directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));

@@ -14,4 +14,8 @@ void get_git_info_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Task join error: ", commands::get_git_info_cmd, Arg<std::string, "path">>(std::move(request));
 }
 
+void get_repo_languages_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::get_repo_languages_cmd, Arg<std::string, "path">>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings
