@@ -77,16 +77,7 @@ std::optional<std::string> read_cstring(std::span<const std::uint8_t> bytes, std
   std::string_view raw(reinterpret_cast<const char*>(start), static_cast<std::size_t>(zero - start));
   at += raw.size() + 1;
   if (is_valid_utf8(raw)) return std::string(raw);
-  std::string latin;
-  for (unsigned char c : raw) {
-    if (c < 0x80) {
-      latin += static_cast<char>(c);
-    } else {
-      latin += static_cast<char>(0xC0 | (c >> 6));
-      latin += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return latin;
+  return latin1_to_utf8(raw);
 }
 
 void append_code_point(std::string& out, char32_t c) {
