@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 namespace quorex::bench {
@@ -9,6 +10,13 @@ double seconds_of(const auto& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fastest of `runs` runs of `work`, in seconds.
+double best_seconds_of(int runs, const auto& work) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) best = std::min(best, seconds_of(work));
+  return best;
 }
 
 }  // namespace quorex::bench

@@ -329,5 +329,10 @@ void get_workspace_files_cmd(shell::CommandRequest&& request);
 void get_workspace_files_brief_cmd(shell::CommandRequest&& request);
 void get_workspace_files_for_dir_cmd(shell::CommandRequest&& request);
 void add_file_to_workspace_cmd(shell::CommandRequest&& request);
+// Repository and game facts: git status, package.json, languages and Steam games.
+void get_package_info_cmd(shell::CommandRequest&& request);
+void get_git_info_cmd(shell::CommandRequest&& request);
+void get_repo_languages_cmd(shell::CommandRequest&& request);
+void get_steam_game_preview_cmd(shell::CommandRequest&& request);
 
 }  // namespace quorex::commands::bindings

@@ -311,6 +311,11 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_workspace_files_brief_cmd", &bindings::get_workspace_files_brief_cmd},
       CommandEntry{"get_workspace_files_for_dir_cmd", &bindings::get_workspace_files_for_dir_cmd},
       CommandEntry{"add_file_to_workspace_cmd", &bindings::add_file_to_workspace_cmd},
+      // Repository and game facts: git status, package.json, languages and Steam games.
+      CommandEntry{"get_package_info_cmd", &bindings::get_package_info_cmd},
+      CommandEntry{"get_git_info_cmd", &bindings::get_git_info_cmd},
+      CommandEntry{"get_repo_languages_cmd", &bindings::get_repo_languages_cmd},
+      CommandEntry{"get_steam_game_preview_cmd", &bindings::get_steam_game_preview_cmd},
   };
   std::sort(table.begin(), table.end(), shorter_or_before);
   return table;

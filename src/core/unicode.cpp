@@ -33,15 +33,25 @@ constexpr std::string_view kWhiteSpace[] = {
 
 }  // namespace
 
-std::string_view trim_unicode_space(std::string_view text) {
-  bool changed = true;
-  while (changed && !text.empty()) {
+std::size_t leading_unicode_space(std::string_view text) {
+  std::size_t at = 0;
+  for (bool changed = true; changed;) {
     changed = false;
     for (auto ws : kWhiteSpace) {
-      if (text.starts_with(ws)) {
-        text.remove_prefix(ws.size());
+      if (text.substr(at).starts_with(ws)) {
+        at += ws.size();
         changed = true;
       }
+    }
+  }
+  return at;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  text.remove_prefix(leading_unicode_space(text));
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto ws : kWhiteSpace) {
       if (text.ends_with(ws)) {
         text.remove_suffix(ws.size());
         changed = true;

@@ -23,5 +23,7 @@ std::optional<Utf8Error> first_utf8_error(std::string_view text);
 // `bytes` as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 void append_utf8_lossy(std::string& out, std::string_view bytes);
+// ISO-8859-1 bytes as UTF-8: every byte the character of the same code.
+std::string latin1_to_utf8(std::string_view bytes);
 
 }  // namespace quorex

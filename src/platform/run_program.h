@@ -36,6 +36,8 @@ struct RunOptions {
   bool own_session = false;
   // Both outputs go to the null device instead of being collected.
   bool discard_output = false;
+  // The program's whole environment ("NAME=value" entries); this process's own without it.
+  std::optional<std::vector<std::string>> environment;
 };
 
 // Runs `program` (a path, not looked up) with `args`, standard input from the null device and

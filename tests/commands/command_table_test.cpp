@@ -462,6 +462,12 @@ const std::vector<NulCase> kNulCases{
     {"get_workspace_files_brief_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"get_workspace_files_for_dir_cmd", R"({"workspacePath":"{dir}/d","dirPath":"{dir}/d\u0000e"})", kNul},
     {"add_file_to_workspace_cmd", R"({"workspacePath":"{dir}/d","filePath":"{dir}/d/f\u0000g","filename":"f"})", kNul},
+    // A path the system cannot use names no repository, package or game folder.
+    {"get_package_info_cmd", R"({"path":"{dir}/d\u0000e"})", "null"},
+    {"get_git_info_cmd", R"({"path":"{dir}/d\u0000e"})",
+     R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})"},
+    {"get_steam_game_preview_cmd", R"({"installPath":"{dir}/d\u0000e"})", "error: Path is not a directory"},
+    {"get_repo_languages_cmd", R"({"path":"{dir}/d\u0000e"})", "error: Path does not exist or is not a directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, NulInPathArguments, ::testing::ValuesIn(kNulCases));

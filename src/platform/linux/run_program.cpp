@@ -142,8 +142,17 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   for (auto& arg : owned) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> owned_environment;
+  std::vector<char*> envp;
+  if (options.environment) {
+    owned_environment = *options.environment;
+    for (auto& entry : owned_environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(),
+                                    options.environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return tl::unexpected(error_of(Kind::Spawn, spawned));

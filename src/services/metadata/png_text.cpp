@@ -70,18 +70,7 @@ void on_read(png_structp png, png_bytep out, png_size_t length) {
 }
 
 std::string latin1_to_utf8(const char* text, std::size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return quorex::latin1_to_utf8(std::string_view(text, length));
 }
 
 // The zlib stream, or none when it is broken, cut short or inflates past the chunk limit.

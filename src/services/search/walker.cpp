@@ -59,6 +59,9 @@ std::optional<std::string> read_text(const std::string& path) {
 
 }  // namespace
 
+// Deeper folders are closed once read, so a deep tree never runs out of descriptors.
+constexpr std::size_t kOpenFolderLimit = 128;
+
 struct Walker::State {
   struct Item {
     std::uint32_t offset = 0;
@@ -66,6 +69,7 @@ struct Walker::State {
     std::optional<FileKind> kind;
   };
   struct Frame {
+    std::unique_ptr<platform::Directory> folder;  // open while its entries are yielded
     std::string path;
     std::string names;
     std::vector<Item> items;
@@ -203,11 +207,13 @@ struct Walker::State {
       return;
     }
     Frame frame;
+    frame.folder = std::make_unique<platform::Directory>(std::move(*opened));
     frame.path = path;
+    const bool keep_open = frames.size() < kOpenFolderLimit;
     frame.depth = depth;
     bool has_git = false, has_gitignore = false, has_ignore = false;
     while (true) {
-      auto item = opened->next();
+      auto item = frame.folder->next();
       if (!item) {
         ++errors;
         break;
@@ -224,6 +230,7 @@ struct Walker::State {
     if (options.git_ignore && has_git && (tree < 0 || trees[static_cast<std::size_t>(tree)].top != path)) {
       tree = open_tree(path);
     }
+    if (!keep_open) frame.folder.reset();
     frame.tree = tree;
     frame.ignores_before = ignores.size();
     if (options.dot_ignore && has_ignore) push_ignore(path, ".ignore", false, -1);
@@ -310,5 +317,12 @@ Walker::~Walker() = default;
 const WalkEntry* Walker::next() { return state_->next(); }
 
 std::size_t Walker::errors() const { return state_->errors; }
+
+Result<platform::FileStatus, int> Walker::status(platform::Follow follow) const {
+  if (state_->frames.empty() || state_->current.depth == 0) return fail(ENOENT);
+  const auto& frame = state_->frames.back();
+  if (!frame.folder) return platform::file_status(state_->current.path, follow);
+  return frame.folder->status_of(state_->current.path.c_str() + state_->current.name_offset, follow);
+}
 
 }  // namespace quorex::search

@@ -62,6 +62,10 @@ class Walker {
   // Folders that could not be read so far.
   std::size_t errors() const;
 
+  // The metadata of the entry `next` gave last, read relative to its open folder; fails with
+  // the system's error number (ENOENT for the root).
+  Result<platform::FileStatus, int> status(platform::Follow follow) const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

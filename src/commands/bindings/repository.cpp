@@ -1,0 +1,21 @@
+#include "commands/binding.h"
+#include "commands/bindings.h"
+#include "commands/repository_commands.h"
+
+namespace quorex::commands::bindings {
+
+// A path the system cannot use answers as a folder without the file or repository, so
+// `path` is a plain string here.
+void get_package_info_cmd(shell::CommandRequest&& request) {
+  inline_cmd<commands::get_package_info_cmd, Arg<std::string, "path">>(std::move(request));
+}
+
+void get_git_info_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::get_git_info_cmd, Arg<std::string, "path">>(std::move(request));
+}
+
+void get_repo_languages_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Task join error: ", commands::get_repo_languages_cmd, Arg<std::string, "path">>(std::move(request));
+}
+
+}  // namespace quorex::commands::bindings

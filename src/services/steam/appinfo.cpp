@@ -1,0 +1,374 @@
+#include "services/steam/appinfo.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <glib.h>
+
+#include "core/unicode.h"
+#include "core/utf8.h"
+#include "platform/linux/unique_fd.h"
+
+namespace quorex::steam {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kEntrySkip = 60;
+constexpr std::size_t kAssetBudget = 80;
+
+// A read-only mapping of a whole regular file, opened without waiting.
+class MappedFile {
+ public:
+  static std::optional<MappedFile> open(const fs::path& path, std::int64_t& mtime_seconds) {
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime < 0) return std::nullopt;
+    mtime_seconds = info.st_mtime;
+    MappedFile file;
+    file.size_ = static_cast<std::size_t>(info.st_size);
+    if (file.size_ == 0) return file;
+    void* at = ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (at == MAP_FAILED) return std::nullopt;
+    ::madvise(at, file.size_, MADV_SEQUENTIAL);
+    file.data_ = static_cast<const std::uint8_t*>(at);
+    return file;
+  }
+  MappedFile(MappedFile&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile& operator=(MappedFile&&) = delete;
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  MappedFile() = default;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+template <class T>
+bool read_le(std::span<const std::uint8_t> bytes, std::size_t& at, T& out) {
+  if (at > bytes.size() || bytes.size() - at < sizeof(T)) return false;
+  std::make_unsigned_t<T> value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::make_unsigned_t<T>>(bytes[at + i]) << (8 * i);
+  out = static_cast<T>(value);
+  at += sizeof(T);
+  return true;
+}
+
+// Bytes up to a zero byte, which is consumed: UTF-8 when valid, else one character per byte.
+std::optional<std::string> read_cstring(std::span<const std::uint8_t> bytes, std::size_t& at) {
+  if (at > bytes.size()) return std::nullopt;
+  const auto* start = bytes.data() + at;
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(start, 0, bytes.size() - at));
+  if (zero == nullptr) return std::nullopt;
+  std::string_view raw(reinterpret_cast<const char*>(start), static_cast<std::size_t>(zero - start));
+  at += raw.size() + 1;
+  if (is_valid_utf8(raw)) return std::string(raw);
+  return latin1_to_utf8(raw);
+}
+
+void append_code_point(std::string& out, char32_t c) {
+  char buffer[6];
+  const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buffer);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+// UTF-16 little-endian up to a pair of zero bytes, which is consumed.
+std::optional<std::string> read_wide_string(std::span<const std::uint8_t> bytes, std::size_t& at) {
+  std::vector<char16_t> units;
+  while (true) {
+    if (at > bytes.size() || bytes.size() - at < 2) return std::nullopt;
+    const char16_t unit = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
+    at += 2;
+    if (unit == 0) break;
+    units.push_back(unit);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      append_code_point(out, 0xFFFD);
+    } else {
+      append_code_point(out, u);
+    }
+  }
+  return out;
+}
+
+// The text rule: numbers as digits, strings trimmed, an object's "english" or first non-empty
+// string; empty counts as absent.
+std::optional<std::string> value_text(const AppInfoValue& value) {
+  auto non_empty = [](std::string_view text) -> std::optional<std::string> {
+    auto trimmed = trim_unicode_space(text);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+  };
+  if (auto* number = std::get_if<std::uint64_t>(&value.value)) return std::to_string(*number);
+  if (auto* text = value.string()) return non_empty(*text);
+  if (auto* object = value.object()) {
+    if (auto english = object->find("english"); english != object->end() && english->second.string()) {
+      if (auto text = non_empty(*english->second.string())) return text;
+    }
+    for (const auto& [key, entry] : *object) {
+      if (auto* text = entry.string()) {
+        if (auto found = non_empty(*text)) return found;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_library_asset_name(const std::string& name) {
+  if (name.size() < 4) return false;
+  const auto lower = to_lower_full(name);
+  for (const char* part : {"library", "capsule", "hero", "header"}) {
+    if (lower.find(part) != std::string::npos) return true;
+  }
+  for (const char* end : {".jpg", ".png", ".webp"}) {
+    if (lower.ends_with(end)) return true;
+  }
+  return false;
+}
+
+void collect_library_assets(const AppInfoObject& object, std::vector<std::string>& out, std::size_t& budget,
+                            int depth) {
+  for (const auto& [key, value] : object) {
+    if (budget == 0) return;
+    if (auto* text = value.string()) {
+      std::string trimmed(trim_unicode_space(*text));
+      if (is_library_asset_name(trimmed)) {
+        out.push_back(std::move(trimmed));
+        --budget;
+      }
+    } else if (auto* inner = value.object(); inner != nullptr && depth < kAppInfoDepthLimit) {
+      collect_library_assets(*inner, out, budget, depth + 1);
+    }
+  }
+}
+
+const AppInfoObject* object_at(const AppInfoObject& object, const char* key) {
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : found->second.object();
+}
+
+struct CacheEntry {
+  std::int64_t mtime_seconds;
+  std::shared_ptr<const AppInfoObject> root;
+};
+
+std::mutex cache_mutex;
+std::map<std::pair<std::string, std::uint32_t>, CacheEntry>& cache() {
+  static std::map<std::pair<std::string, std::uint32_t>, CacheEntry> entries;
+  return entries;
+}
+
+// The decoded root of `app_id`'s entry, or null when the scan does not decode it.
+std::shared_ptr<const AppInfoObject> decode_entry(std::span<const std::uint8_t> bytes, std::uint32_t app_id) {
+  std::size_t at = 0;
+  std::uint32_t magic = 0;
+  std::uint32_t unused = 0;
+  if (!read_le(bytes, at, magic) || !read_le(bytes, at, unused)) return nullptr;
+  if (magic != kAppInfoInlineKeys && magic != kAppInfoKeyTable) return nullptr;
+  std::size_t list_end = bytes.size();
+  std::vector<std::string> keys;
+  if (magic == kAppInfoKeyTable) {
+    std::int64_t offset = 0;
+    if (!read_le(bytes, at, offset)) return nullptr;
+    std::size_t table = offset <= 0 ? 0 : static_cast<std::size_t>(offset);
+    if (table > bytes.size()) return nullptr;
+    std::uint32_t count = 0;
+    if (!read_le(bytes, table, count)) return nullptr;
+    // Each name takes at least its zero byte: a count past the bytes left cannot be met.
+    if (count > bytes.size() - table) return nullptr;
+    keys.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto name = read_cstring(bytes, table);
+      if (!name) return nullptr;
+      keys.push_back(std::move(*name));
+    }
+    list_end = offset <= 0 ? 0 : static_cast<std::size_t>(offset);
+    at = 16;
+  }
+  while (true) {
+    std::uint32_t id = 0;
+    std::uint32_t size = 0;
+    if (!read_le(bytes, at, id)) return nullptr;
+    if (id == 0 || at >= list_end) return nullptr;
+    if (!read_le(bytes, at, size)) return nullptr;
+    if (size > bytes.size() - at) return nullptr;
+    const std::size_t entry_end = at + size;
+    if (id == app_id && size > kEntrySkip) {
+      std::size_t inner = at + kEntrySkip;
+      auto node = parse_appinfo_vdf_node(bytes.first(entry_end), inner, magic == kAppInfoKeyTable ? &keys : nullptr);
+      if (node) {
+        if (auto* nested = object_at(*node, "appinfo")) return std::make_shared<const AppInfoObject>(*nested);
+        node->erase("appinfo");
+        return std::make_shared<const AppInfoObject>(std::move(*node));
+      }
+    }
+    at = entry_end;
+  }
+}
+
+}  // namespace
+
+Result<AppInfoObject> parse_appinfo_vdf_node(std::span<const std::uint8_t> bytes, std::size_t& at,
+                                             const std::vector<std::string>* keys, int depth) {
+  if (depth >= kAppInfoDepthLimit) return fail("appinfo VDF nesting too deep");
+  const auto truncated = [] { return fail("appinfo VDF entry ends early"); };
+  AppInfoObject object;
+  while (true) {
+    std::uint8_t type = 0;
+    if (!read_le(bytes, at, type)) return truncated();
+    if (type == 8) return object;
+    if (type > 8) return fail("appinfo VDF unknown field type: " + std::to_string(type));
+    std::string key;
+    if (keys != nullptr) {
+      std::uint32_t index = 0;
+      if (!read_le(bytes, at, index)) return truncated();
+      if (index < keys->size()) key = (*keys)[index];
+    } else {
+      auto text = read_cstring(bytes, at);
+      if (!text) return truncated();
+      key = std::move(*text);
+    }
+    AppInfoValue value;
+    switch (type) {
+      case 0:
+        value.value = std::make_shared<const AppInfoObject>(QX_TRY(parse_appinfo_vdf_node(bytes, at, keys, depth + 1)));
+        break;
+      case 1: {
+        auto text = read_cstring(bytes, at);
+        if (!text) return truncated();
+        value.value = std::move(*text);
+        break;
+      }
+      case 2: {
+        std::uint32_t number = 0;
+        if (!read_le(bytes, at, number)) return truncated();
+        value.value = std::uint64_t{number};
+        break;
+      }
+      case 5: {
+        auto text = read_wide_string(bytes, at);
+        if (!text) return truncated();
+        value.value = std::move(*text);
+        break;
+      }
+      default: {
+        const std::size_t width = type == 7 ? 8 : 4;
+        if (at > bytes.size() || bytes.size() - at < width) return truncated();
+        at += width;
+      }
+    }
+    object.insert_or_assign(std::move(key), std::move(value));
+  }
+}
+
+SteamAppDetails extract_steam_app_details(const AppInfoObject& root) {
+  SteamAppDetails details;
+  const AppInfoObject* common = object_at(root, "common");
+  if (common == nullptr) {
+    if (const auto* appinfo = object_at(root, "appinfo")) common = object_at(*appinfo, "common");
+  }
+  if (common != nullptr) {
+    auto text_of = [&](const char* key) -> std::optional<std::string> {
+      auto found = common->find(key);
+      return found == common->end() ? std::nullopt : value_text(found->second);
+    };
+    details.name = text_of("name");
+    details.app_type = text_of("type");
+    details.oslist = text_of("oslist");
+    std::size_t budget = kAssetBudget;
+    for (const char* key : {"library_assets_full", "library_assets", "library_capsule", "library_hero"}) {
+      if (budget == 0) break;
+      auto found = common->find(key);
+      if (found == common->end()) continue;
+      if (auto* text = found->second.string()) {
+        if (is_library_asset_name(*text)) {
+          details.library_assets.push_back(*text);
+          --budget;
+        }
+      } else if (auto* inner = found->second.object()) {
+        collect_library_assets(*inner, details.library_assets, budget, 1);
+      }
+    }
+  }
+  const AppInfoObject* extended = object_at(root, "extended");
+  if (extended == nullptr) {
+    if (const auto* appinfo = object_at(root, "appinfo")) extended = object_at(*appinfo, "extended");
+  }
+  if (extended != nullptr) {
+    for (const auto& [key, value] : *extended) {
+      const auto lower = to_lower_full(key);
+      if (lower == "homepage") {
+        if (auto text = value_text(value)) details.homepage = std::move(text);
+      } else if (lower == "developer") {
+        if (auto text = value_text(value)) details.developer = std::move(text);
+      } else if (lower == "publisher") {
+        if (auto text = value_text(value)) details.publisher = std::move(text);
+      } else if (lower == "developer_url" || lower == "publisher_url" || lower == "support_url") {
+        if (!details.homepage) details.homepage = value_text(value);
+      }
+    }
+  }
+  auto& assets = details.library_assets;
+  std::sort(assets.begin(), assets.end());
+  assets.erase(std::unique(assets.begin(), assets.end()), assets.end());
+  return details;
+}
+
+std::vector<fs::path> steam_appinfo_candidates(const std::optional<fs::path>& steam_folder,
+                                               std::span<const fs::path> default_roots) {
+  std::vector<fs::path> candidates;
+  auto add = [&](const fs::path& path) {
+    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) candidates.push_back(path);
+  };
+  if (steam_folder) add(*steam_folder / "appcache" / "appinfo.vdf");
+  for (const auto& root : default_roots) add(root / "appcache" / "appinfo.vdf");
+  std::erase_if(candidates, [](const fs::path& path) {
+    std::error_code error;
+    return !fs::is_regular_file(path, error);
+  });
+  return candidates;
+}
+
+SteamAppDetails read_steam_appinfo(std::span<const fs::path> candidates, std::uint32_t app_id) {
+  if (candidates.empty()) return {};
+  const auto& path = candidates.front();
+  std::int64_t mtime = 0;
+  auto file = MappedFile::open(path, mtime);
+  if (!file) return {};
+  const auto key = std::make_pair(path.string(), app_id);
+  {
+    std::scoped_lock lock(cache_mutex);
+    auto found = cache().find(key);
+    if (found != cache().end() && found->second.mtime_seconds == mtime) {
+      return extract_steam_app_details(*found->second.root);
+    }
+  }
+  auto root = decode_entry(file->bytes(), app_id);
+  if (!root) return {};
+  auto details = extract_steam_app_details(*root);
+  std::scoped_lock lock(cache_mutex);
+  cache().insert_or_assign(key, CacheEntry{mtime, std::move(root)});
+  return details;
+}
+
+}  // namespace quorex::steam

@@ -1,0 +1,64 @@
+#pragma once
+
+// The Steam client's binary application cache (appcache/appinfo.vdf): finding it, decoding
+// the one entry of an app id, and the facts the game preview shows from it. Decoded entries
+// are cached for the process while the file's modification second stays the same.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/result.h"
+
+namespace quorex::steam {
+
+struct AppInfoValue;
+using AppInfoObject = std::map<std::string, AppInfoValue>;
+
+// Null, an unsigned number, a string or an object.
+struct AppInfoValue {
+  std::variant<std::monostate, std::uint64_t, std::string, std::shared_ptr<const AppInfoObject>> value;
+  const std::string* string() const { return std::get_if<std::string>(&value); }
+  const AppInfoObject* object() const {
+    auto* held = std::get_if<std::shared_ptr<const AppInfoObject>>(&value);
+    return held ? held->get() : nullptr;
+  }
+};
+
+struct SteamAppDetails {
+  std::vector<std::string> library_assets;  // ascending, unique, at most 80
+  std::optional<std::string> name;
+  std::optional<std::string> developer;
+  std::optional<std::string> publisher;
+  std::optional<std::string> app_type;
+  std::optional<std::string> oslist;
+  std::optional<std::string> homepage;
+
+  friend bool operator==(const SteamAppDetails&, const SteamAppDetails&) = default;
+};
+
+inline constexpr std::uint32_t kAppInfoInlineKeys = 0x07564428;
+inline constexpr std::uint32_t kAppInfoKeyTable = 0x07564429;
+inline constexpr int kAppInfoDepthLimit = 64;
+
+// appcache/appinfo.vdf under the Steam folder, then under each default Steam folder, once
+// each; only those that are regular files.
+std::vector<std::filesystem::path> steam_appinfo_candidates(const std::optional<std::filesystem::path>& steam_folder,
+                                                            std::span<const std::filesystem::path> default_roots);
+
+// The details of `app_id` from the first candidate; the empty result when anything fails.
+SteamAppDetails read_steam_appinfo(std::span<const std::filesystem::path> candidates, std::uint32_t app_id);
+
+// One node body from `at` up to the end of `bytes`; `keys` is the key table in table mode.
+Result<AppInfoObject> parse_appinfo_vdf_node(std::span<const std::uint8_t> bytes, std::size_t& at,
+                                             const std::vector<std::string>* keys, int depth = 0);
+
+SteamAppDetails extract_steam_app_details(const AppInfoObject& root);
+
+}  // namespace quorex::steam
