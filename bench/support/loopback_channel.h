@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "commands/command_table.h"
+#include "commands/raw_body.h"
 #include "lib/startup_context.h"
 #include "shell/access.h"
 #include "shell/app.h"
@@ -33,7 +34,7 @@ class LoopbackChannel {
         blocking_(2),
         context_(*lib::build_startup_context(assets_)),
         app_(io_, blocking_, context_),
-        server_(io_, app_, access_, assets_, events_, {commands::invoke_handler, [](shell::CommandRequest&&) {}}),
+        server_(io_, app_, access_, assets_, events_, {commands::invoke_handler, [](shell::CommandRequest&&) {}, commands::raw_body_spool_path}),
         stream_(client_io_) {
     app_.set_windows(&windows_);
     app_.set_events(&events_);
