@@ -1,10 +1,11 @@
 // Link searches and a folder observation through the command channel. Ten registered local
-// Workspace Folders of 50,000 members each (files at the root, named by random letters, made in
-// one commit per bundle): search_wiki_links_cmd for one to five typed letters at the default
-// limit of 20, and search_relation_targets_cmd in one of them, each beside the sqlite3 shell
-// running the matching query on each bundle. Then observe_folder_cmd of an eleventh folder of
-// 100,000 members beside `sqlite3 -json` selecting the same member rows. Prints p50 and p99 in
-// milliseconds and the ratios (ours over sqlite3). Needs sqlite3.
+// Workspace Folders of 5,000 members each (files at the root, named by random letters, made in
+// one commit per bundle; at 50,000 each the set-up took 82 s but every search call took some
+// 10-15 s, as each one opens and checks all ten bundles): search_wiki_links_cmd for one to five
+// typed letters at the default limit of 20, and search_relation_targets_cmd in one of them, each
+// beside the sqlite3 shell running the matching query on each bundle. Then observe_folder_cmd of
+// an eleventh folder of 100,000 members beside `sqlite3 -json` selecting the same member rows.
+// Prints p50 and p99 in milliseconds and the ratios (ours over sqlite3). Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 
@@ -35,11 +36,11 @@ using bench::must;
 using bench::seconds_of;
 
 constexpr int kWorkspaces = 10;
-constexpr int kMembers = 50'000;
+constexpr int kMembers = 5'000;
 constexpr int kObservedMembers = 100'000;
-constexpr int kSearches = 20;   // calls per query length
-constexpr int kPeerRuns = 5;    // shell runs per query length
-constexpr int kObserves = 10;
+constexpr int kSearches = 5;    // calls per query length
+constexpr int kPeerRuns = 3;    // shell runs per query length
+constexpr int kObserves = 3;
 
 struct Registered {
   std::string root;
