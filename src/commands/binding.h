@@ -316,21 +316,24 @@ void blocking_cmd(shell::CommandRequest&& request) {
   });
 }
 
+namespace detail {
+// Work racing a deadline: the first of the two to claim it answers.
+struct AnswerRace {
+  std::mutex mutex;
+  bool answered = false;
+  bool claim() {
+    std::scoped_lock lock(mutex);
+    return !std::exchange(answered, true);
+  }
+};
+}  // namespace detail
+
 // `blocking_cmd` with a time limit counted from the hand-over to the pool: when the work has
 // not ended by then the answer is `TimedOut`, and the work runs on with its result dropped.
 template <Key JoinFailure, Key TimedOut, int LimitMs, auto Fn, class... P>
 void limited_blocking_cmd(shell::CommandRequest&& request) {
   detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
-    struct Race {
-      std::mutex mutex;
-      bool answered = false;
-      // True for the first of the work and the deadline to call it.
-      bool claim() {
-        std::scoped_lock lock(mutex);
-        return !std::exchange(answered, true);
-      }
-    };
-    auto race = std::make_shared<Race>();
+    auto race = std::make_shared<detail::AnswerRace>();
     // The timer is only touched on its strand: the pool thread's cancel is posted there.
     auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                              std::chrono::milliseconds(LimitMs));

@@ -32,15 +32,7 @@ void is_workspace_cmd(shell::CommandRequest&& request) {
   detail::with_parameters_on_io<FolderStoreState, PathArg<std::string, "path">>(
       std::move(request), [](const auto& request, auto values) {
         auto [store, path] = std::move(values);
-        struct Race {
-          std::mutex mutex;
-          bool answered = false;
-          bool claim() {
-            std::scoped_lock lock(mutex);
-            return !std::exchange(answered, true);
-          }
-        };
-        auto race = std::make_shared<Race>();
+        auto race = std::make_shared<detail::AnswerRace>();
         auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                                  std::chrono::seconds(8));
         auto& pool = request->sender.app->blocking_pool();
