@@ -347,10 +347,10 @@ export class ExplorerRuntime {
 		return {
 			service: commandSavedViewsService(invoke),
 			columnLayouts: commandColumnLayoutStore(invoke),
-			// A Workspace Folder's views live in its schema, which only its root has.
+			// A Workspace Folder's views live in its schema; asking answers false, never an error, elsewhere.
 			isWorkspaceFolder: (path) =>
-				invoke<unknown>('get_workspace_schema_cmd', { path }).then(
-					(schema) => typeof schema === 'object' && schema !== null,
+				invoke<boolean>('is_workspace_cmd', { path }).then(
+					(answer) => answer === true,
 					() => false
 				),
 			events: this.#options.events,

@@ -239,10 +239,7 @@ describe('Workspace Folder saved views', () => {
 		const plain = fake.bridge.invoke;
 		fake.bridge.invoke = async <T,>(name: string, a: Record<string, unknown> = {}): Promise<T> => {
 			const answer = await plain<T>(name, a);
-			if (name === 'get_workspace_schema_cmd') {
-				if (!workspace) throw 'invalid profile store: Not a Structured Folder';
-				return { version: 15, savedViews: [] } as T;
-			}
+			if (name === 'is_workspace_cmd') return workspace as T;
 			if (name === 'get_saved_views_cmd') return [] as T;
 			return answer;
 		};
