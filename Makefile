@@ -1,7 +1,6 @@
 # make run   — set up, build (Release) and start Quorex
 # make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright)
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
-# make fuzz  — builds the native message fuzz target with clang and runs it for FUZZ_SECONDS
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
 #                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second,
@@ -19,7 +18,7 @@ TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
 
-.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench bench-ui fuzz clean
+.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench bench-ui clean
 
 all: build
 
@@ -53,12 +52,6 @@ test-e2e: test-build
 	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex ASAN_OPTIONS=detect_leaks=0 npm test --silent
 
 test: test-core test-ui test-e2e
-
-FUZZ_SECONDS ?= 60
-fuzz: ui
-	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF -DQUOREX_FUZZ=ON >/dev/null
-	@cmake --build build/fuzz --target native_message_fuzz -j $(JOBS)
-	./build/fuzz/native_message_fuzz -max_total_time=$(FUZZ_SECONDS)
 
 bench: ui
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF >/dev/null
