@@ -73,7 +73,8 @@ export async function startQuorex(args = [], { prepare, dirs: reused } = {}) {
 	};
 	const stop = async () => {
 		await halt();
-		if (root) await rm(root, { recursive: true, force: true });
+		// A file still being closed by an ending child can make a folder briefly non-empty.
+		if (root) await rm(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 	};
 
 	const further = furtherLines();

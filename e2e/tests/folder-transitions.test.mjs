@@ -56,4 +56,7 @@ test('a home left with a conversion stopped after its switch starts with the row
 
 	await openInExplorerTab(page, folder);
 	await waitForNames(page, ['plan.txt'], why);
+	// Ended here, before the first start's clean-up removes the folders both share.
+	await context.close();
+	await quorex.halt();
 });
