@@ -237,13 +237,6 @@ using workspace::WorkspaceDescriptor;
 
 constexpr auto kCatalog = folder_store::WorkspaceChangeKind::Catalog;
 
-Status refuse_outside_root(const WorkspaceDescriptor& descriptor, const std::string& file_path) {
-  if (!workspace::workspace_relative_bytes(descriptor.rootPath, file_path)) {
-    return fail("File is outside the resolved Workspace root");
-  }
-  return {};
-}
-
 // The pending deltas of the formulas that read the changed cell, merged in.
 void add_dependents(std::vector<WorkspaceCellDelta>& into, const WorkspaceDescriptor& descriptor,
                     const std::vector<PropertyDef>& properties, const WorkspaceCellDelta& changed) {
@@ -316,7 +309,7 @@ Result<workspace::WorkspaceMutationResult> set_file_relations_cmd(std::shared_pt
   const auto properties = QX_TRY(folder_store::read_workspace_schema(*access, workspace_path));
   access = QX_TRY(ready(*store));
   const WorkspaceDescriptor source = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
-  QX_TRY_VOID(refuse_outside_root(source, file_path));
+  QX_TRY_VOID(workspace::require_inside_workspace_root(source, file_path));
   const PropertyDef property = QX_TRY(find_property(properties, property_id, "Relation Property was not found: "));
   if (property.type != PropertyType::Relation) return fail("Only Relation Properties accept relation targets");
   const bool two_way = is_two_way(property.config);
@@ -381,7 +374,7 @@ Result<std::vector<RelationTarget>> get_file_relations_cmd(std::string workspace
                                                            std::string property_id,
                                                            std::shared_ptr<WorkspaceAccess> access) {
   const WorkspaceDescriptor descriptor = QX_TRY(folder_store::read_workspace_descriptor(*access, workspace_path));
-  QX_TRY_VOID(refuse_outside_root(descriptor, file_path));
+  QX_TRY_VOID(workspace::require_inside_workspace_root(descriptor, file_path));
   return folder_store::file_relations_reader(*access, workspace_path, file_path, property_id);
 }
 

@@ -35,9 +35,7 @@ Result<workspace::WorkspaceDescriptor> require_inside_root(folder_store::Workspa
                                                            std::string_view workspace_path,
                                                            std::string_view file_path) {
   auto descriptor = QX_TRY(runtime_descriptor(access, workspace_path));
-  if (!workspace::workspace_relative_bytes(workspace::workspace_root(descriptor), fs::path(file_path))) {
-    return fail("File is outside the resolved Workspace root");
-  }
+  QX_TRY_VOID(workspace::require_inside_workspace_root(descriptor, fs::path(file_path)));
   return descriptor;
 }
 

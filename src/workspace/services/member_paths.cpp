@@ -63,6 +63,11 @@ std::optional<std::string> workspace_relative_bytes(const fs::path& root, const 
   return std::nullopt;
 }
 
+Status require_inside_workspace_root(const WorkspaceDescriptor& descriptor, const std::filesystem::path& path) {
+  if (!workspace_relative_bytes(workspace_root(descriptor), path)) return fail("File is outside the resolved Workspace root");
+  return {};
+}
+
 std::optional<std::string> workspace_relative_path(const fs::path& root, const fs::path& path) {
   auto bytes = workspace_relative_bytes(root, path);
   if (!bytes) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "workspace/model/results.h"
 
 namespace quorex::workspace {
@@ -23,6 +24,10 @@ inline bool bundle_inside_root(const WorkspaceDescriptor& d) { return d.storageM
 // match, both are canonicalised (a missing path as its canonical parent and name).
 std::optional<std::string> workspace_relative_bytes(const std::filesystem::path& root,
                                                     const std::filesystem::path& path);
+
+// "File is outside the resolved Workspace root" unless `path` lies strictly below the
+// workspace's root, by the test above.
+Status require_inside_workspace_root(const WorkspaceDescriptor& descriptor, const std::filesystem::path& path);
 
 // The same as text, invalid UTF-8 replaced; for display and lookups, never for registration.
 std::optional<std::string> workspace_relative_path(const std::filesystem::path& root,
