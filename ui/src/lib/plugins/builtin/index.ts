@@ -4,6 +4,7 @@ import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinMetadataPlugins } from './metadata';
 import { builtinModulesPlugin } from './modules';
 import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
+import { webBrowserModulePlugin } from '$lib/web-browser/web-browser-plugin';
 import { navigatorModulePlugin } from '$lib/explorer/navigator/navigator-module';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 
@@ -23,6 +24,7 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 		navigatorModulePlugin(),
 		builtinModulesPlugin(),
 		terminalModulePlugin(),
+		webBrowserModulePlugin(),
 		...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])
 	];
 }

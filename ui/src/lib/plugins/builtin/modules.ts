@@ -13,8 +13,7 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],
 	['quorex.module.property-browser', 'Property Browser', DOCKS, 'left', false],
 	['quorex.module.page-tab', 'Page', ['center'], 'center', true],
-	['quorex.module.help', 'Help', ['center'], 'center', false],
-	['quorex.module.browser', 'Web Browser', [...DOCKS, 'center'], 'center', true]
+	['quorex.module.help', 'Help', ['center'], 'center', false]
 ];
 
 /** Panel modules whose content later work provides; until then each shows a placeholder. The Navigator is a plug-in of its own. */

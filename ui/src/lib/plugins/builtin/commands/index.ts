@@ -10,6 +10,7 @@ import { newItemCommandProvider } from './new-item-commands';
 import { selectionCommandProvider } from './selection-commands';
 import type { BuiltinCommandProvider } from './types';
 import { networkCommandProvider } from '$lib/explorer/network/network-commands';
+import { webBrowserCommandsProvider } from '$lib/web-browser/web-browser-plugin';
 
 export const BUILTIN_COMMANDS_PLUGIN_ID = 'quorex.builtin-commands';
 
@@ -18,6 +19,7 @@ export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinComman
 	return [
 		navigationCommandProvider(host),
 		fileCommandProvider(host),
+		webBrowserCommandsProvider(),
 		newItemCommandProvider(host),
 		archiveCommandProvider(host),
 		folderCommandProvider(host),

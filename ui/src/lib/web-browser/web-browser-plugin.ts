@@ -1,0 +1,54 @@
+// The Web Browser panel module, its built-in plug-in and its command.
+import { SystemIcons } from 'brenmoor-ui';
+import type { CommandProvider } from '$lib/app/commands/types';
+import type { ModulePosition, ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
+import { WEB_BROWSER_COMMAND_ID, WEB_BROWSER_COMMANDS_PROVIDER_ID, WEB_BROWSER_MODULE_ID } from './web-browser.constants';
+import { defaultWebBrowserState, webBrowserCenterTabIdentity, webBrowserTabTitle } from './web-browser.logic';
+import { bindWebBrowserToCore, openEmptyWebBrowser } from './web-browser-open';
+import WebBrowserModule from './WebBrowserModule.svelte';
+
+const POSITIONS: ModulePosition[] = ['left', 'right', 'bottom', 'center'];
+
+export const webBrowserModuleProvider: ModuleProvider = {
+	type: 'module',
+	id: WEB_BROWSER_MODULE_ID,
+	name: 'Web Browser',
+	icon: SystemIcons.webBrowser,
+	defaultPosition: 'center',
+	allowedPositions: POSITIONS,
+	allowMultiple: true,
+	requiresRemount: true,
+	component: WebBrowserModule,
+	getDefaultState: defaultWebBrowserState,
+	getTabTitle: webBrowserTabTitle,
+	getTabIcon: () => SystemIcons.webBrowser,
+	getCenterTabIdentity: webBrowserCenterTabIdentity
+};
+
+export const webBrowserModulePlugin = (): QuorexPlugin => ({
+	id: WEB_BROWSER_MODULE_ID,
+	name: 'Web Browser',
+	version: '1.0.0',
+	icons: [SystemIcons.webBrowser],
+	providers: [webBrowserModuleProvider],
+	onActivate: () => bindWebBrowserToCore()
+});
+
+export function webBrowserCommandsProvider(open: () => Promise<void> = openEmptyWebBrowser): CommandProvider {
+	return {
+		type: 'command',
+		id: WEB_BROWSER_COMMANDS_PROVIDER_ID,
+		name: 'Web Browser Commands',
+		commands: [
+			{
+				id: WEB_BROWSER_COMMAND_ID,
+				label: 'Web Browser',
+				description: 'Open a Web Browser tab',
+				icon: SystemIcons.webBrowser,
+				category: 'View',
+				contextKeys: ['always'],
+				action: () => open()
+			}
+		]
+	};
+}
