@@ -47,8 +47,9 @@ test('a Web Browser tab opened from the command bar follows the pages its view r
 	await search.fill('Web Browser');
 	await search.press('Enter');
 	await page.getByText('Enter an address to visit a page').waitFor(TIMEOUT).catch(() => assert.fail(`no empty browser; ${why()}`));
-	const tab = page.locator('[data-center-tab]').filter({ has: page.locator('.center-tab__label', { hasText: /^Web Browser$/ }) });
-	await tab.waitFor(TIMEOUT);
+	const opened = page.locator('[data-center-tab]').filter({ has: page.locator('.center-tab__label', { hasText: /^Web Browser$/ }) });
+	await opened.waitFor(TIMEOUT);
+	const tab = page.locator(`[data-center-tab="${await opened.getAttribute('data-center-tab')}"]`);
 
 	const field = page.getByPlaceholder('Enter URL');
 	const back = page.getByRole('button', { name: 'Back', exact: true });
