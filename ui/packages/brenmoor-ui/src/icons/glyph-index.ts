@@ -38,10 +38,12 @@ export async function fetchGlyphIndex(
 	return { fields, extras, ...splitGlyphText(await fetchText(module.glyphsUrl)) };
 }
 
+// The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
+// on the page's thread that together cost several times as much.
 async function fetchGlyphText(url: string): Promise<string> {
 	const res = await fetch(url, { credentials: 'same-origin' });
 	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
-	return res.text();
+	return new TextDecoder().decode(await res.arrayBuffer());
 }
 
 /** A record of glyphs read from `names` and `bodies` on demand. */
