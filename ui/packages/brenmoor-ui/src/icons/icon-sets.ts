@@ -95,9 +95,14 @@ const resolveAll: IconPreparer = (ids) => {
 	for (const id of ids) iconRegistry.resolve(id);
 };
 
+/** Resolves when the page may fetch the next large set; the application holds them back meanwhile. */
+export type IconLoadGate = () => Promise<void>;
+const open: IconLoadGate = () => Promise.resolve();
+
 export class IconSetLoading {
 	#loaders: Record<string, IconSetLoader>;
 	#prepare: IconPreparer;
+	#gate: IconLoadGate = open;
 	#deferredStarted = false;
 	#deferred: Promise<void> | null = null;
 	#prepared = new Set<string>();
@@ -105,6 +110,11 @@ export class IconSetLoading {
 	constructor(loaders: Record<string, IconSetLoader> = deferredIconSetLoaders, prepare: IconPreparer = resolveAll) {
 		this.#loaders = loaders;
 		this.#prepare = prepare;
+	}
+
+	/** Each large set waits for `gate` before it is fetched, so they never compete with work the page is showing. */
+	setLoadGate(gate: IconLoadGate): void {
+		this.#gate = gate;
 	}
 
 	/**
@@ -119,6 +129,7 @@ export class IconSetLoading {
 			const loaded: IconSetData[] = [];
 			for (const prefix of DEFERRED_ICON_SETS) {
 				try {
+					await this.#gate();
 					loaded.push(await this.#loaders[prefix]());
 				} catch {
 					// A set that fails to load stays unregistered; the others still are.
@@ -150,6 +161,7 @@ export class IconSetLoading {
 
 const shared = new IconSetLoading();
 export const loadDeferredIconCollections = () => shared.loadDeferredIconCollections();
+export const setDeferredIconLoadGate = (gate: IconLoadGate) => shared.setLoadGate(gate);
 export const getIconCollections = () => shared.getIconCollections();
 export const preloadAllIcons = () => shared.preloadAllIcons();
 export const preloadPluginIcons = (ids: readonly string[]) => shared.preloadPluginIcons(ids);
