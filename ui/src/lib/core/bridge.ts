@@ -71,11 +71,15 @@ function errorFromBody(text: string, status: number): string {
 	return `HTTP ${status}`;
 }
 
+const utf8 = new TextDecoder();
+
 async function readReply<T>(res: Response): Promise<T> {
 	const type = (res.headers.get('content-type') ?? '').toLowerCase();
 	if (!res.ok) throw errorFromBody(await res.text(), res.status);
 	if (type.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
-	const text = await res.text();
+	// Decoded in one go: `text()` decodes each chunk as it arrives, in tasks on the page's thread
+	// that cost a large reply several times as much.
+	const text = utf8.decode(await res.arrayBuffer());
 	if (text === '') return undefined as T;
 	if (type.startsWith('application/json') || type === '') {
 		try {

@@ -1,4 +1,12 @@
 // Icon sets in their light form, made at build time from `@iconify-json/<prefix>/icons.json`.
+declare module 'virtual:glyph-index/fetched/*' {
+	export const fields: import('./glyph-index').GlyphIndexModule['fields'];
+	export const extras: import('./glyph-index').GlyphIndexModule['extras'];
+	// Either the glyphs themselves (development server, tests) or where to fetch them.
+	export const names: string | undefined;
+	export const bodies: string | undefined;
+	export const glyphsUrl: string | undefined;
+}
 declare module 'virtual:glyph-index/*' {
 	export const fields: import('./glyph-index').GlyphIndexModule['fields'];
 	export const extras: import('./glyph-index').GlyphIndexModule['extras'];

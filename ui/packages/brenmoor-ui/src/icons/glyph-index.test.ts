@@ -3,8 +3,8 @@ import { readFileSync } from 'node:fs';
 import { getIconData } from '@iconify/utils';
 import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
-import { glyphIndexModule } from '../../scripts/glyph-index-plugin';
-import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
+import { fetchedGlyphIndexModule, glyphIndexModule, glyphText } from '../../scripts/glyph-index-plugin';
+import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
 import { deferredIconSetLoaders, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
@@ -46,13 +46,31 @@ describe('icon sets in their light form', () => {
 		expect(set.icons.quoted).toBe(set.icons.quoted);
 	});
 
-	it('an empty set has no glyphs', async () => {
-		const set = lazyIconSet(await evaluate({ prefix: 'none', icons: {} }));
-		expect(Object.keys(set.icons)).toEqual([]);
+	it('a set whose glyphs are fetched as text stands for the same set', async () => {
+		const module = (await import(
+			/* @vite-ignore */ 'data:text/javascript;base64,' +
+				Buffer.from(fetchedGlyphIndexModule(fixture, JSON.stringify('/glyphs/demo.txt'))).toString('base64')
+		)) as FetchedGlyphIndexModule;
+		const fetched: string[] = [];
+		const light = await fetchGlyphIndex(module, async (url) => (fetched.push(url), glyphText(fixture)));
+		expect(fetched).toEqual(['/glyphs/demo.txt']);
+		const set = lazyIconSet(light);
+		expect(plain(set)).toEqual(fixture);
+		expect(getIconData(set, 'alias')).toEqual(getIconData(fixture, 'alias'));
+		// A module that holds its glyphs is used as it is.
+		expect(await fetchGlyphIndex(await evaluate(fixture), () => Promise.reject(new Error('fetched')))).toMatchObject({ names: light.names, bodies: light.bodies });
 	});
 
-	it('refuses a body that holds the separator', () => {
-		expect(() => glyphIndexModule({ prefix: 'bad', icons: { x: { body: 'a\u0001b' } } })).toThrow(/cannot be indexed/);
+	it('an empty set has no glyphs, inline or fetched', async () => {
+		const empty = { prefix: 'none', icons: {} };
+		expect(Object.keys(lazyIconSet(await evaluate(empty)).icons)).toEqual([]);
+		const fetched = await fetchGlyphIndex({ fields: { prefix: 'none' }, extras: {}, glyphsUrl: 'x' }, async () => glyphText(empty));
+		expect(Object.keys(lazyIconSet(fetched).icons)).toEqual([]);
+	});
+
+	it.each(['a\u0001b', 'a\u0002b'])('refuses a body that holds a separator (%j)', (body) => {
+		expect(() => glyphIndexModule({ prefix: 'bad', icons: { x: { body } } })).toThrow(/cannot be indexed/);
+		expect(() => glyphText({ prefix: 'bad', icons: { x: { body } } })).toThrow(/cannot be indexed/);
 	});
 
 	// Every glyph and alias of a registered set, as drawn, against the published JSON.

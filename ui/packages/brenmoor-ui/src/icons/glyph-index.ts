@@ -11,7 +11,40 @@ export interface GlyphIndexModule {
 	bodies: string;
 }
 
+/** A set whose names and bodies may still be in a text file to fetch. */
+export type FetchedGlyphIndexModule = Pick<GlyphIndexModule, 'fields' | 'extras'> & {
+	names?: string;
+	bodies?: string;
+	glyphsUrl?: string;
+};
+
 const BODY_SEPARATOR = '\u0001';
+const NAMES_END = '\u0002';
+
+/** The names and bodies of a glyph text: the names, one a line, then U+0002, then the bodies. */
+export function splitGlyphText(text: string): Pick<GlyphIndexModule, 'names' | 'bodies'> {
+	const end = text.indexOf(NAMES_END);
+	if (end < 0) throw new Error('icon glyph text has no end of names');
+	return { names: text.slice(0, end), bodies: text.slice(end + 1) };
+}
+
+/** The light form of a set, fetching its glyph text when the module names one. */
+export async function fetchGlyphIndex(
+	module: FetchedGlyphIndexModule,
+	fetchText: (url: string) => Promise<string> = fetchGlyphText
+): Promise<GlyphIndexModule> {
+	const { fields, extras } = module;
+	if (typeof module.glyphsUrl !== 'string') return { fields, extras, names: module.names ?? '', bodies: module.bodies ?? '' };
+	return { fields, extras, ...splitGlyphText(await fetchText(module.glyphsUrl)) };
+}
+
+// The bytes are decoded in one go: `Response.text()` decodes each chunk as it arrives, in tasks
+// on the page's thread that together cost several times as much.
+async function fetchGlyphText(url: string): Promise<string> {
+	const res = await fetch(url, { credentials: 'same-origin' });
+	if (!res.ok) throw new Error(`icon glyphs ${url}: ${res.status}`);
+	return new TextDecoder().decode(await res.arrayBuffer());
+}
 
 /** A record of glyphs read from `names` and `bodies` on demand. */
 export function lazyGlyphs(module: Pick<GlyphIndexModule, 'extras' | 'names' | 'bodies'>): IconifyJSON['icons'] {

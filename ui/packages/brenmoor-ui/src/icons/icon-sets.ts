@@ -4,13 +4,14 @@ import type { IconSetData } from './registry.svelte';
 import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
 import { PropertyIcons, SystemIcons } from './system-icons';
-import { lazyIconSet, type GlyphIndexModule } from './glyph-index';
+import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
 
 type Json = { default: unknown } | unknown;
 const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Record<string, unknown>;
 
-// The large sets come in their light form: registering one parses no glyph.
-const glyphs = (module: Promise<GlyphIndexModule>) => module.then(lazyIconSet);
+// The large sets come in their light form, their glyphs fetched as text: loading one parses no
+// script of its size, and registering it parses no glyph.
+const glyphs = (module: Promise<FetchedGlyphIndexModule>) => module.then((m) => fetchGlyphIndex(m)).then(lazyIconSet);
 
 /** Set data joined from the package's icons, info and (when present) category files. */
 async function joinSet(icons: Promise<Json>, info: Promise<Json>, meta?: Promise<Json>): Promise<IconSetData> {
@@ -39,40 +40,40 @@ export type DeferredIconSet = (typeof DEFERRED_ICON_SETS)[number];
 export type IconSetLoader = () => Promise<IconSetData>;
 
 export const deferredIconSetLoaders: Record<DeferredIconSet, IconSetLoader> = {
-	tabler: () => joinSet(glyphs(import('virtual:glyph-index/tabler')), import('@iconify-json/tabler/info.json')),
+	tabler: () => joinSet(glyphs(import('virtual:glyph-index/fetched/tabler')), import('@iconify-json/tabler/info.json')),
 	'material-symbols': () =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/material-symbols')),
+			glyphs(import('virtual:glyph-index/fetched/material-symbols')),
 			import('@iconify-json/material-symbols/info.json'),
 			import('@iconify-json/material-symbols/metadata.json')
 		),
 	solar: () =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/solar')),
+			glyphs(import('virtual:glyph-index/fetched/solar')),
 			import('@iconify-json/solar/info.json'),
 			import('@iconify-json/solar/metadata.json')
 		),
-	fa: () => joinSet(glyphs(import('virtual:glyph-index/fa')), import('@iconify-json/fa/info.json')),
-	fluent: () => joinSet(glyphs(import('virtual:glyph-index/fluent')), import('@iconify-json/fluent/info.json')),
+	fa: () => joinSet(glyphs(import('virtual:glyph-index/fetched/fa')), import('@iconify-json/fa/info.json')),
+	fluent: () => joinSet(glyphs(import('virtual:glyph-index/fetched/fluent')), import('@iconify-json/fluent/info.json')),
 	'fluent-color': () =>
-		joinSet(glyphs(import('virtual:glyph-index/fluent-color')), import('@iconify-json/fluent-color/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/fetched/fluent-color')), import('@iconify-json/fluent-color/info.json')),
 	'material-icon-theme': () =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/material-icon-theme')),
+			glyphs(import('virtual:glyph-index/fetched/material-icon-theme')),
 			import('@iconify-json/material-icon-theme/info.json')
 		),
 	catppuccin: () =>
-		joinSet(glyphs(import('virtual:glyph-index/catppuccin')), import('@iconify-json/catppuccin/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/fetched/catppuccin')), import('@iconify-json/catppuccin/info.json')),
 	'vscode-icons': () =>
-		joinSet(glyphs(import('virtual:glyph-index/vscode-icons')), import('@iconify-json/vscode-icons/info.json')),
+		joinSet(glyphs(import('virtual:glyph-index/fetched/vscode-icons')), import('@iconify-json/vscode-icons/info.json')),
 	twemoji: () =>
 		joinSet(
-			glyphs(import('virtual:glyph-index/twemoji')),
+			glyphs(import('virtual:glyph-index/fetched/twemoji')),
 			import('@iconify-json/twemoji/info.json'),
 			import('@iconify-json/twemoji/metadata.json')
 		),
 	'circle-flags': () =>
-		joinSet(glyphs(import('virtual:glyph-index/circle-flags')), import('@iconify-json/circle-flags/info.json'))
+		joinSet(glyphs(import('virtual:glyph-index/fetched/circle-flags')), import('@iconify-json/circle-flags/info.json'))
 };
 
 export const PICKER_ICON_SETS = [
@@ -94,9 +95,14 @@ const resolveAll: IconPreparer = (ids) => {
 	for (const id of ids) iconRegistry.resolve(id);
 };
 
+/** Resolves when the page may fetch the next large set; the application holds them back meanwhile. */
+export type IconLoadGate = () => Promise<void>;
+const open: IconLoadGate = () => Promise.resolve();
+
 export class IconSetLoading {
 	#loaders: Record<string, IconSetLoader>;
 	#prepare: IconPreparer;
+	#gate: IconLoadGate = open;
 	#deferredStarted = false;
 	#deferred: Promise<void> | null = null;
 	#prepared = new Set<string>();
@@ -104,6 +110,11 @@ export class IconSetLoading {
 	constructor(loaders: Record<string, IconSetLoader> = deferredIconSetLoaders, prepare: IconPreparer = resolveAll) {
 		this.#loaders = loaders;
 		this.#prepare = prepare;
+	}
+
+	/** Each large set waits for `gate` before it is fetched, so they never compete with work the page is showing. */
+	setLoadGate(gate: IconLoadGate): void {
+		this.#gate = gate;
 	}
 
 	/**
@@ -118,6 +129,7 @@ export class IconSetLoading {
 			const loaded: IconSetData[] = [];
 			for (const prefix of DEFERRED_ICON_SETS) {
 				try {
+					await this.#gate();
 					loaded.push(await this.#loaders[prefix]());
 				} catch {
 					// A set that fails to load stays unregistered; the others still are.
@@ -149,6 +161,7 @@ export class IconSetLoading {
 
 const shared = new IconSetLoading();
 export const loadDeferredIconCollections = () => shared.loadDeferredIconCollections();
+export const setDeferredIconLoadGate = (gate: IconLoadGate) => shared.setLoadGate(gate);
 export const getIconCollections = () => shared.getIconCollections();
 export const preloadAllIcons = () => shared.preloadAllIcons();
 export const preloadPluginIcons = (ids: readonly string[]) => shared.preloadPluginIcons(ids);

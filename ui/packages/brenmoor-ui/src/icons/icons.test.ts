@@ -114,7 +114,7 @@ describe('loading and preloading', () => {
 		for (const loader of Object.values(loaders)) expect(loader).toHaveBeenCalledOnce();
 	});
 
-	it('fetches one set at a time and registers them all, in table order, once the last is in', async () => {
+	it('fetches one set at a time, each once the gate lets it, and registers them all in table order once the last is in', async () => {
 		const asked: string[] = [];
 		const answers: (() => void)[] = [];
 		const loaders = Object.fromEntries(
@@ -127,9 +127,20 @@ describe('loading and preloading', () => {
 					})
 			])
 		);
-		const done = new IconSetLoading(loaders).loadDeferredIconCollections();
+		const loading = new IconSetLoading(loaders);
+		// Each fetch waits for the gate: here, the third is held until it opens.
+		let openGate!: () => void;
+		const held = new Promise<void>((resolve) => (openGate = resolve));
+		let gates = 0;
+		loading.setLoadGate(() => (++gates === 3 ? held : Promise.resolve()));
+		const done = loading.loadDeferredIconCollections();
 		const registered = () => iconRegistry.prefixes().filter((p) => p.startsWith('batch-'));
 		for (let i = 0; i < DEFERRED_ICON_SETS.length; i++) {
+			if (i === 2) {
+				await new Promise((r) => setTimeout(r, 20));
+				expect(asked).toHaveLength(2);
+				openGate();
+			}
 			await vi.waitFor(() => expect(asked).toHaveLength(i + 1));
 			expect(registered()).toEqual([]);
 			answers[i]();

@@ -13,6 +13,8 @@ export {
 	PICKER_ICON_SETS,
 	IconSetLoading,
 	loadDeferredIconCollections,
+	setDeferredIconLoadGate,
+	type IconLoadGate,
 	getIconCollections,
 	preloadAllIcons,
 	preloadPluginIcons

@@ -4,6 +4,7 @@ import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
+import { foregroundLoad } from '../../core/foreground-loads';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
 export const LISTING_LOADING_CHROME_DELAY_MS = 100;
@@ -390,10 +391,12 @@ export class DirectoryRuntimeHost {
 		bucket.opensInFlight++;
 		let reply: DirectoryOpenReply;
 		try {
-			reply = await this.#bridge.invoke<DirectoryOpenReply>(
-				'open_directory_cmd',
-				{ path: bucket.path, activeWorkspaceRoot, force },
-				{ accept: LISTING_COLUMNS_TYPE }
+			reply = await foregroundLoad(() =>
+				this.#bridge.invoke<DirectoryOpenReply>(
+					'open_directory_cmd',
+					{ path: bucket.path, activeWorkspaceRoot, force },
+					{ accept: LISTING_COLUMNS_TYPE }
+				)
 			);
 		} finally {
 			bucket.opensInFlight--;

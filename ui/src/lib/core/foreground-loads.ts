@@ -1,0 +1,41 @@
+// Loads the page is waiting on to show something, such as a folder's listing. Background fetches
+// (the large icon sets) wait until none is running and what the last one brought has been drawn.
+
+let running = 0;
+/** Set from the end of the last load until the page has drawn once after it. */
+let settling = false;
+let ended = 0;
+let waiters: (() => void)[] = [];
+
+const afterNextPaint = (run: () => void) => {
+	if (typeof requestAnimationFrame !== 'function') return void setTimeout(run, 0);
+	requestAnimationFrame(() => setTimeout(run, 0));
+};
+
+function settle() {
+	const mine = ++ended;
+	settling = true;
+	afterNextPaint(() => {
+		if (mine !== ended || running > 0) return;
+		settling = false;
+		const ready = waiters;
+		waiters = [];
+		for (const resolve of ready) resolve();
+	});
+}
+
+/** Runs `load` as a foreground load. */
+export async function foregroundLoad<T>(load: () => Promise<T>): Promise<T> {
+	running++;
+	try {
+		return await load();
+	} finally {
+		if (--running === 0) settle();
+	}
+}
+
+/** Resolves once no foreground load runs and the page has drawn since the last one ended. */
+export function whenNoForegroundLoad(): Promise<void> {
+	if (running === 0 && !settling) return Promise.resolve();
+	return new Promise((resolve) => waiters.push(resolve));
+}
