@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { foregroundLoad, whenNoForegroundLoad } from './foreground-loads';
+import { FOREGROUND_WAIT_LIMIT_MS, foregroundLoad, whenNoForegroundLoad } from './foreground-loads';
 
 describe('foreground loads', () => {
 	afterEach(() => vi.useRealTimers());
@@ -38,5 +38,17 @@ describe('foreground loads', () => {
 		const waited = whenNoForegroundLoad();
 		await vi.advanceTimersByTimeAsync(100);
 		await expect(waited).resolves.toBeUndefined();
+	});
+
+	it('a load that never ends holds a waiter back only up to the limit', async () => {
+		vi.useFakeTimers();
+		void foregroundLoad(() => new Promise<void>(() => {}));
+		let released = false;
+		const waited = whenNoForegroundLoad().then(() => (released = true));
+		await vi.advanceTimersByTimeAsync(FOREGROUND_WAIT_LIMIT_MS - 1);
+		expect(released).toBe(false);
+		await vi.advanceTimersByTimeAsync(1);
+		await waited;
+		expect(released).toBe(true);
 	});
 });

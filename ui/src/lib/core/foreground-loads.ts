@@ -1,5 +1,8 @@
 // Loads the page is waiting on to show something, such as a folder's listing. Background fetches
-// (the large icon sets) wait until none is running and what the last one brought has been drawn.
+// (the large icon sets) wait until none is running and what the last one brought has been drawn,
+// or at most `FOREGROUND_WAIT_LIMIT_MS`, so a listing of a stalled mount holds nothing back for good.
+
+export const FOREGROUND_WAIT_LIMIT_MS = 5000;
 
 let running = 0;
 /** Set from the end of the last load until the page has drawn once after it. */
@@ -34,8 +37,16 @@ export async function foregroundLoad<T>(load: () => Promise<T>): Promise<T> {
 	}
 }
 
-/** Resolves once no foreground load runs and the page has drawn since the last one ended. */
+/** Resolves once no foreground load runs and the page has drawn since the last one ended, or after the limit. */
 export function whenNoForegroundLoad(): Promise<void> {
 	if (running === 0 && !settling) return Promise.resolve();
-	return new Promise((resolve) => waiters.push(resolve));
+	return new Promise((resolve) => {
+		const release = () => {
+			clearTimeout(timer);
+			waiters = waiters.filter((w) => w !== release);
+			resolve();
+		};
+		const timer = setTimeout(release, FOREGROUND_WAIT_LIMIT_MS);
+		waiters.push(release);
+	});
 }
