@@ -36,9 +36,9 @@ using bench::must;
 using bench::seconds_of;
 
 constexpr int kWorkspaces = 10;
-constexpr int kMembers = 5'000;
+constexpr int kMembers = 50'000;
 constexpr int kObservedMembers = 100'000;
-constexpr int kSearches = 5;    // calls per query length
+constexpr int kSearches = 2;    // calls per query length
 constexpr int kPeerRuns = 3;    // shell runs per query length
 constexpr int kObserves = 3;
 

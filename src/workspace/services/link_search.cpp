@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,19 +39,181 @@ Result<T> profile_answer(fs::ProfileResult<T>&& result) {
   return std::move(*result);
 }
 
-Result<std::vector<Member>> read_members(fs::WorkspaceAccess& access, const std::string& root) {
-  return fs::with_workspace_reader(access, root,
-                                   [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<Member>> {
-                                     auto members = fs::structured::list_structured_folder_members(db);
-                                     if (!members) return fail(fs::structured::structured_error_text(members.error()));
-                                     return std::move(*members);
-                                   });
+// Where a text lies in a catalog's character store.
+struct Span {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+};
+
+// One active member with the texts the searches compare, lower-cased once.
+struct CatalogMember {
+  Uuid id{};
+  Span stored;    // the relative path as stored
+  Span relative;  // "/"-separated without leading or trailing "/"; empty when nothing is left
+  Span basename;
+  Span lower_stored;
+  Span lower_relative;
+  Span lower_basename;
+  Span lower_label;
+  std::uint32_t label_size = 0;  // the label is the basename's first label_size bytes
+  bool is_dir = false;
+};
+
+struct HiddenGlobs {
+  std::vector<std::string> names;
+  std::vector<std::string> paths;
+  friend bool operator==(const HiddenGlobs&, const HiddenGlobs&) = default;
+};
+
+// The active members of one bundle at one commit revision, with the orders the searches walk.
+// Only the hidden marks change after it is built: they follow the globs and the root path of
+// the latest search.
+struct BundleCatalog {
+  std::string store_generation;
+  std::int64_t commit_revision = 0;
+  std::string text;
+  std::vector<CatalogMember> members;       // catalog order
+  std::vector<std::uint32_t> by_name;       // members by lower-cased basename, then basename
+  std::vector<std::uint32_t> top_files;     // files directly inside the root, catalog order
+  std::vector<std::uint32_t> top_by_label;  // positions in top_files by lower-cased label
+
+  struct Hidden {
+    HiddenGlobs globs;
+    std::string root;
+    std::shared_ptr<const std::vector<bool>> marks;  // by position in top_files
+  };
+  mutable std::mutex hidden_mutex;
+  mutable Hidden hidden;
+
+  std::string_view view(Span span) const { return std::string_view(text).substr(span.at, span.size); }
+  std::string_view label(const CatalogMember& m) const { return view(m.basename).substr(0, m.label_size); }
+};
+
+using CatalogPtr = std::shared_ptr<const BundleCatalog>;
+
+// Appends a text to the store, or finds it at the start or end of a text already there.
+Span store_text(std::string& text, std::string_view value, std::initializer_list<Span> near) {
+  for (const Span& span : near) {
+    std::string_view held = std::string_view(text).substr(span.at, span.size);
+    if (held.starts_with(value)) return {span.at, static_cast<std::uint32_t>(value.size())};
+    if (held.ends_with(value)) {
+      return {static_cast<std::uint32_t>(span.at + span.size - value.size()), static_cast<std::uint32_t>(value.size())};
+    }
+  }
+  Span span{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(value.size())};
+  text += value;
+  return span;
 }
 
-std::string file_label(const std::string& basename) {
+std::uint32_t label_size_of(std::string_view basename, bool is_dir) {
+  if (is_dir) return static_cast<std::uint32_t>(basename.size());
   auto dot = basename.rfind('.');
-  if (dot == std::string::npos || dot == 0) return basename;
-  return basename.substr(0, dot);
+  if (dot == std::string_view::npos || dot == 0) return static_cast<std::uint32_t>(basename.size());
+  return static_cast<std::uint32_t>(dot);
+}
+
+CatalogPtr build_catalog(const std::vector<Member>& rows, std::string store_generation, std::int64_t commit_revision) {
+  auto catalog = std::make_shared<BundleCatalog>();
+  catalog->store_generation = std::move(store_generation);
+  catalog->commit_revision = commit_revision;
+  std::string& text = catalog->text;
+  for (const auto& m : rows) {
+    if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
+    CatalogMember c;
+    c.id = m.member_id;
+    c.is_dir = m.member_kind == fs::structured::MemberKind::Directory;
+    std::string relative = m.relative_path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::string_view trimmed = relative;
+    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    c.stored = store_text(text, m.relative_path, {});
+    c.relative = store_text(text, trimmed, {c.stored});
+    c.basename = store_text(text, m.basename, {c.relative, c.stored});
+    c.label_size = label_size_of(m.basename, c.is_dir);
+    const std::string lower_stored = to_lower_full(m.relative_path);
+    c.lower_stored = store_text(text, lower_stored, {c.stored});
+    c.lower_relative = trimmed == m.relative_path ? c.lower_stored
+                                                  : store_text(text, to_lower_full(trimmed), {c.relative, c.lower_stored});
+    c.lower_basename = store_text(text, to_lower_full(m.basename), {c.basename, c.lower_relative, c.lower_stored});
+    c.lower_label = c.label_size == m.basename.size()
+                        ? c.lower_basename
+                        : store_text(text, to_lower_full(std::string_view(m.basename).substr(0, c.label_size)),
+                                     {c.lower_basename, c.basename});
+    catalog->members.push_back(c);
+  }
+  const auto& members = catalog->members;
+  auto& by_name = catalog->by_name;
+  by_name.resize(members.size());
+  for (std::uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+  std::stable_sort(by_name.begin(), by_name.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto la = catalog->view(members[a].lower_basename), lb = catalog->view(members[b].lower_basename);
+    if (la != lb) return la < lb;
+    return catalog->view(members[a].basename) < catalog->view(members[b].basename);
+  });
+  for (std::uint32_t i = 0; i < members.size(); ++i) {
+    const auto relative = catalog->view(members[i].relative);
+    if (!members[i].is_dir && !relative.empty() && relative.find('/') == std::string_view::npos) {
+      catalog->top_files.push_back(i);
+    }
+  }
+  auto& by_label = catalog->top_by_label;
+  by_label.resize(catalog->top_files.size());
+  for (std::uint32_t i = 0; i < by_label.size(); ++i) by_label[i] = i;
+  std::stable_sort(by_label.begin(), by_label.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return catalog->view(members[catalog->top_files[a]].lower_label) <
+           catalog->view(members[catalog->top_files[b]].lower_label);
+  });
+  return catalog;
+}
+
+// The catalogs last read, by workspace id and bundle; one is read again when its bundle's
+// generation or commit revision has moved, as every member change raises the revision.
+class CatalogCache {
+ public:
+  CatalogPtr find(const std::string& key, const std::string& generation, std::int64_t revision) {
+    std::lock_guard lock(mutex_);
+    auto found = catalogs_.find(key);
+    if (found == catalogs_.end() || found->second->store_generation != generation ||
+        found->second->commit_revision != revision) {
+      return nullptr;
+    }
+    return found->second;
+  }
+  void keep(const std::string& key, CatalogPtr catalog) {
+    std::lock_guard lock(mutex_);
+    if (catalogs_.size() >= kMaxCatalogs && !catalogs_.contains(key)) catalogs_.clear();
+    catalogs_[key] = std::move(catalog);
+  }
+
+ private:
+  static constexpr std::size_t kMaxCatalogs = 256;
+  std::mutex mutex_;
+  std::unordered_map<std::string, CatalogPtr> catalogs_;
+};
+
+CatalogCache& catalog_cache() {
+  static CatalogCache cache;
+  return cache;
+}
+
+Result<CatalogPtr> read_catalog(fs::WorkspaceAccess& access, const std::string& root) {
+  return fs::with_workspace_reader(
+      access, root, [](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<CatalogPtr> {
+        // Read before the members, so a change committed in between reads them again next time.
+        auto state = db.query_row<std::string, std::int64_t>(
+            "SELECT store_generation, commit_revision FROM workspace_state WHERE singleton = 1");
+        const std::string key = descriptor.workspaceId + '\n' + descriptor.storageRoot;
+        if (state) {
+          if (auto held = catalog_cache().find(key, std::get<0>(*state), std::get<1>(*state))) return held;
+        }
+        auto members = fs::structured::list_structured_folder_members(db);
+        if (!members) return fail(fs::structured::structured_error_text(members.error()));
+        if (!state) return build_catalog(*members, {}, 0);
+        CatalogPtr catalog = build_catalog(*members, std::get<0>(*state), std::get<1>(*state));
+        catalog_cache().keep(key, catalog);
+        return catalog;
+      });
 }
 
 std::string parent_of(std::string_view relative) {
@@ -86,11 +250,6 @@ std::optional<std::string> current_workspace(const std::vector<WikiLinkEntry>& e
   return best->workspaceId;
 }
 
-struct HiddenGlobs {
-  std::vector<std::string> names;
-  std::vector<std::string> paths;
-};
-
 HiddenGlobs hidden_globs() {
   auto config = preferences::load_app_config();
   std::vector<std::string> globs = config ? config->explorer.hidden_file_globs : std::vector<std::string>{".DS_Store"};
@@ -108,12 +267,12 @@ bool glob_matches(const std::string& glob, const std::string& text, bool fold) {
   return ::fnmatch(glob.c_str(), text.c_str(), fold ? FNM_CASEFOLD : 0) == 0;
 }
 
-bool is_hidden(const HiddenGlobs& globs, const WikiLinkEntry& e) {
-  std::string path = workspace_absolute_path(e.rootPath, e.relativePath);
+bool is_hidden(const HiddenGlobs& globs, const std::string& root, std::string_view relative, const std::string& basename) {
+  std::string path = workspace_absolute_path(root, relative);
   const bool fold = path.find('\\') != std::string::npos;
   std::replace(path.begin(), path.end(), '\\', '/');
   for (const auto& glob : globs.names) {
-    if (glob_matches(glob, e.basename, fold)) return true;
+    if (glob_matches(glob, basename, fold)) return true;
   }
   for (const auto& glob : globs.paths) {
     if (glob_matches(glob, path, fold)) return true;
@@ -121,39 +280,22 @@ bool is_hidden(const HiddenGlobs& globs, const WikiLinkEntry& e) {
   return false;
 }
 
-// Counts behind the shortest unambiguous targets.
-struct TargetCounts {
-  std::unordered_map<std::string, int> labels;     // kind + lower-cased label
-  std::unordered_map<std::string, int> targets;    // workspace-relative target
-  std::unordered_map<std::string, int> in_folder;  // workspace id + target
-
-  explicit TargetCounts(const std::vector<const WikiLinkEntry*>& visible) {
-    for (const auto* e : visible) {
-      ++labels[std::string(e->isDir ? "d" : "f") + to_lower_full(e->label)];
-      const std::string target = relative_target(*e);
-      ++targets[target];
-      ++in_folder[e->workspaceId + "\n" + target];
+// Which files directly inside the root the globs hide, kept with the catalog for the next search.
+std::shared_ptr<const std::vector<bool>> hidden_marks(const BundleCatalog& catalog, const HiddenGlobs& globs,
+                                                      const std::string& root) {
+  std::lock_guard lock(catalog.hidden_mutex);
+  auto& held = catalog.hidden;
+  if (held.marks && held.globs == globs && held.root == root) return held.marks;
+  auto marks = std::make_shared<std::vector<bool>>(catalog.top_files.size());
+  if (!globs.names.empty() || !globs.paths.empty()) {
+    for (std::size_t i = 0; i < catalog.top_files.size(); ++i) {
+      const CatalogMember& m = catalog.members[catalog.top_files[i]];
+      (*marks)[i] = is_hidden(globs, root, catalog.view(m.relative), std::string(catalog.view(m.basename)));
     }
   }
-
-  std::string shortest(const WikiLinkEntry& e) const {
-    if (e.is_root()) return e.workspaceName + "/";
-    auto count = [](const auto& map, const std::string& key) {
-      auto found = map.find(key);
-      return found == map.end() ? 0 : found->second;
-    };
-    if (count(labels, std::string(e.isDir ? "d" : "f") + to_lower_full(e.label)) == 1) {
-      return e.isDir ? e.label + "/" : e.label;
-    }
-    const std::string target = relative_target(e);
-    if (count(targets, target) == 1) return target;
-    if (count(in_folder, e.workspaceId + "\n" + target) > 1) {
-      std::string parent = parent_of(e.relativePath);
-      return e.workspaceName + "/" + (parent.empty() ? "" : parent + "/") + e.basename;
-    }
-    return e.workspaceName + "/" + target;
-  }
-};
+  held = {globs, root, marks};
+  return marks;
+}
 
 void write_nullable(json::Writer& w, std::string_view key, const std::optional<std::string>& value) {
   w.key(key);
@@ -168,6 +310,109 @@ std::string parent_path_text(const std::string& path) {
   return std::filesystem::path(path).parent_path().lexically_normal().native();
 }
 
+// One listed Workspace Folder with its catalog.
+struct Space {
+  std::string id;
+  std::string root;
+  std::string name;
+  std::string lower_name;
+  bool available = false;
+  CatalogPtr catalog;
+};
+
+// The registered Workspace Folders in listing order; a root that cannot be summarised is left out.
+Result<std::vector<Space>> gather_spaces(const fs::FolderStore& store) {
+  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  std::vector<Space> spaces;
+  if (roots.empty()) return spaces;
+  auto access = QX_TRY(fs::require_workspace_access(store));
+  for (const auto& root : roots) {
+    if (!root.summary) {
+      fs::transitions::log_warning("Wiki links left out " + root.root_path + ": " + root.summary.error().message());
+      continue;
+    }
+    Space space{root.summary->folder_id.to_string(), root.root_path, root.summary->name,
+                to_lower_full(root.summary->name), is_directory(root.root_path), nullptr};
+    space.catalog = QX_TRY(read_catalog(*access, root.root_path));
+    spaces.push_back(std::move(space));
+  }
+  return spaces;
+}
+
+WikiLinkEntry root_entry(const Space& s) { return {s.id, s.root, s.name, "", s.name, s.name, s.available, true}; }
+
+WikiLinkEntry member_entry(const Space& s, const CatalogMember& m) {
+  const BundleCatalog& c = *s.catalog;
+  return {s.id, s.root, s.name, std::string(c.view(m.relative)), std::string(c.view(m.basename)),
+          std::string(c.label(m)), s.available, m.is_dir};
+}
+
+// The Workspace Folder whose root holds `file`, the longest root text winning; the later of equals.
+std::optional<std::string> current_workspace(const std::vector<Space>& spaces, const std::optional<std::string>& file) {
+  if (!file) return std::nullopt;
+  const Space* best = nullptr;
+  for (const auto& s : spaces) {
+    if (!fs::path_has_component_prefix(*file, s.root)) continue;
+    if (!best || s.root.size() >= best->root.size()) best = &s;
+  }
+  if (!best) return std::nullopt;
+  return best->id;
+}
+
+// The files directly inside one root that a search may offer, walked in lower-cased label order.
+struct VisibleFiles {
+  const Space* space = nullptr;
+  std::size_t order = 0;  // listing position
+  std::shared_ptr<const std::vector<bool>> hidden;
+
+  const BundleCatalog& catalog() const { return *space->catalog; }
+  bool visible(std::uint32_t position) const { return !(*hidden)[position]; }
+  const CatalogMember& member(std::uint32_t position) const {
+    return catalog().members[catalog().top_files[position]];
+  }
+  // The visible files whose lower-cased label is `lower`, and of those the ones labelled `label`.
+  std::pair<int, int> count_labels(std::string_view lower, std::string_view label) const {
+    const auto& by_label = catalog().top_by_label;
+    auto range = std::equal_range(by_label.begin(), by_label.end(), lower, LabelLess{this});
+    int folded = 0, exact = 0;
+    for (auto at = range.first; at != range.second; ++at) {
+      if (!visible(*at)) continue;
+      ++folded;
+      if (catalog().label(member(*at)) == label) ++exact;
+    }
+    return {folded, exact};
+  }
+  struct LabelLess {
+    const VisibleFiles* files;
+    std::string_view key(std::uint32_t position) const {
+      return files->catalog().view(files->member(position).lower_label);
+    }
+    bool operator()(std::uint32_t a, std::string_view b) const { return key(a) < b; }
+    bool operator()(std::string_view a, std::uint32_t b) const { return a < key(b); }
+  };
+};
+
+// What the shortest unambiguous target of a file directly inside its root is counted against:
+// the roots (whose own target is empty) and the visible files of every root.
+std::string shortest_file_target(const std::vector<VisibleFiles>& all, const VisibleFiles& own, const CatalogMember& m) {
+  const std::string label(own.catalog().label(m));
+  const std::string_view lower = own.catalog().view(m.lower_label);
+  int folded = 0, exact = 0, in_folder = 0;
+  for (const auto& files : all) {
+    auto [f, e] = files.count_labels(lower, label);
+    if (label.empty()) ++e;  // the root's target
+    folded += f;
+    exact += e;
+    if (files.space->id == own.space->id) in_folder += e;
+  }
+  if (folded == 1) return label;
+  if (exact == 1) return label;
+  if (in_folder > 1) return own.space->name + "/" + std::string(own.catalog().view(m.basename));
+  return own.space->name + "/" + label;
+}
+
+bool contains(std::string_view text, std::string_view query) { return text.find(query) != std::string_view::npos; }
+
 }  // namespace
 
 std::string workspace_absolute_path(std::string_view root, std::string_view relative) {
@@ -180,31 +425,12 @@ std::string workspace_absolute_path(std::string_view root, std::string_view rela
 }
 
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStore& store) {
-  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  const auto spaces = QX_TRY(gather_spaces(store));
   std::vector<WikiLinkEntry> entries;
-  if (roots.empty()) return entries;
-  auto access = QX_TRY(fs::require_workspace_access(store));
-  for (const auto& root : roots) {
-    if (!root.summary) {
-      fs::transitions::log_warning("Wiki links left out " + root.root_path + ": " + root.summary.error().message());
-      continue;
-    }
-    const std::string id = root.summary->folder_id.to_string();
-    const std::string& name = root.summary->name;
-    const bool available = is_directory(root.root_path);
-    entries.push_back({id, root.root_path, name, "", name, name, available, true});
-    auto members = QX_TRY(read_members(*access, root.root_path));
-    for (const auto& m : members) {
-      if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
-      std::string relative = m.relative_path;
-      std::replace(relative.begin(), relative.end(), '\\', '/');
-      std::string_view trimmed = relative;
-      while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-      while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-      if (trimmed.empty()) continue;
-      const bool dir = m.member_kind == fs::structured::MemberKind::Directory;
-      entries.push_back({id, root.root_path, name, std::string(trimmed), m.basename,
-                         dir ? m.basename : file_label(m.basename), available, dir});
+  for (const auto& s : spaces) {
+    entries.push_back(root_entry(s));
+    for (const auto& m : s.catalog->members) {
+      if (m.relative.size != 0) entries.push_back(member_entry(s, m));
     }
   }
   return entries;
@@ -212,61 +438,105 @@ Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStor
 
 Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
   const HiddenGlobs globs = hidden_globs();
-  const auto entries = QX_TRY(gather_wiki_link_entries(store));
-  const auto current = current_workspace(entries, request.currentFilePath);
+  const auto spaces = QX_TRY(gather_spaces(store));
+  const auto current = current_workspace(spaces, request.currentFilePath);
   const std::uint64_t limit = limit_of(request.limit);
   const std::string query = to_lower_full(trim_unicode_space(request.query));
 
-  std::vector<const WikiLinkEntry*> visible;
-  for (const auto& e : entries) {
-    if (!e.is_root() && (e.isDir || e.relativePath.find('/') != std::string::npos)) continue;
-    if (!e.is_root() && is_hidden(globs, e)) continue;
-    visible.push_back(&e);
+  // Roots come first, then the current workspace, then by lower-cased workspace name and label;
+  // equal keys keep listing order.
+  std::vector<VisibleFiles> visible;
+  for (std::size_t i = 0; i < spaces.size(); ++i) {
+    visible.push_back({&spaces[i], i, hidden_marks(*spaces[i].catalog, globs, spaces[i].root)});
   }
-  struct Match {
-    const WikiLinkEntry* entry;
-    std::string workspace_key;
-    std::string label_key;
-  };
-  std::vector<Match> matches;
-  for (const auto* e : visible) {
-    std::string label = to_lower_full(e->label);
-    std::string workspace = to_lower_full(e->workspaceName);
-    if (!query.empty() && label.find(query) == std::string::npos &&
-        to_lower_full(e->basename).find(query) == std::string::npos &&
-        to_lower_full(e->relativePath).find(query) == std::string::npos &&
-        workspace.find(query) == std::string::npos) {
-      continue;
-    }
-    matches.push_back({e, std::move(workspace), std::move(label)});
-  }
-  std::stable_sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
-    if (a.entry->is_root() != b.entry->is_root()) return a.entry->is_root();
+  auto space_less = [&](const VisibleFiles* a, const VisibleFiles* b) {
     if (current) {
-      const bool ac = a.entry->workspaceId == *current, bc = b.entry->workspaceId == *current;
+      const bool ac = a->space->id == *current, bc = b->space->id == *current;
       if (ac != bc) return ac;
     }
-    if (a.workspace_key != b.workspace_key) return a.workspace_key < b.workspace_key;
-    return a.label_key < b.label_key;
-  });
-  if (matches.size() > limit) matches.resize(limit);
+    if (a->space->lower_name != b->space->lower_name) return a->space->lower_name < b->space->lower_name;
+    return a->order < b->order;
+  };
+  auto same_keys = [&](const VisibleFiles* a, const VisibleFiles* b) {
+    return (!current || (a->space->id == *current) == (b->space->id == *current)) &&
+           a->space->lower_name == b->space->lower_name;
+  };
+  std::vector<const VisibleFiles*> ordered;
+  for (const auto& files : visible) ordered.push_back(&files);
+  std::stable_sort(ordered.begin(), ordered.end(), space_less);
 
-  const TargetCounts counts(visible);
+  struct Kept {
+    const VisibleFiles* files;
+    const CatalogMember* member;  // null for the root
+  };
+  std::vector<Kept> kept;
+  for (const auto* files : ordered) {
+    if (kept.size() >= limit) break;
+    if (query.empty() || contains(files->space->lower_name, query)) kept.push_back({files, nullptr});
+  }
+  // Folders of equal sort keys interleave their files by label, so each such group is merged.
+  for (std::size_t first = 0; first < ordered.size() && kept.size() < limit;) {
+    std::size_t last = first + 1;
+    while (last < ordered.size() && same_keys(ordered[first], ordered[last])) ++last;
+    struct Cursor {
+      const VisibleFiles* files;
+      bool all;  // the workspace name holds the query
+      std::size_t at = 0;
+    };
+    std::vector<Cursor> cursors;
+    for (std::size_t i = first; i < last; ++i) {
+      cursors.push_back({ordered[i], query.empty() || contains(ordered[i]->space->lower_name, query)});
+    }
+    auto settle = [&](Cursor& c) {
+      const BundleCatalog& catalog = c.files->catalog();
+      const auto& by_label = catalog.top_by_label;
+      for (; c.at < by_label.size(); ++c.at) {
+        const std::uint32_t position = by_label[c.at];
+        if (!c.files->visible(position)) continue;
+        const CatalogMember& m = c.files->member(position);
+        if (c.all || contains(catalog.view(m.lower_label), query) || contains(catalog.view(m.lower_basename), query) ||
+            contains(catalog.view(m.lower_relative), query)) {
+          return;
+        }
+      }
+    };
+    for (auto& c : cursors) settle(c);
+    while (kept.size() < limit) {
+      Cursor* next = nullptr;
+      for (auto& c : cursors) {
+        if (c.at >= c.files->catalog().top_by_label.size()) continue;
+        if (!next) {
+          next = &c;
+          continue;
+        }
+        const auto& a = c.files->member(c.files->catalog().top_by_label[c.at]);
+        const auto& b = next->files->member(next->files->catalog().top_by_label[next->at]);
+        if (c.files->catalog().view(a.lower_label) < next->files->catalog().view(b.lower_label)) next = &c;
+      }
+      if (!next) break;
+      kept.push_back({next->files, &next->files->member(next->files->catalog().top_by_label[next->at])});
+      ++next->at;
+      settle(*next);
+    }
+    first = last;
+  }
+
   std::vector<std::string> unavailable;
   json::Writer w;
   w.begin_object();
   w.key("state");
   bool any_available = false;
-  for (const auto& m : matches) any_available = any_available || m.entry->available;
-  w.string(matches.empty() ? "notFound" : any_available ? "ready" : "unavailable");
+  for (const auto& k : kept) any_available = any_available || k.files->space->available;
+  w.string(kept.empty() ? "notFound" : any_available ? "ready" : "unavailable");
   w.key("candidates");
   w.begin_array();
-  for (const auto& m : matches) {
-    const WikiLinkEntry& e = *m.entry;
+  for (const auto& k : kept) {
+    const Space& s = *k.files->space;
+    const WikiLinkEntry e = k.member ? member_entry(s, *k.member) : root_entry(s);
     if (!e.available && std::find(unavailable.begin(), unavailable.end(), e.workspaceId) == unavailable.end()) {
       unavailable.push_back(e.workspaceId);
     }
-    const std::string target = counts.shortest(e);
+    const std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
     const std::string parent = parent_of(e.relativePath);
     w.begin_object();
     w.key("id");
@@ -362,22 +632,21 @@ Result<std::string> search_relation_targets(const fs::FolderStore& store, const 
   }
   if (!found || !found->summary) return std::string(R"({"state":"notFound","files":[]})");
   auto access = QX_TRY(fs::require_workspace_access(store));
-  auto members = QX_TRY(read_members(*access, found->root_path));
+  const CatalogPtr catalog = QX_TRY(read_catalog(*access, found->root_path));
   const std::string query = to_lower_full(trim_unicode_space(request.query));
+  const std::uint64_t limit = limit_of(request.limit);
   std::vector<FileBrief> files;
-  for (const auto& m : members) {
-    if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
-    if (!query.empty() && to_lower_full(m.basename).find(query) == std::string::npos &&
-        to_lower_full(m.relative_path).find(query) == std::string::npos) {
+  // By lower-cased name, then name; equal names keep catalog order.
+  for (const std::uint32_t index : catalog->by_name) {
+    if (files.size() >= limit) break;
+    const CatalogMember& m = catalog->members[index];
+    if (!query.empty() && !contains(catalog->view(m.lower_basename), query) &&
+        !contains(catalog->view(m.lower_stored), query)) {
       continue;
     }
-    files.push_back({m.member_id.to_string(), workspace_absolute_path(found->root_path, m.relative_path), m.basename,
-                     m.member_kind == fs::structured::MemberKind::Directory});
+    files.push_back({m.id.to_string(), workspace_absolute_path(found->root_path, catalog->view(m.stored)),
+                     std::string(catalog->view(m.basename)), m.is_dir});
   }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FileBrief& a, const FileBrief& b) { return cmp_lowercase(a.filename, b.filename); });
-  const std::uint64_t limit = limit_of(request.limit);
-  if (files.size() > limit) files.resize(limit);
   json::Writer w;
   w.begin_object();
   w.key("state");
