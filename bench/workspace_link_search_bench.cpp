@@ -1,11 +1,11 @@
 // Link searches and a folder observation through the command channel. Ten registered local
-// Workspace Folders of 5,000 members each (files at the root, named by random letters, made in
-// one commit per bundle; at 50,000 each the set-up took 82 s but every search call took some
-// 10-15 s, as each one opens and checks all ten bundles): search_wiki_links_cmd for one to five
-// typed letters at the default limit of 20, and search_relation_targets_cmd in one of them, each
-// beside the sqlite3 shell running the matching query on each bundle. Then observe_folder_cmd of
-// an eleventh folder of 100,000 members beside `sqlite3 -json` selecting the same member rows.
-// Prints p50 and p99 in milliseconds and the ratios (ours over sqlite3). Needs sqlite3.
+// Workspace Folders of 50,000 members each (files at the root, named by random letters, made in
+// one commit per bundle): search_wiki_links_cmd for one to five typed letters at the default
+// limit of 20, and search_relation_targets_cmd in one of them, each beside the sqlite3 shell
+// running the matching query on each bundle. Then observe_folder_cmd of an eleventh folder of
+// 100,000 members beside `sqlite3 -json` selecting the same member rows. Prints p50 and p99 in
+// milliseconds and the ratios (ours over sqlite3), and the time of the first search, which
+// checks every bundle and reads every catalog. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,7 @@ using bench::seconds_of;
 constexpr int kWorkspaces = 10;
 constexpr int kMembers = 50'000;
 constexpr int kObservedMembers = 100'000;
-constexpr int kSearches = 2;    // calls per query length
+constexpr int kSearches = 5;    // calls per query length
 constexpr int kPeerRuns = 3;    // shell runs per query length
 constexpr int kObserves = 3;
 
@@ -143,7 +143,9 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
   const Registered& target = spaces[0];
 
   for (auto _ : state) {
-    call("search_wiki_links_cmd", R"({"request":{"query":"a"}})");  // runtimes and connections warmed
+    // The first search opens the runtimes and reads every catalog.
+    state.counters["wiki_first_ms"] =
+        seconds_of([&] { call("search_wiki_links_cmd", R"({"request":{"query":"a"}})"); }) * 1e3;
     for (int letters = 1; letters <= 5; ++letters) {
       const std::string query = word.substr(0, letters);
       const std::string wiki = R"({"request":{"query":")" + query + R"("}})";
