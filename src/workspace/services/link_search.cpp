@@ -1,32 +1,27 @@
 #include "workspace/services/link_search.h"
 
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/unicode.h"
 #include "folder_store/folder_registry.h"
-#include "folder_store/structured/catalog_readers.h"
-#include "folder_store/structured/structured_error.h"
 #include "folder_store/transitions/transition_steps.h"
-#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/workspace_moves.h"
 #include "json/writer.h"
 #include "services/preferences/config_store.h"
 #include "workspace/services/folder_members.h"
+#include "workspace/services/link_catalog.h"
 
 namespace quorex::workspace {
 
 namespace {
 
 namespace fs = folder_store;
-using Member = fs::structured::StructuredMember;
 
 bool is_directory(const std::string& path) {
   struct stat info {};
@@ -37,183 +32,6 @@ template <class T>
 Result<T> profile_answer(fs::ProfileResult<T>&& result) {
   if (!result) return fail(result.error().message());
   return std::move(*result);
-}
-
-// Where a text lies in a catalog's character store.
-struct Span {
-  std::uint32_t at = 0;
-  std::uint32_t size = 0;
-};
-
-// One active member with the texts the searches compare, lower-cased once.
-struct CatalogMember {
-  Uuid id{};
-  Span stored;    // the relative path as stored
-  Span relative;  // "/"-separated without leading or trailing "/"; empty when nothing is left
-  Span basename;
-  Span lower_stored;
-  Span lower_relative;
-  Span lower_basename;
-  Span lower_label;
-  std::uint32_t label_size = 0;  // the label is the basename's first label_size bytes
-  bool is_dir = false;
-};
-
-struct HiddenGlobs {
-  std::vector<std::string> names;
-  std::vector<std::string> paths;
-  friend bool operator==(const HiddenGlobs&, const HiddenGlobs&) = default;
-};
-
-// The active members of one bundle at one commit revision, with the orders the searches walk.
-// Only the hidden marks change after it is built: they follow the globs and the root path of
-// the latest search.
-struct BundleCatalog {
-  std::string store_generation;
-  std::int64_t commit_revision = 0;
-  std::string text;
-  std::vector<CatalogMember> members;       // catalog order
-  std::vector<std::uint32_t> by_name;       // members by lower-cased basename, then basename
-  std::vector<std::uint32_t> top_files;     // files directly inside the root, catalog order
-  std::vector<std::uint32_t> top_by_label;  // positions in top_files by lower-cased label
-
-  struct Hidden {
-    HiddenGlobs globs;
-    std::string root;
-    std::shared_ptr<const std::vector<bool>> marks;  // by position in top_files
-  };
-  mutable std::mutex hidden_mutex;
-  mutable Hidden hidden;
-
-  std::string_view view(Span span) const { return std::string_view(text).substr(span.at, span.size); }
-  std::string_view label(const CatalogMember& m) const { return view(m.basename).substr(0, m.label_size); }
-};
-
-using CatalogPtr = std::shared_ptr<const BundleCatalog>;
-
-// Appends a text to the store, or finds it at the start or end of a text already there.
-Span store_text(std::string& text, std::string_view value, std::initializer_list<Span> near) {
-  for (const Span& span : near) {
-    std::string_view held = std::string_view(text).substr(span.at, span.size);
-    if (held.starts_with(value)) return {span.at, static_cast<std::uint32_t>(value.size())};
-    if (held.ends_with(value)) {
-      return {static_cast<std::uint32_t>(span.at + span.size - value.size()), static_cast<std::uint32_t>(value.size())};
-    }
-  }
-  Span span{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(value.size())};
-  text += value;
-  return span;
-}
-
-std::uint32_t label_size_of(std::string_view basename, bool is_dir) {
-  if (is_dir) return static_cast<std::uint32_t>(basename.size());
-  auto dot = basename.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return static_cast<std::uint32_t>(basename.size());
-  return static_cast<std::uint32_t>(dot);
-}
-
-CatalogPtr build_catalog(const std::vector<Member>& rows, std::string store_generation, std::int64_t commit_revision) {
-  auto catalog = std::make_shared<BundleCatalog>();
-  catalog->store_generation = std::move(store_generation);
-  catalog->commit_revision = commit_revision;
-  std::string& text = catalog->text;
-  for (const auto& m : rows) {
-    if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
-    CatalogMember c;
-    c.id = m.member_id;
-    c.is_dir = m.member_kind == fs::structured::MemberKind::Directory;
-    std::string relative = m.relative_path;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    std::string_view trimmed = relative;
-    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-    c.stored = store_text(text, m.relative_path, {});
-    c.relative = store_text(text, trimmed, {c.stored});
-    c.basename = store_text(text, m.basename, {c.relative, c.stored});
-    c.label_size = label_size_of(m.basename, c.is_dir);
-    const std::string lower_stored = to_lower_full(m.relative_path);
-    c.lower_stored = store_text(text, lower_stored, {c.stored});
-    c.lower_relative = trimmed == m.relative_path ? c.lower_stored
-                                                  : store_text(text, to_lower_full(trimmed), {c.relative, c.lower_stored});
-    c.lower_basename = store_text(text, to_lower_full(m.basename), {c.basename, c.lower_relative, c.lower_stored});
-    c.lower_label = c.label_size == m.basename.size()
-                        ? c.lower_basename
-                        : store_text(text, to_lower_full(std::string_view(m.basename).substr(0, c.label_size)),
-                                     {c.lower_basename, c.basename});
-    catalog->members.push_back(c);
-  }
-  const auto& members = catalog->members;
-  auto& by_name = catalog->by_name;
-  by_name.resize(members.size());
-  for (std::uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::stable_sort(by_name.begin(), by_name.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const auto la = catalog->view(members[a].lower_basename), lb = catalog->view(members[b].lower_basename);
-    if (la != lb) return la < lb;
-    return catalog->view(members[a].basename) < catalog->view(members[b].basename);
-  });
-  for (std::uint32_t i = 0; i < members.size(); ++i) {
-    const auto relative = catalog->view(members[i].relative);
-    if (!members[i].is_dir && !relative.empty() && relative.find('/') == std::string_view::npos) {
-      catalog->top_files.push_back(i);
-    }
-  }
-  auto& by_label = catalog->top_by_label;
-  by_label.resize(catalog->top_files.size());
-  for (std::uint32_t i = 0; i < by_label.size(); ++i) by_label[i] = i;
-  std::stable_sort(by_label.begin(), by_label.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return catalog->view(members[catalog->top_files[a]].lower_label) <
-           catalog->view(members[catalog->top_files[b]].lower_label);
-  });
-  return catalog;
-}
-
-// The catalogs last read, by workspace id and bundle; one is read again when its bundle's
-// generation or commit revision has moved, as every member change raises the revision.
-class CatalogCache {
- public:
-  CatalogPtr find(const std::string& key, const std::string& generation, std::int64_t revision) {
-    std::lock_guard lock(mutex_);
-    auto found = catalogs_.find(key);
-    if (found == catalogs_.end() || found->second->store_generation != generation ||
-        found->second->commit_revision != revision) {
-      return nullptr;
-    }
-    return found->second;
-  }
-  void keep(const std::string& key, CatalogPtr catalog) {
-    std::lock_guard lock(mutex_);
-    if (catalogs_.size() >= kMaxCatalogs && !catalogs_.contains(key)) catalogs_.clear();
-    catalogs_[key] = std::move(catalog);
-  }
-
- private:
-  static constexpr std::size_t kMaxCatalogs = 256;
-  std::mutex mutex_;
-  std::unordered_map<std::string, CatalogPtr> catalogs_;
-};
-
-CatalogCache& catalog_cache() {
-  static CatalogCache cache;
-  return cache;
-}
-
-Result<CatalogPtr> read_catalog(fs::WorkspaceAccess& access, const std::string& root) {
-  return fs::with_workspace_reader(
-      access, root, [](sqlite::Database& db, const WorkspaceDescriptor& descriptor) -> Result<CatalogPtr> {
-        // Read before the members, so a change committed in between reads them again next time.
-        auto state = db.query_row<std::string, std::int64_t>(
-            "SELECT store_generation, commit_revision FROM workspace_state WHERE singleton = 1");
-        const std::string key = descriptor.workspaceId + '\n' + descriptor.storageRoot;
-        if (state) {
-          if (auto held = catalog_cache().find(key, std::get<0>(*state), std::get<1>(*state))) return held;
-        }
-        auto members = fs::structured::list_structured_folder_members(db);
-        if (!members) return fail(fs::structured::structured_error_text(members.error()));
-        if (!state) return build_catalog(*members, {}, 0);
-        CatalogPtr catalog = build_catalog(*members, std::get<0>(*state), std::get<1>(*state));
-        catalog_cache().keep(key, catalog);
-        return catalog;
-      });
 }
 
 std::string parent_of(std::string_view relative) {
@@ -237,19 +55,6 @@ std::string trimmed_text(std::string_view text) { return std::string(trim_unicod
 
 std::uint64_t limit_of(const std::optional<std::uint64_t>& limit) { return limit ? std::min<std::uint64_t>(*limit, 100) : 20; }
 
-// The registered root that holds `file` with the longest root text; the later of equals.
-std::optional<std::string> current_workspace(const std::vector<WikiLinkEntry>& entries,
-                                             const std::optional<std::string>& file) {
-  if (!file) return std::nullopt;
-  const WikiLinkEntry* best = nullptr;
-  for (const auto& e : entries) {
-    if (!e.is_root() || !fs::path_has_component_prefix(*file, e.rootPath)) continue;
-    if (!best || e.rootPath.size() >= best->rootPath.size()) best = &e;
-  }
-  if (!best) return std::nullopt;
-  return best->workspaceId;
-}
-
 HiddenGlobs hidden_globs() {
   auto config = preferences::load_app_config();
   std::vector<std::string> globs = config ? config->explorer.hidden_file_globs : std::vector<std::string>{".DS_Store"};
@@ -261,40 +66,6 @@ HiddenGlobs hidden_globs() {
     (text.find_first_of("/\\") == std::string::npos ? out.names : out.paths).push_back(text);
   }
   return out;
-}
-
-bool glob_matches(const std::string& glob, const std::string& text, bool fold) {
-  return ::fnmatch(glob.c_str(), text.c_str(), fold ? FNM_CASEFOLD : 0) == 0;
-}
-
-bool is_hidden(const HiddenGlobs& globs, const std::string& root, std::string_view relative, const std::string& basename) {
-  std::string path = workspace_absolute_path(root, relative);
-  const bool fold = path.find('\\') != std::string::npos;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  for (const auto& glob : globs.names) {
-    if (glob_matches(glob, basename, fold)) return true;
-  }
-  for (const auto& glob : globs.paths) {
-    if (glob_matches(glob, path, fold)) return true;
-  }
-  return false;
-}
-
-// Which files directly inside the root the globs hide, kept with the catalog for the next search.
-std::shared_ptr<const std::vector<bool>> hidden_marks(const BundleCatalog& catalog, const HiddenGlobs& globs,
-                                                      const std::string& root) {
-  std::lock_guard lock(catalog.hidden_mutex);
-  auto& held = catalog.hidden;
-  if (held.marks && held.globs == globs && held.root == root) return held.marks;
-  auto marks = std::make_shared<std::vector<bool>>(catalog.top_files.size());
-  if (!globs.names.empty() || !globs.paths.empty()) {
-    for (std::size_t i = 0; i < catalog.top_files.size(); ++i) {
-      const CatalogMember& m = catalog.members[catalog.top_files[i]];
-      (*marks)[i] = is_hidden(globs, root, catalog.view(m.relative), std::string(catalog.view(m.basename)));
-    }
-  }
-  held = {globs, root, marks};
-  return marks;
 }
 
 void write_nullable(json::Writer& w, std::string_view key, const std::optional<std::string>& value) {
@@ -410,6 +181,29 @@ std::string shortest_file_target(const std::vector<VisibleFiles>& all, const Vis
   if (in_folder > 1) return own.space->name + "/" + std::string(own.catalog().view(m.basename));
   return own.space->name + "/" + label;
 }
+
+// A root (no member) or a member of one listed Workspace Folder, read in place.
+struct EntryView {
+  const Space* space;
+  const CatalogMember* member;
+
+  std::string_view relative() const { return member ? space->catalog->view(member->relative) : std::string_view(); }
+  std::string_view basename() const { return member ? space->catalog->view(member->basename) : space->name; }
+  std::string_view label() const { return member ? space->catalog->label(*member) : space->name; }
+  bool is_dir() const { return !member || member->is_dir; }
+  WikiLinkEntry entry() const { return member ? member_entry(*space, *member) : root_entry(*space); }
+  // Whether the workspace-relative target is `want`, without building it.
+  bool target_is(std::string_view want) const {
+    const std::string_view rel = relative();
+    if (is_dir()) return rel.empty() ? want.empty() : want.size() == rel.size() + 1 && want.starts_with(rel) && want.back() == '/';
+    const auto slash = rel.rfind('/');
+    const std::string_view name = label();
+    if (slash == std::string_view::npos) return want == name;
+    const std::string_view parent = rel.substr(0, slash);
+    return want.size() == parent.size() + 1 + name.size() && want.starts_with(parent) && want[parent.size()] == '/' &&
+           want.ends_with(name);
+  }
+};
 
 bool contains(std::string_view text, std::string_view query) { return text.find(query) != std::string_view::npos; }
 
@@ -566,49 +360,56 @@ Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLi
 
 Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
   const std::string t = trimmed_text(request.target);
-  std::vector<const WikiLinkEntry*> chosen;
-  std::vector<WikiLinkEntry> entries;
+  std::optional<WikiLinkEntry> chosen_one;
+  std::size_t chosen = 0;
   if (!(t.empty() || t.starts_with("./") || (t.size() > 2 && t.starts_with("../")))) {
-    entries = QX_TRY(gather_wiki_link_entries(store));
-    const auto current = current_workspace(entries, request.currentFilePath);
+    const auto spaces = QX_TRY(gather_spaces(store));
+    const auto current = current_workspace(spaces, request.currentFilePath);
     const bool wants_dir = t.ends_with('/');
     std::string s = t;
     while (!s.empty() && s.back() == '/') s.pop_back();
-    std::vector<const WikiLinkEntry*> qualified, same_folder, same_workspace, anywhere;
+    std::vector<EntryView> qualified, same_folder, same_workspace, anywhere;
     const auto slash = t.find('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : t.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? std::string() : t.substr(slash + 1);
     std::optional<std::string> folder;
     if (request.currentFilePath) {
       std::string parent = parent_path_text(*request.currentFilePath);
       if (!parent.empty() && parent != *request.currentFilePath) folder = parent;
     }
-    for (const auto& e : entries) {
-      const std::string target = relative_target(e);
-      if (slash != std::string::npos) {
-        const std::string prefix = t.substr(0, slash), rest = t.substr(slash + 1);
-        if (e.workspaceName == prefix && (target == rest || e.basename == rest || e.relativePath == rest)) {
-          qualified.push_back(&e);
-        }
+    auto visit = [&](const EntryView& e) {
+      if (slash != std::string::npos && e.space->name == prefix &&
+          (e.target_is(rest) || e.basename() == rest || e.relative() == rest)) {
+        qualified.push_back(e);
       }
-      if (e.isDir != wants_dir) continue;
-      if (folder && e.label == s &&
-          parent_path_text(workspace_absolute_path(e.rootPath, e.relativePath)) == *folder) {
-        same_folder.push_back(&e);
+      if (e.is_dir() != wants_dir) return;
+      const bool labelled = e.label() == s;
+      if (folder && labelled &&
+          parent_path_text(workspace_absolute_path(e.space->root, e.relative())) == *folder) {
+        same_folder.push_back(e);
       }
-      if (current && e.workspaceId == *current && e.label == s) same_workspace.push_back(&e);
-      if (e.label == s || target == t) anywhere.push_back(&e);
+      if (current && e.space->id == *current && labelled) same_workspace.push_back(e);
+      if (labelled || e.target_is(t)) anywhere.push_back(e);
+    };
+    for (const auto& space : spaces) {
+      visit({&space, nullptr});
+      for (const auto& m : space.catalog->members) {
+        if (m.relative.size != 0) visit({&space, &m});
+      }
     }
     for (auto* group : {&qualified, &same_folder, &same_workspace, &anywhere}) {
       if (!group->empty()) {
-        chosen = *group;
+        chosen = group->size();
+        if (chosen == 1) chosen_one = group->front().entry();
         break;
       }
     }
   }
+  const WikiLinkEntry* one = chosen_one ? &*chosen_one : nullptr;
   json::Writer w;
   w.begin_object();
   w.key("state");
-  const WikiLinkEntry* one = chosen.size() == 1 ? chosen.front() : nullptr;
-  w.string(one ? (one->available ? "exact" : "unavailable") : chosen.empty() ? "notFound" : "ambiguous");
+  w.string(one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous");
   std::optional<std::string> path, tooltip, icon, id;
   if (one) {
     path = workspace_absolute_path(one->rootPath, one->relativePath);
