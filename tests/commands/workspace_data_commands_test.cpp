@@ -672,10 +672,10 @@ TEST_F(WikiLinkCommands, EachSearchSeesWhatChangedSinceThePreviousOne) {
   home.db = sqlite::Database();
   EXPECT_TRUE(call("make_workspace_portable_cmd", R"({"path":)" + quoted(home.root.native()) + "}")
                   .starts_with(R"({"workspaceId")"));
+  EXPECT_EQ(targets(notion), "ready: notion");
   auto moved = folder_store::structured::open_structured_folder_database(home.root / ".quorex");
   ASSERT_TRUE(moved) << folder_store::structured::structured_error_text(moved.error());
   home.db = std::move(moved->bundle.connection);
-  EXPECT_EQ(targets(notion), "ready: notion");
   member(home, "notional.md");
   EXPECT_EQ(targets(notion), "ready: notion notional");
   EXPECT_EQ(relation(home, "notion"), "ready: notion.md notional.md");
