@@ -26,6 +26,7 @@
 #include "support/scratch_dir.h"
 #include "support/timing.h"
 #include "support/workspace_bundle.h"
+#include "workspace/services/link_search.h"
 
 namespace {
 
@@ -143,9 +144,11 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
   const Registered& target = spaces[0];
 
   for (auto _ : state) {
-    // The first search opens the runtimes and reads every catalog.
-    state.counters["wiki_first_ms"] =
-        seconds_of([&] { call("search_wiki_links_cmd", R"({"request":{"query":"a"}})"); }) * 1e3;
+    // The first search checks every bundle, opens the runtimes and reads every catalog; it runs
+    // beside the channel, whose time limit it may outlast on a loaded machine.
+    state.counters["wiki_first_ms"] = seconds_of([&] {
+      if (!workspace::search_wiki_links(*store, {.query = "a"})) std::abort();
+    }) * 1e3;
     for (int letters = 1; letters <= 5; ++letters) {
       const std::string query = word.substr(0, letters);
       const std::string wiki = R"({"request":{"query":")" + query + R"("}})";
@@ -178,6 +181,7 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
 
     const Registered big = register_workspace(*store, scratch.root / "observed", "Observed", kObservedMembers, 99);
     const std::string observe = R"({"folderId":")" + big.folder_id + R"("})";
+    if (!folder_store::list_structured_folder_roots(*store)) std::abort();  // the new bundle checked once
     call("observe_folder_cmd", observe);
     call("release_folder_observe_cmd", observe);
     std::vector<double> ours_o, peer_o;
