@@ -132,7 +132,8 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
   auto shell = [&](const std::string& flags, const std::string& db, const std::string& script) {
     fs::path file = scratch.root / "peer.sql";
     std::ofstream(file) << script;
-    const std::string command = "sqlite3 " + flags + " '" + db + "' < '" + file.native() + "' > /dev/null";
+    // Read-only, so the shell never checkpoints a bundle on closing it, which would change it.
+    const std::string command = "sqlite3 -readonly " + flags + " '" + db + "' < '" + file.native() + "' > /dev/null";
     return seconds_of([&] {
       if (std::system(command.c_str()) != 0) std::abort();
     });
@@ -155,7 +156,7 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
       const std::string relation =
           R"({"request":{"targetWorkspaceId":")" + target.folder_id + R"(","query":")" + query + R"("}})";
       std::string peer_wiki;
-      for (const auto& ws : spaces) peer_wiki += ".open '" + bundle_of(ws) + "'\n" + peer_search(query, true);
+      for (const auto& ws : spaces) peer_wiki += ".open --readonly '" + bundle_of(ws) + "'\n" + peer_search(query, true);
       std::vector<double> ours_w, ours_r, peer_w, peer_r;
       for (int i = 0; i < kSearches; ++i) ours_w.push_back(seconds_of([&] { call("search_wiki_links_cmd", wiki); }));
       for (int i = 0; i < kSearches; ++i) {
