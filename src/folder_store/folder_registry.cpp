@@ -125,19 +125,18 @@ bool blank(std::string_view text) {
 }
 
 // The binding's bundle root, opened and checked unless it passed the checks before and neither
-// its files nor its commit revision have changed since. Only a bundle that stayed the same
-// throughout its check is remembered.
+// its files nor its commit revision have changed since. The stamp is taken once the checked
+// connection is closed: opening may settle pending writes, and closing may checkpoint, both
+// after the last check.
 ProfileResult<fs::path> checked_bundle_root(ProfileStore& profile, const std::string& root_path,
                                             const StructuredBinding& binding) {
   fs::path bundle_root = QX_TRY(structured_bundle_root(profile.home_path, root_path, binding));
   VerifiedBundles& verified = VerifiedBundles::shared();
   if (verified.holds(root_path, bundle_root, binding.folder_id, binding.bundle_generation)) return bundle_root;
   verified.forget(root_path);
-  auto before = read_bundle_stamp(bundle_root);
   { QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding)); }
-  auto after = read_bundle_stamp(bundle_root);
-  if (before && after && *before == *after) {
-    verified.remember(root_path, bundle_root, binding.folder_id, binding.bundle_generation, std::move(*after));
+  if (auto stamp = read_bundle_stamp(bundle_root)) {
+    verified.remember(root_path, bundle_root, binding.folder_id, binding.bundle_generation, std::move(*stamp));
   }
   return bundle_root;
 }
