@@ -1,11 +1,11 @@
 // Link searches and a folder observation through the command channel. Ten registered local
-// Workspace Folders of 5,000 members each (files at the root, named by random letters, made in
-// one commit per bundle; at 50,000 each the set-up took 82 s but every search call took some
-// 10-15 s, as each one opens and checks all ten bundles): search_wiki_links_cmd for one to five
-// typed letters at the default limit of 20, and search_relation_targets_cmd in one of them, each
-// beside the sqlite3 shell running the matching query on each bundle. Then observe_folder_cmd of
-// an eleventh folder of 100,000 members beside `sqlite3 -json` selecting the same member rows.
-// Prints p50 and p99 in milliseconds and the ratios (ours over sqlite3). Needs sqlite3.
+// Workspace Folders of 50,000 members each (files at the root, named by random letters, made in
+// one commit per bundle): search_wiki_links_cmd for one to five typed letters at the default
+// limit of 20, and search_relation_targets_cmd in one of them, each beside the sqlite3 shell
+// running the matching query on each bundle. Then observe_folder_cmd of an eleventh folder of
+// 100,000 members beside `sqlite3 -json` selecting the same member rows. Prints p50 and p99 in
+// milliseconds and the ratios (ours over sqlite3), and the time of the first search, which
+// checks every bundle and reads every catalog. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,7 @@
 #include "support/scratch_dir.h"
 #include "support/timing.h"
 #include "support/workspace_bundle.h"
+#include "workspace/services/link_search.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ using bench::must;
 using bench::seconds_of;
 
 constexpr int kWorkspaces = 10;
-constexpr int kMembers = 5'000;
+constexpr int kMembers = 50'000;
 constexpr int kObservedMembers = 100'000;
 constexpr int kSearches = 5;    // calls per query length
 constexpr int kPeerRuns = 3;    // shell runs per query length
@@ -131,7 +132,8 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
   auto shell = [&](const std::string& flags, const std::string& db, const std::string& script) {
     fs::path file = scratch.root / "peer.sql";
     std::ofstream(file) << script;
-    const std::string command = "sqlite3 " + flags + " '" + db + "' < '" + file.native() + "' > /dev/null";
+    // Read-only, so the shell never checkpoints a bundle on closing it, which would change it.
+    const std::string command = "sqlite3 -readonly " + flags + " '" + db + "' < '" + file.native() + "' > /dev/null";
     return seconds_of([&] {
       if (std::system(command.c_str()) != 0) std::abort();
     });
@@ -143,14 +145,18 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
   const Registered& target = spaces[0];
 
   for (auto _ : state) {
-    call("search_wiki_links_cmd", R"({"request":{"query":"a"}})");  // runtimes and connections warmed
+    // The first search checks every bundle, opens the runtimes and reads every catalog; it runs
+    // beside the channel, whose time limit it may outlast on a loaded machine.
+    state.counters["wiki_first_ms"] = seconds_of([&] {
+      if (!workspace::search_wiki_links(*store, {.query = "a"})) std::abort();
+    }) * 1e3;
     for (int letters = 1; letters <= 5; ++letters) {
       const std::string query = word.substr(0, letters);
       const std::string wiki = R"({"request":{"query":")" + query + R"("}})";
       const std::string relation =
           R"({"request":{"targetWorkspaceId":")" + target.folder_id + R"(","query":")" + query + R"("}})";
       std::string peer_wiki;
-      for (const auto& ws : spaces) peer_wiki += ".open '" + bundle_of(ws) + "'\n" + peer_search(query, true);
+      for (const auto& ws : spaces) peer_wiki += ".open --readonly '" + bundle_of(ws) + "'\n" + peer_search(query, true);
       std::vector<double> ours_w, ours_r, peer_w, peer_r;
       for (int i = 0; i < kSearches; ++i) ours_w.push_back(seconds_of([&] { call("search_wiki_links_cmd", wiki); }));
       for (int i = 0; i < kSearches; ++i) {
@@ -176,6 +182,7 @@ void BM_WorkspaceLinkSearch(benchmark::State& state) {
 
     const Registered big = register_workspace(*store, scratch.root / "observed", "Observed", kObservedMembers, 99);
     const std::string observe = R"({"folderId":")" + big.folder_id + R"("})";
+    if (!folder_store::list_structured_folder_roots(*store)) std::abort();  // the new bundle checked once
     call("observe_folder_cmd", observe);
     call("release_folder_observe_cmd", observe);
     std::vector<double> ours_o, peer_o;

@@ -9,6 +9,7 @@
 #include "core/utf8.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
+#include "folder_store/verified_bundles.h"
 
 namespace quorex::folder_store {
 
@@ -123,6 +124,23 @@ bool blank(std::string_view text) {
   return true;
 }
 
+// The binding's bundle root, opened and checked unless it passed the checks before and neither
+// its files nor its commit revision have changed since. The stamp is taken once the checked
+// connection is closed: opening may settle pending writes, and closing may checkpoint, both
+// after the last check.
+ProfileResult<fs::path> checked_bundle_root(ProfileStore& profile, const std::string& root_path,
+                                            const StructuredBinding& binding) {
+  fs::path bundle_root = QX_TRY(structured_bundle_root(profile.home_path, root_path, binding));
+  VerifiedBundles& verified = VerifiedBundles::shared();
+  if (verified.holds(root_path, bundle_root, binding.folder_id, binding.bundle_generation)) return bundle_root;
+  verified.forget(root_path);
+  { QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding)); }
+  if (auto stamp = read_bundle_stamp(bundle_root)) {
+    verified.remember(root_path, bundle_root, binding.folder_id, binding.bundle_generation, std::move(*stamp));
+  }
+  return bundle_root;
+}
+
 }  // namespace
 
 ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore& profile, const std::string& root_path) {
@@ -131,8 +149,8 @@ ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore&
     return tl::unexpected(ProfileStoreError::invalid("Structured Folder binding could not be resolved"));
   }
   const StructuredBinding& binding = *lookup.structured;
-  auto opened = QX_TRY(open_bound_structured_folder(profile.home_path, root_path, binding));
-  auto loaded = QX_TRY(structured::load_structured_presentation_state(opened.bundle.root));
+  const fs::path bundle_root = QX_TRY(checked_bundle_root(profile, root_path, binding));
+  auto loaded = QX_TRY(structured::load_structured_presentation_state(bundle_root));
   if (loaded.state == structured::StructuredPresentationState::Invalid) {
     return tl::unexpected(ProfileStoreError::invalid("presentation.json is invalid"));
   }

@@ -16,6 +16,7 @@
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "formula/engine/workspace_support.h"
 #include "json/json.h"
+#include "services/preferences/config_store.h"
 #include "workspace/model/stored_forms.h"
 #include "workspace/services/folder_members.h"
 #include "workspace/services/property_browser.h"
@@ -624,6 +625,97 @@ TEST_F(WikiLinkCommands, RelationTargetsListActiveMembersByName) {
   }
   EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"query":""}})"),
             "error: invalid args `request` for command `search_relation_targets_cmd`: missing field `targetWorkspaceId`");
+}
+
+// Each search answers from the catalogs as they are now: a member added, renamed or removed, a
+// Workspace Folder registered, made portable or forgotten, and the hidden globs.
+TEST_F(WikiLinkCommands, EachSearchSeesWhatChangedSinceThePreviousOne) {
+  auto relation = [&](const Made& ws, const std::string& query) {
+    const std::string text = call("search_relation_targets_cmd", R"({"request":{"targetWorkspaceId":")" + ws.id +
+                                                                     R"(","query":")" + query + R"("}})");
+    json::Value reply = parsed(text);
+    if (!reply.is_object()) return text;
+    std::string out = reply["state"].get<std::string>() + ":";
+    for (const auto& file : reply["files"]) out += " " + file["filename"].get<std::string>();
+    return out;
+  };
+  const std::string notion = R"({"query":"notion"})";
+  EXPECT_EQ(targets(notion), "notFound:");
+  EXPECT_EQ(relation(work, "notion"), "ready:");
+  const Uuid idea = member(work, "idea.md");
+  EXPECT_EQ(targets(R"({"query":"idea"})"), "ready: idea");
+  EXPECT_EQ(relation(work, "idea"), "ready: idea.md");
+
+  commit(work.db, m::EnsureMember{.member_id = idea, .relative_path = "notion.md", .basename = "notion.md"});
+  EXPECT_EQ(targets(R"({"query":"idea"})"), "notFound:");
+  EXPECT_EQ(targets(notion), "ready: notion");
+  EXPECT_EQ(relation(work, "notion"), "ready: notion.md");
+  // A file of the same label elsewhere lengthens the targets of both.
+  member(home, "notion.md");
+  EXPECT_EQ(targets(notion), "ready: Home/notion Work/notion");
+  EXPECT_EQ(resolved(R"({"target":"notion"})"), "ambiguous");
+
+  commit(work.db, m::SetMemberLifecycle{.member_id = idea, .lifecycle = folder_store::structured::MemberLifecycle::Deleted});
+  EXPECT_EQ(targets(notion), "ready: notion");
+  EXPECT_EQ(relation(work, "notion"), "ready:");
+  EXPECT_EQ(resolved(R"({"target":"notion"})"), "exact " + (home.root / "notion.md").native());
+
+  Made third = workspace("Third");
+  member(third, "notion.md");
+  EXPECT_EQ(targets(notion), "ready: Home/notion Third/notion");
+  third.db = sqlite::Database();
+  ASSERT_TRUE(folder_store::forget_workspace(*store, parse_uuid(third.id).value(), 2000));
+  EXPECT_EQ(targets(notion), "ready: notion");
+  EXPECT_EQ(relation(third, "notion"), "notFound:");
+
+  // Made portable: the moved bundle is read, and what is added to it afterwards.
+  home.db = sqlite::Database();
+  EXPECT_TRUE(call("make_workspace_portable_cmd", R"({"path":)" + quoted(home.root.native()) + "}")
+                  .starts_with(R"({"workspaceId")"));
+  EXPECT_EQ(targets(notion), "ready: notion");
+  auto moved = folder_store::structured::open_structured_folder_database(home.root / ".quorex");
+  ASSERT_TRUE(moved) << folder_store::structured::structured_error_text(moved.error());
+  home.db = std::move(moved->bundle.connection);
+  member(home, "notional.md");
+  EXPECT_EQ(targets(notion), "ready: notion notional");
+  EXPECT_EQ(relation(home, "notion"), "ready: notion.md notional.md");
+
+  EXPECT_EQ(targets(R"({"query":"read"})"), "ready: readme");
+  auto config = preferences::load_app_config();
+  ASSERT_TRUE(config) << config.error();
+  config->explorer.hidden_file_globs = {"read*"};
+  ASSERT_TRUE(preferences::save_app_config(*config));
+  EXPECT_EQ(targets(R"({"query":"read"})"), "notFound:");
+}
+
+// Searches running beside a writer never go back to an older catalog, and once the writer is
+// done they see all it wrote.
+TEST_F(WikiLinkCommands, SearchesBesideAWriterOnlyMoveForward) {
+  constexpr int kAdded = 40;
+  auto count = [&](const std::string& command, const std::string& request, const char* list) -> int {
+    json::Value reply = parsed(call(command, R"({"request":)" + request + "}"));
+    return reply.is_object() ? static_cast<int>(reply[list].size()) : -1;
+  };
+  const std::string wiki = R"({"query":"batch","limit":100})";
+  const std::string relation = R"({"targetWorkspaceId":")" + work.id + R"(","query":"batch","limit":100})";
+  std::atomic<bool> done{false};
+  std::vector<std::thread> searchers;
+  for (int t = 0; t < 4; ++t) {
+    searchers.emplace_back([&, t] {
+      int last = 0;
+      while (!done) {
+        const int seen = t % 2 == 0 ? count("search_wiki_links_cmd", wiki, "candidates")
+                                    : count("search_relation_targets_cmd", relation, "files");
+        EXPECT_GE(seen, last);
+        last = seen;
+      }
+    });
+  }
+  for (int i = 0; i < kAdded; ++i) member(work, "batch-" + std::to_string(i) + ".md");
+  done = true;
+  for (auto& thread : searchers) thread.join();
+  EXPECT_EQ(count("search_wiki_links_cmd", wiki, "candidates"), kAdded);
+  EXPECT_EQ(count("search_relation_targets_cmd", relation, "files"), kAdded);
 }
 
 }  // namespace

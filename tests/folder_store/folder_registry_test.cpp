@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
@@ -82,6 +83,52 @@ TEST_F(FolderRegistryTest, DamagedBundleGivesItsErrorBesideTheOthers) {
   EXPECT_EQ(roots[0].summary.error().message(), "invalid profile store: presentation.json is invalid");
   ASSERT_TRUE(roots[1].summary);
   EXPECT_EQ(roots[1].summary->name, "Good");
+}
+
+// A bundle that passed its checks is checked again once its files change, even by a write
+// that leaves its commit revision alone.
+TEST_F(FolderRegistryTest, ListingChecksABundleAgainAfterItsFilesChange) {
+  const fs::path data = home.path() / "data";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& bundle)> damage;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"application-id",
+       [](const fs::path& bundle) {
+         auto db = sqlite::Database::open(bundle / "metadata.db", {});
+         ASSERT_TRUE(db);
+         ASSERT_TRUE(db->execute("PRAGMA application_id = 7"));
+       },
+       "metadata.db application ID 7 is incompatible"},
+      {"legacy-schema", [](const fs::path& bundle) { std::ofstream(bundle / "schema.json") << "{}"; },
+       "legacy schema.json"},
+      {"presentation", [](const fs::path& bundle) { std::ofstream(bundle / "presentation.json") << "{ damaged"; },
+       "presentation.json is invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = data / c.name;
+    register_bundle(store, home.path(), root, true, "Checked");
+    auto find = [&]() -> std::optional<StructuredRootEntry> {
+      auto roots = list_structured_folder_roots(store).value();
+      for (auto& entry : roots) {
+        if (entry.root_path == root.native()) return std::move(entry);
+      }
+      return std::nullopt;
+    };
+    for (int i = 0; i < 2; ++i) {
+      const auto entry = find();
+      ASSERT_TRUE(entry && entry->summary) << (entry ? entry->summary.error().message() : "not listed");
+      EXPECT_EQ(entry->summary->name, "Checked");
+    }
+    c.damage(root / ".quorex");
+    const auto entry = find();
+    ASSERT_TRUE(entry);
+    ASSERT_FALSE(entry->summary);
+    EXPECT_NE(entry->summary.error().message().find(c.error), std::string::npos) << entry->summary.error().message();
+  }
 }
 
 TEST_F(FolderRegistryTest, RelativeLocalLocatorLiesUnderTheHomeWorkspacesFolder) {

@@ -1,30 +1,27 @@
 #include "workspace/services/link_search.h"
 
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <unordered_map>
+#include <memory>
 #include <unordered_set>
 
 #include "core/unicode.h"
 #include "folder_store/folder_registry.h"
-#include "folder_store/structured/catalog_readers.h"
-#include "folder_store/structured/structured_error.h"
 #include "folder_store/transitions/transition_steps.h"
-#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/workspace_moves.h"
 #include "json/writer.h"
 #include "services/preferences/config_store.h"
 #include "workspace/services/folder_members.h"
+#include "workspace/services/link_catalog.h"
 
 namespace quorex::workspace {
 
 namespace {
 
 namespace fs = folder_store;
-using Member = fs::structured::StructuredMember;
 
 bool is_directory(const std::string& path) {
   struct stat info {};
@@ -35,21 +32,6 @@ template <class T>
 Result<T> profile_answer(fs::ProfileResult<T>&& result) {
   if (!result) return fail(result.error().message());
   return std::move(*result);
-}
-
-Result<std::vector<Member>> read_members(fs::WorkspaceAccess& access, const std::string& root) {
-  return fs::with_workspace_reader(access, root,
-                                   [](sqlite::Database& db, const WorkspaceDescriptor&) -> Result<std::vector<Member>> {
-                                     auto members = fs::structured::list_structured_folder_members(db);
-                                     if (!members) return fail(fs::structured::structured_error_text(members.error()));
-                                     return std::move(*members);
-                                   });
-}
-
-std::string file_label(const std::string& basename) {
-  auto dot = basename.rfind('.');
-  if (dot == std::string::npos || dot == 0) return basename;
-  return basename.substr(0, dot);
 }
 
 std::string parent_of(std::string_view relative) {
@@ -73,24 +55,6 @@ std::string trimmed_text(std::string_view text) { return std::string(trim_unicod
 
 std::uint64_t limit_of(const std::optional<std::uint64_t>& limit) { return limit ? std::min<std::uint64_t>(*limit, 100) : 20; }
 
-// The registered root that holds `file` with the longest root text; the later of equals.
-std::optional<std::string> current_workspace(const std::vector<WikiLinkEntry>& entries,
-                                             const std::optional<std::string>& file) {
-  if (!file) return std::nullopt;
-  const WikiLinkEntry* best = nullptr;
-  for (const auto& e : entries) {
-    if (!e.is_root() || !fs::path_has_component_prefix(*file, e.rootPath)) continue;
-    if (!best || e.rootPath.size() >= best->rootPath.size()) best = &e;
-  }
-  if (!best) return std::nullopt;
-  return best->workspaceId;
-}
-
-struct HiddenGlobs {
-  std::vector<std::string> names;
-  std::vector<std::string> paths;
-};
-
 HiddenGlobs hidden_globs() {
   auto config = preferences::load_app_config();
   std::vector<std::string> globs = config ? config->explorer.hidden_file_globs : std::vector<std::string>{".DS_Store"};
@@ -103,57 +67,6 @@ HiddenGlobs hidden_globs() {
   }
   return out;
 }
-
-bool glob_matches(const std::string& glob, const std::string& text, bool fold) {
-  return ::fnmatch(glob.c_str(), text.c_str(), fold ? FNM_CASEFOLD : 0) == 0;
-}
-
-bool is_hidden(const HiddenGlobs& globs, const WikiLinkEntry& e) {
-  std::string path = workspace_absolute_path(e.rootPath, e.relativePath);
-  const bool fold = path.find('\\') != std::string::npos;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  for (const auto& glob : globs.names) {
-    if (glob_matches(glob, e.basename, fold)) return true;
-  }
-  for (const auto& glob : globs.paths) {
-    if (glob_matches(glob, path, fold)) return true;
-  }
-  return false;
-}
-
-// Counts behind the shortest unambiguous targets.
-struct TargetCounts {
-  std::unordered_map<std::string, int> labels;     // kind + lower-cased label
-  std::unordered_map<std::string, int> targets;    // workspace-relative target
-  std::unordered_map<std::string, int> in_folder;  // workspace id + target
-
-  explicit TargetCounts(const std::vector<const WikiLinkEntry*>& visible) {
-    for (const auto* e : visible) {
-      ++labels[std::string(e->isDir ? "d" : "f") + to_lower_full(e->label)];
-      const std::string target = relative_target(*e);
-      ++targets[target];
-      ++in_folder[e->workspaceId + "\n" + target];
-    }
-  }
-
-  std::string shortest(const WikiLinkEntry& e) const {
-    if (e.is_root()) return e.workspaceName + "/";
-    auto count = [](const auto& map, const std::string& key) {
-      auto found = map.find(key);
-      return found == map.end() ? 0 : found->second;
-    };
-    if (count(labels, std::string(e.isDir ? "d" : "f") + to_lower_full(e.label)) == 1) {
-      return e.isDir ? e.label + "/" : e.label;
-    }
-    const std::string target = relative_target(e);
-    if (count(targets, target) == 1) return target;
-    if (count(in_folder, e.workspaceId + "\n" + target) > 1) {
-      std::string parent = parent_of(e.relativePath);
-      return e.workspaceName + "/" + (parent.empty() ? "" : parent + "/") + e.basename;
-    }
-    return e.workspaceName + "/" + target;
-  }
-};
 
 void write_nullable(json::Writer& w, std::string_view key, const std::optional<std::string>& value) {
   w.key(key);
@@ -168,6 +81,132 @@ std::string parent_path_text(const std::string& path) {
   return std::filesystem::path(path).parent_path().lexically_normal().native();
 }
 
+// One listed Workspace Folder with its catalog.
+struct Space {
+  std::string id;
+  std::string root;
+  std::string name;
+  std::string lower_name;
+  bool available = false;
+  CatalogPtr catalog;
+};
+
+// The registered Workspace Folders in listing order; a root that cannot be summarised is left out.
+Result<std::vector<Space>> gather_spaces(const fs::FolderStore& store) {
+  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  std::vector<Space> spaces;
+  if (roots.empty()) return spaces;
+  auto access = QX_TRY(fs::require_workspace_access(store));
+  for (const auto& root : roots) {
+    if (!root.summary) {
+      fs::transitions::log_warning("Wiki links left out " + root.root_path + ": " + root.summary.error().message());
+      continue;
+    }
+    Space space{root.summary->folder_id.to_string(), root.root_path, root.summary->name,
+                to_lower_full(root.summary->name), is_directory(root.root_path), nullptr};
+    space.catalog = QX_TRY(read_catalog(*access, root.root_path));
+    spaces.push_back(std::move(space));
+  }
+  return spaces;
+}
+
+WikiLinkEntry root_entry(const Space& s) { return {s.id, s.root, s.name, "", s.name, s.name, s.available, true}; }
+
+WikiLinkEntry member_entry(const Space& s, const CatalogMember& m) {
+  const BundleCatalog& c = *s.catalog;
+  return {s.id, s.root, s.name, std::string(c.view(m.relative)), std::string(c.view(m.basename)),
+          std::string(c.label(m)), s.available, m.is_dir};
+}
+
+// The Workspace Folder whose root holds `file`, the longest root text winning; the later of equals.
+std::optional<std::string> current_workspace(const std::vector<Space>& spaces, const std::optional<std::string>& file) {
+  if (!file) return std::nullopt;
+  const Space* best = nullptr;
+  for (const auto& s : spaces) {
+    if (!fs::path_has_component_prefix(*file, s.root)) continue;
+    if (!best || s.root.size() >= best->root.size()) best = &s;
+  }
+  if (!best) return std::nullopt;
+  return best->id;
+}
+
+// The files directly inside one root that a search may offer, walked in lower-cased label order.
+struct VisibleFiles {
+  const Space* space = nullptr;
+  std::size_t order = 0;  // listing position
+  std::shared_ptr<const std::vector<bool>> hidden;
+
+  const BundleCatalog& catalog() const { return *space->catalog; }
+  bool visible(std::uint32_t position) const { return !(*hidden)[position]; }
+  const CatalogMember& member(std::uint32_t position) const {
+    return catalog().members[catalog().top_files[position]];
+  }
+  // The visible files whose lower-cased label is `lower`, and of those the ones labelled `label`.
+  std::pair<int, int> count_labels(std::string_view lower, std::string_view label) const {
+    const auto& by_label = catalog().top_by_label;
+    auto range = std::equal_range(by_label.begin(), by_label.end(), lower, LabelLess{this});
+    int folded = 0, exact = 0;
+    for (auto at = range.first; at != range.second; ++at) {
+      if (!visible(*at)) continue;
+      ++folded;
+      if (catalog().label(member(*at)) == label) ++exact;
+    }
+    return {folded, exact};
+  }
+  struct LabelLess {
+    const VisibleFiles* files;
+    std::string_view key(std::uint32_t position) const {
+      return files->catalog().view(files->member(position).lower_label);
+    }
+    bool operator()(std::uint32_t a, std::string_view b) const { return key(a) < b; }
+    bool operator()(std::string_view a, std::uint32_t b) const { return a < key(b); }
+  };
+};
+
+// What the shortest unambiguous target of a file directly inside its root is counted against:
+// the roots (whose own target is empty) and the visible files of every root.
+std::string shortest_file_target(const std::vector<VisibleFiles>& all, const VisibleFiles& own, const CatalogMember& m) {
+  const std::string label(own.catalog().label(m));
+  const std::string_view lower = own.catalog().view(m.lower_label);
+  int folded = 0, exact = 0, in_folder = 0;
+  for (const auto& files : all) {
+    auto [f, e] = files.count_labels(lower, label);
+    if (label.empty()) ++e;  // the root's target
+    folded += f;
+    exact += e;
+    if (files.space->id == own.space->id) in_folder += e;
+  }
+  if (folded == 1) return label;
+  if (exact == 1) return label;
+  if (in_folder > 1) return own.space->name + "/" + std::string(own.catalog().view(m.basename));
+  return own.space->name + "/" + label;
+}
+
+// A root (no member) or a member of one listed Workspace Folder, read in place.
+struct EntryView {
+  const Space* space;
+  const CatalogMember* member;
+
+  std::string_view relative() const { return member ? space->catalog->view(member->relative) : std::string_view(); }
+  std::string_view basename() const { return member ? space->catalog->view(member->basename) : space->name; }
+  std::string_view label() const { return member ? space->catalog->label(*member) : space->name; }
+  bool is_dir() const { return !member || member->is_dir; }
+  WikiLinkEntry entry() const { return member ? member_entry(*space, *member) : root_entry(*space); }
+  // Whether the workspace-relative target is `want`, without building it.
+  bool target_is(std::string_view want) const {
+    const std::string_view rel = relative();
+    if (is_dir()) return rel.empty() ? want.empty() : want.size() == rel.size() + 1 && want.starts_with(rel) && want.back() == '/';
+    const auto slash = rel.rfind('/');
+    const std::string_view name = label();
+    if (slash == std::string_view::npos) return want == name;
+    const std::string_view parent = rel.substr(0, slash);
+    return want.size() == parent.size() + 1 + name.size() && want.starts_with(parent) && want[parent.size()] == '/' &&
+           want.ends_with(name);
+  }
+};
+
+bool contains(std::string_view text, std::string_view query) { return text.find(query) != std::string_view::npos; }
+
 }  // namespace
 
 std::string workspace_absolute_path(std::string_view root, std::string_view relative) {
@@ -180,31 +219,12 @@ std::string workspace_absolute_path(std::string_view root, std::string_view rela
 }
 
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStore& store) {
-  auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
+  const auto spaces = QX_TRY(gather_spaces(store));
   std::vector<WikiLinkEntry> entries;
-  if (roots.empty()) return entries;
-  auto access = QX_TRY(fs::require_workspace_access(store));
-  for (const auto& root : roots) {
-    if (!root.summary) {
-      fs::transitions::log_warning("Wiki links left out " + root.root_path + ": " + root.summary.error().message());
-      continue;
-    }
-    const std::string id = root.summary->folder_id.to_string();
-    const std::string& name = root.summary->name;
-    const bool available = is_directory(root.root_path);
-    entries.push_back({id, root.root_path, name, "", name, name, available, true});
-    auto members = QX_TRY(read_members(*access, root.root_path));
-    for (const auto& m : members) {
-      if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
-      std::string relative = m.relative_path;
-      std::replace(relative.begin(), relative.end(), '\\', '/');
-      std::string_view trimmed = relative;
-      while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-      while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-      if (trimmed.empty()) continue;
-      const bool dir = m.member_kind == fs::structured::MemberKind::Directory;
-      entries.push_back({id, root.root_path, name, std::string(trimmed), m.basename,
-                         dir ? m.basename : file_label(m.basename), available, dir});
+  for (const auto& s : spaces) {
+    entries.push_back(root_entry(s));
+    for (const auto& m : s.catalog->members) {
+      if (m.relative.size != 0) entries.push_back(member_entry(s, m));
     }
   }
   return entries;
@@ -212,61 +232,105 @@ Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStor
 
 Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
   const HiddenGlobs globs = hidden_globs();
-  const auto entries = QX_TRY(gather_wiki_link_entries(store));
-  const auto current = current_workspace(entries, request.currentFilePath);
+  const auto spaces = QX_TRY(gather_spaces(store));
+  const auto current = current_workspace(spaces, request.currentFilePath);
   const std::uint64_t limit = limit_of(request.limit);
   const std::string query = to_lower_full(trim_unicode_space(request.query));
 
-  std::vector<const WikiLinkEntry*> visible;
-  for (const auto& e : entries) {
-    if (!e.is_root() && (e.isDir || e.relativePath.find('/') != std::string::npos)) continue;
-    if (!e.is_root() && is_hidden(globs, e)) continue;
-    visible.push_back(&e);
+  // Roots come first, then the current workspace, then by lower-cased workspace name and label;
+  // equal keys keep listing order.
+  std::vector<VisibleFiles> visible;
+  for (std::size_t i = 0; i < spaces.size(); ++i) {
+    visible.push_back({&spaces[i], i, hidden_marks(*spaces[i].catalog, globs, spaces[i].root)});
   }
-  struct Match {
-    const WikiLinkEntry* entry;
-    std::string workspace_key;
-    std::string label_key;
-  };
-  std::vector<Match> matches;
-  for (const auto* e : visible) {
-    std::string label = to_lower_full(e->label);
-    std::string workspace = to_lower_full(e->workspaceName);
-    if (!query.empty() && label.find(query) == std::string::npos &&
-        to_lower_full(e->basename).find(query) == std::string::npos &&
-        to_lower_full(e->relativePath).find(query) == std::string::npos &&
-        workspace.find(query) == std::string::npos) {
-      continue;
-    }
-    matches.push_back({e, std::move(workspace), std::move(label)});
-  }
-  std::stable_sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
-    if (a.entry->is_root() != b.entry->is_root()) return a.entry->is_root();
+  auto space_less = [&](const VisibleFiles* a, const VisibleFiles* b) {
     if (current) {
-      const bool ac = a.entry->workspaceId == *current, bc = b.entry->workspaceId == *current;
+      const bool ac = a->space->id == *current, bc = b->space->id == *current;
       if (ac != bc) return ac;
     }
-    if (a.workspace_key != b.workspace_key) return a.workspace_key < b.workspace_key;
-    return a.label_key < b.label_key;
-  });
-  if (matches.size() > limit) matches.resize(limit);
+    if (a->space->lower_name != b->space->lower_name) return a->space->lower_name < b->space->lower_name;
+    return a->order < b->order;
+  };
+  auto same_keys = [&](const VisibleFiles* a, const VisibleFiles* b) {
+    return (!current || (a->space->id == *current) == (b->space->id == *current)) &&
+           a->space->lower_name == b->space->lower_name;
+  };
+  std::vector<const VisibleFiles*> ordered;
+  for (const auto& files : visible) ordered.push_back(&files);
+  std::stable_sort(ordered.begin(), ordered.end(), space_less);
 
-  const TargetCounts counts(visible);
+  struct Kept {
+    const VisibleFiles* files;
+    const CatalogMember* member;  // null for the root
+  };
+  std::vector<Kept> kept;
+  for (const auto* files : ordered) {
+    if (kept.size() >= limit) break;
+    if (query.empty() || contains(files->space->lower_name, query)) kept.push_back({files, nullptr});
+  }
+  // Folders of equal sort keys interleave their files by label, so each such group is merged.
+  for (std::size_t first = 0; first < ordered.size() && kept.size() < limit;) {
+    std::size_t last = first + 1;
+    while (last < ordered.size() && same_keys(ordered[first], ordered[last])) ++last;
+    struct Cursor {
+      const VisibleFiles* files;
+      bool all;  // the workspace name holds the query
+      std::size_t at = 0;
+    };
+    std::vector<Cursor> cursors;
+    for (std::size_t i = first; i < last; ++i) {
+      cursors.push_back({ordered[i], query.empty() || contains(ordered[i]->space->lower_name, query)});
+    }
+    auto settle = [&](Cursor& c) {
+      const BundleCatalog& catalog = c.files->catalog();
+      const auto& by_label = catalog.top_by_label;
+      for (; c.at < by_label.size(); ++c.at) {
+        const std::uint32_t position = by_label[c.at];
+        if (!c.files->visible(position)) continue;
+        const CatalogMember& m = c.files->member(position);
+        if (c.all || contains(catalog.view(m.lower_label), query) || contains(catalog.view(m.lower_basename), query) ||
+            contains(catalog.view(m.lower_relative), query)) {
+          return;
+        }
+      }
+    };
+    for (auto& c : cursors) settle(c);
+    while (kept.size() < limit) {
+      Cursor* next = nullptr;
+      for (auto& c : cursors) {
+        if (c.at >= c.files->catalog().top_by_label.size()) continue;
+        if (!next) {
+          next = &c;
+          continue;
+        }
+        const auto& a = c.files->member(c.files->catalog().top_by_label[c.at]);
+        const auto& b = next->files->member(next->files->catalog().top_by_label[next->at]);
+        if (c.files->catalog().view(a.lower_label) < next->files->catalog().view(b.lower_label)) next = &c;
+      }
+      if (!next) break;
+      kept.push_back({next->files, &next->files->member(next->files->catalog().top_by_label[next->at])});
+      ++next->at;
+      settle(*next);
+    }
+    first = last;
+  }
+
   std::vector<std::string> unavailable;
   json::Writer w;
   w.begin_object();
   w.key("state");
   bool any_available = false;
-  for (const auto& m : matches) any_available = any_available || m.entry->available;
-  w.string(matches.empty() ? "notFound" : any_available ? "ready" : "unavailable");
+  for (const auto& k : kept) any_available = any_available || k.files->space->available;
+  w.string(kept.empty() ? "notFound" : any_available ? "ready" : "unavailable");
   w.key("candidates");
   w.begin_array();
-  for (const auto& m : matches) {
-    const WikiLinkEntry& e = *m.entry;
+  for (const auto& k : kept) {
+    const Space& s = *k.files->space;
+    const WikiLinkEntry e = k.member ? member_entry(s, *k.member) : root_entry(s);
     if (!e.available && std::find(unavailable.begin(), unavailable.end(), e.workspaceId) == unavailable.end()) {
       unavailable.push_back(e.workspaceId);
     }
-    const std::string target = counts.shortest(e);
+    const std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
     const std::string parent = parent_of(e.relativePath);
     w.begin_object();
     w.key("id");
@@ -296,49 +360,56 @@ Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLi
 
 Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
   const std::string t = trimmed_text(request.target);
-  std::vector<const WikiLinkEntry*> chosen;
-  std::vector<WikiLinkEntry> entries;
+  std::optional<WikiLinkEntry> chosen_one;
+  std::size_t chosen = 0;
   if (!(t.empty() || t.starts_with("./") || (t.size() > 2 && t.starts_with("../")))) {
-    entries = QX_TRY(gather_wiki_link_entries(store));
-    const auto current = current_workspace(entries, request.currentFilePath);
+    const auto spaces = QX_TRY(gather_spaces(store));
+    const auto current = current_workspace(spaces, request.currentFilePath);
     const bool wants_dir = t.ends_with('/');
     std::string s = t;
     while (!s.empty() && s.back() == '/') s.pop_back();
-    std::vector<const WikiLinkEntry*> qualified, same_folder, same_workspace, anywhere;
+    std::vector<EntryView> qualified, same_folder, same_workspace, anywhere;
     const auto slash = t.find('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : t.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? std::string() : t.substr(slash + 1);
     std::optional<std::string> folder;
     if (request.currentFilePath) {
       std::string parent = parent_path_text(*request.currentFilePath);
       if (!parent.empty() && parent != *request.currentFilePath) folder = parent;
     }
-    for (const auto& e : entries) {
-      const std::string target = relative_target(e);
-      if (slash != std::string::npos) {
-        const std::string prefix = t.substr(0, slash), rest = t.substr(slash + 1);
-        if (e.workspaceName == prefix && (target == rest || e.basename == rest || e.relativePath == rest)) {
-          qualified.push_back(&e);
-        }
+    auto visit = [&](const EntryView& e) {
+      if (slash != std::string::npos && e.space->name == prefix &&
+          (e.target_is(rest) || e.basename() == rest || e.relative() == rest)) {
+        qualified.push_back(e);
       }
-      if (e.isDir != wants_dir) continue;
-      if (folder && e.label == s &&
-          parent_path_text(workspace_absolute_path(e.rootPath, e.relativePath)) == *folder) {
-        same_folder.push_back(&e);
+      if (e.is_dir() != wants_dir) return;
+      const bool labelled = e.label() == s;
+      if (folder && labelled &&
+          parent_path_text(workspace_absolute_path(e.space->root, e.relative())) == *folder) {
+        same_folder.push_back(e);
       }
-      if (current && e.workspaceId == *current && e.label == s) same_workspace.push_back(&e);
-      if (e.label == s || target == t) anywhere.push_back(&e);
+      if (current && e.space->id == *current && labelled) same_workspace.push_back(e);
+      if (labelled || e.target_is(t)) anywhere.push_back(e);
+    };
+    for (const auto& space : spaces) {
+      visit({&space, nullptr});
+      for (const auto& m : space.catalog->members) {
+        if (m.relative.size != 0) visit({&space, &m});
+      }
     }
     for (auto* group : {&qualified, &same_folder, &same_workspace, &anywhere}) {
       if (!group->empty()) {
-        chosen = *group;
+        chosen = group->size();
+        if (chosen == 1) chosen_one = group->front().entry();
         break;
       }
     }
   }
+  const WikiLinkEntry* one = chosen_one ? &*chosen_one : nullptr;
   json::Writer w;
   w.begin_object();
   w.key("state");
-  const WikiLinkEntry* one = chosen.size() == 1 ? chosen.front() : nullptr;
-  w.string(one ? (one->available ? "exact" : "unavailable") : chosen.empty() ? "notFound" : "ambiguous");
+  w.string(one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous");
   std::optional<std::string> path, tooltip, icon, id;
   if (one) {
     path = workspace_absolute_path(one->rootPath, one->relativePath);
@@ -362,22 +433,21 @@ Result<std::string> search_relation_targets(const fs::FolderStore& store, const 
   }
   if (!found || !found->summary) return std::string(R"({"state":"notFound","files":[]})");
   auto access = QX_TRY(fs::require_workspace_access(store));
-  auto members = QX_TRY(read_members(*access, found->root_path));
+  const CatalogPtr catalog = QX_TRY(read_catalog(*access, found->root_path));
   const std::string query = to_lower_full(trim_unicode_space(request.query));
+  const std::uint64_t limit = limit_of(request.limit);
   std::vector<FileBrief> files;
-  for (const auto& m : members) {
-    if (m.lifecycle != fs::structured::MemberLifecycle::Active) continue;
-    if (!query.empty() && to_lower_full(m.basename).find(query) == std::string::npos &&
-        to_lower_full(m.relative_path).find(query) == std::string::npos) {
+  // By lower-cased name, then name; equal names keep catalog order.
+  for (const std::uint32_t index : catalog->by_name) {
+    if (files.size() >= limit) break;
+    const CatalogMember& m = catalog->members[index];
+    if (!query.empty() && !contains(catalog->view(m.lower_basename), query) &&
+        !contains(catalog->view(m.lower_stored), query)) {
       continue;
     }
-    files.push_back({m.member_id.to_string(), workspace_absolute_path(found->root_path, m.relative_path), m.basename,
-                     m.member_kind == fs::structured::MemberKind::Directory});
+    files.push_back({m.id.to_string(), workspace_absolute_path(found->root_path, catalog->view(m.stored)),
+                     std::string(catalog->view(m.basename)), m.is_dir});
   }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FileBrief& a, const FileBrief& b) { return cmp_lowercase(a.filename, b.filename); });
-  const std::uint64_t limit = limit_of(request.limit);
-  if (files.size() > limit) files.resize(limit);
   json::Writer w;
   w.begin_object();
   w.key("state");

@@ -1,7 +1,8 @@
 #pragma once
 
 // Wiki-link candidates and resolution over the member catalogs of every registered Workspace
-// Folder, and the relation-target search of one Workspace Folder. Nothing is cached.
+// Folder, and the relation-target search of one Workspace Folder. Each bundle's catalog is kept
+// between requests, read again once its commit revision moves.
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,95 @@
+#include "folder_store/verified_bundles.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <tuple>
+
+#include "core/sqlite/database.h"
+
+namespace quorex::folder_store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+}  // namespace
+
+FileStamp read_file_stamp(const fs::path& path, bool empty_is_absent) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  if (empty_is_absent && S_ISREG(info.st_mode) && info.st_size == 0) return {};
+  return {true,
+          static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint32_t>(info.st_mode & S_IFMT),
+          static_cast<std::int64_t>(info.st_size),
+          nanoseconds(info.st_mtim),
+          nanoseconds(info.st_ctim)};
+}
+
+std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
+  const fs::path database = bundle_root / "metadata.db";
+  BundleStamp stamp;
+  stamp.root = read_file_stamp(bundle_root);
+  stamp.database = read_file_stamp(database);
+  if (!stamp.root.exists || !stamp.database.exists || stamp.database.mode != S_IFREG) return std::nullopt;
+  {
+    auto db = sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread});
+    if (!db) return std::nullopt;
+    auto row = db->query_row<std::string, std::int64_t>(
+        "SELECT store_generation, commit_revision FROM workspace_state WHERE singleton = 1");
+    if (!row) return std::nullopt;
+    std::tie(stamp.store_generation, stamp.commit_revision) = std::move(*row);
+  }
+  std::ifstream file(database, std::ios::binary);
+  char header[100] = {};
+  file.read(header, sizeof header);
+  stamp.header.assign(header, static_cast<std::size_t>(file.gcount()));
+  // After the read: opening the database may leave an empty log behind.
+  stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);
+  stamp.presentation = read_file_stamp(bundle_root / "presentation.json");
+  stamp.legacy_schema = read_file_stamp(bundle_root / "schema.json");
+  return stamp;
+}
+
+VerifiedBundles& VerifiedBundles::shared() {
+  static VerifiedBundles table;
+  return table;
+}
+
+bool VerifiedBundles::holds(const std::string& root_path, const fs::path& bundle_root, const Uuid& folder_id,
+                            const Uuid& bundle_generation) const {
+  std::optional<BundleStamp> held;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = bundles_.find(root_path);
+    if (found == bundles_.end()) return false;
+    const Verified& verified = found->second;
+    if (verified.bundle_root != bundle_root || verified.folder_id != folder_id ||
+        verified.bundle_generation != bundle_generation) {
+      return false;
+    }
+    held = verified.stamp;
+  }
+  auto now = read_bundle_stamp(bundle_root);
+  return now && *now == *held;
+}
+
+void VerifiedBundles::remember(const std::string& root_path, const fs::path& bundle_root, const Uuid& folder_id,
+                               const Uuid& bundle_generation, BundleStamp stamp) {
+  std::lock_guard lock(mutex_);
+  if (bundles_.size() >= kMaxBundles && !bundles_.contains(root_path)) bundles_.clear();
+  bundles_[root_path] = Verified{bundle_root, folder_id, bundle_generation, std::move(stamp)};
+}
+
+void VerifiedBundles::forget(const std::string& root_path) {
+  std::lock_guard lock(mutex_);
+  bundles_.erase(root_path);
+}
+
+}  // namespace quorex::folder_store
