@@ -161,9 +161,10 @@ export function keepShownOrder(
 	compare: (a: FileEntry, b: FileEntry) => number,
 	max = KEPT_ORDER_MAX_CHANGES
 ): FileEntry[] | null {
+	// Counted first, stopping once too many are new, so another folder's listing costs little.
 	let count = 0;
-	for (const f of files) if (f.is_dir || f.is_file) count++;
-	if (Math.abs(count - shown.length) > max) return null;
+	for (const f of files) if ((f.is_dir || f.is_file) && ++count - shown.length > max) return null;
+	if (shown.length - count > max) return null;
 	const listed = count === files.length ? files : files.filter((f) => f.is_dir || f.is_file);
 	return keepSameObjects(shown, listed, compare, max) ?? keepSameFacts(shown, listed, compare, max);
 }
