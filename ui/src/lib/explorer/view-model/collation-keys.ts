@@ -4,9 +4,10 @@ const FIRST = 0x20;
 const LAST = 0x7e;
 const SEPARATOR = 0x01;
 
+/** Weights indexed by character code; zero outside printable ASCII. */
 interface Weights {
-	primary: number[];
-	tertiary: number[];
+	primary: Uint16Array;
+	tertiary: Uint16Array;
 }
 
 let weights: Weights | null = null;
@@ -16,8 +17,8 @@ function buildWeights(collator: Intl.Collator): Weights {
 	for (let c = FIRST; c <= LAST; c++) chars.push(String.fromCharCode(c));
 	const base = new Intl.Collator(collator.resolvedOptions().locale, { sensitivity: 'base', numeric: false });
 	const sorted = [...chars].sort((a, b) => collator.compare(a, b));
-	const primary: number[] = [];
-	const tertiary: number[] = [];
+	const primary = new Uint16Array(LAST + 1);
+	const tertiary = new Uint16Array(LAST + 1);
 	let rank = 0;
 	let tier = 0;
 	sorted.forEach((ch, i) => {
@@ -27,7 +28,7 @@ function buildWeights(collator: Intl.Collator): Weights {
 		} else if (i > 0) {
 			tier++;
 		}
-		const code = ch.charCodeAt(0) - FIRST;
+		const code = ch.charCodeAt(0);
 		primary[code] = 0x100 + rank;
 		tertiary[code] = 0x100 + tier;
 	});
@@ -42,8 +43,8 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 	for (let i = 0; i < n; i++) {
 		const code = text.charCodeAt(i);
 		if (code < FIRST || code > LAST) return null;
-		codes[i] = weights.primary[code - FIRST];
-		codes[n + 1 + i] = weights.tertiary[code - FIRST];
+		codes[i] = weights.primary[code];
+		codes[n + 1 + i] = weights.tertiary[code];
 	}
 	codes[n] = SEPARATOR;
 	// One flat string: comparisons then run over contiguous characters.
@@ -57,25 +58,36 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 export function compareAsciiCollation(a: string, b: string, collator: Intl.Collator): number | null {
 	weights ??= buildWeights(collator);
 	const { primary, tertiary } = weights;
-	const n = Math.min(a.length, b.length);
+	const la = a.length;
+	const lb = b.length;
+	const n = la < lb ? la : lb;
 	let order = 0;
-	for (let i = 0; i < n; i++) {
+	let i = 0;
+	// Up to the first primary difference; both texts' rest is then only checked for its range.
+	for (; i < n; i++) {
 		const ca = a.charCodeAt(i);
 		const cb = b.charCodeAt(i);
 		if (ca < FIRST || ca > LAST || cb < FIRST || cb > LAST) return null;
-		if (order === 0 && primary[ca - FIRST] !== primary[cb - FIRST]) order = primary[ca - FIRST] < primary[cb - FIRST] ? -1 : 1;
+		if (ca !== cb && primary[ca] !== primary[cb]) {
+			order = primary[ca] < primary[cb] ? -1 : 1;
+			i++;
+			break;
+		}
 	}
-	const longer = a.length > b.length ? a : b;
-	for (let i = n; i < longer.length; i++) {
-		const c = longer.charCodeAt(i);
+	for (let j = i; j < la; j++) {
+		const c = a.charCodeAt(j);
+		if (c < FIRST || c > LAST) return null;
+	}
+	for (let j = i; j < lb; j++) {
+		const c = b.charCodeAt(j);
 		if (c < FIRST || c > LAST) return null;
 	}
 	if (order !== 0) return order;
 	// The shorter text's separator sorts before any weight.
-	if (a.length !== b.length) return a.length < b.length ? -1 : 1;
-	for (let i = 0; i < n; i++) {
-		const ta = tertiary[a.charCodeAt(i) - FIRST];
-		const tb = tertiary[b.charCodeAt(i) - FIRST];
+	if (la !== lb) return la < lb ? -1 : 1;
+	for (let k = 0; k < n; k++) {
+		const ta = tertiary[a.charCodeAt(k)];
+		const tb = tertiary[b.charCodeAt(k)];
 		if (ta !== tb) return ta < tb ? -1 : 1;
 	}
 	return 0;

@@ -48,6 +48,11 @@ export interface ColumnServiceHost {
 
 const WIDTH_SAVE_DELAY_MS = 500;
 
+interface DefinitionLookup {
+	providers(): readonly MetadataProviderInfo[];
+	offered(): Map<string, ColumnDefinition>;
+}
+
 export class ColumnService {
 	#rows = $state<DetailsViewColumnConfig[]>([]);
 	#calculationRowVisible = $state(false);
@@ -83,19 +88,7 @@ export class ColumnService {
 	}
 
 	getDefinition(id: string): ColumnDefinition | undefined {
-		const fileColumn = FILE_COLUMNS.find((c) => c.id === id);
-		if (fileColumn) return fileColumn;
-		const propertyId = propertyIdOfColumn(id);
-		if (propertyId !== undefined) {
-			const workspace = this.#host.workspace();
-			const property = workspace.isInWorkspace ? workspace.getProperty(propertyId) : undefined;
-			return property ? propertyColumnDefinition(property) : undefined;
-		}
-		const meta = parseMetadataColumnId(id);
-		if (meta && isMetadataColumnAvailable(id, this.#profile, this.#host.metadataProviders())) {
-			return this.definitions.find((d) => d.id === id) ?? this.#profileLessDefinition(id);
-		}
-		return undefined;
+		return this.#definitionIn(id, this.#lookup());
 	}
 
 	get config(): DetailsViewColumnConfig[] {
@@ -104,9 +97,10 @@ export class ColumnService {
 
 	get allColumns(): ColumnState[] {
 		const inWorkspace = this.#host.workspace().isInWorkspace;
+		const lookup = this.#lookup();
 		const out: ColumnState[] = [];
 		for (const row of this.#rows) {
-			const definition = this.getDefinition(row.id);
+			const definition = this.#definitionIn(row.id, lookup);
 			if (!definition || (definition.requiresWorkspace && !inWorkspace)) continue;
 			out.push({ ...row, definition });
 		}
@@ -380,9 +374,41 @@ export class ColumnService {
 		return next.length === rows.length ? rows : normaliseColumns(next, this.#mode);
 	}
 
-	#profileLessDefinition(id: string): ColumnDefinition | undefined {
+	/** The providers and offered metadata columns, read once for a pass over many ids. */
+	#lookup(): DefinitionLookup {
+		let providers: readonly MetadataProviderInfo[] | undefined;
+		let offered: Map<string, ColumnDefinition> | undefined;
+		const lookup: DefinitionLookup = {
+			providers: () => (providers ??= this.#host.metadataProviders()),
+			offered: () => {
+				if (offered) return offered;
+				offered = new Map();
+				for (const d of offeredMetadataColumns(this.#profile, lookup.providers())) if (!offered.has(d.id)) offered.set(d.id, d);
+				return offered;
+			}
+		};
+		return lookup;
+	}
+
+	#definitionIn(id: string, lookup: DefinitionLookup): ColumnDefinition | undefined {
+		const fileColumn = FILE_COLUMNS.find((c) => c.id === id);
+		if (fileColumn) return fileColumn;
+		const propertyId = propertyIdOfColumn(id);
+		if (propertyId !== undefined) {
+			const workspace = this.#host.workspace();
+			const property = workspace.isInWorkspace ? workspace.getProperty(propertyId) : undefined;
+			return property ? propertyColumnDefinition(property) : undefined;
+		}
+		const meta = parseMetadataColumnId(id);
+		if (meta && isMetadataColumnAvailable(id, this.#profile, lookup.providers())) {
+			return lookup.offered().get(id) ?? this.#profileLessDefinition(id, lookup.providers());
+		}
+		return undefined;
+	}
+
+	#profileLessDefinition(id: string, providers: readonly MetadataProviderInfo[]): ColumnDefinition | undefined {
 		const parsed = parseMetadataColumnId(id);
-		const provider = this.#host.metadataProviders().find((p) => p.id === parsed?.providerId);
+		const provider = providers.find((p) => p.id === parsed?.providerId);
 		const field = provider?.schemaFields.find((f) => f.key === parsed?.fieldKey);
 		if (!provider || !field) return unknownColumnDefinition(id);
 		return offeredMetadataColumns(

@@ -124,9 +124,9 @@ export function provisionalOrder(
 	head = PROVISIONAL_HEAD
 ): FileEntry[] {
 	const compare = createComparator(criteria, context, 'uncached');
-	const listed = files.filter((f) => f.is_dir || f.is_file);
 	const top: FileEntry[] = [];
-	for (const entry of listed) {
+	for (const entry of files) {
+		if (!entry.is_dir && !entry.is_file) continue;
 		if (top.length === head && compare(entry, top[head - 1]) >= 0) continue;
 		let lo = 0;
 		let hi = top.length;
@@ -138,8 +138,11 @@ export function provisionalOrder(
 		top.splice(lo, 0, entry);
 		if (top.length > head) top.pop();
 	}
+	// One array for the result: a large listing leaves no copies behind.
 	const placed = new Set(top);
-	return top.concat(listed.filter((f) => !placed.has(f)));
+	const out = top;
+	for (const entry of files) if ((entry.is_dir || entry.is_file) && !placed.has(entry)) out.push(entry);
+	return out;
 }
 
 /** How many entries may differ for a new listing to keep the shown order while its sort runs. */
@@ -158,8 +161,11 @@ export function keepShownOrder(
 	compare: (a: FileEntry, b: FileEntry) => number,
 	max = KEPT_ORDER_MAX_CHANGES
 ): FileEntry[] | null {
-	const listed = files.filter((f) => f.is_dir || f.is_file);
-	if (Math.abs(listed.length - shown.length) > max) return null;
+	// Counted first, stopping once too many are new, so another folder's listing costs little.
+	let count = 0;
+	for (const f of files) if ((f.is_dir || f.is_file) && ++count - shown.length > max) return null;
+	if (shown.length - count > max) return null;
+	const listed = count === files.length ? files : files.filter((f) => f.is_dir || f.is_file);
 	return keepSameObjects(shown, listed, compare, max) ?? keepSameFacts(shown, listed, compare, max);
 }
 
