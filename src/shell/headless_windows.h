@@ -17,10 +17,10 @@ class HeadlessWindows final : public WindowHost {
   // Told of each window created or destroyed, and of each show or focus of a known window,
   // after they are set (outside the lock).
   struct Hooks {
-    std::function<void(const WindowOptions&)> created;
-    std::function<void(const std::string& label)> destroyed;
-    std::function<void(const std::string& label)> shown;
-    std::function<void(const std::string& label)> focused;
+    std::function<void(const WindowOptions&)> created = {};
+    std::function<void(const std::string& label)> destroyed = {};
+    std::function<void(const std::string& label)> shown = {};
+    std::function<void(const std::string& label)> focused = {};
   };
   void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
