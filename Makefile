@@ -5,8 +5,12 @@
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
 #                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second,
 #                 and the crumbs at 10,000 favourites and the longest task entering a folder of 10,000 subfolders
+# make fuzz  — libFuzzer (clang 14, ASan) on the capture host's native message reading for
+#              FUZZ_TIME seconds (60), from the seed frames in tests/fuzz/corpus; new inputs stay in
+#              build/fuzz/corpus, a crashing input is written to build/fuzz/
 
 SANITIZE ?= 0
+FUZZ_TIME ?= 60
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
@@ -18,7 +22,7 @@ TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
 
-.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench bench-ui clean
+.PHONY: all setup ui build run test test-build test-core test-ui test-e2e bench bench-ui fuzz clean
 
 all: build
 
@@ -65,6 +69,14 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_folder_changes.mjs
 	@cd ui && npm run --silent bench -- navigation
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_navigation.mjs
+
+fuzz: setup
+	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DQUOREX_FUZZ=ON -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz --target native_message_fuzz -j $(JOBS)
+	@mkdir -p build/fuzz/corpus
+	./build/fuzz/native_message_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus
 
 clean:
 	rm -rf build

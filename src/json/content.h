@@ -25,9 +25,25 @@ struct Content {
   std::vector<Content> items;
   std::vector<std::pair<std::string, Content>> entries;
 
+  // Defaulted after the class: clang would otherwise define them while `entries` still
+  // holds an incomplete type.
+  Content();
+  Content(const Content&);
+  Content(Content&&) noexcept;
+  Content& operator=(const Content&);
+  Content& operator=(Content&&) noexcept;
+  ~Content();
+
   // The parsed tree of the same value: keys sorted, a repeated key keeping its later value.
   Value to_value() const;
 };
+
+inline Content::Content() = default;
+inline Content::Content(const Content&) = default;
+inline Content::Content(Content&&) noexcept = default;
+inline Content& Content::operator=(const Content&) = default;
+inline Content& Content::operator=(Content&&) noexcept = default;
+inline Content::~Content() = default;
 
 std::string describe_found(const Content& content);
 

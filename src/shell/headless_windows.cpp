@@ -36,6 +36,18 @@ Status HeadlessWindows::destroy(const std::string& label) {
   return {};
 }
 
+Status HeadlessWindows::show(const std::string& label) {
+  QX_TRY_VOID(known(label));
+  if (hooks_.shown) hooks_.shown(label);
+  return {};
+}
+
+Status HeadlessWindows::focus(const std::string& label) {
+  QX_TRY_VOID(known(label));
+  if (hooks_.focused) hooks_.focused(label);
+  return {};
+}
+
 Status HeadlessWindows::known(const std::string& label) {
   std::scoped_lock lock(mutex_);
   if (std::any_of(windows_.begin(), windows_.end(), [&](const Entry& w) { return w.label == label; })) return {};

@@ -14,10 +14,13 @@ namespace quorex::shell {
 // about monitors and sizes have no answer.
 class HeadlessWindows final : public WindowHost {
  public:
-  // Told of each window created or destroyed after they are set (outside the lock).
+  // Told of each window created or destroyed, and of each show or focus of a known window,
+  // after they are set (outside the lock).
   struct Hooks {
-    std::function<void(const WindowOptions&)> created;
-    std::function<void(const std::string& label)> destroyed;
+    std::function<void(const WindowOptions&)> created = {};
+    std::function<void(const std::string& label)> destroyed = {};
+    std::function<void(const std::string& label)> shown = {};
+    std::function<void(const std::string& label)> focused = {};
   };
   void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -25,9 +28,9 @@ class HeadlessWindows final : public WindowHost {
   bool exists(const std::string& label) override;
   Status create(const WindowOptions& options) override;
 
-  Status show(const std::string& label) override { return known(label); }
+  Status show(const std::string& label) override;
   Status hide(const std::string& label) override { return known(label); }
-  Status focus(const std::string& label) override { return known(label); }
+  Status focus(const std::string& label) override;
   Status unminimize(const std::string& label) override { return known(label); }
   Status minimize(const std::string& label) override { return known(label); }
   Status toggle_maximize(const std::string& label) override { return known(label); }

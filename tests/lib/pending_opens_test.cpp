@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capture_host/pending_capture_open.h"
+#include "support/home_env.h"
 #include "support/test_app.h"
 
 namespace quorex::pending_opens {
@@ -43,6 +45,24 @@ TEST(PendingOpens, SecondStartQueuesFocusesAndTellsThePages) {
   ASSERT_TRUE(app.windows().create(shell::WindowOptions{.label = "quorex-settings"}));
   forward_second_instance_open(app.app(), {"quorex", "/x"});
   EXPECT_EQ(take_pending_os_open_paths(), (std::vector<std::string>{"/x"}));
+}
+
+// A start without arguments brings the main window forward only while a capture open waits.
+TEST(PendingOpens, SecondStartWithoutArgumentsShowsTheMainWindowForAWaitingCaptureOpen) {
+  testing::HomeEnv env;
+  testing::TestApp app;
+  ASSERT_TRUE(app.windows().create(shell::WindowOptions{.label = "main"}));
+  std::vector<std::string> requests;
+  app.windows().set_hooks({.shown = [&](const std::string& label) { requests.push_back("show " + label); },
+                           .focused = [&](const std::string& label) { requests.push_back("focus " + label); }});
+
+  forward_second_instance_open(app.app(), {"quorex"});
+  EXPECT_TRUE(requests.empty());
+
+  ASSERT_TRUE(capture_host::write_pending_capture_open({"f1", "m1", "/w/Note.md"}));
+  forward_second_instance_open(app.app(), {"quorex"});
+  EXPECT_EQ(requests, (std::vector<std::string>{"show main", "focus main"}));
+  EXPECT_TRUE(take_pending_os_open_paths().empty());
 }
 
 }  // namespace
