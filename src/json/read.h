@@ -89,6 +89,24 @@ struct Reader<bool> : ReaderBase<bool> {
   }
 };
 
+// An integer of type T, `expected` naming it in the messages.
+template <std::integral T, class S>
+Result<T, ReadError> read_integer(S source, std::string_view expected) {
+  Number n = QX_TRY(source.number(expected));
+  if (std::holds_alternative<double>(n)) return fail(invalid_type(describe_number(n), expected));
+  bool fits = std::visit(
+      [](auto v) {
+        if constexpr (std::is_same_v<decltype(v), double>) {
+          return false;
+        } else {
+          return std::in_range<T>(v);
+        }
+      },
+      n);
+  if (!fits) return fail(invalid_value(describe_number(n), expected));
+  return std::visit([](auto v) { return static_cast<T>(v); }, n);
+}
+
 template <std::integral T>
   requires(!std::same_as<T, bool>)
 struct Reader<T> : ReaderBase<T> {
@@ -104,19 +122,22 @@ struct Reader<T> : ReaderBase<T> {
 
   template <class S>
   static Result<T, ReadError> read_from(S source) {
-    Number n = QX_TRY(source.number(expected));
-    if (std::holds_alternative<double>(n)) return fail(invalid_type(describe_number(n), expected));
-    bool fits = std::visit(
-        [](auto v) {
-          if constexpr (std::is_same_v<decltype(v), double>) {
-            return false;
-          } else {
-            return std::in_range<T>(v);
-          }
-        },
-        n);
-    if (!fits) return fail(invalid_value(describe_number(n), expected));
-    return std::visit([](auto v) { return static_cast<T>(v); }, n);
+    return read_integer<T>(source, expected);
+  }
+};
+
+// An unsigned machine-size count, named "usize" in reading messages.
+struct Usize {
+  std::uint64_t value = 0;
+  friend bool operator==(const Usize&, const Usize&) = default;
+};
+
+template <>
+struct Reader<Usize> : ReaderBase<Usize> {
+  static constexpr std::string_view expected = "usize";
+  template <class S>
+  static Result<Usize, ReadError> read_from(S source) {
+    return Usize{QX_TRY(read_integer<std::uint64_t>(source, expected))};
   }
 };
 

@@ -10,6 +10,8 @@
 #include "core/utf8.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/portable_inspection.h"
+#include "folder_store/structured/bundle_verification.h"
+#include "folder_store/structured/structured_error.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "lib/quorex_home.h"
 #include "shell/startup_context.h"
@@ -86,11 +88,20 @@ std::optional<std::uint32_t> read_schema_version(const fs::path& schema) {
   return std::nullopt;
 }
 
-// What is wrong with a bundle, judged from its files alone.
+// What is wrong with a bundle, judged from its files and a read-only look at its database's
+// identity: an old-format bundle or a foreign database reads as "missing schema", as the store
+// classifies it.
 std::string bundle_health(const fs::path& storage_root, const DbInfo& metadata) {
   std::error_code error;
   if (!fs::is_directory(storage_root, error)) return "missing bundle";
   if (!metadata.exists) return "missing database";
+  if (auto identity = folder_store::structured::check_structured_folder_identity(storage_root); !identity) {
+    const std::string text = folder_store::structured::structured_error_text(std::move(identity).error());
+    if (text.find("schema.json") != std::string::npos || text.find("application ID") != std::string::npos) {
+      return "missing schema";
+    }
+    return "database error";
+  }
   if (metadata.error) return "database error";
   return "healthy";
 }

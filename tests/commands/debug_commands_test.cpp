@@ -95,7 +95,7 @@ TEST_F(DebugReport, DatabasesTablesAndWorkspaces) {
   EXPECT_EQ(workspace["storageRoot"], location->storage_root);
   EXPECT_EQ(workspace["storageMode"], "Local");
   EXPECT_EQ(workspace["registryStatus"], "Active");
-  EXPECT_EQ(workspace["bundleHealth"], "descriptor error") << "an old-format schema.json marks it incompatible";
+  EXPECT_EQ(workspace["bundleHealth"], "missing schema") << "an old-format schema.json marks it incompatible";
   EXPECT_EQ(workspace["schemaVersion"], 15);
   EXPECT_EQ(workspace["schemaFile"]["exists"], true);
   EXPECT_EQ(workspace["metadataDb"]["name"], "metadata.db");
@@ -106,6 +106,13 @@ TEST_F(DebugReport, DatabasesTablesAndWorkspaces) {
   EXPECT_EQ(healthy["bundleHealth"], "healthy");
   EXPECT_EQ(healthy["schemaVersion"], nullptr);
   EXPECT_EQ(healthy["schemaFile"]["exists"], false);
+
+  // A database of another application is no bundle of ours either.
+  {
+    auto db = sqlite::Database::open(fs::path(location->storage_root) / "metadata.db", {}).value();
+    ASSERT_TRUE(db.execute("PRAGMA application_id = 7"));
+  }
+  EXPECT_EQ(report()["workspaces"][0]["bundleHealth"], "missing schema");
 
   // A bundle that is gone reads as missing, with nothing inside it.
   fs::remove_all(location->storage_root);

@@ -114,6 +114,7 @@ TEST_F(WorkspaceDataCommands, CellsComeInRequestOrderFromOneStateUnderAConcurren
   EXPECT_EQ(cells[0]["value"]["valueText"].get<std::string>(), "v0!");
   EXPECT_EQ(cells[1]["value"]["rollupValues"].dump(), R"(["t.txt"])");
   EXPECT_EQ(cells[2]["fileId"].get<std::string>(), a.to_string());
+  EXPECT_EQ(cells[2]["filePath"].get<std::string>(), (home.root / "a.txt").native());
 
   // A writer of the same workspace keeps changing the title: the formula always agrees with
   // the title it was computed from.
@@ -569,7 +570,11 @@ TEST_F(WikiLinkCommands, SearchOffersRootsAndTopLevelFilesUnderTheirShortestTarg
   EXPECT_EQ(text, R"({"state":"ready","candidates":[{"id":")" + (home.root / "Notes.md").native() +
                       R"(","target":"Notes","label":"Notes","subtitle":"Home","icon":"brenmoor-mono:file-outline",)"
                       R"("tooltip":"Home/Notes.md","availability":"available"}],"unavailableWorkspaceIds":[]})");
-  EXPECT_TRUE(call("search_wiki_links_cmd", R"({"request":{"query":"","limit":-5}})").starts_with("error: invalid args `request`"));
+  EXPECT_EQ(call("search_wiki_links_cmd", R"({"request":{"query":"","limit":-5}})"),
+            "error: invalid args `request` for command `search_wiki_links_cmd`: invalid value: integer `-5`, expected usize");
+  EXPECT_EQ(call("search_relation_targets_cmd", R"({"request":{"targetWorkspaceId":"x","query":"","limit":10.5}})"),
+            "error: invalid args `request` for command `search_relation_targets_cmd`: invalid type: floating point `10.5`, "
+            "expected usize");
 }
 
 TEST_F(WikiLinkCommands, ResolutionPrefersTheQualifiedThenTheNearestMatch) {

@@ -10,6 +10,7 @@
 
 #include "folder_store/workspace_access/rollup_planning.h"
 #include "formula/engine/formula_cells.h"
+#include "workspace/services/member_paths.h"
 #include "workspace/services/rollup_values.h"
 
 namespace quorex::folder_store {
@@ -172,6 +173,9 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   response.schemaRevision = snapshot->revisions.schema;
   response.catalogRevision = snapshot->revisions.catalog;
   response.cells = std::move(home.answers);
+  for (auto& cell : response.cells) {
+    if (!cell.filePath.empty()) cell.filePath = workspace::workspace_absolute_path(touched.descriptor.rootPath, cell.filePath);
+  }
   return Attempt{std::move(response)};
 }
 

@@ -27,10 +27,7 @@ inline auto json_description(json::Tag<DateField>) {
   return json::names<DateField>({{DateField::Modified, "modified"}, {DateField::Created, "created"}});
 }
 
-// An unsigned machine-size count, named "usize" in reading messages.
-struct Usize {
-  std::uint64_t value = 0;
-};
+using json::Usize;
 
 struct SearchQuery {
   std::string text;
@@ -94,28 +91,3 @@ inline auto json_description(json::Tag<SearchFilesResult>) {
 }
 
 }  // namespace quorex::search
-
-namespace quorex::json {
-
-template <>
-struct Reader<search::Usize> : ReaderBase<search::Usize> {
-  static constexpr std::string_view expected = "usize";
-  template <class S>
-  static Result<search::Usize, ReadError> read_from(S source) {
-    Number n = QX_TRY(source.number(expected));
-    if (std::holds_alternative<double>(n)) return fail(invalid_type(describe_number(n), expected));
-    bool fits = std::visit(
-        [](auto v) {
-          if constexpr (std::is_same_v<decltype(v), double>) {
-            return false;
-          } else {
-            return std::in_range<std::uint64_t>(v);
-          }
-        },
-        n);
-    if (!fits) return fail(invalid_value(describe_number(n), expected));
-    return std::visit([](auto v) { return search::Usize{static_cast<std::uint64_t>(v)}; }, n);
-  }
-};
-
-}  // namespace quorex::json

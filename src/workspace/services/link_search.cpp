@@ -16,6 +16,7 @@
 #include "services/preferences/config_store.h"
 #include "workspace/services/folder_members.h"
 #include "workspace/services/link_catalog.h"
+#include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
 
@@ -53,7 +54,7 @@ std::string_view icon_of(bool is_dir) { return is_dir ? "brenmoor-mono:folder" :
 
 std::string trimmed_text(std::string_view text) { return std::string(trim_unicode_space(text)); }
 
-std::uint64_t limit_of(const std::optional<std::uint64_t>& limit) { return limit ? std::min<std::uint64_t>(*limit, 100) : 20; }
+std::uint64_t limit_of(const std::optional<json::Usize>& limit) { return limit ? std::min<std::uint64_t>(limit->value, 100) : 20; }
 
 HiddenGlobs hidden_globs() {
   auto config = preferences::load_app_config();
@@ -208,15 +209,6 @@ struct EntryView {
 bool contains(std::string_view text, std::string_view query) { return text.find(query) != std::string_view::npos; }
 
 }  // namespace
-
-std::string workspace_absolute_path(std::string_view root, std::string_view relative) {
-  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
-  if (relative.empty()) return std::string(root);
-  std::string out(root);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += relative;
-  return out;
-}
 
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStore& store) {
   const auto spaces = QX_TRY(gather_spaces(store));

@@ -20,7 +20,7 @@ namespace quorex::workspace {
 struct WikiLinkSearchRequest {
   std::string query;
   std::optional<std::string> currentFilePath;
-  std::optional<std::uint64_t> limit;
+  std::optional<json::Usize> limit;
 };
 
 struct WikiLinkResolveRequest {
@@ -31,7 +31,7 @@ struct WikiLinkResolveRequest {
 struct RelationTargetSearchRequest {
   std::string targetWorkspaceId;
   std::string query;
-  std::optional<std::uint64_t> limit;
+  std::optional<json::Usize> limit;
 };
 
 inline auto json_description(json::Tag<WikiLinkSearchRequest>) {
@@ -62,8 +62,6 @@ struct WikiLinkEntry {
   bool isDir = false;
   bool is_root() const { return isDir && relativePath.empty(); }
 };
-
-std::string workspace_absolute_path(std::string_view root, std::string_view relative);
 
 // The entries of every registered Workspace Folder in path order; a root whose registration
 // cannot be summarised is left out and logged.

@@ -110,4 +110,13 @@ bool is_direct_child(std::string_view folder, const fs::path& path) {
   return same_location(folder, parent.native());
 }
 
+std::string workspace_absolute_path(std::string_view root, std::string_view relative) {
+  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+  if (relative.empty()) return std::string(root);
+  std::string out(root);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += relative;
+  return out;
+}
+
 }  // namespace quorex::workspace

@@ -29,6 +29,9 @@ std::optional<std::string> workspace_relative_bytes(const std::filesystem::path&
 // workspace's root, by the test above.
 Status require_inside_workspace_root(const WorkspaceDescriptor& descriptor, const std::filesystem::path& path);
 
+// `relative` ("/"-separated, trailing separators ignored) below `root`; the root itself when empty.
+std::string workspace_absolute_path(std::string_view root, std::string_view relative);
+
 // The same as text, invalid UTF-8 replaced; for display and lookups, never for registration.
 std::optional<std::string> workspace_relative_path(const std::filesystem::path& root,
                                                    const std::filesystem::path& path);

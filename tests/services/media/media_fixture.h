@@ -108,7 +108,10 @@ inline void write_fake_exiftool(const std::filesystem::path& bin, const std::fil
   write_executable(bin / "exiftool",
                    "#!/bin/sh\nPATH=/usr/bin:/bin\n"
                    "if [ \"$1\" = -ver ]; then echo 12.76; exit 0; fi\n"
-                   "printf '%s\\n' \"$@\" > \"$(mktemp '" + (bin / "runs").string() + "/exiftool.XXXXXX')\"\n" +
+                   // Numbered by arrival, so runs that share a timestamp keep their order.
+                   "runs='" + (bin / "runs").string() + "'\n"
+                   "n=$(ls \"$runs\" | grep -c '^exiftool\\.')\n"
+                   "printf '%s\\n' \"$@\" > \"$(mktemp \"$runs/exiftool.$(printf %06d \"$n\").XXXXXX\")\"\n" +
                        body +
                        "\ncase \"$1\" in\n"
                        "  -b) tag=\"${2#-}\"; if [ -f '" + dir + "'/\"$tag\" ]; then cat '" + dir + "'/\"$tag\"; fi;;\n"

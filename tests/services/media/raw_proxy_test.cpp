@@ -98,15 +98,16 @@ class RawProxy : public ::testing::Test {
 
   // The arguments of each run of one tool, oldest first.
   std::vector<std::string> runs_of(std::string_view tool) const {
-    std::vector<std::pair<fs::file_time_type, std::string>> runs;
+    std::vector<std::tuple<fs::file_time_type, std::string, std::string>> runs;
     for (const auto& file : files_in(bin() / "runs")) {
       const bool exiftool_run = file.filename().string().starts_with("exiftool.");
       if (exiftool_run != (tool == "exiftool")) continue;
-      runs.emplace_back(fs::last_write_time(file), testing::file_bytes(file));
+      runs.emplace_back(fs::last_write_time(file), file.filename().string(), testing::file_bytes(file));
     }
-    std::stable_sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // Time first, then the fake exiftool's arrival number for runs within one clock tick.
+    std::sort(runs.begin(), runs.end());
     std::vector<std::string> texts;
-    for (auto& run : runs) texts.push_back(run.second);
+    for (auto& run : runs) texts.push_back(std::get<2>(run));
     return texts;
   }
 
