@@ -71,8 +71,12 @@ class CellReads : public testing::BundleAccessTest {
     ASSERT_TRUE(done) << done.error();
   }
 
-  static std::string value(const workspace::WorkspaceCellValue& cell) {
-    return cell.filePath + " " + shown(cell.value);
+  // The cell's path below the root (answers carry it absolute; none for no member), then its value.
+  std::string value(const workspace::WorkspaceCellValue& cell) const {
+    const std::string prefix = descriptor.rootPath + "/";
+    if (cell.filePath.empty()) return " " + shown(cell.value);
+    if (!cell.filePath.starts_with(prefix)) return "not under the root: " + cell.filePath;
+    return cell.filePath.substr(prefix.size()) + " " + shown(cell.value);
   }
 };
 
