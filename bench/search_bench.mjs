@@ -85,21 +85,19 @@ const post = async (name, args) => {
 await post('run_startup_updates_cmd', {});
 
 let generation = 1;
+const queryOf = (text, target, mode) => ({
+	text,
+	target,
+	mode,
+	caseSensitive: false,
+	scope: { kind: 'path', path: treeRoot, recursive: true },
+	includeHidden: false,
+	includeSystem: false,
+	respectGitignore: true,
+	maxResults: 0
+});
 const search = (text, target, mode = 'simple') =>
-	post('search_files_cmd', {
-		generation: generation++,
-		query: {
-			text,
-			target,
-			mode,
-			caseSensitive: false,
-			scope: { kind: 'path', path: treeRoot, recursive: true },
-			includeHidden: false,
-			includeSystem: false,
-			respectGitignore: true,
-			maxResults: 0
-		}
-	});
+	post('search_files_cmd', { generation: generation++, query: queryOf(text, target, mode) });
 const peer = (tool, args) => run(tool, args, { maxBuffer: 1 << 30 });
 const count = (out) => out.stdout.split('\n').filter(Boolean).length;
 
@@ -133,17 +131,7 @@ await compare('content "needle"', () => search('needle', 'content'), [
 const cancelGeneration = 999_999;
 const pending = post('search_files_cmd', {
 	generation: cancelGeneration,
-	query: {
-		text: 'zq+x',
-		target: 'content',
-		mode: 'regex',
-		caseSensitive: false,
-		scope: { kind: 'path', path: treeRoot, recursive: true },
-		includeHidden: false,
-		includeSystem: false,
-		respectGitignore: true,
-		maxResults: 0
-	}
+	query: queryOf('zq+x', 'content', 'regex')
 });
 await new Promise((resolve) => setTimeout(resolve, 200));
 const cancelled = performance.now();
