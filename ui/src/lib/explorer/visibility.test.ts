@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { compileHiddenGlobMatchers, isExplorerEntryGloballyVisible, normalizeHiddenFileGlobs } from './visibility';
+import { makeFileEntry } from './file-entry';
+import { compileHiddenGlobMatchers, filterPlainVisible, isExplorerEntryGloballyVisible, normalizeHiddenFileGlobs } from './visibility';
 
 describe('entry visibility', () => {
 	const defaults = compileHiddenGlobMatchers(['.DS_Store']);
@@ -21,5 +22,28 @@ describe('entry visibility', () => {
 		expect(isExplorerEntryGloballyVisible('node_modules', '/src/app/node_modules', true, compiled)).toBe(false);
 		expect(isExplorerEntryGloballyVisible('okay.txt', '/x/okay.txt', true, compiled)).toBe(false);
 		expect(normalizeHiddenFileGlobs([' a ', 'a', '', 'b'])).toEqual(['a', 'b']);
+	});
+
+	it.each([
+		['the default pattern', ['.DS_Store']],
+		['no pattern', []],
+		['literals of one length and a glob', ['Thumbs.db', 'desktop.ini', '*.tmp']],
+		['a path pattern', ['**/build/*.o']]
+	])('filters a listing as the per-entry test does: %s', (_name, patterns) => {
+		const compiled = compileHiddenGlobMatchers(patterns);
+		const names = ['..', '.', '.DS_Store', '.ds_store', '.git', 'Thumbs.db', 'thumbs.db', 'desktop.ini', 'a.tmp', 'x.o', 'notes.txt', 'src', 'build', ''];
+		const listing = names.flatMap((n) => [
+			makeFileEntry(n, `/p/build/${n}`, { is_file: true }),
+			makeFileEntry(n, `C:\\p\\${n}`, { is_file: true }),
+			makeFileEntry(n, `/p/${n}`, { is_dir: true })
+		]);
+		for (const showHidden of [false, true]) {
+			for (const showFiles of [false, true]) {
+				const expected = listing.filter(
+					(e) => e.name !== '..' && (showFiles || e.is_dir) && isExplorerEntryGloballyVisible(e.name, e.path, showHidden, compiled)
+				);
+				expect(filterPlainVisible(listing, showHidden, showFiles, compiled)).toEqual(expected);
+			}
+		}
 	});
 });

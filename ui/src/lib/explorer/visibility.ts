@@ -1,6 +1,6 @@
 // Which listed entries the explorer hides: dot-files unless shown, and the hidden-file patterns always.
 import picomatch from 'picomatch';
-import { PARENT_ENTRY_NAME } from './file-entry';
+import { PARENT_ENTRY_NAME, type FileEntry } from './file-entry';
 
 export const DEFAULT_HIDDEN_FILE_GLOBS = ['.DS_Store'];
 
@@ -73,6 +73,26 @@ export function isExplorerEntryGloballyVisible(name: string, path: string, showH
 	if (name === PARENT_ENTRY_NAME) return true;
 	if (!showHidden && name.startsWith('.') && name !== '.') return false;
 	return !matchesHiddenGlobMatchers(name, path, compiled);
+}
+
+/**
+ * The listing's entries as the explorer shows them when no filter condition applies: no parent
+ * entry, no files unless `showFiles`, none hidden. One loop over a large listing, where most names
+ * are passed by their length alone.
+ */
+export function filterPlainVisible(listing: readonly FileEntry[], showHidden: boolean, showFiles: boolean, compiled: CompiledHiddenGlobs): FileEntry[] {
+	const literalsOnly = compiled.paths.length === 0 && compiled.names.every((m) => m.literal !== undefined);
+	const literalLengths = new Set(compiled.names.map((m) => m.literal?.length ?? -1));
+	const out: FileEntry[] = [];
+	for (let i = 0; i < listing.length; i++) {
+		const entry = listing[i];
+		const name = entry.name;
+		if (name === PARENT_ENTRY_NAME || (!showFiles && !entry.is_dir)) continue;
+		if (!showHidden && name.charCodeAt(0) === 0x2e && name !== '.') continue;
+		if ((!literalsOnly || literalLengths.has(name.length)) && matchesHiddenGlobMatchers(name, entry.path, compiled)) continue;
+		out.push(entry);
+	}
+	return out;
 }
 
 export function isWorkspaceListEntryVisible(name: string, path: string, compiled: CompiledHiddenGlobs): boolean {

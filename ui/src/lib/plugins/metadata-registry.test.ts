@@ -45,6 +45,12 @@ describe('MetadataRegistry matching', () => {
 		canHandle.mockReturnValue(false);
 		expect(ids(file('b.jpg', { category: 'image' }))).toEqual(['by-cat', 'global']);
 		expect(ids(file('dir', { is_dir: true, is_file: false, category: 'image' }))).toEqual(['global']);
+		// Matches made before a provider comes or goes are not kept.
+		const png = file('b.png', { mimeType: 'image/png', category: 'image' });
+		reg.register(provider('late', { extensions: ['png'], priority: 9 }));
+		expect(ids(png)).toEqual(['late', 'by-mime', 'by-cat', 'global']);
+		reg.unregister('by-mime');
+		expect(ids(png)).toEqual(['late', 'by-cat', 'global']);
 	});
 
 	it('offers as columns only providers shown in the menu with column-menu fields', () => {

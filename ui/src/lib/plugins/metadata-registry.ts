@@ -13,6 +13,7 @@ import type {
 } from './types';
 
 export const PROFILE_SAMPLE_LIMIT = 1000;
+const CANDIDATE_KEYS_LIMIT = 4096;
 export const DEFAULT_DOMINANCE_THRESHOLD = 0.9;
 export const DEFAULT_MIN_FILES_FOR_DOMINANCE = 5;
 export const VALUE_SAMPLE_BUDGET = 24;
@@ -174,6 +175,8 @@ export class MetadataRegistry {
 	#byMime = new Map<string, Registration[]>();
 	#byCategory = new Map<string, Registration[]>();
 	#globals: Registration[] = [];
+	// The candidates of each (extension, mime, category), priority descending: a listing has few.
+	#candidates = new Map<string, Registration[]>();
 	#host: MetadataRegistryHost;
 	#extracted = new Map<string, FileMetadata>();
 	#extracting = new Map<string, Promise<FileMetadata>>();
@@ -333,13 +336,22 @@ export class MetadataRegistry {
 
 	#registrationsFor(entry: FileFacts): Registration[] {
 		const { extension, mime, category } = factsOf(entry);
-		const candidates = new Set<Registration>([
-			...(this.#byExt.get(extension) ?? []),
-			...(this.#byMime.get(mime) ?? []),
-			...(this.#byCategory.get(category) ?? []),
-			...this.#globals
-		]);
-		const kept = [...candidates].filter((r) => {
+		const key = `${extension}\0${mime}\0${category}`;
+		let candidates = this.#candidates.get(key);
+		if (!candidates) {
+			candidates = byPriority([
+				...new Set<Registration>([
+					...(this.#byExt.get(extension) ?? []),
+					...(this.#byMime.get(mime) ?? []),
+					...(this.#byCategory.get(category) ?? []),
+					...this.#globals
+				])
+			]);
+			if (this.#candidates.size >= CANDIDATE_KEYS_LIMIT) this.#candidates.clear();
+			this.#candidates.set(key, candidates);
+		}
+		if (!candidates.some((r) => r.provider.canHandle)) return candidates;
+		return candidates.filter((r) => {
 			if (!r.provider.canHandle) return true;
 			try {
 				return r.provider.canHandle(entry) === true;
@@ -347,7 +359,6 @@ export class MetadataRegistry {
 				return false;
 			}
 		});
-		return byPriority(kept);
 	}
 
 	async #extract(entry: FileFacts, given: RawMetadata | undefined): Promise<FileMetadata> {
@@ -423,6 +434,7 @@ export class MetadataRegistry {
 		this.#byMime = indexBy(regs, (r) => r.mimeTypes);
 		this.#byCategory = indexBy(regs, (r) => r.categories);
 		this.#globals = regs.filter((r) => r.global);
+		this.#candidates.clear();
 	}
 }
 

@@ -61,6 +61,9 @@ export class FileSystemManager {
 	cloudLocations = $state<CloudLocationInfo[]>([]);
 	shownPath = $state<string | null>(null);
 	#timer: ReturnType<typeof setTimeout> | null = null;
+	// The listing last published: the same one pushed again (its loading state settling, a second
+	// pane's load) is not profiled again.
+	#published: { path: string; files: readonly FileEntry[] } | null = null;
 	#pane: FileSystemPane;
 	#bridge: FileSystemBridge;
 
@@ -97,6 +100,8 @@ export class FileSystemManager {
 		if (this.shownPath !== null && !samePath(this.shownPath, path)) this.#pane.abortThumbnails?.(this.shownPath);
 		this.shownPath = path;
 		this.files = files;
+		if (this.#published?.files === files && this.#published.path === path) return;
+		this.#published = { path, files };
 		this.#pane.publishListing(path, files);
 	}
 
@@ -106,6 +111,7 @@ export class FileSystemManager {
 			this.isPending = false;
 			this.showLoadingChrome = false;
 			this.files = [];
+			this.#published = null;
 			this.#pane.publishListing('', []);
 			return;
 		}

@@ -36,6 +36,17 @@ describe('FileSystemManager', () => {
 		expect(published).toEqual(['/t', '/t']);
 	});
 
+	it('publishes a listing pushed again once, and a new listing of the same folder again', () => {
+		const { p, published } = pane();
+		const fs = new FileSystemManager(p, { invoke: vi.fn() as never });
+		const listing = [entry('a')];
+		fs.notifySharedListingUpdated(listing, '/t', { loaded: true, isLoading: true, loadError: null });
+		fs.notifySharedListingUpdated(listing, '/t', { loaded: true, isLoading: false, loadError: null });
+		expect([published, fs.isLoading]).toEqual([['/t'], false]);
+		fs.notifySharedListingUpdated([...listing], '/t', { loaded: true, isLoading: false, loadError: null });
+		expect(published).toEqual(['/t', '/t']);
+	});
+
 	it('ignores listings of another folder', () => {
 		const { p } = pane('/a');
 		const fs = new FileSystemManager(p, { invoke: vi.fn() as never });

@@ -52,6 +52,21 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 }
 
 /**
+ * The primary weight of the text's first character when the whole text is printable ASCII, else
+ * 0: two such texts whose leading weights differ are ordered by them.
+ */
+export function asciiLeadWeight(text: string, collator: Intl.Collator): number {
+	weights ??= buildWeights(collator);
+	const n = text.length;
+	if (n === 0) return 0;
+	for (let i = 0; i < n; i++) {
+		const code = text.charCodeAt(i);
+		if (code < FIRST || code > LAST) return 0;
+	}
+	return weights.primary[text.charCodeAt(0)];
+}
+
+/**
  * The order of the two texts' keys without building them (for one pass over a large list), or
  * null when either holds a character outside printable ASCII.
  */

@@ -1,7 +1,7 @@
 // Sorts of large listings on a worker, so the window keeps answering while they run.
 import type { FileEntry } from '../file-entry';
 import { applySortOrder, encodeListing, transferablesOf, type SortJob } from './sort-job';
-import { createComparator, type SortContext, type SortCriteria } from './sorting';
+import { createComparator, createLeadRejection, type SortContext, type SortCriteria } from './sorting';
 
 /** Lists shorter than this sort on the calling thread. */
 export const OFF_THREAD_SORT_MIN = 5_000;
@@ -124,10 +124,17 @@ export function provisionalOrder(
 	head = PROVISIONAL_HEAD
 ): FileEntry[] {
 	const compare = createComparator(criteria, context, 'uncached');
+	// Most entries of a large listing sort after the kept ones by their first character alone.
+	const after = createLeadRejection(criteria, context);
 	const top: FileEntry[] = [];
-	for (const entry of files) {
+	const topAt: number[] = [];
+	for (let i = 0; i < files.length; i++) {
+		const entry = files[i];
 		if (!entry.is_dir && !entry.is_file) continue;
-		if (top.length === head && compare(entry, top[head - 1]) >= 0) continue;
+		if (top.length === head) {
+			const bound = top[head - 1];
+			if (after?.(entry, bound) || compare(entry, bound) >= 0) continue;
+		}
 		let lo = 0;
 		let hi = top.length;
 		while (lo < hi) {
@@ -136,12 +143,20 @@ export function provisionalOrder(
 			else lo = mid + 1;
 		}
 		top.splice(lo, 0, entry);
-		if (top.length > head) top.pop();
+		topAt.splice(lo, 0, i);
+		if (top.length > head) {
+			top.pop();
+			topAt.pop();
+		}
 	}
-	// One array for the result: a large listing leaves no copies behind.
-	const placed = new Set(top);
+	// Marked by index: a set of entries would give each of a large listing's objects a hash.
+	const placed = new Uint8Array(files.length);
+	for (const i of topAt) placed[i] = 1;
 	const out = top;
-	for (const entry of files) if ((entry.is_dir || entry.is_file) && !placed.has(entry)) out.push(entry);
+	for (let i = 0; i < files.length; i++) {
+		const entry = files[i];
+		if ((entry.is_dir || entry.is_file) && placed[i] === 0) out.push(entry);
+	}
 	return out;
 }
 

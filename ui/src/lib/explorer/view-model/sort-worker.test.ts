@@ -75,13 +75,20 @@ describe('sorting on the worker', () => {
 		expect(runSortJob(encodeSortJob([], [{ property: 'name', order: 'asc' }], context))).toHaveLength(0);
 	});
 
-	it('puts the head of the final order first while the sort runs, and keeps every entry', () => {
-		const criteria: SortCriteria[] = [{ property: 'name', order: 'desc' }];
-		const context: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+	it.each<[string, SortCriteria[], boolean]>([
+		['names descending, folders first', [{ property: 'name', order: 'desc' }], true],
+		['names ascending, folders among files', [{ property: 'name', order: 'asc' }], false],
+		['no criteria', [], true],
+		['names, then size', [{ property: 'name', order: 'asc' }, { property: 'size', order: 'desc' }], true],
+		['size, then names', [{ property: 'size', order: 'asc' }, { property: 'name', order: 'desc' }], false]
+	])('puts the head of the final order first while the sort runs, and keeps every entry: %s', (_name, criteria, foldersFirst) => {
+		const context: SortContext = { foldersFirst, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 		const final = paths(sortFiles(files, criteria, context));
-		const early = paths(provisionalOrder(files, criteria, context, 50));
-		expect(early.slice(0, 50)).toEqual(final.slice(0, 50));
-		expect([...early].sort()).toEqual([...final].sort());
+		for (const head of [1, 50, 400]) {
+			const early = paths(provisionalOrder(files, criteria, context, head));
+			expect(early.slice(0, head)).toEqual(final.slice(0, head));
+			expect([...early].sort()).toEqual([...final].sort());
+		}
 	});
 });
 

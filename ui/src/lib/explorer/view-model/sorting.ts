@@ -3,7 +3,7 @@
 import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
 import { getExtension } from 'brenmoor-ui/utils/paths';
 import { isParentEntry, type FileEntry } from '../file-entry';
-import { asciiCollationKey, compareAsciiCollation } from './collation-keys';
+import { asciiCollationKey, asciiLeadWeight, compareAsciiCollation } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -235,6 +235,32 @@ export function createComparator(criteria: readonly SortCriteria[], context: Sor
 			if (result !== 0) return criterion.order === 'desc' ? -result : result;
 		}
 		return byName(a, b);
+	};
+}
+
+/**
+ * For a pass that keeps the first entries of the criteria's order: tells by the first characters'
+ * weights alone that `entry` sorts after `bound`, as the comparator would find. False where that
+ * cannot be told so; null for criteria not led by the name.
+ */
+export function createLeadRejection(
+	criteria: readonly SortCriteria[],
+	context: SortContext
+): ((entry: FileEntry, bound: FileEntry) => boolean) | null {
+	const first = criteria[0];
+	if (first && first.property !== 'name') return null;
+	const descending = first?.order === 'desc';
+	let lastBound: FileEntry | null = null;
+	let boundWeight = 0;
+	return (entry, bound) => {
+		if (bound !== lastBound) {
+			lastBound = bound;
+			boundWeight = isParentEntry(bound) ? 0 : asciiLeadWeight(bound.name, collator);
+		}
+		if (boundWeight === 0 || isParentEntry(entry)) return false;
+		if (context.foldersFirst && entry.is_dir !== bound.is_dir) return false;
+		const weight = asciiLeadWeight(entry.name, collator);
+		return weight !== 0 && (descending ? weight < boundWeight : weight > boundWeight);
 	};
 }
 

@@ -1,7 +1,7 @@
 // A pane's view: the mode and shared presentation state, its services, and the lists views render.
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
-import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, isExplorerEntryGloballyVisible } from '../visibility';
+import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, filterPlainVisible, isExplorerEntryGloballyVisible } from '../visibility';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
@@ -342,7 +342,9 @@ export class ViewManager {
 			before && step && step.from === before.listing && samePlainFilter(before.plainFilter, plainFilter)
 				? stepSource(before.source, step, test)
 				: null;
-		const source = stepped?.source ?? listing.filter(test);
+		const source =
+			stepped?.source ??
+			(plainFilter ? filterPlainVisible(listing, plainFilter.showHidden, plainFilter.showFiles, plainFilter.globs) : listing.filter(test));
 		const listedCount = stepped && before?.listedCount != null ? before.listedCount + stepped.listedChange : null;
 		let parent: FileEntry | null = null;
 		if (pane.preferences().show_parent_dir === true && !flatten && path !== '' && !isFilesystemRoot(path)) {
