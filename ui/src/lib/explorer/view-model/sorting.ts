@@ -240,7 +240,8 @@ export function createComparator(criteria: readonly SortCriteria[], context: Sor
 
 /**
  * For a pass that keeps the first entries of the criteria's order: tells by the first characters'
- * weights alone that `entry` sorts after `bound`, as the comparator would find. False where that
+ * weights (or, for an order by name alone, the names' keys) that `entry` sorts after `bound`, as
+ * the comparator would find. False where that
  * cannot be told so; null for criteria not led by the name.
  */
 export function createLeadRejection(
@@ -250,6 +251,7 @@ export function createLeadRejection(
 	const first = criteria[0];
 	if (first && first.property !== 'name') return null;
 	const descending = first?.order === 'desc';
+	const byNameAlone = criteria.length <= 1;
 	let lastBound: FileEntry | null = null;
 	let boundWeight = 0;
 	return (entry, bound) => {
@@ -260,7 +262,11 @@ export function createLeadRejection(
 		if (boundWeight === 0 || isParentEntry(entry)) return false;
 		if (context.foldersFirst && entry.is_dir !== bound.is_dir) return false;
 		const weight = asciiLeadWeight(entry.name, collator);
-		return weight !== 0 && (descending ? weight < boundWeight : weight > boundWeight);
+		if (weight === 0) return false;
+		if (weight !== boundWeight || !byNameAlone) return descending ? weight < boundWeight : weight > boundWeight;
+		// The same first weight: the names' keys decide, without the comparator's other steps.
+		const order = compareAsciiCollation(entry.name, bound.name, collator) ?? 0;
+		return descending ? order < 0 : order > 0;
 	};
 }
 
