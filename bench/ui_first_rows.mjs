@@ -2,6 +2,7 @@
 // 100,000 files, in the real program (`quorex --serve`, binary from QUOREX_BIN) driven by headless
 // Chromium. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_first_rows.mjs [sizes…]
+// Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
 import { mkdtemp, open, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -10,6 +11,7 @@ import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
+const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
 const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
 const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
@@ -86,8 +88,7 @@ const bareListing = (page, folder) =>
 		return best;
 	}, folder);
 
-async function measure(browser, count) {
-	const { folder, names } = await makeFolder(count);
+async function measure(browser, { folder, names }, count) {
 	const quorex = await startQuorex([]);
 	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 	try {
@@ -124,7 +125,6 @@ async function measure(browser, count) {
 	} finally {
 		await context.close();
 		await quorex.stop();
-		await rm(folder, { recursive: true, force: true });
 	}
 }
 
@@ -133,14 +133,28 @@ const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
 const browser = await launchBrowser();
 try {
 	for (const count of SIZES.length ? SIZES : [10_000, 100_000]) {
-		const r = await measure(browser, count);
-		const ratio = r.afterRequest === null ? 'n/a' : `${(r.afterRequest / r.bare.call).toFixed(2)}x`;
-		console.log(
-			`${count.toLocaleString('en')} entries: first rows ${ms(r.afterRequest)} after the listing request ` +
-				`(${ms(r.firstRowsAt)} after page load, ${ms(r.afterReply)} after the reply); ` +
-				`bare read_directory call ${ms(r.bare.call)} (${(r.bare.bytes / 1e6).toFixed(1)} MB, parse ${ms(r.bare.parse)} more): ` +
-				`ratio ${ratio}; name-descending sort ${ms(r.sort)} (longest main-thread task meanwhile ${ms(r.longest)})`
-		);
+		const made = await makeFolder(count);
+		const ratios = [];
+		try {
+			// Each run is a fresh program and page on the same folder.
+			for (let run = 0; run < RUNS; run++) {
+				const r = await measure(browser, made, count);
+				const ratio = r.afterRequest === null ? null : r.afterRequest / r.bare.call;
+				if (ratio !== null) ratios.push(ratio);
+				console.log(
+					`${count.toLocaleString('en')} entries: first rows ${ms(r.afterRequest)} after the listing request ` +
+						`(${ms(r.firstRowsAt)} after page load, ${ms(r.afterReply)} after the reply); ` +
+						`bare read_directory call ${ms(r.bare.call)} (${(r.bare.bytes / 1e6).toFixed(1)} MB, parse ${ms(r.bare.parse)} more): ` +
+						`ratio ${ratio === null ? 'n/a' : `${ratio.toFixed(2)}x`}; name-descending sort ${ms(r.sort)} (longest main-thread task meanwhile ${ms(r.longest)})`
+				);
+			}
+		} finally {
+			await rm(made.folder, { recursive: true, force: true });
+		}
+		if (ratios.length > 1) {
+			const sorted = [...ratios].sort((a, b) => a - b);
+			console.log(`${count.toLocaleString('en')} entries: median ratio ${sorted[sorted.length >> 1].toFixed(2)}x over ${ratios.length} runs (${sorted[0].toFixed(2)}x to ${sorted.at(-1).toFixed(2)}x)`);
+		}
 	}
 } finally {
 	await browser.close();

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/post.hpp>
@@ -57,6 +58,9 @@ struct JsonText {
 struct RawBytes {
   shell::Bytes bytes;
 };
+
+// A success value answered in the form the call asked for.
+using JsonTextOrBytes = std::variant<JsonText, RawBytes>;
 
 namespace detail {
 template <class T>
@@ -215,6 +219,12 @@ void answer(shell::ReplyChannel& reply, Result<T>&& result) {
     reply.json(std::move(result->text));
   } else if constexpr (std::is_same_v<T, RawBytes>) {
     reply.bytes(std::move(result->bytes));
+  } else if constexpr (std::is_same_v<T, JsonTextOrBytes>) {
+    if (auto* text = std::get_if<JsonText>(&*result)) {
+      reply.json(std::move(text->text));
+    } else {
+      reply.bytes(std::move(std::get<RawBytes>(*result).bytes));
+    }
   } else {
     auto text = json::to_json(*result);
     if (!text) {

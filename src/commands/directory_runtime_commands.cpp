@@ -22,25 +22,33 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 }
 
 // The application handle stays in the bindings' arguments; the runtime holds its own view of it.
-Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App>, DirectoryRuntimeParam runtime,
-                                    std::string path, std::optional<std::string> active_workspace_root,
-                                    std::optional<bool> force, std::string window, bool columns) {
-  const auto form = columns ? directory_runtime::ChangeForm::Columns : directory_runtime::ChangeForm::Entries;
+Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App>, DirectoryRuntimeParam runtime,
+                                           std::string path, std::optional<std::string> active_workspace_root,
+                                           std::optional<bool> force, std::string window, ListingForm form) {
+  const auto changes =
+      form == ListingForm::Entries ? directory_runtime::ChangeForm::Entries : directory_runtime::ChangeForm::Columns;
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
-                                                                 force.value_or(false), form));
-  if (!columns) return JsonText{QX_TRY(json::to_json(opened))};
+                                                                 force.value_or(false), changes));
+  if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
+  const auto& entries = opened.entries;
+  // The members beside the listing, in both forms.
+  const auto members = [&](json::Writer& w) -> Status {
+    w.key("path");
+    w.string(opened.path);
+    w.key("revision");
+    QX_TRY_VOID(json::write_with(w, opened.revision));
+    w.key("folderUnavailable");
+    w.boolean(opened.folder_unavailable);
+    w.key("listingVersion");
+    w.integer(opened.listing_version);
+    return {};
+  };
+  if (form == ListingForm::Packed) return RawBytes{QX_TRY(files::pack_listing(opened.path, entries, members))};
   json::Writer w;
   w.begin_object();
-  w.key("path");
-  w.string(opened.path);
+  QX_TRY_VOID(members(w));
   w.key("entryColumns");
-  QX_TRY_VOID(files::write_listing_columns(w, opened.path, opened.entries));
-  w.key("revision");
-  QX_TRY_VOID(json::write_with(w, opened.revision));
-  w.key("folderUnavailable");
-  w.boolean(opened.folder_unavailable);
-  w.key("listingVersion");
-  w.integer(opened.listing_version);
+  QX_TRY_VOID(files::write_listing_columns(w, opened.path, entries));
   w.end_object();
   return JsonText{std::move(w).take()};
 }

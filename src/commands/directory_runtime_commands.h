@@ -19,11 +19,15 @@ namespace quorex::commands {
 
 using DirectoryRuntimeParam = std::shared_ptr<directory_runtime::DirectoryRuntimeState>;
 
-// Whether the call's Accept header asks for the columns form of a listing; never fails.
-struct AcceptsListingColumns {
-  using type = bool;
-  static Result<bool> read(const ArgumentItem& item) {
-    return files::accepts_listing_columns(item.request.headers.get("Accept"));
+// The form of a listing the call's Accept header asks for; never fails.
+enum class ListingForm { Entries, Columns, Packed };
+struct AcceptedListingForm {
+  using type = ListingForm;
+  static Result<ListingForm> read(const ArgumentItem& item) {
+    const auto accept = item.request.headers.get("Accept");
+    if (files::accepts_media_type(accept, files::kListingPackedMediaType)) return ListingForm::Packed;
+    if (files::accepts_listing_columns(accept)) return ListingForm::Columns;
+    return ListingForm::Entries;
   }
 };
 
@@ -36,10 +40,11 @@ void release_directories_when_channels_close(shell::EventHub& hub, shell::App& a
 // The calling window takes one reference on the folder with each open, watch_directory_cmd
 // or forced re-open, and gives one back with each release or unwatch. The reply carries the
 // entries in their columns form (as "entryColumns", with the "listingVersion" they are) when
-// the call asked for it; the window is then sent the folder's changes in that form too.
-Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
-                                    std::string path, std::optional<std::string> active_workspace_root,
-                                    std::optional<bool> force, std::string window, bool columns);
+// the call asked for it, or is the packed form, its header holding the other members; the
+// window is then sent the folder's changes in the columns form.
+Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime,
+                                           std::string path, std::optional<std::string> active_workspace_root,
+                                           std::optional<bool> force, std::string window, ListingForm form);
 Status release_directory_cmd(DirectoryRuntimeParam runtime, std::string path, std::string window);
 Status watch_directory_cmd(std::reference_wrapper<shell::App> app, DirectoryRuntimeParam runtime, std::string path,
                            std::string window);

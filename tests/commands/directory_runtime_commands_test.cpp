@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -71,7 +72,7 @@ TEST_F(DirectoryRuntimeCommandsTest, OpenReleaseWatchAndUnwatchThroughTheChannel
   EXPECT_EQ(call("unwatch_directory_cmd", {{"path", key}}), "null");
 }
 
-TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsFormOnlyToACallThatAsksForIt) {
+TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsOrPackedFormOnlyToACallThatAsksForIt) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "a.txt") << "x";
   std::filesystem::create_directory(dir.path() / "b");
@@ -93,6 +94,25 @@ TEST_F(DirectoryRuntimeCommandsTest, OpenAnswersTheColumnsFormOnlyToACallThatAsk
   EXPECT_FALSE(entries.contains("entryColumns"));
   EXPECT_FALSE(entries.contains("listingVersion"));
   EXPECT_EQ(entries.at("entries").size(), 2u);
+
+  // The packed form: bytes whose header holds the same members.
+  shell::Headers packed_accept;
+  packed_accept.add("Accept", "application/vnd.quorex.listing-packed");
+  const auto packed = app_.call("open_directory_cmd", json({{"path", key}}), nullptr, packed_accept);
+  ASSERT_EQ(packed.kind, shell::Reply::Kind::Bytes) << packed.text;
+  ASSERT_GE(packed.bytes.size(), 20u);
+  EXPECT_EQ(std::string(packed.bytes.begin(), packed.bytes.begin() + 4), "QXLP");
+  std::uint32_t count = 0;
+  std::uint32_t header_bytes = 0;
+  std::memcpy(&count, packed.bytes.data() + 8, 4);
+  std::memcpy(&header_bytes, packed.bytes.data() + 12, 4);
+  EXPECT_EQ(count, 2u);
+  const auto header = json::parse(std::string(packed.bytes.begin() + 20, packed.bytes.begin() + 20 + header_bytes));
+  EXPECT_EQ(header.at("path"), key);
+  EXPECT_EQ(header.at("revision"), columns.at("revision"));
+  EXPECT_EQ(header.at("listingVersion"), columns.at("listingVersion"));
+  EXPECT_EQ(header.at("folderUnavailable"), false);
+  EXPECT_EQ(header.at("paths"), json::array());
 }
 
 // The runtime reaches the windows through the application's events: only the window that

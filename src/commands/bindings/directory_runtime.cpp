@@ -8,7 +8,7 @@ void open_directory_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Directory open task join error: ", commands::open_directory_cmd, AppHandle,
                State<directory_runtime::DirectoryRuntimeState, "runtime">, PathArg<std::string, "path">,
                PathArg<std::optional<std::string>, "activeWorkspaceRoot">, Arg<std::optional<bool>, "force">,
-               CallingWindow, AcceptsListingColumns>(std::move(request));
+               CallingWindow, AcceptedListingForm>(std::move(request));
 }
 
 void release_directory_cmd(shell::CommandRequest&& request) {

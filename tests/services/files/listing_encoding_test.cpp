@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 namespace quorex::files {
@@ -68,8 +71,9 @@ std::string columns_of(const std::string& folder, const std::vector<FileEntry>& 
   return std::move(w).take();
 }
 
-TEST(ListingEncodingTest, ColumnsCarryEveryFieldOfTheEntries) {
-  const std::string folder = "/data/photos";
+// Every kind of entry: flags, link targets, EXIF, absent times, a size past 2^53's neighbourhood,
+// and paths that are not the folder's joined with the name.
+std::vector<FileEntry> varied_entries(const std::string& folder) {
   std::vector<FileEntry> entries;
   entries.push_back(entry(folder, "plain.txt"));
   auto dir = entry(folder, "Sub folder");
@@ -104,6 +108,12 @@ TEST(ListingEncodingTest, ColumnsCarryEveryFieldOfTheEntries) {
   prefix.path = "/data/photosx";
   entries.push_back(prefix);
 
+  return entries;
+}
+
+TEST(ListingEncodingTest, ColumnsCarryEveryFieldOfTheEntries) {
+  const std::string folder = "/data/photos";
+  const auto entries = varied_entries(folder);
   const auto columns = json::parse(columns_of(folder, entries));
   EXPECT_EQ(expand(columns, folder), json::parse(*quorex::json::to_json(entries)));
   // Only the unusual paths are spelled out.
@@ -123,6 +133,76 @@ TEST(ListingEncodingTest, RootAndEmptyFolders) {
   EXPECT_EQ(expand(empty, "/tmp"), json::array());
 }
 
+// Reads the packed form back as the columns object and the header's other members.
+std::pair<json, json> unpack(const std::vector<std::uint8_t>& bytes) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+  };
+  const auto f64 = [&](std::size_t at) {
+    double v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QXLP");
+  EXPECT_EQ(u32(4), kListingPackedVersion);
+  const std::size_t count = u32(8);
+  const std::size_t header_bytes = u32(12);
+  const std::size_t name_bytes = u32(16);
+  json header = json::parse(std::string(bytes.begin() + 20, bytes.begin() + 20 + header_bytes));
+  const std::size_t numbers = (20 + header_bytes + 7) / 8 * 8;
+  EXPECT_EQ(bytes.size(), numbers + count * 25 + name_bytes);
+  json columns = {{"count", count}};
+  const auto times = [&](std::size_t from) {
+    json out = json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      const double t = f64(from + i * 8);
+      out.push_back(std::isnan(t) ? json(nullptr) : json(static_cast<std::int64_t>(t)));
+    }
+    return out;
+  };
+  json size = json::array();
+  for (std::size_t i = 0; i < count; ++i) size.push_back(static_cast<std::uint64_t>(f64(numbers + i * 8)));
+  columns["size"] = size;
+  columns["created"] = times(numbers + count * 8);
+  columns["modified"] = times(numbers + count * 16);
+  json flags = json::array();
+  for (std::size_t i = 0; i < count; ++i) flags.push_back(bytes[numbers + count * 24 + i]);
+  columns["flags"] = flags;
+  columns["names"] = std::string(bytes.begin() + static_cast<std::ptrdiff_t>(numbers + count * 25), bytes.end());
+  for (const char* rare : {"paths", "symlinkTargets", "exif"}) {
+    columns[rare] = header.at(rare);
+    header.erase(rare);
+  }
+  return {columns, header};
+}
+
+TEST(ListingEncodingTest, PackedFormCarriesEveryFieldAndTheAnswersMembers) {
+  const std::string folder = "/data/photos";
+  const auto entries = varied_entries(folder);
+  const auto packed = pack_listing(folder, entries, [](quorex::json::Writer& w) -> Status {
+    w.key("path");
+    w.string("/data/photos");
+    w.key("listingVersion");
+    w.integer(7);
+    return {};
+  });
+  ASSERT_TRUE(packed) << packed.error();
+  const auto [columns, header] = unpack(*packed);
+  EXPECT_EQ(header, json::parse(R"({"path":"/data/photos","listingVersion":7})"));
+  EXPECT_EQ(expand(columns, folder), json::parse(*quorex::json::to_json(entries)));
+  // Byte for byte the same listing as the columns form gives.
+  EXPECT_EQ(expand(columns, folder), expand(json::parse(columns_of(folder, entries)), folder));
+
+  const auto empty = pack_listing("/tmp", {}, [](quorex::json::Writer&) -> Status { return {}; });
+  ASSERT_TRUE(empty);
+  const auto [none, rest] = unpack(*empty);
+  EXPECT_EQ(none.at("names"), "");
+  EXPECT_EQ(expand(none, "/tmp"), json::array());
+  EXPECT_EQ(rest, json::object());
+}
+
 TEST(ListingEncodingTest, AcceptHeaderNamesTheColumnsForm) {
   const struct {
     std::optional<std::string_view> accept;
@@ -137,6 +217,8 @@ TEST(ListingEncodingTest, AcceptHeaderNamesTheColumnsForm) {
       {"application/vnd.quorex.listing-columns+jsonx", false},
   };
   for (const auto& c : cases) EXPECT_EQ(accepts_listing_columns(c.accept), c.columns) << c.accept.value_or("<none>");
+  EXPECT_TRUE(accepts_media_type("application/vnd.quorex.listing-packed", kListingPackedMediaType));
+  EXPECT_FALSE(accepts_media_type("application/vnd.quorex.listing-columns+json", kListingPackedMediaType));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
-import { expandListingColumns, LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
+import { expandListingColumns, LISTING_PACKED_TYPE, readPackedListing, type ListingColumns } from './listing-encoding';
 import { foregroundLoad } from '../../core/foreground-loads';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
@@ -108,10 +108,16 @@ export const shouldShowEmptyFolder = (s: { isPending: boolean; loadError: string
 	!s.isSearchLoading && !s.isPending && !s.loadError && s.visibleCount === 0;
 export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => staleRowCount === 0;
 
-/** The open reply in either form: the entries' JSON, or their columns when the core could send them. */
-type DirectoryOpenReply = Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns };
+/** The open reply in any form: the entries' JSON, their columns, or the packed form's bytes. */
+type DirectoryOpenReply = (Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns }) | ArrayBuffer;
 
 function openResultOf(reply: DirectoryOpenReply): DirectoryOpenResult {
+	if (reply instanceof ArrayBuffer) {
+		const { header, columns } = readPackedListing(reply);
+		const { paths: _paths, symlinkTargets: _targets, exif: _exif, ...rest } = header;
+		const result = rest as unknown as Omit<DirectoryOpenResult, 'entries'>;
+		return { ...result, entries: expandListingColumns(result.path, columns) };
+	}
 	if (!reply.entryColumns) return reply as DirectoryOpenResult;
 	const { entryColumns, ...rest } = reply;
 	return { ...rest, entries: expandListingColumns(reply.path, entryColumns) };
@@ -395,7 +401,7 @@ export class DirectoryRuntimeHost {
 				this.#bridge.invoke<DirectoryOpenReply>(
 					'open_directory_cmd',
 					{ path: bucket.path, activeWorkspaceRoot, force },
-					{ accept: LISTING_COLUMNS_TYPE }
+					{ accept: LISTING_PACKED_TYPE }
 				)
 			);
 		} finally {

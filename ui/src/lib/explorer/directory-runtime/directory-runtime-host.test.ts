@@ -11,7 +11,8 @@ import {
 	type HostPane
 } from './directory-runtime-host.svelte';
 import type { ColumnsChangePayload } from './listing-changes';
-import { LISTING_COLUMNS_TYPE, type ListingColumns } from './listing-encoding';
+import { LISTING_PACKED_TYPE, type ListingColumns } from './listing-encoding';
+import { packListing } from './listing-fixture';
 
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -227,20 +228,24 @@ describe('DirectoryRuntimeHost', () => {
 		expect(core.count('release_directory_cmd') - releasesBefore).toBe(1);
 	});
 
-	it('asks for the columns form of a listing and shows the entries it stands for', async () => {
+	it.each([
+		['columns', (rest: object, columns: ListingColumns) => ({ ...rest, entryColumns: columns })],
+		['packed', (rest: object, columns: ListingColumns) => packListing(rest as Record<string, unknown>, columns)]
+	])('asks for the packed form of a listing and shows the entries its %s answer stands for', async (_form, answer) => {
 		const core = fakeCore(({ path }) => {
 			const { entries: _, ...rest } = listing(path, []);
 			const columns = { count: 2, names: 'a/b', flags: [1, 2], size: [3, 0], created: [null, null], modified: [4, 5], paths: [], symlinkTargets: [], exif: [] };
-			return { ...rest, entryColumns: columns } as never;
+			return answer(rest, columns) as never;
 		});
 		const host = new DirectoryRuntimeHost(core.bridge);
 		const p = pane('p1');
 		await host.loadForPane(p, '/t', 'tab1');
-		expect((core.bridge.invoke as unknown as ReturnType<typeof vi.fn>).mock.calls[0][2]).toEqual({ accept: LISTING_COLUMNS_TYPE });
-		expect(p.seen.at(-1)!.files.map((f) => [f.path, f.is_dir, f.size, f.modified])).toEqual([
-			['/t/a', false, 3, 4],
-			['/t/b', true, 0, 5]
+		expect((core.bridge.invoke as unknown as ReturnType<typeof vi.fn>).mock.calls[0][2]).toEqual({ accept: LISTING_PACKED_TYPE });
+		expect(p.seen.at(-1)!.files.map((f) => [f.path, f.is_dir, f.size, f.created, f.modified])).toEqual([
+			['/t/a', false, 3, null, 4],
+			['/t/b', true, 0, null, 5]
 		]);
+		expect(host.getBucket('/t')!.revision).toEqual({ filesystemGeneration: 1 });
 	});
 
 	it('parses only the newest change of a held folder per interval and never one for a folder it does not hold', async () => {

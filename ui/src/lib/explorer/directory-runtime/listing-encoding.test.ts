@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry } from '../file-entry';
-import { expandListingColumns, type ListingColumns } from './listing-encoding';
+import { expandListingColumns, readPackedListing, type ListingColumns } from './listing-encoding';
+import { packListing } from './listing-fixture';
 
 const columns = (fields: Partial<ListingColumns>): ListingColumns => ({
 	count: 0,
@@ -63,5 +64,36 @@ describe('expandListingColumns', () => {
 
 	it('refuses names that do not match the count', () => {
 		expect(() => expandListingColumns('/d', columns({ count: 3, names: 'a/b', flags: [1, 1, 1] }))).toThrow(/2 names for 3 entries/);
+	});
+});
+
+describe('readPackedListing', () => {
+	const varied = columns({
+		count: 3,
+		names: 'a.txt/Sub/link ü "q"',
+		flags: [1, 2 | 4, 16 | 32],
+		size: [12, 0, 9_007_199_254_740_000],
+		created: [1_700_000_000_123, null, 3],
+		modified: [null, 6, 1_700_000_000_456],
+		paths: [[1, '/elsewhere/Sub']],
+		symlinkTargets: [[2, '../gone']],
+		exif: [[0, { Make: 'Canon' }]]
+	});
+
+	it('gives the header and the entries the columns form would', () => {
+		const { header, columns: read } = readPackedListing(packListing({ path: '/data', listingVersion: 3 }, varied));
+		expect(header).toMatchObject({ path: '/data', listingVersion: 3 });
+		expect(expandListingColumns('/data', read)).toEqual(expandListingColumns('/data', varied));
+		const empty = readPackedListing(packListing({ path: '/e' }, columns({})));
+		expect(expandListingColumns('/e', empty.columns)).toEqual([]);
+	});
+
+	it.each([
+		['too short', (b: ArrayBuffer) => b.slice(0, 12), /too short/],
+		['another kind of bytes', (b: ArrayBuffer) => new TextEncoder().encode('{"path":"/data","entries":[]}').buffer as ArrayBuffer, /not a packed listing/],
+		['another version', (b: ArrayBuffer) => (new DataView(b).setUint32(4, 2, true), b), /version 2/],
+		['cut short', (b: ArrayBuffer) => b.slice(0, b.byteLength - 1), /does not match/]
+	])('refuses a packed answer that is %s', (_name, spoil, message) => {
+		expect(() => readPackedListing(spoil(packListing({ path: '/data' }, varied)))).toThrow(message);
 	});
 });
