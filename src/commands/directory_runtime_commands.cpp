@@ -34,7 +34,7 @@ Result<JsonText> open_directory_cmd(std::reference_wrapper<shell::App>, Director
   w.key("path");
   w.string(opened.path);
   w.key("entryColumns");
-  QX_TRY_VOID(files::write_listing_columns(w, opened.path, opened.entries));
+  QX_TRY_VOID(files::write_listing_columns(w, opened.path, *opened.entries));
   w.key("revision");
   QX_TRY_VOID(json::write_with(w, opened.revision));
   w.key("folderUnavailable");
