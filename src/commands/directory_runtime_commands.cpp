@@ -30,7 +30,7 @@ Result<JsonTextOrBytes> open_directory_cmd(std::reference_wrapper<shell::App>, D
   auto opened = QX_TRY(directory_runtime::open_directory_session(*runtime, window, path, std::move(active_workspace_root),
                                                                  force.value_or(false), changes));
   if (form == ListingForm::Entries) return JsonText{QX_TRY(json::to_json(opened))};
-  const auto& entries = opened.entries;
+  const auto& entries = *opened.entries;
   // The members beside the listing, in both forms.
   const auto members = [&](json::Writer& w) -> Status {
     w.key("path");

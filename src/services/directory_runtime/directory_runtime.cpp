@@ -4,6 +4,7 @@
 #include <future>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,7 +18,7 @@ namespace {
 // Runs fn(RuntimeRecord&) -> Result<T> under the Directory Runtime lock.
 template <class Fn>
 auto locked(Runtime& runtime, Fn&& fn) -> decltype(fn(std::declval<RuntimeRecord&>())) {
-  auto outcome = runtime.record.with(std::forward<Fn>(fn));
+  auto outcome = with_record(runtime, std::forward<Fn>(fn));
   if (!outcome) return fail(std::move(outcome).error());
   return std::move(*outcome);
 }
@@ -43,10 +44,12 @@ void drop_if_unreferenced(RuntimeRecord& record, const std::string& key) {
   auto session = record.sessions.find(key);
   if (session == record.sessions.end() || session->second.watch_count > 0) return;
   stop_watching(record, session->second, key);
+  retire(record, std::move(session->second.entries));
   record.sessions.erase(session);
 }
 
-using Outcome = std::optional<std::vector<FileEntry>>;
+// The listing read, or none when the folder could not be listed.
+using Outcome = std::optional<SharedListing>;
 
 // Waits for another open's read of the folder.
 Result<Outcome> join_read(PendingDirectoryRead& read, std::chrono::milliseconds limit) {
@@ -74,7 +77,7 @@ Outcome read_folder(const Runtime& runtime, const std::string& key, const std::o
   try {
     auto listed = future.get();
     if (!listed) return std::nullopt;
-    return std::move(*listed);
+    return SharedListing(std::move(*listed));
   } catch (...) {
     return std::nullopt;
   }
@@ -200,7 +203,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
       outcome = read_folder(runtime, key, active_workspace_root, decision.roots);
     } catch (...) {
       // No reading thread: let the waiting opens go and leave the folder to the next open.
-      (void)runtime.record.with([&](RuntimeRecord& record) {
+      (void)with_record(runtime, [&](RuntimeRecord& record) {
         auto found = record.sessions.find(key);
         if (found != record.sessions.end() && found->second.read_in_progress == decision.lead) {
           found->second.read_in_progress = nullptr;
@@ -223,7 +226,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
       // A refresh that finished while the folder was read holds the newer listing.
       const bool refreshed_meanwhile = session.loaded && session.filesystem_generation != decision.generation;
       if (!refreshed_meanwhile) {
-        session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+        retire(record, std::exchange(session.entries, outcome.value_or(SharedListing{})));
         bump_listing_version(record, session);
         session.folder_unavailable = !outcome;
         session.loaded = true;
@@ -242,7 +245,7 @@ Result<DirectoryOpenResult> open_directory_session(const DirectoryRuntimeState& 
     // Only the read that led writes the listing; a session without any outcome and no read
     // running (it was released and made anew) takes this open's.
     if (!session.loaded && !session.read_in_progress) {
-      session.entries = outcome ? *outcome : std::vector<FileEntry>{};
+      retire(record, std::exchange(session.entries, outcome.value_or(SharedListing{})));
       bump_listing_version(record, session);
       session.folder_unavailable = !available;
       session.loaded = true;

@@ -25,6 +25,7 @@
 #include "json/json.h"
 #include "services/directory_runtime/directory_reader.h"
 #include "services/directory_runtime/folder_watch_event.h"
+#include "services/directory_runtime/shared_listing.h"
 
 namespace quorex::folder_store {
 struct FolderStore;
@@ -39,7 +40,7 @@ struct DirectoryListingRevision {
 
 struct DirectoryOpenResult {
   std::string path;
-  std::vector<FileEntry> entries;
+  SharedListing entries;
   DirectoryListingRevision revision;
   bool folder_unavailable = false;
   // Which listing `entries` is, for the columns form; not part of the reply's JSON.
@@ -55,7 +56,7 @@ struct DirectoryChangePayload {
   std::string path;
   DirectoryListingRevision revision;
   std::vector<FolderWatchEvent> evidence;
-  std::vector<FileEntry> entries;
+  SharedListing entries;
   bool folder_unavailable = false;
 };
 

@@ -31,14 +31,17 @@ bool has_kind(const std::vector<FolderWatchEvent>& events, std::initializer_list
 // "fs-change" to every window, as one task; called with the record locked, so emissions keep
 // the order of the refreshes. An emission that cannot be posted is dropped.
 void emit_directory_change(RuntimeRecord& record, const DirectorySession& session, DirectoryChangePayload payload,
-                           std::vector<FileEntry> before, std::uint64_t base_version) {
-  if (!record.emitter || record.host.events == nullptr) return;
+                           SharedListing before, std::uint64_t base_version) {
+  if (!record.emitter || record.host.events == nullptr) {
+    retire(record, std::move(before));
+    return;
+  }
   std::vector<std::string> windows;
   std::vector<std::string> columns_windows;
   for (const auto& [label, count] : session.references) {
     (session.columns_windows.contains(label) ? columns_windows : windows).push_back(label);
   }
-  if (columns_windows.empty()) before.clear();
+  if (columns_windows.empty()) retire(record, std::move(before));
   try {
     boost::asio::post(*record.emitter, [events = record.host.events, windows = std::move(windows),
                                         columns_windows = std::move(columns_windows), payload = std::move(payload),
@@ -53,7 +56,7 @@ void emit_directory_change(RuntimeRecord& record, const DirectorySession& sessio
           for (const auto& window : windows) events->emit_to(window, "directory-change", *change);
         }
         if (!columns_windows.empty()) {
-          auto change = write_columns_change(payload, listing_version, base_version == 0 ? nullptr : &before,
+          auto change = write_columns_change(payload, listing_version, base_version == 0 ? nullptr : &before.get(),
                                              base_version);
           if (!change) return;
           for (const auto& window : columns_windows) events->emit_to(window, "directory-change", *change);
@@ -73,7 +76,7 @@ void emit_directory_change(RuntimeRecord& record, const DirectorySession& sessio
 void announce_unavailable(RuntimeRecord& record, DirectorySession& session, const std::string& key,
                           std::vector<FolderWatchEvent> evidence) {
   stop_watching(record, session, key);
-  session.entries.clear();
+  retire(record, std::exchange(session.entries, {}));
   bump_listing_version(record, session);
   session.folder_unavailable = true;
   session.loaded = true;
@@ -85,10 +88,10 @@ void announce_unavailable(RuntimeRecord& record, DirectorySession& session, cons
 }
 
 void store_and_announce(RuntimeRecord& record, DirectorySession& session, const std::string& key,
-                        std::vector<FileEntry> listing, std::vector<FolderWatchEvent> evidence) {
+                        SharedListing listing, std::vector<FolderWatchEvent> evidence) {
   // The listing replaced goes with the change, for the windows sent a difference from it.
   const std::uint64_t base_version = session.loaded && !session.folder_unavailable ? session.listing_version : 0;
-  std::vector<FileEntry> before = std::exchange(session.entries, listing);
+  SharedListing before = std::exchange(session.entries, listing);
   bump_listing_version(record, session);
   session.loaded = true;
   session.folder_unavailable = false;
@@ -124,6 +127,8 @@ std::map<std::string, Result<FileEntry>> read_named_entries(const DirectoryReade
 struct Batch {
   std::vector<FolderWatchEvent> events;
   std::optional<std::string> root;
+  // The session's listing when the batch was taken, and its version.
+  SharedListing listing;
   std::uint64_t listing_version = 0;
   bool patchable = false;
 };
@@ -134,7 +139,7 @@ enum class Done { Yes, No };
 void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Batch batch) {
   std::vector<FolderWatchEvent>& evidence = batch.events;
   if (has_kind(evidence, {Kind::RootGone})) {
-    (void)runtime.record.with([&](RuntimeRecord& record) {
+    (void)with_record(runtime, [&](RuntimeRecord& record) {
       if (DirectorySession* session = owned_session(record, key, worker)) {
         announce_unavailable(record, *session, key, evidence);
       }
@@ -142,7 +147,8 @@ void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Bat
     return;
   }
 
-  // Patch the listing with entries read outside the lock, unless it was replaced meanwhile.
+  // Patch the listing the batch was taken with, outside the lock, and store the result unless
+  // the session's listing was replaced meanwhile.
   if (batch.patchable && !has_kind(evidence, {Kind::Overflow, Kind::Ambiguous})) {
     const auto read = read_named_entries(runtime.options.reader, evidence);
     const EntryReader known = [&read](const std::string& path) -> Result<FileEntry> {
@@ -150,33 +156,36 @@ void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Bat
       if (found == read.end()) return fail("Entry was not read");
       return found->second;
     };
-    auto patched = runtime.record.with([&](RuntimeRecord& record) -> Done {
-      DirectorySession* session = owned_session(record, key, worker);
-      if (!session) return Done::Yes;
-      if (session->listing_version != batch.listing_version) return Done::No;
-      auto listing = apply_folder_watch_events(key, session->entries, evidence, known);
-      if (!listing) return Done::No;
-      store_and_announce(record, *session, key, std::move(*listing), std::move(evidence));
-      return Done::Yes;
-    });
-    if (!patched || *patched == Done::Yes) return;
+    if (auto listing = apply_folder_watch_events(key, *batch.listing, evidence, known)) {
+      SharedListing patched(std::move(*listing));
+      auto stored = with_record(runtime, [&](RuntimeRecord& record) -> Done {
+        DirectorySession* session = owned_session(record, key, worker);
+        if (!session) return Done::Yes;
+        if (session->listing_version != batch.listing_version) return Done::No;
+        store_and_announce(record, *session, key, std::move(patched), std::move(evidence));
+        return Done::Yes;
+      });
+      if (!stored || *stored == Done::Yes) return;
+    }
   }
 
   if (!has_kind(evidence, {Kind::Overflow, Kind::Ambiguous})) evidence.push_back({Kind::Overflow, {}, {}, {}});
-  auto roots = runtime.record.with([&](RuntimeRecord& record) -> std::optional<folder_store::StructuredRootIndex> {
+  auto roots = with_record(runtime, [&](RuntimeRecord& record) -> std::optional<folder_store::StructuredRootIndex> {
     if (!owned_session(record, key, worker)) return std::nullopt;
     return structured_roots(record.host);
   });
   if (!roots || !*roots) return;
   auto listed = runtime.options.reader.list(key, batch.root, **roots);
-  (void)runtime.record.with([&](RuntimeRecord& record) {
+  std::optional<SharedListing> relisted;
+  if (listed) relisted.emplace(std::move(*listed));
+  (void)with_record(runtime, [&](RuntimeRecord& record) {
     DirectorySession* session = owned_session(record, key, worker);
     if (!session) return;
-    if (!listed) {
+    if (!relisted) {
       announce_unavailable(record, *session, key, {FolderWatchEvent{Kind::RootGone, key, {}, {}}});
       return;
     }
-    store_and_announce(record, *session, key, std::move(*listed), std::move(evidence));
+    store_and_announce(record, *session, key, std::move(*relisted), std::move(evidence));
   });
 }
 
@@ -189,7 +198,7 @@ void refresh_while_changing(Runtime& runtime, const std::string& key, std::uint6
     std::optional<Batch> batch;
   };
   for (;;) {
-    auto step = runtime.record.with([&](RuntimeRecord& record) -> Step {
+    auto step = with_record(runtime, [&](RuntimeRecord& record) -> Step {
       DirectorySession* session = owned_session(record, key, worker);
       if (!session) return {};
       if (session->pending.empty()) {
@@ -199,8 +208,8 @@ void refresh_while_changing(Runtime& runtime, const std::string& key, std::uint6
       const auto due = std::min(session->last_pending + runtime.options.quiet_period,
                                 session->first_pending + runtime.options.longest_wait);
       if (Clock::now() < due) return {due, std::nullopt};
-      return {std::nullopt, Batch{session->pending.take(), session->active_workspace_root, session->listing_version,
-                                  session->loaded && !session->folder_unavailable}};
+      return {std::nullopt, Batch{session->pending.take(), session->active_workspace_root, session->entries,
+                                  session->listing_version, session->loaded && !session->folder_unavailable}};
     });
     if (!step) return;
     if (step->wait_until) {

@@ -58,7 +58,7 @@ std::optional<ListingDiff> diff_listings(const std::vector<FileEntry>& before, c
 Result<std::string> write_columns_change(const DirectoryChangePayload& payload, std::uint64_t listing_version,
                                          const std::vector<FileEntry>* before, std::uint64_t base_version) {
   std::optional<ListingDiff> diff;
-  if (before != nullptr) diff = diff_listings(*before, payload.entries);
+  if (before != nullptr) diff = diff_listings(*before, *payload.entries);
   if (diff && diff->removed_paths.size() + diff->upserted.size() >= payload.entries.size()) diff.reset();
 
   json::Writer w;
@@ -82,7 +82,7 @@ Result<std::string> write_columns_change(const DirectoryChangePayload& payload, 
     w.end_array();
   }
   w.key("entryColumns");
-  QX_TRY_VOID(files::write_listing_columns(w, payload.path, diff ? diff->upserted : payload.entries));
+  QX_TRY_VOID(files::write_listing_columns(w, payload.path, diff ? diff->upserted : *payload.entries));
   w.end_object();
   return std::move(w).take();
 }

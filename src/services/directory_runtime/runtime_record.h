@@ -31,11 +31,11 @@ struct PendingDirectoryRead {
   std::mutex mutex;  // the Directory read wait lock
   std::condition_variable finished;
   Outcome outcome = Outcome::Pending;
-  std::vector<FileEntry> listing;
+  SharedListing listing;
 };
 
 struct DirectorySession {
-  std::vector<FileEntry> entries;
+  SharedListing entries;
   PendingChanges pending;
   std::optional<std::string> active_workspace_root;
   // When the oldest and the newest waiting change arrived.
@@ -72,6 +72,8 @@ struct RuntimeRecord {
   // Listing versions are unique across sessions, so a folder released and opened again never
   // repeats one a window still holds.
   std::uint64_t last_listing_version = 0;
+  // Listings let go of under the lock, freed by with_record once the lock is released.
+  std::vector<SharedListing> retired;
   bool shut_down = false;
 };
 
@@ -80,6 +82,26 @@ struct Runtime {
   const RuntimeOptions options;
   PoisonMutex<RuntimeRecord> record;
 };
+
+// Runs fn(RuntimeRecord&) under the runtime lock, as PoisonMutex::with does, and frees the
+// listings it retired after the lock is released: freeing a large listing takes a while.
+template <class Fn>
+auto with_record(Runtime& runtime, Fn&& fn) -> decltype(runtime.record.with(fn)) {
+  std::vector<SharedListing> retired;
+  return runtime.record.with([&](RuntimeRecord& record) -> decltype(fn(record)) {
+    struct TakeRetired {
+      RuntimeRecord& record;
+      std::vector<SharedListing>& retired;
+      ~TakeRetired() { retired.swap(record.retired); }
+    } take{record, retired};
+    return fn(record);
+  });
+}
+
+// Lets go of `listing` once the lock is released; called with the record locked.
+inline void retire(RuntimeRecord& record, SharedListing listing) {
+  if (!listing.empty()) record.retired.push_back(std::move(listing));
+}
 
 inline std::uint64_t saturating_increment(std::uint64_t value) {
   return value == UINT64_MAX ? value : value + 1;

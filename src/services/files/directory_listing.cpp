@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -155,19 +154,26 @@ Result<std::vector<FileEntry>> list_directory_entries(const std::string& path,
   ListingContext context{path, active_workspace_root, workspace_roots};
   auto folder = QX_TRY(open_listed_folder(path));
   FolderNames names = read_names(folder);
-  std::size_t chunks = chunk_count(names.size());
-  std::vector<std::vector<FileEntry>> parts(chunks);
-  in_chunks(names.size(), chunks, [&](std::size_t begin, std::size_t end, std::size_t chunk) {
-    auto& part = parts[chunk];
-    part.reserve(end - begin);
+  // Each chunk builds its entries in their places, so that none is moved again to join them.
+  std::vector<FileEntry> entries(names.size());
+  std::vector<char> listed(names.size(), 0);
+  in_chunks(names.size(), chunk_count(names.size()), [&](std::size_t begin, std::size_t end, std::size_t) {
     for (std::size_t i = begin; i < end; ++i) {
-      if (auto entry = entry_of(context, folder, names.name(i), names.view(i))) part.push_back(std::move(*entry));
+      if (auto entry = entry_of(context, folder, names.name(i), names.view(i))) {
+        entries[i] = std::move(*entry);
+        listed[i] = 1;
+      }
     }
   });
-  if (chunks == 1) return std::move(parts.front());
-  std::vector<FileEntry> entries;
-  entries.reserve(names.size());
-  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(entries));
+  // Items whose metadata could not be read leave no entry.
+  if (std::find(listed.begin(), listed.end(), 0) != listed.end()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (listed[i] && kept != i) entries[kept] = std::move(entries[i]);
+      if (listed[i]) ++kept;
+    }
+    entries.resize(kept);
+  }
   return entries;
 }
 

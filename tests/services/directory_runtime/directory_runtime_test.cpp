@@ -510,6 +510,27 @@ TEST_F(DirectoryRuntimeTest, AWatchedFolderOpenedAfterAChangeAnswersItsWholeList
   EXPECT_EQ(opened.entries.size(), 2u);
 }
 
+// The listing an open answered is shared with the session; changes patch a new one.
+TEST_F(DirectoryRuntimeTest, AnOpensListingStaysAsAnsweredWhileChangesPatchTheSession) {
+  testing::TempDir dir;
+  const auto root = std::filesystem::canonical(dir.path());
+  write_file(root / "keep.txt");
+  const auto first = open(root);
+  const auto answered = json::parse(*quorex::json::to_json(first));
+  ASSERT_EQ(answered.at("entries").size(), 1u);
+  std::size_t seen = 0;
+
+  write_file(root / "keep.txt", "more");
+  EXPECT_EQ(next_change(seen).at("entries")[0].at("size"), 4);
+  write_file(root / "new.txt");
+  EXPECT_EQ(next_change(seen).at("entries").size(), 2u);
+
+  EXPECT_EQ(json::parse(*quorex::json::to_json(first)), answered);
+  auto again = open(root);
+  ASSERT_EQ(again.entries.size(), 2u);
+  EXPECT_EQ(again.entries[0].size, 4u);
+}
+
 TEST_F(DirectoryRuntimeTest, AFolderThatCannotBeWatchedIsAnsweredUnwatchedAndKeepsNoStrayReference) {
   testing::TempDir dir;
   write_file(dir.path() / "plain");
