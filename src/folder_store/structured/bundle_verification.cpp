@@ -63,6 +63,8 @@ StructuredResult<void> check_structured_folder_identity(const fs::path& root) {
   auto db = QX_TRY(in_context(
       sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread}),
       "failed to inspect Structured Folder database identity"));
+  // A writer's commit holds the file briefly: wait for it rather than call the bundle incompatible.
+  QX_TRY_VOID(in_context(db.set_busy_timeout(kBusyTimeout), "failed to configure Structured Folder timeout"));
   std::int32_t id = QX_TRY(in_context(db.application_id(), "failed to read Structured Folder application ID"));
   if (id != kBundleApplicationId) {
     return invalid_message_error(fmt::format("metadata.db application ID {} is incompatible; use in-app recovery", id));
@@ -71,6 +73,8 @@ StructuredResult<void> check_structured_folder_identity(const fs::path& root) {
 }
 
 StructuredResult<void> configure_structured_connection(sqlite::Database& db) {
+  // First: the settings below read the schema, which a writer's commit may briefly hold.
+  QX_TRY_VOID(in_context(db.set_busy_timeout(kBusyTimeout), "failed to configure Structured Folder timeout"));
   QX_TRY_VOID(in_context(db.set_foreign_keys(true), kConfigureContext));
   // Before 3.41 SQLite does not mark its JSON functions innocuous, so with trusted_schema off
   // every write to a table whose CHECK calls json_valid fails. There the setting stays on; the
@@ -84,7 +88,6 @@ StructuredResult<void> configure_structured_connection(sqlite::Database& db) {
   QX_TRY_VOID(in_context(db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1), kConfigureContext));
   QX_TRY_VOID(in_context(db.set_pragma("cell_size_check", "ON"), kConfigureContext));
   QX_TRY_VOID(in_context(db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0), kConfigureContext));
-  QX_TRY_VOID(in_context(db.set_busy_timeout(kBusyTimeout), "failed to configure Structured Folder timeout"));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folder_store/structured/bundle_fixture.h"
@@ -49,6 +50,35 @@ TEST_F(BundleTest, NewBundleVerifiesAndReportsItsIdentity) {
   EXPECT_EQ(report->commit_revision, 0);
   EXPECT_EQ(report->outbox_retention_floor, 0);
   EXPECT_EQ(report->schema_version, 1u);
+}
+
+// A writer holding the file for a moment is waited for: neither the identity check nor a new
+// connection's settings take it for an incompatible bundle.
+TEST_F(BundleTest, ChecksWaitForAWriterThatBrieflyHoldsTheFile) {
+  // Runs `check` while another connection holds the file, letting go after 300 ms.
+  const auto while_held = [&](const std::function<void()>& check) {
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread release([holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
+      sqlite3_close(holder);
+    });
+    check();
+    release.join();
+  };
+  while_held([&] {
+    auto identity = check_structured_folder_identity(root);
+    EXPECT_TRUE(identity) << error_text(identity.error());
+  });
+  while_held([&] {
+    auto db = sqlite::Database::open(database, {.threading = sqlite::Threading::MultiThread});
+    ASSERT_TRUE(db);
+    auto configured = configure_structured_connection(*db);
+    EXPECT_TRUE(configured) << error_text(configured.error());
+  });
 }
 
 TEST_F(BundleTest, SameObjectsCreatedInAnotherOrderStillVerify) {
