@@ -1,12 +1,15 @@
-// Opening a folder of 100,000 files with open_directory_cmd in the columns form over the
-// loopback channel (forced, so every call reads the folder, and released after each call),
-// beside read_directory on the same folder; the ratio is the open's time over the read's.
+// Opening a folder of 100,000 files with open_directory_cmd in the columns form (second
+// argument 0) or the packed form (1) over the loopback channel (forced, so every call reads the
+// folder, and released after each call), beside read_directory on the same folder; the ratio is
+// the open's time over the read's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -41,20 +44,26 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_OpenDirectoryColumnsOverChannel(benchmark::State& state) {
+void BM_OpenDirectoryOverChannel(benchmark::State& state) {
   const std::string path = folder_of(state.range(0)).root.string();
   quorex::bench::LoopbackChannel channel;
   channel.app().manage(std::make_shared<quorex::directory_runtime::DirectoryRuntimeState>(
       quorex::commands::directory_runtime_host(channel.app())));
   auto open = channel.request("open_directory_cmd", R"({"path":")" + path + R"(","force":true})");
-  open.set(http::field::accept, quorex::files::kListingColumnsMediaType);
+  const bool packed = state.range(1) == 1;
+  open.set(http::field::accept,
+           packed ? quorex::files::kListingPackedMediaType : quorex::files::kListingColumnsMediaType);
   const auto release = channel.request("release_directory_cmd", R"({"path":")" + path + R"("})");
   const auto read = channel.request("read_directory", R"({"path":")" + path + R"("})");
 
   // Warms the caches, and checks the answers.
   auto first = channel.round_trip(open);
-  if (first.result() != http::status::ok ||
-      first.body().find("\"count\":" + std::to_string(state.range(0))) == std::string::npos) {
+  const auto& body = first.body();
+  std::uint32_t packed_count = 0;
+  if (packed && body.size() >= 12 && body.starts_with("QXLP")) std::memcpy(&packed_count, body.data() + 8, 4);
+  const bool answered = packed ? static_cast<std::int64_t>(packed_count) == state.range(0)
+                               : body.find("\"count\":" + std::to_string(state.range(0))) != std::string::npos;
+  if (first.result() != http::status::ok || !answered) {
     state.SkipWithError("open_directory_cmd did not answer the listing");
     return;
   }
@@ -82,10 +91,10 @@ void BM_OpenDirectoryColumnsOverChannel(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   const double open_ms = runs > 0 ? open_total / runs * 1000 : 0;
   const double read_ms = runs > 0 ? read_total / runs * 1000 : 0;
-  state.counters["open_columns_ms"] = open_ms;
+  state.counters["open_ms"] = open_ms;
   state.counters["read_directory_ms"] = read_ms;
   state.counters["ratio_vs_read"] = read_ms > 0 ? open_ms / read_ms : 0;
 }
-BENCHMARK(BM_OpenDirectoryColumnsOverChannel)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenDirectoryOverChannel)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
