@@ -176,16 +176,14 @@ void refresh(Runtime& runtime, const std::string& key, std::uint64_t worker, Bat
   });
   if (!roots || !*roots) return;
   auto listed = runtime.options.reader.list(key, batch.root, **roots);
-  std::optional<SharedListing> relisted;
-  if (listed) relisted.emplace(std::move(*listed));
   (void)with_record(runtime, [&](RuntimeRecord& record) {
     DirectorySession* session = owned_session(record, key, worker);
     if (!session) return;
-    if (!relisted) {
+    if (!listed) {
       announce_unavailable(record, *session, key, {FolderWatchEvent{Kind::RootGone, key, {}, {}}});
       return;
     }
-    store_and_announce(record, *session, key, std::move(*relisted), std::move(evidence));
+    store_and_announce(record, *session, key, SharedListing(std::move(*listed)), std::move(evidence));
   });
 }
 

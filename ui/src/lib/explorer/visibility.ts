@@ -69,9 +69,12 @@ export function matchesHiddenGlobMatchers(name: string, path: string, compiled: 
 	return compiled.paths.some((m) => (windows ? m.folded : m.exact)(slashed));
 }
 
+// A dot-file, hidden unless hidden files are shown.
+const hiddenByDot = (name: string, showHidden: boolean) => !showHidden && name.startsWith('.') && name !== '.';
+
 export function isExplorerEntryGloballyVisible(name: string, path: string, showHidden: boolean, compiled: CompiledHiddenGlobs): boolean {
 	if (name === PARENT_ENTRY_NAME) return true;
-	if (!showHidden && name.startsWith('.') && name !== '.') return false;
+	if (hiddenByDot(name, showHidden)) return false;
 	return !matchesHiddenGlobMatchers(name, path, compiled);
 }
 
@@ -88,7 +91,7 @@ export function filterPlainVisible(listing: readonly FileEntry[], showHidden: bo
 		const entry = listing[i];
 		const name = entry.name;
 		if (name === PARENT_ENTRY_NAME || (!showFiles && !entry.is_dir)) continue;
-		if (!showHidden && name.charCodeAt(0) === 0x2e && name !== '.') continue;
+		if (hiddenByDot(name, showHidden)) continue;
 		if ((!literalsOnly || literalLengths.has(name.length)) && matchesHiddenGlobMatchers(name, entry.path, compiled)) continue;
 		out.push(entry);
 	}
