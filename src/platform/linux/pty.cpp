@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "platform/linux/unique_fd.h"
 
 extern char** environ;
 
@@ -60,6 +60,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   for (auto& text : texts) out.push_back(text.data());
   out.push_back(nullptr);
   return out;
+}
+
+Result<Pty, PtyStartError> open_failure(int wake, int error) {
+  ::close(wake);
+  return tl::unexpected(PtyStartError{PtyStartError::Stage::Open, io_error_text(error)});
 }
 
 }  // namespace
@@ -109,20 +114,32 @@ Result<Pty, PtyStartError> Pty::start(const PtyLaunch& launch) {
   struct winsize size {};
   size.ws_col = launch.size.cols;
   size.ws_row = launch.size.rows;
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    int error = errno;
-    ::close(wake);
-    return tl::unexpected(PtyStartError{Stage::Open, io_error_text(error)});
+  // Both ends are opened close-on-exec, so a program another thread starts meanwhile
+  // inherits neither; the child gives the slave to its standard streams with dup2.
+  UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master) return open_failure(wake, errno);
+  char slave_name[128];
+  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
+      ::ptsname_r(master.get(), slave_name, sizeof slave_name) != 0) {
+    return open_failure(wake, errno);
   }
-  if (pid == 0) become_program(program.c_str(), argv.data(), envp.data(), cwd.c_str());
+  UniqueFd slave(::open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave) return open_failure(wake, errno);
+  if (::ioctl(slave.get(), TIOCSWINSZ, &size) != 0) return open_failure(wake, errno);
+  ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
 
-  // Another thread's child may start before these flags are set; it then holds the master
-  // until it execs or exits.
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  return Pty(master, wake, pid);
+  pid_t pid = ::fork();
+  if (pid < 0) return open_failure(wake, errno);
+  if (pid == 0) {
+    if (::setsid() < 0 || ::ioctl(slave.get(), TIOCSCTTY, 0) != 0) ::_exit(127);
+    for (int stream = 0; stream <= 2; ++stream) {
+      // dup2 onto itself would keep the close-on-exec flag.
+      const int done = slave.get() == stream ? ::fcntl(stream, F_SETFD, 0) : ::dup2(slave.get(), stream);
+      if (done < 0) ::_exit(127);
+    }
+    become_program(program.c_str(), argv.data(), envp.data(), cwd.c_str());
+  }
+  return Pty(master.release(), wake, pid);
 }
 
 Pty::Pty(Pty&& other) noexcept

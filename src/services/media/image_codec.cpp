@@ -65,8 +65,39 @@ void ensure_vips() {
   std::call_once(once, [] {
     if (vips_init("quorex") != 0) return;
     vips_cache_set_max(0);
+    // Loaders the libvips authors mark untrusted stay off, but for the two that readable formats
+    // need (SVG icons, BMP and XPM pictures); every call that lets libvips choose by content is
+    // checked against the file's kind first, so they are reached only for those kinds. BMP is
+    // written through ImageMagick too, from our own pixels.
+    vips_block_untrusted_set(TRUE);
+    vips_operation_block_set("VipsForeignLoadSvg", FALSE);
+    vips_operation_block_set("VipsForeignLoadMagick", FALSE);
+    vips_operation_block_set("VipsForeignSaveMagick", FALSE);
   });
 }
+
+namespace {
+
+// The nickname ("pngload") of the loader libvips picks by content; "" when none reads it.
+std::string loader_nickname(const char* class_name) {
+  if (class_name == nullptr) return {};
+  const char* nick = vips_nickname_find(g_type_from_name(class_name));
+  std::string name = nick == nullptr ? "" : nick;
+  for (const std::string_view suffix : {"_buffer", "_source"}) {
+    if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  }
+  return name;
+}
+
+Status check_loader(const std::string& found, std::span<const std::string_view> allowed, std::string_view what) {
+  for (const auto loader : allowed) {
+    if (found == loader) return {};
+  }
+  return fail(fmt::format("The content of {} is not an image of its kind (it reads as {})", what,
+                          found.empty() ? "no known format" : found));
+}
+
+}  // namespace
 
 int image_width(const Image& image) { return vips_image_get_width(image.get()); }
 int image_height(const Image& image) { return vips_image_get_height(image.get()); }
@@ -124,8 +155,10 @@ Result<Image> open_image_by_extension(const std::string& path) {
   return image;
 }
 
-Result<Image> open_image_from_bytes(std::string_view bytes) {
+Result<Image> open_image_from_bytes(std::string_view bytes, std::span<const std::string_view> loaders) {
   ensure_vips();
+  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load_buffer(bytes.data(), bytes.size())), loaders,
+                           "the image data"));
   VipsImage* lazy = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
   auto header = QX_TRY(wrap(lazy == nullptr ? -1 : 0, lazy));
   QX_TRY_VOID(check_decode_limit(header.get()));
@@ -167,6 +200,10 @@ PixelSize fit_in_box(std::uint64_t width, std::uint64_t height, std::uint64_t bo
 
 Result<Image> thumbnail_file(const std::string& path, PixelSize size) {
   ensure_vips();
+  const auto expected = loader_for_extension(lower_extension(path));
+  if (!expected) return fail(fmt::format("The image format could not be determined from the extension of {}", path));
+  const std::string_view allowed[] = {*expected};
+  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, path));
   VipsImage* out = nullptr;
   const int status = vips_thumbnail(path.c_str(), &out, static_cast<int>(size.width), "height",
                                     static_cast<int>(size.height), "size", VIPS_SIZE_FORCE, "no_rotate", TRUE,
@@ -174,8 +211,19 @@ Result<Image> thumbnail_file(const std::string& path, PixelSize size) {
   return wrap(status, out);
 }
 
+std::optional<std::string_view> icon_loader_for_extension(std::string_view ext) {
+  if (ext == "png") return "pngload";
+  if (ext == "svg" || ext == "svgz") return "svgload";
+  if (ext == "xpm") return "magickload";
+  return std::nullopt;
+}
+
 Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box) {
   ensure_vips();
+  const auto expected = icon_loader_for_extension(lower_extension(path));
+  if (!expected) return fail(fmt::format("Not an icon file: {}", path));
+  const std::string_view allowed[] = {*expected};
+  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, path));
   VipsImage* out = nullptr;
   return wrap(vips_thumbnail(path.c_str(), &out, static_cast<int>(box), "height", static_cast<int>(box), nullptr),
               out);

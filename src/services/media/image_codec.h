@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,15 @@ std::optional<std::string_view> loader_for_extension(std::string_view lower_ext)
 // is refused before a loader sees it.
 Result<Image> open_image_by_extension(const std::string& path);
 
-// The same for a file's bytes, the format recognised from its content.
-Result<Image> open_image_from_bytes(std::string_view bytes);
+// The same for a file's bytes, the format recognised from its content and refused unless it is
+// one of `loaders` (nicknames such as "jpegload").
+Result<Image> open_image_from_bytes(std::string_view bytes, std::span<const std::string_view> loaders);
+
+// The loaders of the picture formats the program writes and edits.
+inline constexpr std::string_view kRasterLoaders[] = {"pngload", "jpegload", "webpload", "gifload", "tiffload"};
+
+// The loader of an icon file's extension: pngload, svgload, or magickload for XPM.
+std::optional<std::string_view> icon_loader_for_extension(std::string_view lower_ext);
 
 // An 8-bit RGBA picture of width × height pixels (rows from the top).
 Result<Image> image_from_rgba(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height);
@@ -60,9 +68,11 @@ struct PixelSize {
 };
 PixelSize fit_in_box(std::uint64_t width, std::uint64_t height, std::uint64_t box_width, std::uint64_t box_height);
 
-// Shrink-on-load thumbnail of a file to exactly `size` (no rotation from EXIF).
+// Shrink-on-load thumbnail of a file to exactly `size` (no rotation from EXIF); refused unless
+// its content is read by the loader its extension names.
 Result<Image> thumbnail_file(const std::string& path, PixelSize size);
-// Any file the library reads, SVG rendered at the size: fitted into box × box, aspect kept.
+// An icon file (PNG, SVG rendered at the size, XPM) whose content matches its extension:
+// fitted into box × box, aspect kept.
 Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box);
 // The same for a picture already in memory.
 Result<Image> thumbnail_image(const Image& image, PixelSize size);

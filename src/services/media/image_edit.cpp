@@ -167,7 +167,7 @@ Status decode_edited_image_data(const std::string& image_data, std::uint32_t wid
                                 std::optional<std::uint8_t> quality) {
   auto bytes = decode_base64_strict(image_data);
   if (!bytes) return fail("Failed to decode base64 image data: " + bytes.error());
-  auto image = open_image_from_bytes(*bytes);
+  auto image = open_image_from_bytes(*bytes, kRasterLoaders);
   if (!image) return fail("Failed to load image from data: " + image.error());
   const auto got_w = std::uint32_t(image_width(*image)), got_h = std::uint32_t(image_height(*image));
   if (got_w != width || got_h != height) {

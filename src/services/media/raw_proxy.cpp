@@ -109,6 +109,11 @@ std::string raw_proxy_cache_key(std::string_view path, std::int64_t modified) {
   return blake3_hex(fmt::format("{}|{}|proxy-v2", path, modified));
 }
 
+namespace {
+// Embedded previews are JPEG; nothing else is handed to a decoder.
+constexpr std::string_view kJpegLoader[] = {"jpegload"};
+}  // namespace
+
 Status extract_embedded_raw_preview(const fs::path& exiftool, const fs::path& raw, const fs::path& output) {
   const std::string source = absolute_path(raw).string();
   std::optional<std::string> best;
@@ -124,7 +129,7 @@ Status extract_embedded_raw_preview(const fs::path& exiftool, const fs::path& ra
       continue;
     }
     if (run->exit_code != 0 || run->signal != 0 || run->out.size() < kSmallestEmbeddedPreview) continue;
-    auto picture = open_image_from_bytes(run->out);
+    auto picture = open_image_from_bytes(run->out, kJpegLoader);
     if (!picture) continue;
     const auto side = std::uint32_t(std::max(image_width(*picture), image_height(*picture)));
     if (side == 0) continue;

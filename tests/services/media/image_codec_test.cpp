@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vips/vips.h>
 
 #include <fstream>
 
+#include "services/media/media_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quorex::media {
@@ -27,6 +29,59 @@ TEST(ImageCodec, EmptyFilesAndPipesAreRefusedBeforeAnyLoaderReadsThem) {
   auto opened = open_image_by_extension(pipe.string());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "Not a regular file: " + pipe.string());
+}
+
+constexpr const char* kSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><rect width=\"20\" height=\"10\"/></svg>";
+
+TEST(ImageCodec, EveryReadableFormatStillThumbnails) {
+  testing::TempDir dir;
+  for (const char* name : {"a.jpg", "a.png", "a.gif", "a.webp", "a.tif", "a.bmp"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = dir.path() / name;
+    testing::write_picture(path, 40, 20);
+    auto thumb = thumbnail_file(path.string(), {20, 10});
+    ASSERT_TRUE(thumb) << thumb.error();
+    EXPECT_EQ(image_width(*thumb), 20);
+  }
+  const fs::path icon = dir.path() / "icon.svg";
+  std::ofstream(icon) << kSvg;
+  auto rendered = thumbnail_file_in_box(icon.string(), 64);
+  ASSERT_TRUE(rendered) << rendered.error();
+  EXPECT_EQ(image_width(*rendered), 64);
+}
+
+// A file whose content is another format than its name says never reaches that format's
+// loader: SVG or PDF content in a ".png" stays unread.
+TEST(ImageCodec, ContentOfAnotherKindThanTheExtensionIsRefused) {
+  testing::TempDir dir;
+  const fs::path disguised = dir.path() / "photo.png";
+  std::ofstream(disguised) << kSvg;
+  auto thumb = thumbnail_file(disguised.string(), {20, 10});
+  ASSERT_FALSE(thumb);
+  EXPECT_EQ(thumb.error(), "The content of " + disguised.string() + " is not an image of its kind (it reads as svgload)");
+  EXPECT_FALSE(thumbnail_file_in_box(disguised.string(), 32));
+
+  const std::string_view jpeg_only[] = {"jpegload"};
+  auto from_bytes = open_image_from_bytes(kSvg, jpeg_only);
+  ASSERT_FALSE(from_bytes);
+  EXPECT_EQ(from_bytes.error(), "The content of the image data is not an image of its kind (it reads as svgload)");
+  const fs::path jpeg = dir.path() / "a.jpg";
+  testing::write_picture(jpeg, 8, 8);
+  EXPECT_TRUE(open_image_from_bytes(testing::file_bytes(jpeg), jpeg_only));
+}
+
+TEST(ImageCodec, LoadersMarkedUntrustedStayBlocked) {
+  ensure_vips();
+  testing::TempDir dir;
+  const fs::path ppm = dir.path() / "a.ppm";
+  std::ofstream(ppm, std::ios::binary) << "P6\n1 1\n255\n\xff\x00\x00";
+  VipsImage* image = vips_image_new_from_file(ppm.c_str(), nullptr);
+  const std::string error = vips_error_buffer();
+  vips_error_clear();
+  if (image != nullptr) g_object_unref(image);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_NE(error.find("blocked"), std::string::npos) << error;
 }
 
 }  // namespace
