@@ -144,7 +144,7 @@ TEST_F(SqlitePreview, PagesAreClampedAndCellsEncodedByStorageClass) {
 TEST_F(SqlitePreview, LargeCellsAreTruncatedAndAPageKeepsToItsByteBudget) {
   {
     Db db(path());
-    db.exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, stored TEXT, printed AS (printf('%.*c', 100000000, 'x')),"
+    db.exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, stored TEXT, printed AS (printf('%.*c', 20000000, 'x')),"
             " blob AS (zeroblob(100000000)), wide AS (printf('%.*c', 100000, 'y')));"
             "INSERT INTO huge (stored) VALUES (printf('%.*c', 100000, 'z')), ('short');"
             "CREATE TABLE many (n INTEGER PRIMARY KEY, a AS (printf('%.*c', 20000, 'a')), b AS (a), c AS (a), d AS (a),"

@@ -69,8 +69,9 @@ TEST(VdfText, RunsOfDirectivesAreSkippedWithoutRecursionAndTokensAreBounded) {
   ASSERT_TRUE(root);
   EXPECT_EQ(root->key + "=" + shown(root->value), "users={76561198000000000={MostRecent='1';};}");
 
+  // Conditions count as tokens too.
   std::string many = "r {";
-  for (std::size_t i = 0; i < kVdfTokenLimit; ++i) many += " k";
+  for (std::size_t i = 0; i < kVdfTokenLimit; ++i) many += " [c]";
   EXPECT_EQ(parse_vdf_text(many + " }").error(), "too many tokens");
 }
 
