@@ -3,10 +3,10 @@
 #include <webkit2/webkit2.h>
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include "core/file_bytes.h"
 #include "core/sqlite/database.h"
+#include "core/sqlite/foreign_database.h"
 #include "core/utf8.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/portable_inspection.h"
@@ -64,12 +64,12 @@ DbInfo failed_entry(std::string name, std::string error) {
 
 const std::string& identifier(const shell::App& app) { return app.context().identity.identifier; }
 
-TableStat count_table_rows(sqlite::Database& db, const std::string& name) {
+TableStat count_table_rows(sqlite::ForeignDatabase& db, const std::string& name) {
   std::string quoted = "\"";
   for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   quoted += '"';
-  auto counted = db.query_row<std::int64_t>("SELECT COUNT(*) FROM " + quoted);
-  if (!counted) return {name, std::nullopt, counted.error().message};
+  auto counted = db.database().query_row<std::int64_t>("SELECT COUNT(*) FROM " + quoted);
+  if (!counted) return {name, std::nullopt, db.explain(counted.error().message)};
   return {name, std::get<0>(*counted), std::nullopt};
 }
 
@@ -136,13 +136,13 @@ DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
   if (!has_metadata(path)) return info;
   info.exists = true;
   info.size_bytes = size_of(path);
-  auto db = sqlite::Database::open(path, {.read_only = true});
-  if (!db) {
-    info.error = "open: " + db.error().message;
+  // Plug-ins shape their own tables in plugins.db, so it is read as a file from outside.
+  auto foreign = sqlite::ForeignDatabase::open(path);
+  if (!foreign) {
+    info.error = "open: " + foreign.error().message;
     return info;
   }
-  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite::Database* db = &foreign->database();
   std::vector<std::string> names;
   {
     auto statement =
@@ -157,7 +157,7 @@ DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
       if (auto name = statement->read_text(0)) names.push_back(std::move(*name));
     }
   }
-  for (const auto& name : names) info.tables.push_back(count_table_rows(*db, name));
+  for (const auto& name : names) info.tables.push_back(count_table_rows(*foreign, name));
   return info;
 }
 

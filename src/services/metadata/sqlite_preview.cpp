@@ -4,61 +4,38 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
-#include <fmt/format.h>
-
+#include "core/sqlite/foreign_database.h"
 #include "core/utf8.h"
 
 namespace quorex::metadata {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
 struct FinalizeStatement {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
-using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+using sqlite::ForeignDatabase;
 
-constexpr int kBusyTimeoutMs = 5000;
+// A whole request (the listing with its counts, or one page) may take this long.
+constexpr std::chrono::milliseconds kPreviewTimeLimit{10'000};
 
-std::string message_of(sqlite3* db) { return sqlite3_errmsg(db); }
-
-// The path is made absolute so that no "file:" text can be taken for a URI, whatever the
-// library's build default.
-Result<Connection> open_preview_database(const std::string& path) {
+Result<ForeignDatabase> open_preview_database(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail("File does not exist: " + path);
-  std::error_code error;
-  const auto absolute = fs::absolute(path, error);
-  if (error) return fail("Failed to open database: " + error.message());
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(absolute.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
-  Connection db(raw);
-  if (rc != SQLITE_OK) {
-    return fail("Failed to open database: " + (raw != nullptr ? message_of(raw) : std::string(sqlite3_errstr(rc))));
-  }
-  // A hostile file must not be able to run functions or write through its schema.
-  int applied = 0;
-  if (sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) != SQLITE_OK || applied != 1 ||
-      sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) != SQLITE_OK || applied != 0) {
-    return fail("Failed to open database: " + message_of(raw));
-  }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  return db;
+  auto db = ForeignDatabase::open(path, {.time_limit = kPreviewTimeLimit});
+  if (!db) return fail("Failed to open database: " + db.error().message);
+  return std::move(*db);
 }
 
-Result<Statement> prepare(sqlite3* db, const std::string& sql) {
+Result<Statement> prepare(ForeignDatabase& db, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-    return fail(message_of(db));
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+    return fail(db.last_error());
   }
   return Statement(raw);
 }
@@ -70,7 +47,9 @@ std::string text_of(sqlite3_stmt* statement, int column) {
   return to_utf8_lossy(std::string_view(bytes, static_cast<std::size_t>(size)));
 }
 
-Result<std::vector<std::string>> list_user_table_names(sqlite3* db) {
+bool is_too_big(int rc) { return (rc & 0xFF) == SQLITE_TOOBIG; }
+
+Result<std::vector<std::string>> list_user_table_names(ForeignDatabase& db) {
   auto statement = prepare(db,
                            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                            "ORDER BY name");
@@ -86,14 +65,14 @@ Result<std::vector<std::string>> list_user_table_names(sqlite3* db) {
   return names;
 }
 
-std::optional<std::int64_t> count_table_rows(sqlite3* db, const std::string& table) {
+std::optional<std::int64_t> count_table_rows(ForeignDatabase& db, const std::string& table) {
   auto statement = prepare(db, "SELECT COUNT(*) FROM \"" + quote_sql_identifier(table) + "\"");
   if (!statement || sqlite3_step(statement->get()) != SQLITE_ROW) return std::nullopt;
   if (sqlite3_column_type(statement->get(), 0) != SQLITE_INTEGER) return std::nullopt;
   return sqlite3_column_int64(statement->get(), 0);
 }
 
-DatabaseTableMeta describe_table(sqlite3* db, const std::string& name) {
+DatabaseTableMeta describe_table(ForeignDatabase& db, const std::string& name) {
   DatabaseTableMeta table;
   table.name = name;
   auto statement = prepare(db, "PRAGMA table_info(\"" + quote_sql_identifier(name) + "\")");
@@ -106,7 +85,7 @@ DatabaseTableMeta describe_table(sqlite3* db, const std::string& name) {
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
       table.columns.clear();
-      table.error = "Failed to read column row: " + message_of(db);
+      table.error = "Failed to read column row: " + db.last_error();
       return table;
     }
     auto* row = statement->get();
@@ -119,7 +98,38 @@ DatabaseTableMeta describe_table(sqlite3* db, const std::string& name) {
   return table;
 }
 
-json::Value cell_of(sqlite3_stmt* statement, int column) {
+// The bytes a page may still take; every cell costs at least a few.
+class PageBudget {
+ public:
+  bool spent() const { return left_ == 0; }
+  std::size_t left() const { return left_; }
+  void take(std::size_t bytes) { left_ -= std::min(bytes, left_); }
+
+ private:
+  std::size_t left_ = kMaxPreviewPageBytes;
+};
+
+// What a cell costs besides its text: its place in the reply and in memory.
+constexpr std::size_t kCellCost = 16;
+
+// The longest prefix of `text` of at most `most` bytes that does not end inside a UTF-8
+// sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+json::Value truncated_cell(std::string prefix, std::optional<std::int64_t> full_bytes) {
+  json::Value cell = json::Value::object();
+  cell["__text__"] = std::move(prefix);
+  cell["__truncated__"] = full_bytes ? json::Value(*full_bytes) : json::Value(nullptr);
+  return cell;
+}
+
+json::Value cell_of(sqlite3_stmt* statement, int column, PageBudget& budget) {
+  budget.take(kCellCost);
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
       return sqlite3_column_int64(statement, column);
@@ -127,13 +137,48 @@ json::Value cell_of(sqlite3_stmt* statement, int column) {
       const double value = sqlite3_column_double(statement, column);
       return std::isfinite(value) ? json::Value(value) : json::Value(nullptr);
     }
-    case SQLITE_TEXT:
-      return text_of(statement, column);
+    case SQLITE_TEXT: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      const std::string_view text = bytes == nullptr ? std::string_view() : std::string_view(bytes, size);
+      const auto kept = utf8_prefix(text, std::min(kMaxPreviewCellBytes, budget.left()));
+      budget.take(kept.size());
+      if (kept.size() == text.size()) return to_utf8_lossy(text);
+      return truncated_cell(to_utf8_lossy(kept), static_cast<std::int64_t>(text.size()));
+    }
     case SQLITE_BLOB:
       return json::Value{{"__blob__", sqlite3_column_bytes(statement, column)}};
     default:
       return nullptr;
   }
+}
+
+// One cell read on its own, for a row whose whole reading failed because a value is larger
+// than the connection may hold: a blob still gives its length, anything else an empty
+// truncated text of unknown size.
+Result<json::Value> cell_alone(ForeignDatabase& db, const std::string& from, const std::string& column,
+                               std::int64_t row, PageBudget& budget) {
+  const std::string quoted = "\"" + quote_sql_identifier(column) + "\"";
+  // NOT INDEXED: the table's own order, the one the page query reads in, not an index's.
+  auto statement = prepare(db, "SELECT " + quoted + from + " NOT INDEXED LIMIT 1 OFFSET ?1");
+  if (!statement) statement = prepare(db, "SELECT " + quoted + from + " LIMIT 1 OFFSET ?1");
+  if (!statement) return fail(statement.error());
+  sqlite3_bind_int64(statement->get(), 1, row);
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_ROW) return cell_of(statement->get(), 0, budget);
+  if (rc == SQLITE_DONE) return json::Value(nullptr);
+  if (!is_too_big(rc)) return fail(db.last_error());
+  budget.take(kCellCost);
+  // typeof and length read a stored blob's size without loading it.
+  auto size = prepare(db, "SELECT typeof(" + quoted + ") = 'blob', length(" + quoted + ")" + from +
+                              " NOT INDEXED LIMIT 1 OFFSET ?1");
+  if (size) {
+    sqlite3_bind_int64(size->get(), 1, row);
+    if (sqlite3_step(size->get()) == SQLITE_ROW && sqlite3_column_int(size->get(), 0) != 0) {
+      return json::Value{{"__blob__", sqlite3_column_int64(size->get(), 1)}};
+    }
+  }
+  return truncated_cell(std::string(), std::nullopt);
 }
 
 }  // namespace
@@ -152,9 +197,7 @@ Result<DbPreviewInfo> sqlite_preview_list_tables(const std::string& path) {
   auto db = QX_TRY(open_preview_database(path));
   DbPreviewInfo info;
   info.path = path;
-  for (const auto& name : QX_TRY(list_user_table_names(db.get()))) {
-    info.tables.push_back(describe_table(db.get(), name));
-  }
+  for (const auto& name : QX_TRY(list_user_table_names(db))) info.tables.push_back(describe_table(db, name));
   return info;
 }
 
@@ -164,32 +207,61 @@ Result<TableRowsPayload> sqlite_preview_query_table(const std::string& path, con
   page.limit = std::min(std::max<std::int64_t>(limit, 1), kMaxPreviewRows);
   page.offset = std::max<std::int64_t>(offset, 0);
   auto db = QX_TRY(open_preview_database(path));
-  const auto names = QX_TRY(list_user_table_names(db.get()));
+  const auto names = QX_TRY(list_user_table_names(db));
   // Only a name read from the file itself is ever put into SQL.
   const auto known = std::find(names.begin(), names.end(), table);
   if (known == names.end()) return fail("Unknown table: " + table);
-  page.total_count = count_table_rows(db.get(), *known);
+  page.total_count = count_table_rows(db, *known);
 
-  auto statement = prepare(db.get(), "SELECT * FROM \"" + quote_sql_identifier(*known) + "\" LIMIT ?1 OFFSET ?2");
+  const std::string from = " FROM \"" + quote_sql_identifier(*known) + "\"";
+  auto statement = prepare(db, "SELECT *" + from + " LIMIT ?1 OFFSET ?2");
   if (!statement) return fail("Failed to prepare query: " + statement.error());
   auto* query = statement->get();
   const int width = sqlite3_column_count(query);
+  std::vector<std::string> column_names;
   for (int i = 0; i < width; ++i) {
     const char* name = sqlite3_column_name(query, i);
-    page.columns.push_back(name != nullptr ? to_utf8_lossy(name) : std::string());
+    column_names.emplace_back(name != nullptr ? name : "");
+    page.columns.push_back(to_utf8_lossy(column_names.back()));
   }
-  if (sqlite3_bind_int64(query, 1, page.limit) != SQLITE_OK || sqlite3_bind_int64(query, 2, page.offset) != SQLITE_OK) {
-    return fail("Failed to execute query: " + message_of(db.get()));
+
+  PageBudget budget;
+  std::int64_t next = page.offset;
+  const auto wanted = static_cast<std::size_t>(page.limit);
+  bool more = true;
+  while (more && page.rows.size() < wanted && !budget.spent()) {
+    more = false;
+    sqlite3_reset(query);
+    if (sqlite3_bind_int64(query, 1, page.limit - static_cast<std::int64_t>(page.rows.size())) != SQLITE_OK ||
+        sqlite3_bind_int64(query, 2, next) != SQLITE_OK) {
+      return fail("Failed to execute query: " + db.last_error());
+    }
+    while (page.rows.size() < wanted && !budget.spent()) {
+      const int rc = sqlite3_step(query);
+      if (rc == SQLITE_DONE) break;
+      std::vector<json::Value> row;
+      row.reserve(static_cast<std::size_t>(width));
+      if (rc == SQLITE_ROW) {
+        for (int i = 0; i < width; ++i) row.push_back(cell_of(query, i, budget));
+      } else if (is_too_big(rc)) {
+        // A value past the length limit fails the whole row: read its cells one by one, then
+        // go on with the page behind it.
+        for (int i = 0; i < width; ++i) {
+          auto cell = cell_alone(db, from, column_names[static_cast<std::size_t>(i)], next, budget);
+          if (!cell) return fail("Failed to read row: " + cell.error());
+          row.push_back(std::move(*cell));
+        }
+        more = true;
+      } else {
+        return fail("Failed to read row: " + db.last_error());
+      }
+      page.rows.push_back(std::move(row));
+      ++next;
+      if (more) break;
+    }
   }
-  for (;;) {
-    const int rc = sqlite3_step(query);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fail("Failed to read row: " + message_of(db.get()));
-    std::vector<json::Value> row;
-    row.reserve(static_cast<std::size_t>(width));
-    for (int i = 0; i < width; ++i) row.push_back(cell_of(query, i));
-    page.rows.push_back(std::move(row));
-  }
+  // A page cut short by its byte budget says how many rows it holds.
+  if (budget.spent()) page.limit = static_cast<std::int64_t>(page.rows.size());
   return page;
 }
 

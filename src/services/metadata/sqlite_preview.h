@@ -33,7 +33,10 @@ struct DbPreviewInfo {
   std::vector<DatabaseTableMeta> tables;
 };
 
-// One page; each cell is null, an integer, a finite number, a text or {"__blob__": length}.
+// One page; each cell is null, an integer, a finite number, a text, {"__blob__": length}, or
+// for a text longer than a cell may carry {"__text__": its first bytes, "__truncated__": its
+// length in bytes}; the length is null for a value too large to be read at all. A page whose
+// cells use up its byte budget ends early, and its limit is then the number of rows it holds.
 struct TableRowsPayload {
   std::vector<std::string> columns;
   std::vector<std::vector<json::Value>> rows;
@@ -43,6 +46,8 @@ struct TableRowsPayload {
 };
 
 inline constexpr std::int64_t kMaxPreviewRows = 10'000;
+inline constexpr std::size_t kMaxPreviewCellBytes = std::size_t{16} << 10;
+inline constexpr std::size_t kMaxPreviewPageBytes = std::size_t{16} << 20;
 
 // `name` with every double quote doubled, to be wrapped in double quotes.
 std::string quote_sql_identifier(std::string_view name);

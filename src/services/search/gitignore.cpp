@@ -111,9 +111,11 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
           const bool before_slash = next >= pat.size() || pat[next] == '/' ||
                                     (pat[next] == '\\' && next + 1 < pat.size() && pat[next + 1] == '/');
           if (after_slash && before_slash) {
-            // "**/" may match no folder at all.
-            if (next < pat.size() && pat[next] == '/' && dowild(pat, next + 1, text, t) == Wild::Match) {
-              return Wild::Match;
+            // "**/" may match no folder at all. When the rest cannot match here for want of
+            // text, it cannot match further on either: stopping keeps runs of "**/" linear.
+            if (next < pat.size() && pat[next] == '/') {
+              const Wild none = dowild(pat, next + 1, text, t);
+              if (none == Wild::Match || none == Wild::AbortAll) return none;
             }
             match_slash = true;
           }
@@ -155,6 +157,26 @@ Wild dowild(std::string_view pat, std::size_t p, std::string_view text, std::siz
     }
   }
   return t < text.size() ? Wild::NoMatch : Wild::Match;
+}
+
+// "**/**/" matches what one "**/" does; runs of such components become one.
+std::string collapse_double_stars(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  bool last_was_stars = false;
+  while (at <= text.size()) {
+    std::size_t end = text.find('/', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view component = text.substr(at, end - at);
+    const bool stars = component == "**";
+    if (!(stars && last_was_stars)) {
+      if (at > 0) out += '/';
+      out += component;
+    }
+    last_was_stars = stars;
+    at = end + 1;
+  }
+  return out;
 }
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?[\\") != std::string_view::npos; }
@@ -211,7 +233,7 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
       pattern.shape = Shape::Suffix;
       line.remove_prefix(1);
     }
-    pattern.text = std::string(line);
+    pattern.text = collapse_double_stars(line);
     file.patterns_.push_back(std::move(pattern));
   }
   return file;

@@ -2,14 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "core/io_error.h"
+#include "core/sqlite/foreign_database.h"
 #include "core/utf8.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/singleton_reads.h"
 #include "folder_store/workspace_access/bundle_checks.h"
-#include "folder_store/workspace_access/connection_configuration.h"
 #include "json/json.h"
 #include "platform/file_status.h"
 #include "platform/known_folders.h"
@@ -24,6 +26,8 @@ using platform::FileKind;
 using platform::Follow;
 
 constexpr std::uint64_t kProgressEvery = 100;
+// A real bundle answers in milliseconds; a file that takes longer is no bundle.
+constexpr std::chrono::milliseconds kBundleTimeLimit{2000};
 
 bool is_file_followed(const std::string& path) {
   auto status = platform::file_status(path, Follow::yes);
@@ -62,21 +66,36 @@ std::string workspace_discovery_progress_json(const std::string& scan_id, std::u
   return std::move(w).take();
 }
 
-Result<std::string> validate_portable_bundle(const std::string& bundle) {
+Result<std::string> validate_portable_bundle(const std::string& bundle, const std::atomic_bool* cancel) {
   const std::string database = bundle + "/metadata.db";
   if (!is_file_followed(database)) {
     return fail(fmt::format("Not a Quorex Workspace Folder (metadata.db not found at '{}')", database));
   }
-  auto db = sqlite::Database::open(database, {.read_only = true, .threading = sqlite::Threading::MultiThread});
-  if (!db) return fail("Failed to open database: " + db.error().message);
-  QX_TRY_VOID(folder_store::configure_sqlite_connection(*db, folder_store::JournalModeChoice::Unchanged));
+  // Any file can sit there: it is read as a database only with SQLite's header, and only a
+  // table, never a view, of the expected name is queried.
+  if (!sqlite::has_sqlite_header(database)) {
+    return fail(fmt::format("Not a Quorex Workspace Folder ('{}' is not an SQLite database)", database));
+  }
+  auto opened = sqlite::ForeignDatabase::open(database, {.time_limit = kBundleTimeLimit, .cancel = cancel});
+  if (!opened) return fail("Failed to open database: " + opened.error().message);
+  sqlite::Database& db = opened->database();
+  auto tables = db.query_rows<std::string>(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('workspace_state', 'collection_meta')");
+  if (!tables) return fail("Failed to read the schema: " + opened->explain(tables.error().message));
+  auto has_table = [&](std::string_view name) {
+    return std::any_of(tables->begin(), tables->end(), [&](const auto& row) { return std::get<0>(row) == name; });
+  };
   // A bundle of this version names its workspace in its state row; an older one in
   // collection_meta.
-  if (auto state = folder_store::read_workspace_state_row(*db); state && !state->folder_id.empty()) {
-    return state->folder_id;
+  if (has_table("workspace_state")) {
+    if (auto state = folder_store::read_workspace_state_row(db); state && !state->folder_id.empty()) {
+      return state->folder_id;
+    }
   }
-  auto legacy = folder_store::read_legacy_workspace_id(*db);
-  if (legacy && *legacy && !(*legacy)->empty()) return **legacy;
+  if (has_table("collection_meta")) {
+    auto legacy = folder_store::read_legacy_workspace_id(db);
+    if (legacy && *legacy && !(*legacy)->empty()) return **legacy;
+  }
   return fail(fmt::format("Portable Workspace at '{}' has no stable workspace_id", bundle));
 }
 
@@ -117,7 +136,7 @@ Result<std::vector<std::string>> scan_home_for_workspaces(const folder_store::Fo
     if (item->kind != FileKind::directory) continue;
     const std::string text = to_utf8_lossy(item->path);
     const std::string bundle = bundle_of(item->path);
-    if (is_file_followed(bundle + "/metadata.db") && validate_portable_bundle(bundle)) {
+    if (is_file_followed(bundle + "/metadata.db") && validate_portable_bundle(bundle, &cancel)) {
       if (auto canonical = canonical_path_text(item->path)) found.insert(std::move(*canonical));
     }
     ++scanned;
@@ -131,7 +150,7 @@ Result<std::vector<std::string>> scan_home_for_workspaces(const folder_store::Fo
     auto canonical = canonical_path_text(path);
     if (!canonical || folder_store::is_trash_path(*canonical)) continue;
     auto bundle = canonical_path_text(bundle_of(path));
-    if (!bundle || !validate_portable_bundle(*bundle)) continue;
+    if (!bundle || !validate_portable_bundle(*bundle, &cancel)) continue;
     roots.insert(std::move(*canonical));
   }
   return std::vector<std::string>(roots.begin(), roots.end());

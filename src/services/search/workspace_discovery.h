@@ -23,8 +23,10 @@ std::string workspace_discovery_progress_json(const std::string& scan_id, std::u
                                               std::uint64_t found_workspaces,
                                               const std::optional<std::string>& current_path);
 
-// The workspace id of the bundle folder's metadata.db, or why it is no usable bundle.
-Result<std::string> validate_portable_bundle(const std::string& bundle);
+// The workspace id of the bundle folder's metadata.db, or why it is no usable bundle. The
+// file is read under the time and size limits of a foreign database; `cancel`, once set,
+// stops a statement that is running.
+Result<std::string> validate_portable_bundle(const std::string& bundle, const std::atomic_bool* cancel = nullptr);
 
 // The path with every link resolved, as text; "Failed to resolve path '<path>': <cause>".
 Result<std::string> canonical_path_text(const std::string& path);

@@ -1,14 +1,15 @@
 #include "services/steam/appinfo.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
+#include <fmt/format.h>
 #include <glib.h>
 
 #include "core/unicode.h"
@@ -24,38 +25,40 @@ namespace {
 constexpr std::size_t kEntrySkip = 60;
 constexpr std::size_t kAssetBudget = 80;
 
-// A read-only mapping of a whole regular file, opened without waiting.
-class MappedFile {
+// Reads a regular file with pread through one window of bounded size: a file that shrinks
+// meanwhile reads short, where a mapping of it would fault.
+class FileWindow {
  public:
-  static std::optional<MappedFile> open(const fs::path& path, std::int64_t& mtime_seconds) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime < 0) return std::nullopt;
-    mtime_seconds = info.st_mtime;
-    MappedFile file;
-    file.size_ = static_cast<std::size_t>(info.st_size);
-    if (file.size_ == 0) return file;
-    void* at = ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (at == MAP_FAILED) return std::nullopt;
-    ::madvise(at, file.size_, MADV_SEQUENTIAL);
-    file.data_ = static_cast<const std::uint8_t*>(at);
-    return file;
+  FileWindow(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+  std::uint64_t size() const { return size_; }
+
+  // `n` bytes at `offset`, valid until the next call; empty past the end or on a short read.
+  std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t n) {
+    if (offset > size_ || size_ - offset < n) return {};
+    if (offset < start_ || offset - start_ + n > filled_) {
+      buffer_.resize(std::max(n, kAppInfoWindow));
+      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - offset));
+      std::size_t got = 0;
+      while (got < wanted) {
+        const ssize_t r = ::pread(fd_, buffer_.data() + got, wanted - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      start_ = offset;
+      filled_ = got;
+      if (got < n) return {};
+    }
+    return {buffer_.data() + (offset - start_), n};
   }
-  MappedFile(MappedFile&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  MappedFile& operator=(MappedFile&&) = delete;
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-  }
-  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
 
  private:
-  MappedFile() = default;
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+  int fd_;
+  std::uint64_t size_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
 };
 
 template <class T>
@@ -178,52 +181,100 @@ std::map<std::pair<std::string, std::uint32_t>, CacheEntry>& cache() {
   return entries;
 }
 
-// The decoded root of `app_id`'s entry, or null when the scan does not decode it.
-std::shared_ptr<const AppInfoObject> decode_entry(std::span<const std::uint8_t> bytes, std::uint32_t app_id) {
+template <class T>
+bool read_le_at(FileWindow& file, std::uint64_t& at, T& out) {
+  auto bytes = file.at(at, sizeof(T));
+  std::size_t inner = 0;
+  if (!read_le(bytes, inner, out)) return false;
+  at += sizeof(T);
+  return true;
+}
+
+Result<std::vector<std::string>> read_key_table(FileWindow& file, std::uint64_t table) {
+  std::uint32_t count = 0;
+  if (!read_le_at(file, table, count)) return fail("appinfo.vdf key table lies past the end of the file");
+  if (count > kAppInfoKeyLimit) {
+    return fail(fmt::format("appinfo.vdf key table holds {} names, more than the limit of {}", count, kAppInfoKeyLimit));
+  }
+  // Each name takes at least its zero byte: a count past the bytes left cannot be met.
+  if (count > file.size() - table) return fail("appinfo.vdf key table ends early");
+  const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(file.size() - table, kAppInfoKeyTableBytes));
+  auto bytes = file.at(table, span);
+  if (bytes.size() != span) return fail("appinfo.vdf key table could not be read");
+  std::vector<std::string> keys;
+  keys.reserve(count);
   std::size_t at = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto name = read_cstring(bytes, at);
+    if (!name) {
+      if (span == kAppInfoKeyTableBytes) {
+        return fail(fmt::format("appinfo.vdf key table is larger than the limit of {} bytes", kAppInfoKeyTableBytes));
+      }
+      return fail("appinfo.vdf key table ends early");
+    }
+    keys.push_back(std::move(*name));
+  }
+  return keys;
+}
+
+// The decoded root of `app_id`'s entry, null when the scan does not decode it, or why the
+// file is refused.
+Result<std::shared_ptr<const AppInfoObject>> decode_entry(FileWindow& file, std::uint32_t app_id) {
+  if (file.size() > kAppInfoFileLimit) {
+    return fail(fmt::format("appinfo.vdf is larger than the limit of {} bytes", kAppInfoFileLimit));
+  }
+  std::uint64_t at = 0;
   std::uint32_t magic = 0;
   std::uint32_t unused = 0;
-  if (!read_le(bytes, at, magic) || !read_le(bytes, at, unused)) return nullptr;
+  if (!read_le_at(file, at, magic) || !read_le_at(file, at, unused)) return nullptr;
   if (magic != kAppInfoInlineKeys && magic != kAppInfoKeyTable) return nullptr;
-  std::size_t list_end = bytes.size();
+  std::uint64_t list_end = file.size();
   std::vector<std::string> keys;
   if (magic == kAppInfoKeyTable) {
     std::int64_t offset = 0;
-    if (!read_le(bytes, at, offset)) return nullptr;
-    std::size_t table = offset <= 0 ? 0 : static_cast<std::size_t>(offset);
-    if (table > bytes.size()) return nullptr;
-    std::uint32_t count = 0;
-    if (!read_le(bytes, table, count)) return nullptr;
-    // Each name takes at least its zero byte: a count past the bytes left cannot be met.
-    if (count > bytes.size() - table) return nullptr;
-    keys.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      auto name = read_cstring(bytes, table);
-      if (!name) return nullptr;
-      keys.push_back(std::move(*name));
-    }
-    list_end = offset <= 0 ? 0 : static_cast<std::size_t>(offset);
+    if (!read_le_at(file, at, offset)) return nullptr;
+    const std::uint64_t table = offset <= 0 ? 0 : static_cast<std::uint64_t>(offset);
+    if (table > file.size()) return nullptr;
+    keys = QX_TRY(read_key_table(file, table));
+    list_end = table;
     at = 16;
   }
   while (true) {
     std::uint32_t id = 0;
     std::uint32_t size = 0;
-    if (!read_le(bytes, at, id)) return nullptr;
+    if (!read_le_at(file, at, id)) return nullptr;
     if (id == 0 || at >= list_end) return nullptr;
-    if (!read_le(bytes, at, size)) return nullptr;
-    if (size > bytes.size() - at) return nullptr;
-    const std::size_t entry_end = at + size;
-    if (id == app_id && size > kEntrySkip) {
-      std::size_t inner = at + kEntrySkip;
-      auto node = parse_appinfo_vdf_node(bytes.first(entry_end), inner, magic == kAppInfoKeyTable ? &keys : nullptr);
-      if (node) {
-        if (auto* nested = object_at(*node, "appinfo")) return std::make_shared<const AppInfoObject>(*nested);
-        node->erase("appinfo");
-        return std::make_shared<const AppInfoObject>(std::move(*node));
-      }
-    }
-    at = entry_end;
+    if (!read_le_at(file, at, size)) return nullptr;
+    if (size > file.size() - at) return nullptr;
+    const std::uint64_t entry_start = at;
+    at += size;
+    // An entry larger than the limit is passed over like one that does not decode.
+    if (id != app_id || size <= kEntrySkip || size > kAppInfoEntryLimit) continue;
+    auto entry = file.at(entry_start, size);
+    if (entry.size() != size) return nullptr;
+    std::size_t inner = kEntrySkip;
+    auto node = parse_appinfo_vdf_node(entry, inner, magic == kAppInfoKeyTable ? &keys : nullptr);
+    if (!node) continue;
+    if (auto* nested = object_at(*node, "appinfo")) return std::make_shared<const AppInfoObject>(*nested);
+    node->erase("appinfo");
+    return std::make_shared<const AppInfoObject>(std::move(*node));
   }
+}
+
+struct OpenedFile {
+  platform::UniqueFd fd;
+  std::uint64_t size = 0;
+  std::int64_t mtime_seconds = 0;
+};
+
+std::optional<OpenedFile> open_regular_file(const fs::path& path) {
+  OpenedFile file{platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
+  if (!file.fd) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime < 0) return std::nullopt;
+  file.size = static_cast<std::uint64_t>(info.st_size);
+  file.mtime_seconds = info.st_mtime;
+  return file;
 }
 
 }  // namespace
@@ -340,8 +391,9 @@ std::vector<fs::path> steam_appinfo_candidates(const std::optional<fs::path>& st
   auto add = [&](const fs::path& path) {
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) candidates.push_back(path);
   };
-  if (steam_folder) add(*steam_folder / "appcache" / "appinfo.vdf");
+  // The client's own folders first: a file under a browsed tree is anyone's.
   for (const auto& root : default_roots) add(root / "appcache" / "appinfo.vdf");
+  if (steam_folder) add(*steam_folder / "appcache" / "appinfo.vdf");
   std::erase_if(candidates, [](const fs::path& path) {
     std::error_code error;
     return !fs::is_regular_file(path, error);
@@ -349,25 +401,32 @@ std::vector<fs::path> steam_appinfo_candidates(const std::optional<fs::path>& st
   return candidates;
 }
 
+Result<std::shared_ptr<const AppInfoObject>> read_appinfo_entry(const fs::path& path, std::uint32_t app_id) {
+  auto file = open_regular_file(path);
+  if (!file) return fail("appinfo.vdf is not a readable regular file");
+  FileWindow window(file->fd.get(), file->size);
+  return decode_entry(window, app_id);
+}
+
 SteamAppDetails read_steam_appinfo(std::span<const fs::path> candidates, std::uint32_t app_id) {
   if (candidates.empty()) return {};
   const auto& path = candidates.front();
-  std::int64_t mtime = 0;
-  auto file = MappedFile::open(path, mtime);
+  auto file = open_regular_file(path);
   if (!file) return {};
   const auto key = std::make_pair(path.string(), app_id);
   {
     std::scoped_lock lock(cache_mutex);
     auto found = cache().find(key);
-    if (found != cache().end() && found->second.mtime_seconds == mtime) {
+    if (found != cache().end() && found->second.mtime_seconds == file->mtime_seconds) {
       return extract_steam_app_details(*found->second.root);
     }
   }
-  auto root = decode_entry(file->bytes(), app_id);
-  if (!root) return {};
-  auto details = extract_steam_app_details(*root);
+  FileWindow window(file->fd.get(), file->size);
+  auto root = decode_entry(window, app_id);
+  if (!root || !*root) return {};
+  auto details = extract_steam_app_details(**root);
   std::scoped_lock lock(cache_mutex);
-  cache().insert_or_assign(key, CacheEntry{mtime, std::move(root)});
+  cache().insert_or_assign(key, CacheEntry{file->mtime_seconds, std::move(*root)});
   return details;
 }
 

@@ -46,11 +46,24 @@ struct SteamAppDetails {
 inline constexpr std::uint32_t kAppInfoInlineKeys = 0x07564428;
 inline constexpr std::uint32_t kAppInfoKeyTable = 0x07564429;
 inline constexpr int kAppInfoDepthLimit = 64;
+// Bounds on what one look-up reads: the file, the names of its key table and their bytes,
+// the wanted entry, and the window the entry list is scanned through.
+inline constexpr std::uint64_t kAppInfoFileLimit = std::uint64_t{1} << 30;
+inline constexpr std::uint32_t kAppInfoKeyLimit = 1u << 20;
+inline constexpr std::size_t kAppInfoKeyTableBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kAppInfoEntryLimit = std::size_t{16} << 20;
+inline constexpr std::size_t kAppInfoWindow = std::size_t{1} << 20;
 
-// appcache/appinfo.vdf under the Steam folder, then under each default Steam folder, once
+// appcache/appinfo.vdf under each default Steam folder, then under the Steam folder, once
 // each; only those that are regular files.
 std::vector<std::filesystem::path> steam_appinfo_candidates(const std::optional<std::filesystem::path>& steam_folder,
                                                             std::span<const std::filesystem::path> default_roots);
+
+// The root of `app_id`'s entry in the file, null when no entry of it decodes, or why the file
+// is refused: not a regular file, larger than kAppInfoFileLimit, or a key table past its
+// bounds ("appinfo.vdf key table holds N names, more than the limit of ...").
+Result<std::shared_ptr<const AppInfoObject>> read_appinfo_entry(const std::filesystem::path& path,
+                                                                std::uint32_t app_id);
 
 // The details of `app_id` from the first candidate; the empty result when anything fails.
 SteamAppDetails read_steam_appinfo(std::span<const std::filesystem::path> candidates, std::uint32_t app_id);

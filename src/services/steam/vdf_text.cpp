@@ -18,12 +18,34 @@ class Tokens {
   struct Token {
     Kind kind;
     std::string text;
+    bool quoted = false;
   };
 
+  // A directive and the token after it (the file it names, never read) are passed over; a
+  // directive standing where that token should be claims one more.
   Result<Token> next() {
+    std::size_t operands = 0;
+    while (true) {
+      Token token = QX_TRY(raw_next());
+      if (token.kind == Kind::End) return token;
+      if (token.kind == Kind::Text && !token.quoted && (token.text == "#include" || token.text == "#base")) {
+        ++operands;
+        continue;
+      }
+      if (operands > 0) {
+        --operands;
+        continue;
+      }
+      return token;
+    }
+  }
+
+ private:
+  Result<Token> raw_next() {
     while (true) {
       skip_blank();
       if (at_ >= text_.size()) return Token{Kind::End, {}};
+      if (++count_ > kVdfTokenLimit) return fail("too many tokens");
       const char c = text_[at_];
       if (c == '{' || c == '}') {
         ++at_;
@@ -36,18 +58,11 @@ class Tokens {
         at_ = end + 1;
         continue;
       }
-      if (c == '"') return Token{Kind::Text, QX_TRY(quoted())};
-      auto word = bare();
-      if (word == "#include" || word == "#base") {
-        // The file it names is never read.
-        QX_TRY(next());
-        continue;
-      }
-      return Token{Kind::Text, std::move(word)};
+      if (c == '"') return Token{Kind::Text, QX_TRY(quoted()), true};
+      return Token{Kind::Text, bare()};
     }
   }
 
- private:
   void skip_blank() {
     while (at_ < text_.size()) {
       if (is_space(text_[at_])) {
@@ -97,6 +112,7 @@ class Tokens {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::size_t count_ = 0;
 };
 
 Result<VdfObject> object_body(Tokens& tokens, int depth) {

@@ -38,9 +38,12 @@ struct VdfRoot {
 };
 
 inline constexpr int kVdfDepthLimit = 64;
+// Tokens of one text, conditions and directives included: a text past it is refused.
+inline constexpr std::size_t kVdfTokenLimit = 2'000'000;
 inline constexpr std::size_t kVdfTextReadLimit = std::size_t{64} << 20;
 
-// The first root pair of the text; what follows it is not read.
+// The first root pair of the text; what follows it is not read. Fails with "too many tokens"
+// past kVdfTokenLimit.
 Result<VdfRoot> parse_vdf_text(std::string_view text);
 
 // A regular file of at most `limit` bytes, opened without waiting, as UTF-8 text.

@@ -140,6 +140,45 @@ TEST_F(SqlitePreview, PagesAreClampedAndCellsEncodedByStorageClass) {
   }
 }
 
+// A generated column once made the preview of an 8 KB file allocate gigabytes.
+TEST_F(SqlitePreview, LargeCellsAreTruncatedAndAPageKeepsToItsByteBudget) {
+  {
+    Db db(path());
+    db.exec("CREATE TABLE huge (id INTEGER PRIMARY KEY, stored TEXT, printed AS (printf('%.*c', 20000000, 'x')),"
+            " blob AS (zeroblob(100000000)), wide AS (printf('%.*c', 100000, 'y')));"
+            "INSERT INTO huge (stored) VALUES (printf('%.*c', 100000, 'z')), ('short');"
+            "CREATE TABLE many (n INTEGER PRIMARY KEY, a AS (printf('%.*c', 20000, 'a')), b AS (a), c AS (a), d AS (a),"
+            " e AS (a), f AS (a), g AS (a), h AS (a));"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300)"
+            " INSERT INTO many (n) SELECT i FROM c;");
+  }
+  auto page = sqlite_preview_query_table(path(), "huge", 10, 0);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->rows.size(), 2u);
+  const auto& row = page->rows[0];
+  const json::Value stored{{"__text__", std::string(kMaxPreviewCellBytes, 'z')}, {"__truncated__", 100000}};
+  EXPECT_EQ(row[0], 1);
+  EXPECT_EQ(row[1], stored);
+  // SQLite's printf gives NULL once its text would pass the connection's length limit.
+  EXPECT_TRUE(row[2].is_null() || row[2].contains("__truncated__")) << row[2].dump().substr(0, 100);
+  // A value too large to be read at all has no known length.
+  EXPECT_EQ(row[3], (json::Value{{"__text__", ""}, {"__truncated__", nullptr}}));
+  EXPECT_EQ(row[4]["__truncated__"], 100000);
+  EXPECT_EQ(page->rows[1][1], "short");
+  EXPECT_LT(json::to_json(*page)->size(), 4 * kMaxPreviewCellBytes);
+
+  auto first = sqlite_preview_query_table(path(), "many", 1000, 0);
+  ASSERT_TRUE(first) << first.error();
+  const auto held = static_cast<std::int64_t>(first->rows.size());
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, 300);
+  EXPECT_EQ(first->limit, held);
+  EXPECT_LE(json::to_json(*first)->size(), kMaxPreviewPageBytes + (std::size_t{1} << 20));
+  auto next = sqlite_preview_query_table(path(), "many", 1000, held);
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(next->rows.front()[0], held + 1);
+}
+
 TEST_F(SqlitePreview, OnlyListedTableNamesAreQueried) {
   {
     Db db(path());

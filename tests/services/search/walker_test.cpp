@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -142,6 +143,54 @@ TEST(Walker, AgreesWithGitCheckIgnore) {
   for (const std::string& rel : walk(root, options)) {
     if (rel != ".git" && !rel.starts_with(".git/")) walked.insert(rel);
   }
+  EXPECT_EQ(walked, expected);
+}
+
+// A run of "**/" once made matching exponential in its length (22 took seconds per file).
+TEST(Walker, LongRunsOfDoubleStarsMatchAsGitDoesInLinearTime) {
+  if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  testing::HomeEnv env;
+  testing::TempDir dir;
+  const fs::path root = dir.path() / "repo";
+  const fs::path home = dir.path() / "userhome";
+  fs::create_directories(home);
+  ScopedEnv home_env("HOME", home.string());
+  ScopedEnv nosystem("GIT_CONFIG_NOSYSTEM", "1");
+  ASSERT_EQ(std::system(("git init -q '" + root.string() + "'").c_str()), 0);
+  std::string run;
+  for (int i = 0; i < 200; ++i) run += "**/";
+  write(root / ".gitignore", run + "x\nd/" + run + "*.tmp\n");
+  const std::vector<std::string> files{"x", "y", "a/x", "a/y", "a/b/x", "a/b/y", "a/b/c/y", "d/q.tmp", "d/e/f/q.tmp",
+                                       "e/q.tmp", "d/q.txt", "d/e/q.txt"};
+  std::set<std::string> all{".gitignore"};
+  std::ostringstream list;
+  for (const auto& name : files) {
+    write(root / name);
+    for (fs::path p = name; !p.empty(); p = p.parent_path()) all.insert(p.string());
+  }
+  for (const auto& rel : all) list << rel << '\n';
+  write(dir.path() / "paths", list.str());
+  const std::string command = "cd '" + root.string() + "' && HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
+                              (env.root() / "config").string() + "' git check-ignore --no-index --stdin < '" +
+                              (dir.path() / "paths").string() + "' > '" + (dir.path() / "ignored").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()) >> 8, 0);
+  std::set<std::string> ignored;
+  std::ifstream out(dir.path() / "ignored");
+  for (std::string line; std::getline(out, line);) ignored.insert(line);
+  EXPECT_EQ(ignored, (std::set<std::string>{"x", "a/x", "a/b/x", "d/q.tmp", "d/e/f/q.tmp"}));
+  std::set<std::string> expected;
+  for (const auto& rel : all) {
+    if (!ignored.contains(rel)) expected.insert(rel);
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  std::set<std::string> walked;
+  for (const std::string& rel : walk(root)) {
+    if (rel != ".git" && !rel.starts_with(".git/")) walked.insert(rel);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // ".gitignore" is hidden from the walk itself.
+  expected.erase(".gitignore");
   EXPECT_EQ(walked, expected);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "folder_store/folder_registry.h"
@@ -64,6 +67,33 @@ TEST_F(WorkspaceDiscovery, FindsBundlesUnderHomeAndRegisteredLocalRoots) {
   // home, Projects, Projects/ws and Loose: AppData, ignored/, hidden and trash folders are passed over.
   EXPECT_EQ(sink.events(), (std::vector<std::string>{std::string(kDiscoveryProgressEvent) +
                                                      R"( {"scanId":"scan-1","scannedDirs":4,"foundWorkspaces":2})"}));
+}
+
+// A metadata.db was queried before its schema was looked at: an endless view named like the
+// state table held the scan, and the program's shutdown, for ever.
+TEST_F(WorkspaceDiscovery, AHostileDatabaseIsSkippedPromptly) {
+  bundle(home / "Good");
+  fs::create_directories(home / "Hostile/.quorex");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home / "Hostile/.quorex/metadata.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE VIEW workspace_state AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+                         " SELECT 'f' AS folder_id, 'g' AS store_generation, 1 AS schema_version, 0 AS commit_revision,"
+                         " 0 AS outbox_retention_floor, x + 1 AS singleton FROM c;"
+                         "CREATE VIEW collection_meta AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+                         " SELECT 'k' AS key, 'v' AS value FROM c;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic_bool cancel = false;
+  auto found = scan_home_for_workspaces(*store, sink, "scan-1", cancel);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(*found, std::vector<std::string>{(home / "Good").string()});
+  EXPECT_EQ(validate_portable_bundle((home / "Hostile/.quorex").string()).error(),
+            "Portable Workspace at '" + (home / "Hostile/.quorex").string() + "' has no stable workspace_id");
 }
 
 TEST_F(WorkspaceDiscovery, ProgressEveryHundredFoldersAndCancel) {

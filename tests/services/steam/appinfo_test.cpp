@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "appinfo_writer.h"
 #include "support/temp_dir.h"
@@ -191,7 +198,8 @@ TEST(AppInfo, ACachedEntryServesUntilTheModificationSecondChanges) {
   EXPECT_EQ(read_steam_appinfo(candidates, 10).name, std::nullopt);
 }
 
-TEST(AppInfo, CandidatesAreTheSteamFolderThenTheDefaultsThatExist) {
+// The client's own folders come before one derived from the browsed game folder.
+TEST(AppInfo, CandidatesAreTheDefaultsThatExistThenTheSteamFolder) {
   testing::TempDir dir;
   const auto steam = dir.path() / "steam";
   const auto fallback = dir.path() / "default";
@@ -201,7 +209,71 @@ TEST(AppInfo, CandidatesAreTheSteamFolderThenTheDefaultsThatExist) {
   EXPECT_EQ(steam_appinfo_candidates(steam, defaults), std::vector<fs::path>{fallback / "appcache" / "appinfo.vdf"});
   testing::write_text(steam / "appcache" / "appinfo.vdf", "x");
   EXPECT_EQ(steam_appinfo_candidates(steam, defaults),
-            (std::vector<fs::path>{steam / "appcache" / "appinfo.vdf", fallback / "appcache" / "appinfo.vdf"}));
+            (std::vector<fs::path>{fallback / "appcache" / "appinfo.vdf", steam / "appcache" / "appinfo.vdf"}));
+  EXPECT_EQ(steam_appinfo_candidates(steam, {}), std::vector<fs::path>{steam / "appcache" / "appinfo.vdf"});
+}
+
+// A key table's count was bounded only by the file size: a file of zeros behind a header
+// asked for one string per byte.
+TEST(AppInfo, FilesPastTheBoundsAreRefusedBeforeTheyAreRead) {
+  testing::TempDir dir;
+  struct Case {
+    std::uint64_t size;  // sparse: zeros behind the header
+    std::uint32_t key_count;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {kAppInfoFileLimit + 1, 1, fmt::format("appinfo.vdf is larger than the limit of {} bytes", kAppInfoFileLimit)},
+           {std::uint64_t{128} << 20, 100'000'000,
+            fmt::format("appinfo.vdf key table holds 100000000 names, more than the limit of {}", kAppInfoKeyLimit)},
+           {std::uint64_t{64} << 20, kAppInfoKeyLimit,
+            fmt::format("appinfo.vdf key table is larger than the limit of {} bytes", kAppInfoKeyTableBytes)},
+       }) {
+    const auto file = dir.path() / "appinfo.vdf";
+    std::string header = AppInfoWriter::le32(kAppInfoKeyTable) + AppInfoWriter::le32(1) + AppInfoWriter::le32(16) +
+                         AppInfoWriter::le32(0) + AppInfoWriter::le32(c.key_count);
+    // One name longer than the bound on the table's bytes.
+    if (c.key_count == kAppInfoKeyLimit) header += std::string(kAppInfoKeyTableBytes, 'a');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << header;
+    fs::resize_file(file, c.size);
+    auto entry = read_appinfo_entry(file, 10);
+    ASSERT_FALSE(entry) << c.error;
+    EXPECT_EQ(entry.error(), c.error);
+    EXPECT_EQ(read_steam_appinfo(std::vector<fs::path>{file}, 10), SteamAppDetails{});
+  }
+}
+
+// The file was mapped, and a file that shrank under the scan raised SIGBUS.
+TEST(AppInfo, AFileThatShrinksWhileReadGivesNothingInsteadOfAFault) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "appinfo.vdf";
+  constexpr std::uint32_t kEntry = 64 << 10;
+  constexpr std::uint32_t kEntries = 512;
+  const std::string header = AppInfoWriter::le32(kAppInfoInlineKeys) + AppInfoWriter::le32(1);
+  const std::string entry = AppInfoWriter::le32(7) + AppInfoWriter::le32(kEntry - 8);
+  auto fill = [&](int fd) {
+    ASSERT_EQ(::ftruncate(fd, 8 + std::uint64_t{kEntry} * kEntries), 0);
+    ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), 8);
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+      ASSERT_EQ(::pwrite(fd, entry.data(), entry.size(), 8 + off_t{kEntry} * i), 8);
+    }
+  };
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  fill(fd);
+  std::atomic_bool done = false;
+  std::thread shrinker([&] {
+    while (!done) {
+      ASSERT_EQ(::ftruncate(fd, 8), 0);
+      fill(fd);
+    }
+  });
+  const std::vector<fs::path> candidates{file};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) EXPECT_EQ(read_steam_appinfo(candidates, 99), SteamAppDetails{});
+  done = true;
+  shrinker.join();
+  ::close(fd);
 }
 
 }  // namespace

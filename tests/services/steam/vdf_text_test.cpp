@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "services/steam/user_data.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace quorex::steam {
 namespace {
@@ -51,6 +53,26 @@ TEST(VdfText, NestingDeeperThanTheLimitIsRefused) {
   ok += "v" + std::string(kVdfDepthLimit, '}');
   EXPECT_TRUE(parse_vdf_text(ok));
   EXPECT_EQ(parse_vdf_text(deep).error(), "nesting too deep");
+}
+
+// A file of directives once recursed per directive and overflowed the stack.
+TEST(VdfText, RunsOfDirectivesAreSkippedWithoutRecursionAndTokensAreBounded) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "loginusers.vdf";
+  std::string directives;
+  for (int i = 0; i < 300'000; ++i) directives += "#include\n";
+  // Each directive claims the token after it, here another directive or one of the names.
+  std::string names;
+  for (int i = 0; i < 300'000; ++i) names += "f ";
+  testing::write_text(file, directives + names + R"("users" { "76561198000000000" { "MostRecent" "1" } })");
+  auto root = read_vdf_file(file);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->key + "=" + shown(root->value), "users={76561198000000000={MostRecent='1';};}");
+
+  // Conditions count as tokens too.
+  std::string many = "r {";
+  for (std::size_t i = 0; i < kVdfTokenLimit; ++i) many += " [c]";
+  EXPECT_EQ(parse_vdf_text(many + " }").error(), "too many tokens");
 }
 
 TEST(VdfText, KeyValuePatternsMatchAcrossUnicodeWhiteSpace) {
