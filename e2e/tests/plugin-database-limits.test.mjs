@@ -51,9 +51,12 @@ describe('plug-in statements are bounded over /ipc', () => {
 		const started = Date.now();
 		const statements = Array.from({ length: 9 }, () => select(endless));
 		for (const pending of statements.slice(1)) pending.catch(() => {});
-		const stat = await call('stat_file_cmd', { path: first.dirs.HOME });
+		await new Promise((resolve) => setTimeout(resolve, 500));
+		const asked = Date.now();
+		const db = path.join(first.dirs.QUOREX_HOME, 'data', 'plugins.db');
+		const stat = await call('stat_file_cmd', { path: db });
 		assert.equal(stat.ok, true, JSON.stringify(stat.value));
-		assert.ok(Date.now() - started < 2_000, `stat_file_cmd took ${Date.now() - started} ms`);
+		assert.ok(Date.now() - asked < 1_000, `stat_file_cmd took ${Date.now() - asked} ms`);
 		assert.deepEqual(await statements[0], {
 			ok: false,
 			value: 'plugin database row decoding failed: interrupted: the statement ran past its 5 s time limit'
@@ -67,7 +70,6 @@ describe('plug-in statements are bounded over /ipc', () => {
 		assert.ok(Date.now() - terminating < 1_000, `SIGTERM took ${Date.now() - terminating} ms`);
 
 		// A store whose host table was dropped behind the program's back keeps only the plug-ins out.
-		const db = path.join(first.dirs.QUOREX_HOME, 'data', 'plugins.db');
 		execFileSync('python3', ['-c', 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("DROP TABLE __quorex_plugin_objects"); c.commit(); c.close()', db]);
 		second = await startQuorex([], { dirs: first.dirs });
 		const again = await channel(second);

@@ -76,9 +76,10 @@ int not_owned(AuthorizerScope& scope, const char* table) {
   return deny(scope, fmt::format("table {} does not belong to plug-in {}", table, *scope.plugin_id));
 }
 
-// The table a CREATE, DROP, ALTER or index statement changes.
+// The table a CREATE, DROP, ALTER or index statement changes; SQLite's own tables only as that
+// statement's bookkeeping (the sqlite_sequence of a first AUTOINCREMENT table).
 int check_ddl_target(AuthorizerScope& scope, const char* table) {
-  if (table == nullptr) return SQLITE_OK;
+  if (table == nullptr || (is_sqlite_name(table) && scope.ddl_seen)) return SQLITE_OK;
   if (is_host_name(table) || is_sqlite_name(table)) return deny(scope, fmt::format("{} is a host table", table));
   if (!owns(scope, table)) return not_owned(scope, table);
   scope.ddl_seen = true;
