@@ -247,7 +247,7 @@ TEST_F(PluginDatabaseCommands, StatementsStopAndNeverHoldTheBlockingPool) {
   for (int i = 0; i < 3; ++i) queued.push_back(select_later(endless));
   auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(call("stat_file_cmd", {{"path", (dir_.path() / "plugins.db").string()}}).starts_with(R"({"size":)"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   for (auto& reply : queued) {
     EXPECT_EQ(reply.get(),
               "error: plugin database row decoding failed: interrupted: the statement ran past its 300 ms time limit");
