@@ -1,5 +1,7 @@
 #include "commands/plugin_database_commands.h"
 
+#include <boost/asio/post.hpp>
+
 #include "commands/folder_command.h"
 #include "shell/events.h"
 
@@ -7,7 +9,13 @@ namespace quorex::commands {
 
 void roll_back_plugin_transactions_when_channels_close(shell::EventHub& hub, shell::App& app) {
   hub.on_window_channel_closed([&app](const std::string& label) {
-    if (auto store = app.state<plugin_store::PluginStore>()) plugin_store::release_window_plugin_transaction(*store, label);
+    auto store = app.state<plugin_store::PluginStore>();
+    if (!store) return;
+    store->watch().stop_window(label);
+    // Behind the calls already queued, and never on the thread that reported the close.
+    boost::asio::post(store->executor(), [weak = std::weak_ptr(store), label] {
+      if (auto held = weak.lock()) plugin_store::release_window_plugin_transaction(*held, label);
+    });
   });
 }
 
@@ -19,16 +27,20 @@ Status plugin_database_finish_cmd(PluginStoreParam store, std::string transactio
   return store_answer(plugin_store::finish_plugin_transaction(*store, transaction_owner, commit));
 }
 
-Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string sql,
-                                                                      std::vector<json::Value> params,
-                                                                      std::optional<std::string> transaction_owner) {
-  return store_answer(plugin_store::execute_plugin_statement(*store, sql, params, transaction_owner));
+Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string window,
+                                                                      std::string sql, std::vector<json::Value> params,
+                                                                      std::optional<std::string> transaction_owner,
+                                                                      std::optional<std::string> plugin_id) {
+  return store_answer(plugin_store::execute_plugin_statement(*store, sql, params, transaction_owner,
+                                                             {std::move(window), std::move(plugin_id)}));
 }
 
-Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string sql, std::vector<json::Value> params,
-                                            std::optional<std::string> transaction_owner) {
-  auto rows = QX_TRY(store_answer(plugin_store::select_plugin_rows(*store, sql, params, transaction_owner)));
-  return JsonText{QX_TRY(json::to_json(rows))};
+Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string window, std::string sql,
+                                            std::vector<json::Value> params,
+                                            std::optional<std::string> transaction_owner,
+                                            std::optional<std::string> plugin_id) {
+  return JsonText{QX_TRY(store_answer(plugin_store::select_plugin_rows(*store, sql, params, transaction_owner,
+                                                                       {std::move(window), std::move(plugin_id)})))};
 }
 
 Status report_plugin_database_migration_cmd(plugin_store::PluginMigrationReport) { return {}; }

@@ -24,16 +24,20 @@ namespace quorex::commands {
 
 using PluginStoreParam = std::shared_ptr<plugin_store::PluginStore>;
 
-// Rolls back the transaction a window began once its last event connection closes.
+// Once a window's last event connection closes: stops the statement it is running and rolls
+// back the transaction it began.
 void roll_back_plugin_transactions_when_channels_close(shell::EventHub& hub, shell::App& app);
 
 Result<std::string> plugin_database_begin_cmd(PluginStoreParam store, std::string window);
 Status plugin_database_finish_cmd(PluginStoreParam store, std::string transaction_owner, bool commit);
-Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string sql,
-                                                                      std::vector<json::Value> params,
-                                                                      std::optional<std::string> transaction_owner);
-Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string sql, std::vector<json::Value> params,
-                                            std::optional<std::string> transaction_owner);
+Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string window,
+                                                                      std::string sql, std::vector<json::Value> params,
+                                                                      std::optional<std::string> transaction_owner,
+                                                                      std::optional<std::string> plugin_id);
+Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string window, std::string sql,
+                                            std::vector<json::Value> params,
+                                            std::optional<std::string> transaction_owner,
+                                            std::optional<std::string> plugin_id);
 Status report_plugin_database_migration_cmd(plugin_store::PluginMigrationReport report);
 
 }  // namespace quorex::commands

@@ -38,6 +38,7 @@
 #include "shell/events.h"
 #include "shell/gtk/gtk_windows.h"
 #include "shell/headless_windows.h"
+#include "plugin_store/plugin_database.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
 #include "shell/server.h"
@@ -226,6 +227,8 @@ int run(std::vector<std::string> args) {
     // The reconciler's workers announce through `events`, which goes before `app`; a command
     // still waiting for them on the blocking pool is released.
     if (auto store = app.state<folder_store::FolderStore>()) folder_store::stop_member_catalog_reconciler(*store);
+    // A plug-in statement still running is interrupted rather than waited for.
+    if (auto store = app.state<plugin_store::PluginStore>()) store->stop();
     blocking.join();
     // No shell outlives the program.
     if (auto terminals = app.state<terminal::TerminalState>()) terminals->end_all();

@@ -59,7 +59,13 @@ Status activate_app_stores(shell::App& app) {
   if (!app.state<plugin_store::PluginStore>()) {
     const auto path = home / "data" / "plugins.db";
     auto store = plugin_store::activate_plugin_store(path);
-    if (!store) return fail("failed to activate Plugin Store at " + path.string() + ": " + store.error().message());
+    // Without a usable plug-in database the program still starts: the plug-ins' database
+    // commands answer why, and every other store is registered as usual.
+    if (!store) {
+      auto reason = "failed to activate Plugin Store at " + path.string() + ": " + store.error().message();
+      std::fprintf(stderr, "quorex: %s\n", reason.c_str());
+      store = plugin_store::PluginStore::unavailable(std::move(reason));
+    }
     if (!app.manage(std::make_shared<plugin_store::PluginStore>(std::move(*store)))) {
       return fail("Plugin Store state was already registered");
     }

@@ -161,9 +161,45 @@ PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
   return PluginStore(std::move(db));
 }
 
+void StatementWatch::start(std::string_view window, std::chrono::steady_clock::time_point deadline) {
+  std::scoped_lock lock(mutex_);
+  window_ = std::string(window);
+  running_ = true;
+  window_closed_ = false;
+  deadline_ = deadline;
+}
+
+void StatementWatch::finish() {
+  std::scoped_lock lock(mutex_);
+  running_ = false;
+  window_closed_ = false;
+}
+
+void StatementWatch::stop_window(std::string_view window) {
+  std::scoped_lock lock(mutex_);
+  if (running_ && window_ == window) window_closed_ = true;
+}
+
+StatementWatch::Stop StatementWatch::reason() const {
+  if (shutting_down_) return Stop::ShuttingDown;
+  if (window_closed_) return Stop::WindowClosed;
+  // The deadline is written by start() on the thread that runs the statement, the only reader.
+  if (std::chrono::steady_clock::now() >= deadline_) return Stop::Deadline;
+  return Stop::None;
+}
+
+void PluginStore::stop() {
+  if (watch_) watch_->stop_all();
+  if (executor_) {
+    executor_->stop();
+    executor_->join();
+  }
+}
+
 PluginResult<void> configure_plugin_connection(sqlite::Database& db) {
   sqlite3* handle = db.handle();
   sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kPluginValueByteLimit);
   int rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   if (rc != SQLITE_OK) {

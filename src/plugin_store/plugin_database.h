@@ -1,14 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include <boost/asio/thread_pool.hpp>
 
 #include "core/poison_mutex.h"
 #include "core/sqlite/database.h"
@@ -22,6 +26,12 @@ inline constexpr std::int32_t kPluginStoreSchemaVersion = 1;
 // The two host tables, CR LF line ends, exactly as every plugins.db stores them.
 std::string_view plugin_host_schema_sql();
 
+// The longest a plug-in statement may run before it is interrupted.
+inline constexpr std::chrono::seconds kPluginStatementTimeLimit{5};
+
+// The longest text or blob a plug-in statement may make or store (SQLITE_LIMIT_LENGTH).
+inline constexpr int kPluginValueByteLimit = 8 * 1024 * 1024;
+
 // What the plugin store lock guards: the one connection to plugins.db, the owner token of
 // the transaction open on it, and whether a failed rollback left the transaction state unknown.
 // The open transaction also records the window that began it and when its owner last used it,
@@ -33,27 +43,80 @@ struct PluginConnection {
   std::string transaction_window;
   std::chrono::steady_clock::time_point transaction_used{};
   std::chrono::steady_clock::duration transaction_idle_limit = std::chrono::seconds(60);
+  std::chrono::steady_clock::duration statement_time_limit = kPluginStatementTimeLimit;
 };
 
-// The managed Plugin Store state.
+// Why the plug-in statement now running must stop: read on the statement's own thread by
+// SQLite's progress handler, set from other threads without the plugin store lock (which the
+// running statement holds).
+class StatementWatch {
+ public:
+  enum class Stop { None, Deadline, WindowClosed, ShuttingDown };
+
+  // Marks the start and the end of a statement run for `window`.
+  void start(std::string_view window, std::chrono::steady_clock::time_point deadline);
+  void finish();
+  // Stops the running statement when `window` sent it.
+  void stop_window(std::string_view window);
+  // Stops the running statement and every later one.
+  void stop_all() { shutting_down_ = true; }
+  bool shutting_down() const { return shutting_down_; }
+  // What stops the running statement now, if anything.
+  Stop reason() const;
+
+ private:
+  std::mutex mutex_;
+  std::string window_;
+  bool running_ = false;
+  std::atomic<bool> window_closed_{false};
+  std::atomic<bool> shutting_down_{false};
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
+// The managed Plugin Store state. Plug-in commands run on its own one-thread executor, so a
+// slow statement and the calls queued behind it never hold the shared blocking pool.
 class PluginStore {
  public:
   explicit PluginStore(sqlite::Database db)
       : guarded_(std::make_unique<PoisonMutex<PluginConnection>>("plugin store lock was poisoned",
-                                                                 PluginConnection{.db = std::move(db), .transaction_owner = {}, .transaction_poisoned = false, .transaction_window = {}})) {}
+                                                                 PluginConnection{.db = std::move(db), .transaction_owner = {}, .transaction_poisoned = false, .transaction_window = {}})),
+        watch_(std::make_unique<StatementWatch>()),
+        executor_(std::make_unique<boost::asio::thread_pool>(1)) {}
+
+  // A store that could not be activated: every operation answers `reason`.
+  static PluginStore unavailable(std::string reason) { return PluginStore(std::move(reason)); }
+
+  PluginStore(PluginStore&&) = default;
+  PluginStore& operator=(PluginStore&&) = default;
+  ~PluginStore() { stop(); }
 
   // Runs fn(PluginConnection&), which returns a PluginResult, under the plugin store lock. A
   // lock left unusable by a failed holder answers Invalid "plugin store lock was poisoned"
   // without running fn.
   template <class Fn>
   std::invoke_result_t<Fn, PluginConnection&> with_lock(Fn&& fn) {
+    if (!guarded_) return tl::unexpected(PluginStoreError::unavailable(unavailable_reason_));
     auto outcome = guarded_->with(std::forward<Fn>(fn));
     if (!outcome) return tl::unexpected(PluginStoreError::invalid(std::move(outcome).error()));
     return std::move(*outcome);
   }
 
+  StatementWatch& watch() { return *watch_; }
+  boost::asio::thread_pool& executor() { return *executor_; }
+
+  // Interrupts the running statement, drops the queued calls and waits for the executor.
+  void stop();
+
  private:
+  explicit PluginStore(std::string reason)
+      : unavailable_reason_(std::move(reason)),
+        watch_(std::make_unique<StatementWatch>()),
+        executor_(std::make_unique<boost::asio::thread_pool>(1)) {}
+
   std::unique_ptr<PoisonMutex<PluginConnection>> guarded_;
+  std::string unavailable_reason_;
+  std::unique_ptr<StatementWatch> watch_;
+  std::unique_ptr<boost::asio::thread_pool> executor_;
 };
 
 // Creates a fresh plugins.db at `path` (never over anything there) and checks it. Any failure
@@ -64,7 +127,7 @@ PluginResult<PluginStore> create_plugin_store(const std::filesystem::path& path)
 PluginResult<PluginStore> activate_plugin_store(const std::filesystem::path& path);
 
 // Foreign keys on, trusted schema off, 5 s busy timeout, WAL, synchronous FULL; defensive,
-// no attached databases and no extensions.
+// no attached databases, no extensions, and no text or blob above kPluginValueByteLimit.
 PluginResult<void> configure_plugin_connection(sqlite::Database& db);
 
 // Proves that a host table exists and can be read; the count itself is not used.

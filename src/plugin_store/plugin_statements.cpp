@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <utility>
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "core/utf8.h"
 #include "core/uuid.h"
+#include "json/writer.h"
+#include "plugin_store/plugin_authorizer.h"
 
 namespace quorex::plugin_store {
 
@@ -23,62 +27,95 @@ constexpr const char* kStatePoisoned = "plugin database transaction state is poi
 
 PluginStoreError invalid(const char* reason) { return PluginStoreError::invalid(reason); }
 
-bool is_schema_history_table(const char* name) {
-  if (name == nullptr) return false;
-  for (const char* table : {"__quorex_schema_state", "__quorex_migration_history", "__quorex_maintenance_progress"}) {
-    if (sqlite3_stricmp(name, table) == 0) return true;
-  }
-  return false;
+// Steps between two looks at the statement's deadline.
+constexpr int kProgressSteps = 1000;
+
+std::string limit_text(std::chrono::steady_clock::duration limit) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  return ms % 1000 == 0 ? fmt::format("{} s", ms / 1000) : fmt::format("{} ms", ms);
 }
 
-// What a plug-in statement may not do: reach another database, change the connection,
-// control transactions, or create code that runs later on the host's behalf.
-int plugin_authorizer(void*, int action, const char* first, const char* second, const char*, const char*) {
-  switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_PRAGMA:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_TEMP_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_DROP_TEMP_VIEW:
-    case SQLITE_CREATE_VTABLE:
-    case SQLITE_DROP_VTABLE:
-      return SQLITE_DENY;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_DROP_INDEX:
-      return action == SQLITE_CREATE_INDEX || action == SQLITE_DROP_INDEX
-                 ? (is_schema_history_table(second) ? SQLITE_DENY : SQLITE_OK)
-                 : (is_schema_history_table(first) ? SQLITE_DENY : SQLITE_OK);
-    case SQLITE_ALTER_TABLE:
-      return is_schema_history_table(second) ? SQLITE_DENY : SQLITE_OK;
-    default:
-      return SQLITE_OK;
-  }
-}
-
-// The authorizer is in force while a plug-in statement is prepared and stepped (a statement
-// recompiled during a step is checked again); the host's own statements run without it.
-class PluginAuthorizer {
+// While a plug-in statement is prepared and stepped (a statement recompiled during a step is
+// checked again): the authorizer, and a progress handler that stops the statement at its
+// deadline, when its window closes or when the program ends. The host's own statements run
+// without either.
+class StatementGuard {
  public:
-  explicit PluginAuthorizer(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, plugin_authorizer, nullptr); }
-  ~PluginAuthorizer() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
-  PluginAuthorizer(const PluginAuthorizer&) = delete;
-  PluginAuthorizer& operator=(const PluginAuthorizer&) = delete;
+  StatementGuard(PluginConnection& connection, StatementWatch& watch, AuthorizerScope& scope, std::string_view window)
+      : db_(connection.db.handle()), watch_(watch), scope_(scope), limit_(connection.statement_time_limit) {
+    watch_.start(window, Clock::now() + limit_);
+    sqlite3_set_authorizer(db_, plugin_authorizer, &scope_);
+    sqlite3_progress_handler(db_, kProgressSteps, &StatementGuard::on_progress, this);
+  }
+  ~StatementGuard() {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    watch_.finish();
+  }
+  StatementGuard(const StatementGuard&) = delete;
+  StatementGuard& operator=(const StatementGuard&) = delete;
+
+  // SQLite's texts for a stop, a refusal and an oversize value, told with their cause.
+  template <class T>
+  sqlite::Result<T> explained(sqlite::Result<T> result) const {
+    if (result) return result;
+    sqlite::Error error = std::move(result).error();
+    int primary = error.code & 0xff;
+    if (primary == SQLITE_INTERRUPT && stopped_ != StatementWatch::Stop::None) {
+      error.message = stop_text();
+    } else if (primary == SQLITE_AUTH && !scope_.denied.empty()) {
+      error.message = "not authorized: " + scope_.denied;
+    } else if (primary == SQLITE_TOOBIG) {
+      error.message = fmt::format("string or blob too big: a plug-in value holds at most {} bytes",
+                                  kPluginValueByteLimit);
+    }
+    return tl::unexpected(std::move(error));
+  }
 
  private:
+  static int on_progress(void* self) {
+    auto& guard = *static_cast<StatementGuard*>(self);
+    guard.stopped_ = guard.watch_.reason();
+    return guard.stopped_ == StatementWatch::Stop::None ? 0 : 1;
+  }
+
+  std::string stop_text() const {
+    switch (stopped_) {
+      case StatementWatch::Stop::Deadline:
+        return fmt::format("interrupted: the statement ran past its {} time limit", limit_text(limit_));
+      case StatementWatch::Stop::WindowClosed:
+        return "interrupted: the window that sent the statement closed";
+      default:
+        return "interrupted: Quorex is shutting down";
+    }
+  }
+
   sqlite3* db_;
+  StatementWatch& watch_;
+  AuthorizerScope& scope_;
+  Clock::duration limit_;
+  StatementWatch::Stop stopped_ = StatementWatch::Stop::None;
 };
+
+// The physical tables `__quorex_plugin_objects` gives the plug-in.
+PluginResult<void> load_own_tables(sqlite::Database& db, AuthorizerScope& scope, const char* context) {
+  if (scope.plugin_id == nullptr) return {};
+  auto statement = QX_TRY(with_context(
+      db.prepare("SELECT physical_name FROM __quorex_plugin_objects WHERE plugin_id = ?1 AND object_type = 'table'"),
+      context));
+  QX_TRY_VOID(with_context(statement.bind(1, *scope.plugin_id), context));
+  while (QX_TRY(with_context(statement.step(), context))) {
+    auto [name] = QX_TRY(with_context(statement.read_row<std::string>(), context));
+    scope.own_tables.push_back(std::move(name));
+  }
+  return {};
+}
+
+AuthorizerScope scope_for(const PluginCaller& caller) {
+  AuthorizerScope scope;
+  if (caller.plugin_id) scope.plugin_id = &*caller.plugin_id;
+  return scope;
+}
 
 // Skips white space and SQL comments.
 std::string_view skip_separators(std::string_view sql) {
@@ -177,29 +214,43 @@ PluginResult<void> check_owner(PluginConnection& connection, const std::optional
   return {};
 }
 
-json::Value column_json(sqlite3_stmt* statement, int column) {
+// One column value, written straight into the answer: a blob costs its text, not a tree node
+// per byte.
+void write_column(json::Writer& out, sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-      return sqlite3_column_int64(statement, column);
+      out.integer(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+      return;
     case SQLITE_FLOAT: {
       double value = sqlite3_column_double(statement, column);
-      return std::isfinite(value) ? json::Value(value) : json::Value(nullptr);
+      if (std::isfinite(value)) {
+        out.number(value);
+      } else {
+        out.null();
+      }
+      return;
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       int size = sqlite3_column_bytes(statement, column);
-      return to_utf8_lossy(std::string_view(text == nullptr ? "" : text, static_cast<std::size_t>(size)));
+      out.string(to_utf8_lossy(std::string_view(text == nullptr ? "" : text, static_cast<std::size_t>(size))));
+      return;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
       int size = sqlite3_column_bytes(statement, column);
-      json::Value array = json::Value::array();
-      for (int i = 0; i < size; ++i) array.push_back(bytes[i]);
-      return array;
+      out.begin_array();
+      for (int i = 0; i < size; ++i) out.integer(static_cast<unsigned>(bytes[i]));
+      out.end_array();
+      return;
     }
     default:
-      return nullptr;
+      out.null();
   }
+}
+
+PluginStoreError answer_too_large(const char* context, std::string reason) {
+  return PluginStoreError::sqlite(context, sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_TOOBIG, std::move(reason)});
 }
 
 }  // namespace
@@ -285,15 +336,18 @@ PluginResult<void> finish_plugin_transaction(PluginStore& store, std::string_vie
 
 PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, std::string_view sql,
                                                            const std::vector<json::Value>& params,
-                                                           const std::optional<std::string>& owner) {
+                                                           const std::optional<std::string>& owner,
+                                                           const PluginCaller& caller) {
   auto values = QX_TRY(convert_plugin_params(params));
   return store.with_lock([&](PluginConnection& connection) -> PluginResult<PluginExecuteResult> {
     QX_TRY_VOID(check_owner(connection, owner));
     constexpr const char* kContext = "plugin database execute failed";
-    PluginAuthorizer authorizer(connection.db.handle());
-    auto statement = QX_TRY(with_context(prepare_first(connection.db, sql), kContext));
-    QX_TRY_VOID(with_context(bind_values(statement, values), kContext));
-    bool row = QX_TRY(with_context(statement.step(), kContext));
+    auto scope = scope_for(caller);
+    QX_TRY_VOID(load_own_tables(connection.db, scope, kContext));
+    StatementGuard guard(connection, store.watch(), scope, caller.window);
+    auto statement = QX_TRY(with_context(guard.explained(prepare_first(connection.db, sql)), kContext));
+    QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), kContext));
+    bool row = QX_TRY(with_context(guard.explained(statement.step()), kContext));
     if (row) {
       return tl::unexpected(PluginStoreError::sqlite(
           kContext, sqlite::Error{sqlite::ErrorKind::Misuse, SQLITE_ROW, "statement returned results"}));
@@ -303,30 +357,51 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
   });
 }
 
-PluginResult<json::Value> select_plugin_rows(PluginStore& store, std::string_view sql,
+PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_view sql,
                                              const std::vector<json::Value>& params,
-                                             const std::optional<std::string>& owner) {
+                                             const std::optional<std::string>& owner,
+                                             const PluginCaller& caller) {
   auto values = QX_TRY(convert_plugin_params(params));
-  return store.with_lock([&](PluginConnection& connection) -> PluginResult<json::Value> {
+  return store.with_lock([&](PluginConnection& connection) -> PluginResult<std::string> {
     QX_TRY_VOID(check_owner(connection, owner));
-    PluginAuthorizer authorizer(connection.db.handle());
-    auto statement =
-        QX_TRY(with_context(prepare_first(connection.db, sql), "plugin database query preparation failed"));
+    constexpr const char* kPreparation = "plugin database query preparation failed";
+    constexpr const char* kDecoding = "plugin database row decoding failed";
+    auto scope = scope_for(caller);
+    QX_TRY_VOID(load_own_tables(connection.db, scope, kPreparation));
+    StatementGuard guard(connection, store.watch(), scope, caller.window);
+    auto statement = QX_TRY(with_context(guard.explained(prepare_first(connection.db, sql)), kPreparation));
     if (!sqlite3_stmt_readonly(statement.handle())) {
       return tl::unexpected(PluginStoreError::sqlite(
-          "plugin database query preparation failed",
+          kPreparation,
           sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_AUTH, "a select must not change the database"}));
     }
-    std::vector<std::string> names;
-    for (int i = 0; i < statement.column_count(); ++i) names.push_back(statement.column_name(i));
-    QX_TRY_VOID(with_context(bind_values(statement, values), "plugin database query failed"));
-    json::Value rows = json::Value::array();
-    while (QX_TRY(with_context(statement.step(), "plugin database row decoding failed"))) {
-      json::Value row = json::Value::object();
-      for (int i = 0; i < static_cast<int>(names.size()); ++i) row[names[i]] = column_json(statement.handle(), i);
-      rows.push_back(std::move(row));
+    // Keys in byte order; of two columns with one name the later one is written.
+    std::map<std::string, int> keys;
+    for (int i = 0; i < statement.column_count(); ++i) keys[statement.column_name(i)] = i;
+    QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), "plugin database query failed"));
+    json::Writer out;
+    out.begin_array();
+    std::size_t rows = 0;
+    while (QX_TRY(with_context(guard.explained(statement.step()), kDecoding))) {
+      if (++rows > kPluginAnswerRowLimit) {
+        return tl::unexpected(answer_too_large(
+            kDecoding, fmt::format("the answer holds more than {} rows; select fewer (LIMIT and OFFSET)",
+                                   kPluginAnswerRowLimit)));
+      }
+      out.begin_object();
+      for (const auto& [name, column] : keys) {
+        out.key(name);
+        write_column(out, statement.handle(), column);
+      }
+      out.end_object();
+      if (out.text().size() > kPluginAnswerByteLimit) {
+        return tl::unexpected(answer_too_large(
+            kDecoding, fmt::format("the answer is larger than {} bytes; select fewer rows or smaller values",
+                                   kPluginAnswerByteLimit)));
+      }
     }
-    return rows;
+    out.end_array();
+    return std::move(out).take();
   });
 }
 

@@ -38,16 +38,32 @@ PluginResult<std::string> begin_plugin_transaction(PluginStore& store, std::stri
 // Commits or rolls back the transaction of `owner`.
 PluginResult<void> finish_plugin_transaction(PluginStore& store, std::string_view owner, bool commit);
 
+// Who sends a statement: the window of the calling page, and the plug-in the statement runs
+// for. Without a plug-in it is the interface's own plug-in database layer, which may also keep
+// the rows of the two plug-in host tables; a plug-in's statement reaches only the tables that
+// `__quorex_plugin_objects` gives it. No statement changes the schema-history tables or alters,
+// drops or indexes a host or SQLite table.
+struct PluginCaller {
+  std::string window;
+  std::optional<std::string> plugin_id;
+};
+
+// The most rows, and the most bytes of JSON text, one select answers.
+inline constexpr std::size_t kPluginAnswerRowLimit = 100'000;
+inline constexpr std::size_t kPluginAnswerByteLimit = 48 * 1024 * 1024;
+
 // Runs the first statement of `sql`; one that yields a row is refused.
 PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, std::string_view sql,
                                                            const std::vector<json::Value>& params,
-                                                           const std::optional<std::string>& owner);
+                                                           const std::optional<std::string>& owner,
+                                                           const PluginCaller& caller = {});
 
-// Runs the first statement of `sql`, which must be read-only, and returns its rows as JSON
-// objects keyed by column name in byte order.
-PluginResult<json::Value> select_plugin_rows(PluginStore& store, std::string_view sql,
+// Runs the first statement of `sql`, which must be read-only, and returns the JSON text of its
+// rows: objects keyed by column name in byte order, a blob as its array of byte numbers.
+PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_view sql,
                                              const std::vector<json::Value>& params,
-                                             const std::optional<std::string>& owner);
+                                             const std::optional<std::string>& owner,
+                                             const PluginCaller& caller = {});
 
 // Rolls back the open transaction when `window` began it; its owner then finds it no longer active.
 void release_window_plugin_transaction(PluginStore& store, std::string_view window);

@@ -15,6 +15,7 @@ std::string PluginStoreError::message() const {
           [](const Invalid& e) { return fmt::format("invalid plugin store: {}", e.message); },
           [](const Io& e) { return fmt::format("{}: {}", e.context, io_error_text(e.error)); },
           [](const Sqlite& e) { return fmt::format("{}: {}", e.context, e.error.message); },
+          [](const Unavailable& e) { return e.message; },
       },
       value);
 }

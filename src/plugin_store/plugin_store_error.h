@@ -29,8 +29,12 @@ struct PluginStoreError {
     std::string context;
     sqlite::Error error;
   };
+  // The store could not be activated at start-up; `message` says why.
+  struct Unavailable {
+    std::string message;
+  };
 
-  std::variant<AlreadyExists, Missing, Invalid, Io, Sqlite> value;
+  std::variant<AlreadyExists, Missing, Invalid, Io, Sqlite, Unavailable> value;
 
   static PluginStoreError already_exists(std::filesystem::path path) { return {AlreadyExists{std::move(path)}}; }
   static PluginStoreError missing(std::filesystem::path path) { return {Missing{std::move(path)}}; }
@@ -39,6 +43,7 @@ struct PluginStoreError {
   static PluginStoreError sqlite(std::string context, sqlite::Error error) {
     return {Sqlite{std::move(context), std::move(error)}};
   }
+  static PluginStoreError unavailable(std::string message) { return {Unavailable{std::move(message)}}; }
 
   template <class V>
   bool is() const {
@@ -46,7 +51,8 @@ struct PluginStoreError {
   }
 
   // "plugin store already exists: <path>", "plugin store does not exist: <path>",
-  // "invalid plugin store: <message>", "<context>: <io or sqlite error>".
+  // "invalid plugin store: <message>", "<context>: <io or sqlite error>", and an unavailable
+  // store's message as it stands.
   std::string message() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 
 #include "shell/events.h"
@@ -44,6 +45,21 @@ class PluginDatabaseCommands : public ::testing::Test {
   }
   std::string select(const std::string& sql, json params = json::array(), json owner = nullptr) {
     return call("plugin_database_select_cmd", {{"sql", sql}, {"params", params}, {"transactionOwner", owner}});
+  }
+  std::string as_plugin(const std::string& command, const std::string& plugin, const std::string& sql) {
+    return call(command, {{"sql", sql}, {"params", json::array()}, {"pluginId", plugin}});
+  }
+  // A select that answers later, sent from `window`.
+  std::future<std::string> select_later(const std::string& sql, const std::string& window = "main") {
+    return std::async(std::launch::async, [this, sql, window] {
+      return call("plugin_database_select_cmd", {{"sql", sql}, {"params", json::array()}}, window);
+    });
+  }
+  void set_time_limit(std::chrono::milliseconds limit) {
+    (void)store_->with_lock([&](plugin_store::PluginConnection& c) -> plugin_store::PluginResult<void> {
+      c.statement_time_limit = limit;
+      return {};
+    });
   }
   std::string begin(const std::string& window = "main") { return call("plugin_database_begin_cmd", json::object(), window); }
   std::string finish(const std::string& owner, bool commit) {
@@ -115,7 +131,7 @@ TEST_F(PluginDatabaseCommands, HostOnlyStatementsAreRefused) {
         "CREATE TRIGGER g AFTER INSERT ON t BEGIN DELETE FROM t; END", "CREATE VIEW w AS SELECT 1",
         "CREATE TEMP VIEW w AS SELECT 1", "CREATE VIRTUAL TABLE v USING fts5(x)",
         "DELETE FROM __quorex_schema_state", "UPDATE __quorex_migration_history SET version = 0",
-        "DROP TABLE __quorex_schema_state", "SELECT load_extension('x')"}) {
+        "DROP TABLE __quorex_schema_state", "SELECT load_extension('x')", "ANALYZE"}) {
     auto reply = exec(sql);
     EXPECT_TRUE(reply.starts_with("error: plugin database execute failed: ")) << sql << " -> " << reply;
   }
@@ -126,6 +142,133 @@ TEST_F(PluginDatabaseCommands, HostOnlyStatementsAreRefused) {
             R"({"rowsAffected":1,"lastInsertId":1})");
   EXPECT_EQ(exec("INSERT INTO t (v) VALUES (1), (2), (3)"), R"({"rowsAffected":3,"lastInsertId":3})");
   EXPECT_EQ(exec("CREATE TABLE u (x)"), R"({"rowsAffected":3,"lastInsertId":3})");
+}
+
+// A host or SQLite table is never dropped, altered, indexed or written past its DDL, so the
+// store activates again at the next start.
+TEST_F(PluginDatabaseCommands, HostTablesKeepTheirDefinitions) {
+  const std::string host = "error: plugin database execute failed: not authorized: ";
+  const std::string done = R"({"rowsAffected":1,"lastInsertId":1})";
+  ASSERT_TRUE(exec("CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT, v)").starts_with(R"({"rowsAffected")"));
+  ASSERT_EQ(exec("INSERT INTO a (v) VALUES (1)"), done);
+  struct Case {
+    std::string sql;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"DROP TABLE __quorex_plugin_objects", host + "__quorex_plugin_objects is a host table"},
+      {"drop table __QUOREX_PLUGIN_SCHEMA_VERSIONS", host + "__quorex_plugin_schema_versions is a host table"},
+      {"ALTER TABLE __quorex_plugin_objects ADD COLUMN x", host + "__quorex_plugin_objects is a host table"},
+      {"ALTER TABLE __quorex_plugin_objects RENAME TO gone", host + "__quorex_plugin_objects is a host table"},
+      {"CREATE INDEX i ON __quorex_plugin_objects (physical_name)", host + "__quorex_plugin_objects is a host table"},
+      {"CREATE TABLE __quorex_extra (x)", host + "__quorex_extra is a host table"},
+      {"CREATE INDEX __quorex_i ON t (v)", host + "__quorex_i is a host index"},
+      {"DELETE FROM sqlite_sequence", host + "sqlite_sequence is a host table"},
+      {"UPDATE sqlite_sequence SET seq = 0", host + "sqlite_sequence is a host table"},
+      // A plug-in's own DDL still keeps SQLite's bookkeeping.
+      {"ALTER TABLE a RENAME TO b", done},
+      {"DROP TABLE b", done},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exec(c.sql), c.expected) << c.sql;
+  auto again = plugin_store::activate_plugin_store(dir_.path() / "plugins.db");
+  EXPECT_TRUE(again) << again.error().message();
+}
+
+// A statement sent for a plug-in reaches only the tables the host records give that plug-in.
+TEST_F(PluginDatabaseCommands, PluginStatementsReachOnlyTheirOwnTables) {
+  for (const std::string sql :
+       {"CREATE TABLE p1_notes (v)", "CREATE TABLE p2_notes (v)", "INSERT INTO p2_notes VALUES ('secret')",
+        "INSERT INTO __quorex_plugin_objects VALUES ('p1', 'table', 'notes', 'notes', 'p1_notes'), "
+        "('p2', 'table', 'notes', 'notes', 'p2_notes'), ('p1', 'table', 'later', 'later', 'p1_later')"})
+    ASSERT_TRUE(exec(sql).starts_with(R"({"rowsAffected")")) << sql;
+  const std::string select_refused = "error: plugin database query preparation failed: not authorized: ";
+  const std::string exec_refused = "error: plugin database execute failed: not authorized: ";
+  const std::string foreign = "table p2_notes does not belong to plug-in p1";
+  struct Case {
+    std::string command;
+    std::string plugin;
+    std::string sql;
+    std::string expected;
+  };
+  const std::string select_cmd = "plugin_database_select_cmd";
+  const std::string exec_cmd = "plugin_database_execute_cmd";
+  const std::vector<Case> cases{
+      {exec_cmd, "p1", "INSERT INTO p1_notes VALUES ('mine')", R"({"rowsAffected":1,"lastInsertId":1})"},
+      {select_cmd, "p1", "SELECT v FROM p1_notes", R"([{"v":"mine"}])"},
+      {select_cmd, "p1", "SELECT 1 AS n UNION SELECT 2", R"([{"n":1},{"n":2}])"},
+      {exec_cmd, "p1", "CREATE TABLE p1_later (v)", R"({"rowsAffected":1,"lastInsertId":1})"},
+      {exec_cmd, "p1", "CREATE INDEX p1_later_v ON p1_later (v)", R"({"rowsAffected":1,"lastInsertId":1})"},
+      {select_cmd, "p1", "SELECT v FROM p2_notes", select_refused + foreign},
+      {select_cmd, "p1", "SELECT a.v FROM p1_notes a JOIN P2_NOTES b", select_refused + "table P2_NOTES does not belong to plug-in p1"},
+      {exec_cmd, "p1", "INSERT INTO p1_notes SELECT v FROM p2_notes", exec_refused + foreign},
+      {exec_cmd, "p1", "DELETE FROM p2_notes", exec_refused + foreign},
+      {exec_cmd, "p1", "DROP TABLE p2_notes", exec_refused + foreign},
+      {exec_cmd, "p1", "CREATE TABLE p1_unrecorded (v)", exec_refused + "table p1_unrecorded does not belong to plug-in p1"},
+      {exec_cmd, "p1", "CREATE TEMP TABLE scratch (v)", exec_refused + "table scratch does not belong to plug-in p1"},
+      {exec_cmd, "p1", "UPDATE __quorex_plugin_objects SET plugin_id = 'p1'",
+       exec_refused + "__quorex_plugin_objects is a host table"},
+      {select_cmd, "p1", "SELECT physical_name FROM __quorex_plugin_objects",
+       select_refused + "__quorex_plugin_objects is a host table"},
+      {select_cmd, "p1", "SELECT sql FROM sqlite_master", select_refused + "sqlite_master is a host table"},
+      {select_cmd, "p3", "SELECT v FROM p1_notes", select_refused + "table p1_notes does not belong to plug-in p3"},
+      {select_cmd, "p2", "SELECT v FROM p2_notes", R"([{"v":"secret"}])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(as_plugin(c.command, c.plugin, c.sql), c.expected) << c.plugin << ": " << c.sql;
+  // The interface's own layer, which sends no plug-in, still reads every table.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM p2_notes"), R"([{"n":1}])");
+}
+
+// A select answers at most the row, byte and value limits, each refused with what was passed;
+// a small blob keeps its array of byte numbers.
+TEST_F(PluginDatabaseCommands, AnswersAndValuesAreBounded) {
+  const std::string too_big = "string or blob too big: a plug-in value holds at most 8388608 bytes";
+  EXPECT_EQ(select("SELECT zeroblob(20000000) AS b"), "error: plugin database row decoding failed: " + too_big);
+  EXPECT_EQ(exec("INSERT INTO t (v) VALUES (zeroblob(20000000))"), "error: plugin database execute failed: " + too_big);
+  EXPECT_EQ(select("SELECT x'00ff10' AS b, zeroblob(2) AS z"), R"([{"b":[0,255,16],"z":[0,0]}])");
+  const std::string rows = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT {}) SELECT n FROM r";
+  auto most = select(fmt::format(fmt::runtime(rows), 100000));
+  EXPECT_TRUE(most.starts_with(R"([{"n":1},)") && most.ends_with(R"(,{"n":100000}])")) << most.substr(0, 100);
+  EXPECT_EQ(select(fmt::format(fmt::runtime(rows), 100001)),
+            "error: plugin database row decoding failed: the answer holds more than 100000 rows; select fewer (LIMIT "
+            "and OFFSET)");
+  // Four blobs of 8 MB write about 64 MB of byte numbers.
+  EXPECT_EQ(select("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 4) "
+                   "SELECT zeroblob(8000000) AS b FROM r"),
+            "error: plugin database row decoding failed: the answer is larger than 50331648 bytes; select fewer rows "
+            "or smaller values");
+}
+
+// A statement stops at its deadline, when its window closes and when the program ends; it runs
+// on the store's own executor, so file commands answer meanwhile.
+TEST_F(PluginDatabaseCommands, StatementsStopAndNeverHoldTheBlockingPool) {
+  const std::string endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r";
+  set_time_limit(std::chrono::milliseconds(300));
+  std::vector<std::future<std::string>> queued;
+  for (int i = 0; i < 3; ++i) queued.push_back(select_later(endless));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(call("stat_file_cmd", {{"path", (dir_.path() / "plugins.db").string()}}).starts_with(R"({"size":)"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  for (auto& reply : queued) {
+    EXPECT_EQ(reply.get(),
+              "error: plugin database row decoding failed: interrupted: the statement ran past its 300 ms time limit");
+  }
+
+  set_time_limit(std::chrono::milliseconds(8000));
+  roll_back_plugin_transactions_when_channels_close(hub(), app_.app());
+  auto side_channel = std::make_shared<Connection>();
+  hub().attach("side", side_channel);
+  auto side = select_later(endless, "side");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  hub().detach(side_channel.get());
+  ASSERT_EQ(side.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_EQ(side.get(), "error: plugin database row decoding failed: interrupted: the window that sent the statement closed");
+
+  auto last = select_later(endless);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  started = std::chrono::steady_clock::now();
+  store_->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_EQ(last.get(), "error: plugin database row decoding failed: interrupted: Quorex is shutting down");
 }
 
 TEST_F(PluginDatabaseCommands, TransactionBelongsToItsOwner) {

@@ -6,6 +6,7 @@
 
 #include "app_store/app_db_state.h"
 #include "core/read_file.h"
+#include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "plugin_store/plugin_database.h"
@@ -99,6 +100,32 @@ TEST(StartupUpdates, UnparseableSessionDoesNotBlockTheStart) {
     if (!entry.path().filename().string().starts_with("com.quorex.capture.")) state.push_back(entry.path().filename());
   }
   EXPECT_EQ(state.size(), 2u);
+}
+
+// A plug-in database whose host table is gone keeps only the plug-ins out: the start goes on,
+// every other store is registered, and the plug-in commands say why.
+TEST(StartupUpdates, DamagedPluginStoreLeavesTheOtherStoresRunning) {
+  testing::HomeEnv env;
+  {
+    testing::TestApp first;
+    ASSERT_EQ(first.call_json("run_startup_updates_cmd", "{}").kind, shell::Reply::Kind::Json);
+  }
+  const auto path = env.home() / "data" / "plugins.db";
+  {
+    auto db = sqlite::Database::open(path, {.create = false});
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("DROP TABLE __quorex_plugin_objects"));
+  }
+  testing::TestApp app;
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")),
+            R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db"]})");
+  EXPECT_TRUE(app.app().state<folder_store::FolderStore>());
+  EXPECT_TRUE(app.app().state<artifact_cache::ArtifactCache>());
+  EXPECT_EQ(shown(app.call_json("list_workspace_folder_summaries_cmd", "{}")), "[]");
+  EXPECT_EQ(shown(app.call_json("plugin_database_select_cmd", R"({"sql":"SELECT 1","params":[]})")),
+            "error: failed to activate Plugin Store at " + path.string() +
+                ": invalid plugin store: host-owned plugin schema object __quorex_plugin_objects differs from the "
+                "current snapshot");
 }
 
 TEST(StartupUpdates, StoresAreUnmanagedBeforeTheFirstCall) {

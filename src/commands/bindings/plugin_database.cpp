@@ -1,3 +1,5 @@
+#include <boost/asio/post.hpp>
+
 #include "commands/binding.h"
 #include "commands/bindings.h"
 #include "commands/plugin_database_commands.h"
@@ -9,23 +11,40 @@ using Store = State<plugin_store::PluginStore, "store">;
 using Sql = Arg<std::string, "sql">;
 using Params = Arg<std::vector<json::Value>, "params">;
 using Owner = Arg<std::optional<std::string>, "transactionOwner">;
+using PluginId = Arg<std::optional<std::string>, "pluginId">;
+
+// Runs on the Plugin Store's own executor, so a slow statement never holds the blocking pool;
+// before the store is registered the call is answered at once with the unmanaged-state message.
+template <auto Fn, class... P>
+void plugin_cmd(shell::CommandRequest&& request) {
+  auto store = request.sender.app->state<plugin_store::PluginStore>();
+  if (!store) {
+    detail::run_now<Fn, P...>(request);
+    return;
+  }
+  boost::asio::post(store->executor(), [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    detail::run_now<Fn, P...>(*request);
+  });
+}
 }  // namespace
 
 void plugin_database_begin_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::plugin_database_begin_cmd, Store, CallingWindow>(std::move(request));
+  plugin_cmd<commands::plugin_database_begin_cmd, Store, CallingWindow>(std::move(request));
 }
 
 void plugin_database_finish_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::plugin_database_finish_cmd, Store, Arg<std::string, "transactionOwner">,
+  plugin_cmd<commands::plugin_database_finish_cmd, Store, Arg<std::string, "transactionOwner">,
              Arg<bool, "commit">>(std::move(request));
 }
 
 void plugin_database_execute_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::plugin_database_execute_cmd, Store, Sql, Params, Owner>(std::move(request));
+  plugin_cmd<commands::plugin_database_execute_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId>(
+      std::move(request));
 }
 
 void plugin_database_select_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::plugin_database_select_cmd, Store, Sql, Params, Owner>(std::move(request));
+  plugin_cmd<commands::plugin_database_select_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId>(
+      std::move(request));
 }
 
 void report_plugin_database_migration_cmd(shell::CommandRequest&& request) {
