@@ -6,6 +6,8 @@ import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
+import { EditSession, type EditingCell } from './edit-session.svelte';
+import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
 import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
@@ -266,9 +268,12 @@ export class ViewManager {
 	calendarScope = $state('month');
 	#calendarAnchorDate = $state(startOfLocalDay(Date.now()));
 	calendarUnscheduledPanelOpen = $state(true);
-	editingCell = $state<{ filePath: string; columnId: string; element?: HTMLElement | null } | null>(null);
+	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
+	readonly edit = new EditSession();
+	/** Every view's clicks and keys go through this one controller. */
+	readonly controller: SelectionController = new SelectionController(this);
 
-	readonly selection = new SelectionService();
+	readonly selection = new SelectionService((path) => this.#entryByPath.get(path));
 	readonly filter: FilterService;
 	readonly sort: SortService;
 	readonly group: GroupService;
@@ -301,6 +306,12 @@ export class ViewManager {
 
 	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#sorted());
 	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
+	// The selection's focused path resolves to the entry the listing holds now.
+	readonly #entryByPath = $derived.by(() => {
+		const byPath = new Map<string, FileEntry>();
+		for (const file of this.sortedFiles) byPath.set(file.path, file);
+		return byPath;
+	});
 	readonly displayOrderFiles: FileEntry[] = $derived.by(() => {
 		if (!this.group.isActive) return this.sortedFiles;
 		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
@@ -664,12 +675,22 @@ export class ViewManager {
 		this.#recordFocus();
 	}
 
-	startEdit(filePath: string, columnId: string, element?: HTMLElement | null): void {
-		this.editingCell = { filePath, columnId, element: element ?? null };
+	get editingCell(): EditingCell | null {
+		return this.edit.cell;
 	}
 
+	startEdit(filePath: string, columnId: string, element?: HTMLElement | null): void {
+		this.edit.start(filePath, columnId, element);
+	}
+
+	/** Leaves the cell being edited: its editor's value is saved. */
 	endEdit(): void {
-		this.editingCell = null;
+		void this.edit.commit();
+	}
+
+	/** Whether the listing shown holds the path. */
+	listsPath(path: string): boolean {
+		return this.#entryByPath.has(path);
 	}
 
 	openFullscreen(file: FileEntry, previewProviderId?: string): void {
