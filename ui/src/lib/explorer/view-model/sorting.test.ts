@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { SortService } from './sort-service.svelte';
-import { sortFiles, type SortContext, type SortCriteria } from './sorting';
+import { collationLocale, sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { entry, workspaceWith } from './test-entries';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
@@ -34,6 +34,14 @@ describe('sortFiles', () => {
 			entry('gamma', { is_dir: true, size: 0, modified: 3, created: 4 })
 		];
 		expect(names(sortFiles(folders, [criterion], plainContext))).toEqual(['alpha', 'beta', 'gamma']);
+	});
+
+	it.each([
+		['en-US-u-va-posix', 'en-US'],
+		['de-DE-u-co-phonebk-va-posix', 'de-DE-u-co-phonebk'],
+		['en-US', 'en-US']
+	])('orders names in %s as %s: a POSIX variant would put every capital first', (resolved, used) => {
+		expect(collationLocale(resolved)).toBe(used);
 	});
 
 	it('orders "file10" before "file2" and tells case apart only after the letters', () => {

@@ -29,7 +29,16 @@ export interface SortContext {
 	metadata: MetadataFields;
 }
 
-const collator = new Intl.Collator(undefined, { numeric: false });
+/**
+ * The locale names are ordered in. WebKit reads a C or POSIX environment as a POSIX variant
+ * ("en-US-u-va-posix") whose order puts every capital before every small letter; the language's
+ * own order is taken instead, so the desktop window, a browser tab and the sort worker agree.
+ */
+export function collationLocale(resolved = new Intl.Collator().resolvedOptions().locale): string {
+	return resolved.replace(/-va-posix(?=-|$)/i, '').replace(/-u$/i, '');
+}
+
+const collator = new Intl.Collator(collationLocale(), { numeric: false });
 export const compareText = (a: string, b: string) => collator.compare(a, b);
 
 // Entries are immutable listing records: their name keys are computed once.
