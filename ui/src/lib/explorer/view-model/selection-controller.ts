@@ -1,5 +1,6 @@
 // The one place a view's clicks and keys turn into selection changes and rename entry. A view
 // reports the gesture and answers geometry questions; it keeps no selection rules of its own.
+import { resolveListArrowIndex } from '../browser/browser-helpers';
 import { isParentEntry, type FileEntry } from '../file-entry';
 
 /** A second click on a selected name within this window of the first starts a rename. */
@@ -34,8 +35,7 @@ const KEY_MOVES: Record<string, Move> = { ArrowDown: 'below', ArrowUp: 'above', 
 export const listGeometry: ViewGeometry = {
 	step(current, move, count) {
 		if (move !== 'above' && move !== 'below') return null;
-		if (current < 0) return move === 'below' ? 0 : count - 1;
-		return Math.min(count - 1, Math.max(0, current + (move === 'below' ? 1 : -1)));
+		return resolveListArrowIndex(current, count, move === 'below' ? 'ArrowDown' : 'ArrowUp');
 	}
 };
 
