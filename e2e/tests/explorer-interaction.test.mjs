@@ -60,7 +60,11 @@ const drawnRows = (page) =>
 	);
 
 function contrast(a, b) {
-	const channels = (css) => css.match(/[\d.]+/g).slice(0, 3).map(Number);
+	// Computed colours read rgb(r, g, b), or color(srgb r g b) with channels from 0 to 1 for mixes.
+	const channels = (css) => {
+		const values = css.replace(/^color\(srgb/, '').match(/[\d.]+/g).slice(0, 3).map(Number);
+		return css.startsWith('color(srgb') ? values.map((v) => v * 255) : values;
+	};
 	const lum = (css) => {
 		const [r, g, b] = channels(css).map((c) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
 		return 0.2126 * r + 0.7152 * g + 0.0722 * b;
