@@ -141,10 +141,11 @@ test('F2 and the slow second click rename in place with the extension kept; fold
 	assert.deepEqual(await selectedNames(page), ['first.txt']);
 
 	// A slow second click on the selected name opens the same editor; Escape leaves the name as it was.
-	const name = row('two.txt').locator('.details__name-text');
-	await name.click();
-	await page.waitForTimeout(650);
-	await name.click();
+	// Clicked at a point measured once, so nothing but the wait lies between the two clicks.
+	const box = await row('two.txt').locator('.details__name-text').boundingBox();
+	await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+	await page.waitForTimeout(600);
+	await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
 	await input.waitFor(TIMEOUT);
 	assert.equal(await input.evaluate((el) => el.value.slice(el.selectionStart, el.selectionEnd)), 'two');
 	await page.keyboard.press('Escape');
