@@ -52,17 +52,17 @@ test('an Explorer tab lists, sorts, selects, renames, follows and deletes', asyn
 	await row('bravo.txt').locator('[data-column-id="size"]').click({ modifiers: ['Shift'] });
 	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
 
-	// A plain click on a selected row keeps the selection; a click on empty space clears it.
+	// A plain click off the name of a selected row narrows the selection to it; a click on empty space clears it.
 	await row('alpha.txt').locator('[data-column-id="size"]').click();
-	assert.deepEqual((await selectedNames(page)).sort(), ['alpha.txt', 'bravo.txt', 'charlie.txt']);
+	assert.deepEqual(await selectedNames(page), ['alpha.txt']);
 	const grid = await page.locator('[role="grid"]').boundingBox();
 	await page.mouse.click(grid.x + grid.width / 2, grid.y + grid.height - 10);
 	assert.deepEqual(await selectedNames(page), []);
 
-	// F2 renames the selected row through the rename prompt.
+	// F2 renames the selected row in place.
 	await row('alpha.txt').locator('[data-column-id="size"]').click();
 	await page.keyboard.press('F2');
-	const input = page.getByRole('textbox', { name: 'Rename File' });
+	const input = page.getByRole('textbox', { name: 'New name' });
 	await input.fill('apple.txt');
 	await input.press('Enter');
 	await waitForNames(page, ['docs', 'charlie.txt', 'apple.txt', 'bravo.txt'], why);

@@ -114,6 +114,16 @@ export interface FileBrowserViewProvider {
 	defaultItemSizePreset?: ItemSizePreset;
 	/** The view's rows in the pane's view configuration panel. */
 	getConfigurationItems?(pane: unknown, view: unknown): unknown[];
+	/** The view draws a name editor, so F2 renames in place. */
+	renamesInPlace?: boolean;
+	/** The view's own state in each pane (a calendar's dates, a board's columns), kept by the pane's view manager. */
+	createViewState?(host: ViewStateHost): unknown;
+}
+
+/** What a view's per-pane state may ask of its pane. */
+export interface ViewStateHost {
+	saveAutomaticState(): void;
+	requestActiveViewSemanticDemand(): void;
 }
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';

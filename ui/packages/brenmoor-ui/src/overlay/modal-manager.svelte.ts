@@ -30,6 +30,8 @@ export interface PromptOptions {
 	title: string;
 	message?: string;
 	defaultValue?: string;
+	/** The part of the preset value selected when the dialog opens (start, end); all of it by default. */
+	selection?: readonly [number, number];
 	placeholder?: string;
 	confirmLabel?: string;
 	cancelLabel?: string;

@@ -1,6 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
-import { performRename } from '../new-items';
+import { renameEntry, type RatingsAndTags } from '../rename/rename-service';
 import {
 	DirectoryRuntimeHost,
 	TabDirectoryHost,
@@ -76,6 +76,10 @@ export interface ExplorerRuntimeOptions {
 	metadataDisplayAs?: MetadataDisplayAsDefaults;
 	/** The favourites, told when a renamed item was one of them. */
 	favorites?: { updatePath(oldPath: string, newPath: string, label?: string): unknown };
+	/** The Workspace's ratings and tags, which a renamed file keeps. */
+	workspace?: () => RatingsAndTags | undefined;
+	/** Opens a path in a new explorer tab (a middle click on a folder row). */
+	openInNewTab?: (path: string) => void;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** Where panes extract file metadata; the metadata registry by default. */
@@ -174,23 +178,28 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return this.#owner.navigation.navigateTo(path);
 	}
 
-	/** Renames an entry in place; a failure shows its message. Answers the new path. */
+	/** Renames an entry; a failure shows its message. Answers the new path. */
 	async rename(entry: FileEntry, newName: string): Promise<string | null> {
-		let renamed: string | null = null;
-		const pane = {
-			invoke: <T>(name: string, args?: Record<string, unknown>) => this.#runtime.bridge.invoke<T>(name, args),
-			refresh: () => this.refresh(),
-			updateFavoritePath: (from: string, to: string) => this.#runtime.favorites?.updatePath(from, to)
-		};
-		await performRename(
-			pane,
+		const runtime = this.#runtime;
+		const outcome = await renameEntry(
+			{
+				invoke: (name, args) => runtime.bridge.invoke(name, args),
+				favorites: runtime.favorites,
+				workspace: runtime.workspace(),
+				emit: (id, payload) => runtime.events?.emit(id, payload),
+				refresh: () => this.refresh(),
+				selection: () => this.viewManager
+			},
 			entry,
-			newName,
-			(path) => (renamed = path),
-			(message) => this.#runtime.bridge.toastError(`Could not rename ${entry.name}: ${message}`)
+			newName
 		);
-		if (renamed) this.viewManager.replaceSelectedPath(entry.path, renamed);
-		return renamed;
+		if (outcome.kind === 'failed' || outcome.kind === 'invalid') runtime.bridge.toastError(`Could not rename ${entry.name}: ${outcome.message}`);
+		return outcome.kind === 'renamed' ? outcome.newPath : null;
+	}
+
+	/** Opens a folder in a new explorer tab. */
+	openInNewTab(path: string): void {
+		this.#runtime.openInNewTab?.(path);
 	}
 
 	/** Creates a folder or a file in the shown folder through the pane's dialog, then selects it. */
@@ -307,6 +316,9 @@ export class ExplorerRuntime {
 	readonly pluginSettings: (pluginId: string) => Readonly<Record<string, unknown>> | undefined;
 	readonly metadataDisplayAs: MetadataDisplayAsDefaults;
 	readonly favorites: ExplorerRuntimeOptions['favorites'];
+	readonly workspace: () => RatingsAndTags | undefined;
+	readonly events: ExplorerRuntimeOptions['events'];
+	readonly openInNewTab: ExplorerRuntimeOptions['openInNewTab'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly #options: ExplorerRuntimeOptions;
@@ -318,6 +330,9 @@ export class ExplorerRuntime {
 		this.pluginSettings = options.pluginSettings ?? (() => undefined);
 		this.metadataDisplayAs = options.metadataDisplayAs ?? { get: () => ({}), set: async () => {} };
 		this.favorites = options.favorites;
+		this.workspace = options.workspace ?? (() => undefined);
+		this.events = options.events;
+		this.openInNewTab = options.openInNewTab;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);

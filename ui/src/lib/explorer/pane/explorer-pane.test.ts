@@ -144,6 +144,31 @@ describe('explorer pane', () => {
 		expect(fake.opens('/d')).toBe(opensBefore + 1);
 	});
 
+	it('renames in place as the command does: the rating and tags follow the file, the event is sent, the focus follows', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt')] });
+		const ratings: Record<string, number> = { '/d/a.txt': 3 };
+		const tags: Record<string, string[]> = { '/d/a.txt': ['x'] };
+		const workspace = {
+			getRating: (p: string) => ratings[p] ?? 0,
+			setRating: (p: string, r: number) => void (r ? (ratings[p] = r) : delete ratings[p]),
+			getTagNames: (p: string) => tags[p] ?? [],
+			setTagNames: (p: string, t: string[]) => void (t.length ? (tags[p] = t) : delete tags[p])
+		};
+		const events: { id: string; payload: unknown }[] = [];
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge, workspace: () => workspace, events: { emit: (id, payload) => events.push({ id, payload }) } });
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: { createExplorer: (pane) => runtime.createPane(pane) } } });
+		tab.init();
+		tab.directoryHost.onTabActivated();
+		await tab.pane!.navigation.navigateTo('/d');
+		const pane = tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>;
+		const [a] = pane.viewManager.displayOrderFiles;
+		pane.viewManager.selectSingle(a);
+		expect(await pane.rename(a, 'b.txt')).toBe('/d/b.txt');
+		expect([ratings, tags]).toEqual([{ '/d/b.txt': 3 }, { '/d/b.txt': ['x'] }]);
+		expect(events).toEqual([{ id: 'core.file.renamed', payload: { oldPath: '/d/a.txt', newPath: '/d/b.txt' } }]);
+		expect([pane.viewManager.selectedPaths, pane.viewManager.selectedFile?.path]).toEqual([['/d/b.txt'], '/d/b.txt']);
+	});
+
 	describe('closing the tab', () => {
 		/** Stands in for the sort worker; never answers, so the sort is still running when the tab closes. */
 		class FakeWorker {

@@ -1,4 +1,5 @@
-// A pane's selection: the selected paths, the focused entry and the range anchor.
+// A pane's selection: the selected paths, the focused path and the range anchor. The focus is
+// kept as a path; its entry is looked up in the current listing, so it never goes stale.
 import { isParentEntry, type FileEntry } from '../file-entry';
 
 function cleaned(paths: readonly string[]): string[] {
@@ -13,11 +14,33 @@ function cleaned(paths: readonly string[]): string[] {
 	return out;
 }
 
+/** The listed entry of a path, when the listing holds it. */
+export type EntryLookup = (path: string) => FileEntry | undefined;
+
 export class SelectionService {
-	#focused = $state<FileEntry | null>(null);
+	// The entry last given for the focused path: the answer while the listing does not hold it.
+	#given = $state.raw<FileEntry | null>(null);
 	#paths = $state<string[]>([]);
 	#set = $derived(new Set(this.#paths));
 	#anchor = $state<string | null>(null);
+	readonly #lookup: EntryLookup;
+
+	constructor(lookup: EntryLookup = () => undefined) {
+		this.#lookup = lookup;
+	}
+
+	get #focused(): FileEntry | null {
+		const given = this.#given;
+		return given ? (this.#lookup(given.path) ?? given) : null;
+	}
+
+	set #focused(entry: FileEntry | null) {
+		this.#given = entry;
+	}
+
+	get focusedPath(): string | null {
+		return this.#given?.path ?? null;
+	}
 
 	get selectedFile(): FileEntry | null {
 		return this.#focused;
@@ -58,7 +81,7 @@ export class SelectionService {
 		const path = raw.trim();
 		if (path === '') return;
 		this.#paths = this.#paths.filter((p) => p !== path);
-		if (this.#focused?.path === path) this.#focused = null;
+		if (this.#given?.path === path) this.#focused = null;
 		if (this.#anchor === path) this.#anchor = this.#paths[0] ?? null;
 	}
 
@@ -103,7 +126,7 @@ export class SelectionService {
 		if (toggle) {
 			if (this.#set.has(entry.path)) {
 				this.#paths = this.#paths.filter((p) => p !== entry.path);
-				if (this.#focused?.path === entry.path) this.#focused = null;
+				if (this.#given?.path === entry.path) this.#focused = null;
 			} else {
 				this.#paths = [...this.#paths, entry.path];
 				this.#focused = entry;

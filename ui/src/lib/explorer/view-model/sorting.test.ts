@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { SortService } from './sort-service.svelte';
-import { sortFiles, type SortContext, type SortCriteria } from './sorting';
+import { collationLocale, sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { entry, workspaceWith } from './test-entries';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
@@ -15,10 +15,33 @@ describe('sortFiles', () => {
 	it.each<[string, SortCriteria[], boolean, string[]]>([
 		['size desc ties break by name ascending', [{ property: 'size', order: 'desc' }], true, ['..', 'zeta', 'c.txt', 'a.txt', 'b.txt']],
 		['folders first keeps a large folder out of the files', [{ property: 'size', order: 'asc' }], true, ['..', 'zeta', 'a.txt', 'b.txt', 'c.txt']],
-		['folders and files interleave when folders-first is off', [{ property: 'size', order: 'desc' }], false, ['..', 'zeta', 'c.txt', 'a.txt', 'b.txt']],
+		// A folder's size cell reads "Directory": it sorts as no size, below every file's.
+		['folders and files interleave when folders-first is off', [{ property: 'size', order: 'desc' }], false, ['..', 'c.txt', 'a.txt', 'b.txt', 'zeta']],
 		['names sort as text, not numbers', [{ property: 'name', order: 'asc' }], true, ['..', 'zeta', 'a.txt', 'b.txt', 'c.txt']]
 	])('%s', (_name, criteria, foldersFirst, expected) => {
 		expect(names(sortFiles(files, criteria, { ...plainContext, foldersFirst }))).toEqual(expected);
+	});
+
+	it.each<[string, SortCriteria]>([
+		['size descending', { property: 'size', order: 'desc' }],
+		['size ascending', { property: 'size', order: 'asc' }],
+		['modified descending', { property: 'modified', order: 'desc' }],
+		['created ascending', { property: 'created', order: 'asc' }]
+	])('orders folders, which show no size or dates, by name whatever the order: %s', (_name, criterion) => {
+		const folders = [
+			entry('beta', { is_dir: true, size: 4096, modified: 1, created: 9 }),
+			entry('alpha', { is_dir: true, size: 8192, modified: 5, created: 1 }),
+			entry('gamma', { is_dir: true, size: 0, modified: 3, created: 4 })
+		];
+		expect(names(sortFiles(folders, [criterion], plainContext))).toEqual(['alpha', 'beta', 'gamma']);
+	});
+
+	it.each([
+		['en-US-u-va-posix', 'en-US'],
+		['de-DE-u-co-phonebk-va-posix', 'de-DE-u-co-phonebk'],
+		['en-US', 'en-US']
+	])('orders names in %s as %s: a POSIX variant would put every capital first', (resolved, used) => {
+		expect(collationLocale(resolved)).toBe(used);
 	});
 
 	it('orders "file10" before "file2" and tells case apart only after the letters', () => {

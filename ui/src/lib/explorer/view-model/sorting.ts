@@ -29,7 +29,16 @@ export interface SortContext {
 	metadata: MetadataFields;
 }
 
-const collator = new Intl.Collator(undefined, { numeric: false });
+/**
+ * The locale names are ordered in. WebKit reads a C or POSIX environment as a POSIX variant
+ * ("en-US-u-va-posix") whose order puts every capital before every small letter; the language's
+ * own order is taken instead, so the desktop window, a browser tab and the sort worker agree.
+ */
+export function collationLocale(resolved = new Intl.Collator().resolvedOptions().locale): string {
+	return resolved.replace(/-va-posix(?=-|$)/i, '').replace(/-u$/i, '');
+}
+
+const collator = new Intl.Collator(collationLocale(), { numeric: false });
 export const compareText = (a: string, b: string) => collator.compare(a, b);
 
 // Entries are immutable listing records: their name keys are computed once.
@@ -190,17 +199,22 @@ function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, work
 	return compareText(text(va) ?? '', text(vb) ?? '');
 }
 
+// A folder's row shows "Directory" for its size and no dates, so it sorts as if it had none:
+// folders then tie and their names decide, which is the order a person can see the reason for.
+const shownSize = (entry: FileEntry) => (entry.is_dir ? 0 : (entry.size ?? 0));
+const shownTime = (entry: FileEntry, time: number | null | undefined) => (entry.is_dir ? 0 : (time ?? 0));
+
 /** One criterion's ascending comparison. */
 export function compareBy(a: FileEntry, b: FileEntry, property: string, context: SortContext, names = compareNames): number {
 	switch (property) {
 		case 'name':
 			return names(a, b);
 		case 'size':
-			return compareNumbers(a.size ?? 0, b.size ?? 0);
+			return compareNumbers(shownSize(a), shownSize(b));
 		case 'created':
-			return compareNumbers(a.created ?? 0, b.created ?? 0);
+			return compareNumbers(shownTime(a, a.created), shownTime(b, b.created));
 		case 'modified':
-			return compareNumbers(a.modified ?? 0, b.modified ?? 0);
+			return compareNumbers(shownTime(a, a.modified), shownTime(b, b.modified));
 		case 'type':
 			return compareText(kindLabel(a), kindLabel(b));
 		case 'extension':
@@ -282,9 +296,9 @@ function compareDecoratedNames(a: Decorated, b: Decorated): number {
 }
 
 const NUMERIC_FIELDS: Record<string, (e: FileEntry) => number> = {
-	size: (e) => e.size ?? 0,
-	created: (e) => e.created ?? 0,
-	modified: (e) => e.modified ?? 0
+	size: shownSize,
+	created: (e) => shownTime(e, e.created),
+	modified: (e) => shownTime(e, e.modified)
 };
 
 /** Folders, then files (or both together when folders-first is off); anything else is left out. */

@@ -6,6 +6,8 @@ import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
 import { SelectionService } from './selection-service.svelte';
+import { EditSession, type EditingCell } from './edit-session.svelte';
+import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
 import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
@@ -13,6 +15,7 @@ import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder,
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
+import type { ViewStateHost } from '$lib/plugins/types';
 
 /** The explorer section of the preferences, as the core sends it. */
 export interface ExplorerPreferences {
@@ -80,7 +83,7 @@ export function explorerDefaultItemSize(prefs: ExplorerPreferences): number {
 
 /** The view registry as the view manager asks it. */
 export interface ViewLookup {
-	getView(id: string): { defaultItemSizePreset?: string | null } | undefined;
+	getView(id: string): { defaultItemSizePreset?: string | null; createViewState?(host: ViewStateHost): unknown } | undefined;
 	isViewAvailable(id: string, hasPropertySchema: boolean): boolean;
 	getFallbackViewId(hasPropertySchema: boolean): string;
 }
@@ -122,10 +125,6 @@ export function fallbackViewMode(available: readonly ViewProviderInfo[]): string
 	return first?.id ?? 'details';
 }
 
-const startOfLocalDay = (ms: number) => {
-	const d = new Date(ms);
-	return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
-};
 
 export function parentEntryFor(path: string): FileEntry {
 	return makeFileEntry(PARENT_ENTRY_NAME, path, { is_dir: true });
@@ -261,14 +260,14 @@ export class ViewManager {
 	#mode = $state('details');
 	#itemSize = $state<number | null>(null);
 	#compactRows = $state(false);
-	boardsColumnProperty = $state<string | null>(null);
-	#calendarDateSource = $state('modified');
-	calendarScope = $state('month');
-	#calendarAnchorDate = $state(startOfLocalDay(Date.now()));
-	calendarUnscheduledPanelOpen = $state(true);
-	editingCell = $state<{ filePath: string; columnId: string; element?: HTMLElement | null } | null>(null);
+	// Each view mode's own state (a calendar's dates, a board's columns), made by its provider.
+	readonly #modeStates = new Map<string, unknown>();
+	/** The pane's one cell in edit mode: a name being renamed or a property being edited. */
+	readonly edit = new EditSession();
+	/** Every view's clicks and keys go through this one controller. */
+	readonly controller: SelectionController = new SelectionController(this);
 
-	readonly selection = new SelectionService();
+	readonly selection = new SelectionService((path) => this.#entryByPath.get(path));
 	readonly filter: FilterService;
 	readonly sort: SortService;
 	readonly group: GroupService;
@@ -301,6 +300,12 @@ export class ViewManager {
 
 	readonly sortedFiles: FileEntry[] = $derived.by(() => this.#sorted());
 	readonly groupedFiles: FileGroupData[] = $derived.by(() => this.group.groupFiles(this.sortedFiles));
+	// The selection's focused path resolves to the entry the listing holds now.
+	readonly #entryByPath = $derived.by(() => {
+		const byPath = new Map<string, FileEntry>();
+		for (const file of this.sortedFiles) byPath.set(file.path, file);
+		return byPath;
+	});
 	readonly displayOrderFiles: FileEntry[] = $derived.by(() => {
 		if (!this.group.isActive) return this.sortedFiles;
 		return this.groupedFiles.filter((g) => !this.group.isCollapsed(g.id)).flatMap((g) => g.files);
@@ -533,52 +538,17 @@ export class ViewManager {
 		this.#pane.saveAutomaticState();
 	}
 
-	get calendarDateSource(): string {
-		return this.#calendarDateSource;
-	}
-
-	set calendarDateSource(source: string) {
-		this.#calendarDateSource = source;
-		this.#pane.requestActiveViewSemanticDemand();
-	}
-
-	get calendarAnchorDate(): number {
-		return this.#calendarAnchorDate;
-	}
-
-	set calendarAnchorDate(ms: number) {
-		this.#calendarAnchorDate = startOfLocalDay(ms);
-	}
-
-	persistCalendarAutoSave(): void {
-		this.#pane.saveAutomaticState();
-	}
-
-	resetBoardsDefaultsForPane(): void {
-		this.boardsColumnProperty = null;
-	}
-
-	resetCalendarDefaultsForPane(): void {
-		this.#calendarDateSource = this.#pane.calendarDefaultDateSource();
-		this.calendarScope = 'month';
-		this.#calendarAnchorDate = startOfLocalDay(Date.now());
-		this.calendarUnscheduledPanelOpen = true;
-		this.#pane.requestActiveViewSemanticDemand();
-	}
-
-	applyBoardsTemplateFromSavedView(view: { boardsColumnProperty?: string | null }): void {
-		this.boardsColumnProperty = view.boardsColumnProperty ?? null;
-	}
-
-	applyCalendarTemplateFromSavedView(view: { calendarDateSource?: string | null; calendarScope?: string | null }): void {
-		this.#calendarDateSource = view.calendarDateSource ?? this.#pane.calendarDefaultDateSource();
-		this.calendarScope = view.calendarScope ?? 'month';
-		this.#pane.requestActiveViewSemanticDemand();
-	}
-
-	applyCalendarStateFromSavedView(view: { calendarAnchorDate?: number | null; calendarUnscheduledPanelOpen?: boolean | null }): void {
-		this.#calendarAnchorDate = startOfLocalDay(view.calendarAnchorDate ?? Date.now());
-		this.calendarUnscheduledPanelOpen = view.calendarUnscheduledPanelOpen ?? true;
+	/**
+	 * The state the provider of a view mode keeps in this pane, made by the provider on first
+	 * use; nothing for a mode whose provider keeps none.
+	 */
+	viewState<T>(mode: string): T | undefined {
+		if (this.#modeStates.has(mode)) return this.#modeStates.get(mode) as T;
+		const create = this.#pane.views?.()?.getView(mode)?.createViewState;
+		if (!create) return undefined;
+		const state = create(this.#pane);
+		this.#modeStates.set(mode, state);
+		return state as T;
 	}
 
 	/** Applies a folder's default view state without saving anything. */
@@ -664,12 +634,22 @@ export class ViewManager {
 		this.#recordFocus();
 	}
 
-	startEdit(filePath: string, columnId: string, element?: HTMLElement | null): void {
-		this.editingCell = { filePath, columnId, element: element ?? null };
+	get editingCell(): EditingCell | null {
+		return this.edit.cell;
 	}
 
+	startEdit(filePath: string, columnId: string, element?: HTMLElement | null): void {
+		this.edit.start(filePath, columnId, element);
+	}
+
+	/** Leaves the cell being edited: its editor's value is saved. */
 	endEdit(): void {
-		this.editingCell = null;
+		void this.edit.commit();
+	}
+
+	/** Whether the listing shown holds the path. */
+	listsPath(path: string): boolean {
+		return this.#entryByPath.has(path);
 	}
 
 	openFullscreen(file: FileEntry, previewProviderId?: string): void {

@@ -1,4 +1,6 @@
 import { flushSync } from 'svelte';
+import { BoardsViewState } from '../views/boards/boards-view-state.svelte';
+import { CalendarViewState, type CalendarStateHost } from '../views/calendar/calendar-view-state.svelte';
 import { describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { entry } from './test-entries';
@@ -101,6 +103,24 @@ describe('view mode and item sizes', () => {
 		properties = [];
 		vm.ensureAvailableViewMode();
 		expect(vm.viewMode).toBe('details');
+	});
+
+	it('keeps each view mode\'s own state, made once per pane by its provider, apart from the shared state', () => {
+		const views = new ViewRegistry();
+		views.register({ type: 'view', id: 'details', name: 'Details', priority: 1 });
+		views.register({ type: 'view', id: 'calendar', name: 'Calendar', priority: 8, createViewState: (host) => new CalendarViewState(host as CalendarStateHost) });
+		views.register({ type: 'view', id: 'boards', name: 'Boards', priority: 7, createViewState: () => new BoardsViewState() });
+		const p = pane({ views: () => views });
+		const [one, two] = [new ViewManager(p), new ViewManager(p)];
+		const calendar = one.viewState<CalendarViewState>('calendar')!;
+		calendar.scope = 'week';
+		calendar.anchorDate = new Date(2026, 3, 9, 15, 30).getTime();
+		expect(one.viewState<CalendarViewState>('calendar')).toBe(calendar);
+		expect([calendar.anchorDate, two.viewState<CalendarViewState>('calendar')!.scope]).toEqual([new Date(2026, 3, 9).getTime(), 'month']);
+		one.viewState<BoardsViewState>('boards')!.applyTemplate({ boardsColumnProperty: 'stage' });
+		expect(one.viewState<BoardsViewState>('boards')!.columnProperty).toBe('stage');
+		expect(one.viewState('details')).toBeUndefined();
+		expect('calendarScope' in one).toBe(false);
 	});
 
 	it('a picker pane stays in details', () => {

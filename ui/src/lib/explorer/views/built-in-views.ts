@@ -12,7 +12,8 @@ export const DETAILS_VIEW_PROVIDER: FileBrowserViewProvider = Object.freeze({
 	priority: 1,
 	icon: 'brenmoor-mono:view-details',
 	component: DetailsView,
-	getConfigurationItems: detailsConfigurationItems
+	getConfigurationItems: detailsConfigurationItems,
+	renamesInPlace: true
 });
 
 const viewPlugin = (id: string, name: string, provider: FileBrowserViewProvider): QuorexPlugin => ({

@@ -237,4 +237,44 @@ describe('inline edits', () => {
 		await fireEvent.pointerDown(container.querySelector(`[data-path="${entry(2).path}"] [data-column-id="type"]`)!);
 		expect(vm.editingCell).toBeNull();
 	});
+
+	it('commit the name editor on leaving it, and end unsaved when its row leaves the listing', async () => {
+		const listed = [entry(1), entry(2)];
+		const renames: unknown[] = [];
+		let generation = 1;
+		const explorer = await paneWith(listed, {
+			bridge: {
+				invoke: async <T,>(name: string, args: Record<string, unknown> = {}) => {
+					if (name === 'rename_path_cmd') renames.push(args);
+					if (name === 'rename_path_cmd') return `/big/${args.newName}` as T;
+					return (name === 'open_directory_cmd'
+						? { path: args.path, entries: [...listed], revision: { filesystemGeneration: generation++ }, folderUnavailable: false }
+						: null) as T;
+				},
+				listen: async () => () => {},
+				toastError: () => {}
+			}
+		});
+		const { container } = renderDetails(explorer);
+		await tick();
+		const vm = explorer.viewManager;
+		const editor = () => container.querySelector('.details__rename') as HTMLInputElement | null;
+
+		vm.startEdit(entry(1).path, 'name');
+		await settle();
+		editor()!.value = 'renamed.txt';
+		await fireEvent.blur(editor()!);
+		await settle();
+		expect(renames).toEqual([{ path: entry(1).path, newName: 'renamed.txt' }]);
+		expect(vm.editingCell).toBeNull();
+
+		vm.startEdit(entry(2).path, 'name');
+		await settle();
+		expect(editor()).not.toBeNull();
+		listed.splice(1, 1);
+		await explorer.refresh();
+		await settle();
+		expect([vm.editingCell, editor()]).toEqual([null, null]);
+		expect(renames).toHaveLength(1);
+	});
 });

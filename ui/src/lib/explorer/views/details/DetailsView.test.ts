@@ -26,7 +26,7 @@ describe('Details view', () => {
 		expect((container.querySelector('.details__body') as HTMLElement).style.height).toBe(`${100_000 * 42}px`);
 	}, 30_000);
 
-	it('keeps a selected row selected on a second click, a double-click or a click on another cell; a slow second click on the name renames', async () => {
+	it('keeps the selection on a selected name, where a slow second click renames; clicks elsewhere in the row narrow, toggle and deselect', async () => {
 		vi.useFakeTimers({ toFake: ['Date'] });
 		let now = 1_000_000;
 		vi.setSystemTime(now);
@@ -44,12 +44,12 @@ describe('Details view', () => {
 		};
 		const renameInput = () => container.querySelector('.details__rename');
 
+		// On the name of a selected row the selection stays; a double-click only records its time.
 		await clickAt(0, cell(2, 'size'));
 		expect(vm.selectedPaths).toEqual([entry(2).path]);
-		await clickAt(200, cell(2, 'size'));
-		await clickAt(100, cell(2, 'name'));
+		await clickAt(200, cell(2, 'name'));
 		await fireEvent.dblClick(cell(2, 'name'));
-		await clickAt(2000, cell(2, 'modified'));
+		await clickAt(100, cell(2, 'name'));
 		expect(vm.selectedPaths).toEqual([entry(2).path]);
 		expect(renameInput()).toBeNull();
 
@@ -60,15 +60,21 @@ describe('Details view', () => {
 		expect(renameInput()).not.toBeNull();
 		await fireEvent.keyDown(renameInput()!, { key: 'Escape' });
 		await settle();
+		expect(renameInput()).toBeNull();
 
-		// Ctrl on the name keeps a selected row; Ctrl elsewhere in the row toggles it.
+		// Ctrl on a selected name keeps it; elsewhere in the row Ctrl toggles and a plain click narrows.
 		await clickAt(100, cell(1, 'size'), { ctrlKey: true });
 		expect(vm.selectedPaths).toEqual([entry(2).path, entry(1).path]);
 		await clickAt(100, cell(1, 'name'), { ctrlKey: true });
-		await clickAt(100, cell(2, 'size'));
 		expect(vm.selectedPaths).toEqual([entry(2).path, entry(1).path]);
 		await clickAt(100, cell(1, 'size'), { ctrlKey: true });
 		expect(vm.selectedPaths).toEqual([entry(2).path]);
+		await clickAt(100, cell(1, 'size'), { ctrlKey: true });
+		await clickAt(100, cell(2, 'modified'));
+		expect(vm.selectedPaths).toEqual([entry(2).path]);
+		// A plain click on the only selected row, off its name, deselects it.
+		await clickAt(100, cell(2, 'size'));
+		expect(vm.selectedPaths).toEqual([]);
 	}, 15_000);
 
 	it('sorts on ctrl-click and opens the column menu on a plain click', async () => {

@@ -102,10 +102,17 @@ describe('rename', () => {
 		s.host.answers.prompt = 'papers';
 		s.host.replies.rename_path_cmd = '/t/papers';
 		await run(s, 'core.file.rename', folder('docs'));
-		expect(s.host.dialogs.prompt).toHaveBeenCalledWith({ title: 'Rename Folder', message: 'Enter a new name:', defaultValue: 'docs' });
+		expect(s.host.dialogs.prompt).toHaveBeenCalledWith({ title: 'Rename Folder', message: 'Enter a new name:', defaultValue: 'docs', selection: [0, 4] });
 		expect(workspace.ratings).toEqual({ '/t/docs/x.txt': 2 });
 		expect(s.host.favoriteItems[0]).toMatchObject({ path: '/t/papers', label: 'papers' });
 		expect(s.host.events[0].id).toBe('core.directory.renamed');
+	});
+
+	it('prompts with the name before its extension selected, so typing keeps the extension', async () => {
+		const s = setup();
+		s.host.answers.prompt = null;
+		await run(s, 'core.file.rename', file('report.final.pdf'));
+		expect(s.host.dialogs.prompt).toHaveBeenCalledWith(expect.objectContaining({ defaultValue: 'report.final.pdf', selection: [0, 12] }));
 	});
 
 	it.each([

@@ -13,6 +13,8 @@ import {
 } from './host';
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
 import { fetchOpenWithHandlers, openWithHandler } from '$lib/explorer/open-with/open-with';
+import { moveRatingAndTags, renameEntry } from '$lib/explorer/rename/rename-service';
+import { editableNameRange } from '$lib/explorer/new-items';
 
 export const FILE_PROVIDER_ID = 'quorex.commands.file';
 const DELETE_SHORTCUT = { mac: 'Cmd+Backspace', default: 'Delete' };
@@ -23,27 +25,13 @@ export function revealPresentation(platform: string): { label: string; icon: str
 	return { label: 'Open in File Manager', icon: SystemIcons.folderOpen };
 }
 
+export { moveRatingAndTags };
+
 async function readOr<T>(read: () => Promise<T> | T, fallback: T): Promise<T> {
 	try {
 		return (await read()) ?? fallback;
 	} catch {
-		// a path the Workspace does not know has nothing to carry
 		return fallback;
-	}
-}
-
-/** Carries a file's rating and tags from one path to another: set on the new, then cleared on the old. */
-export async function moveRatingAndTags(workspace: RatingsAndTags | undefined, from: string, to: string): Promise<void> {
-	if (!workspace) return;
-	const rating = await readOr(() => workspace.getRating(from), 0);
-	if (rating > 0) {
-		await workspace.setRating(to, rating);
-		await workspace.setRating(from, 0);
-	}
-	const tags = await readOr(() => workspace.getTagNames(from), [] as string[]);
-	if (tags.length > 0) {
-		await workspace.setTagNames(to, tags);
-		await workspace.setTagNames(from, []);
 	}
 }
 
@@ -59,32 +47,24 @@ async function renameFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost):
 	const answer = await host.dialogs.prompt({
 		title: target.is_dir ? 'Rename Folder' : 'Rename File',
 		message: 'Enter a new name:',
-		defaultValue: target.name
+		defaultValue: target.name,
+		selection: editableNameRange(target.name, target.is_dir)
 	});
-	const name = answer?.trim() ?? '';
-	if (name === '' || name === target.name) return;
-	let newPath: string;
-	try {
-		newPath = await host.invoke<string>('rename_path_cmd', { path: target.path, newName: name });
-	} catch (err) {
-		host.toastError(errorText(err));
-		return;
-	}
-	const oldPath = target.path;
-	try {
-		await host.favorites?.updatePath(oldPath, newPath);
-	} catch {
-		// the rename itself succeeded
-	}
-	if (!target.is_dir) await moveRatingAndTags(host.workspace, oldPath, newPath);
+	if (answer === null) return;
 	const pane = paneOf(ctx, host);
-	await refreshPane(host, pane);
-	const view = explorerOf(host.activePane() ?? pane)?.viewManager;
-	if (view) {
-		if (view.selectedFile?.path === oldPath) view.selectedFile = { ...view.selectedFile, name, path: newPath };
-		view.replaceSelectedPath(oldPath, newPath);
-	}
-	host.emit(target.is_dir ? 'core.directory.renamed' : 'core.file.renamed', { oldPath, newPath });
+	const outcome = await renameEntry(
+		{
+			invoke: host.invoke,
+			favorites: host.favorites,
+			workspace: host.workspace,
+			emit: (id, payload) => host.emit(id, payload),
+			refresh: () => refreshPane(host, pane),
+			selection: () => explorerOf(host.activePane() ?? pane)?.viewManager
+		},
+		target,
+		answer
+	);
+	if (outcome.kind === 'failed' || outcome.kind === 'invalid') host.toastError(outcome.message);
 }
 
 async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {

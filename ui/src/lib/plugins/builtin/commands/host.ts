@@ -8,7 +8,13 @@ import type { OpenWithHandler } from '$lib/explorer/open-with/open-with';
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
 export interface CommandDialogs {
-	prompt(options: { title: string; message?: string; defaultValue?: string; placeholder?: string }): Promise<string | null>;
+	prompt(options: {
+		title: string;
+		message?: string;
+		defaultValue?: string;
+		selection?: readonly [number, number];
+		placeholder?: string;
+	}): Promise<string | null>;
 	confirm(options: { title: string; message?: string; confirmLabel?: string; cancelLabel?: string; danger?: boolean }): Promise<boolean>;
 	alert(options: { title: string; message?: string }): Promise<void>;
 }

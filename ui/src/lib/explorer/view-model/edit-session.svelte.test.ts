@@ -1,0 +1,73 @@
+import { describe, expect, it, vi } from 'vitest';
+import { EditSession } from './edit-session.svelte';
+
+const key = (k: string) => new KeyboardEvent('keydown', { key: k, cancelable: true });
+
+function editing() {
+	const session = new EditSession();
+	const saved: string[] = [];
+	let value = 'draft';
+	session.start('/t/a.txt', 'name');
+	session.attach('/t/a.txt', 'name', () => saved.push(value));
+	return { session, saved, type: (v: string) => (value = v) };
+}
+
+describe('edit session', () => {
+	it.each<[string, (s: EditSession) => unknown, string[]]>([
+		['leaving the editor commits', (s) => s.commit('/t/a.txt', 'name'), ['typed']],
+		['Enter commits', (s) => s.key(key('Enter'), '/t/a.txt', 'name'), ['typed']],
+		['a press outside commits', (s) => s.commit(), ['typed']],
+		['Escape cancels', (s) => s.key(key('Escape'), '/t/a.txt', 'name'), []],
+		['a blur for another cell commits nothing', (s) => s.commit('/t/b.txt', 'name'), []]
+	])('%s', async (_name, act, expected) => {
+		const { session, saved, type } = editing();
+		type('typed');
+		await act(session);
+		expect(saved).toEqual(expected);
+	});
+
+	it('saves once: the blur after Enter, and the blur after Escape, find nothing to commit', async () => {
+		const entered = editing();
+		entered.session.key(key('Enter'), '/t/a.txt', 'name');
+		await entered.session.commit('/t/a.txt', 'name');
+		expect([entered.saved, entered.session.cell]).toEqual([['draft'], null]);
+
+		const escaped = editing();
+		escaped.session.key(key('Escape'), '/t/a.txt', 'name');
+		await escaped.session.commit('/t/a.txt', 'name');
+		expect(escaped.saved).toEqual([]);
+	});
+
+	it('ignores a second commit while the first is saving', async () => {
+		const session = new EditSession();
+		let finish = () => {};
+		const save = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', save);
+		const first = session.commit();
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', save);
+		expect(await session.commit()).toBe(false);
+		finish();
+		expect(await first).toBe(true);
+		expect(save).toHaveBeenCalledTimes(1);
+	});
+
+	it.each<[string, string[], boolean]>([
+		['keeps the edit when the listing changed around the item', ['/t/a.txt', '/t/new.txt'], true],
+		['ends the edit unsaved when the item left the listing', ['/t/b.txt'], false]
+	])('%s', async (_name, listed, stays) => {
+		const { session, saved } = editing();
+		session.reconcile((path) => listed.includes(path));
+		expect(session.isEditing('/t/a.txt', 'name')).toBe(stays);
+		await session.commit('/t/a.txt', 'name');
+		expect(saved).toEqual(stays ? ['draft'] : []);
+	});
+
+	it('a cell whose editor saves as it goes just ends on leaving', async () => {
+		const session = new EditSession();
+		session.start('/t/a.txt', 'rating');
+		expect(await session.commit()).toBe(false);
+		expect(session.cell).toBeNull();
+	});
+});
