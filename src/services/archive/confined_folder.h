@@ -1,19 +1,21 @@
 #pragma once
 
-// Moving what 7-Zip wrote into a private staging folder into the destination, item by item,
-// never through a link: a link or file standing where a folder must go is replaced.
+// The private folders an extraction writes into, and how their contents reach the destination:
+// a new folder is published in one rename that replaces nothing, and a folder the caller names
+// is merged into without replacing anything in it.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/result.h"
 
 namespace quorex::services::archive {
 
-// A 0700 folder inside the destination, removed with what is left in it when dropped.
+// A 0700 folder, removed with what is left in it when dropped unless it was published.
 class Staging {
  public:
   explicit Staging(std::filesystem::path path) : path_(std::move(path)) {}
@@ -22,17 +24,34 @@ class Staging {
   Staging& operator=(const Staging&) = delete;
   ~Staging();
   const std::filesystem::path& path() const { return path_; }
+  // The folder now belongs elsewhere: it is no longer removed.
+  void release() { path_.clear(); }
 
  private:
   std::filesystem::path path_;
 };
 
-Result<Staging> make_staging_folder(const std::filesystem::path& root);
+// A new staging folder inside `parent`, named `prefix` and six random characters.
+Result<Staging> make_staging_folder(const std::filesystem::path& parent, const std::string& prefix = ".quorex-7z-");
 
-// Moves the staged items named in `allowed` (safe relative paths) into the destination: folders,
-// files, and links that `link_allowed` (link path, target) accepts; anything else stays behind.
-// Answers how many items that are not folders were moved.
+// (link path, target): whether a link may stay.
+using LinkAllowed = std::function<bool(const std::string&, const std::string&)>;
+
+// Moves the staged items named in `allowed` (safe relative paths) into the folder `root_fd`,
+// a fresh staging folder: folders, files, and links that `link_allowed` accepts; anything else
+// stays behind. Answers how many items that are not folders were moved.
 Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::set<std::string>& allowed,
-                                        const std::function<bool(const std::string&, const std::string&)>& link_allowed);
+                                        const LinkAllowed& link_allowed);
+
+// Gives the staging folder (a child of the folder `parent_fd`) the name `stem` without replacing
+// anything; when that name is taken and `numbered`, the first free of "stem (2)", "stem (3)", ….
+// Answers the name taken; fails with EEXIST's text when the name is taken and not `numbered`.
+Result<std::string> publish_staging(Staging& staging, int parent_fd, const std::string& stem, bool numbered);
+
+// Moves what the staging folder holds into the folder `dest_fd`, never replacing or entering
+// through anything there: an item whose name is taken stays behind, and so does a link that
+// `link_allowed` refuses once it is in place. A failure takes back what was moved. Answers how
+// many items that are not folders stayed behind.
+Result<std::uint64_t> merge_staging(const Staging& staging, int dest_fd, const LinkAllowed& link_allowed);
 
 }  // namespace quorex::services::archive
