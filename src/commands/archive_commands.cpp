@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "lib/rename_recovery.h"
 #include "services/archive/archive_compress.h"
 #include "services/folder_scan/folder_scan.h"
 
@@ -27,7 +28,10 @@ Result<archive::ExtractResult> extract_archive_cmd(std::string archive_path, std
   if (dest_path) dest = *dest_path;
   std::optional<folder_scan::FolderScanRegistration> registration;
   if (scan_id) registration.emplace(QX_TRY(folder_scan::register_folder_scan(*scan_id)));
-  return archive::archive_extract(archive_path, dest, password, registration ? registration->flag().get() : nullptr);
+  archive::ExtractOptions options;
+  if (registration) options.cancelled = registration->flag().get();
+  if (auto journals = lib::extraction_journal_dir()) options.journal_folder = std::move(*journals);
+  return archive::archive_extract(archive_path, dest, password, options);
 }
 
 Result<std::string> compress_cmd(std::vector<std::string> paths, std::string output_path, std::string format,

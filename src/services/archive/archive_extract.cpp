@@ -244,7 +244,8 @@ Result<std::uint64_t> extract_encrypted_seven_zip(const fs::path& archive, int r
   // 7-Zip writes each file up to its declared size, so the declared totals bound what it writes.
   QX_TRY_VOID(limits.budget.check_declared(declared, items.size()));
   if (limits.stopped()) return fail(std::string(kExtractionCancelled));
-  Staging staging = QX_TRY(make_staging_folder(root.parent_path()));
+  // Inside the extraction's own folder, so its journal covers this one too.
+  Staging staging = QX_TRY(make_staging_folder(root));
   QX_TRY_VOID(extract_with_seven_zip(*tool, archive, staging.path(), *password));
   if (limits.stopped()) return fail(std::string(kExtractionCancelled));
   return move_staged_items(staging, root_fd, allowed, [&](const std::string& link, const std::string& target) {
@@ -261,7 +262,7 @@ Result<platform::UniqueFd> open_folder(const fs::path& path) {
 }  // namespace
 
 Result<ExtractResult> archive_extract(const fs::path& archive, const std::optional<fs::path>& dest,
-                                      const std::optional<std::string>& password, const std::atomic_bool* cancelled) {
+                                      const std::optional<std::string>& password, const ExtractOptions& options) {
   const Family family = archive_format_from_path(archive);
   if (family == Family::Unknown) return fail("Unsupported archive format");
   const ListingKind kind = archive_kind_from_path(archive);
@@ -284,9 +285,8 @@ Result<ExtractResult> archive_extract(const fs::path& archive, const std::option
     if (error) return fail("Failed to create destination: " + io_error_text(error));
   }
   const platform::UniqueFd home = QX_TRY(open_folder(merge ? target : parent));
-  Staging staging = QX_TRY(make_staging_folder(merge ? target : parent, ".quorex-extract-").map_error([](std::string why) {
-    return "Failed to create destination: " + why;
-  }));
+  Staging staging = QX_TRY(make_extraction_staging(merge ? target : parent, options.journal_folder)
+                               .map_error([](std::string why) { return "Failed to create destination: " + why; }));
   const fs::path root = fs::canonical(staging.path(), error);
   if (error) return fail("Failed to create destination: " + io_error_text(error));
   const platform::UniqueFd root_fd = QX_TRY(open_folder(root));
@@ -294,7 +294,7 @@ Result<ExtractResult> archive_extract(const fs::path& archive, const std::option
   const std::uint64_t archive_size =
       ::stat(archive.c_str(), &archive_info) == 0 ? static_cast<std::uint64_t>(archive_info.st_size) : 0;
   ExtractionBudget budget = QX_TRY(ExtractionBudget::measure(archive_size, root_fd.get()));
-  const Limits limits{budget, cancelled};
+  const Limits limits{budget, options.cancelled};
 
   std::uint64_t written = 0;
   bool empty_zip = false;

@@ -32,11 +32,13 @@ inline auto json_description(json::Tag<ExtractResult>) {
 // Entries whose names leave the folder, links whose targets leave it, hard links to anything
 // but a file, devices, FIFOs and sockets are skipped and not counted; no owner, set-id bit, ACL
 // or extended attribute is restored. What the contents declare and what is written are held
-// to the bounds of ExtractionBudget. Setting `cancelled` stops the work with
-// "Extraction cancelled".
+// to the bounds of ExtractionBudget.
+struct ExtractOptions {
+  const std::atomic_bool* cancelled = nullptr;  // once set, the work stops with "Extraction cancelled"
+  std::filesystem::path journal_folder;         // where the private folder is journalled; empty: nowhere
+};
 Result<ExtractResult> archive_extract(const std::filesystem::path& archive, const std::optional<std::filesystem::path>& dest,
-                                      const std::optional<std::string>& password,
-                                      const std::atomic_bool* cancelled = nullptr);
+                                      const std::optional<std::string>& password, const ExtractOptions& options = {});
 
 inline constexpr std::string_view kExtractionCancelled = "Extraction cancelled";
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -88,9 +89,105 @@ bool staged_without_links(const fs::path& staging, const std::vector<std::string
 }  // namespace
 
 Staging::~Staging() {
-  if (path_.empty()) return;
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+  if (!record_.empty()) fs::remove(record_, ignored);
+}
+
+namespace {
+
+Status sync_folder(const fs::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return fail(failure("Failed to sync", folder.string(), errno));
+  return {};
+}
+
+// A durable file in `folder` holding `text`; answers its path.
+Result<fs::path> write_record(const fs::path& folder, const std::string& text) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(failure("Failed to create", folder.string(), error.value()));
+  std::string pattern = (folder / "XXXXXX.extract").string();
+  UniqueFd fd(::mkostemps(pattern.data(), 8, O_CLOEXEC));
+  if (fd.get() < 0) return fail(failure("Failed to create a record in", folder.string(), errno));
+  const fs::path record(pattern);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int why = n < 0 ? errno : EIO;
+      ::unlink(record.c_str());
+      return fail(failure("Failed to write", record.string(), why));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) {
+    const int why = errno;
+    ::unlink(record.c_str());
+    return fail(failure("Failed to sync", record.string(), why));
+  }
+  if (auto synced = sync_folder(folder); !synced) {
+    ::unlink(record.c_str());
+    return fail(synced.error());
+  }
+  return record;
+}
+
+std::string random_suffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(std::rand());
+  }
+  std::string out;
+  for (unsigned char byte : bytes) out += kLetters[byte % (sizeof kLetters - 1)];
+  return out;
+}
+
+}  // namespace
+
+Result<Staging> make_extraction_staging(const fs::path& parent, const fs::path& journal_folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path = parent / (std::string(kExtractionStagingPrefix) + random_suffix());
+    fs::path record;
+    if (!journal_folder.empty()) record = QX_TRY(write_record(journal_folder, fs::absolute(path).string()));
+    if (::mkdir(path.c_str(), 0700) == 0) return Staging(path, record);
+    const int error = errno;
+    if (!record.empty()) ::unlink(record.c_str());
+    if (error != EEXIST) return fail(failure("Failed to create staging folder in", parent.string(), error));
+  }
+  return fail(failure("Failed to create staging folder in", parent.string(), EEXIST));
+}
+
+std::vector<std::string> recover_extractions(const fs::path& journal_folder) {
+  std::vector<std::string> problems;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(journal_folder, error)) {
+    const fs::path record = item.path();
+    if (record.extension() != ".extract") continue;
+    std::string text(4096, '\0');
+    UniqueFd fd(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), text.data(), text.size()) : -1;
+    if (n < 0) {
+      problems.push_back(failure("Failed to read", record.string(), errno));
+      continue;
+    }
+    text.resize(static_cast<std::size_t>(n));
+    const fs::path staging(text);
+    struct stat info {};
+    // Only ever a private folder of ours: a record that names anything else removes nothing.
+    if (staging.is_absolute() && staging.filename().string().starts_with(kExtractionStagingPrefix) &&
+        ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::error_code removed;
+      fs::remove_all(staging, removed);
+      if (removed) {
+        problems.push_back(failure("Failed to remove", staging.string(), removed.value()));
+        continue;
+      }
+    }
+    ::unlink(record.c_str());
+  }
+  return problems;
 }
 
 Result<Staging> make_staging_folder(const fs::path& parent, const std::string& prefix) {

@@ -9,17 +9,22 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/result.h"
 
 namespace quorex::services::archive {
 
-// A 0700 folder, removed with what is left in it when dropped unless it was published.
+// A 0700 folder, removed with what is left in it when dropped unless it was published; then
+// its journal record (when it has one) goes too.
 class Staging {
  public:
-  explicit Staging(std::filesystem::path path) : path_(std::move(path)) {}
-  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  explicit Staging(std::filesystem::path path, std::filesystem::path record = {})
+      : path_(std::move(path)), record_(std::move(record)) {}
+  Staging(Staging&& other) noexcept
+      : path_(std::exchange(other.path_, {})), record_(std::exchange(other.record_, {})) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   ~Staging();
@@ -29,10 +34,24 @@ class Staging {
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path record_;
 };
 
 // A new staging folder inside `parent`, named `prefix` and six random characters.
 Result<Staging> make_staging_folder(const std::filesystem::path& parent, const std::string& prefix = ".quorex-7z-");
+
+// The name every extraction's private folder begins with.
+inline constexpr std::string_view kExtractionStagingPrefix = ".quorex-extract-";
+
+// An extraction's private folder inside `parent`, journalled: a record of its path is durable in
+// `journal_folder` before the folder is made, and goes when the folder is published or removed,
+// so that a crash leaves nothing behind once `recover_extractions` has run. An empty
+// `journal_folder` keeps no record.
+Result<Staging> make_extraction_staging(const std::filesystem::path& parent, const std::filesystem::path& journal_folder);
+
+// Removes the private folders that the records in `journal_folder` name, and the records.
+// Answers one text per record that could not be settled (it stays).
+std::vector<std::string> recover_extractions(const std::filesystem::path& journal_folder);
 
 // (link path, target): whether a link may stay.
 using LinkAllowed = std::function<bool(const std::string&, const std::string&)>;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "services/archive/archive_fixtures.h"
+#include "services/archive/confined_folder.h"
 #include "services/archive/extraction_budget.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -343,12 +344,45 @@ with zipfile.ZipFile('c.zip', 'w') as z:
   testing::write_text(dir.path() / "into" / "old.txt", "old");
   std::atomic_bool cancelled = true;
   for (const std::optional<fs::path>& dest : {std::optional<fs::path>(), std::optional<fs::path>(dir.path() / "into")}) {
-    auto result = archive_extract(dir.path() / "c.zip", dest, std::nullopt, &cancelled);
+    auto result = archive_extract(dir.path() / "c.zip", dest, std::nullopt, {.cancelled = &cancelled});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Extraction cancelled");
   }
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"c.zip", "into"}));
   EXPECT_EQ(names_in(dir.path() / "into"), std::vector<std::string>{"old.txt"});
+}
+
+// The private folder is journalled, so a crash part-way leaves nothing once the next start has run.
+TEST(ExtractionJournal, ACrashLeavesARecordThatTheNextStartSettles) {
+  testing::TempDir dir;
+  const fs::path parent = dir.path() / "parent";
+  const fs::path journal = dir.path() / "journal";
+  fs::create_directories(parent);
+  {
+    auto staging = make_extraction_staging(parent, journal);
+    ASSERT_TRUE(staging) << staging.error();
+    testing::write_text(staging->path() / "half.bin", "x");
+    ASSERT_EQ(names_in(journal).size(), 1u);
+    fs::copy_file(journal / names_in(journal)[0], journal / "crash.extract");
+    staging->release();  // the folder and its record stay, as a crash leaves them
+  }
+  ASSERT_EQ(names_in(parent).size(), 1u);
+  testing::write_text(dir.path() / "keep" / "k", "k");
+  testing::write_text(journal / "other.extract", (dir.path() / "keep").string());  // not a folder of ours
+  EXPECT_EQ(recover_extractions(journal), std::vector<std::string>{});
+  EXPECT_EQ(names_in(parent), std::vector<std::string>{});
+  EXPECT_EQ(names_in(journal), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(dir.path() / "keep" / "k"));
+
+  ASSERT_TRUE(testing::write_fixture(parent / "a.zip", FixtureFormat::Zip, {file("f", "1")}));
+  std::atomic_bool cancelled = false;
+  for (bool cancel : {false, true}) {
+    cancelled = cancel;
+    auto result = archive_extract(parent / "a.zip", std::nullopt, std::nullopt, {&cancelled, journal});
+    EXPECT_EQ(result.has_value(), !cancel);
+    EXPECT_EQ(names_in(journal), std::vector<std::string>{}) << "a settled extraction keeps its record";
+  }
+  EXPECT_EQ(names_in(parent), (std::vector<std::string>{"a", "a.zip"}));
 }
 
 }  // namespace
