@@ -258,14 +258,18 @@ Result<std::vector<std::string>> sorted_names(int dir_fd, const std::string& sho
   return names;
 }
 
+// How deep a merge goes: each level holds two descriptors and a stack frame.
+constexpr int kMaxMergeDepth = 256;
+
 // Items that are not folders in the staged folder `dir_fd`, counted without following links.
-std::uint64_t count_items(int dir_fd) {
+std::uint64_t count_items(int dir_fd, int depth = 0) {
   auto names = sorted_names(dir_fd, ".");
   if (!names) return 0;
   std::uint64_t count = 0;
   for (const auto& name : *names) {
-    UniqueFd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    count += child.get() >= 0 ? count_items(child.get()) : 1;
+    UniqueFd child(depth < kMaxMergeDepth ? ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                          : -1);
+    count += child.get() >= 0 ? count_items(child.get(), depth + 1) : 1;
   }
   return count;
 }
@@ -288,14 +292,15 @@ class Merge {
  public:
   Merge(int dest_fd, const LinkAllowed& link_allowed) : dest_fd_(dest_fd), link_allowed_(link_allowed) {}
 
-  Status folder(int from, int to, const std::string& prefix) {
+  Status folder(int from, int to, const std::string& prefix, int depth = 0) {
+    if (depth > kMaxMergeDepth) return fail("Failed to merge " + prefix + ": folders are nested too deeply");
     const auto names = QX_TRY(sorted_names(from, prefix.empty() ? "." : prefix));
     for (const std::string& name : names) {
       const std::string path = prefix + name;
       struct stat info {};
       if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(failure("Failed to read", path, errno));
       if (S_ISDIR(info.st_mode)) {
-        QX_TRY_VOID(subfolder(from, to, name, path, info));
+        QX_TRY_VOID(subfolder(from, to, name, path, info, depth));
         continue;
       }
       std::string target;
@@ -338,7 +343,8 @@ class Merge {
   std::uint64_t left_behind() const { return left_behind_; }
 
  private:
-  Status subfolder(int from, int to, const std::string& name, const std::string& path, const struct stat& info) {
+  Status subfolder(int from, int to, const std::string& name, const std::string& path, const struct stat& info,
+                   int depth) {
     UniqueFd source(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (source.get() < 0) return fail(failure("Failed to open", path, errno));
     UniqueFd target(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -355,7 +361,7 @@ class Merge {
       left_behind_ += count_items(source.get());  // a file or a link stands there: nothing goes through it
       return {};
     }
-    QX_TRY_VOID(folder(source.get(), target.get(), path + "/"));
+    QX_TRY_VOID(folder(source.get(), target.get(), path + "/", depth + 1));
     if (made) ::fchmod(target.get(), info.st_mode & 0777);
     return {};
   }
