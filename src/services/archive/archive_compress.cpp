@@ -164,7 +164,7 @@ class Packer {
 
   Status add_folder(const std::string& name, const fs::path& path, const struct stat& info) {
     const Identity self = identity_of(info);
-    if (std::find(walk_.begin(), walk_.end(), self) != walk_.end()) return {};  // a link back up: a loop
+    if (std::find(walk_.begin(), walk_.end(), self) != walk_.end()) return {};  // met again (a bind mount): a loop
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
     describe(entry.get(), name + "/", info, true);
     if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
