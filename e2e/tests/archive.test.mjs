@@ -116,3 +116,37 @@ test('the channel previews a 7z archive', async (t) => {
 	);
 	assert.equal(preview.loadError, null);
 });
+
+test('compressing onto an existing name proposes the next free one, and expanding beside a folder takes "name (2)"', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-free-name-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'one.txt'), 'first');
+	await writeFile(path.join(folder, 'one.txt.zip'), 'an older archive');
+	await mkdir(path.join(folder, 'src'));
+	await writeFile(path.join(folder, 'src', 'a.txt'), 'from the archive');
+	await writeFile(path.join(folder, 'src', 'new.txt'), 'new');
+	execFileSync('zip', ['-qr', path.join(folder, 'photos.zip'), 'a.txt', 'new.txt'], { cwd: path.join(folder, 'src') });
+	await rm(path.join(folder, 'src'), { recursive: true });
+	await mkdir(path.join(folder, 'photos'));
+	await writeFile(path.join(folder, 'photos', 'a.txt'), 'edited by hand');
+
+	const { page, errors, why, row } = await explorerOn(t, folder);
+	await waitForNames(page, ['photos', 'one.txt', 'one.txt.zip', 'photos.zip'], why);
+	await row('one.txt').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Compress' }).click();
+	await page.getByText('1 item selected').waitFor(TIMEOUT);
+	assert.equal(await page.getByPlaceholder('Archive name').inputValue(), 'one.txt (2)');
+	await page.getByRole('button', { name: 'Compress', exact: true }).click();
+	await dismissAlert(page, 'Compression Complete', path.join(folder, 'one.txt (2).zip'));
+	await row('one.txt (2).zip').waitFor(TIMEOUT);
+	assert.equal(readFileSync(path.join(folder, 'one.txt.zip'), 'utf8'), 'an older archive');
+
+	await row('photos.zip').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Expand Archive' }).click();
+	await dismissAlert(page, 'Extraction Complete', path.join(folder, 'photos (2)'));
+	await row('photos (2)').waitFor(TIMEOUT);
+	assert.equal(readFileSync(path.join(folder, 'photos', 'a.txt'), 'utf8'), 'edited by hand');
+	assert.equal(existsSync(path.join(folder, 'photos', 'new.txt')), false);
+	assert.equal(readFileSync(path.join(folder, 'photos (2)', 'a.txt'), 'utf8'), 'from the archive');
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

@@ -188,6 +188,7 @@ int run(std::vector<std::string> args) {
     } else {
       instance = std::move(*acquired);
       recover_interrupted_bulk_renames();  // only the instance that owns the home
+      recover_interrupted_extractions();
     }
   }
 

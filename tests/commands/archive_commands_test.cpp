@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "lib/artifact_cache/artifact_cache.h"
+#include "services/folder_scan/folder_scan.h"
 #include "services/archive/archive_fixtures.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
@@ -84,6 +85,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "get_macos_app_metadata_cmd missing required key appPath"},
         ChannelCase{"get_macos_app_related_files_cmd", R"({"appPath":"/A.app"})", "error: Not supported on this platform"}),
     [](const auto& info) { return info.param.name + "_" + std::to_string(info.index); });
+
+TEST(ArchiveCommands, CompressRefusesAnExistingOutputUnlessToldToOverwrite) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "docs" / "a.txt", "a");
+  testing::write_text(dir.path() / "docs.zip", "old archive");
+  TestApp app;
+  const std::string body = filled(R"({"paths":["{dir}/docs"],"outputPath":"{dir}/docs.zip","format":"zip")", dir.path());
+  EXPECT_EQ(shown(app.call_json("compress_cmd", body + "}")),
+            filled("error: Failed to create archive: {dir}/docs.zip already exists", dir.path()));
+  EXPECT_EQ(shown(app.call_json("compress_cmd", body + R"(,"overwrite":false})")),
+            filled("error: Failed to create archive: {dir}/docs.zip already exists", dir.path()));
+  EXPECT_EQ(testing::tree_snapshot(dir.path()).at("docs.zip"), "old archive");
+  EXPECT_EQ(shown(app.call_json("compress_cmd", body + R"(,"overwrite":true})")), filled(R"("{dir}/docs.zip")", dir.path()));
+  EXPECT_NE(testing::tree_snapshot(dir.path()).at("docs.zip"), "old archive");
+}
+
+// The scan id joins the folder-scan registry, so cancel_folder_scan_cmd stops the extraction.
+TEST(ArchiveCommands, ExtractionIsCancelledThroughItsScanIdAndLeavesNothing) {
+  testing::TempDir dir;
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "six.zip", testing::FixtureFormat::Zip, {testing::file("f", "x")}));
+  TestApp app;
+  auto held = folder_scan::register_folder_scan("extract-1");  // as a running extraction would hold it
+  ASSERT_TRUE(held);
+  EXPECT_EQ(shown(app.call_json("cancel_folder_scan_cmd", R"({"scanId":"extract-1"})")), "null");
+  EXPECT_EQ(shown(app.call_json("extract_archive_cmd",
+                                filled(R"({"archivePath":"{dir}/six.zip","destPath":null,"password":null,"scanId":"extract-1"})",
+                                       dir.path()))),
+            "error: Extraction cancelled");
+  EXPECT_EQ(testing::tree_snapshot(dir.path()).size(), 1u);
+  EXPECT_EQ(shown(app.call_json("extract_archive_cmd",
+                                filled(R"({"archivePath":"{dir}/six.zip","destPath":null,"password":null,"scanId":"extract-2"})",
+                                       dir.path()))),
+            filled(R"({"output_dir":"{dir}/six","files_extracted":1})", dir.path()));
+}
 
 TEST(DmgThumbnail, AsksForTheArtifactCacheBeforeRefusing) {
   testing::TempDir dir;

@@ -16,13 +16,14 @@ void archive_needs_password_cmd(shell::CommandRequest&& request) {
 
 void extract_archive_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::extract_archive_cmd, PathArg<std::string, "archivePath">,
-             PathArg<std::optional<std::string>, "destPath">, Arg<std::optional<std::string>, "password">>(
-      std::move(request));
+             PathArg<std::optional<std::string>, "destPath">, Arg<std::optional<std::string>, "password">,
+             Arg<std::optional<std::string>, "scanId">>(std::move(request));
 }
 
 void compress_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::compress_cmd, PathArg<std::vector<std::string>, "paths">, PathArg<std::string, "outputPath">,
-             Arg<std::string, "format">, Arg<std::optional<std::string>, "password">>(std::move(request));
+             Arg<std::string, "format">, Arg<std::optional<std::string>, "password">,
+             Arg<std::optional<bool>, "overwrite">>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

@@ -17,6 +17,7 @@
 #include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "services/archive/libarchive_handle.h"
+#include "platform/file_ops.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
@@ -44,11 +45,18 @@ class TemporaryOutput {
     if (!kept_) ::unlink(path_.c_str());
   }
   int fd() const { return fd_; }
-  Status keep_as(const fs::path& output) {
+  Status keep_as(const fs::path& output, bool overwrite) {
     if (::fsync(fd_) != 0 || ::close(std::exchange(fd_, -1)) != 0) return fail(io_error_text(errno));
-    if (::rename(path_.c_str(), output.c_str()) != 0) return fail(io_error_text(errno));
+    if (overwrite) {
+      if (::rename(path_.c_str(), output.c_str()) != 0) return fail(io_error_text(errno));
+    } else if (auto moved = platform::rename_no_replace(path_, output); !moved) {
+      return fail(moved.error() == EEXIST ? already_exists(output) : io_error_text(moved.error()));
+    }
     kept_ = true;
     return {};
+  }
+  static std::string already_exists(const fs::path& output) {
+    return to_utf8_lossy(output.string()) + " already exists";
   }
 
  private:
@@ -69,7 +77,8 @@ class Packer {
     if (name.empty()) name = input.parent_path().filename().string();
     if (name.empty() || name == "." || name == "..") return {};  // a root has no name to store it under
     struct stat info {};
-    if (::stat(input.c_str(), &info) != 0 || is_skipped(info)) return {};
+    if (::lstat(input.c_str(), &info) != 0 || is_skipped(info)) return {};
+    if (S_ISLNK(info.st_mode)) return add_link(name, input, info);
     if (S_ISREG(info.st_mode)) return add_file(name, input, info, true);
     if (S_ISDIR(info.st_mode)) return add_folder(name, input, info);
     return {};
@@ -137,9 +146,25 @@ class Packer {
     return {};
   }
 
+  Status add_link(const std::string& name, const fs::path& path, const struct stat& info) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return {};  // replaced since it was looked at
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
+    describe(entry.get(), name, info, false);
+    archive_entry_set_filetype(entry.get(), AE_IFLNK);
+    archive_entry_set_perm(entry.get(), 0777);
+    archive_entry_set_size(entry.get(), 0);
+    archive_entry_set_symlink(entry.get(), target.c_str());
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN || archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+      return fail(says("Failed to add file: ", "Failed to add file: ", archive_error_text(writer_)));
+    }
+    return {};
+  }
+
   Status add_folder(const std::string& name, const fs::path& path, const struct stat& info) {
     const Identity self = identity_of(info);
-    if (std::find(walk_.begin(), walk_.end(), self) != walk_.end()) return {};  // a link back up: a loop
+    if (std::find(walk_.begin(), walk_.end(), self) != walk_.end()) return {};  // met again (a bind mount): a loop
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
     describe(entry.get(), name + "/", info, true);
     if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
@@ -161,10 +186,12 @@ class Packer {
     for (const std::string& child : names) {
       const fs::path child_path = path / child;
       struct stat child_info {};
-      // A link counts as what it leads to; a broken one is skipped.
-      if (::stat(child_path.c_str(), &child_info) != 0 || is_skipped(child_info)) continue;
+      // A link is stored as a link: what it leads to may lie outside what was chosen.
+      if (::lstat(child_path.c_str(), &child_info) != 0 || is_skipped(child_info)) continue;
       const std::string child_name = name + "/" + child;
-      if (S_ISDIR(child_info.st_mode)) {
+      if (S_ISLNK(child_info.st_mode)) {
+        QX_TRY_VOID(add_link(child_name, child_path, child_info));
+      } else if (S_ISDIR(child_info.st_mode)) {
         QX_TRY_VOID(add_folder(child_name, child_path, child_info));
       } else if (S_ISREG(child_info.st_mode)) {
         QX_TRY_VOID(add_file(child_name, child_path, child_info, false));
@@ -226,7 +253,7 @@ std::optional<CompressFormat> parse_compress_format(std::string_view text) {
 }
 
 Result<std::string> archive_compress(const std::vector<std::string>& paths, const fs::path& output,
-                                     CompressFormat format, const std::optional<std::string>& password) {
+                                     CompressFormat format, const std::optional<std::string>& password, bool overwrite) {
   if (paths.empty()) return fail("No files to compress");
   if (password && format == CompressFormat::TarGz) return fail("TAR.GZ archives do not support passwords");
   if (password && format == CompressFormat::SevenZip) {
@@ -234,6 +261,10 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   }
   const std::string create_failure =
       format == CompressFormat::SevenZip ? "Failed to create 7z archive: " : "Failed to create archive: ";
+  struct stat existing {};
+  if (!overwrite && ::lstat(output.c_str(), &existing) == 0) {
+    return fail(create_failure + TemporaryOutput::already_exists(output));
+  }
   fs::path parent = output.parent_path();
   if (parent.empty()) parent = ".";
   if (format == CompressFormat::SevenZip) {
@@ -263,7 +294,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   const std::string finish_failure =
       format == CompressFormat::SevenZip ? "Failed to create 7z archive: " : "Failed to finalize archive: ";
   if (archive_write_close(writer.get()) != ARCHIVE_OK) return fail(finish_failure + archive_error_text(writer.get()));
-  if (auto kept = temporary.keep_as(output); !kept) return fail(finish_failure + kept.error());
+  if (auto kept = temporary.keep_as(output, overwrite); !kept) return fail(finish_failure + kept.error());
   return to_utf8_lossy(output.string());
 }
 

@@ -18,11 +18,12 @@ enum class CompressFormat { Zip, TarGz, SevenZip };
 // "zip"; "tar.gz", "tgz", "targz"; "7z", "sevenz"; in any case. Anything else is none.
 std::optional<CompressFormat> parse_compress_format(std::string_view text);
 
-// Each input under its own name; a folder with everything below it. A file link is stored as
-// its target's content, a folder link descended unless it leads back to a folder on the way;
-// broken links, devices, FIFOs and sockets are skipped, and so is the archive being written.
+// Each input under its own name; a folder with everything below it. A link is stored as a link,
+// never as what it leads to; devices, FIFOs and sockets are skipped, and so is the archive
+// being written. An existing output is refused ("… already exists") unless `overwrite`.
 // Answers the output path as text.
 Result<std::string> archive_compress(const std::vector<std::string>& paths, const std::filesystem::path& output,
-                                     CompressFormat format, const std::optional<std::string>& password);
+                                     CompressFormat format, const std::optional<std::string>& password,
+                                     bool overwrite = false);
 
 }  // namespace quorex::services::archive

@@ -4,11 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <optional>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/io_error.h"
+#include "core/owned_dir.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
@@ -80,19 +89,117 @@ bool staged_without_links(const fs::path& staging, const std::vector<std::string
 }  // namespace
 
 Staging::~Staging() {
-  if (path_.empty()) return;
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+  if (!record_.empty()) fs::remove(record_, ignored);
 }
 
-Result<Staging> make_staging_folder(const fs::path& root) {
-  std::string pattern = (root / ".quorex-7z-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return fail(failure("Failed to create staging folder in", root.string(), errno));
+namespace {
+
+Status sync_folder(const fs::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return fail(failure("Failed to sync", folder.string(), errno));
+  return {};
+}
+
+// A durable file in `folder` holding `text`; answers its path.
+Result<fs::path> write_record(const fs::path& folder, const std::string& text) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(failure("Failed to create", folder.string(), error.value()));
+  std::string pattern = (folder / "XXXXXX.extract").string();
+  UniqueFd fd(::mkostemps(pattern.data(), 8, O_CLOEXEC));
+  if (fd.get() < 0) return fail(failure("Failed to create a record in", folder.string(), errno));
+  const fs::path record(pattern);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int why = n < 0 ? errno : EIO;
+      ::unlink(record.c_str());
+      return fail(failure("Failed to write", record.string(), why));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) {
+    const int why = errno;
+    ::unlink(record.c_str());
+    return fail(failure("Failed to sync", record.string(), why));
+  }
+  if (auto synced = sync_folder(folder); !synced) {
+    ::unlink(record.c_str());
+    return fail(synced.error());
+  }
+  return record;
+}
+
+std::string random_suffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(std::rand());
+  }
+  std::string out;
+  for (unsigned char byte : bytes) out += kLetters[byte % (sizeof kLetters - 1)];
+  return out;
+}
+
+}  // namespace
+
+Result<Staging> make_extraction_staging(const fs::path& parent, const fs::path& journal_folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path = parent / (std::string(kExtractionStagingPrefix) + random_suffix());
+    fs::path record;
+    if (!journal_folder.empty()) record = QX_TRY(write_record(journal_folder, fs::absolute(path).string()));
+    if (::mkdir(path.c_str(), 0700) == 0) return Staging(path, record);
+    const int error = errno;
+    if (!record.empty()) ::unlink(record.c_str());
+    if (error != EEXIST) return fail(failure("Failed to create staging folder in", parent.string(), error));
+  }
+  return fail(failure("Failed to create staging folder in", parent.string(), EEXIST));
+}
+
+std::vector<std::string> recover_extractions(const fs::path& journal_folder) {
+  std::vector<std::string> problems;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(journal_folder, error)) {
+    const fs::path record = item.path();
+    if (record.extension() != ".extract") continue;
+    std::string text(4096, '\0');
+    UniqueFd fd(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), text.data(), text.size()) : -1;
+    if (n < 0) {
+      problems.push_back(failure("Failed to read", record.string(), errno));
+      continue;
+    }
+    text.resize(static_cast<std::size_t>(n));
+    const fs::path staging(text);
+    struct stat info {};
+    // Only ever a private folder of ours: a record that names anything else removes nothing.
+    if (staging.is_absolute() && staging.filename().string().starts_with(kExtractionStagingPrefix) &&
+        ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::error_code removed;
+      fs::remove_all(staging, removed);
+      if (removed) {
+        problems.push_back(failure("Failed to remove", staging.string(), removed.value()));
+        continue;
+      }
+    }
+    ::unlink(record.c_str());
+  }
+  return problems;
+}
+
+Result<Staging> make_staging_folder(const fs::path& parent, const std::string& prefix) {
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return fail(failure("Failed to create staging folder in", parent.string(), errno));
+  }
   return Staging(fs::path(pattern));
 }
 
 Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, const std::set<std::string>& allowed,
-                                        const std::function<bool(const std::string&, const std::string&)>& link_allowed) {
+                                        const LinkAllowed& link_allowed) {
   std::uint64_t moved = 0;
   for (const std::string& path : allowed) {
     const auto parts = components(path);
@@ -121,6 +228,180 @@ Result<std::uint64_t> move_staged_items(const Staging& staging, int root_fd, con
     ++moved;
   }
   return moved;
+}
+
+namespace {
+
+// renameat2 without replacing; file systems that lack RENAME_NOREPLACE get a visible-target test.
+int rename_no_replace_at(int from_dir, const char* from, int to_dir, const char* to) {
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  struct stat info {};
+  if (::fstatat(to_dir, to, &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_dir, from, to_dir, to) == 0 ? 0 : errno;
+}
+
+Result<std::vector<std::string>> sorted_names(int dir_fd, const std::string& shown) {
+  UniqueFd copy(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (copy.get() < 0) return fail(failure("Failed to open", shown, errno));
+  OwnedDir dir(::fdopendir(copy.get()));
+  if (!dir) return fail(failure("Failed to open", shown, errno));
+  (void)copy.release();  // the stream owns it now
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* item = ::readdir(dir.get())) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  if (errno != 0) return fail(failure("Failed to read", shown, errno));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// How deep a merge goes: each level holds two descriptors and a stack frame.
+constexpr int kMaxMergeDepth = 256;
+
+// Items that are not folders in the staged folder `dir_fd`, counted without following links.
+std::uint64_t count_items(int dir_fd, int depth = 0) {
+  auto names = sorted_names(dir_fd, ".");
+  if (!names) return 0;
+  std::uint64_t count = 0;
+  for (const auto& name : *names) {
+    UniqueFd child(depth < kMaxMergeDepth ? ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                          : -1);
+    count += child.get() >= 0 ? count_items(child.get(), depth + 1) : 1;
+  }
+  return count;
+}
+
+std::optional<std::string> link_text(int dir_fd, const std::string& name) {
+  std::string text(256, '\0');
+  while (true) {
+    const ssize_t n = ::readlinkat(dir_fd, name.c_str(), text.data(), text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      return text;
+    }
+    if (text.size() >= 65536) return std::nullopt;
+    text.resize(text.size() * 2);
+  }
+}
+
+class Merge {
+ public:
+  Merge(int dest_fd, const LinkAllowed& link_allowed) : dest_fd_(dest_fd), link_allowed_(link_allowed) {}
+
+  Status folder(int from, int to, const std::string& prefix, int depth = 0) {
+    if (depth > kMaxMergeDepth) return fail("Failed to merge " + prefix + ": folders are nested too deeply");
+    const auto names = QX_TRY(sorted_names(from, prefix.empty() ? "." : prefix));
+    for (const std::string& name : names) {
+      const std::string path = prefix + name;
+      struct stat info {};
+      if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(failure("Failed to read", path, errno));
+      if (S_ISDIR(info.st_mode)) {
+        QX_TRY_VOID(subfolder(from, to, name, path, info, depth));
+        continue;
+      }
+      std::string target;
+      if (S_ISLNK(info.st_mode)) {
+        const auto read = link_text(from, name);
+        if (read) target = *read;
+        if (!read || !link_allowed_(path, target)) {
+          ++left_behind_;
+          continue;
+        }
+      }
+      const int error = rename_no_replace_at(from, name.c_str(), to, name.c_str());
+      if (error == EEXIST) {
+        ++left_behind_;
+        continue;
+      }
+      if (error != 0) return fail(failure("Failed to move into place", path, error));
+      placed_.push_back(path);
+      if (S_ISLNK(info.st_mode)) links_.emplace_back(path, target);
+    }
+    return {};
+  }
+
+  // A link checked when it was moved may lead outside through a link moved after it.
+  void recheck_links() {
+    for (const auto& [path, target] : links_) {
+      if (link_allowed_(path, target)) continue;
+      if (::unlinkat(dest_fd_, path.c_str(), 0) == 0) {
+        std::erase(placed_, path);
+        ++left_behind_;
+      }
+    }
+  }
+
+  void take_back() {
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) ::unlinkat(dest_fd_, it->c_str(), 0);
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::unlinkat(dest_fd_, it->c_str(), AT_REMOVEDIR);
+  }
+
+  std::uint64_t left_behind() const { return left_behind_; }
+
+ private:
+  Status subfolder(int from, int to, const std::string& name, const std::string& path, const struct stat& info,
+                   int depth) {
+    UniqueFd source(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (source.get() < 0) return fail(failure("Failed to open", path, errno));
+    UniqueFd target(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    bool made = false;
+    if (target.get() < 0 && errno == ENOENT) {
+      // Made private and given the archive's mode once filled, so a mode without access cannot stop the filling.
+      if (::mkdirat(to, name.c_str(), 0700) != 0) return fail(failure("Failed to create directory", path, errno));
+      created_.push_back(path);
+      made = true;
+      target = UniqueFd(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (target.get() < 0) {
+      if (errno != ELOOP && errno != ENOTDIR) return fail(failure("Failed to open", path, errno));
+      left_behind_ += count_items(source.get());  // a file or a link stands there: nothing goes through it
+      return {};
+    }
+    QX_TRY_VOID(folder(source.get(), target.get(), path + "/", depth + 1));
+    if (made) ::fchmod(target.get(), info.st_mode & 0777);
+    return {};
+  }
+
+  int dest_fd_;
+  const LinkAllowed& link_allowed_;
+  std::vector<std::string> placed_;
+  std::vector<std::string> created_;
+  std::vector<std::pair<std::string, std::string>> links_;
+  std::uint64_t left_behind_ = 0;
+};
+
+}  // namespace
+
+Result<std::string> publish_staging(Staging& staging, int parent_fd, const std::string& stem, bool numbered) {
+  constexpr int kLastNumber = 10000;
+  for (int number = 1; number <= kLastNumber; ++number) {
+    const std::string name = number == 1 ? stem : fmt::format("{} ({})", stem, number);
+    const int error = rename_no_replace_at(AT_FDCWD, staging.path().c_str(), parent_fd, name.c_str());
+    if (error == 0) {
+      staging.release();
+      return name;
+    }
+    if (error != EEXIST && error != ENOTEMPTY) return fail(failure("Failed to create destination", name, error));
+    if (!numbered) return fail(failure("Failed to create destination", name, EEXIST));
+  }
+  return fail(fmt::format("Failed to create destination: every name from {} to {} ({}) is taken", stem, stem,
+                          kLastNumber));
+}
+
+Result<std::uint64_t> merge_staging(const Staging& staging, int dest_fd, const LinkAllowed& link_allowed) {
+  UniqueFd from(::open(staging.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (from.get() < 0) return fail(failure("Failed to open", staging.path().string(), errno));
+  Merge merge(dest_fd, link_allowed);
+  if (auto done = merge.folder(from.get(), dest_fd, ""); !done) {
+    merge.take_back();
+    return fail(done.error());
+  }
+  merge.recheck_links();
+  return merge.left_behind();
 }
 
 }  // namespace quorex::services::archive

@@ -102,7 +102,7 @@ TEST_F(Compress, RefusalsComeBeforeAnyFileIsMade) {
 TEST_F(Compress, FailedCompressKeepsTheOldArchiveAndLeavesNoPartialFile) {
   testing::write_text(dir.path() / "old.zip", "old archive");
   // libarchive refuses an empty password once the temporary file is open.
-  auto failed = archive_compress(inputs(), dir.path() / "old.zip", CompressFormat::Zip, "");
+  auto failed = archive_compress(inputs(), dir.path() / "old.zip", CompressFormat::Zip, "", true);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("Failed to create archive: ")) << failed.error();
   std::ifstream in(dir.path() / "old.zip");
@@ -112,18 +112,50 @@ TEST_F(Compress, FailedCompressKeepsTheOldArchiveAndLeavesNoPartialFile) {
   EXPECT_EQ(items, 3u);
 }
 
-TEST_F(Compress, LinksAreFollowedOnceAndLoopsEnd) {
+// Links are stored as links (a link is one item), so nothing they lead to is packed.
+TEST_F(Compress, LinksAreStoredAsLinks) {
   fs::create_directory_symlink("..", dir.path() / "photos" / "trips" / "up");
   fs::create_symlink("a.jpg", dir.path() / "photos" / "same.jpg");
   fs::create_symlink("gone", dir.path() / "photos" / "broken");
+  fs::create_symlink("../notes.txt", dir.path() / "photos" / "outside.txt");
   ASSERT_EQ(::mkfifo((dir.path() / "photos" / "pipe").c_str(), 0644), 0);
   const fs::path out = dir.path() / "photos" / "self.zip";  // inside the folder being packed
   ASSERT_TRUE(archive_compress({(dir.path() / "photos").string()}, out, CompressFormat::Zip, std::nullopt));
-  EXPECT_EQ(listed(out), (std::vector<std::string>{"photos/", "photos/a.jpg", "photos/same.jpg", "photos/trips/",
-                                                   "photos/trips/b.jpg"}));
-  // Packing again skips the archive it replaces.
-  ASSERT_TRUE(archive_compress({(dir.path() / "photos").string()}, out, CompressFormat::Zip, std::nullopt));
-  EXPECT_EQ(listed(out).size(), 5u);
+  const std::vector<std::string> expected{"photos/",         "photos/a.jpg",       "photos/broken",
+                                          "photos/outside.txt", "photos/same.jpg",  "photos/trips/",
+                                          "photos/trips/b.jpg", "photos/trips/up"};
+  EXPECT_EQ(listed(out), expected);
+  // Packing again, told to overwrite, skips the archive it replaces.
+  ASSERT_TRUE(archive_compress({(dir.path() / "photos").string()}, out, CompressFormat::Zip, std::nullopt, true));
+  EXPECT_EQ(listed(out), expected);
+  for (const auto& [format, name] : {std::pair{CompressFormat::Zip, "l.zip"}, std::pair{CompressFormat::TarGz, "l.tar.gz"},
+                                     std::pair{CompressFormat::SevenZip, "l.7z"}}) {
+    ASSERT_TRUE(archive_compress({(dir.path() / "photos" / "outside.txt").string()}, dir.path() / name, format,
+                                 std::nullopt));
+    auto back = archive_extract(dir.path() / name, dir.path() / ("back-" + std::string(name)), std::nullopt);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->files_extracted, 0u) << name << ": a link leading outside is not restored";
+    EXPECT_TRUE(fs::is_empty(dir.path() / ("back-" + std::string(name)))) << name << ": its target was packed";
+  }
+}
+
+TEST_F(Compress, RefusesAnExistingOutputUnlessToldToOverwrite) {
+  for (const auto& [format, name, prefix] :
+       {std::tuple{CompressFormat::Zip, "old.zip", "Failed to create archive: "},
+        std::tuple{CompressFormat::TarGz, "old.tar.gz", "Failed to create archive: "},
+        std::tuple{CompressFormat::SevenZip, "old.7z", "Failed to create 7z archive: "}}) {
+    const fs::path out = dir.path() / name;
+    testing::write_text(out, "old archive");
+    auto refused = archive_compress(inputs(), out, format, std::nullopt);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), prefix + out.string() + " already exists");
+    EXPECT_EQ(testing::tree_snapshot(dir.path()).at(name), "old archive");
+    ASSERT_TRUE(archive_compress(inputs(), out, format, std::nullopt, true)) << name;
+    EXPECT_EQ(listed(out).size(), 5u) << name;
+  }
+  for (const auto& item : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(item.path().filename().string().starts_with(".")) << "temporary left: " << item.path();
+  }
 }
 
 TEST_F(Compress, NoExistingInputStillWritesAnEmptyArchive) {

@@ -114,9 +114,9 @@ TEST(EncryptedSevenZip, MovesOnlySafeItemsOutOfItsStagingFolder) {
             0);
   auto result = archive_extract(dir.path() / "l.7z", dir.path() / "dest", "pw");
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(result->files_extracted, 2u);  // a.txt and the link that stays inside
+  EXPECT_EQ(result->files_extracted, 1u);  // the link that stays inside; the name a.txt is taken
   EXPECT_FALSE(fs::exists(dir.path() / "outside")) << "written through a link already there";
-  EXPECT_EQ(testing::tree_snapshot(dir.path() / "dest" / "docs").at("a.txt"), "a");
+  EXPECT_EQ(fs::read_symlink(dir.path() / "dest" / "docs" / "a.txt"), dir.path() / "outside") << "replaced";
   EXPECT_EQ(fs::read_symlink(dir.path() / "dest" / "docs" / "same"), "a.txt");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "dest" / "docs" / "etc")));
   std::size_t top = 0;

@@ -1,5 +1,5 @@
 // The compress dialog's state: name, format and the optional password with its confirmation.
-import { COMPRESS_FORMATS, defaultArchiveName, type CompressChoice, type CompressFormat } from './archive-dialogs';
+import { COMPRESS_FORMATS, defaultArchiveName, freeArchiveName, type CompressChoice, type CompressFormat } from './archive-dialogs';
 
 export class CompressDialogState {
 	name = $state('');
@@ -10,9 +10,16 @@ export class CompressDialogState {
 	showPassword = $state(false);
 
 	readonly itemsText: string;
+	readonly #base: string;
+	readonly #taken: ReadonlySet<string>;
+	#proposed: string;
 
-	constructor(paths: readonly string[]) {
-		this.name = defaultArchiveName(paths);
+	/** `taken`: archive file names beside the first path; the proposed name avoids them. */
+	constructor(paths: readonly string[], taken: ReadonlySet<string> = new Set()) {
+		this.#base = defaultArchiveName(paths);
+		this.#taken = taken;
+		this.#proposed = freeArchiveName(this.#base, this.format, taken);
+		this.name = this.#proposed;
 		this.itemsText = paths.length === 1 ? '1 item' : `${paths.length} items`;
 	}
 
@@ -25,6 +32,11 @@ export class CompressDialogState {
 
 	chooseFormat(format: CompressFormat): void {
 		this.format = format;
+		// A name still as proposed follows the format: "a.zip" may be taken where "a.7z" is not.
+		if (this.name === this.#proposed) {
+			this.#proposed = freeArchiveName(this.#base, format, this.#taken);
+			this.name = this.#proposed;
+		}
 		if (!this.supportsPassword) {
 			this.usePassword = false;
 			this.password = '';

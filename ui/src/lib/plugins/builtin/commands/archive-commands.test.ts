@@ -1,18 +1,19 @@
 import { describe, expect, it, vi } from 'vitest';
 import { makeFileEntry } from '$lib/explorer/file-entry';
 import type { ArchiveDialogs, CompressChoice } from '$lib/explorer/dialogs/archive-dialogs';
-import { defaultArchiveName } from '$lib/explorer/dialogs/archive-dialogs';
+import { defaultArchiveName, takenArchiveNames } from '$lib/explorer/dialogs/archive-dialogs';
 import { CompressDialogState } from '$lib/explorer/dialogs/compress-dialog.svelte';
 import { compressOutputPath, expandArchiveEntry, handleCompressPaths, isArchiveEntry } from './archive-commands';
 import { fakeHost, fakePane, file, folder } from './test-support';
 
 function fakeDialogs(passwords: (string | null)[] = [], choice: CompressChoice | null = null) {
-	const progress = { opened: [] as string[], closed: 0 };
+	const progress = { opened: [] as string[], closed: 0, cancel: undefined as (() => void) | undefined };
 	const dialogs: ArchiveDialogs = {
 		askPassword: vi.fn(async () => (passwords.length > 0 ? passwords.shift()! : null)),
 		askCompress: vi.fn(async () => choice),
-		showProgress: (title) => {
+		showProgress: (title, _name, onCancel) => {
 			progress.opened.push(title);
+			progress.cancel = onCancel;
 			return { close: () => progress.closed++ };
 		}
 	};
@@ -80,6 +81,27 @@ describe('expandArchiveEntry', () => {
 	});
 });
 
+describe('cancelling an extraction', () => {
+	it('stops the extraction under its scan id and shows no failure', async () => {
+		const host = fakeHost(fakePane([]));
+		host.replies.archive_needs_password_cmd = false;
+		const { dialogs, progress } = fakeDialogs();
+		let finish: (error: string) => void = () => {};
+		host.replies.extract_archive_cmd = () => new Promise((_, reject) => (finish = reject));
+		const done = expandArchiveEntry(file('big.zip'), { host, dialogs });
+		await vi.waitFor(() => expect(host.calls.map((c) => c.name)).toContain('extract_archive_cmd'));
+		progress.cancel!();
+		finish('Extraction cancelled');
+		await done;
+		const extract = host.calls.find((c) => c.name === 'extract_archive_cmd')!;
+		const cancel = host.calls.find((c) => c.name === 'cancel_folder_scan_cmd')!;
+		expect(typeof extract.args?.scanId).toBe('string');
+		expect(cancel.args).toEqual({ scanId: extract.args?.scanId });
+		expect(alerts(host)).toEqual([]);
+		expect(progress.closed).toBe(1);
+	});
+});
+
 describe('compressing', () => {
 	it('writes beside the first path and reports the archive', async () => {
 		const pane = fakePane([]);
@@ -107,6 +129,32 @@ describe('compressing', () => {
 		[['/b', '/c'], 'Archive'],
 		[[], 'Archive']
 	])('default name of %j is %s', (paths, expected) => expect(defaultArchiveName(paths)).toBe(expected));
+});
+
+describe('a free archive name', () => {
+	it('asks which candidates beside the first path are taken', async () => {
+		const host = fakeHost(fakePane([]));
+		host.replies.check_conflicts_cmd = ['b.txt.zip', 'b.txt (2).zip'];
+		const taken = await takenArchiveNames(host.invoke, ['/a/b.txt']);
+		expect([...taken]).toEqual(['b.txt.zip', 'b.txt (2).zip']);
+		const args = host.calls[0].args as { sources: string[]; destDir: string };
+		expect(args.destDir).toBe('/a');
+		expect(args.sources.slice(0, 4)).toEqual(['b.txt.zip', 'b.txt.tar.gz', 'b.txt.7z', 'b.txt (2).zip']);
+		host.replies.check_conflicts_cmd = new Error('no');
+		expect([...(await takenArchiveNames(host.invoke, ['/a/b.txt']))]).toEqual([]);
+	});
+
+	it('is proposed for the chosen format until the name is edited', () => {
+		const dialog = new CompressDialogState(['/a/b.txt'], new Set(['b.txt.zip', 'b.txt (2).zip', 'b.txt.tar.gz']));
+		expect(dialog.name).toBe('b.txt (3)');
+		dialog.chooseFormat('7z');
+		expect(dialog.name).toBe('b.txt');
+		dialog.chooseFormat('tar.gz');
+		expect(dialog.name).toBe('b.txt (2)');
+		dialog.name = 'mine';
+		dialog.chooseFormat('zip');
+		expect(dialog.result()).toEqual({ outputName: 'mine', format: 'zip', password: null });
+	});
 });
 
 describe('CompressDialogState', () => {

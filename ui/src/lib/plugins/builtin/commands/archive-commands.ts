@@ -28,6 +28,11 @@ const passwordProblem = (message: string) => {
 
 let current: { host: BuiltinCommandHost; dialogs: ArchiveDialogs } | null = null;
 
+let scanCounter = 0;
+function newScanId(): string {
+	return globalThis.crypto?.randomUUID?.() ?? `extract-${Date.now()}-${++scanCounter}`;
+}
+
 /** Expands one archive beside itself, asking for a password when it needs one. */
 export async function expandArchiveEntry(
 	entry: FileEntry,
@@ -40,19 +45,26 @@ export async function expandArchiveEntry(
 	while (true) {
 		let password: string | null = null;
 		let progress: { close(): void };
+		// The core's folder-scan registry stops the extraction under this id.
+		const scanId = newScanId();
+		let cancelled = false;
+		const cancel = () => {
+			cancelled = true;
+			void host.invoke('cancel_folder_scan_cmd', { scanId }).catch(() => {});
+		};
 		try {
 			const needed = await host.invoke<boolean>('archive_needs_password_cmd', { archivePath });
 			if (needed) {
 				password = await dialogs.askPassword(entry.name);
 				if (password === null) return;
 			}
-			progress = dialogs.showProgress('Extracting', entry.name);
+			progress = dialogs.showProgress('Extracting', entry.name, cancel);
 		} catch (err) {
 			await host.dialogs.alert({ title: 'Error', message: errorText(err) });
 			return;
 		}
 		try {
-			const result = await host.invoke<ExtractResult>('extract_archive_cmd', { archivePath, destPath: null, password });
+			const result = await host.invoke<ExtractResult>('extract_archive_cmd', { archivePath, destPath: null, password, scanId });
 			progress.close();
 			await host.dialogs.alert({
 				title: 'Extraction Complete',
@@ -62,6 +74,8 @@ export async function expandArchiveEntry(
 			return;
 		} catch (err) {
 			progress.close();
+			// A cancelled extraction leaves nothing behind, and the person asked for it.
+			if (cancelled) return;
 			const message = errorText(err);
 			// Only a password the user typed can be wrong; asking again for none would never end.
 			if (password !== null && passwordProblem(message)) {
@@ -171,7 +185,7 @@ export function archiveCommands(host: BuiltinCommandHost, dialogs: ArchiveDialog
 
 export function archiveCommandProvider(
 	host: BuiltinCommandHost,
-	dialogs: ArchiveDialogs = modalArchiveDialogs()
+	dialogs: ArchiveDialogs = modalArchiveDialogs((name, args) => host.invoke(name, args))
 ): BuiltinCommandProvider {
 	current = { host, dialogs };
 	return { type: 'command', id: ARCHIVE_PROVIDER_ID, name: 'Archive', commands: archiveCommands(host, dialogs) };
