@@ -17,8 +17,12 @@ import {
 
 /** The part of the context-menu service the explorer uses. */
 export interface MenuOpener {
-	open(items: MenuItem[], x: number, y: number, options?: { ariaLabel?: string }): void;
+	open(items: MenuItem[] | (() => MenuItem[]), x: number, y: number, options?: { ariaLabel?: string }): void;
 	close?(): void;
+	/** The open menu, if any: a new one means the person has moved on. */
+	readonly state?: { id?: string } | null;
+	/** Reads the open menu's items again. */
+	bumpTick?(): void;
 }
 
 /** The handlers of the one file a menu is for, and how its rows close the menu. */
@@ -68,7 +72,9 @@ export function buildFileContextMenu(
 	if (single && single.is_file && !isParentEntry(single) && openWith) {
 		const host = env.commandHost;
 		const open = (filePath: string, handler: OpenWithHandler) =>
-			void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath);
+			void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath).catch((err: unknown) =>
+				host.toastError(typeof err === 'string' ? err : err instanceof Error ? err.message : String(err))
+			);
 		items = insertOpenWithSubmenu(items, buildOpenWithSubmenu(single.path, openWith.handlers, openWith.closeMenu, open));
 	}
 	if (single && !isParentEntry(single) && (single.is_file || single.is_dir)) {
@@ -121,10 +127,23 @@ export function openContextMenu(
 	};
 	const single = targets.length === 1 ? targets[0] : null;
 	if (!single?.is_file || isParentEntry(single)) return show();
-	// The menu opens once the file's handlers are known, with "Open in…" when there are any.
-	void fetchOpenWithHandlers(env.commandHost.invoke, single.path).then((handlers) =>
-		show({ handlers, closeMenu: () => menus.close?.() })
-	);
+	const closeMenu = () => menus.close?.();
+	const handlers = fetchOpenWithHandlers(env.commandHost.invoke, single.path);
+	if (!menus.bumpTick || buildFileContextMenu(env, entry, targets, pane).length === 0) {
+		void handlers.then((found) => show({ handlers: found, closeMenu }));
+		return true;
+	}
+	// The menu opens at once; "Open in…" joins it when the file's handlers arrive, unless the
+	// person has closed it or opened another by then.
+	let found: readonly OpenWithHandler[] = [];
+	const items = () => buildFileContextMenu(env, entry, targets, pane, found.length > 0 ? { handlers: found, closeMenu } : undefined);
+	menus.open(items, x, y, { ariaLabel: 'File options' });
+	const opened = menus.state?.id;
+	void handlers.then((list) => {
+		if (list.length === 0 || !menus.state || menus.state.id !== opened) return;
+		found = list;
+		menus.bumpTick?.();
+	});
 	return true;
 }
 
