@@ -135,9 +135,23 @@ test('a pin the Navigator shows survives a reload made at once, while the core i
 	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).click();
 	await page.getByRole('menuitem', { name: 'Top level' }).click();
 	await navigator(page).locator('.favorites .nav-row__label', { hasText: 'quick' }).waitFor(TIMEOUT);
+	// The reload comes while the pin's write still waits for its read; the next page reads at speed.
+	await page.unroute(isStoreRead);
 	await page.reload();
 	await navigator(page).waitFor(TIMEOUT);
 	await page
 		.waitForFunction(() => [...document.querySelectorAll('.favorites .nav-row__label')].some((l) => l.textContent === 'quick'), null, TIMEOUT)
 		.catch(() => assert.fail(`the pin is gone after a reload made at once; ${why()}`));
+});
+
+test('a system favourite whose folder the home lacks is drawn unavailable, as one the system does not name', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await navigator(page).waitFor(TIMEOUT);
+	const system = await callCore(page, 'get_system_paths_cmd');
+	assert.equal(system.desktop, undefined, `the home has no Desktop, yet the core names ${system.desktop}`);
+	const desktop = navRow(page, 'favorite:sys-desktop');
+	await desktop.waitFor(TIMEOUT);
+	assert.equal(await desktop.isDisabled(), true, why());
+	assert.equal(await navRow(page, 'favorite:sys-documents').isDisabled(), true);
+	assert.equal(await navRow(page, 'favorite:sys-home').isDisabled(), false);
 });

@@ -187,3 +187,44 @@ test('a mounted loopback share is listed among the drives with its network targe
 	await waitForNames(page, ['hello.txt'], why);
 	assert.equal(await callCore(page, 'disconnect_network_share_cmd', { mountPath: mounted.mount_path }), null);
 });
+
+test('“Open in…” an application that cannot start says why in an error toast', async (t) => {
+	if (missing(['/usr/bin/update-mime-database', '/usr/bin/update-desktop-database'])) {
+		t.skip('update-mime-database or update-desktop-database is missing');
+		return;
+	}
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-open-with-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const file = path.join(folder, 'notes.qxe2e');
+	await writeFile(file, 'x');
+
+	const { page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await seedDesktop(dirs.XDG_DATA_HOME, path.join(folder, 'record.txt'));
+			// Listed like any application, but its program's interpreter is not there.
+			const broken = path.join(dirs.XDG_DATA_HOME, 'broken.sh');
+			await writeFile(broken, '#!/nonexistent/interpreter\n');
+			await chmod(broken, 0o755);
+			const apps = path.join(dirs.XDG_DATA_HOME, 'applications');
+			await writeFile(path.join(apps, 'broken-viewer.desktop'), `[Desktop Entry]\nType=Application\nName=Broken Viewer\nExec=${broken} %f\nMimeType=application/x-qx-e2e;\n`);
+			execFileSync('update-desktop-database', [apps]);
+		}
+	});
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['notes.qxe2e'], why);
+
+	await page.locator(`[role="row"][data-path="${file}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Open in…' }).hover();
+	const broken = page.getByRole('button', { name: 'Broken Viewer' });
+	await broken.waitFor(TIMEOUT).catch(() => assert.fail(`Broken Viewer is not offered; ${why()}`));
+	const failed = await callCore(page, 'open_path_with_handler_cmd', {
+		filePath: file,
+		appBundlePath: await page.locator('[data-open-with-app$="broken-viewer.desktop"]').getAttribute('data-open-with-app')
+	}).then(() => null, (err) => String(err.message ?? err));
+	assert.ok(failed, 'the core refuses to start the broken application');
+	await broken.click();
+	const toast = page.locator('.qrx-toast--error');
+	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`no error toast after a failed start; ${why()}`));
+	const text = (await toast.textContent()).trim();
+	assert.ok(text.length > 0 && failed.includes(text.split('\n')[0].slice(0, 20)), `toast "${text}" does not carry the core's reason "${failed}"`);
+});
