@@ -197,17 +197,11 @@ test('“Open in…” an application that cannot start says why in an error toa
 	t.after(() => rm(folder, { recursive: true, force: true }));
 	const file = path.join(folder, 'notes.qxe2e');
 	await writeFile(file, 'x');
-
+	let entry;
 	const { page, why } = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
 			await seedDesktop(dirs.XDG_DATA_HOME, path.join(folder, 'record.txt'));
-			// Listed like any application, but its program's interpreter is not there.
-			const broken = path.join(dirs.XDG_DATA_HOME, 'broken.sh');
-			await writeFile(broken, '#!/nonexistent/interpreter\n');
-			await chmod(broken, 0o755);
-			const apps = path.join(dirs.XDG_DATA_HOME, 'applications');
-			await writeFile(path.join(apps, 'broken-viewer.desktop'), `[Desktop Entry]\nType=Application\nName=Broken Viewer\nExec=${broken} %f\nMimeType=application/x-qx-e2e;\n`);
-			execFileSync('update-desktop-database', [apps]);
+			entry = path.join(dirs.XDG_DATA_HOME, 'applications', 'beta-editor.desktop');
 		}
 	});
 	await openInExplorerTab(page, folder);
@@ -215,16 +209,18 @@ test('“Open in…” an application that cannot start says why in an error toa
 
 	await page.locator(`[role="row"][data-path="${file}"]`).click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Open in…' }).hover();
-	const broken = page.getByRole('button', { name: 'Broken Viewer' });
-	await broken.waitFor(TIMEOUT).catch(() => assert.fail(`Broken Viewer is not offered; ${why()}`));
-	const failed = await callCore(page, 'open_path_with_handler_cmd', {
-		filePath: file,
-		appBundlePath: await page.locator('[data-open-with-app$="broken-viewer.desktop"]').getAttribute('data-open-with-app')
-	}).then(() => null, (err) => String(err.message ?? err));
-	assert.ok(failed, 'the core refuses to start the broken application');
-	await broken.click();
+	const beta = page.getByRole('button', { name: 'Beta Editor' });
+	await beta.waitFor(TIMEOUT);
+	// Uninstalled while the menu was open: the core can no longer start it.
+	await rm(entry);
+	await beta.click();
 	const toast = page.locator('.qrx-toast--error');
 	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`no error toast after a failed start; ${why()}`));
-	const text = (await toast.textContent()).trim();
-	assert.ok(text.length > 0 && failed.includes(text.split('\n')[0].slice(0, 20)), `toast "${text}" does not carry the core's reason "${failed}"`);
+	const reason = await callCore(page, 'open_path_with_handler_cmd', { filePath: file, appBundlePath: entry }).then(
+		() => assert.fail('the core started an uninstalled application'),
+		(err) => String(err.message)
+	);
+	const shown = (await toast.locator('.qrx-toast__message').textContent()).trim();
+	assert.ok(shown.length > 0 && reason.includes(JSON.stringify(shown)), `toast "${shown}" is not the core's answer ${reason}`);
+	assert.ok(!existsSync(path.join(folder, 'record.txt')), 'nothing was started');
 });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { adoptRedirectLabel, Bridge, encodeHeaderPath, windowLabel } from './bridge';
+import { adoptRedirectLabel, Bridge, dropRedirectLabel, encodeHeaderPath, windowLabel } from './bridge';
 
 type Call = { url: string; init: RequestInit };
 
@@ -195,6 +195,7 @@ describe('windowLabel', () => {
 	it('keeps the label the redirect carried for this tab and takes it off the address', () => {
 		history.replaceState(null, '', '/settings?category=general#quorex-label=quorex-settings');
 		adoptRedirectLabel();
+		dropRedirectLabel();
 		expect(location.pathname + location.search + location.hash).toBe('/settings?category=general');
 		history.replaceState(null, '', '/');
 		expect(windowLabel()).toBe('quorex-settings');

@@ -32,7 +32,7 @@ function storedTabLabel(): string | undefined {
 	}
 }
 
-/** Moves a label the redirect carried into this tab's storage and takes it off the address. */
+/** Keeps a label the redirect carried as this tab's own. */
 export function adoptRedirectLabel(): void {
 	if (typeof window === 'undefined' || !window.location.hash.startsWith(LABEL_FRAGMENT)) return;
 	const label = decodeURIComponent(window.location.hash.slice(LABEL_FRAGMENT.length));
@@ -41,6 +41,14 @@ export function adoptRedirectLabel(): void {
 	} catch {
 		// no storage: the route still gives the page
 	}
+}
+
+/**
+ * Takes the label off the address once the router has written its first entry (it writes the
+ * address it started with), so the tab shows its plain route.
+ */
+export function dropRedirectLabel(): void {
+	if (typeof window === 'undefined' || !window.location.hash.startsWith(LABEL_FRAGMENT)) return;
 	const { pathname, search } = window.location;
 	history.replaceState(history.state, '', pathname + search);
 }

@@ -129,7 +129,7 @@ describe('file context menu', () => {
 		expect(shape(mergeHostItems(host, []))).toEqual(['sidebar.remove', 'core.file.rename']);
 	});
 
-	it('opens a file’s menu at once, adds “Open in…” when the handlers come, and drops a late answer', async () => {
+	it('opens a file’s menu at once, fills “Open in…” in place when the handlers come, and drops a late answer', async () => {
 		const { environment, host, files } = env();
 		const answers: ((handlers: unknown) => void)[] = [];
 		host.invoke = vi.fn((name: string) =>
@@ -149,21 +149,36 @@ describe('file context menu', () => {
 			},
 			bumpTick: vi.fn()
 		};
+		const rowsOf = () => {
+			const submenu = find<MenuSubmenuItem>(source(), 'file.openWith');
+			if (!submenu) return null;
+			const items = typeof submenu.items === 'function' ? submenu.items() : submenu.items;
+			return items.map((i) => (i.type === 'label' ? 'label' : 'id' in i ? i.id : i.type));
+		};
 		const click = () => new MouseEvent('contextmenu', { cancelable: true });
 		expect(openContextMenu(click(), files[0], menus, undefined, environment)).toBe(true);
 		expect(menus.open).toHaveBeenCalledTimes(1);
-		expect(shape(source())).not.toContain('file.openWith');
+		const before = shape(source());
+		expect(rowsOf()).toEqual(['label']);
 		answers[0]([{ appBundlePath: 'gedit.desktop', displayName: 'Text Editor' }]);
 		await vi.waitFor(() => expect(menus.bumpTick).toHaveBeenCalledTimes(1));
-		expect(shape(source())).toContain('file.openWith');
+		expect(rowsOf()).toEqual(['file.openWith.custom.0']);
+		// Filled in place: no row moved under the pointer.
+		expect(shape(source())).toEqual(before);
 
-		// The person has gone on to another file before the first answer came.
+		// No handler: the submenu goes, as for a menu built with the answer known.
+		openContextMenu(click(), files[0], menus, undefined, environment);
+		answers[1]([]);
+		await vi.waitFor(() => expect(menus.bumpTick).toHaveBeenCalledTimes(2));
+		expect(rowsOf()).toBeNull();
+
+		// The person has gone on to another file before the answer came.
 		openContextMenu(click(), files[0], menus, undefined, environment);
 		openContextMenu(click(), files[1], menus, undefined, environment);
-		answers[1]([{ appBundlePath: 'gedit.desktop', displayName: 'Text Editor' }]);
+		answers[2]([{ appBundlePath: 'gedit.desktop', displayName: 'Text Editor' }]);
 		await Promise.resolve();
 		await Promise.resolve();
-		expect(menus.bumpTick).toHaveBeenCalledTimes(1);
-		expect(shape(source())).not.toContain('file.openWith');
+		expect(menus.bumpTick).toHaveBeenCalledTimes(2);
+		expect(rowsOf()).toEqual(['label']);
 	});
 });
