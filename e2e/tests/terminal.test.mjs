@@ -152,9 +152,9 @@ test('a shell outlives a dropped event socket, and a lost one says so and offers
 	await waitForRow(page, (row) => row.includes('[Terminal session ended]'), why);
 	await page.evaluate(() => (window.__holdSockets = false));
 	await socketsOpen();
-	await bottom(page).getByRole('button', { name: 'Start a new terminal' }).click();
+	await bottom(page).getByRole('button', { name: 'Start another shell' }).click();
 	await waitForNewSession(page, first);
 	await typeLine(page, 'echo fresh-$((1+1))');
 	await waitForRow(page, (row) => row === 'fresh-2', why);
-	assert.equal(await bottom(page).getByRole('button', { name: 'Start a new terminal' }).count(), 0);
+	assert.equal(await bottom(page).getByRole('button', { name: 'Start another shell' }).count(), 0);
 });
