@@ -61,3 +61,23 @@ test('the command bar runs Select All on the Explorer tab', async (t) => {
 	assert.equal(await search.count(), 0);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('after Move to Trash from a row’s menu, focus is on the pane’s grid and the arrow keys still select', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-commands-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const name of ['a.txt', 'b.txt', 'c.txt']) await writeFile(path.join(folder, name), name);
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['a.txt', 'b.txt', 'c.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'b.txt')}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Move to Trash' }).click();
+	await page.getByRole('button', { name: 'Move to Trash' }).click();
+	await waitForNames(page, ['a.txt', 'c.txt'], why);
+
+	await page
+		.waitForFunction(() => document.activeElement?.getAttribute('role') === 'grid', undefined, TIMEOUT)
+		.catch(async () => assert.fail(`focus is on ${await page.evaluate(() => document.activeElement?.tagName)}; ${why()}`));
+	await page.keyboard.press('ArrowDown');
+	await page.locator('[role="row"][aria-selected="true"]').first().waitFor(TIMEOUT).catch(() => assert.fail(`ArrowDown selected nothing; ${why()}`));
+});

@@ -114,3 +114,44 @@ test("the folder picker opened from a favourite's Browse goes up with Up", async
 	assert.equal((await picker.locator('[data-preview-path]').textContent()).trim(), folder, why());
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('a pin the Navigator shows survives a reload made at once, while the core is slow to answer', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-navigator-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'quick'));
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['quick'], why);
+	await navigator(page).waitFor(TIMEOUT);
+	// The session's reads answer late, so the pin's write is still under way at the reload.
+	const isStoreRead = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/plugin:store|get';
+	await page.route(isStoreRead, async (route) => {
+		await new Promise((r) => setTimeout(r, 1_500));
+		await route.continue().catch(() => {});
+	});
+
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'quick')}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).click();
+	await page.getByRole('menuitem', { name: 'Top level' }).click();
+	await navigator(page).locator('.favorites .nav-row__label', { hasText: 'quick' }).waitFor(TIMEOUT);
+	// The reload comes while the pin's write still waits for its read; the next page reads at speed.
+	await page.unroute(isStoreRead);
+	await page.reload();
+	await navigator(page).waitFor(TIMEOUT);
+	await page
+		.waitForFunction(() => [...document.querySelectorAll('.favorites .nav-row__label')].some((l) => l.textContent === 'quick'), null, TIMEOUT)
+		.catch(() => assert.fail(`the pin is gone after a reload made at once; ${why()}`));
+});
+
+test('a system favourite whose folder the home lacks is drawn unavailable, as one the system does not name', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await navigator(page).waitFor(TIMEOUT);
+	const system = await callCore(page, 'get_system_paths_cmd');
+	assert.equal(system.desktop, undefined, `the home has no Desktop, yet the core names ${system.desktop}`);
+	const desktop = navRow(page, 'favorite:sys-desktop');
+	await desktop.waitFor(TIMEOUT);
+	assert.equal(await desktop.isDisabled(), true, why());
+	assert.equal(await navRow(page, 'favorite:sys-documents').isDisabled(), true);
+	assert.equal(await navRow(page, 'favorite:sys-home').isDisabled(), false);
+});

@@ -187,3 +187,40 @@ test('a mounted loopback share is listed among the drives with its network targe
 	await waitForNames(page, ['hello.txt'], why);
 	assert.equal(await callCore(page, 'disconnect_network_share_cmd', { mountPath: mounted.mount_path }), null);
 });
+
+test('“Open in…” an application that cannot start says why in an error toast', async (t) => {
+	if (missing(['/usr/bin/update-mime-database', '/usr/bin/update-desktop-database'])) {
+		t.skip('update-mime-database or update-desktop-database is missing');
+		return;
+	}
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-open-with-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const file = path.join(folder, 'notes.qxe2e');
+	await writeFile(file, 'x');
+	let entry;
+	const { page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await seedDesktop(dirs.XDG_DATA_HOME, path.join(folder, 'record.txt'));
+			entry = path.join(dirs.XDG_DATA_HOME, 'applications', 'beta-editor.desktop');
+		}
+	});
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['notes.qxe2e'], why);
+
+	await page.locator(`[role="row"][data-path="${file}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Open in…' }).hover();
+	const beta = page.getByRole('button', { name: 'Beta Editor' });
+	await beta.waitFor(TIMEOUT);
+	// Uninstalled while the menu was open: the core can no longer start it.
+	await rm(entry);
+	await beta.click();
+	const toast = page.locator('.qrx-toast--error');
+	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`no error toast after a failed start; ${why()}`));
+	const reason = await callCore(page, 'open_path_with_handler_cmd', { filePath: file, appBundlePath: entry }).then(
+		() => assert.fail('the core started an uninstalled application'),
+		(err) => String(err.message)
+	);
+	const shown = (await toast.locator('.qrx-toast__message').textContent()).trim();
+	assert.ok(shown.length > 0 && reason.includes(JSON.stringify(shown)), `toast "${shown}" is not the core's answer ${reason}`);
+	assert.ok(!existsSync(path.join(folder, 'record.txt')), 'nothing was started');
+});

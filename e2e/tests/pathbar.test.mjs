@@ -82,3 +82,56 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	await waitForNames(page, ['alpha', 'bravo'], why);
 	await bar.locator('[aria-current="location"]', { hasText: path.basename(root) }).waitFor(TIMEOUT);
 });
+
+test('Back to a folder removed since shows its error and none of the rows of the folder before it', async (t) => {
+	const root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-pathbar-')));
+	t.after(() => rm(root, { recursive: true, force: true }));
+	const gone = path.join(root, 'gone');
+	await mkdir(gone);
+	await writeFile(path.join(gone, 'inside.txt'), 'a');
+	await writeFile(path.join(root, 'beside.txt'), 'b');
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, gone);
+	await waitForNames(page, ['inside.txt'], why);
+	const bar = page.getByRole('toolbar', { name: 'Path bar' });
+	await bar.getByRole('button', { name: 'Go Up' }).click();
+	await waitForNames(page, ['gone', 'beside.txt'], why);
+
+	await rm(gone, { recursive: true });
+	await waitForNames(page, ['beside.txt'], why);
+	await bar.getByRole('button', { name: 'Go Back' }).click();
+	const error = page.getByRole('region', { name: 'Files' }).getByRole('alert');
+	await error.waitFor(TIMEOUT).catch(() => assert.fail(`the removed folder shows no error; ${why()}`));
+	assert.match(await error.textContent(), /Could not load this folder/);
+	await bar.locator('[aria-current="location"]', { hasText: 'gone' }).waitFor(TIMEOUT);
+	await page.waitForTimeout(500);
+	assert.equal(await page.locator('[role="grid"] [role="row"][data-path]').count(), 0, 'rows of the folder before are still listed');
+	assert.equal(await page.getByText('Loading folder…').count(), 0, 'the pane still says it is loading');
+});
+
+test('after the path bar’s "Invalid path" alert, focus is back on the pane’s grid and keys act there', async (t) => {
+	const root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-pathbar-')));
+	t.after(() => rm(root, { recursive: true, force: true }));
+	await writeFile(path.join(root, 'one.txt'), '1');
+	await writeFile(path.join(root, 'two.txt'), '2');
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['one.txt', 'two.txt'], why);
+	const bar = page.getByRole('toolbar', { name: 'Path bar' });
+	await bar.getByRole('button', { name: 'Type a path' }).click();
+	const field = bar.getByRole('textbox', { name: 'Path' });
+	await field.fill(path.join(root, 'missing'));
+	await field.press('Enter');
+	const alert = page.getByRole('dialog').filter({ hasText: 'Invalid path' });
+	await alert.waitFor(TIMEOUT);
+	await alert.getByRole('button').last().click();
+	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+
+	await page
+		.waitForFunction(() => document.activeElement?.getAttribute('role') === 'grid', undefined, TIMEOUT)
+		.catch(async () => assert.fail(`focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))}; ${why()}`));
+	await page.keyboard.press('ArrowDown');
+	await page.locator('[role="row"][aria-selected="true"]').first().waitFor(TIMEOUT).catch(() => assert.fail(`ArrowDown selected nothing; ${why()}`));
+});

@@ -326,3 +326,19 @@ test("the path bar's Edit Path Bar opens the settings window on the Path Bar pag
 	await settings.locator('[data-settings-page="toolbar"]').waitFor(TIMEOUT);
 	assert.equal(await activeCategory(settings), 'Path Bar');
 });
+
+test('after Settings was opened in the same browser, a reload of the main tab comes back as the main window', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings } = await openSettingsWindow(main, quorex, 'general');
+	assert.equal(new URL(settings.url()).hash, '', 'the label is taken off the settings tab’s address');
+
+	await main.reload();
+	await main.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT).catch(() => assert.fail(`the main tab did not come back as the main window; ${why()}`));
+	await waitForNames(main, ['visible.txt'], why);
+	assert.equal(await main.locator('[data-settings-page]').count(), 0, 'the main tab shows no settings page');
+
+	// The settings tab keeps its own page across a reload too.
+	await settings.reload();
+	await settings.locator('[data-settings-page]').waitFor(TIMEOUT);
+	assert.equal(await settings.getByRole('region', { name: 'Files' }).count(), 0);
+});

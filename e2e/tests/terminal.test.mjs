@@ -109,3 +109,52 @@ test('the terminal panel runs shells in tabs that replay, end, and end with thei
 	await assertEnded(page, third, thirdPid, why);
 	await assert.rejects(callCore(page, 'write_terminal_cmd', { id: first, data: [65] }), /Terminal session not found/);
 });
+
+test('a shell outlives a dropped event socket, and a lost one says so and offers a new one', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	// Keeps the page's sockets, and can keep a new one from reaching the core.
+	await page.context().addInitScript(() => {
+		const Native = window.WebSocket;
+		window.__sockets = [];
+		window.__holdSockets = false;
+		window.WebSocket = class extends Native {
+			constructor(url, protocols) {
+				super(window.__holdSockets ? String(url).replace('/__quorex/events', '/__quorex/held') : url, protocols);
+				window.__sockets.push(this);
+			}
+		};
+	});
+	await page.reload();
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await page.getByRole('button', { name: 'Show Bottom Dock' }).click();
+	await bottom(page).locator('.xterm-rows').waitFor(TIMEOUT);
+	await page.waitForFunction(() => document.querySelector('[data-terminal-session]')?.getAttribute('data-terminal-session'), undefined, TIMEOUT);
+	const first = await sessionOf(page);
+	await typeLine(page, 'echo one-$((0+1))');
+	await waitForRow(page, (row) => row === 'one-1', why);
+
+	const socketsOpen = () =>
+		page.waitForFunction(() => window.__sockets.at(-1)?.readyState === WebSocket.OPEN && window.__sockets.length > 1, undefined, TIMEOUT);
+	await page.evaluate(() => window.__sockets.at(-1).close());
+	await socketsOpen();
+	await typeLine(page, 'echo after-$((40+2))');
+	await waitForRow(page, (row) => row === 'after-42', why);
+	assert.equal(await sessionOf(page), first);
+
+	// The socket drops and stays away while the shell ends: the page never hears of its end,
+	// and the next key finds it gone.
+	await page.evaluate(() => {
+		window.__holdSockets = true;
+		window.__sockets.at(-1).close();
+	});
+	await callCore(page, 'kill_terminal_cmd', { id: first });
+	await typeLine(page, 'echo lost');
+	await waitForRow(page, (row) => row.includes('[Terminal session ended]'), why);
+	await page.evaluate(() => (window.__holdSockets = false));
+	await socketsOpen();
+	await bottom(page).getByRole('button', { name: 'Start another shell' }).click();
+	await waitForNewSession(page, first);
+	await typeLine(page, 'echo fresh-$((1+1))');
+	await waitForRow(page, (row) => row === 'fresh-2', why);
+	assert.equal(await bottom(page).getByRole('button', { name: 'Start another shell' }).count(), 0);
+});

@@ -1,12 +1,38 @@
 #include "commands/terminal_commands.h"
 
+#include <map>
+#include <mutex>
+
+#include <boost/asio/steady_timer.hpp>
+
 #include "shell/events.h"
 
 namespace quorex::commands {
 
-void end_terminals_when_channels_close(shell::EventHub& hub, shell::App& app) {
-  hub.on_window_channel_closed([&app](const std::string& label) {
-    if (auto state = app.state<terminal::TerminalState>()) state->kill_window(label);
+void end_terminals_when_channels_close(shell::EventHub& hub, shell::App& app, std::chrono::milliseconds grace) {
+  // Each close of a window's last channel starts its own count; only the latest may end the
+  // sessions, so a reconnect followed by another drop still gets the whole grace.
+  struct Closes {
+    std::mutex mutex;
+    std::map<std::string, std::uint64_t> latest;
+  };
+  auto closes = std::make_shared<Closes>();
+  hub.on_window_channel_closed([&hub, &app, grace, closes](const std::string& label) {
+    std::uint64_t mine = 0;
+    {
+      std::scoped_lock lock(closes->mutex);
+      mine = ++closes->latest[label];
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(app.io(), grace);
+    timer->async_wait([timer, &hub, &app, closes, label, mine](const boost::system::error_code& error) {
+      if (error) return;
+      {
+        std::scoped_lock lock(closes->mutex);
+        if (closes->latest[label] != mine) return;
+      }
+      if (hub.has_channel(label)) return;
+      if (auto state = app.state<terminal::TerminalState>()) state->kill_window(label);
+    });
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +19,13 @@ namespace quorex::commands {
 
 using TerminalStateParam = std::shared_ptr<terminal::TerminalState>;
 
-// Ends each window's sessions when its last event connection closes (a reload or a closed window).
-void end_terminals_when_channels_close(shell::EventHub& hub, shell::App& app);
+// How long a window's sessions outlive its last event connection: a page that reconnects (a
+// dropped socket) finds them again; a closed or reloaded window's shells end after it.
+inline constexpr std::chrono::milliseconds kTerminalChannelGrace{30'000};
+
+// Ends each window's sessions when its last event connection has stayed closed for `grace`.
+void end_terminals_when_channels_close(shell::EventHub& hub, shell::App& app,
+                                       std::chrono::milliseconds grace = kTerminalChannelGrace);
 
 // The session's events go to the calling window only; the other commands find only the
 // calling window's sessions.

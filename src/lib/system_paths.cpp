@@ -22,7 +22,13 @@ std::map<std::string, std::string> get_system_paths() {
   }};
   std::map<std::string, std::string> paths;
   for (const auto& [key, folder] : kFolders) {
-    if (auto path = platform::known_folder(folder)) paths.emplace(key, path->string());
+    auto path = platform::known_folder(folder);
+    if (!path) continue;
+    // The system names a Desktop even on a home without one; a folder that is not there is
+    // left out like one the system does not name, so its favourite shows it cannot be opened.
+    std::error_code error;
+    if (folder != KnownFolder::Home && !fs::is_directory(*path, error)) continue;
+    paths.emplace(key, path->string());
   }
   return paths;
 }

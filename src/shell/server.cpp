@@ -41,7 +41,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::string_view kSessionCookiePrefix = "quorex_s_";
-constexpr std::string_view kLabelCookie = "quorex_label";
+// The fragment that tells the redeeming tab its window label; the page keeps it per tab.
+constexpr std::string_view kLabelFragment = "#quorex-label=";
 constexpr std::string_view kSecretHeader = "X-Quorex-Secret";
 constexpr std::string_view kProtocolPrefix = "quorex.";
 // A range is answered in parts of at most this size; the client asks again for the rest.
@@ -380,11 +381,14 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
     if (!grant) return write(forbidden(request));
     const auto& [label, secret] = *grant;
     Response response{http::status::see_other, request.version()};
-    response.set(http::field::location, safe_next(query_value(request.target(), "next")));
+    // The label rides on the redirect, not on a cookie: cookies are shared by every tab of the
+    // browser, and the page a tab draws is that tab's own.
+    auto next = safe_next(query_value(request.target(), "next"));
+    if (auto hash = next.find('#'); hash != std::string::npos) next.erase(hash);
+    response.set(http::field::location, next + std::string(kLabelFragment) + label);
     response.set(http::field::cache_control, "no-store");
     response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
                                                  "; Path=/; HttpOnly; SameSite=Strict");
-    response.insert(http::field::set_cookie, std::string(kLabelCookie) + "=" + label + "; Path=/; SameSite=Strict");
     response.keep_alive(keeps_alive(request));
     response.prepare_payload();
     write(std::move(response));

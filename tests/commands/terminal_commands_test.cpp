@@ -46,13 +46,15 @@ class LoggedWindow final : public shell::EventConnection {
   testing::TerminalLog& log_;
 };
 
+constexpr auto kGrace = 300ms;
+
 class TerminalCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* shell = std::getenv("SHELL")) saved_shell_ = shell;
     ::setenv("SHELL", "/bin/sh", 1);
     app_.app().manage(state_);
-    end_terminals_when_channels_close(hub(), app_.app());
+    end_terminals_when_channels_close(hub(), app_.app(), kGrace);
     hub().attach("main", main_);
     hub().attach("other", other_);
   }
@@ -126,6 +128,25 @@ TEST_F(TerminalCommandsTest, ClosingAWindowsLastChannelEndsItsSessions) {
   EXPECT_TRUE(group_gone_within(mine_pid, 5s));
   EXPECT_EQ(call("write_terminal_cmd", {{"id", mine}, {"data", {65}}}), "error: Terminal session not found: " + mine);
   EXPECT_TRUE(state_->shell_pid(theirs));
+}
+
+TEST_F(TerminalCommandsTest, AWindowThatReconnectsWithinTheGraceKeepsItsSessions) {
+  const std::string id = spawn("main");
+  const int pid = pid_of(id);
+  hub().detach(main_.get());
+  std::this_thread::sleep_for(kGrace / 3);
+  // The page's socket comes back, drops again and comes back: no count ends the session.
+  auto again = std::make_shared<LoggedWindow>("main", log_);
+  hub().attach("main", again);
+  hub().detach(again.get());
+  std::this_thread::sleep_for(kGrace * 2 / 3);
+  auto back = std::make_shared<LoggedWindow>("main", log_);
+  hub().attach("main", back);
+  std::this_thread::sleep_for(kGrace * 2);
+  EXPECT_EQ(pid_of(id), pid);
+  const std::string typed = "echo back-$((40+2))\n";
+  EXPECT_EQ(call("write_terminal_cmd", {{"id", id}, {"data", std::vector<int>(typed.begin(), typed.end())}}), "null");
+  EXPECT_TRUE(log_.wait_for_output(id, "back-42\r\n"));
 }
 
 TEST_F(TerminalCommandsTest, BadArgumentsAreRefusedBeforeAnythingRuns) {

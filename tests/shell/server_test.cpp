@@ -206,20 +206,21 @@ TEST_F(ServerTest, TokenIsExchangedOnceForTheCookie) {
   http::request<http::string_body> auth{http::verb::get, "/__quorex/auth?token=" + grant_.token + "&next=/settings", 11};
   auto response = send(auth);
   EXPECT_EQ(response.result(), http::status::see_other);
-  EXPECT_EQ(response[http::field::location], "/settings");
+  EXPECT_EQ(response[http::field::location], "/settings#quorex-label=main");
   std::string cookies;
   for (const auto& field : response) {
     if (field.name() == http::field::set_cookie) cookies += std::string(field.value()) + "\n";
   }
   EXPECT_NE(cookies.find("quorex_s_main=" + grant_.secret + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
-  EXPECT_NE(cookies.find("quorex_label=main"), std::string::npos);
+  // The label belongs to the tab (the redirect's fragment), never to a cookie every tab shares.
+  EXPECT_EQ(cookies.find("quorex_label"), std::string::npos);
   EXPECT_EQ(send(auth).result(), http::status::forbidden);
 }
 
 TEST_F(ServerTest, OpenRedirectsStayLocal) {
   auto other = access_.register_window("main");
   http::request<http::string_body> auth{http::verb::get, "/__quorex/auth?token=" + other.token + "&next=//evil.example", 11};
-  EXPECT_EQ(send(auth)[http::field::location], "/");
+  EXPECT_EQ(send(auth)[http::field::location], "/#quorex-label=main");
 }
 
 TEST_F(ServerTest, AccessControlRefusesBeforeAnythingRuns) {

@@ -225,6 +225,7 @@ export class Core {
 
 	init(): void {
 		this.events.init();
+		if (typeof window !== 'undefined') this.state.flushOnPageHide(window, document);
 		void this.#startupRun();
 	}
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Bridge, encodeHeaderPath, windowLabel } from './bridge';
+import { adoptRedirectLabel, Bridge, dropRedirectLabel, encodeHeaderPath, windowLabel } from './bridge';
 
 type Call = { url: string; init: RequestInit };
 
@@ -63,7 +63,8 @@ afterEach(() => {
 	vi.unstubAllGlobals();
 	vi.useRealTimers();
 	delete window.__QUOREX__;
-	document.cookie = 'quorex_label=; expires=Thu, 01 Jan 1970 00:00:00 GMT';
+	sessionStorage.clear();
+	history.replaceState(null, '', '/');
 });
 
 describe('invoke', () => {
@@ -185,20 +186,34 @@ describe('encodeHeaderPath', () => {
 });
 
 describe('windowLabel', () => {
-	it('prefers the injected label over the cookie', () => {
-		document.cookie = 'quorex_label=window-2';
+	it('prefers the injected label over the tab label', () => {
+		sessionStorage.setItem('quorex-label', 'window-2');
 		window.__QUOREX__ = { label: 'quorex-settings', secret: 's' };
 		expect(windowLabel()).toBe('quorex-settings');
 	});
 
-	it('reads the label cookie in a browser tab', () => {
-		document.cookie = 'other=1';
-		document.cookie = 'quorex_label=window-7';
-		expect(windowLabel()).toBe('window-7');
+	it('keeps the label the redirect carried for this tab and takes it off the address', () => {
+		history.replaceState(null, '', '/settings?category=general#quorex-label=quorex-settings');
+		adoptRedirectLabel();
+		dropRedirectLabel();
+		expect(location.pathname + location.search + location.hash).toBe('/settings?category=general');
+		history.replaceState(null, '', '/');
+		expect(windowLabel()).toBe('quorex-settings');
 	});
 
-	it('falls back to main', () => {
+	it('is not taken from a cookie another tab was given', () => {
+		document.cookie = 'quorex_label=quorex-settings';
 		expect(windowLabel()).toBe('main');
+		document.cookie = 'quorex_label=; expires=Thu, 01 Jan 1970 00:00:00 GMT';
+	});
+
+	it.each([
+		['/settings', 'quorex-settings'],
+		['/author', 'quorex-author'],
+		['/', 'main']
+	])('without a stored label takes %s as %s', (route, label) => {
+		history.replaceState(null, '', route);
+		expect(windowLabel()).toBe(label);
 	});
 });
 

@@ -7,7 +7,10 @@ export type InvokeOptions = { accept?: string; keepalive?: boolean };
 export type Unlisten = () => void;
 
 const EVENTS_PATH = '/__quorex/events';
-const LABEL_COOKIE = 'quorex_label';
+// A browser tab learns its window label from the token exchange's redirect (a URL fragment)
+// and keeps it per tab: cookies are shared by every tab, a reload keeps sessionStorage.
+const LABEL_FRAGMENT = '#quorex-label=';
+const LABEL_KEY = 'quorex-label';
 const RETRY_FIRST_MS = 250;
 const KEEPALIVE_BODY_LIMIT = 60 * 1024;
 const RETRY_MAX_MS = 10_000;
@@ -21,23 +24,45 @@ function secretHeader(): Record<string, string> {
 	return secret ? { 'X-Quorex-Secret': secret } : {};
 }
 
-function readCookie(name: string): string | undefined {
-	if (typeof document === 'undefined') return undefined;
-	for (const part of document.cookie.split(';')) {
-		const eq = part.indexOf('=');
-		if (eq < 0 || part.slice(0, eq).trim() !== name) continue;
-		const value = part.slice(eq + 1).trim();
-		try {
-			return decodeURIComponent(value);
-		} catch {
-			return value;
-		}
+function storedTabLabel(): string | undefined {
+	try {
+		return sessionStorage.getItem(LABEL_KEY) ?? undefined;
+	} catch {
+		return undefined;
 	}
+}
+
+/** Keeps a label the redirect carried as this tab's own. */
+export function adoptRedirectLabel(): void {
+	if (typeof window === 'undefined' || !window.location.hash.startsWith(LABEL_FRAGMENT)) return;
+	const label = decodeURIComponent(window.location.hash.slice(LABEL_FRAGMENT.length));
+	try {
+		if (label !== '') sessionStorage.setItem(LABEL_KEY, label);
+	} catch {
+		// no storage: the route still gives the page
+	}
+}
+
+/**
+ * Takes the label off the address once the router has written its first entry (it writes the
+ * address it started with), so the tab shows its plain route.
+ */
+export function dropRedirectLabel(): void {
+	if (typeof window === 'undefined' || !window.location.hash.startsWith(LABEL_FRAGMENT)) return;
+	const { pathname, search } = window.location;
+	history.replaceState(history.state, '', pathname + search);
+}
+
+function labelFromRoute(): string | undefined {
+	if (typeof window === 'undefined') return undefined;
+	const path = window.location.pathname;
+	if (path.startsWith('/settings')) return 'quorex-settings';
+	if (path.startsWith('/author')) return 'quorex-author';
 	return undefined;
 }
 
 export function windowLabel(): string {
-	return injected()?.label || readCookie(LABEL_COOKIE) || 'main';
+	return injected()?.label || storedTabLabel() || labelFromRoute() || 'main';
 }
 
 const UNRESERVED = /[A-Za-z0-9\-_.!~*'()]/;
@@ -382,6 +407,8 @@ export class Bridge {
 }
 
 const bridge = new Bridge();
+
+adoptRedirectLabel();
 
 export const invoke = bridge.invoke.bind(bridge) as Bridge['invoke'];
 export const invokeRaw = bridge.invokeRaw.bind(bridge) as Bridge['invokeRaw'];

@@ -18,6 +18,11 @@ export class KeyValueStore {
 		return new KeyValueStore(path, rid, invoke);
 	}
 
+	/** The store's resource id, for a write sent as the page goes. */
+	get rid(): number {
+		return this.#rid;
+	}
+
 	async get(key: string): Promise<unknown> {
 		const [value, exists] = await this.#invoke<[unknown, boolean]>('store', 'get', { rid: this.#rid, key });
 		return exists ? value : undefined;

@@ -12,7 +12,7 @@ import {
 import type { ColorLibraryState } from './color-library';
 import { mergeWorkspaceFolderPresentation, type WorkspaceFolderSummary } from './known-workspaces';
 
-export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type Invoke = <T>(name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) => Promise<T>;
 
 export const SELECTED_PATH_WRITE_DELAY_MS = 400;
 export const MAX_RECENT_COMMANDS = 20;
@@ -50,6 +50,9 @@ export class StateManager {
 
 	#host: StateManagerHost;
 	#store: Promise<KeyValueStore> | null = null;
+	#opened: KeyValueStore | null = null;
+	// The record as this window last read or wrote it: the base of a write sent as the page goes.
+	#stored: Record<string, unknown> | null = null;
 	#loading: Promise<void> | null = null;
 	#selectionTimer: ReturnType<typeof setTimeout> | null = null;
 	// Members changed here and not yet written, each with the count of its latest change.
@@ -82,6 +85,31 @@ export class StateManager {
 
 	destroy(): void {
 		if (this.#selectionTimer) void this.#write().catch(() => {});
+	}
+
+	/**
+	 * Sends the changes not yet written in one call that outlives the page, when it hides or goes
+	 * (a reload, a closed tab): a change the window shows is not lost to a quick reload.
+	 */
+	flushOnPageHide(win: Pick<Window, 'addEventListener'>, doc?: Pick<Document, 'addEventListener' | 'visibilityState'>): void {
+		win.addEventListener('pagehide', () => this.flushNow());
+		doc?.addEventListener('visibilitychange', () => {
+			if (doc.visibilityState === 'hidden') this.flushNow();
+		});
+	}
+
+	flushNow(): void {
+		const store = this.#opened;
+		if (this.#unreadable || !store || !this.#stored || this.#dirty.size === 0) return;
+		const next: Record<string, unknown> = { ...this.#stored, sessionVersion: this.record.sessionVersion };
+		for (const member of this.#dirty.keys()) next[member] = this.record[member];
+		const keep = { keepalive: true };
+		void this.#host
+			.invoke('plugin:store|set', { rid: store.rid, key: RECORD_KEY, value: next }, keep)
+			.then(() => this.#host.invoke('plugin:store|save', { rid: store.rid }, keep))
+			.catch(() => undefined);
+		// The save also goes at once: the page may not live to see the set answered.
+		void this.#host.invoke('plugin:store|save', { rid: store.rid }, keep).catch(() => undefined);
 	}
 
 	// Getters
@@ -163,6 +191,7 @@ export class StateManager {
 		return this.#enqueue(async () => {
 			if (!this.#unreadable) {
 				const current = await (await this.#openStore()).get(RECORD_KEY);
+				this.#stored = asObject(current) ?? this.#stored;
 				const stored = current !== null && typeof current === 'object' && !Array.isArray(current)
 					? (current as Record<string, unknown>).favoritesItems
 					: undefined;
@@ -281,7 +310,9 @@ export class StateManager {
 	#openStore(): Promise<KeyValueStore> {
 		this.#store ??= (async () => {
 			const path = await this.#host.invoke<string>('get_state_file_path_cmd', { name: 'session' });
-			return KeyValueStore.open(this.#host.invokePlugin, path);
+			const store = await KeyValueStore.open(this.#host.invokePlugin, path);
+			this.#opened = store;
+			return store;
 		})();
 		// A failed open is tried again next time.
 		this.#store.catch(() => (this.#store = null));
@@ -300,6 +331,7 @@ export class StateManager {
 		this.#unreadable = false;
 		const stored = await store.get(RECORD_KEY);
 		const { record, needsRewrite, problems } = migrateSessionRecord(stored);
+		this.#stored = asObject(stored) ?? { ...record };
 		let rewrite = stored !== undefined && needsRewrite;
 		if (problems.length > 0) {
 			const backupPath = await this.#backup();
@@ -368,14 +400,20 @@ export class StateManager {
 		let next: Record<string, unknown> = record;
 		if (!whole) {
 			const current = await store.get(RECORD_KEY);
+			this.#stored = asObject(current) ?? this.#stored;
 			const base = current !== null && typeof current === 'object' && !Array.isArray(current) ? current : record;
 			next = { ...base, sessionVersion: record.sessionVersion };
 			for (const member of changed.keys()) next[member] = record[member];
 		}
 		await store.set(RECORD_KEY, next);
+		this.#stored = next;
 		await store.save();
 		for (const [member, count] of changed) if (this.#dirty.get(member) === count) this.#dirty.delete(member);
 	}
+}
+
+function asObject(value: unknown): Record<string, unknown> | null {
+	return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 function toggled(list: string[], id: string, hidden: boolean): string[] {

@@ -185,6 +185,41 @@ describe('StateManager', () => {
 		expect(b.favoritesItems.slice(-2).map((f) => f.path)).toEqual(['/a', '/b']);
 	});
 
+	it('sends a change still waiting to be written in a call that outlives the page as it goes', async () => {
+		const core = fakeCore({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {}, lastExplorerPath: '/kept' } });
+		const keepalive: string[] = [];
+		let stall = false;
+		const plain = core.host();
+		const host = core.host({
+			invoke: (async (name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) => {
+				const plugin = /^plugin:store\|(.*)$/.exec(name);
+				if (!plugin) return plain.invoke(name, args);
+				if (options?.keepalive) keepalive.push(plugin[1]);
+				return plain.invokePlugin('store', plugin[1], args);
+			}) as StateManagerHost['invoke'],
+			// The page's own reads hang, as a busy core's would while the person reloads.
+			invokePlugin: (async (plugin: string, command: string, args?: Record<string, unknown>) =>
+				stall ? new Promise(() => {}) : plain.invokePlugin(plugin, command, args)) as StateManagerHost['invokePlugin']
+		});
+		const page = new EventTarget();
+		const state = new StateManager(host);
+		state.flushOnPageHide(page as unknown as Window);
+		await state.ready();
+		stall = true;
+		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
+		void state.updateFavoritesItems((list) => [...list, pinned]);
+		expect(state.favoritesItems.at(-1)?.path).toBe('/p');
+		expect(core.stored().favoritesItems).toBeUndefined();
+
+		page.dispatchEvent(new Event('pagehide'));
+		await vi.waitFor(() => expect(core.stored().favoritesItems?.at(-1)?.path).toBe('/p'));
+		expect(keepalive).toContain('set');
+		expect(core.stored().lastExplorerPath).toBe('/kept');
+		const next = new StateManager(core.host());
+		await next.ready();
+		expect(next.favoritesItems.at(-1)?.path).toBe('/p');
+	});
+
 	it('keeps the most recent 20 commands without duplicates', async () => {
 		const state = new StateManager(fakeCore().host());
 		await state.ready();

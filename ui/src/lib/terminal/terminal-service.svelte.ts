@@ -1,6 +1,12 @@
 // The window's terminal sessions: each one's recent output, kept while no view shows it, and
 // the view attached to it, if any.
-import { invoke as bridgeInvoke, listen as bridgeListen, listenPrefix, type Unlisten } from '$lib/core/bridge';
+import {
+	invoke as bridgeInvoke,
+	listen as bridgeListen,
+	listenPrefix,
+	onReconnected,
+	type Unlisten
+} from '$lib/core/bridge';
 
 export const SCROLLBACK_MAX_BYTES = 256 * 1024;
 
@@ -10,16 +16,25 @@ export interface TerminalViewHandlers {
 }
 
 export interface TerminalServiceBridge {
-	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	invoke<T>(name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }): Promise<T>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
 	/** Every event whose name starts with `prefix`, from the call on. */
 	listenPrefix(prefix: string, handler: (event: string, payload: unknown) => void): Unlisten;
+	/** Each time the event socket opens again after a drop. */
+	onReconnected?(handler: () => void): Unlisten;
 }
 
 const OUTPUT_PREFIX = 'terminal_output:';
 const EXIT_PREFIX = 'terminal_exit:';
 // What a shell may print before its page knows the session id, held at most this much.
 const EARLY_MAX_BYTES = SCROLLBACK_MAX_BYTES;
+const NOT_FOUND = 'Terminal session not found';
+
+/** A core answer saying the shell can no longer be reached; a network failure is not one. */
+function sessionLost(err: unknown): boolean {
+	const message = typeof err === 'string' ? err : err instanceof Error ? err.message : '';
+	return /^(Terminal session not found|Failed to write to terminal|Failed to flush terminal)/.test(message);
+}
 
 interface TerminalSessionRecord {
 	id: string;
@@ -55,6 +70,33 @@ export class TerminalService {
 
 	constructor(bridge: TerminalServiceBridge) {
 		this.#bridge = bridge;
+		bridge.onReconnected?.(() => void this.#recheck());
+	}
+
+	/**
+	 * Ends the page's shells as it goes (a reload or a closed tab): the core would keep them a
+	 * while for a socket that comes back, and this page will not.
+	 */
+	endOnPageHide(target: Pick<Window, 'addEventListener'>): void {
+		target.addEventListener('pagehide', (event) => {
+			if ((event as PageTransitionEvent).persisted) return;
+			for (const id of this.#sessions.keys()) {
+				void this.#bridge.invoke('kill_terminal_cmd', { id }, { keepalive: true }).catch(() => undefined);
+			}
+		});
+	}
+
+	// The core keeps a window's sessions a while after its socket drops; one it no longer has
+	// ended while the page was away, and its view says so instead of swallowing keys.
+	async #recheck() {
+		for (const session of [...this.#sessions.values()]) {
+			if (session.exited) continue;
+			try {
+				await this.#bridge.invoke('write_terminal_cmd', { id: session.id, data: [] });
+			} catch (err) {
+				if (typeof err === 'string' && err.startsWith(NOT_FOUND)) this.#exit(session);
+			}
+		}
 	}
 
 	/** Starts a session; a failure of the command reaches the caller. */
@@ -159,7 +201,9 @@ export class TerminalService {
 		const session = this.#sessions.get(id);
 		if (!session) return send();
 		const sent = session.input.then(send, send);
-		session.input = sent.catch(() => undefined);
+		session.input = sent.catch((err) => {
+			if (sessionLost(err)) this.#exit(session);
+		});
 		return sent;
 	}
 
@@ -220,8 +264,10 @@ export class TerminalService {
 }
 
 /** The window's one terminal service. */
-export const terminalService = new TerminalService({
+export const terminalService: TerminalService = new TerminalService({
 	invoke: bridgeInvoke,
 	listen: bridgeListen,
-	listenPrefix: (prefix, handler) => listenPrefix(prefix, (frame) => handler(frame.event, frame.payload()))
+	listenPrefix: (prefix, handler) => listenPrefix(prefix, (frame) => handler(frame.event, frame.payload())),
+	onReconnected
 });
+if (typeof window !== 'undefined') terminalService.endOnPageHide(window);

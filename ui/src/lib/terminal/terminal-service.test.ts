@@ -152,4 +152,44 @@ describe('TerminalService', () => {
 		expect(service.isConnected(gone)).toBe(false);
 		expect(bridge.listen).toHaveBeenCalledTimes(4);
 	});
+
+	it('ends a session the core no longer has: on a failed write, and on a reconnect without it', async () => {
+		const { bridge } = fakeBridge();
+		let reconnected = () => {};
+		const gone = new Set<string>();
+		const service = new TerminalService({
+			...bridge,
+			invoke: async (name: string, args?: Record<string, unknown>) => {
+				const id = args?.id as string;
+				if (name !== 'spawn_terminal_cmd' && gone.has(id)) throw `Terminal session not found: ${id}`;
+				return bridge.invoke(name, args);
+			},
+			onReconnected: (handler) => {
+				reconnected = handler;
+				return () => {};
+			}
+		});
+		const [a, b, c] = [
+			await service.spawn('m', '/', 80, 24),
+			await service.spawn('m', '/', 80, 24),
+			await service.spawn('m', '/', 80, 24)
+		];
+		const ends = { a: vi.fn(), b: vi.fn(), c: vi.fn() };
+		service.attach(a, { output: () => {}, exit: ends.a });
+		service.attach(b, { output: () => {}, exit: ends.b });
+		service.attach(c, { output: () => {}, exit: ends.c });
+
+		gone.add(a);
+		await expect(service.write(a, 'ls\r')).rejects.toMatch(/not found/);
+		await vi.waitFor(() => expect(ends.a).toHaveBeenCalledTimes(1));
+		expect(service.isConnected(a)).toBe(false);
+
+		// The socket comes back: b survived the drop, c did not.
+		gone.add(c);
+		reconnected();
+		await vi.waitFor(() => expect(ends.c).toHaveBeenCalledTimes(1));
+		expect(ends.b).not.toHaveBeenCalled();
+		expect(service.isConnected(b)).toBe(true);
+		expect(ends.a).toHaveBeenCalledTimes(1);
+	});
 });

@@ -42,6 +42,7 @@ export class TerminalViewController {
 	#queue: (Uint8Array | string)[] = [];
 	#writing = false;
 	#input: { dispose(): void } | null = null;
+	readonly #onEnded: () => void;
 
 	constructor(options: {
 		sessions: Sessions;
@@ -49,12 +50,15 @@ export class TerminalViewController {
 		emulator: EmulatorLike;
 		fitter: FitterLike;
 		frames?: AnimationFrames;
+		/** The session's shell is gone; the panel offers a new one. */
+		onEnded?: () => void;
 	}) {
 		this.#sessions = options.sessions;
 		this.#sessionId = options.sessionId;
 		this.#emulator = options.emulator;
 		this.#fitter = options.fitter;
 		this.#frames = options.frames ?? browserFrames;
+		this.#onEnded = options.onEnded ?? (() => {});
 	}
 
 	get connected(): boolean {
@@ -71,6 +75,7 @@ export class TerminalViewController {
 				exit: () => {
 					this.#connected = false;
 					this.#enqueue(SESSION_ENDED_TEXT);
+					if (!this.#destroyed) this.#onEnded();
 				}
 			});
 		} catch (err) {

@@ -119,4 +119,55 @@ describe('createFocusTrap', () => {
 		handle.destroy!();
 		expect(id()).toBe('outside');
 	});
+
+	describe('when the opener is gone', () => {
+		function pane() {
+			const wrapper = document.createElement('div');
+			wrapper.innerHTML = `
+				<div class="bar"><span><input id="field" /></span></div>
+				<div id="files" tabindex="0" data-focus-fallback='[role="grid"]'>
+					<div id="grid" role="grid" tabindex="0"><div id="row" role="row" tabindex="-1">row</div></div>
+				</div>`;
+			document.body.prepend(wrapper);
+			return wrapper;
+		}
+
+		it.each([
+			['a row removed before the dialog closes', 'row', 'grid'],
+			['a field removed with its bar part', 'field', 'grid']
+		])('%s sends focus to the pane grid', async (_case, opener, expected) => {
+			pane();
+			document.getElementById(opener)!.focus();
+			const trap = createFocusTrap();
+			const handle = trap.action(container)!;
+			await frame();
+			const gone = document.getElementById(opener)!;
+			(opener === 'field' ? gone.parentElement! : gone).remove();
+			handle.destroy!();
+			expect(id()).toBe(expected);
+		});
+
+		it('a row removed just after the dialog closed still sends focus to the grid', async () => {
+			pane();
+			document.getElementById('row')!.focus();
+			const trap = createFocusTrap();
+			const handle = trap.action(container)!;
+			await frame();
+			handle.destroy!();
+			expect(id()).toBe('row');
+			document.getElementById('row')!.remove();
+			await vi.waitFor(() => expect(id()).toBe('grid'));
+		});
+
+		it('without a fallback the focus is left alone', async () => {
+			const lone = document.createElement('button');
+			document.body.append(lone);
+			lone.focus();
+			const trap = createFocusTrap();
+			const handle = trap.action(container)!;
+			await frame();
+			lone.remove();
+			expect(() => handle.destroy!()).not.toThrow();
+		});
+	});
 });

@@ -32,10 +32,72 @@ export function focusableElements(container: HTMLElement): HTMLElement[] {
 	);
 }
 
+/** Whether focus can be put on the element: laid out, enabled and in the tab order or focusable by code. */
+function canFocus(el: HTMLElement): boolean {
+	if (!el.isConnected || el === document.body || el.getClientRects().length === 0) return false;
+	if ((el as HTMLButtonElement).disabled) return false;
+	return el.matches(FOCUSABLE) || el.hasAttribute('tabindex');
+}
+
+/**
+ * Where focus goes back to when the opener itself is gone (a row that was trashed, a field that
+ * closed): the nearest ancestor the opener had that still stands and can take focus, or the
+ * element marked `data-focus-fallback` inside such an ancestor (its value a selector of the
+ * element within it to focus first; the marked element itself otherwise).
+ */
+export function focusFallback(chain: readonly HTMLElement[]): HTMLElement | null {
+	for (const el of chain) {
+		if (!el.isConnected) continue;
+		if (canFocus(el)) return el;
+		const named = el.querySelectorAll<HTMLElement>('[data-focus-fallback]');
+		for (const holder of named) {
+			const selector = holder.getAttribute('data-focus-fallback');
+			const inner = selector ? holder.querySelector<HTMLElement>(selector) : null;
+			if (inner && canFocus(inner)) return inner;
+			if (canFocus(holder)) return holder;
+		}
+	}
+	return null;
+}
+
+function ancestorsOf(el: HTMLElement): HTMLElement[] {
+	const chain: HTMLElement[] = [];
+	for (let node = el.parentElement; node && node !== document.body; node = node.parentElement) chain.push(node);
+	return chain;
+}
+
+const GUARD_MS = 30_000;
+
+/**
+ * The opener often goes only after the dialog has closed (the row of a file just trashed): while
+ * focus stays on it, its removal sends focus to the fallback instead of the page's body.
+ */
+function keepFocusHome(target: HTMLElement, ancestors: readonly HTMLElement[]): void {
+	if (typeof MutationObserver === 'undefined') return;
+	const stop = () => {
+		observer.disconnect();
+		clearTimeout(timer);
+		document.removeEventListener('focusin', onFocusIn, true);
+	};
+	const onFocusIn = (event: FocusEvent) => {
+		if (event.target !== target) stop();
+	};
+	const observer = new MutationObserver(() => {
+		if (target.isConnected) return;
+		stop();
+		const now = document.activeElement;
+		if (now === null || now === document.body) focusFallback(ancestors)?.focus();
+	});
+	observer.observe(document.body, { childList: true, subtree: true });
+	const timer = setTimeout(stop, GUARD_MS);
+	document.addEventListener('focusin', onFocusIn, true);
+}
+
 export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 	const { autoFocus = true, returnFocusOnDeactivate = true, escapeDeactivates = false, onEscape } = options;
 	let container: HTMLElement | null = null;
 	let remembered: HTMLElement | null = null;
+	let chain: HTMLElement[] = [];
 	let active = false;
 	let frame = 0;
 
@@ -92,7 +154,10 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 		activate() {
 			if (active || !container) return;
 			active = true;
-			if (!remembered && document.activeElement instanceof HTMLElement) remembered = document.activeElement;
+			if (!remembered && document.activeElement instanceof HTMLElement) {
+				remembered = document.activeElement;
+				chain = ancestorsOf(remembered);
+			}
 			document.addEventListener('keydown', onKeydown, true);
 			document.addEventListener('focusin', onFocusIn, true);
 			if (autoFocus) {
@@ -111,8 +176,16 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 			document.removeEventListener('keydown', onKeydown, true);
 			document.removeEventListener('focusin', onFocusIn, true);
 			const target = remembered;
+			const ancestors = chain;
 			remembered = null;
-			if (restoreFocus && target?.isConnected) target.focus();
+			chain = [];
+			if (!restoreFocus || !target) return;
+			if (target.isConnected && target !== document.body) {
+				target.focus();
+				keepFocusHome(target, ancestors);
+			} else {
+				focusFallback(ancestors)?.focus();
+			}
 		},
 
 		get active() {

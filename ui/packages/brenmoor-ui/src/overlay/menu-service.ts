@@ -16,7 +16,10 @@ export type MenuItemsSource<Item> = Item[] | (() => Item[]);
 export interface ContextMenuService<Item = unknown> {
 	open(items: MenuItemsSource<Item>, x: number, y: number, options?: MenuOpenOptions): void;
 	close(): void;
-	readonly state: { trigger?: unknown } | null;
+	/** The open menu; each opening has its own id. */
+	readonly state: { id?: string; trigger?: unknown } | null;
+	/** Reads the open menu's items again (a source function whose rows have changed). */
+	bumpTick?(): void;
 }
 
 export const CONTEXT_MENU_CONTEXT = Symbol.for('brenmoor-ui.context-menu');

@@ -45,7 +45,7 @@ export interface CommandManagerHost {
 	shortcuts?: CommandShortcutTarget;
 	activeExplorerPane?: () => PaneContext | undefined;
 	inspectorExplorerPane?: () => PaneContext | undefined;
-	toasts?: { add(entry: ToastOptions): unknown };
+	toasts?: { add(entry: ToastOptions): unknown; error?(message: string): unknown };
 	session?: CommandSessionState;
 }
 
@@ -54,6 +54,11 @@ export const DEFAULT_SHORTCUT_SECTION = 'Commands';
 export const commandShortcutId = (providerId: string, commandId: string) => `command.${providerId}.${commandId}`;
 
 const INITIAL_KEYS: ReadonlySet<CommandContextKey> = new Set<CommandContextKey>(['always']);
+
+function failureText(err: unknown, label: string): string {
+	const text = typeof err === 'string' ? err : err instanceof Error ? err.message : '';
+	return text.trim() || `${label} failed`;
+}
 
 const searchJoin = (parts: (string | undefined)[]) =>
 	parts
@@ -341,7 +346,10 @@ export class CommandManager {
 		try {
 			await command.action(ctx);
 		} catch (err) {
+			// An action that reports its own failures does not throw; what reaches here would
+			// otherwise be seen by nobody.
 			console.error(`Command "${command.id}" failed`, err);
+			this.#host.toasts?.error?.(failureText(err, command.label));
 			return false;
 		}
 		const toast = toastOf(command, ctx);

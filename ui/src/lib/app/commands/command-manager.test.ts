@@ -133,6 +133,25 @@ describe('CommandManager availability and running', () => {
 		error.mockRestore();
 	});
 
+	it('shows a failure the action did not report as an error toast with its text', async () => {
+		const { pane } = makePane();
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		const shown: string[] = [];
+		const manager = new CommandManager({ toasts: { add: vi.fn(), error: (m: string) => shown.push(m) }, activeExplorerPane: () => pane });
+		manager.registerProvider(
+			provider('p', [
+				cmd('core', { label: 'Unpin', action: async () => Promise.reject('Could not write session.json: disk full') }),
+				cmd('bare', { label: 'Unpin', action: () => Promise.reject(new Error('')) }),
+				cmd('own', { action: () => void shown.push('reported by the action') })
+			])
+		);
+		expect(await manager.execute('core', pane)).toBe(false);
+		expect(await manager.execute('bare', pane)).toBe(false);
+		expect(await manager.execute('own', pane)).toBe(true);
+		expect(shown).toEqual(['Could not write session.json: disk full', 'Unpin failed', 'reported by the action']);
+		vi.restoreAllMocks();
+	});
+
 	it('runs with the selection current at the start of the run, not a cached one', async () => {
 		const { pane, view } = makePane(files, ['/d/a.txt']);
 		const { manager } = setup();

@@ -2,7 +2,14 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
 import { fakeHost, fakePane, file, folder, sourceOver } from '$lib/plugins/builtin/commands/test-support';
-import { buildFileContextMenu, menuTargets, mergeHostItems, openEmptySpaceContextMenu, type FileMenuEnvironment } from './file-context-menu';
+import {
+	buildFileContextMenu,
+	menuTargets,
+	mergeHostItems,
+	openContextMenu,
+	openEmptySpaceContextMenu,
+	type FileMenuEnvironment
+} from './file-context-menu';
 
 function env(hidden: string[] = [], path = '/t') {
 	const files = [file('a.txt'), file('b.txt'), folder('docs')];
@@ -120,5 +127,58 @@ describe('file context menu', () => {
 		const fileItems: MenuItem[] = [{ type: 'action', id: 'core.file.rename', label: 'Rename File' }];
 		expect(shape(mergeHostItems(host, fileItems))).toEqual(['sidebar.remove', '—', 'core.file.rename']);
 		expect(shape(mergeHostItems(host, []))).toEqual(['sidebar.remove', 'core.file.rename']);
+	});
+
+	it('opens a file’s menu at once, fills “Open in…” in place when the handlers come, and drops a late answer', async () => {
+		const { environment, host, files } = env();
+		const answers: ((handlers: unknown) => void)[] = [];
+		host.invoke = vi.fn((name: string) =>
+			name === 'get_open_with_handlers_cmd' ? new Promise((resolve) => answers.push(resolve)) : Promise.resolve(null)
+		) as typeof host.invoke;
+		let state: { id: string } | null = null;
+		let opened = 0;
+		let source: () => MenuItem[] = () => [];
+		const menus = {
+			open: vi.fn((items: MenuItem[] | (() => MenuItem[])) => {
+				state = { id: `menu-${++opened}` };
+				source = typeof items === 'function' ? items : () => items;
+			}),
+			close: () => (state = null),
+			get state() {
+				return state;
+			},
+			bumpTick: vi.fn()
+		};
+		const rowsOf = () => {
+			const submenu = find<MenuSubmenuItem>(source(), 'file.openWith');
+			if (!submenu) return null;
+			const items = typeof submenu.items === 'function' ? submenu.items() : submenu.items;
+			return items.map((i) => (i.type === 'label' ? 'label' : 'id' in i ? i.id : i.type));
+		};
+		const click = () => new MouseEvent('contextmenu', { cancelable: true });
+		expect(openContextMenu(click(), files[0], menus, undefined, environment)).toBe(true);
+		expect(menus.open).toHaveBeenCalledTimes(1);
+		const before = shape(source());
+		expect(rowsOf()).toEqual(['label']);
+		answers[0]([{ appBundlePath: 'gedit.desktop', displayName: 'Text Editor' }]);
+		await vi.waitFor(() => expect(menus.bumpTick).toHaveBeenCalledTimes(1));
+		expect(rowsOf()).toEqual(['file.openWith.custom.0']);
+		// Filled in place: no row moved under the pointer.
+		expect(shape(source())).toEqual(before);
+
+		// No handler: the submenu goes, as for a menu built with the answer known.
+		openContextMenu(click(), files[0], menus, undefined, environment);
+		answers[1]([]);
+		await vi.waitFor(() => expect(menus.bumpTick).toHaveBeenCalledTimes(2));
+		expect(rowsOf()).toBeNull();
+
+		// The person has gone on to another file before the answer came.
+		openContextMenu(click(), files[0], menus, undefined, environment);
+		openContextMenu(click(), files[1], menus, undefined, environment);
+		answers[2]([{ appBundlePath: 'gedit.desktop', displayName: 'Text Editor' }]);
+		await Promise.resolve();
+		await Promise.resolve();
+		expect(menus.bumpTick).toHaveBeenCalledTimes(2);
+		expect(rowsOf()).toEqual(['label']);
 	});
 });

@@ -8,8 +8,10 @@ import { asPane, explorerOf, type BuiltinCommandHost, type CommandPane } from '$
 import { buildNewItemContextSubmenu } from '$lib/plugins/builtin/commands/new-item-commands';
 import { isParentEntry, makeFileEntry, type FileEntry } from '../file-entry';
 import {
+	buildOpenWithCustomChildItems,
 	buildOpenWithSubmenu,
 	fetchOpenWithHandlers,
+	OPEN_WITH_SUBMENU_ID,
 	insertOpenWithSubmenu,
 	openWithHandler,
 	type OpenWithHandler
@@ -17,14 +19,22 @@ import {
 
 /** The part of the context-menu service the explorer uses. */
 export interface MenuOpener {
-	open(items: MenuItem[], x: number, y: number, options?: { ariaLabel?: string }): void;
+	open(items: MenuItem[] | (() => MenuItem[]), x: number, y: number, options?: { ariaLabel?: string }): void;
 	close?(): void;
+	/** The open menu, if any: a new one means the person has moved on. */
+	readonly state?: { id?: string } | null;
+	/** Reads the open menu's items again. */
+	bumpTick?(): void;
 }
 
-/** The handlers of the one file a menu is for, and how its rows close the menu. */
+/**
+ * The handlers of the one file a menu is for, and how its rows close the menu; or, while they
+ * are still being asked for, the submenu's rows as they stand (filled in place when they come).
+ */
 export interface OpenWithRows {
 	handlers: readonly OpenWithHandler[];
 	closeMenu: () => void;
+	pendingRows?: () => MenuItem[];
 }
 
 export interface FileMenuEnvironment {
@@ -52,6 +62,17 @@ export function orderContextMenuItems(env: FileMenuEnvironment, items: MenuItem[
 	return projectVisibleContextMenuItems(items, catalog, env.hiddenKeys());
 }
 
+/** Opens a file with a handler; a failure to start shows the core's reason. */
+function openWithReporting(env: FileMenuEnvironment) {
+	const host = env.commandHost;
+	return (filePath: string, handler: OpenWithHandler) =>
+		void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath).catch((err: unknown) =>
+			host.toastError(typeof err === 'string' ? err : err instanceof Error ? err.message : String(err))
+		);
+}
+
+const PENDING_OPEN_WITH: MenuItem[] = [{ type: 'label', label: 'Looking for applications…' }];
+
 const indexOfId = (items: MenuItem[], ...ids: string[]) => items.findIndex((i) => 'id' in i && ids.includes(i.id));
 
 export function buildFileContextMenu(
@@ -66,10 +87,10 @@ export function buildFileContextMenu(
 	let items = buildCommandMenuItems(env.commands, pane, entry, targets);
 	const single = targets.length === 1 ? targets[0] : null;
 	if (single && single.is_file && !isParentEntry(single) && openWith) {
-		const host = env.commandHost;
-		const open = (filePath: string, handler: OpenWithHandler) =>
-			void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath);
-		items = insertOpenWithSubmenu(items, buildOpenWithSubmenu(single.path, openWith.handlers, openWith.closeMenu, open));
+		const submenu: MenuItem | null = openWith.pendingRows
+			? { type: 'submenu', id: OPEN_WITH_SUBMENU_ID, label: 'Open in…', items: openWith.pendingRows }
+			: buildOpenWithSubmenu(single.path, openWith.handlers, openWith.closeMenu, openWithReporting(env));
+		items = insertOpenWithSubmenu(items, submenu);
 	}
 	if (single && !isParentEntry(single) && (single.is_file || single.is_dir)) {
 		const pin = indexOfId(items, 'core.file.pinFavorites');
@@ -121,10 +142,27 @@ export function openContextMenu(
 	};
 	const single = targets.length === 1 ? targets[0] : null;
 	if (!single?.is_file || isParentEntry(single)) return show();
-	// The menu opens once the file's handlers are known, with "Open in…" when there are any.
-	void fetchOpenWithHandlers(env.commandHost.invoke, single.path).then((handlers) =>
-		show({ handlers, closeMenu: () => menus.close?.() })
-	);
+	const closeMenu = () => menus.close?.();
+	const handlers = fetchOpenWithHandlers(env.commandHost.invoke, single.path);
+	// The menu opens at once with "Open in…" in its place; its rows are filled when the file's
+	// handlers arrive, unless the person has closed the menu or opened another by then. Rows are
+	// built here, not when the menu reads them: building refreshes the command manager's state,
+	// which the menu's derived read may not change.
+	let rows = PENDING_OPEN_WITH;
+	let current = buildFileContextMenu(env, entry, targets, pane, { handlers: [], closeMenu, pendingRows: () => rows });
+	if (!menus.bumpTick || current.length === 0) {
+		void handlers.then((found) => show({ handlers: found, closeMenu }));
+		return true;
+	}
+	menus.open(() => current, x, y, { ariaLabel: 'File options' });
+	const opened = menus.state?.id;
+	void handlers.then((list) => {
+		if (!menus.state || menus.state.id !== opened) return;
+		if (list.length > 0) rows = buildOpenWithCustomChildItems(single.path, list, closeMenu, openWithReporting(env));
+		// No handler: no submenu, as for a menu built once the answer is known.
+		else current = buildFileContextMenu(env, entry, targets, pane);
+		menus.bumpTick?.();
+	});
 	return true;
 }
 

@@ -87,6 +87,24 @@ export class FileSystemManager {
 		}, LISTING_LOADING_CHROME_DELAY_MS);
 	}
 
+	/**
+	 * A navigation's steps are over: a pending state no listing ended stops here, and rows of the
+	 * folder shown before are dropped, so nothing acts on them under the new path.
+	 */
+	endPending(path: string, error?: string): void {
+		if (!this.isPending && error === undefined) return;
+		this.#clearTimer();
+		this.isPending = false;
+		this.showLoadingChrome = false;
+		if (error !== undefined) this.loadError = error;
+		if (this.shownPath !== null && samePath(this.shownPath, path) && error === undefined) return;
+		if (this.shownPath !== null && !samePath(this.shownPath, path)) this.#pane.abortThumbnails?.(this.shownPath);
+		this.shownPath = path;
+		this.files = [];
+		this.#published = { path, files: this.files };
+		this.#pane.publishListing(path, this.files);
+	}
+
 	notifySharedListingUpdated(files: FileEntry[], path: string, state: Partial<ListingState> = {}): void {
 		const current = this.#pane.currentPath();
 		if (current && !samePath(current, path)) return;

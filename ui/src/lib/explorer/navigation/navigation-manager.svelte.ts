@@ -20,6 +20,11 @@ export interface NavigationPane {
 	closeNavigationPanels?(): void;
 	/** Shows the listing as pending before the path changes. */
 	beginPendingListing?(): void;
+	/**
+	 * Ends the pending state a run began, on every path: a folder whose listing never came shows
+	 * its error, or nothing, never the rows of the folder before.
+	 */
+	endPendingListing?(path: string, error?: string): void;
 	bindSavedViews?(path: string): Promise<void> | void;
 	bindRestoredFolder?(path: string): Promise<void> | void;
 	/** Loads the folder's listing through the directory runtime. */
@@ -35,6 +40,9 @@ export interface NavigationPane {
 	/** Whether this pane records its folder as the session's last explorer path. */
 	readonly recordsLastPath?: boolean;
 }
+
+const messageOf = (err: unknown) =>
+	typeof err === 'string' && err ? err : err instanceof Error && err.message ? err.message : String(err);
 
 /** Separators unified, "." and ".." resolved, no trailing separator except for a root. */
 export function normalizeNavigationPath(path: string): string {
@@ -171,10 +179,22 @@ export class NavigationManager {
 		pane.beginPendingListing?.();
 		applyHistory();
 		this.#setPath(target);
-		await pane.bindSavedViews?.(target);
-		if (!current()) return false;
-		await pane.loadListing(target);
-		if (!current()) return false;
+		let failure: string | undefined;
+		try {
+			try {
+				await pane.bindSavedViews?.(target);
+			} catch (err) {
+				// A folder whose saved views cannot be read is shown as one that has none.
+				console.warn(`Could not read the saved views of ${target}:`, err);
+			}
+			if (!current()) return false;
+			await pane.loadListing(target);
+		} catch (err) {
+			failure = messageOf(err);
+		} finally {
+			if (current()) pane.endPendingListing?.(target, failure);
+		}
+		if (!current() || failure !== undefined) return false;
 		pane.ensureWatch?.(target);
 		pane.clearSelection?.();
 		if (pane.recordsLastPath !== false) void Promise.resolve(pane.session?.setLastExplorerPath(target)).catch(() => {});

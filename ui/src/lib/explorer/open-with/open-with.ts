@@ -23,18 +23,17 @@ export async function fetchOpenWithHandlers(invoke: Invoke, path: string): Promi
 	}
 }
 
-/** Opens the file with the handler and announces it; a failure opens nothing and says nothing. */
+/**
+ * Opens the file with the handler and announces it; the core's message of a failure (an
+ * application that cannot start) reaches the caller, who shows it.
+ */
 export async function openWithHandler(
 	invoke: Invoke,
 	emit: (id: string, payload: unknown) => void,
 	filePath: string,
 	appBundlePath: string
 ): Promise<boolean> {
-	try {
-		await invoke('open_path_with_handler_cmd', { filePath, appBundlePath });
-	} catch {
-		return false;
-	}
+	await invoke('open_path_with_handler_cmd', { filePath, appBundlePath });
 	emit('core.file.opened', { path: filePath });
 	return true;
 }

@@ -169,6 +169,10 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.fileSystem.beginPending();
 	}
 
+	endPending(path: string, error?: string): void {
+		this.fileSystem.endPending(path, error);
+	}
+
 	selectIfListed(path: string): void {
 		const entry = this.fileSystem.files.find((f) => f.path === path);
 		if (entry) this.viewManager.selectSingle(entry);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { QrxIcons, SystemIcons } from 'brenmoor-ui';
-import { breadcrumbCloudChip, buildPathBreadcrumbItems, splitPathCrumbs, visibleBreadcrumbs } from './breadcrumb-items';
+import { breadcrumbCloudChip, buildPathBreadcrumbItems, requestCounter, splitPathCrumbs, visibleBreadcrumbs } from './breadcrumb-items';
 
 describe('splitPathCrumbs', () => {
 	it.each<[string, [string, string][]]>([
@@ -70,5 +70,16 @@ describe('cloud chip', () => {
 	it('is left out when the root is shown, and outside cloud locations', () => {
 		expect(breadcrumbCloudChip('/home/u/OneDrive/a', ['/', '/home/u/OneDrive/', '/home/u/OneDrive/a'], sources)).toBeUndefined();
 		expect(breadcrumbCloudChip('/home/u/Other', ['/'], sources)).toBeUndefined();
+	});
+});
+
+describe('requestCounter', () => {
+	it.each([
+		['a fresh bar', 0, [0, 1, 1, 2], [false, true, false, true]],
+		['a bar mounted after Ctrl+G once', 1, [1, 1, 2], [false, false, true]],
+		['a bar mounted after three requests', 3, [3, 4], [false, true]]
+	])('%s opens the editor only for requests made after it mounted', (_case, atMount, counts, expected) => {
+		const isNew = requestCounter(atMount);
+		expect(counts.map((c) => isNew(c))).toEqual(expected);
 	});
 });

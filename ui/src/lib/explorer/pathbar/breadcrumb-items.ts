@@ -101,3 +101,16 @@ export function breadcrumbCloudChip(
 	if (shownPaths.some((p) => normalizeForCompare(p) === root)) return undefined;
 	return { icon: cloudProviderIcon(location), label: location.label, path: location.path };
 }
+
+/**
+ * Answers whether a new value of a growing request count asks for something now. The count the
+ * component finds when it mounts was answered before (a remount of the bar must not act on it).
+ */
+export function requestCounter(atMount: number): (count: number) => boolean {
+	let seen = atMount;
+	return (count) => {
+		if (count === seen) return false;
+		seen = count;
+		return count > 0;
+	};
+}

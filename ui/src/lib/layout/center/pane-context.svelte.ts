@@ -74,6 +74,7 @@ export interface PaneExplorer {
 	destroy(): void;
 	/** Marks the listing pending before the pane changes folder. */
 	beginPending?(): void;
+	endPending?(path: string, error?: string): void;
 	/** Re-reads the shown folder. */
 	refresh?(): Promise<void>;
 	/** Selects the entry at the path when the listing holds it. */
@@ -313,6 +314,10 @@ export class PaneContext implements NavigationPane {
 
 	beginPendingListing(): void {
 		this.explorer?.beginPending?.();
+	}
+
+	endPendingListing(path: string, error?: string): void {
+		this.explorer?.endPending?.(path, error);
 	}
 
 	closeNavigationPanels(): void {

@@ -316,7 +316,11 @@ export class PaneSavedViews {
 	}
 
 	async #loadList(scope: string, root: string | null): Promise<void> {
-		const views = await this.#env.service.listForScope(scope, root);
+		// A folder whose saved views cannot be read (gone, unreadable) has none.
+		const views = await this.#env.service.listForScope(scope, root).catch((err: unknown) => {
+			console.warn(`Could not read the saved views of ${scope}:`, err);
+			return [];
+		});
 		this.savedViews = views;
 		if (root === scope && this.#env.loadedWorkspaceRoot?.(this.#pane) === scope)
 			this.#env.setWorkspaceSavedViews?.(this.#pane, views);

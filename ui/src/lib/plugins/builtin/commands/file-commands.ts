@@ -154,7 +154,7 @@ async function openWithFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost
 		if (!host.chooseApplication) return;
 		chosen = await host.chooseApplication(target.name, handlers).catch(() => null);
 	}
-	if (chosen) await openWithHandler(host.invoke, host.emit, target.path, chosen);
+	if (chosen) await openWithHandler(host.invoke, host.emit, target.path, chosen).catch(() => false);
 }
 
 async function revealFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
@@ -178,8 +178,8 @@ async function addFavorite(host: BuiltinCommandHost, entry: FileEntry, parentId:
 	try {
 		if (entry.is_file) await host.favorites?.addFile(entry.path, undefined, parentId);
 		else await host.favorites?.addItem(entry.path, undefined, parentId);
-	} catch {
-		// pinning failures are silent
+	} catch (err) {
+		host.toastError(errorText(err));
 	}
 }
 
@@ -217,8 +217,8 @@ export function buildPinToFavoritesSubmenu(host: BuiltinCommandHost, entry: File
 					try {
 						const group = await host.favorites.createGroup(name.trim());
 						await addFavorite(host, entry, group.id);
-					} catch {
-						// silent
+					} catch (err) {
+						host.toastError(errorText(err));
 					}
 				}
 			}
@@ -330,11 +330,8 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'single', order: 60 }],
 			action: async (ctx) => {
 				if (!ctx.targetFile) return;
-				try {
-					await host.favorites?.removeByPath(ctx.targetFile.path);
-				} catch {
-					// silent
-				}
+				// A failure reaches the command manager, which shows it.
+				await host.favorites?.removeByPath(ctx.targetFile.path);
 			}
 		}
 	];
