@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
