@@ -1,7 +1,9 @@
 # make run   — set up, build (Release) and start Quorex
 # make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright);
 #              each phase prints its wall and CPU time as it ends. JOBS (the core count) sets the build
-#              and CTest jobs, VITEST_JOBS the Vitest workers and E2E_JOBS the end-to-end files run at once.
+#              and CTest jobs, VITEST_JOBS the Vitest workers and E2E_JOBS the end-to-end files run at once
+#              (Node 20's --test-timeout bounds a whole file, so e2e/package.json sizes it on the slowest
+#              file when files share the machine, not on one test).
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
