@@ -1,5 +1,9 @@
 # make run   — set up, build (Release) and start Quorex
-# make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright)
+# make test  — set up, build and run every test: core (CTest), interface (Vitest), end to end (Playwright);
+#              each phase prints its wall and CPU time as it ends. JOBS (the core count) sets the build
+#              and CTest jobs, VITEST_JOBS the Vitest workers and E2E_JOBS the end-to-end files run at once
+#              (Node 20's --test-timeout bounds a whole file, so e2e/package.json sizes it on the slowest
+#              file when files share the machine, not on one test).
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
@@ -14,6 +18,12 @@
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
 JOBS ?= $(shell nproc)
+VITEST_JOBS ?= $(JOBS)
+E2E_JOBS ?= $(JOBS)
+# Extra arguments for the runners (scripts/test-cost adds its reporters).
+VITEST_FLAGS ?=
+E2E_FLAGS ?=
+PHASE := scripts/phase
 GENERATOR := -G Ninja
 
 ifeq ($(SANITIZE),1)
@@ -29,10 +39,10 @@ endif
 all: build
 
 setup:
-	@scripts/setup
+	@$(PHASE) set-up scripts/setup
 
 ui: setup
-	@cd ui && npm run --silent build
+	@$(PHASE) "interface build" sh -c 'cd ui && npm run --silent build'
 
 build: ui
 	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
@@ -46,16 +56,17 @@ $(TEST_BUILD)/build.ninja:
 
 test-build: ui $(TEST_BUILD)/build.ninja
 	@cmake -S . -B $(TEST_BUILD) >/dev/null
-	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@$(PHASE) "core build" cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test-core: test-build
-	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) CTest ctest --output-on-failure -j $(JOBS)
 
 test-ui: ui
-	@cd ui && npm test --silent
+	@cd ui && $(CURDIR)/$(PHASE) Vitest npx vitest run --maxWorkers=$(VITEST_JOBS) $(VITEST_FLAGS)
 
 test-e2e: test-build
-	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex ASAN_OPTIONS=detect_leaks=0 npm test --silent
+	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex ASAN_OPTIONS=detect_leaks=0 E2E_JOBS=$(E2E_JOBS) \
+	  E2E_FLAGS="$(E2E_FLAGS)" $(CURDIR)/$(PHASE) "end to end" npm test --silent
 
 test: test-core test-ui test-e2e
 

@@ -14,7 +14,10 @@ export default defineConfig(({ mode }) => ({
 	},
 	resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
 	test: {
+		// Component files need the DOM; pure logic files say `@vitest-environment node` in their
+		// first line and skip its set-up. Threads start faster than forked workers.
 		environment: 'jsdom',
+		pool: 'threads',
 		include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts']
 	}
 }));

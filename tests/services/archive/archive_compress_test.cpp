@@ -165,14 +165,15 @@ TEST_F(Compress, NoExistingInputStillWritesAnEmptyArchive) {
   EXPECT_TRUE(listed(out).empty());
 }
 
-// ZIP64: a file of 5 GiB (sparse, so it costs little disk) is stored whole.
-TEST(CompressLarge, ZipOfAFiveGibFileSucceeds) {
+// ZIP64: a file past 4 GiB, whose size no 32-bit field holds (sparse, so it costs little disk),
+// is stored whole. Just past the limit: each byte more is only more time packing zeros.
+TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
   testing::TempDir dir;
   struct statvfs fsinfo {};
   if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
     GTEST_SKIP() << "needs 1 GiB free";
   }
-  const std::uint64_t size = std::uint64_t{5} << 30;
+  const std::uint64_t size = (std::uint64_t{4} << 30) + (std::uint64_t{1} << 20);
   const fs::path big = dir.path() / "big.bin";
   { std::ofstream(big) << ""; }
   fs::resize_file(big, size);

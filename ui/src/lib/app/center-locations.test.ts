@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { CenterOperations } from '$lib/layout';
 import { ModuleRegistry, PreviewRegistry, builtinModuleProviders } from '$lib/plugins';

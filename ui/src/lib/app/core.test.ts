@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Core, core, getCore, initializeCore, resetCoreForTests, type CoreBridge, type LayoutsHost } from './core.svelte';
 import { EventManager } from './events';

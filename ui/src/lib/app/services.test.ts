@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { FolderPresentationIndex } from './folder-presentation';
 import { detectAppPlatform, platformFromBrowser } from './platform';

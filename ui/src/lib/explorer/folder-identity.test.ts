@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { QrxIcons, SystemIcons } from 'brenmoor-ui';
 import { driveIcon } from './navigator/locations';

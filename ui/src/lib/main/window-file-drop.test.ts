@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { WindowFileDrop, type DropPane, type WindowDragDropEvent } from './window-file-drop';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatFileSize, formatFileSizeHtml, formatMetadataSemiboldHtml, parseMetadataDateToMs } from './metadata-values';
 

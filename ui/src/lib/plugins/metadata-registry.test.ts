@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { MetadataRegistry } from './metadata-registry';
 import type { FileFacts, MetadataAPI, MetadataProvider } from './types';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { ModuleRegistry, MetadataRegistry, PreviewRegistry, ViewRegistry } from './registries';
 import { PluginManager, type PluginManagerHost } from './plugin-manager';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { REQUIRED_THEME_TOKENS } from 'brenmoor-ui';
 import { PluginThemeLoader, type ThemeLoaderHost } from './theme-loader';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { StateManager, type StateManagerHost } from './state.svelte';
 import { MALFORMED_COLOR_LIBRARY, MALFORMED_CUSTOM_COLOR, migrateSessionRecord, type FavoriteItem } from './session-record';

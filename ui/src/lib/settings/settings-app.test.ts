@@ -120,8 +120,9 @@ describe('SettingsApp', { timeout: 20_000 }, () => {
 		expect(activeItem()).toBe('Context Menus');
 		expect(screen.queryByText('Choose which entries appear in Explorer context menus.')).toBeNull();
 		releasePlugins();
-		expect(await screen.findByText('Choose which entries appear in Explorer context menus.', {}, { timeout: 5000 })).toBeTruthy();
-	});
+		// The page's module loads on first use: its first transform takes seconds on a loaded machine.
+		expect(await screen.findByText('Choose which entries appear in Explorer context menus.', {}, { timeout: 15_000 })).toBeTruthy();
+	}, 20_000);
 
 	it('while config.toml does not load, shows its error and opens it on request', async () => {
 		const error = 'Failed to parse config.toml: TOML parse error at line 2, column 8\n  |\n2 | size = \n  |        ^\ninvalid string';

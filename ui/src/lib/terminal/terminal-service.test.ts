@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { SCROLLBACK_MAX_BYTES, TerminalService } from './terminal-service.svelte';
 

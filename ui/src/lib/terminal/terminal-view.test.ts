@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { SESSION_ENDED_TEXT, TerminalViewController, type FitterLike } from './terminal-view';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { WebBrowserHost } from './web-browser-host';
 import { WebBrowserSessions } from './web-browser-sessions.svelte';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import { ModuleManager } from '$lib/layout/modules/module-manager.svelte';

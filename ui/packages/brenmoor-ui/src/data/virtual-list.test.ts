@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createVirtualList } from './virtual-list.svelte';
 import { buildOffsets, computeVirtualRange, indexAtOffset, scrollTargetFor } from './virtual-window';

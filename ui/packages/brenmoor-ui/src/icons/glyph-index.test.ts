@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { getIconData } from '@iconify/utils';

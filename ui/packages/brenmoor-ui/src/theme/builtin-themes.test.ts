@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { builtinThemeEntries } from './builtin-themes';
 import { REQUIRED_THEME_TOKENS } from './tokens';

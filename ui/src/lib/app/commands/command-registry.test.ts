@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { CommandRegistry } from './command-registry';
 import type { Command } from './types';

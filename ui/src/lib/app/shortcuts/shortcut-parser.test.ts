@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { canonicalizeShortcut, getCanonicalShortcut, matchesEvent, normalizeKey, parseShortcut, resolveDefinition, stringifyShortcut, type ShortcutPlatform } from './shortcut-parser';
 import { formatModifiersOnly, formatShortcut, getRecordingHint } from './shortcut-display';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { readPathBarConfig, usedPathBarCommandIds, type PathBarConfigV3 } from './pathbar-config';
 

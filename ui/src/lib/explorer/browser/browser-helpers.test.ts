@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { entry } from '../view-model/test-entries';
 import { folderEntryForPath, galleryStep, hydrateFileEntryForMetadata, resolveGridArrowNavigationIndex, resolveListArrowIndex, symlinkTooltipText } from './browser-helpers';

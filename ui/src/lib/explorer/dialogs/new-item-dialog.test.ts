@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { NewItemDialogState, type NewItemRequest } from './new-item-dialog.svelte';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { entry } from '../view-model/test-entries';
 import { DriveMonitorManager, FileSystemManager, type FileSystemPane } from './file-system-manager.svelte';

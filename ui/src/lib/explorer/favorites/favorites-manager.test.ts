@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { FavoritesManager, normalizeFavoritesItems, type FavoriteItem, type FavoritesStore } from './favorites-manager.svelte';
 

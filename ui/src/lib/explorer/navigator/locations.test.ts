@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { SystemIcons } from 'brenmoor-ui';
 import { cloudIcon, driveIcon, folderPickerLocationRows, readDrives, sortCloudLocations, sortNavigatorDrives } from './locations';

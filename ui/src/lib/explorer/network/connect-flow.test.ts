@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { connectNetworkShare, disconnectNetworkBookmark, reconnectNetworkBookmark, type ConnectFlowHost } from './connect-flow';
 import { NetworkBookmarksManager } from './network-bookmarks.svelte';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { parentDir } from 'brenmoor-ui';
 import { commitTypedPath } from './path-bar-host';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PathBarOverflow, computePathBarOverflow, overflowMenuItems, priorityOfKind, type ItemMeasure, type OverflowItem } from './pathbar-overflow.svelte';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { layoutSavedViewStrip, moreLabel, suggestSavedViewName, type StripMeasures } from './saved-views-bar';
 

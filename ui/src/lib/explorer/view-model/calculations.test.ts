@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { DetailsCalculationEngine } from './calculation-engine.svelte';
 import { aggregateCalculationSamples, allowedColumnCalculations, formatFileSize, type CalculationSample } from './calculations';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatExtractedMetadataValue, getCellDisplayValue, metadataCellView } from './cells';
 import { FILE_COLUMNS, propertyColumnDefinition, type ColumnDefinition } from './columns';

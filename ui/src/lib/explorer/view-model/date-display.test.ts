@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { FILE_COLUMNS, propertyColumnDefinition } from './columns';
 import { formatDateRawValue, resolveExplorerDateDisplayAs } from './date-display';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { createFilterPredicate, normaliseFilterGroup, type FilterGroup } from './filter-tree';

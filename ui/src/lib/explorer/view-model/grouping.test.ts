@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { GroupService } from './group-service.svelte';
 import { dateGroup, dateGrouper, groupFiles } from './grouping';

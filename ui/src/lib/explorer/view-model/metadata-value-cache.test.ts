@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MetadataValueCache, thumbnailCaptionColumns, thumbnailCaptionSlotCount, type MetadataExtractor } from './metadata-value-cache.svelte';
 import { entry } from './test-entries';

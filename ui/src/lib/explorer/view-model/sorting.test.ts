@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { SortService } from './sort-service.svelte';
 import { collationLocale, sortFiles, type SortContext, type SortCriteria } from './sorting';

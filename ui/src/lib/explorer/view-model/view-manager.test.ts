@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { flushSync } from 'svelte';
 import { BoardsViewState } from '../views/boards/boards-view-state.svelte';
 import { CalendarViewState, type CalendarStateHost } from '../views/calendar/calendar-view-state.svelte';

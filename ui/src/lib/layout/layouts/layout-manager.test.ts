@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CenterOperations } from '../center/center-operations.svelte';
 import type { CenterSnapshot } from '../center/center-manager.svelte';

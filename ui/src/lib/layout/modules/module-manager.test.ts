@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { fakeRegistry } from '../testing/fakes';
 import { defaultLayoutConfig, migratePanelLayoutSnapshot } from './dock-arrangement';

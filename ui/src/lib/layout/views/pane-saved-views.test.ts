@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { PaneContext } from '../center/pane-context.svelte';
 import type { SavedView } from './saved-view-state.svelte';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { PluginSettingsService, resolveViewOption, validatePluginSettingsSchema, validatePluginSettingsValue } from './plugin-settings.svelte';
 import type { PluginSettingsSchema, SettingsField } from '../types';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { readPathBarConfig, type PathBarConfigV3 } from '$lib/app/toolbar/pathbar-config';
 import {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { ShortcutManager } from '$lib/app/shortcuts/shortcut-manager';
 import { bindingKeys, emptyShortcutsText, filterShortcutSections, recorderStep, removeSlot, setSlot } from './shortcuts-page.logic';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { readToolStatus, toolView, updatesView, UPDATE_ERROR_NOTE, type UpdateState } from './updates-about.logic';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { StepRepeater, parseNumberText, stepNumber } from './number-input';
 import { nextStatusKey } from './status-checkbox';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { entry, workspaceWith } from '../../view-model/test-entries';
 import { DetailsWorkspaceDemand, cellDemandOf, semanticMembers, workspacePropertyIds } from './details-workspace-demand';

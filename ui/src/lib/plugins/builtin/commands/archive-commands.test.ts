@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { makeFileEntry } from '$lib/explorer/file-entry';
 import type { ArchiveDialogs, CompressChoice } from '$lib/explorer/dialogs/archive-dialogs';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { MenuActionItem, MenuItem, MenuSubmenuItem } from 'brenmoor-ui';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatFileSizeHtml } from '$lib/metadata/metadata-values';
 import { extractBaseMetadata } from './base-plugin';

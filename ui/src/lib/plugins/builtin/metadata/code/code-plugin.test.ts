@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { getCodeLanguage } from '$lib/metadata/code-language-map';
 import { formatMetadataSemiboldHtml as semibold } from '$lib/metadata/metadata-values';
