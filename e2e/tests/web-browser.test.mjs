@@ -52,6 +52,8 @@ test('a Web Browser tab opened from the command bar follows the pages its view r
 	const tab = page.locator(`[data-center-tab="${await opened.getAttribute('data-center-tab')}"]`);
 
 	const field = page.getByPlaceholder('Enter URL');
+	// A new browser tab takes the typing at once.
+	assert.ok(await field.evaluate((el) => el === document.activeElement), 'the address field has no focus');
 	const back = page.getByRole('button', { name: 'Back', exact: true });
 	const forward = page.getByRole('button', { name: 'Forward', exact: true });
 	assert.ok(await back.isDisabled());
@@ -67,6 +69,8 @@ test('a Web Browser tab opened from the command bar follows the pages its view r
 	await page.waitForFunction(() => !document.querySelector('[data-web-browser-host="empty"]'), undefined, TIMEOUT);
 	assert.equal(await field.inputValue(), first);
 	assert.ok(!(await page.getByRole('button', { name: 'Reload' }).isDisabled()));
+	// This run draws no child views: the pane says so instead of staying blank.
+	await page.getByText('This page cannot be shown here').waitFor(TIMEOUT).catch(() => assert.fail(`a blank pane; ${why()}`));
 
 	const instanceId = await page.locator('[data-web-browser]').getAttribute('data-web-browser');
 	const label = `wb-${instanceId}`;

@@ -232,13 +232,13 @@ bool settle_disk(const fs::path& home, const OpenRow& row, bool committed) {
     }
     // The switch names the destination: a built bundle whose publish rename was lost takes its place.
     if (!holds_bundle_of(destination, id)) {
-      for (const fs::path built : leftovers) {
+      for (const fs::path& built : leftovers) {
         if (!holds_bundle_of(built, id) || entry_exists(destination)) continue;
         if (!move_durably(built, destination)) {
           transitions::log_warning("failed to publish a built Structured Folder bundle: " + built.string());
           return false;
         }
-        std::erase(leftovers, built);
+        std::erase(leftovers, fs::path(built));  // a copy: `built` is one of the elements
         break;
       }
       if (!holds_bundle_of(destination, id)) {
