@@ -19,7 +19,7 @@ SANITIZE ?= 0
 FUZZ_TIME ?= 60
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
-E2E_JOBS ?= $(JOBS)
+E2E_JOBS ?= 2
 # Extra arguments for the runners (scripts/test-cost adds its reporters).
 VITEST_FLAGS ?=
 E2E_FLAGS ?=

@@ -79,11 +79,7 @@ std::string json_text(const std::string& text) { return "\"" + text + "\""; }
 
 void BM_WorkspaceStoreCommands(benchmark::State& state) {
   bench::Scratch scratch;
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    fs::create_directories(scratch.root / name);
-    ::setenv(name, (scratch.root / name).c_str(), 1);
-  }
-  ::setenv("QUOREX_HOME", (scratch.root / "home").c_str(), 1);
+  scratch.use_as_homes();
   auto store = std::make_shared<folder_store::FolderStore>(
       *folder_store::open_folder_store(scratch.root / "home"));
   Workspace ws = make_workspace(*store, scratch.root / "content");

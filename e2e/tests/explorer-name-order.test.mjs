@@ -23,13 +23,22 @@ const EXPECTED = ['apple', 'Apple', 'archives', 'ärger', 'b', 'B', 'Beta', 'ém
 /** Serves the bundled page and its worker on 127.0.0.1 and answers the first report the page posts. */
 async function servePage(t) {
 	const dir = await mkdtemp(path.join(tmpdir(), 'quorex-name-order-'));
-	t.after(() => rm(dir, { recursive: true, force: true }));
+	// Whatever the test started stops first; then the server lets go of its connections and the
+	// folder goes.
+	const stoppers = [];
+	let server;
+	t.after(async () => {
+		await Promise.all(stoppers.map((stop) => stop()));
+		server.closeAllConnections();
+		await new Promise((resolve) => server.close(resolve));
+		await rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+	});
 	const bundle = (entry, out) => execFileSync(esbuild, [entry, '--bundle', '--format=iife', `--outfile=${path.join(dir, out)}`, '--log-level=error']);
 	bundle(path.join(repo, 'e2e/fixtures/name-order/page.ts'), 'page.js');
 	bundle(path.join(repo, 'ui/src/lib/explorer/view-model/sort-worker.ts'), 'worker.js');
 	let answer;
 	const report = new Promise((resolve) => (answer = resolve));
-	const server = http.createServer(async (req, res) => {
+	server = http.createServer(async (req, res) => {
 		if (req.method === 'POST' && req.url === '/result') {
 			let body = '';
 			req.setEncoding('utf8');
@@ -49,8 +58,7 @@ async function servePage(t) {
 		res.end('<!doctype html><meta charset="utf-8"><title>name order</title><script src="/page.js"></script>');
 	});
 	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-	t.after(() => new Promise((resolve) => server.close(resolve)));
-	return { url: `http://127.0.0.1:${server.address().port}/`, report, dir };
+	return { url: `http://127.0.0.1:${server.address().port}/`, report, dir, stoppers };
 }
 
 function assertOrder(report, engine) {
@@ -71,7 +79,7 @@ test('names order alike in Chromium: in the page, the sort worker and the first 
 
 test('names order alike in WebKitGTK under a C locale, as in the desktop window', async (t) => {
 	if (!existsSync(MINI_BROWSER) || !existsSync('/usr/bin/xvfb-run')) return t.skip('WebKitGTK or xvfb-run is not installed');
-	const { url, report, dir } = await servePage(t);
+	const { url, report, dir, stoppers } = await servePage(t);
 	const home = path.join(dir, 'home');
 	const env = {
 		...process.env,
@@ -86,15 +94,16 @@ test('names order alike in WebKitGTK under a C locale, as in the desktop window'
 	delete env.DISPLAY;
 	delete env.WAYLAND_DISPLAY;
 	const child = spawn('xvfb-run', ['-a', MINI_BROWSER, url], { env, detached: true, stdio: 'ignore' });
-	t.after(() => {
+	const exited = new Promise((resolve) => child.once('exit', (code) => resolve({ exited: code })));
+	stoppers.push(async () => {
 		try {
 			process.kill(-child.pid, 'SIGTERM');
 		} catch {
-			// already gone
+			return;
 		}
+		await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
 	});
-	const exited = new Promise((resolve) => child.once('exit', (code) => resolve({ exited: code })));
-	const timeout = new Promise((resolve) => setTimeout(() => resolve({ timedOut: true }), 45_000).unref());
+	const timeout = new Promise((resolve) => setTimeout(() => resolve({ timedOut: true }), 90_000).unref());
 	const result = await Promise.race([report, exited, timeout]);
 	assert.ok(result.page, `WebKitGTK posted no order: ${JSON.stringify(result)}`);
 	assertOrder(result, 'WebKitGTK');

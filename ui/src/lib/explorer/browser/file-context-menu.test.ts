@@ -166,11 +166,13 @@ describe('file context menu', () => {
 		// Filled in place: no row moved under the pointer.
 		expect(shape(source())).toEqual(before);
 
-		// No handler: the submenu goes, as for a menu built with the answer known.
+		// No handler: the row stays and says so, so nothing below it moves either.
 		openContextMenu(click(), files[0], menus, undefined, environment);
+		const pending = shape(source());
 		answers[1]([]);
 		await vi.waitFor(() => expect(menus.bumpTick).toHaveBeenCalledTimes(2));
-		expect(rowsOf()).toBeNull();
+		expect(rowsOf()).toEqual(['label']);
+		expect(shape(source())).toEqual(pending);
 
 		// The person has gone on to another file before the answer came.
 		openContextMenu(click(), files[0], menus, undefined, environment);

@@ -72,6 +72,7 @@ function openWithReporting(env: FileMenuEnvironment) {
 }
 
 const PENDING_OPEN_WITH: MenuItem[] = [{ type: 'label', label: 'Looking for applications…' }];
+const NO_OPEN_WITH: MenuItem[] = [{ type: 'label', label: 'No applications found' }];
 
 const indexOfId = (items: MenuItem[], ...ids: string[]) => items.findIndex((i) => 'id' in i && ids.includes(i.id));
 
@@ -149,7 +150,7 @@ export function openContextMenu(
 	// built here, not when the menu reads them: building refreshes the command manager's state,
 	// which the menu's derived read may not change.
 	let rows = PENDING_OPEN_WITH;
-	let current = buildFileContextMenu(env, entry, targets, pane, { handlers: [], closeMenu, pendingRows: () => rows });
+	const current = buildFileContextMenu(env, entry, targets, pane, { handlers: [], closeMenu, pendingRows: () => rows });
 	if (!menus.bumpTick || current.length === 0) {
 		void handlers.then((found) => show({ handlers: found, closeMenu }));
 		return true;
@@ -158,9 +159,12 @@ export function openContextMenu(
 	const opened = menus.state?.id;
 	void handlers.then((list) => {
 		if (!menus.state || menus.state.id !== opened) return;
-		if (list.length > 0) rows = buildOpenWithCustomChildItems(single.path, list, closeMenu, openWithReporting(env));
-		// No handler: no submenu, as for a menu built once the answer is known.
-		else current = buildFileContextMenu(env, entry, targets, pane);
+		// No handler: the row stays and says so, since taking it out would move the rows below it
+		// under a pointer that is already on its way to one of them.
+		rows =
+			list.length > 0
+				? buildOpenWithCustomChildItems(single.path, list, closeMenu, openWithReporting(env))
+				: NO_OPEN_WITH;
 		menus.bumpTick?.();
 	});
 	return true;
