@@ -12,7 +12,6 @@ export {
 	DEFERRED_ICON_SETS,
 	PICKER_ICON_SETS,
 	IconSetLoading,
-	loadFirstPaintIconCollections,
 	loadDeferredIconCollections,
 	setDeferredIconLoadGate,
 	type IconLoadGate,
