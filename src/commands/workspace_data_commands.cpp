@@ -3,6 +3,7 @@
 #include "commands/folder_command.h"
 #include "folder_store/folder_observation.h"
 #include "folder_store/folder_registry.h"
+#include "folder_store/missing_workspace_removal.h"
 #include "folder_store/portable_inspection.h"
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/cell_reads.h"
@@ -234,7 +235,7 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
       // one is checked.
       auto names = fs::list_two_way_relation_names(*access, candidate.workspace_id, *store);
       done = names ? refuse_two_way_names(*names) : Status{};
-      if (done) done = fs::remove_workspace_transition(*access, candidate.workspace_id, *store);
+      if (done) done = fs::remove_missing_workspace_transition(*access, candidate.workspace_id, *store);
     }
     if (!done) {
       result.failures.push_back({candidate.workspace_id, candidate.root_path, done.error()});

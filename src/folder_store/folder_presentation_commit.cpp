@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/sqlite/transaction.h"
+#include "folder_store/bundle_preverification.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/singleton_reads.h"
 #include "folder_store/structured/presentation_document.h"
@@ -233,11 +234,7 @@ CommitResult commit_in_bundle(ProfileStore& profile, const ResolvedFolderPath& p
   }
   if (now_ms > kSqliteMax) return invalid("Structured Folder timestamp exceeds SQLite range");
 
-  QX_TRY(to_profile_result(structured::check_structured_folder_integrity(bundle.connection)));
-  QX_TRY_VOID(to_profile_result(structured::resume_pending_presentation_write(bundle, now_ms)));
-  QX_TRY_VOID(to_profile_result(structured::reconcile_external_presentation(bundle, now_ms)));
-  QX_TRY(to_profile_result(structured::check_structured_folder_integrity(bundle.connection)));
-
+  // Opening checked the bundle, resumed a pending write and adopted a hand edit just now.
   structured::PresentationReadOutcome read = QX_TRY(structured::read_structured_presentation(bundle.root));
   structured::StructuredPresentationDocument document;
   std::optional<std::string> hash;
@@ -344,6 +341,7 @@ ProfileResult<FolderStoreSnapshot> inspect_folder_presentation(const FolderStore
 
 CommitResult set_folder_header_hidden(const FolderStore& store, std::string_view path, std::uint64_t expected_revision,
                                       FolderHeaderMode mode, bool hidden, std::uint64_t now_ms) {
+  preverify_folder_bundle(store, path);
   return with_profile_store(store, [&](ProfileStore& profile) {
     return commit_folder_presentation(profile, path, expected_revision, intent::HeaderHidden{mode, hidden}, now_ms);
   });

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "core/utf8.h"
+#include "folder_store/missing_workspace_removal.h"
+#include "folder_store/structured/bundle_page_checks.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/verified_bundles.h"
@@ -164,6 +166,21 @@ ProfileResult<StructuredRootSummary> build_structured_root_summary(ProfileStore&
 }
 
 ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(const FolderStore& store) {
+  // Outside the lock first: the page checks of every bundle (none for one unchanged since it
+  // passed them), so that the listing under the lock finds them done.
+  auto unchecked = with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<fs::path>> {
+    std::vector<fs::path> roots;
+    for (const std::string& path : QX_TRY(list_structured_paths_query(profile.connection))) {
+      auto lookup = lookup_folder_binding(profile.connection, path);
+      if (!lookup || !lookup->structured) continue;
+      const StructuredBinding& binding = *lookup->structured;
+      if (auto root = structured_bundle_root(profile.home_path, path, binding)) roots.push_back(std::move(*root));
+    }
+    return roots;
+  });
+  if (unchecked) {
+    for (const fs::path& root : *unchecked) structured::preverify_structured_folder_pages(root);
+  }
   return with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::vector<StructuredRootEntry>> {
     std::vector<std::string> paths = QX_TRY(list_structured_paths_query(profile.connection));
     std::vector<StructuredRootEntry> roots;
@@ -201,6 +218,14 @@ ProfileResult<FolderTransitionOutcome> forget_workspace(const FolderStore& store
   FolderTransitionOutcome outcome = QX_TRY(with_profile_store(store, [&](ProfileStore& profile) {
     return forget_workspace_switch(profile, folder_id, std::nullopt, "structured", now);
   }));
+  QX_TRY_VOID(rebuild_structured_root_index(store));
+  return outcome;
+}
+
+ProfileResult<FolderTransitionOutcome> trash_missing_workspace(const FolderStore& store, const Uuid& folder_id,
+                                                               std::uint64_t now) {
+  FolderTransitionOutcome outcome = QX_TRY(with_profile_store(
+      store, [&](ProfileStore& profile) { return remove_missing_workspace_data(profile, folder_id, now); }));
   QX_TRY_VOID(rebuild_structured_root_index(store));
   return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include "folder_store/folder_registry.h"
 #include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/bundle_page_checks.h"
 #include "folder_store/structured/bundle_verification.h"
 
 namespace quorex::folder_store {
@@ -13,6 +14,9 @@ namespace fs = std::filesystem;
 
 ProfileResult<PortableWorkspaceInspection> inspect_portable_workspace(const FolderStore& store,
                                                                       std::string_view path) {
+  if (auto resolved = resolve_folder_path(path)) {
+    structured::preverify_structured_folder_pages(fs::path(resolved->normalized_path) / ".quorex");
+  }
   return with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<PortableWorkspaceInspection> {
     ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
     const fs::path bundle = fs::path(resolved.normalized_path) / ".quorex";

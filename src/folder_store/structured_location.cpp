@@ -5,8 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "folder_store/bundle_preverification.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/global_tags.h"
+#include "folder_store/structured/bundle_page_checks.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/legacy_global_conversion.h"
 #include "folder_store/structured/presentation_document.h"
@@ -74,15 +76,26 @@ ProfileResult<structured::OpenedStructuredFolder> open_bound_structured_folder(c
                                                                               const StructuredBinding& binding) {
   fs::path root = QX_TRY(structured_bundle_root(home, folder_path, binding));
   structured::OpenedStructuredFolder opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(root)));
-  auto integrity = QX_TRY(to_profile_result(structured::check_structured_folder_integrity(opened.bundle.connection)));
+  const structured::StructuredFolderIntegrity& integrity = opened.integrity;
   if (integrity.folder_id != binding.folder_id) {
     return tl::unexpected(invalid("Structured Folder binding Folder ID disagrees with metadata.db"));
   }
   if (integrity.store_generation != binding.bundle_generation) {
     return tl::unexpected(invalid("Structured Folder binding generation disagrees with metadata.db"));
   }
-  opened.integrity = integrity;
   return opened;
+}
+
+void preverify_folder_bundle(const FolderStore& store, std::string_view path) {
+  auto root = with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<std::optional<fs::path>> {
+    auto resolved = resolve_folder_path(path);
+    if (!resolved || is_trash_path(resolved->normalized_path)) return std::nullopt;
+    FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved->normalized_path));
+    if (lookup.kind == FolderBindingKind::ProfileConfigured) return std::nullopt;
+    if (lookup.kind == FolderBindingKind::NotRegistered) return fs::path(resolved->normalized_path) / ".quorex";
+    return QX_TRY(structured_bundle_root(profile.home_path, resolved->normalized_path, *lookup.structured));
+  });
+  if (root && *root) structured::preverify_structured_folder_pages(**root);
 }
 
 ProfileResult<std::optional<RegisteredStructuredFolder>> resolve_registered_structured_folder(ProfileStore& profile,
@@ -121,9 +134,9 @@ ProfileResult<std::optional<StructuredFolderLocation>> locate_structured_folder(
 
 ProfileResult<StructuredFolderPresentation> read_structured_folder_presentation(ProfileStore& profile,
                                                                                 std::string_view path) {
+  // Locating opened the bundle (its checks, a pending write resumed, a hand edit adopted).
   auto location = QX_TRY(locate_structured_folder(profile, path));
   if (!location) return tl::unexpected(invalid("Not a Structured Folder"));
-  QX_TRY(to_profile_result(structured::open_structured_folder_database(location->bundle_root)));
   auto loaded = QX_TRY(structured::load_structured_presentation_state(location->bundle_root));
   if (loaded.state == structured::StructuredPresentationState::Invalid) {
     return tl::unexpected(invalid(loaded.reason.value_or("presentation.json is invalid")));

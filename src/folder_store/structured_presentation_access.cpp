@@ -1,6 +1,7 @@
 #include "folder_store/structured_presentation_access.h"
 
 #include "core/unicode.h"
+#include "folder_store/bundle_preverification.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured/presentation_write.h"
@@ -9,6 +10,7 @@ namespace quorex::folder_store {
 
 ProfileResult<StructuredFolderPresentation> inspect_structured_folder(const FolderStore& store,
                                                                       std::string_view path) {
+  preverify_folder_bundle(store, path);
   return with_profile_store(store,
                             [&](ProfileStore& profile) { return read_structured_folder_presentation(profile, path); });
 }
@@ -16,6 +18,7 @@ ProfileResult<StructuredFolderPresentation> inspect_structured_folder(const Fold
 ProfileResult<void> commit_structured_presentation(const FolderStore& store, std::string_view path,
                                                    std::uint64_t expected_revision, const json::Value& document,
                                                    std::uint64_t now_ms) {
+  preverify_folder_bundle(store, path);
   return with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<void> {
     ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
     FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, resolved.normalized_path));

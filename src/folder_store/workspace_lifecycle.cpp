@@ -5,6 +5,7 @@
 #include "core/uuid.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/folder_relocation.h"
+#include "folder_store/missing_workspace_removal.h"
 #include "folder_store/structured/bundle_verification.h"
 
 namespace quorex::folder_store {
@@ -39,6 +40,14 @@ Status remove_workspace_data(const FolderStore& store, const WorkspaceStoreCallb
   const WorkspaceDescriptor found = QX_TRY(require_workspace(resolve, workspace_id));
   auto removed = run_folder_transition_locked(store, found.rootPath, RemoveWorkspaceDataRequest{},
                                               structured::unix_now_ms());
+  if (!removed) return fail(removed.error().message());
+  return {};
+}
+
+Status trash_missing_workspace_data(const FolderStore& store, std::string_view workspace_id) {
+  auto id = parse_uuid(workspace_id);
+  if (!id) return fail("Invalid Folder ID: " + std::string(workspace_id));
+  auto removed = trash_missing_workspace(store, *id, structured::unix_now_ms());
   if (!removed) return fail(removed.error().message());
   return {};
 }

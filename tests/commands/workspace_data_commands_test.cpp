@@ -753,28 +753,34 @@ TEST_F(WorkspaceLifecycleCommands, CleanupForgetsOrRemovesEachCandidateAndKeepsT
 
   json::Value result = parsed(call("cleanup_missing_workspaces_cmd", "{}"));
   ASSERT_TRUE(result.is_object());
-  EXPECT_EQ(result["removedCount"].get<int>(), 1) << result.dump();
-  EXPECT_EQ(result["trashedBundleCount"].get<int>(), 0);
+  EXPECT_EQ(result["removedCount"].get<int>(), 2) << result.dump();
+  EXPECT_EQ(result["trashedBundleCount"].get<int>(), 1);
   EXPECT_EQ(result["registryOnlyCount"].get<int>(), 1);
   std::map<std::string, std::string> failures;
   for (const auto& failure : result["failures"]) {
     failures[failure["workspaceId"].get<std::string>()] = failure["error"].get<std::string>();
   }
-  ASSERT_EQ(failures.size(), 3u) << result.dump();
+  ASSERT_EQ(failures.size(), 2u) << result.dump();
   EXPECT_EQ(failures[paired.id],
             "Convert or delete Two-way Relations before removing this Workspace Folder: Pairs");
-  EXPECT_TRUE(failures[stranded.id].starts_with("failed to resolve Folder path")) << failures[stranded.id];
   // A bundle that does not open is not removed either.
   EXPECT_TRUE(failures[damaged.id].starts_with("failed to read Structured Folder application ID")) << failures[damaged.id];
   // The failed ones stay registered with their bundles.
   EXPECT_TRUE(fs::exists(paired.bundle / "metadata.db"));
-  EXPECT_TRUE(fs::exists(stranded.bundle / "metadata.db"));
   EXPECT_TRUE(fs::exists(damaged.bundle / "metadata.db"));
+  // The folder that is gone is removed by its Folder ID, its bundle moved to the Trash whole
+  // (the folder may be on a drive that is not mounted).
+  EXPECT_FALSE(fs::exists(stranded.bundle));
+  const fs::path trashed = env.data() / "Trash" / "files" / stranded.bundle.filename();
+  EXPECT_TRUE(fs::exists(trashed / "metadata.db"));
+  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "info" / (stranded.bundle.filename().native() + ".trashinfo")));
   std::string listed;
   for (const auto& summary : parsed(call("list_workspace_folder_summaries_cmd", "{}"))) {
     listed += summary["name"].get<std::string>() + " ";
   }
-  EXPECT_EQ(listed, "Healthy Paired Stranded ");  // the damaged one is left out of the summaries
+  EXPECT_EQ(listed, "Healthy Paired ");  // the damaged one is left out of the summaries
+  // Nothing is left to clean up but the two refused.
+  EXPECT_EQ(parsed(call("cleanup_missing_workspaces_cmd", "{}"))["failures"].size(), 2u);
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/sqlite/transaction.h"
+#include "folder_store/structured/bundle_durability.h"
 #include "folder_store/structured/bundle_schema.h"
-#include "folder_store/structured/member_notes.h"
 #include "folder_store/structured/presentation_write.h"
+#include "folder_store/structured/bundle_page_checks.h"
+#include "folder_store/verified_bundles.h"
 #include "platform/rename_no_replace.h"
 
 namespace quorex::folder_store::structured {
@@ -22,6 +28,11 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 bool is_nil(const Uuid& id) { return id == Uuid{}; }
+
+// The bundles whose pages passed the page checks, by bundle folder, with their stamps then.
+constexpr std::size_t kMaxCheckedPages = 1024;
+std::mutex pages_mutex;
+std::unordered_map<std::string, BundleStamp> checked_pages;
 
 std::string trimmed(std::string_view text) {
   const char* space = " \t\n\r\f\v";
@@ -86,17 +97,50 @@ StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const f
     return invalid_message_error("Structured Folder metadata.db must be a regular file inside its bundle");
   }
   if (!S_ISREG(st.st_mode)) return not_found_error(file);
+  // Before this connection opens: the stamp reads the files as a closed bundle leaves them.
+  const bool pages_checked = structured_folder_pages_hold(root);
   auto db = sqlite::Database::open(file, {.threading = sqlite::Threading::MultiThread});
   if (!db) return sqlite_failure("failed to open Structured Folder database", std::move(db).error());
   OpenedStructuredFolder opened{StructuredFolderDatabase{root, std::move(db).value()}, {}};
   auto& bundle = opened.bundle;
+  // A checkpoint as this short-lived connection closes would rewrite metadata.db and so void the
+  // stamp of its checked pages; the log stays for the next writer to checkpoint.
+  sqlite3_db_config(bundle.connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
   QX_TRY_VOID(configure_structured_connection(bundle.connection));
-  QX_TRY(check_structured_folder_integrity(bundle.connection));
+  if (!pages_checked) QX_TRY_VOID(check_structured_folder_pages(bundle.connection));
+  QX_TRY(check_structured_folder_state(bundle.connection));
   QX_TRY_VOID(resume_pending_presentation_write(bundle, unix_now_ms()));
   QX_TRY_VOID(reconcile_external_presentation(bundle, unix_now_ms()));
-  QX_TRY_VOID(settle_unfinished_note_writes(bundle.connection, root, static_cast<std::int64_t>(unix_now_ms())));
-  opened.integrity = QX_TRY(check_structured_folder_integrity(bundle.connection));
+  // The pages were read once above; what the two steps may have changed is in the state rows.
+  opened.integrity = QX_TRY(check_structured_folder_state(bundle.connection));
   return opened;
+}
+
+bool structured_folder_pages_hold(const fs::path& root) {
+  std::optional<BundleStamp> held;
+  {
+    std::scoped_lock lock(pages_mutex);
+    auto found = checked_pages.find(root.native());
+    if (found == checked_pages.end()) return false;
+    held = found->second;
+  }
+  auto now = read_bundle_stamp(root);
+  return now && *now == *held;
+}
+
+void preverify_structured_folder_pages(const fs::path& root) {
+  if (structured_folder_pages_hold(root) || !check_structured_folder_identity(root)) return;
+  {
+    auto db = sqlite::Database::open(root / "metadata.db",
+                                     {.read_only = true, .threading = sqlite::Threading::MultiThread});
+    if (!db || !configure_structured_connection(*db) || !check_structured_folder_pages(*db)) return;
+  }
+  // After the close, as the root listing's stamps are.
+  auto stamp = read_bundle_stamp(root);
+  if (!stamp) return;
+  std::scoped_lock lock(pages_mutex);
+  if (checked_pages.size() >= kMaxCheckedPages && !checked_pages.contains(root.native())) checked_pages.clear();
+  checked_pages[root.native()] = std::move(*stamp);
 }
 
 ProfileResult<std::uint64_t> create_structured_folder_database(const StructuredFolderCreation& c) {
@@ -137,6 +181,10 @@ ProfileResult<std::uint64_t> create_structured_folder_database(const StructuredF
   // rename(2) would replace an empty directory at the final root.
   if (std::error_code moved = platform::rename_no_replace(c.staging_root, c.final_root)) {
     return tl::unexpected(ProfileStoreError::io("failed to publish Structured Folder bundle", moved));
+  }
+  // A caller commits a profile switch naming the bundle next: the rename must outlast a power loss.
+  if (auto synced = sync_bundle_parents(c.staging_root, c.final_root); !synced) {
+    return store_error(std::move(synced).error());
   }
   return written->presentation_revision;
 }

@@ -22,9 +22,10 @@ struct OpenedStructuredFolder {
   StructuredFolderIntegrity integrity;
 };
 
-// Identity and root checks, a read-write connection, the integrity check, the resume of a
-// pending presentation write and the adoption of a hand edit, then the integrity check again.
-// Unfinished member note writes are settled too.
+// Identity and root checks, a read-write connection, the integrity check (its page checks
+// skipped for a bundle unchanged since it passed them), the resume of a pending presentation
+// write and the adoption of a hand edit, then the state rows read again. Unfinished member note
+// writes are left to the workspace runtime's connection, which settles them.
 StructuredResult<OpenedStructuredFolder> open_structured_folder_database(const std::filesystem::path& root);
 
 struct StructuredFolderCreation {

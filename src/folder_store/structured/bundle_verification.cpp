@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <mutex>
 
 #include <fmt/format.h>
 
 #include "folder_store/singleton_reads.h"
+#include "folder_store/structured/bundle_page_checks.h"
 #include "folder_store/structured/bundle_schema.h"
 
 namespace quorex::folder_store::structured {
@@ -21,6 +23,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kBusyTimeout{5000};
 constexpr const char* kConfigureContext = "failed to configure Structured Folder database";
+
+std::mutex quick_check_hook_mutex;
+std::function<void()> quick_check_hook;
 
 sqlite::Result<void> db_config(sqlite::Database& db, int option, int value) {
   int rc = sqlite3_db_config(db.handle(), option, value, static_cast<int*>(nullptr));
@@ -91,11 +96,29 @@ StructuredResult<void> configure_structured_connection(sqlite::Database& db) {
   return {};
 }
 
-StructuredResult<StructuredFolderIntegrity> check_structured_folder_integrity(sqlite::Database& db) {
+void set_structured_quick_check_hook(std::function<void()> hook) {
+  std::scoped_lock lock(quick_check_hook_mutex);
+  quick_check_hook = std::move(hook);
+}
+
+StructuredResult<void> check_structured_folder_pages(sqlite::Database& db) {
+  std::function<void()> hook;
+  {
+    std::scoped_lock lock(quick_check_hook_mutex);
+    hook = quick_check_hook;
+  }
+  if (hook) hook();
   std::string integrity = QX_TRY(in_context(db.quick_check(), "failed to check Structured Folder integrity"));
   if (integrity != "ok") return invalid_message_error(fmt::format("SQLite quick_check reported {}", integrity));
-  QX_TRY_VOID(check_foreign_keys(db));
+  return check_foreign_keys(db);
+}
 
+StructuredResult<StructuredFolderIntegrity> check_structured_folder_integrity(sqlite::Database& db) {
+  QX_TRY_VOID(check_structured_folder_pages(db));
+  return check_structured_folder_state(db);
+}
+
+StructuredResult<StructuredFolderIntegrity> check_structured_folder_state(sqlite::Database& db) {
   std::int32_t id = QX_TRY(in_context(db.application_id(), "failed to read Structured Folder application ID"));
   if (id != kBundleApplicationId) return invalid_message_error(fmt::format("unexpected SQLite application ID {}", id));
   std::int32_t version = QX_TRY(in_context(db.user_version(), "failed to read Structured Folder schema version"));

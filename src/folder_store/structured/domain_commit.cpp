@@ -51,7 +51,8 @@ StructuredResult<StructuredChangeSet> commit_structured_domain_mutation(sqlite::
     return write_member_note(db, bundle_root, note->member_id, note->content, now);
   }
   auto transaction =
-      QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin Structured Folder domain commit"));
+      QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+          "failed to begin Structured Folder domain commit"));
   StructuredChangeSet change_set = QX_TRY(apply_and_advance(db, std::move(change), now));
   QX_TRY_VOID(in_context(transaction.commit(), "failed to commit Structured Folder domain mutation"));
   return change_set;
@@ -70,7 +71,8 @@ StructuredResult<std::vector<StructuredChangeSet>> commit_structured_domain_muta
   if (mutations.empty()) return change_sets;
   change_sets.reserve(mutations.size());
   auto transaction =
-      QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin Structured Folder domain commit"));
+      QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+          "failed to begin Structured Folder domain commit"));
   for (StructuredDomainMutation& change : mutations) {
     change_sets.push_back(QX_TRY(apply_and_advance(db, std::move(change), now)));
   }

@@ -1,16 +1,19 @@
 #include "folder_store/structured/member_notes.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "core/sqlite/transaction.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/structured/member_note_write_hook.h"
 #include "folder_store/structured/presentation_write.h"
 #include "json/json.h"
 
@@ -21,6 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kSqliteMax = std::numeric_limits<std::int64_t>::max();
+
+std::mutex note_hook_mutex;
+std::function<void()> note_write_hook;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -71,7 +77,8 @@ fs::path note_path(const fs::path& notes, const Uuid& member_id) { return notes 
 // The finalization transaction: the observation takes the new state and revision, the journal
 // row completes, and the commit revision advances.
 StructuredResult<StructuredChangeSet> finalize_note_write(sqlite::Database& db, const NoteWrite& w, std::int64_t now) {
-  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin member note finalization"));
+  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+      "failed to begin member note finalization"));
   std::uint64_t revision = QX_TRY(read_member_note_revision(db, w.member_id));
   if (revision >= static_cast<std::uint64_t>(kSqliteMax)) return invalid_message_error("member note revision overflow");
   const std::string member = w.member_id.to_string();
@@ -99,7 +106,8 @@ StructuredResult<StructuredChangeSet> finalize_note_write(sqlite::Database& db, 
 
 StructuredResult<void> abandon_note_write(sqlite::Database& db, const fs::path& notes, const NoteWrite& w,
                                           std::int64_t now) {
-  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin member note abandonment"));
+  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+      "failed to begin member note abandonment"));
   const std::string id = w.operation_id.to_string();
   QX_TRY_VOID(in_context(db.run("UPDATE member_note_observations SET pending_operation_id = NULL,"
                                 " updated_at_unix_ms = max(updated_at_unix_ms, ?2) WHERE pending_operation_id = ?1",
@@ -172,6 +180,38 @@ StructuredResult<void> settle_unfinished(sqlite::Database& db, const fs::path& b
   return {};
 }
 
+// The bundle's note-write lock: an advisory lock on the bundle folder that a note write holds
+// from its journal row to its finalization and that settling takes first, so that settling never
+// ends a write another process (the capture host beside the program) or connection has under
+// way. Released when dropped.
+class NoteWriteLock {
+ public:
+  static StructuredResult<NoteWriteLock> take(const fs::path& bundle_root) {
+    NoteWriteLock lock(::open(bundle_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.fd_ < 0) return io_failure("failed to open Structured Folder bundle for a note write", last_error());
+    // A note write takes milliseconds: wait up to the busy timeout of the database.
+    for (int waited_ms = 0; ::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0; waited_ms += 10) {
+      // A file system without advisory locks leaves only this process's own order.
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (waited_ms >= 5000) {
+        return io_failure("failed to lock Structured Folder member notes",
+                          std::make_error_code(std::errc::device_or_resource_busy));
+      }
+      ::usleep(10'000);
+    }
+    return lock;
+  }
+  NoteWriteLock(NoteWriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  NoteWriteLock& operator=(NoteWriteLock&&) = delete;
+  ~NoteWriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  explicit NoteWriteLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 }  // namespace
 
 StructuredResult<std::uint64_t> read_member_note_revision(sqlite::Database& db, const Uuid& member_id) {
@@ -186,6 +226,7 @@ StructuredResult<std::uint64_t> read_member_note_revision(sqlite::Database& db, 
 
 StructuredResult<void> settle_unfinished_note_writes(sqlite::Database& db, const fs::path& bundle_root,
                                                      std::int64_t now_ms) {
+  auto lock = QX_TRY(NoteWriteLock::take(bundle_root));
   return settle_unfinished(db, bundle_root, now_ms, std::nullopt);
 }
 
@@ -205,6 +246,7 @@ StructuredResult<StructuredChangeSet> write_member_note(sqlite::Database& db, co
     return invalid_message_error("Structured Folder notes path must be a directory inside its bundle");
   }
 
+  auto lock = QX_TRY(NoteWriteLock::take(bundle_root));
   // A write left pending for this member is settled before the new one, so its revision counts.
   auto pending = QX_TRY(in_context(
       db.query_rows<std::string>("SELECT pending_operation_id FROM member_note_observations WHERE member_id = ?1"
@@ -232,7 +274,8 @@ StructuredResult<StructuredChangeSet> write_member_note(sqlite::Database& db, co
   };
 
   auto prepare = [&]() -> StructuredResult<void> {
-    auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin member note preparation"));
+    auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+        "failed to begin member note preparation"));
     auto [exists] = QX_TRY(in_context(
         db.query_row<std::int64_t>("SELECT EXISTS(SELECT 1 FROM members WHERE member_id = ?1)", member_id.to_string()),
         "failed to verify member for note write"));
@@ -265,7 +308,18 @@ StructuredResult<StructuredChangeSet> write_member_note(sqlite::Database& db, co
     return io_failure("failed to delete Structured Folder member note", last_error());
   }
   sync_directory_best_effort(notes);
+  std::function<void()> hook;
+  {
+    std::scoped_lock lock(note_hook_mutex);
+    hook = note_write_hook;
+  }
+  if (hook) hook();
   return finalize_note_write(db, w, now);
+}
+
+void set_member_note_write_hook(std::function<void()> hook) {
+  std::scoped_lock lock(note_hook_mutex);
+  note_write_hook = std::move(hook);
 }
 
 }  // namespace quorex::folder_store::structured

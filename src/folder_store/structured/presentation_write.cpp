@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "folder_store/structured/bundle_page_checks.h"
 #include "core/durable_file.h"
 #include "core/file_bytes.h"
 #include "core/sqlite/transaction.h"
@@ -117,7 +118,8 @@ StructuredResult<PresentationWriteCheckpoint> load_checkpoint(sqlite::Database& 
 StructuredResult<void> abandon_presentation_write(StructuredFolderDatabase& bundle,
                                                   const PresentationWriteCheckpoint& checkpoint, std::uint64_t now_ms) {
   auto& db = bundle.connection;
-  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin presentation write abandonment"));
+  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+      "failed to begin presentation write abandonment"));
   const std::string id = checkpoint.operation_id.to_string();
   auto cleared = QX_TRY(in_context(
       db.run("UPDATE presentation_coordination SET pending_operation_id = NULL,"
@@ -207,7 +209,8 @@ StructuredResult<PresentationWriteOutcome> finalize_presentation_write(Structure
     return conflict_error("cannot finalize presentation write " + id +
                           " because its published bytes are missing or changed");
   }
-  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin presentation write finalization"));
+  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+      "failed to begin presentation write finalization"));
   auto coordinated = QX_TRY(in_context(
       db.run("UPDATE presentation_coordination SET observed_hash = ?2, presentation_revision = ?3,"
              " pending_operation_id = NULL, updated_at_unix_ms = max(updated_at_unix_ms, ?4)"
@@ -283,7 +286,8 @@ StructuredResult<PresentationWriteOutcome> stage_presentation_write(StructuredFo
 
   auto journal = [&]() -> StructuredResult<void> {
     const std::string id = k.operation_id.to_string();
-    auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin presentation write preparation"));
+    auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+        "failed to begin presentation write preparation"));
     QX_TRY_VOID(in_context(db.run("INSERT INTO workspace_operations (operation_id, kind, phase, payload_json,"
                                   " checkpoint_json, terminal_state, created_at_unix_ms, updated_at_unix_ms)"
                                   " VALUES (?1, 'presentation-write', 'prepared', '{\"kind\":\"folder-header\"}',"
@@ -366,7 +370,8 @@ StructuredResult<void> reconcile_external_presentation(StructuredFolderDatabase&
   if (c.observed_hash == file_hash && c.presentation_revision == file_revision) return {};
   QX_TRY_VOID(check_time(now_ms));
   if (file_revision > kSqliteMax) return invalid_message_error("presentation revision overflow");
-  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db), "failed to begin external presentation reconciliation"));
+  auto tx = QX_TRY(in_context(sqlite::Transaction::begin(db, sqlite::TransactionBehavior::Immediate),
+      "failed to begin external presentation reconciliation"));
   auto adopted = QX_TRY(in_context(
       db.run("UPDATE presentation_coordination SET observed_hash = ?1, presentation_revision = ?2,"
              " updated_at_unix_ms = max(updated_at_unix_ms, ?5) WHERE singleton = 1 AND pending_operation_id IS NULL"
@@ -394,10 +399,11 @@ StructuredResult<PresentationWriteOutcome> write_structured_presentation(Structu
                                                                          StructuredPresentationDocument document,
                                                                          std::uint64_t now_ms) {
   QX_TRY_VOID(check_time(now_ms));
-  QX_TRY(check_structured_folder_integrity(bundle.connection));
+  // The connection's pages were checked when it opened: only the state rows are read again.
+  QX_TRY(check_structured_folder_state(bundle.connection));
   QX_TRY_VOID(resume_pending_presentation_write(bundle, now_ms));
   QX_TRY_VOID(reconcile_external_presentation(bundle, now_ms));
-  StructuredFolderIntegrity integrity = QX_TRY(check_structured_folder_integrity(bundle.connection));
+  StructuredFolderIntegrity integrity = QX_TRY(check_structured_folder_state(bundle.connection));
   auto read = read_structured_presentation(bundle.root);
   if (!read) return structured(std::move(read).error());
   StructuredPresentationDocument current;

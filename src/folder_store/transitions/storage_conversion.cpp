@@ -2,6 +2,7 @@
 
 #include "core/sqlite/transaction.h"
 #include "folder_store/bundle_registration.h"
+#include "folder_store/structured/bundle_durability.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/bundle_tree.h"
 #include "folder_store/transitions/transition_journal.h"
@@ -97,6 +98,9 @@ ProfileResult<FolderTransitionOutcome> convert_storage(ProfileStore& profile, st
       if (auto stopped = checkpoint(kKind, "copied"); !stopped) return tl::unexpected(std::move(stopped).error());
       if (std::error_code moved = move_bundle_directory(staging, destination)) {
         staged = tl::unexpected(ProfileStoreError::io("failed to publish converted Structured Folder bundle", moved));
+      } else if (auto synced = to_profile_result(structured::sync_bundle_parents(staging, destination)); !synced) {
+        move_bundle_directory(destination, staging);
+        staged = tl::unexpected(std::move(synced).error());
       }
     }
     if (!staged) {
@@ -120,6 +124,12 @@ ProfileResult<FolderTransitionOutcome> convert_storage(ProfileStore& profile, st
     if (created_destination) remove_bundle_tree(destination);
     return tl::unexpected(finalize_failed(
         db, operation_id, now, ProfileStoreError::io("failed to retire previous Structured Folder bundle", moved)));
+  }
+  // Both renames are on disk before the switch names the destination.
+  if (auto synced = to_profile_result(structured::sync_bundle_parents(source, retired)); !synced) {
+    move_bundle_directory(retired, source);
+    if (created_destination) remove_bundle_tree(destination);
+    return tl::unexpected(finalize_failed(db, operation_id, now, std::move(synced).error()));
   }
   QX_TRY_VOID(checkpoint(kKind, "retired"));
 

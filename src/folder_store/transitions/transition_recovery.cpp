@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/owned_dir.h"
+#include "folder_store/structured/bundle_durability.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/transitions/bundle_tree.h"
 #include "folder_store/transitions/transition_journal.h"
 #include "folder_store/transitions/transition_steps.h"
+#include "platform/trash.h"
 
 namespace quorex::folder_store {
 
@@ -101,19 +104,87 @@ ProfileResult<bool> followed(sqlite::Database& db, const OpenRow& row) {
   return true;
 }
 
+// Whether `root` holds the bundle of the Folder ID `id`: the identity check, then its
+// workspace_state row read over a read-only connection.
+bool holds_bundle_of(const fs::path& root, std::string_view id) {
+  if (id.empty() || !structured::check_structured_folder_identity(root)) return false;
+  auto db = sqlite::Database::open(root / "metadata.db",
+                                   {.read_only = true, .threading = sqlite::Threading::MultiThread});
+  if (!db || !db->set_busy_timeout(std::chrono::seconds(5))) return false;
+  auto row = db->query_row<std::string>("SELECT folder_id FROM workspace_state WHERE singleton = 1");
+  return row && std::get<0>(*row) == id;
+}
+
+// A rename that lasts: the entry moved without replacing anything, and both folders flushed.
+bool move_durably(const fs::path& from, const fs::path& to) {
+  if (std::error_code moved = move_bundle_directory(from, to)) return false;
+  return structured::sync_bundle_parents(from, to).has_value();
+}
+
+// Whether the source of a conversion, or a retired copy of it, holds the bundle.
+bool source_stands(const fs::path& from, std::string_view id) {
+  if (holds_bundle_of(from, id)) return true;
+  for (const fs::path& retired : side_directories(from, ".retired-")) {
+    if (holds_bundle_of(retired, id)) return true;
+  }
+  return false;
+}
+
+// The staged copies of a conversion's destination `to`. A copy is deleted only while another
+// copy of the bundle stands. When the switch names the destination (or no source stands) and
+// the destination is missing or fails the identity check, a staged copy that passes it is
+// published in its place: a power loss that took back the publish rename loses nothing. A
+// destination that fails the check is moved aside, never deleted.
+bool settle_staged_copies(const fs::path& to, const fs::path& from, std::string_view id, bool committed) {
+  if (!holds_bundle_of(to, id) && (committed || !source_stands(from, id))) {
+    for (const fs::path& staged : side_directories(to, ".stage-")) {
+      if (!holds_bundle_of(staged, id)) continue;
+      if (entry_exists(to)) {
+        const fs::path aside = side_directory(to, ".displaced-");
+        if (!move_durably(to, aside)) {
+          transitions::log_warning("failed to move aside a Structured Folder bundle that fails its check: " +
+                                   to.string());
+          return false;
+        }
+        transitions::log_warning("moved aside a Structured Folder bundle that fails its check: " + aside.string());
+      }
+      if (!move_durably(staged, to)) {
+        transitions::log_warning("failed to publish a staged Structured Folder bundle: " + staged.string());
+        return false;
+      }
+      break;
+    }
+  }
+  const std::vector<fs::path> staged = side_directories(to, ".stage-");
+  if (!staged.empty() && !holds_bundle_of(to, id) && !source_stands(from, id)) {
+    transitions::log_warning("kept the staged copies of a Structured Folder bundle beside " + to.string());
+    return false;
+  }
+  return remove_all_of(staged);
+}
+
 // The disk steps that finish (committed) or undo (not committed) one transition; false when
 // something could not be done, so the row stays open for the next start.
 bool settle_disk(const fs::path& home, const OpenRow& row, bool committed) {
   if (row.kind == "convert-storage") {
     const fs::path from = text_member(row.payload, "from");
     const fs::path to = text_member(row.payload, "to");
+    const std::string id = text_member(row.payload, "folderId");
     if (!is_bundle_place(home, from) || !is_bundle_place(home, to)) return false;
-    bool clean = remove_all_of(side_directories(to, ".stage-"));
-    if (committed) return remove_all_of(side_directories(from, ".retired-")) && clean;
+    const bool clean = settle_staged_copies(to, from, id, committed);
+    if (committed) {
+      // The retired source goes only once the destination the profile names stands.
+      if (!holds_bundle_of(to, id)) {
+        transitions::log_warning("kept the retired Structured Folder bundle: its destination is missing: " +
+                                 to.string());
+        return false;
+      }
+      return remove_all_of(side_directories(from, ".retired-")) && clean;
+    }
     if (entry_exists(from)) return clean;
     for (const fs::path& retired : side_directories(from, ".retired-")) {
       if (!structured::check_structured_folder_identity(retired)) continue;
-      if (std::error_code moved = move_bundle_directory(retired, from)) {
+      if (!move_durably(retired, from)) {
         transitions::log_warning("failed to move back a Structured Folder bundle: " + retired.string());
         return false;
       }
@@ -125,6 +196,17 @@ bool settle_disk(const fs::path& home, const OpenRow& row, bool committed) {
     const fs::path bundle = text_member(row.payload, "bundle");
     if (!is_bundle_place(home, bundle)) return false;
     if (!committed) return true;
+    // The cleanup of missing Workspaces sends the bundle to the Trash rather than deleting it.
+    const auto trash = row.payload.find("trash");
+    if (trash != row.payload.end() && trash->is_boolean() && trash->get<bool>()) {
+      if (!entry_exists(bundle)) return true;
+      if (auto trashed = platform::move_to_trash(bundle); !trashed) {
+        transitions::log_warning("failed to move the data of a removed Workspace Folder to the Trash: " +
+                                 trashed.error());
+        return false;
+      }
+      return true;
+    }
     std::vector<fs::path> leftovers = side_directories(bundle, ".retired-");
     leftovers.push_back(bundle);
     return remove_all_of(leftovers);
@@ -144,7 +226,26 @@ bool settle_disk(const fs::path& home, const OpenRow& row, bool committed) {
         leftovers.push_back(home / "workspaces" / std::string(name));
       }
     }
-    if (!committed) leftovers.push_back(destination);
+    if (!committed) {
+      leftovers.push_back(destination);
+      return remove_all_of(leftovers);
+    }
+    // The switch names the destination: a built bundle whose publish rename was lost takes its place.
+    if (!holds_bundle_of(destination, id)) {
+      for (const fs::path& built : leftovers) {
+        if (!holds_bundle_of(built, id) || entry_exists(destination)) continue;
+        if (!move_durably(built, destination)) {
+          transitions::log_warning("failed to publish a built Structured Folder bundle: " + built.string());
+          return false;
+        }
+        std::erase(leftovers, fs::path(built));  // a copy: `built` is one of the elements
+        break;
+      }
+      if (!holds_bundle_of(destination, id)) {
+        transitions::log_warning("kept the built copies of a promoted Structured Folder: " + destination.string());
+        return false;
+      }
+    }
     return remove_all_of(leftovers);
   }
   return true;  // binding, forking and forgetting leave nothing to clean up

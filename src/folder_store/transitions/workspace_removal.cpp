@@ -1,5 +1,7 @@
 #include "core/sqlite/transaction.h"
+#include "platform/trash.h"
 #include "folder_store/bundle_registration.h"
+#include "folder_store/missing_workspace_removal.h"
 #include "folder_store/structured/presentation_document.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/bundle_tree.h"
@@ -111,29 +113,33 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& pr
   return forget_workspace_switch(profile, *folder_id, normalized, std::get<1>(*row), now);
 }
 
-ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profile, std::string_view path,
-                                                             std::uint64_t now) {
+namespace {
+
+// Remove Workspace Data of a bound folder. `to_trash`: the bundle goes to the Trash after the
+// switch instead of being deleted; the payload says so, for the start-up recovery.
+ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore& profile,
+                                                                   const std::string& normalized_path,
+                                                                   const StructuredBinding& binding, bool to_trash,
+                                                                   std::uint64_t now) {
   constexpr std::string_view kKind = "remove-workspace-data";
   sqlite::Database& db = profile.connection;
-  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
-  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(db, resolved.normalized_path));
-  if (lookup.kind != FolderBindingKind::Structured) {
-    return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
-  }
-  const StructuredBinding binding = *lookup.structured;
   const Uuid operation_id = Uuid::random_v4();
-  const fs::path bundle = QX_TRY(structured_bundle_root(profile.home_path, resolved.normalized_path, binding));
-  auto opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle)));
+  const fs::path bundle = QX_TRY(structured_bundle_root(profile.home_path, normalized_path, binding));
+  {
+    auto opened = QX_TRY(to_profile_result(structured::open_structured_folder_database(bundle)));
+  }
   auto loaded = QX_TRY(structured::load_structured_presentation_state(bundle));
-  auto value = structured::structured_presentation_to_value(loaded.document);
-  if (!value) {
-    return tl::unexpected(invalid("failed to encode Structured Folder presentation: " + value.error().message()));
+  auto presentation = structured::structured_presentation_to_value(loaded.document);
+  if (!presentation) {
+    return tl::unexpected(
+        invalid("failed to encode Structured Folder presentation: " + presentation.error().message()));
   }
   const std::string id = binding.folder_id.to_string();
-  QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged",
-                                                {{"bundle", bundle.string()}, {"folderId", id}}, binding.folder_id, now));
+  json::Value payload = {{"bundle", bundle.string()}, {"folderId", id}};
+  if (to_trash) payload["trash"] = true;
+  QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged", payload, binding.folder_id, now));
   QX_TRY_VOID(checkpoint(kKind, "begun"));
-  const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*value);
+  const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*presentation);
   const std::int64_t at = QX_TRY(check_transition_timestamp(now));
   {
     auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin Remove Workspace Data switch"));
@@ -151,7 +157,18 @@ ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profi
   }
   QX_TRY_VOID(checkpoint(kKind, "switched"));
 
-  opened.bundle.connection.close();
+  const FolderTransitionOutcome outcome{normalized_path, {}, {}, binding.folder_id, operation_id, StorageMode::Local};
+  if (to_trash) {
+    // A missing folder may be a drive that is not mounted: its data stays restorable.
+    if (entry_exists(bundle)) {
+      if (auto trashed = platform::move_to_trash(bundle); !trashed) {
+        return tl::unexpected(ProfileStoreError::invalid("failed to move the data of a removed Workspace Folder to the"
+                                                         " Trash: " + trashed.error()));
+      }
+    }
+    QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
+    return outcome;
+  }
   const fs::path retired = side_directory(bundle, ".retired-");
   if (entry_exists(bundle) && !move_bundle_directory(bundle, retired)) {
     QX_TRY_VOID(checkpoint(kKind, "retired"));
@@ -162,14 +179,46 @@ ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profi
   for (const fs::path& left : {bundle, retired}) {
     if (entry_exists(left)) {
       log_warning("failed to delete the data of a removed Workspace Folder: " + left.string());
-      return FolderTransitionOutcome{resolved.normalized_path, {}, {}, binding.folder_id, operation_id,
-                                     StorageMode::Local};
+      return outcome;
     }
   }
   QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
-  return FolderTransitionOutcome{resolved.normalized_path, {}, {}, binding.folder_id, operation_id, StorageMode::Local};
+  return outcome;
+}
+
+}  // namespace
+
+ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profile, std::string_view path,
+                                                             std::uint64_t now) {
+  sqlite::Database& db = profile.connection;
+  ResolvedFolderPath resolved = QX_TRY(resolve_folder_path(path));
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(db, resolved.normalized_path));
+  if (lookup.kind != FolderBindingKind::Structured) {
+    return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
+  }
+  return remove_bound_workspace_data(profile, resolved.normalized_path, *lookup.structured, false, now);
 }
 
 }  // namespace transitions
+
+ProfileResult<FolderTransitionOutcome> remove_missing_workspace_data(ProfileStore& profile, const Uuid& folder_id,
+                                                                     std::uint64_t now) {
+  sqlite::Database& db = profile.connection;
+  auto row = db.query_row<std::string>(
+      "SELECT l.normalized_path FROM folder_locations l JOIN folders f ON f.folder_id = l.folder_id"
+      " WHERE l.folder_id = ?1 AND l.location_state = 'current' AND f.lifecycle = 'active'",
+      folder_id.to_string());
+  if (!row) {
+    if (row.error().is_no_rows()) return tl::unexpected(invalid("Folder registration not found"));
+    return tl::unexpected(ProfileStoreError::sqlite("failed to resolve Folder ID for Remove Workspace Data",
+                                                    std::move(row).error()));
+  }
+  const std::string normalized = std::get<0>(*row);
+  FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(db, normalized));
+  if (lookup.kind != FolderBindingKind::Structured || lookup.structured->folder_id != folder_id) {
+    return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
+  }
+  return transitions::remove_bound_workspace_data(profile, normalized, *lookup.structured, true, now);
+}
 
 }  // namespace quorex::folder_store

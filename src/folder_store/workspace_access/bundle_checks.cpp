@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 
 #include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/bundle_page_checks.h"
+#include "folder_store/structured/member_notes.h"
+#include "folder_store/structured/presentation_write.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/connection_configuration.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
@@ -26,24 +29,59 @@ constexpr std::int32_t kBundleApplicationId = sqlite::application_id_from_tag("Q
 Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profile,
                                                         const workspace::WorkspaceDescriptor& descriptor) {
   const fs::path root(descriptor.storageRoot);
-  // Under the Folder Store lock: opening a bundle may finish a presentation write that a
-  // holder of the lock would otherwise be running at the same time.
+  auto incompatible = [](StructuredFolderError error) {
+    return fail(kIncompatibleBundle + structured::structured_error_text(std::move(error)));
+  };
+  if (auto identity = structured::check_structured_folder_identity(root); !identity) {
+    return incompatible(std::move(identity).error());
+  }
+  const fs::path database = root / "metadata.db";
+  struct stat info {};
+  if (::lstat(database.c_str(), &info) != 0) return fail("Not a Quorex Workspace Folder (metadata.db not found)");
+  if (!S_ISREG(info.st_mode)) {
+    return incompatible(
+        structured::invalid_message_error("Structured Folder metadata.db must be a regular file inside its bundle")
+            .value());
+  }
+  // Taken before the connection opens, which may leave an empty log behind.
+  const bool pages_checked = structured::structured_folder_pages_hold(root);
+  sqlite::Database db = QX_TRY(open_configured_sqlite_connection(database, JournalModeChoice::Unchanged));
+  // The page checks read the whole file: once for this connection, and outside the Folder Store lock.
+  if (!pages_checked) {
+    if (auto checked = structured::check_structured_folder_pages(db); !checked) {
+      return incompatible(std::move(checked).error());
+    }
+  }
+  // Under the Folder Store lock, on this same connection: finishing a presentation write left
+  // pending would otherwise race a holder of the lock writing one.
   auto verified = profile.with([&](ProfileStore&) -> Result<Uuid> {
-    auto opened = structured::open_structured_folder_database(root);
-    if (!opened) return fail(kIncompatibleBundle + structured::structured_error_text(std::move(opened).error()));
-    return opened->integrity.folder_id;
+    structured::StructuredFolderDatabase bundle{root, std::move(db)};
+    auto settled = [&]() -> structured::StructuredResult<Uuid> {
+      QX_TRY(structured::check_structured_folder_state(bundle.connection));
+      QX_TRY_VOID(structured::resume_pending_presentation_write(bundle, structured::unix_now_ms()));
+      QX_TRY_VOID(structured::reconcile_external_presentation(bundle, structured::unix_now_ms()));
+      return QX_TRY(structured::check_structured_folder_state(bundle.connection)).folder_id;
+    }();
+    db = std::move(bundle.connection);
+    if (!settled) return incompatible(std::move(settled).error());
+    return *settled;
   });
   if (!verified) return fail(std::move(verified).error());
   const Uuid folder_id = QX_TRY(std::move(*verified));
   if (folder_id.to_string() != descriptor.workspaceId) {
     return fail("Incompatible Structured Folder identity; use in-app recovery");
   }
-
-  const fs::path database = root / "metadata.db";
-  struct stat info {};
-  if (::lstat(database.c_str(), &info) != 0) return fail("Not a Quorex Workspace Folder (metadata.db not found)");
-  return open_configured_sqlite_connection(
-      database, workspace_journal_mode(descriptor) == "WAL" ? JournalModeChoice::Wal : JournalModeChoice::Delete);
+  // Note writes a crash left unfinished are settled only here, on the runtime's own connection
+  // under its connection lock, so no note write of this runtime is under way; the note-write
+  // lock waits out one that another process has under way.
+  if (auto settled = structured::settle_unfinished_note_writes(db, root,
+                                                               static_cast<std::int64_t>(structured::unix_now_ms()));
+      !settled) {
+    return incompatible(std::move(settled).error());
+  }
+  QX_TRY_VOID(configure_sqlite_connection(
+      db, workspace_journal_mode(descriptor) == "WAL" ? JournalModeChoice::Wal : JournalModeChoice::Delete));
+  return db;
 }
 
 Status check_legacy_workspace_bundle(const workspace::WorkspaceDescriptor&, sqlite::Database& db) {

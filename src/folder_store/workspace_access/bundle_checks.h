@@ -13,8 +13,10 @@
 
 namespace quorex::folder_store {
 
-// Verifies the bundle at `storageRoot` under the Folder Store lock, compares its Folder ID with
-// `workspaceId` and opens its metadata.db (WAL when local, DELETE when portable). Failures:
+// Opens the metadata.db of the bundle at `storageRoot` and verifies it on that connection: its
+// page checks once, outside the Folder Store lock; under it the rest, a pending presentation
+// write resumed and a hand edit adopted. Compares its Folder ID with `workspaceId`, settles
+// unfinished note writes, and sets WAL when local, DELETE when portable. Failures:
 // "Incompatible Structured Folder bundle; use in-app recovery: <store error>",
 // "Incompatible Structured Folder identity; use in-app recovery",
 // "Not a Quorex Workspace Folder (metadata.db not found)", the opener's messages.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "folder_store/missing_workspace_removal.h"
 #include "folder_store/workspace_lifecycle.h"
 
 namespace quorex::folder_store {
@@ -63,6 +64,14 @@ Status remove_workspace_transition(WorkspaceAccess& access, std::string_view wor
   auto runtime = QX_TRY(acquire_workspace_runtime_by_id(access, workspace_id));
   return run_removing_transition(access, runtime, [&](const WorkspaceDescriptor&) {
     return remove_workspace_data(store, access.store(), workspace_id);
+  });
+}
+
+Status remove_missing_workspace_transition(WorkspaceAccess& access, std::string_view workspace_id,
+                                           const FolderStore& store) {
+  auto runtime = QX_TRY(acquire_workspace_runtime_by_id(access, workspace_id));
+  return run_removing_transition(access, runtime, [&](const WorkspaceDescriptor&) {
+    return trash_missing_workspace_data(store, workspace_id);
   });
 }
 

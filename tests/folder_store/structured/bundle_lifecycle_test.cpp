@@ -97,9 +97,10 @@ TEST_F(MemberNotes, RefusedWritesLeaveNothing) {
   EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 }
 
-// A note published but not finalized (a crash between the two transactions) is finalized at
-// open, so its revision counts; a write that never landed is abandoned.
-TEST_F(MemberNotes, UnfinishedWritesAreSettledAtOpen) {
+// A note published but not finalized (a crash between the two transactions) is left alone by an
+// open (another connection may be the writer still under way) and finalized when the runtime's
+// connection settles, so its revision counts; a write that never landed is abandoned.
+TEST_F(MemberNotes, UnfinishedWritesAreLeftByAnOpenAndSettledByTheRuntime) {
   ASSERT_TRUE(write("old"));
   auto leave_prepared = [&](const Uuid& op, const std::string& content) -> std::string {
     const std::string staged = "." + kM.to_string() + ".quorex-write-" + op.to_string() + ".tmp";
@@ -118,6 +119,8 @@ TEST_F(MemberNotes, UnfinishedWritesAreSettledAtOpen) {
   auto opened = open_structured_folder_database(root);
   ASSERT_TRUE(opened) << error_text(opened.error());
   db = std::move(opened->bundle.connection);
+  EXPECT_EQ(std::get<3>(observation()), std::optional(published.to_string()));
+  ASSERT_TRUE(settle_unfinished_note_writes(db, root, 5));
   EXPECT_EQ(observation(), std::make_tuple(std::string("present"), std::optional(observed_hash("new")), std::int64_t{2},
                                            std::optional<std::string>{}));
 

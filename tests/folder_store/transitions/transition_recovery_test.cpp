@@ -1,3 +1,4 @@
+#include "folder_store/structured/bundle_durability.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/transitions/transition_fixture.h"
 #include "folder_store/transitions/transition_recovery.h"
@@ -143,6 +144,139 @@ TEST_F(TransitionRecoveryOrderTest, ARowALaterRowOfTheSameFolderFollowsIsFailedW
   EXPECT_EQ(rows_now[2].terminal_state, "completed");
   EXPECT_TRUE(fs::exists(local_root / id.to_string() / "metadata.db"));
   EXPECT_EQ(std::get<0>(binding(id)[0]), "structured-local");
+}
+
+}  // namespace
+}  // namespace quorex::folder_store
+
+namespace quorex::folder_store {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The steps of a transition and the folders flushed between them, in order.
+class TransitionDurabilityTest : public testing::TransitionTest {
+ protected:
+  void record() {
+    set_folder_transition_stop_hook([this](std::string_view, std::string_view step) {
+      events.push_back("step " + std::string(step));
+      return false;
+    });
+    structured::set_bundle_parent_sync_hook(
+        [this](const fs::path& folder) { events.push_back("sync " + fs::canonical(folder).string()); });
+  }
+  void TearDown() override {
+    structured::set_bundle_parent_sync_hook({});
+    TransitionTest::TearDown();
+  }
+  std::vector<std::string> events;
+};
+
+TEST_F(TransitionDurabilityTest, EachRenameIsFlushedInBothFoldersBeforeTheSwitch) {
+  bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  fs::create_directories(local_root);
+  const std::string local = "sync " + fs::canonical(local_root).string();
+  const std::string portable = "sync " + folder.string();
+
+  record();
+  ASSERT_TRUE(run(folder, ConvertStorageRequest{false}));
+  EXPECT_EQ(events, (std::vector<std::string>{"step begun", "step copied", local, "step published", portable,
+                                                "step retired", "step switched", "step cleaned"}));
+  events.clear();
+  ASSERT_TRUE(run(folder, ConvertStorageRequest{true}));
+  EXPECT_EQ(events, (std::vector<std::string>{"step begun", "step copied", portable, "step published", local,
+                                                "step retired", "step switched", "step cleaned"}));
+
+  fs::create_directories(data / "plain");
+  events.clear();
+  ASSERT_TRUE(run(data / "plain", PromoteStructuredLocalRequest{}));
+  EXPECT_EQ(events, (std::vector<std::string>{"step begun", local, "step published", "step switched"}));
+}
+
+// A power loss after the switch took back the rename that published the bundle: the copy is
+// still under its staging name, or the destination holds something that is not the bundle.
+struct LostPublishCase {
+  std::string name;
+  bool from_local;  // the conversion goes to portable; else a portable folder goes local
+  bool promote;
+  bool destination_fails_check;
+};
+
+class LostPublishTest : public TransitionDurabilityTest, public ::testing::WithParamInterface<LostPublishCase> {};
+
+TEST_P(LostPublishTest, RecoveryPublishesTheStagedCopyInsteadOfDeletingIt) {
+  const LostPublishCase& c = GetParam();
+  fs::path folder;
+  FolderTransitionRequest request;
+  Uuid id;
+  if (c.promote) {
+    fs::create_directories(data / "ws");
+    request = PromoteStructuredLocalRequest{};
+  } else {
+    id = bound_portable(data / "ws");
+    if (c.from_local) ASSERT_TRUE(run(data / "ws", ConvertStorageRequest{false}));
+    request = ConvertStorageRequest{c.from_local};
+  }
+  folder = fs::canonical(data / "ws");
+  set_folder_transition_stop_hook([](std::string_view, std::string_view step) { return step == "switched"; });
+  ASSERT_FALSE(run(folder, request));
+  set_folder_transition_stop_hook({});
+  if (c.promote) id = parse_uuid(std::get<0>(rows<std::string>("SELECT folder_id FROM folder_bindings")[0])).value();
+
+  const fs::path destination = c.from_local ? folder / ".quorex" : local_root / id.to_string();
+  ASSERT_TRUE(fs::exists(destination / "metadata.db"));
+  const std::string staged_name = c.promote ? "." + id.to_string() + ".tmp-" + Uuid::random_v4().to_string()
+                                            : "." + destination.filename().string() + ".stage-" +
+                                                  Uuid::random_v4().to_string();
+  fs::rename(destination, destination.parent_path() / staged_name);
+  if (c.destination_fails_check) fs::create_directories(destination / "notes");
+
+  reload();
+  auto settled = settle_unfinished_folder_transitions(store, 5000);
+  ASSERT_TRUE(settled) << settled.error().message();
+  EXPECT_EQ(settled->completed, 1u);
+  EXPECT_EQ(settled->left_open, 0u);
+  EXPECT_TRUE(fs::exists(destination / "metadata.db"));
+  EXPECT_TRUE(leftovers(destination.parent_path()).empty());
+  EXPECT_TRUE(leftovers(folder).empty());
+  if (!c.promote) EXPECT_TRUE(fs::is_directory(destination / "notes"));
+  auto opened = with_profile_store(store, [&](ProfileStore& profile) -> ProfileResult<void> {
+    FolderBindingLookup lookup = QX_TRY(lookup_folder_binding(profile.connection, folder.native()));
+    if (lookup.kind != FolderBindingKind::Structured) return tl::unexpected(ProfileStoreError::invalid("unbound"));
+    QX_TRY(open_bound_structured_folder(profile.home_path, folder.native(), *lookup.structured));
+    return {};
+  });
+  EXPECT_TRUE(opened) << opened.error().message();
+  std::size_t aside = 0;
+  for (const auto& entry : fs::directory_iterator(destination.parent_path())) {
+    if (entry.path().filename().native().find(".displaced-") != std::string::npos) ++aside;
+  }
+  EXPECT_EQ(aside, c.destination_fails_check ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostPublishTest,
+    ::testing::Values(LostPublishCase{"ToLocal", false, false, false},
+                      LostPublishCase{"ToLocalOverABundleThatFailsItsCheck", false, false, true},
+                      LostPublishCase{"ToPortable", true, false, false},
+                      LostPublishCase{"Promotion", false, true, false}),
+    [](const ::testing::TestParamInfo<LostPublishCase>& info) { return info.param.name; });
+
+TEST_F(TransitionDurabilityTest, ACommittedConversionKeepsTheRetiredSourceWhileNoDestinationStands) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  set_folder_transition_stop_hook([](std::string_view, std::string_view step) { return step == "switched"; });
+  ASSERT_FALSE(run(folder, ConvertStorageRequest{false}));
+  set_folder_transition_stop_hook({});
+  fs::remove_all(local_root / id.to_string());
+
+  reload();
+  auto settled = settle_unfinished_folder_transitions(store, 5000);
+  ASSERT_TRUE(settled) << settled.error().message();
+  EXPECT_EQ(settled->left_open, 1u);
+  ASSERT_EQ(leftovers(folder).size(), 1u);
+  EXPECT_TRUE(fs::exists(folder / leftovers(folder)[0] / "metadata.db"));
 }
 
 }  // namespace

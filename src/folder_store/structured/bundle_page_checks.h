@@ -1,0 +1,32 @@
+#pragma once
+
+// The integrity check of a bundle in its two parts, and running the costly part at most once
+// per connection, outside the Folder Store lock, for a bundle that changed since it last passed.
+
+#include <filesystem>
+#include <functional>
+
+#include "folder_store/structured/bundle_verification.h"
+
+namespace quorex::folder_store::structured {
+
+// The part of check_structured_folder_integrity that reads every page: SQLite's quick_check and
+// foreign_key_check.
+StructuredResult<void> check_structured_folder_pages(sqlite::Database& db);
+// The rest, which reads only the schema and the singleton rows.
+StructuredResult<StructuredFolderIntegrity> check_structured_folder_state(sqlite::Database& db);
+
+// True when the pages of the bundle at `root` passed those checks on a connection that closed
+// before the bundle's stamp was taken, and the bundle is unchanged since (its files, header,
+// log and commit revision). open_structured_folder_database skips the page checks then.
+bool structured_folder_pages_hold(const std::filesystem::path& root);
+
+// For callers about to take the Folder Store lock: unless the pages hold, checks them on a
+// read-only connection and, once it closed, remembers the bundle's stamp. A failure is not
+// reported: the open that follows runs the checks itself and answers with its own message.
+void preverify_structured_folder_pages(const std::filesystem::path& root);
+
+// Test hook: called before each quick_check of a bundle. Tests only; an empty function removes it.
+void set_structured_quick_check_hook(std::function<void()> hook);
+
+}  // namespace quorex::folder_store::structured

@@ -1,0 +1,179 @@
+// One Workspace's metadata.db under its runtime's writers and the Folder Store's readers at once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/workspace_data_fixture.h"
+#include "core/poison_mutex.h"
+#include "folder_store/structured/bundle_page_checks.h"
+#include "folder_store/structured/member_note_write_hook.h"
+#include "folder_store/structured/member_notes.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace m = folder_store::structured::mutation;
+using workspace::PropertyType;
+
+class ConcurrentWorkspaceWriters : public testing::WorkspaceDataApp {
+ protected:
+  void TearDown() override {
+    folder_store::structured::set_member_note_write_hook({});
+    folder_store::structured::set_structured_quick_check_hook({});
+  }
+
+  std::string note_body(const Made& ws, const std::string& file, const std::string& content) {
+    return R"({"workspacePath":)" + quoted(ws.root.native()) + R"(,"filePath":)" + quoted((ws.root / file).native()) +
+           R"(,"content":)" + quoted(content) + R"(,"expectedRevision":"","force":true})";
+  }
+
+  Status set_title(const Made& ws, const Uuid& member, const Uuid& title, const std::string& text) {
+    auto access = QX_TRY(folder_store::require_workspace_access(*store));
+    return folder_store::with_workspace_writer(
+        *access, ws.root.native(), folder_store::WorkspaceChangeKind::Catalog,
+        [&](sqlite::Database& db, const workspace::WorkspaceDescriptor&) -> Status {
+          auto set = folder_store::structured::commit_structured_mutation(
+              db, m::SetCell{.member_id = member, .property_id = title, .value = text});
+          if (!set) return fail(set.error());
+          return {};
+        });
+  }
+};
+
+// Summaries open the bundle on a connection of their own: they must leave a note write that
+// the runtime has under way to its writer.
+TEST_F(ConcurrentWorkspaceWriters, ASummaryInTheMiddleOfANoteSaveLeavesItToItsWriter) {
+  Made ws = workspace("Busy");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  std::vector<std::string> summaries;
+  folder_store::structured::set_member_note_write_hook([&] {
+    auto roots = folder_store::list_structured_folder_roots(*store);
+    ASSERT_TRUE(roots) << roots.error().message();
+    for (const auto& root : *roots) {
+      summaries.push_back(root.summary ? root.summary->name : "error: " + root.summary.error().message());
+    }
+  });
+  const std::string saved = call("autosave_file_note_cmd", note_body(ws, "a.txt", "one"));
+  EXPECT_TRUE(saved.starts_with(R"({"status":"saved")")) << saved;
+  EXPECT_EQ(summaries, std::vector<std::string>{"Busy"});
+  folder_store::structured::set_member_note_write_hook({});
+  EXPECT_EQ(call("get_file_note_cmd", R"({"workspacePath":)" + quoted(ws.root.native()) + R"(,"filePath":)" +
+                                          quoted((ws.root / "a.txt").native()) + "}"),
+            R"("one")");
+}
+
+// Another process (the capture host) settles unfinished note writes on its own connection when
+// it opens the bundle: it waits for a note write under way instead of ending it.
+TEST_F(ConcurrentWorkspaceWriters, SettlingOnAnotherConnectionWaitsForANoteWriteUnderWay) {
+  Made ws = workspace("Busy");
+  member(ws, "a.txt");
+  std::atomic<bool> settled = false;
+  std::thread settler;
+  folder_store::structured::set_member_note_write_hook([&] {
+    settler = std::thread([&] {
+      auto done = folder_store::structured::settle_unfinished_note_writes(ws.db, ws.bundle, 5);
+      EXPECT_TRUE(done) << folder_store::structured::structured_error_text(done.error());
+      settled = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(settled.load());
+  });
+  const std::string saved = call("autosave_file_note_cmd", note_body(ws, "a.txt", "one"));
+  EXPECT_TRUE(saved.starts_with(R"({"status":"saved")")) << saved;
+  settler.join();
+  EXPECT_TRUE(settled.load());
+  auto open = ws.db.query_row<std::int64_t>(
+      "SELECT count(*) FROM workspace_operations WHERE kind = 'member-note-write' AND terminal_state IS NULL");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(std::get<0>(*open), 0);
+}
+
+TEST_F(ConcurrentWorkspaceWriters, ValueWritesNoteSavesAndSummariesRunTogetherWithoutAFailure) {
+  Made ws = workspace("Busy");
+  const Uuid a = member(ws, "a.txt");
+  member(ws, "b.txt");
+  member(ws, "c.txt");
+  const Uuid title = property(ws, "Title", PropertyType::Text);
+  ws.db = sqlite::Database();
+
+  constexpr auto kDuration = std::chrono::seconds(8);
+  const auto until = std::chrono::steady_clock::now() + kDuration;
+  std::mutex failures_mutex;
+  std::vector<std::string> failures;
+  auto failed = [&](const std::string& what) {
+    std::scoped_lock lock(failures_mutex);
+    if (failures.size() < 20) failures.push_back(what);
+  };
+  std::atomic<int> values = 0, notes = 0, listings = 0;
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i, ++values) {
+      if (auto done = set_title(ws, a, title, "v" + std::to_string(i)); !done) failed("value: " + done.error());
+    }
+  });
+  for (const char* file : {"b.txt", "c.txt"}) {
+    threads.emplace_back([&, file] {
+      for (int i = 0; std::chrono::steady_clock::now() < until; ++i, ++notes) {
+        const std::string saved = call("autosave_file_note_cmd", note_body(ws, file, "note " + std::to_string(i)));
+        if (!saved.starts_with(R"({"status":"saved")")) failed(std::string("note: ") + saved);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string listed = call("list_workspace_folder_summaries_cmd", "{}");
+      if (listed.find(ws.id) == std::string::npos) failed("summaries: " + listed);
+      ++listings;
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first: " << failures.front();
+  EXPECT_GT(values.load(), 0);
+  EXPECT_GT(notes.load(), 0);
+  EXPECT_GT(listings.load(), 0);
+}
+
+// The page checks read the whole file: at most once per connection opened, none for a bundle
+// unchanged since it passed them, and never while the Folder Store lock is held.
+TEST_F(ConcurrentWorkspaceWriters, QuickCheckRunsOncePerOpenOutsideTheFolderStoreLock) {
+  Made ws = workspace("Checked");
+  member(ws, "a.txt");
+  ws.db = sqlite::Database();
+  std::atomic<int> checks = 0, locked = 0;
+  folder_store::structured::set_structured_quick_check_hook([&] {
+    ++checks;
+    if (folder_store::ProfileStoreLock::held_by_this_thread()) ++locked;
+  });
+  const std::string path = quoted(ws.root.native());
+  auto toggle = [&](const std::string& name) {
+    return call("save_workspace_view_cmd",
+                R"({"path":)" + path + R"(,"view":{"id":"v","name":")" + name + R"(","viewMode":"list"}})");
+  };
+  EXPECT_TRUE(toggle("One").starts_with("{")) << toggle("One");
+  checks = 0;
+  EXPECT_TRUE(toggle("Two").starts_with("{"));
+  EXPECT_LE(checks.load(), 1);  // the bundle changed with the first toggle: checked once
+  checks = 0;
+  EXPECT_TRUE(call("get_workspace_schema_cmd", R"({"path":)" + path + "}").starts_with("{"));
+  EXPECT_TRUE(call("get_workspace_schema_cmd", R"({"path":)" + path + "}").starts_with("{"));
+  EXPECT_LE(checks.load(), 1);
+  // The runtime's connection: checked on its own open.
+  checks = 0;
+  EXPECT_EQ(call("get_file_note_cmd",
+                 R"({"workspacePath":)" + path + R"(,"filePath":)" + quoted((ws.root / "a.txt").native()) + "}"),
+            "null");
+  EXPECT_LE(checks.load(), 1);
+  EXPECT_EQ(locked.load(), 0);
+}
+
+}  // namespace
+}  // namespace quorex::commands
