@@ -4,28 +4,14 @@
 //   QUOREX_BIN=build/test/quorex node bench/ui_first_rows.mjs [sizes…]
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
-import { mkdtemp, open, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { rm } from 'node:fs/promises';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { bareListing, makeFolder } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
-const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
-const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
-
-const nameOf = (i) => `${STEMS[i % STEMS.length]}${(i * 7919) % 1_000_003}.${EXTENSIONS[i % EXTENSIONS.length]}`;
-
-async function makeFolder(count) {
-	const folder = await mkdtemp(path.join(tmpdir(), `quorex-first-rows-${count}-`));
-	const names = Array.from({ length: count }, (_, i) => nameOf(i));
-	for (let i = 0; i < names.length; i += 256) {
-		await Promise.all(names.slice(i, i + 256).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
-	}
-	return { folder, names };
-}
 
 // Records, from the page's own clock, when the first row of `folder` is in the document and when
 // the first row shows a given name, so the figures exclude Playwright's polling.
@@ -65,28 +51,6 @@ const listingRequest = (page, before) =>
 			.at(-1);
 		return last ? { start: last.startTime, end: last.responseEnd } : null;
 	}, before);
-
-// The bare channel call: `read_directory` on the same folder from the page, until its whole reply
-// is in (and, apart, the time to parse it); the fastest of three runs.
-const bareListing = (page, folder) =>
-	page.evaluate(async (folder) => {
-		let best = null;
-		for (let run = 0; run < 3; run++) {
-			const t0 = performance.now();
-			const res = await fetch('/ipc/read_directory', {
-				method: 'POST',
-				headers: { 'Content-Type': 'application/json' },
-				body: JSON.stringify({ path: folder }),
-				credentials: 'same-origin'
-			});
-			const text = await res.text();
-			const t1 = performance.now();
-			JSON.parse(text);
-			const t2 = performance.now();
-			if (!best || t1 - t0 < best.call) best = { call: t1 - t0, parse: t2 - t1, bytes: text.length };
-		}
-		return best;
-	}, folder);
 
 async function measure(browser, { folder, names }, count) {
 	const quorex = await startQuorex([]);
@@ -133,7 +97,7 @@ const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
 const browser = await launchBrowser();
 try {
 	for (const count of SIZES.length ? SIZES : [10_000, 100_000]) {
-		const made = await makeFolder(count);
+		const made = await makeFolder(count, 'first-rows');
 		const ratios = [];
 		try {
 			// Each run is a fresh program and page on the same folder.

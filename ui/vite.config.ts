@@ -6,6 +6,12 @@ export default defineConfig(({ mode }) => ({
 	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit()],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },
+	build: {
+		rollupOptions: {
+			// The kit's code editor does nothing on import, so a page that never shows it loads none of CodeMirror.
+			treeshake: { moduleSideEffects: (id: string) => !/\/packages\/brenmoor-ui\/src\/editor\//.test(id) }
+		}
+	},
 	resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
 	test: {
 		// Component files need the DOM; pure logic files say `@vitest-environment node` in their

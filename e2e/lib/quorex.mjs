@@ -18,6 +18,15 @@ export const quorexBin = path.resolve(
 const STARTUP_MS = 20_000;
 const STOP_MS = 5_000;
 
+/** Fresh home folders under `root`, keyed by the variable that points the program at each. */
+export async function makeHomes(root) {
+	const dirs = {};
+	for (const name of ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
+		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
+	}
+	return dirs;
+}
+
 /**
  * Starts `quorex --serve ...args` in fresh home folders (HOME too, so a shell reads no one's start-up
  * files) and resolves once it prints its URL.
@@ -31,10 +40,7 @@ export async function startQuorex(args = [], { prepare, dirs: reused } = {}) {
 	if (!existsSync(quorexBin)) throw new Error(`No quorex binary at ${quorexBin} (set QUOREX_BIN)`);
 
 	const root = reused ? null : await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
-	const dirs = reused ? { ...reused } : {};
-	for (const name of reused ? [] : ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
-		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
-	}
+	const dirs = reused ? { ...reused } : await makeHomes(root);
 	if (prepare) await prepare(dirs);
 	const env = { ...process.env, ...dirs };
 	delete env.DISPLAY;

@@ -38,6 +38,31 @@ test('the main window on a folder draws its file, tab and window-button icons, l
 	assert.deepEqual(await missingIcons(page), [], why());
 });
 
+test('a chosen glyph of each published first-paint set, named nowhere in the interface, draws on a Favorites row', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-icons-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	// None of these ids is in the sources, so none is in the subsets the first screen draws from.
+	const chosen = ['mdi:rocket-launch-outline', 'carbon:chart-bubble-packed', 'iconoir:sea-waves'];
+	const favoritesItems = chosen.map((icon, order) => ({ id: `f${order}`, kind: 'location', label: `Pinned ${order}`, path: folder, icon, parentId: null, order }));
+	const { page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			const stateDir = path.join(dirs.QUOREX_HOME, 'state');
+			await mkdir(stateDir, { recursive: true });
+			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+			await writeFile(path.join(stateDir, 'session.json'), JSON.stringify({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {}, favoritesItems } }));
+		}
+	});
+	const favorites = page.getByTestId('navigator').locator('.favorites');
+	for (const icon of chosen) {
+		await favorites
+			.locator(`svg[data-icon="${icon}"]`)
+			.first()
+			.waitFor(TIMEOUT)
+			.catch(() => assert.fail(`the Favorites row never drew ${icon}; ${why()}`));
+	}
+	assert.deepEqual(await missingIcons(page), [], why());
+});
+
 test('the settings window draws its window buttons without a placeholder', async (t) => {
 	const { page, quorex, why } = await openMainPage(t, browser());
 	await page.goto(new URL('/settings', quorex.url).href);

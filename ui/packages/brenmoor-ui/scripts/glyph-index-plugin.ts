@@ -4,9 +4,16 @@
 // `virtual:glyph-index/fetched/<prefix>` is the same set for loading later: in a production build
 // its names and bodies are a separate text file that the page fetches, which costs the page a
 // text decode instead of a script parse of the same size.
-import { readFile } from 'node:fs/promises';
+// `virtual:glyph-index/subset/<prefix>` holds only the glyphs that the interface's sources name
+// (`prefix:name` literals), so the first screen draws without the whole set in its script.
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { createRequire } from 'node:module';
 import type { Plugin } from 'vite';
+import { PUBLISHED_GLYPH_STAND_INS } from '../src/icons/brenmoor-sources.js';
+
+/** The published sets that the first screen draws from. */
+export const SUBSET_PREFIXES = ['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'] as const;
 
 interface IconSetJson {
 	prefix: string;
@@ -16,6 +23,7 @@ interface IconSetJson {
 
 const PREFIX = 'virtual:glyph-index/';
 const FETCHED = 'fetched/';
+const SUBSET = 'subset/';
 const RESOLVED = '\0glyph-index:';
 // Separates the bodies in the string; no SVG text holds it.
 export const BODY_SEPARATOR = '\u0001';
@@ -79,10 +87,57 @@ export function fetchedGlyphIndexModule(set: IconSetJson, url: string): string {
 	return fieldsText(lightForm(set)) + `export const glyphsUrl = ${url};\n`;
 }
 
+/** The glyph names of each set that `sources` name as `prefix:name`. */
+export function namedGlyphs(sources: string[], prefixes: readonly string[]): Map<string, Set<string>> {
+	const named = new Map(prefixes.map((p) => [p, new Set<string>()]));
+	const pattern = new RegExp(`(?<![\\w-])(${prefixes.join('|')}):([a-z0-9]+(?:-[a-z0-9]+)*)`, 'g');
+	for (const text of sources) for (const m of text.matchAll(pattern)) named.get(m[1])!.add(m[2]);
+	return named;
+}
+
+/**
+ * The part of a set that draws `names`: their glyphs and aliases, the parents those aliases lead
+ * to, and the glyphs that `standIns` (name → parent) put in place of missing names.
+ */
+export function subsetOf(set: IconSetJson, names: Iterable<string>, standIns: Record<string, string> = {}): IconSetJson {
+	const aliases = (set.aliases ?? {}) as Record<string, { parent: string } & Record<string, unknown>>;
+	const icons: IconSetJson['icons'] = {};
+	const keptAliases: typeof aliases = {};
+	const keep = (name: string, depth = 0): void => {
+		if (depth > 8) return;
+		if (set.icons[name]) icons[name] = set.icons[name];
+		else if (aliases[name]) {
+			keptAliases[name] = aliases[name];
+			keep(aliases[name].parent, depth + 1);
+		} else if (standIns[name]) keep(standIns[name], depth + 1);
+	};
+	for (const name of names) keep(name);
+	const subset: IconSetJson = { ...set, icons };
+	if (set.aliases) subset.aliases = keptAliases;
+	return subset;
+}
+
+const SOURCE_FILE = /\.(ts|js|svelte)$/;
+
+async function interfaceSources(root: string): Promise<string[]> {
+	const folders = [path.join(root, 'src')];
+	for (const pkg of await readdir(path.join(root, 'packages')).catch(() => [])) folders.push(path.join(root, 'packages', pkg, 'src'));
+	const texts: string[] = [];
+	for (const folder of folders) {
+		const files = await readdir(folder, { recursive: true }).catch(() => [] as string[]);
+		for (const file of files) {
+			if (!SOURCE_FILE.test(file) || /\.test\.ts$/.test(file)) continue;
+			texts.push(await readFile(path.join(folder, file), 'utf8'));
+		}
+	}
+	return texts;
+}
+
 /** Vite plugin: `virtual:glyph-index/<prefix>` is `@iconify-json/<prefix>/icons.json` in the light form. */
-export function glyphIndexPlugin(root = process.cwd()): Plugin {
+export function glyphIndexPlugin(root = process.cwd(), subsetPrefixes: readonly string[] = SUBSET_PREFIXES): Plugin {
 	const require = createRequire(root + '/');
 	let emitsFiles = false;
+	let named: Promise<Map<string, Set<string>>> | null = null;
 	return {
 		name: 'brenmoor-glyph-index',
 		enforce: 'pre',
@@ -96,11 +151,18 @@ export function glyphIndexPlugin(root = process.cwd()): Plugin {
 			if (!id.startsWith(RESOLVED)) return null;
 			const rest = id.slice(RESOLVED.length);
 			const fetched = rest.startsWith(FETCHED);
-			const prefix = fetched ? rest.slice(FETCHED.length) : rest;
+			const subset = rest.startsWith(SUBSET);
+			const prefix = fetched ? rest.slice(FETCHED.length) : subset ? rest.slice(SUBSET.length) : rest;
 			if (!/^[a-z0-9-]+$/.test(prefix)) throw new Error(`bad icon set name: ${prefix}`);
 			const file = require.resolve(`@iconify-json/${prefix}/icons.json`);
 			this.addWatchFile(file);
 			const set: IconSetJson = JSON.parse(await readFile(file, 'utf8'));
+			if (subset) {
+				if (!subsetPrefixes.includes(prefix)) throw new Error(`no subset is built of ${prefix}`);
+				named ??= interfaceSources(root).then((texts) => namedGlyphs(texts, subsetPrefixes));
+				const standIns = (PUBLISHED_GLYPH_STAND_INS as Record<string, Record<string, string>>)[prefix];
+				return { code: glyphIndexModule(subsetOf(set, (await named).get(prefix)!, standIns)), map: null };
+			}
 			// The development server and the tests keep the glyphs in the module.
 			if (!fetched || !emitsFiles) return { code: glyphIndexModule(set), map: null };
 			const ref = this.emitFile({ type: 'asset', name: `${prefix}-glyphs.txt`, source: glyphText(set) });

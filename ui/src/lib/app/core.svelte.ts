@@ -54,6 +54,8 @@ export interface StartupJob {
 export interface LayoutsHost extends CoreModule {
 	restoreActive(): Promise<boolean>;
 	scheduleSave(): void;
+	/** The folder the active Layout's active tab shows, once the catalog names it. */
+	activeExplorerFolder?(): Promise<string | null>;
 }
 
 /** Where opened folders and files go; filled by the center. */
@@ -132,6 +134,8 @@ export class Core {
 	center: CenterOpener | null = null;
 	/** What the built-in commands run on; set by the window before start-up. */
 	commandHost: BuiltinCommandHost | null = null;
+	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
+	prefetchFolder: ((path: string) => void) | null = null;
 	/** The center's explorer panes; filled when the layout runtime attaches. */
 	explorerPanes: { activeExplorerPane?: PaneContext; inspectorExplorerPane?: PaneContext } | null = null;
 
@@ -321,6 +325,7 @@ export class Core {
 		this.events.init();
 		this.state.init();
 		for (const name of EARLY_FEATURES) this.#feature(name)?.init();
+		void this.#askForActiveFolder();
 		this.#subscribeFileChanges();
 		this.#installColumnLayoutSync();
 		this.shortcuts.init();
@@ -330,6 +335,14 @@ export class Core {
 		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
 		void this.loadSystemPaths();
 		await this.#restoreActiveLayout();
+	}
+
+	// The active tab's rows are asked for as soon as the Layout names its folder, beside the
+	// plug-in registration and the rest of the restore.
+	async #askForActiveFolder(): Promise<void> {
+		if (!this.prefetchFolder || !this.layouts?.activeExplorerFolder) return;
+		const folder = await this.layouts.activeExplorerFolder().catch(() => null);
+		if (folder) this.prefetchFolder(folder);
 	}
 
 	async #restoreActiveLayout(): Promise<void> {

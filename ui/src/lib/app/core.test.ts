@@ -144,6 +144,22 @@ describe('Core start-up', () => {
 		expect(layouts.restoreActive).toHaveBeenCalledTimes(1);
 	});
 
+	it("asks for the active tab's folder as soon as the Layouts name it, before the restore", async () => {
+		const order: string[] = [];
+		const { core: c } = makeCore(baseAnswers());
+		c.prefetchFolder = (path) => order.push(`prefetch ${path}`);
+		c.layouts = {
+			init: () => {},
+			ready: async () => {},
+			activeExplorerFolder: async () => '/work/folder',
+			restoreActive: async () => (order.push('restore'), true),
+			scheduleSave: () => {}
+		};
+		c.init();
+		await c.ready();
+		expect(order).toEqual(['prefetch /work/folder', 'restore']);
+	});
+
 	it('fails the bootstrap when the active Layout cannot be restored', async () => {
 		const { core: c } = makeCore(baseAnswers());
 		c.layouts = { init: () => {}, restoreActive: async () => false, scheduleSave: () => {} };

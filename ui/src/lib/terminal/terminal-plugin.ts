@@ -1,6 +1,6 @@
 // The Terminal panel module and its built-in plug-in.
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
-import TerminalModule from './TerminalModule.svelte';
+import TerminalModuleLoader from './TerminalModuleLoader.svelte';
 import TerminalPluginSettings from './TerminalPluginSettings.svelte';
 
 export const TERMINAL_MODULE_PLUGIN_ID = 'quorex.module.terminal';
@@ -58,7 +58,7 @@ export const terminalModuleProvider: ModuleProvider = {
 	allowedPositions: POSITIONS,
 	allowMultiple: true,
 	requiresRemount: true,
-	component: TerminalModule,
+	component: TerminalModuleLoader,
 	getTabTitle: () => 'Terminal'
 };
 

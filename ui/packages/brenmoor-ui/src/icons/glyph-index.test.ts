@@ -6,7 +6,7 @@ import type { IconifyJSON } from '@iconify/types';
 import { describe, expect, it } from 'vitest';
 import { fetchedGlyphIndexModule, glyphIndexModule, glyphText } from '../../scripts/glyph-index-plugin';
 import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule, type GlyphIndexModule } from './glyph-index';
-import { deferredIconSetLoaders, type DeferredIconSet } from './icon-sets';
+import { deferredIconSetLoaders, loadFirstPaintIconCollections, type DeferredIconSet } from './icon-sets';
 import './first-paint';
 import { iconRegistry } from './registry.svelte';
 
@@ -80,12 +80,13 @@ describe('icon sets in their light form', () => {
 			(name) => JSON.stringify(getIconData(set, name)) !== JSON.stringify(getIconData(json, name))
 		);
 
-	it.each(['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'])('the first-paint set %s draws as its published JSON does', (prefix) => {
+	it.each(['mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'])('the whole first-paint set %s draws as its published JSON does', async (prefix) => {
+		await loadFirstPaintIconCollections();
 		const json = readJson(prefix);
 		const set = iconRegistry.get(prefix)!;
 		expect(Object.keys(set.icons)).toEqual(Object.keys(json.icons));
 		expect(differing(set, json)).toEqual([]);
-	});
+	}, 120_000);
 
 	it.each(['fluent-color', 'catppuccin', 'fa', 'circle-flags', 'material-icon-theme'] as DeferredIconSet[])(
 		'the registered %s set draws every glyph and alias as its published JSON does',

@@ -5,6 +5,7 @@ import { iconRegistry } from './registry.svelte';
 import { brenmoorColoredCollection, brenmoorMonoCollection, registerBrenmoorIcons } from './collections';
 import { PropertyIcons, SystemIcons } from './system-icons';
 import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
+import { FIRST_PAINT_ICON_SETS, firstPaintIconSetLoaders } from './first-paint-sets';
 
 type Json = { default: unknown } | unknown;
 const unwrap = (m: Json) => ((m as { default?: unknown }).default ?? m) as Record<string, unknown>;
@@ -101,15 +102,22 @@ const open: IconLoadGate = () => Promise.resolve();
 
 export class IconSetLoading {
 	#loaders: Record<string, IconSetLoader>;
+	#firstPaintLoaders: Record<string, IconSetLoader>;
 	#prepare: IconPreparer;
 	#gate: IconLoadGate = open;
+	#firstPaint: Promise<void> | null = null;
 	#deferredStarted = false;
 	#deferred: Promise<void> | null = null;
 	#prepared = new Set<string>();
 
-	constructor(loaders: Record<string, IconSetLoader> = deferredIconSetLoaders, prepare: IconPreparer = resolveAll) {
+	constructor(
+		loaders: Record<string, IconSetLoader> = deferredIconSetLoaders,
+		prepare: IconPreparer = resolveAll,
+		firstPaintLoaders: Record<string, IconSetLoader> = firstPaintIconSetLoaders
+	) {
 		this.#loaders = loaders;
 		this.#prepare = prepare;
+		this.#firstPaintLoaders = firstPaintLoaders;
 	}
 
 	/** Each large set waits for `gate` before it is fetched, so they never compete with work the page is showing. */
@@ -118,7 +126,29 @@ export class IconSetLoading {
 	}
 
 	/**
-	 * Loads the large sets once, as one batch, then registers them in table order. They are
+	 * Replaces the first-paint subsets with the whole sets, once: fetched as data, each after the
+	 * gate, and registered in their order, so a glyph the sources never name draws too.
+	 */
+	loadFirstPaintIconCollections(): Promise<void> {
+		this.#firstPaint ??= this.#loadInOrder(FIRST_PAINT_ICON_SETS, this.#firstPaintLoaders);
+		return this.#firstPaint;
+	}
+
+	async #loadInOrder(prefixes: readonly string[], loaders: Record<string, IconSetLoader>): Promise<void> {
+		const loaded: IconSetData[] = [];
+		for (const prefix of prefixes.filter((p) => loaders[p])) {
+			try {
+				await this.#gate();
+				loaded.push(await loaders[prefix]());
+			} catch {
+				// A set that fails to load stays as it was; the others are still registered.
+			}
+		}
+		for (const set of loaded) iconRegistry.add(set);
+	}
+
+	/**
+	 * Loads the large sets once, after the whole first-paint sets, as one batch, then registers them in table order. They are
 	 * fetched one after another: all at once they would take every connection the page has to
 	 * the core, and a folder's listing asked for meanwhile would wait behind tens of megabytes.
 	 */
@@ -126,16 +156,8 @@ export class IconSetLoading {
 		if (this.#deferredStarted) return this.#deferred ?? Promise.resolve();
 		this.#deferredStarted = true;
 		this.#deferred = (async () => {
-			const loaded: IconSetData[] = [];
-			for (const prefix of DEFERRED_ICON_SETS) {
-				try {
-					await this.#gate();
-					loaded.push(await this.#loaders[prefix]());
-				} catch {
-					// A set that fails to load stays unregistered; the others still are.
-				}
-			}
-			for (const set of loaded) iconRegistry.add(set);
+			await this.loadFirstPaintIconCollections();
+			await this.#loadInOrder(DEFERRED_ICON_SETS, this.#loaders);
 		})();
 		return this.#deferred;
 	}
@@ -160,6 +182,7 @@ export class IconSetLoading {
 }
 
 const shared = new IconSetLoading();
+export const loadFirstPaintIconCollections = () => shared.loadFirstPaintIconCollections();
 export const loadDeferredIconCollections = () => shared.loadDeferredIconCollections();
 export const setDeferredIconLoadGate = (gate: IconLoadGate) => shared.setLoadGate(gate);
 export const getIconCollections = () => shared.getIconCollections();

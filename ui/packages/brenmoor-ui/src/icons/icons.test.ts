@@ -8,6 +8,7 @@ import { BRENMOOR_COLORED_SOURCES, BRENMOOR_MONO_SOURCES } from './brenmoor-sour
 import { brenmoorColoredCollection, brenmoorMonoCollection } from './collections';
 import { extensionIcons, fileIcon, getFolderIcon, specialFileIcons } from './file-icons';
 import { DEFERRED_ICON_SETS, IconSetLoading, type IconSetLoader } from './icon-sets';
+import { FIRST_PAINT_ICON_SETS } from './first-paint-sets';
 import { iconRegistry, type IconSetData } from './registry.svelte';
 import { PropertyIcons, QrxIcons, SystemIcons } from './system-icons';
 
@@ -20,13 +21,16 @@ function readSet(prefix: string): IconSetData {
 	return cache.get(prefix)!;
 }
 
-function fsLoaders(): Record<string, IconSetLoader> {
-	return Object.fromEntries(DEFERRED_ICON_SETS.map((p) => [p, vi.fn(async () => readSet(p))]));
+function fsLoaders(prefixes: readonly string[] = DEFERRED_ICON_SETS): Record<string, IconSetLoader> {
+	return Object.fromEntries(prefixes.map((p) => [p, vi.fn(async () => readSet(p))]));
 }
+// The deferred loads alone: the whole first-paint sets are tested with their subsets.
+const deferredOnly = (loaders: Record<string, IconSetLoader>, prepare?: (ids: string[]) => void) =>
+	new IconSetLoading(loaders, prepare, {});
 
 describe('icon sets', () => {
 	beforeAll(async () => {
-		await new IconSetLoading(fsLoaders()).loadDeferredIconCollections();
+		await new IconSetLoading(fsLoaders(), undefined, fsLoaders(FIRST_PAINT_ICON_SETS)).loadDeferredIconCollections();
 	});
 
 	it('registers the first-paint sets at load and the deferred ones later', () => {
@@ -107,7 +111,7 @@ describe('fileIcon', () => {
 describe('loading and preloading', () => {
 	it('loads the deferred sets once, even while the first load runs', async () => {
 		const loaders = fsLoaders();
-		const loading = new IconSetLoading(loaders);
+		const loading = deferredOnly(loaders);
 		const first = loading.loadDeferredIconCollections();
 		const second = loading.loadDeferredIconCollections();
 		await Promise.all([first, second]);
@@ -128,7 +132,7 @@ describe('loading and preloading', () => {
 					})
 			])
 		);
-		const loading = new IconSetLoading(loaders);
+		const loading = deferredOnly(loaders);
 		// Each fetch waits for the gate: here, the third is held until it opens.
 		let openGate!: () => void;
 		const held = new Promise<void>((resolve) => (openGate = resolve));
@@ -156,12 +160,12 @@ describe('loading and preloading', () => {
 		loaders.fa = vi.fn(async () => {
 			throw new Error('broken chunk');
 		});
-		await expect(new IconSetLoading(loaders).loadDeferredIconCollections()).resolves.toBeUndefined();
+		await expect(deferredOnly(loaders).loadDeferredIconCollections()).resolves.toBeUndefined();
 	});
 
 	it('prepares all system glyphs in one request and plug-in glyphs once each', () => {
 		const prepare = vi.fn();
-		const loading = new IconSetLoading(fsLoaders(), prepare);
+		const loading = deferredOnly(fsLoaders(), prepare);
 		loading.preloadPluginIcons([]);
 		expect(prepare).not.toHaveBeenCalled();
 		loading.preloadAllIcons();

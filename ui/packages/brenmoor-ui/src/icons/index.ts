@@ -12,6 +12,7 @@ export {
 	DEFERRED_ICON_SETS,
 	PICKER_ICON_SETS,
 	IconSetLoading,
+	loadFirstPaintIconCollections,
 	loadDeferredIconCollections,
 	setDeferredIconLoadGate,
 	type IconLoadGate,

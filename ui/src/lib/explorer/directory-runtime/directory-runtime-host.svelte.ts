@@ -55,6 +55,8 @@ export interface HostEventFrame<T> {
  * frames are never parsed; differences after it are folded into one pass.
  */
 export const CHANGE_APPLY_INTERVAL_MS = 250;
+/** How long a folder opened ahead waits for a pane before it is let go. */
+export const PREFETCH_CLAIM_MS = 30_000;
 
 // A large listing is made ready for its changes once the page is idle.
 const PREPARED_LISTING_MIN = 5_000;
@@ -96,6 +98,10 @@ export class PathBucket {
 	opensInFlight = 0;
 	/** Set while the listing is read again after a change that followed a listing never shown. */
 	recovering = false;
+	/** An open asked for before any pane showed the folder (`prefetch`), until a load takes its reply. */
+	prefetch: Promise<{ result: DirectoryOpenResult; superseded: boolean }> | null = null;
+	/** Opened ahead of its pane and not yet shown by one: its changes are kept meanwhile. */
+	awaitingPane = false;
 
 	constructor(readonly path: string) {}
 }
@@ -205,6 +211,38 @@ export class DirectoryRuntimeHost {
 		if (this.#activeTabs.has(tab)) void this.#ensureOpenDemand(path, tab);
 	}
 
+	/**
+	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
+	 * as the restored Layout names its folder: the pane that comes to it takes the reply.
+	 */
+	prefetch(path: string): void {
+		if (!path || this.#buckets.has(path)) return;
+		const bucket = new PathBucket(path);
+		this.#buckets.set(path, bucket);
+		bucket.awaitingPane = true;
+		const early = this.#ensureListener().then(() => this.#open(bucket, null, false));
+		bucket.prefetch = early;
+		early.then(
+			({ result, superseded }) => {
+				if (bucket.prefetch !== early) return;
+				bucket.prefetch = null;
+				if (this.#buckets.get(path) === bucket && !superseded) this.#apply(bucket, result);
+			},
+			() => {
+				// The pane's own load asks again and reports the failure.
+				if (bucket.prefetch === early) bucket.prefetch = null;
+			}
+		);
+		setTimeout(() => {
+			if (!bucket.awaitingPane) return;
+			bucket.awaitingPane = false;
+			if (this.#buckets.get(path) !== bucket || bucket.boundPaneIds.size > 0) return;
+			this.#buckets.delete(path);
+			this.#releaseAll(bucket);
+			this.#forgetAlias(bucket);
+		}, PREFETCH_CLAIM_MS);
+	}
+
 	unbindPane(pane: HostPane): void {
 		const path = this.#panePath.get(pane.id);
 		if (path !== undefined) this.#unbindFromPath(pane, path);
@@ -218,6 +256,10 @@ export class DirectoryRuntimeHost {
 		if (!bucket) return;
 		const tab = this.#paneTab.get(pane.id)!;
 		this.#activeTabs.add(tab);
+		if (bucket.awaitingPane) {
+			bucket.awaitingPane = false;
+			bucket.watchTabIds.add(tab);
+		}
 		if (this.#reusable(bucket, options.force)) {
 			this.#pushToPane(bucket, pane);
 			return;
@@ -373,7 +415,7 @@ export class DirectoryRuntimeHost {
 		// A load under way opens the folder itself: a second open would read a large folder twice.
 		if (bucket.loadsInFlight > 0) return;
 		try {
-			const { result, superseded } = await this.#open(bucket, null, false);
+			const { result, superseded } = await this.#takeOpen(bucket, null, false);
 			if (this.#buckets.get(path) === bucket && !superseded) this.#apply(bucket, result);
 		} catch {
 			// The load path reports open failures.
@@ -427,6 +469,16 @@ export class DirectoryRuntimeHost {
 		return { result, superseded: bucket.applied !== appliedBefore && older };
 	}
 
+	/** The reply of an open asked for ahead with the same arguments, else a new open. */
+	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean) {
+		const early = bucket.prefetch;
+		if (early && !force && activeWorkspaceRoot === null) {
+			bucket.prefetch = null;
+			return early;
+		}
+		return this.#open(bucket, activeWorkspaceRoot, force);
+	}
+
 	#releaseAll(bucket: PathBucket) {
 		const count = bucket.opens;
 		bucket.opens = 0;
@@ -453,7 +505,7 @@ export class DirectoryRuntimeHost {
 				this.#activeTabs.add(options.tabId);
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
-			const { result, superseded } = await this.#open(bucket, lead.workspaceRoot(), options.force ?? false);
+			const { result, superseded } = await this.#takeOpen(bucket, lead.workspaceRoot(), options.force ?? false);
 			if (!superseded) this.#apply(bucket, result);
 		} catch (e) {
 			const message = messageOf(e);
@@ -563,9 +615,9 @@ export class DirectoryRuntimeHost {
 	}
 
 	#holdsEventPath(path: string): boolean {
-		const bucket = this.#buckets.get(path);
-		if (bucket && bucket.boundPaneIds.size > 0) return true;
-		for (const key of this.#aliases.get(path) ?? []) if ((this.#buckets.get(key)?.boundPaneIds.size ?? 0) > 0) return true;
+		const shown = (bucket: PathBucket | undefined) => !!bucket && (bucket.boundPaneIds.size > 0 || bucket.awaitingPane);
+		if (shown(this.#buckets.get(path))) return true;
+		for (const key of this.#aliases.get(path) ?? []) if (shown(this.#buckets.get(key))) return true;
 		return false;
 	}
 
@@ -574,7 +626,7 @@ export class DirectoryRuntimeHost {
 		const found: PathBucket[] = [];
 		for (const key of new Set<string>([path, ...(this.#aliases.get(path) ?? [])])) {
 			const bucket = this.#buckets.get(key);
-			if (!bucket || bucket.boundPaneIds.size === 0) continue;
+			if (!bucket || (bucket.boundPaneIds.size === 0 && !bucket.awaitingPane)) continue;
 			if (key !== path && bucket.sessionKey !== path) continue;
 			found.push(bucket);
 		}

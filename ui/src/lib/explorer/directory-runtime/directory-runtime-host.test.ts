@@ -5,6 +5,7 @@ import { entry } from '../view-model/test-entries';
 import {
 	CHANGE_APPLY_INTERVAL_MS,
 	DirectoryRuntimeHost,
+	PREFETCH_CLAIM_MS,
 	TabDirectoryHost,
 	UNAVAILABLE_FOLDER_MESSAGE,
 	type DirectoryOpenResult,
@@ -347,5 +348,69 @@ describe('DirectoryRuntimeHost', () => {
 		} finally {
 			vi.useRealTimers();
 		}
+	});
+
+	describe('a folder asked for before its pane exists', () => {
+		it.each([
+			['the reply comes before the pane', true],
+			['the pane comes before the reply', false]
+		])('is opened once and shown by the pane that comes to it: %s', async (_case, replyFirst) => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			expect(core.count('open_directory_cmd')).toBe(1);
+			const p = pane('p1');
+			if (replyFirst) {
+				held.waiting.shift()!.reply(listing('/t', ['a', 'b']));
+				await settle();
+			}
+			const load = host.loadForPane(p, '/t', 'tab1');
+			if (!replyFirst) {
+				await settle();
+				held.waiting.shift()!.reply(listing('/t', ['a', 'b']));
+			}
+			await load;
+			expect(core.count('open_directory_cmd')).toBe(1);
+			expect(names(p.seen.at(-1)!.files)).toEqual(['a', 'b']);
+			// Its one open is given back once, when the pane leaves.
+			host.unbindPane(p);
+			expect(core.count('release_directory_cmd')).toBe(1);
+		});
+
+		it('keeps a change that comes between its reply and its pane', async () => {
+			const core = fakeCore(({ path }) => listing(path, ['a']));
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			core.emit(listing('/t', ['a', 'new'], 2));
+			const p = pane('p1');
+			await host.loadForPane(p, '/t', 'tab1');
+			expect(names(p.seen.at(-1)!.files)).toEqual(['a', 'new']);
+			expect(core.count('open_directory_cmd')).toBe(1);
+		});
+
+		it('is let go when no pane comes to it, and a failed one leaves the pane its own load', async () => {
+			vi.useFakeTimers();
+			try {
+				const core = fakeCore(({ path }) => (path === '/bad' ? Promise.reject(new Error('gone')) : listing(path, ['a'])));
+				const host = new DirectoryRuntimeHost(core.bridge);
+				host.prefetch('/t');
+				host.prefetch('/bad');
+				await vi.advanceTimersByTimeAsync(0);
+				const p = pane('p1', '/bad');
+				const load = host.loadForPane(p, '/bad', 'tab1');
+				await vi.advanceTimersByTimeAsync(0);
+				await load;
+				expect(core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => c.args.path)).toEqual(['/t', '/bad', '/bad']);
+				expect(core.toasts).toEqual(['Could not refresh folder: gone']);
+				await vi.advanceTimersByTimeAsync(PREFETCH_CLAIM_MS);
+				expect(core.calls.filter((c) => c.name === 'release_directory_cmd').map((c) => c.args.path)).toEqual(['/t']);
+				expect(host.getBucket('/t')).toBeUndefined();
+			} finally {
+				vi.useRealTimers();
+			}
+		});
 	});
 });

@@ -5,6 +5,7 @@ import { randomId } from '../deps';
 import type { CenterSnapshot } from '../center/center-manager.svelte';
 import type { CenterReplacementHooks } from '../center/center-operations.svelte';
 import {
+	activeExplorerFolder,
 	createLayoutCenterSnapshot,
 	duplicateLayoutCenterSnapshot,
 	parseStoredLayoutSnapshot,
@@ -284,13 +285,36 @@ export class LayoutManager {
 
 	// Restore at start-up
 
+	/**
+	 * The folder the active Layout's active tab shows, read as soon as the catalog is in, so
+	 * start-up can ask for its rows while the rest of it runs; the restore reuses the read.
+	 */
+	async activeExplorerFolder(): Promise<string | null> {
+		await this.ready();
+		const active = this.activeLayout;
+		if (!active) return null;
+		try {
+			return activeExplorerFolder(await this.#activeSnapshotOf(active));
+		} catch {
+			return null;
+		}
+	}
+
+	#earlySnapshot: { id: string; snapshot: Promise<LayoutCenterSnapshot> } | null = null;
+
+	#activeSnapshotOf(layout: Layout): Promise<LayoutCenterSnapshot> {
+		if (this.#restored) return this.#requireSnapshot(layout);
+		if (this.#earlySnapshot?.id !== layout.id) this.#earlySnapshot = { id: layout.id, snapshot: this.#requireSnapshot(layout) };
+		return this.#earlySnapshot.snapshot;
+	}
+
 	async restoreActive(): Promise<boolean> {
 		await this.ready();
 		const active = this.activeLayout;
 		if (!active) throw new Error('Layout catalog has no active Layout');
 		let snapshot: LayoutCenterSnapshot | undefined;
 		try {
-			snapshot = await this.#requireSnapshot(active);
+			snapshot = await this.#activeSnapshotOf(active);
 		} catch {
 			snapshot = undefined;
 		}

@@ -131,6 +131,19 @@ describe('Layout catalog', () => {
 		expect(paths(ops)).toEqual(['/home/u']);
 	});
 
+	it.each([
+		['an Explorer tab', explorerCenter('/work/a', 1), '/work/a'],
+		['a module tab', moduleCenter({ id: 'm1', type: 'terminal' } as ModuleInstance), null]
+	])("names the folder of the active Layout's active tab before the restore, which reads the snapshot once: %s", async (_case, center, folder) => {
+		const { store, layouts } = setup();
+		store.seed('a', 'A', center, 1);
+		store.activeLayoutId = 'a';
+		const reads = vi.spyOn(store.rows, 'get');
+		expect(await layouts.activeExplorerFolder()).toBe(folder);
+		await layouts.restoreActive();
+		expect(reads.mock.calls.filter(([id]) => id === 'a')).toHaveLength(1);
+	});
+
 	it('makes loaded names unique and refuses taken or empty names', async () => {
 		const { store, layouts } = setup();
 		store.seed('a', 'Work', explorerCenter('/a'), 1);

@@ -31,6 +31,13 @@ export function createCenterLayoutSnapshot(
 	return validated(throughJson({ version: 1, root, activeGroupId, tabs }));
 }
 
+/** The folder of the active group's active tab, when that tab is an Explorer tab. */
+export function activeExplorerFolder(snapshot: LayoutCenterSnapshot): string | null {
+	const group = findCenterGroup(snapshot.root, snapshot.activeGroupId);
+	const tab = snapshot.tabs.find((t) => t.id === group?.activeTabId);
+	return tab?.kind === 'explorer' && typeof tab.pane?.path === 'string' && tab.pane.path !== '' ? tab.pane.path : null;
+}
+
 /** The center as a Layout stores it: no column configuration, no legacy page-tab fields. */
 export function createLayoutCenterSnapshot(snapshot: CenterSnapshot): LayoutCenterSnapshot {
 	const copy = throughJson(snapshot);

@@ -1,0 +1,49 @@
+// Shared pieces of the interface benchmarks that drive the real program.
+import { mkdtemp, open } from 'node:fs/promises';
+import { loadavg, tmpdir } from 'node:os';
+import path from 'node:path';
+
+const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
+const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
+
+export const benchFileName = (i) => `${STEMS[i % STEMS.length]}${(i * 7919) % 1_000_003}.${EXTENSIONS[i % EXTENSIONS.length]}`;
+
+/** A fresh folder of `count` empty files with the benchmark names. */
+export async function makeFolder(count, label = 'bench') {
+	const folder = await mkdtemp(path.join(tmpdir(), `quorex-${label}-${count}-`));
+	const names = Array.from({ length: count }, (_, i) => benchFileName(i));
+	for (let i = 0; i < names.length; i += 256) {
+		await Promise.all(names.slice(i, i + 256).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
+	}
+	return { folder, names };
+}
+
+// The bare channel call: `read_directory` on the same folder from the page, until its whole reply
+// is in (and, apart, the time to parse it); the fastest of three runs.
+export const bareListing = (page, folder) =>
+	page.evaluate(async (folder) => {
+		let best = null;
+		for (let run = 0; run < 3; run++) {
+			const t0 = performance.now();
+			const res = await fetch('/ipc/read_directory', {
+				method: 'POST',
+				headers: { 'Content-Type': 'application/json' },
+				body: JSON.stringify({ path: folder }),
+				credentials: 'same-origin'
+			});
+			const text = await res.text();
+			const t1 = performance.now();
+			JSON.parse(text);
+			const t2 = performance.now();
+			if (!best || t1 - t0 < best.call) best = { call: t1 - t0, parse: t2 - t1, bytes: text.length };
+		}
+		return best;
+	}, folder);
+
+export const median = (values) => {
+	const sorted = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
+	return sorted.length === 0 ? null : sorted[sorted.length >> 1];
+};
+
+/** The one-minute load average, to print beside a figure taken on a shared machine. */
+export const load = () => `load ${loadavg()[0].toFixed(2)}`;

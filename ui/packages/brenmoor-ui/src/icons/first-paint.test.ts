@@ -1,0 +1,91 @@
+import { createRequire } from 'node:module';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { getIconData } from '@iconify/utils';
+import type { IconifyJSON } from '@iconify/types';
+import { describe, expect, it } from 'vitest';
+import { namedGlyphs, subsetOf, SUBSET_PREFIXES } from '../../scripts/glyph-index-plugin';
+import './first-paint';
+import { extensionIcons, specialFileIcons } from './file-icons';
+import { IconSetLoading } from './icon-sets';
+import { iconRegistry } from './registry.svelte';
+import { PropertyIcons, QrxIcons, SystemIcons } from './system-icons';
+import { PUBLISHED_GLYPH_STAND_INS } from './brenmoor-sources.js';
+
+const require = createRequire(import.meta.url);
+const sets = new Map<string, IconifyJSON>();
+const readJson = (prefix: string): IconifyJSON => {
+	if (!sets.has(prefix)) sets.set(prefix, JSON.parse(readFileSync(require.resolve(`@iconify-json/${prefix}/icons.json`), 'utf8')));
+	return sets.get(prefix)!;
+};
+const drawn = (set: IconifyJSON | undefined, name: string) => JSON.stringify(set && getIconData(set, name));
+const standIns: Record<string, Record<string, string>> = PUBLISHED_GLYPH_STAND_INS;
+// What the published set draws for a name, through the stand-in the registry puts in its place.
+const published = (prefix: string, name: string) => {
+	const json = readJson(prefix);
+	return drawn(json, json.icons[name] || json.aliases?.[name] ? name : (standIns[prefix]?.[name] ?? name));
+};
+
+const FIRST_PAINT = ['brenmoor-mono', 'brenmoor-colored', 'mdi', 'carbon', 'iconoir', 'svg-spinners', 'line-md'];
+const tableIds = [QrxIcons, SystemIcons, PropertyIcons, extensionIcons, specialFileIcons].flatMap((t) => Object.values(t as Record<string, string>));
+
+describe('the first-paint subsets', () => {
+	it.each([
+		['a glyph', ['close'], { icons: ['close'], aliases: [] }],
+		['an alias and the parent it leads to', ['123-off'], { icons: ['numeric-off'], aliases: ['123-off'] }],
+		['a stand-in for a missing name', ['git-branch'], { icons: ['source-branch'], aliases: [] }],
+		['an unknown name', ['no-such-glyph'], { icons: [], aliases: [] }]
+	])('keep %s', (_case, names, kept) => {
+		const subset = subsetOf(readJson('mdi') as never, names, { 'git-branch': 'source-branch' });
+		expect({ icons: Object.keys(subset.icons), aliases: Object.keys(subset.aliases ?? {}) }).toEqual(kept);
+	});
+
+	it('find the ids the sources name, not longer or shorter words', () => {
+		const named = namedGlyphs(["icon: 'mdi:close'", '`carbon:arrow-up-right` (xmdi:no) mdi:window-close-', 'line-md:loading-alt-loop'], SUBSET_PREFIXES);
+		expect(Object.fromEntries([...named].map(([p, n]) => [p, [...n]]))).toEqual({
+			mdi: ['close', 'window-close'],
+			carbon: ['arrow-up-right'],
+			iconoir: [],
+			'svg-spinners': [],
+			'line-md': ['loading-alt-loop']
+		});
+	});
+
+	it('are registered at load in the order of the sets, and draw every table id as the published glyph does', () => {
+		expect(iconRegistry.prefixes()).toEqual(FIRST_PAINT);
+		const ids = tableIds.filter((id) => SUBSET_PREFIXES.some((p) => id.startsWith(p + ':')));
+		expect(ids.length).toBeGreaterThan(50);
+		const wrong = ids.filter((id) => {
+			const [prefix, name] = id.split(':');
+			return !iconRegistry.resolve(id) || drawn(iconRegistry.get(prefix), name) !== published(prefix, name);
+		});
+		expect(wrong).toEqual([]);
+		// The own sets are whole from the start.
+		expect(tableIds.filter((id) => id.startsWith('brenmoor-') && !iconRegistry.resolve(id))).toEqual([]);
+	});
+
+	it('give way to the whole sets after the gate, in the same order, and a glyph no source names then draws', async () => {
+		const sources = readdirSync(path.resolve(import.meta.dirname, '..'), { recursive: true, encoding: 'utf8' })
+			.filter((f) => /\.(ts|svelte|js)$/.test(f))
+			.map((f) => readFileSync(path.resolve(import.meta.dirname, '..', f), 'utf8'));
+		const unnamed = Object.keys(readJson('carbon').icons).find((name) => !sources.some((text) => text.includes(`carbon:${name}`)))!;
+		expect(iconRegistry.resolve(`carbon:${unnamed}`)).toBeNull();
+
+		let open!: () => void;
+		const gate = new Promise<void>((resolve) => (open = resolve));
+		let asked = 0;
+		const loading = new IconSetLoading();
+		loading.setLoadGate(() => (asked++, gate));
+		const done = loading.loadFirstPaintIconCollections();
+		await new Promise((r) => setTimeout(r, 20));
+		expect(asked).toBe(1);
+		expect(iconRegistry.resolve(`carbon:${unnamed}`)).toBeNull();
+		open();
+		await done;
+		// Each set waited for the gate.
+		expect(asked).toBe(5);
+		expect(iconRegistry.prefixes()).toEqual(FIRST_PAINT);
+		expect(drawn(iconRegistry.get('carbon'), unnamed)).toBe(drawn(readJson('carbon'), unnamed));
+		expect(Object.keys(iconRegistry.get('carbon')!.categories ?? {}).length).toBeGreaterThan(0);
+	}, 120_000);
+});

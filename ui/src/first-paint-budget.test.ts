@@ -1,0 +1,50 @@
+// The script the main page loads before its first rows: the modules index.html starts and every
+// module they import statically, as the build manifest of `npm run build` lists them.
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+const UI = path.resolve(import.meta.dirname, '..');
+const BUILD = path.join(UI, 'build');
+const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
+/** Decoded bytes; the cut brought it from 7.6 MB to 1.2 MB. */
+const FIRST_PAINT_SCRIPT_BUDGET = 1_300_000;
+
+interface ManifestChunk {
+	file: string;
+	imports?: string[];
+	dynamicImports?: string[];
+}
+
+/** The files a page loads before any dynamic import: its started modules and their static imports. */
+function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestChunk>): string[] {
+	const byFile = new Map(Object.entries(manifest).map(([key, chunk]) => [chunk.file, key]));
+	const started = [...indexHtml.matchAll(/(?:href=|import\()"\.\/(_app\/[^"]+\.js)"/g)].map((m) => m[1]);
+	const seen = new Set<string>();
+	const walk = (key: string) => {
+		if (seen.has(key)) return;
+		seen.add(key);
+		for (const next of manifest[key].imports ?? []) walk(next);
+	};
+	for (const file of started) {
+		const key = byFile.get(file);
+		if (key === undefined) throw new Error(`index.html loads ${file}, which the manifest does not list`);
+		walk(key);
+	}
+	return [...seen].map((key) => manifest[key].file);
+}
+
+describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {
+	const manifest = JSON.parse(readFileSync(MANIFEST, 'utf8')) as Record<string, ManifestChunk>;
+	const files = firstPaintScripts(readFileSync(path.join(BUILD, 'index.html'), 'utf8'), manifest);
+	const sizes = files.map((file) => [file, statSync(path.join(BUILD, file)).size] as const).sort((a, b) => b[1] - a[1]);
+	const total = sizes.reduce((n, [, size]) => n + size, 0);
+
+	it('stays within its budget', () => {
+		const largest = sizes.slice(0, 5).map(([file, size]) => `${file} ${(size / 1e3).toFixed(0)} kB`);
+		expect(total, `main page script before its first rows: ${(total / 1e6).toFixed(2)} MB; largest: ${largest.join(', ')}`).toBeLessThanOrEqual(
+			FIRST_PAINT_SCRIPT_BUDGET
+		);
+	});
+
+});
