@@ -119,6 +119,9 @@ struct EnsureMember {
   std::optional<std::uint64_t> observed_mtime_unix_ms{};
   std::optional<std::string> platform_identity{};
   std::optional<std::string> content_fingerprint{};
+  // A move names the member it moves: another active member already holding the path for the
+  // same file (a watcher that saw the new name first) is marked missing instead of refusing.
+  bool displace_same_file_holder = false;
 };
 
 struct SetMemberLifecycle {

@@ -34,13 +34,24 @@ StructuredResult<AppliedMutation> ensure_member(sqlite::Database& db, const muta
   }
 
   auto holder = QX_TRY(in_context(
-      first_row<std::string>(db, "SELECT member_id FROM members WHERE relative_path = ?1 AND lifecycle = 'active'",
-                             m.relative_path),
+      first_row<std::string, std::optional<std::string>>(
+          db, "SELECT member_id, platform_identity FROM members WHERE relative_path = ?1 AND lifecycle = 'active'",
+          m.relative_path),
       "failed to resolve active member path"));
   Uuid member_id;
   if (m.member_id) {
     if (holder && std::get<0>(*holder) != m.member_id->to_string()) {
-      return conflict_error("active member path belongs to a different member");
+      const auto& holder_identity = std::get<1>(*holder);
+      const bool same_file = m.platform_identity && holder_identity == m.platform_identity;
+      if (!m.displace_same_file_holder || !same_file) {
+        return conflict_error("active member path belongs to a different member");
+      }
+      QX_TRY_VOID(in_context(
+          db.run("UPDATE members SET lifecycle = 'missing', entity_revision = entity_revision + 1,"
+                 " catalog_revision = catalog_revision + 1, updated_at_unix_ms = MAX(updated_at_unix_ms, ?2)"
+                 " WHERE member_id = ?1",
+                 std::get<0>(*holder), now),
+          "failed to displace duplicate Structured Folder member"));
     }
     member_id = *m.member_id;
   } else if (holder) {

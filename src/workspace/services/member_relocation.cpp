@@ -51,7 +51,8 @@ Status relocate_workspace_members(sqlite::Database& db, const WorkspaceDescripto
         .observed_size = observed.size,
         .observed_mtime_unix_ms = observed.mtime_unix_ms,
         .platform_identity = observed.platform_identity,
-        .content_fingerprint = member.content_fingerprint});
+        .content_fingerprint = member.content_fingerprint,
+        .displace_same_file_holder = true});
   }
   if (mutations.empty()) return {};
   QX_TRY_VOID(structured::commit_structured_mutations(db, std::move(mutations)));

@@ -65,6 +65,16 @@ TEST_F(MemberRelocation, AFolderMoveThatFailsPartWayMovesNoMember) {
   EXPECT_EQ(members().at("docs/a.txt").first, ids["docs/a.txt"]);
 }
 
+TEST_F(MemberRelocation, AMoveTakesItsPathBackFromAWatcherThatRegisteredTheNewNameFirst) {
+  std::ofstream(content / "renamed.txt") << "moved";  // other.txt, renamed on disk
+  const Uuid early = ensure_workspace_member(db, descriptor, content / "renamed.txt", "renamed.txt").value();
+  ASSERT_TRUE(relocate_workspace_members(db, descriptor, content / "other.txt", content / "renamed.txt"));
+  auto moved = structured::read_member_by_id(db, ids["other.txt"]).value().value();
+  EXPECT_EQ(moved.relative_path, "renamed.txt");
+  EXPECT_EQ(moved.lifecycle, structured::MemberLifecycle::Active);
+  EXPECT_EQ(structured::read_member_by_id(db, early).value()->lifecycle, structured::MemberLifecycle::Missing);
+}
+
 TEST_F(MemberRelocation, MovesAcrossTheRootMarkMissingOrRegister) {
   std::ofstream(content / "in.txt") << "in";  // each move has happened on disk
   struct Case {
