@@ -1,8 +1,8 @@
 #include "folder_store/verified_bundles.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <tuple>
 
 #include "core/sqlite/database.h"
@@ -15,6 +15,19 @@ namespace {
 
 std::int64_t nanoseconds(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::string read_database_header(sqlite::Database& db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    return {};
+  }
+  char header[100] = {};
+  // A short read fills the rest with zeros and answers SQLITE_IOERR_SHORT_READ.
+  const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return {};
+  return std::string(header, sizeof header);
 }
 
 }  // namespace
@@ -45,11 +58,11 @@ std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
         "SELECT store_generation, commit_revision FROM workspace_state WHERE singleton = 1");
     if (!row) return std::nullopt;
     std::tie(stamp.store_generation, stamp.commit_revision) = std::move(*row);
+    // Through SQLite's own descriptor: closing a second one on the file would drop the POSIX locks
+    // that every connection of this process holds, and the next closer would take itself for the
+    // last and delete the log that a live connection still writes.
+    stamp.header = read_database_header(*db);
   }
-  std::ifstream file(database, std::ios::binary);
-  char header[100] = {};
-  file.read(header, sizeof header);
-  stamp.header.assign(header, static_cast<std::size_t>(file.gcount()));
   // After the read: opening the database may leave an empty log behind.
   stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);
   stamp.presentation = read_file_stamp(bundle_root / "presentation.json");

@@ -1,0 +1,41 @@
+#include "folder_store/verified_bundles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/sqlite/database.h"
+#include "support/temp_dir.h"
+
+namespace quorex::folder_store {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BundleStamp, ReadingItLeavesTheLogOfALiveConnectionInPlace) {
+  testing::TempDir dir;
+  const fs::path database = dir.path() / "metadata.db";
+  auto live = sqlite::Database::open(database, {.create = true, .threading = sqlite::Threading::MultiThread}).value();
+  ASSERT_TRUE(live.set_journal_mode("wal"));
+  ASSERT_TRUE(live.execute("CREATE TABLE workspace_state (singleton INTEGER PRIMARY KEY, store_generation TEXT,"
+                           " commit_revision INTEGER);"
+                           "INSERT INTO workspace_state VALUES (1, 'g', 1);"));
+
+  auto stamp = read_bundle_stamp(dir.path());
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->commit_revision, 1);
+  EXPECT_EQ(stamp->header.substr(0, 16), std::string("SQLite format 3\0", 16));
+  // Another program that opens and closes the bundle beside the live connection must not take
+  // itself for the last one, checkpoint and delete the log the live connection still writes.
+  ASSERT_EQ(std::system(("sqlite3 '" + database.string() + "' 'SELECT count(*) FROM workspace_state' > /dev/null").c_str()), 0);
+  ASSERT_TRUE(live.execute("UPDATE workspace_state SET commit_revision = 2"));
+  EXPECT_TRUE(fs::exists(fs::path(database.native() + "-wal")));
+  { auto dropped = std::move(live); }
+
+  auto reopened = sqlite::Database::open(database, {.read_only = true}).value();
+  auto [revision] = reopened.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state").value();
+  EXPECT_EQ(revision, 2);
+}
+
+}  // namespace
+}  // namespace quorex::folder_store
