@@ -79,7 +79,7 @@ describe('mounting a surface', () => {
 
 	it('mounts a component object through the adapter with the surface props', async () => {
 		const update = vi.fn();
-		const create = vi.fn((target: HTMLElement) => {
+		const create = vi.fn((target: HTMLElement, _props: Record<string, unknown>) => {
 			target.textContent = 'external viewer';
 			return { update, destroy: vi.fn() };
 		});

@@ -12,7 +12,7 @@ function editor(extra: Partial<PreviewToolbarEditorState> = {}): PreviewToolbarE
 }
 
 /** A provider whose sessions are recorded, each with its own dispose and relocate spies. */
-function provider(id = 'quorex.text.preview', make: (path: string) => PreviewSession = () => ({})) {
+function provider(id = 'quorex.text.preview', make: (path: string) => Omit<PreviewSession, 'dispose' | 'relocate'> = () => ({})) {
 	const made: (PreviewSession & { dispose: ReturnType<typeof vi.fn>; relocate: ReturnType<typeof vi.fn> })[] = [];
 	const p: PreviewProvider = {
 		type: 'preview',
