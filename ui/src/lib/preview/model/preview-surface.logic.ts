@@ -1,7 +1,7 @@
 // Which component a preview destination mounts, and how it presents the file.
 import { isExternalComponent } from 'brenmoor-ui';
 import { supportsPageTab } from '$lib/plugins/registries';
-import type { PreviewComponent, PreviewDestination, PreviewPresentation, PreviewProvider } from '$lib/plugins/types';
+import type { FileFacts, PreviewComponent, PreviewDestination, PreviewPresentation, PreviewProvider } from '$lib/plugins/types';
 
 export function previewSurfaceComponent(
 	provider: PreviewProvider | null | undefined,
@@ -36,7 +36,7 @@ export function componentMountKind(component: unknown): 'native' | 'adapted' | n
 }
 
 /** A throwing `isEditable` counts as not editable. */
-export function providerIsEditable(provider: PreviewProvider, file: Parameters<NonNullable<PreviewProvider['isEditable']>>[0]): boolean {
+export function providerIsEditable(provider: PreviewProvider, file: FileFacts): boolean {
 	if (typeof provider.isEditable !== 'function') return false;
 	try {
 		return provider.isEditable(file) === true;
