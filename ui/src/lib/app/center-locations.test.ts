@@ -5,7 +5,7 @@ import { ModuleRegistry, PreviewRegistry, builtinModuleProviders } from '$lib/pl
 import { CenterLocations, relocatePath, type PageTabState } from './center-locations';
 import { WorkspaceMembers } from './workspace-members';
 
-function setup() {
+function setup(previews = new PreviewRegistry(), finalizer?: { finalizeProviderPath(id: string, path: string): Promise<boolean> }) {
 	const registry = new ModuleRegistry();
 	for (const p of builtinModuleProviders()) registry.register(p);
 	const ops = new CenterOperations({
@@ -14,7 +14,7 @@ function setup() {
 		requestFrame: () => 0,
 		cancelFrame: () => {}
 	} as never);
-	return { ops, center: new CenterLocations(ops, new PreviewRegistry()) };
+	return { ops, center: new CenterLocations(ops, previews, undefined, finalizer) };
 }
 
 const subject = (tab: { moduleInstance?: { state?: unknown } }) => (tab.moduleInstance!.state as PageTabState).subjectPath;
@@ -51,6 +51,44 @@ describe('page tabs', () => {
 		const { center } = setup();
 		await center.openFileTab('/a.md');
 		expect(() => center.navigation).toThrow('No active pane - navigation accessed before initialization');
+	});
+});
+
+describe('re-binding a page tab to another provider', () => {
+	const pageProvider = (id: string) => ({
+		type: 'preview' as const,
+		id,
+		name: id,
+		extensions: ['md'],
+		surface: (() => null) as never,
+		destinations: { pageTab: true }
+	});
+
+	it.each([
+		['lets go of its edits', true, 'quorex.text.preview'],
+		['keeps unsaved edits', false, 'quorex.markdown.preview']
+	])('switches only when the old provider %s', async (_what, answer, expected) => {
+		const previews = new PreviewRegistry();
+		previews.register({ ...pageProvider('quorex.markdown.preview'), priority: 75 });
+		previews.register({ ...pageProvider('quorex.text.preview'), priority: 50 });
+		const finalizeProviderPath = vi.fn(async () => answer);
+		const { center } = setup(previews, { finalizeProviderPath });
+		const tab = await center.openFileTab('/w/a.md');
+		expect((tab.moduleInstance!.state as PageTabState).previewProviderId).toBe('quorex.markdown.preview');
+		const again = await center.openFileTab('/w/a.md', { previewProviderId: 'quorex.text.preview' });
+		expect(again).toBe(tab);
+		expect(finalizeProviderPath).toHaveBeenCalledWith('quorex.markdown.preview', '/w/a.md');
+		expect((tab.moduleInstance!.state as PageTabState).previewProviderId).toBe(expected);
+	});
+
+	it('asks nothing when the provider stays', async () => {
+		const previews = new PreviewRegistry();
+		previews.register(pageProvider('quorex.markdown.preview'));
+		const finalizeProviderPath = vi.fn(async () => false);
+		const { center } = setup(previews, { finalizeProviderPath });
+		await center.openFileTab('/w/a.md');
+		await center.openFileTab('/w/a.md', { focusEditor: true });
+		expect(finalizeProviderPath).not.toHaveBeenCalled();
 	});
 });
 

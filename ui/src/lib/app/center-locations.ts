@@ -1,7 +1,8 @@
 // Opening things in the center: page tabs for files, and folders asked for from outside.
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { CenterOperations, PaneContext, TabContext } from '$lib/layout';
-import type { PreviewRegistry } from '$lib/plugins';
+import { supportsPageTab, type PreviewRegistry } from '$lib/plugins';
+import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
 import type { CenterOpener } from './core.svelte';
 import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
 import { findMember, memberFields, type MemberFields, type WorkspaceMember, type WorkspaceMembers } from './workspace-members';
@@ -51,15 +52,27 @@ const leafName = (path: string) => {
 
 const samePath = (a: string, b: string) => normalizeForCompare(a) === normalizeForCompare(b);
 
+/** What a page tab asks before it leaves its preview provider. */
+export interface ProviderFinalizer {
+	finalizeProviderPath(providerId: string, path: string): Promise<boolean>;
+}
+
 export class CenterLocations implements CenterOpener {
 	#ops: CenterOperations;
 	#previews: PreviewRegistry;
 	#workspaces: WorkspaceMembers | undefined;
+	#sessions: ProviderFinalizer;
 
-	constructor(ops: CenterOperations, previews: PreviewRegistry, workspaces?: WorkspaceMembers) {
+	constructor(
+		ops: CenterOperations,
+		previews: PreviewRegistry,
+		workspaces?: WorkspaceMembers,
+		sessions: ProviderFinalizer = previewSessionRegistry
+	) {
 		this.#ops = ops;
 		this.#previews = previews;
 		this.#workspaces = workspaces;
+		this.#sessions = sessions;
 	}
 
 	// Pane accessors
@@ -195,10 +208,17 @@ export class CenterLocations implements CenterOpener {
 
 	async #openPageTabState(state: PageTabState, sourceGroupId: string | undefined, skipReplacement?: boolean): Promise<TabContext> {
 		const existing = this.pageTabs().find((t) => samePath((t.moduleInstance!.state as PageTabState).subjectPath, state.subjectPath));
-		const update = (tab: TabContext) =>
-			tab.updateModuleState({ ...(tab.moduleInstance!.state as PageTabState), ...state });
+		const update = async (tab: TabContext) => {
+			const current = tab.moduleInstance!.state as PageTabState;
+			const next = { ...current, ...state };
+			// A tab changes provider only once the old one let go of its edits.
+			const from = current.previewProviderId;
+			if (from && next.previewProviderId !== from && !(await this.#sessions.finalizeProviderPath(from, current.subjectPath)))
+				next.previewProviderId = from;
+			tab.updateModuleState(next);
+		};
 		if (existing) {
-			update(existing);
+			await update(existing);
 			this.#ops.switchToTab(existing.id);
 			this.#ops.scheduleLayoutSave();
 			return existing;
@@ -214,12 +234,7 @@ export class CenterLocations implements CenterOpener {
 		const entry = { name: leafName(path), path, is_file: !isDir, is_dir: isDir, is_workspace: false, size: 0, exif_data: null };
 		if (requested) {
 			const provider = this.#previews.getProvider(requested);
-			if (
-				provider &&
-				provider.surface !== undefined &&
-				provider.destinations?.pageTab === true &&
-				this.#previews.providerCanHandleFile(provider, entry)
-			) {
+			if (provider && supportsPageTab(provider) && this.#previews.providerCanHandleFile(provider, entry)) {
 				return provider.id;
 			}
 		}

@@ -18,6 +18,7 @@ import type { PaneContext } from '$lib/layout';
 import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
+import { createPreviewAPI } from '$lib/preview/preview-api';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -61,7 +62,7 @@ export interface LayoutsHost extends CoreModule {
 /** Where opened folders and files go; filled by the center. */
 export interface CenterOpener {
 	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
-	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
+	openFileTab(path: string, options?: { skipReplacement?: boolean; originatingPaneId?: string }): Promise<unknown>;
 	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
 	navigateActivePane?(path: string): Promise<unknown>;
 	openHelpTab?(slug?: string): Promise<unknown>;
@@ -203,7 +204,21 @@ export class Core {
 			events: this.events,
 			commands: this.commands,
 			shortcuts: this.shortcuts,
-			settings: this.pluginSettings
+			settings: this.pluginSettings,
+			builtinApi: (plugin) =>
+				plugin.providers?.some((p) => p.type === 'preview') ? this.#previewAPI(plugin.id) : undefined
+		});
+	}
+
+	#previewAPI(pluginId: string) {
+		return createPreviewAPI(pluginId, {
+			invoke: this.bridge.invoke,
+			events: this.events,
+			settings: (id) => this.plugins.getPluginSettings(id),
+			extractMetadata: (file) => this.registries.metadata.extractMetadata(file),
+			openFileTab: (path, options) => this.center?.openFileTab(path, options),
+			activePaneId: () => this.activePane?.id,
+			navigateTo: (path) => this.center?.navigateActivePane?.(path)
 		});
 	}
 

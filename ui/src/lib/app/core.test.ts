@@ -306,3 +306,23 @@ describe('dock arrangement guard', () => {
 		expect(calls).not.toContain('set_dock_arrangement_cmd');
 	});
 });
+
+describe('preview plug-ins', () => {
+	it('hands a built-in preview plug-in its interface object and every other plug-in the bare id', async () => {
+		const { core: c, calls } = makeCore({ ...baseAnswers(), stat_file_cmd: () => ({ size: 12, modified: 5 }) });
+		const openFileTab = vi.fn(async () => ({}));
+		const navigateActivePane = vi.fn(async () => {});
+		c.center = { openExternalLocation: vi.fn(), openFileTab, navigateActivePane };
+		c.plugins.register({ id: 'quorex.text', name: 'Text', version: '1.0.0', providers: [{ type: 'preview', id: 'quorex.text.preview', name: 'Text' }] });
+		c.plugins.register({ id: 'quorex.other', name: 'Other', version: '1.0.0' });
+		const api = c.plugins.getPluginAPI('quorex.text') as import('$lib/plugins/types').PreviewAPI;
+		const file = { name: 'a.txt', path: '/w/a.txt', is_dir: false, is_file: true, size: 0, modified: null };
+		await api.openFullscreen!(file);
+		expect(openFileTab).toHaveBeenCalledWith('/w/a.txt', { originatingPaneId: undefined });
+		await api.navigateTo!('/w');
+		expect(navigateActivePane).toHaveBeenCalledWith('/w');
+		expect(await api.getMetadata!(file)).not.toBeNull();
+		expect(calls).toContain('stat_file_cmd');
+		expect(c.plugins.getPluginAPI('quorex.other')).toEqual({ pluginId: 'quorex.other' });
+	});
+});

@@ -49,6 +49,8 @@ export interface PluginManagerHost {
 	};
 	preloadIcons?: (icons: string[]) => Promise<void> | void;
 	endFileWatches?: (pluginId: string) => void;
+	/** The interface object of a built-in plug-in; the bare id when it answers none. */
+	builtinApi?: (plugin: QuorexPlugin) => PluginAPI | undefined;
 }
 
 /** A module provider's key binding, as the shortcut manager takes it. */
@@ -94,7 +96,7 @@ export class PluginManager {
 		if (this.#plugins.has(plugin.id)) throw new Error(`Plugin id collision: "${plugin.id}" is already registered`);
 		this.#plugins.set(plugin.id, {
 			plugin,
-			api: api ?? { pluginId: plugin.id },
+			api: api ?? this.#host.builtinApi?.(plugin) ?? { pluginId: plugin.id },
 			community: api !== undefined,
 			active: false,
 			registered: [],

@@ -19,6 +19,68 @@ export interface FileMatch {
 	matchesCategory(entry: FileFacts, list: readonly string[]): boolean;
 }
 
+/** Where a preview appears: the File panel, the Gallery stage, the Page tab, or inside a Markdown document. */
+export type PreviewDestination = 'module' | 'gallery' | 'page' | 'embed';
+export type PreviewPresentation = 'inspection' | 'file';
+export type PreviewToolbarSurface = 'sidebar' | 'fullscreen';
+
+export interface PreviewDestinationCapabilities {
+	pageTab?: boolean;
+	embed?: boolean;
+}
+
+/** A component object of a community plug-in, mounted through the kit's adapter. */
+export interface AdaptableComponent {
+	create(target: HTMLElement, props: Record<string, unknown>): { destroy?(): void; update?(props: Record<string, unknown>): void } | void;
+}
+
+export type PreviewComponent = Component<any> | AdaptableComponent;
+
+export interface EditorHistoryHandle {
+	undo(): boolean;
+	redo(): boolean;
+	canUndo: boolean;
+	canRedo: boolean;
+}
+
+export interface PreviewToolbarEditorState {
+	isDirty: boolean;
+	autosave?: boolean;
+	saving?: boolean;
+	onSave: () => unknown;
+	onFinalize?: () => Promise<boolean>;
+	onRevert?: () => unknown;
+	history?: EditorHistoryHandle;
+	saveLabel?: string;
+	saveSavingLabel?: string;
+	revertLabel?: string;
+	revertTitle?: string;
+	revertIcon?: string | null;
+	revertRequiresDirty?: boolean;
+	dirtyLabel?: string;
+	showDirtyIndicator?: boolean;
+}
+
+/** Provider-owned state shared by every place that shows one file. */
+export interface PreviewSession {
+	retainOnRelease?(): boolean;
+	dispose?(): void | Promise<void>;
+	relocate?(oldPath: string, newPath: string): void | Promise<void>;
+	editor?: PreviewToolbarEditorState;
+}
+
+/** The interface object of a preview plug-in. */
+export interface PreviewAPI extends PluginAPI {
+	getMetadata?(file: FileFacts): Promise<FileMetadata | null>;
+	openFullscreen?(file: FileFacts): Promise<void> | void;
+	navigateTo?(path: string): Promise<void> | void;
+}
+
+export interface PreviewSessionFactoryProps {
+	file: FileFacts;
+	api: PreviewAPI;
+}
+
 export interface PreviewProvider {
 	type: 'preview';
 	id: string;
@@ -28,13 +90,14 @@ export interface PreviewProvider {
 	mimeTypes?: string[];
 	categories?: string[];
 	canHandle?: (entry: FileFacts, match: FileMatch) => boolean;
-	surface?: Component<any>;
-	thumbnail?: Component<any>;
-	toolbar?: Component<any>;
-	createSession?: (...args: unknown[]) => unknown;
-	destinations?: { pageTab?: boolean; embed?: boolean };
+	surface?: PreviewComponent;
+	thumbnail?: PreviewComponent;
+	toolbar?: PreviewComponent;
+	createSession?: (props: PreviewSessionFactoryProps) => PreviewSession | Promise<PreviewSession>;
+	destinations?: PreviewDestinationCapabilities;
 	overridesDoubleClick?: boolean;
-	isEditable?: boolean;
+	/** The host shows editor chrome only when this answers true. */
+	isEditable?: (file: FileFacts, metadata?: FileMetadata) => boolean;
 }
 
 export type MetadataFieldType = 'string' | 'number' | 'date' | 'boolean' | 'array' | 'dynamic-enum';

@@ -2,6 +2,7 @@ import type { PluginManager } from '../plugin-manager';
 import type { QuorexPlugin } from '../types';
 import { builtinViewPlugins } from '$lib/explorer/views/built-in-views';
 import { builtinMetadataPlugins } from './metadata';
+import { builtinPreviewPlugins } from './preview';
 import { builtinModulesPlugin } from './modules';
 import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
 import { webBrowserModulePlugin } from '$lib/web-browser/web-browser-plugin';
@@ -19,6 +20,7 @@ export interface BuiltinRegistrationHost {
 /** Built-in plug-ins in group order: previews, metadata, views, modules, commands. */
 export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[] {
 	return [
+		...builtinPreviewPlugins(),
 		...builtinMetadataPlugins(),
 		...builtinViewPlugins(),
 		navigatorModulePlugin(),
@@ -35,7 +37,12 @@ export async function registerBuiltinPlugins(
 	plugins: QuorexPlugin[] = builtinPlugins(host.commandHost)
 ): Promise<void> {
 	for (const plugin of plugins) manager.register(plugin);
-	await Promise.all(plugins.map((p) => manager.activate(p.id)));
+	// Preview providers of equal priority are chosen in registration order, so they activate one by one.
+	const hasPreview = (p: QuorexPlugin) => p.providers?.some((provider) => provider.type === 'preview') === true;
+	const previews = (async () => {
+		for (const plugin of plugins.filter(hasPreview)) await manager.activate(plugin.id);
+	})();
+	await Promise.all([previews, ...plugins.filter((p) => !hasPreview(p)).map((p) => manager.activate(p.id))]);
 	host.refreshViewModeCommands?.();
 	host.registerBuiltinThemes?.();
 	await host.initializeCommunityLoader?.();

@@ -1,5 +1,9 @@
 import { normalizeForCompare } from 'brenmoor-ui';
+import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
+import PreviewModule from '$lib/preview/PreviewModule.svelte';
+import PageTabFileMode from '$lib/preview/PageTabFileMode.svelte';
+import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
 const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
@@ -16,7 +20,13 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.help', 'Help', ['center'], 'center', false]
 ];
 
-/** Panel modules whose content later work provides; until then each shows a placeholder. The Navigator is a plug-in of its own. */
+/** Modules built so far; the others show a placeholder until their work lands. */
+const BUILT_COMPONENTS: Record<string, Component<any>> = {
+	'quorex.module.preview': PreviewModule,
+	'quorex.module.page-tab': PageTabFileMode
+};
+
+/** The built-in panel modules. The Navigator is a plug-in of its own. */
 export function builtinModuleProviders(): ModuleProvider[] {
 	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]): ModuleProvider => {
 		const provider: ModuleProvider = {
@@ -26,11 +36,14 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			allowedPositions,
 			defaultPosition,
 			allowMultiple,
-			component: ModulePlaceholder,
+			component: BUILT_COMPONENTS[id] ?? ModulePlaceholder,
 			getTabTitle: () => name
 		};
-		// One page tab per subject path.
-		if (id === 'quorex.module.page-tab') provider.getCenterTabIdentity = pageTabIdentity;
+		if (id === 'quorex.module.page-tab') {
+			// One page tab per subject path; closing one waits for its preview's edits.
+			provider.getCenterTabIdentity = pageTabIdentity;
+			provider.finalizeCenterTab = (instance) => confirmClosePageTab(((instance as { state?: object }).state ?? {}) as never);
+		}
 		return provider;
 	});
 }

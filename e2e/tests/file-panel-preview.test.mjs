@@ -1,0 +1,53 @@
+// The right dock's File panel follows the selection of the Explorer pane: its empty state without a
+// selection, the selected file's metadata block above its preview, and the no-preview state.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+
+let folder;
+before(async () => {
+	folder = await mkdtemp(path.join(tmpdir(), 'quorex-file-panel-'));
+	await writeFile(path.join(folder, 'notes.txt'), 'first line\nsecond line\n');
+	await mkdir(path.join(folder, 'archive'));
+});
+after(() => rm(folder, { recursive: true, force: true }));
+
+test('the File panel shows the selected file, and "No preview available" where no provider draws the entry', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), {
+		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }))
+	});
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['archive', 'notes.txt'], why);
+	const panel = page.locator('[data-module="preview"]');
+	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] [data-column-id="size"]`);
+
+	await panel.getByText('No file selected').waitFor(TIMEOUT);
+	assert.equal(await panel.getByText('Select a file to view details').count(), 1, why());
+	assert.equal(await page.getByText('This module is not available yet.').count(), 0, 'the File panel still shows its placeholder');
+
+	await row('notes.txt').click();
+	assert.deepEqual(await selectedNames(page), ['notes.txt']);
+	await panel.locator('.preview-metadata-panel-placeholder').waitFor({ state: 'attached', ...TIMEOUT });
+	// No built-in provider draws text files yet, so the panel shows the text file's icon with the no-preview text.
+	const none = panel.getByText('No preview available');
+	await none.waitFor(TIMEOUT);
+	const icon = await panel.locator('.preview-module__none [data-icon]').getAttribute('data-icon');
+	assert.ok(icon && !/folder/i.test(icon), `the text file shows its file-type icon, saw ${icon}`);
+	await page.screenshot({ path: path.join(tmpdir(), 'quorex-file-panel-text.png') });
+	assert.equal(await panel.getByText('No file selected').count(), 0, why());
+
+	await row('archive').click();
+	await none.waitFor(TIMEOUT);
+	const folderIcon = await panel.locator('.preview-module__none [data-icon]').getAttribute('data-icon');
+	assert.match(folderIcon ?? '', /folder/i, why());
+
+	await page.keyboard.press('Escape');
+	await panel.getByText('No file selected').waitFor(TIMEOUT);
+});

@@ -1,0 +1,43 @@
+// The built-in preview plug-ins, in the order the provider choice relies on: equal priorities keep it.
+import type { QuorexPlugin } from '../../types';
+
+/** Every built-in preview plug-in id, in registration order. */
+export const BUILTIN_PREVIEW_ORDER = [
+	'quorex.steam-game',
+	'quorex.workspace-folder',
+	'quorex.git-folder',
+	'quorex.macos-app',
+	'quorex.dmg-handler',
+	'quorex.windows-executable',
+	'quorex.archive',
+	'quorex.camera-raw',
+	'quorex.image',
+	'quorex.svg',
+	'quorex.video',
+	'quorex.audio',
+	'quorex.folder',
+	'quorex.spreadsheet',
+	'quorex.pdf',
+	'quorex.docx',
+	'quorex.pptx',
+	'quorex.database',
+	'quorex.model3d',
+	'quorex.font',
+	'quorex.markdown',
+	'quorex.html',
+	'quorex.nfo',
+	'quorex.text',
+	'quorex.default'
+] as const;
+
+export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
+
+/** Each provider's plug-in, added here as it is built; a row without one is skipped. */
+const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {};
+
+export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {
+	return BUILTIN_PREVIEW_ORDER.flatMap((id) => {
+		const make = built[id];
+		return make ? [make()] : [];
+	});
+}

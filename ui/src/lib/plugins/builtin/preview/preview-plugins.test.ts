@@ -1,0 +1,39 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '../../registries';
+import { PluginManager } from '../../plugin-manager';
+import { registerBuiltinPlugins } from '..';
+import type { PreviewProvider, QuorexPlugin } from '../../types';
+import { BUILTIN_PREVIEW_ORDER, builtinPreviewPlugins } from '.';
+
+const plugin = (id: string, provider: Partial<PreviewProvider> = {}): QuorexPlugin => ({
+	id,
+	name: id,
+	version: '1.0.0',
+	providers: [{ type: 'preview', id: `${id}.preview`, name: id, ...provider }]
+});
+
+describe('built-in preview plug-ins', () => {
+	it('lists the 25 rows in their fixed order and leaves out rows not built yet', () => {
+		expect(BUILTIN_PREVIEW_ORDER).toHaveLength(25);
+		const built = { 'quorex.text': () => plugin('quorex.text'), 'quorex.audio': () => plugin('quorex.audio'), 'quorex.video': () => plugin('quorex.video') };
+		expect(builtinPreviewPlugins(built).map((p) => p.id)).toEqual(['quorex.video', 'quorex.audio', 'quorex.text']);
+	});
+
+	it('registers preview providers in list order even when an earlier plug-in activates slower', async () => {
+		const registries = { previews: new PreviewRegistry(), metadata: new MetadataRegistry(), views: new ViewRegistry(), modules: new ModuleRegistry() };
+		const manager = new PluginManager({
+			registries,
+			settings: {
+				loadSettings: (id) => new Promise((r) => setTimeout(r, id === 'quorex.video' ? 20 : 0)),
+				clearCache: () => {},
+				getAll: () => ({})
+			}
+		});
+		const shared = { priority: 100, extensions: ['webm'] };
+		await registerBuiltinPlugins(manager, {}, [plugin('quorex.video', shared), plugin('quorex.audio', shared)]);
+		expect(registries.previews.getProviderForFile({ name: 'clip.webm', path: '/clip.webm', is_dir: false, is_file: true })?.id).toBe(
+			'quorex.video.preview'
+		);
+	});
+});

@@ -1,0 +1,45 @@
+// The interface object a built-in preview plug-in is handed.
+import type { FileEntry } from '$lib/explorer/file-entry';
+import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpers';
+import type { FileFacts, FileMetadata, PreviewAPI } from '$lib/plugins/types';
+
+export interface PreviewApiHost {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	events: {
+		on(id: string, handler: (payload: unknown) => void, pluginId?: string): { unsubscribe(): void };
+		emit(id: string, payload: unknown): void;
+	};
+	settings(pluginId: string): Readonly<Record<string, unknown>>;
+	extractMetadata(file: FileFacts): Promise<FileMetadata>;
+	/** Opens or focuses the Page tab in File mode, the given pane as its origin. */
+	openFileTab(path: string, options: { originatingPaneId?: string }): Promise<unknown> | void;
+	activePaneId(): string | undefined;
+	navigateTo(path: string): Promise<unknown> | void;
+}
+
+export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
+	const stat = (path: string) => host.invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
+	return {
+		pluginId,
+		bridge: { invoke: host.invoke },
+		events: {
+			on: (id: string, handler: (payload: unknown) => void) => host.events.on(id, handler, pluginId),
+			emit: (id: string, payload: unknown) => host.events.emit(id, payload)
+		},
+		settings: { getAll: () => host.settings(pluginId) },
+		async getMetadata(file: FileFacts): Promise<FileMetadata | null> {
+			try {
+				const entry = await hydrateFileEntryForMetadata(file as unknown as FileEntry, stat);
+				return await host.extractMetadata(entry as unknown as FileFacts);
+			} catch {
+				return null;
+			}
+		},
+		openFullscreen: async (file: FileFacts) => {
+			await host.openFileTab(file.path, { originatingPaneId: host.activePaneId() });
+		},
+		navigateTo: async (path: string) => {
+			await host.navigateTo(path);
+		}
+	};
+}
