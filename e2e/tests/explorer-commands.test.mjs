@@ -23,7 +23,13 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	await waitForNames(page, ['draft.txt', 'keep.txt'], why);
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
 
+	// The menu acts on the row it opened on: an unselected row becomes the only selection.
+	await row('keep.txt').click();
 	await row('draft.txt').click({ button: 'right' });
+	assert.deepEqual(
+		[await row('draft.txt').getAttribute('aria-selected'), await row('keep.txt').getAttribute('aria-selected')],
+		['true', 'false']
+	);
 	await page.getByRole('menuitem', { name: 'Rename File' }).click();
 	const name = page.getByRole('textbox', { name: 'Rename File' });
 	assert.equal(await name.inputValue(), 'draft.txt');

@@ -624,6 +624,12 @@ export class ViewManager {
 		this.#recordFocus();
 	}
 
+	/** Before an item's menu opens: an unselected item becomes the only selection, a selected one the focused file. */
+	selectForContextMenu(entry: FileEntry): void {
+		if (this.selection.isPathSelected(entry.path)) this.selectedFile = entry;
+		else this.selectSingle(entry);
+	}
+
 	selectAll(files: readonly FileEntry[] = this.displayOrderFiles): void {
 		this.selection.selectAll(files);
 		this.#recordFocus();

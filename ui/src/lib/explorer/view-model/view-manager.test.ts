@@ -154,4 +154,13 @@ describe('selection pass-through', () => {
 		expect(p.setLastSelectedPath).toHaveBeenNthCalledWith(1, '/t/b.jpg');
 		expect(p.setLastSelectedPath).toHaveBeenLastCalledWith('');
 	});
+
+	it('a context menu on an unselected item selects it alone, on a selected one keeps the selection', () => {
+		const vm = new ViewManager(pane({ listing }));
+		vm.selectedPaths = [listing[1].path, listing[3].path];
+		vm.selectForContextMenu(listing[3]);
+		expect([vm.selectedPaths, vm.selectedFile?.name]).toEqual([[listing[1].path, listing[3].path], 'a.txt']);
+		vm.selectForContextMenu(listing[0]);
+		expect([vm.selectedPaths, vm.selectedFile?.name]).toEqual([[listing[0].path], 'docs']);
+	});
 });
