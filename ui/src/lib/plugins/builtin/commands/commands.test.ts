@@ -226,6 +226,9 @@ describe('move to trash', () => {
 
 	it('announces one deletion per path when several items go to the trash, and skips the parent entry', async () => {
 		const s = setup();
+		const workspace = fakeWorkspace({ '/t/a.txt': 3, '/t/b.txt': 5, '/t/keep.txt': 2 }, { '/t/a.txt': ['x'], '/t/keep.txt': ['y'] });
+		s.host.workspace = workspace;
+		s.host.favoriteItems = [{ id: 'custom-1', kind: 'location', label: 'docs', path: '/t/docs', parentId: null, order: 0 }];
 		const selected = [parentRow(), file('a.txt'), file('b.txt'), folder('docs')];
 		s.pane.view.selectedPaths = selected.map((f) => f.path);
 		await run(s, 'core.file.deleteMulti', selected[1], selected);
@@ -235,6 +238,10 @@ describe('move to trash', () => {
 			['/t/a.txt', '/t/b.txt', '/t/docs'].map((p) => ({ id: 'core.file.deleted', payload: { paths: [p] } }))
 		);
 		expect(s.pane.view.selectedPaths).toEqual([]);
+		// Each trashed item is cleaned up as if trashed alone; what was not trashed keeps its state.
+		expect(workspace.ratings).toEqual({ '/t/keep.txt': 2 });
+		expect(workspace.tags).toEqual({ '/t/keep.txt': ['y'] });
+		expect(s.host.favoriteItems).toEqual([]);
 	});
 
 	it.each([
