@@ -38,9 +38,9 @@ describe('availability in file menus', () => {
 		expect(menu).toContain('core.selection.selectAll');
 	});
 
-	it('offers Flatten Directories for two folders and a file, never Flatten Directory', () => {
+	it('offers Flatten Directories for two folders and the parent row, never Flatten Directory', () => {
 		const s = setup();
-		const selected = [folder('x'), folder('y'), file('z.txt')];
+		const selected = [folder('x'), folder('y'), parentRow()];
 		const menu = buildCommandMenuItems(s.source, s.pane, selected[0], selected);
 		const utilities = menu.find((i): i is MenuSubmenuItem => i.type === 'submenu' && i.id === 'utilities');
 		expect(utilities?.label).toBe('Folder Utilities');
@@ -50,6 +50,7 @@ describe('availability in file menus', () => {
 
 	it.each([
 		['one folder and a file', [folder('x'), file('z.txt')]],
+		['two folders and a file', [folder('x'), folder('y'), file('z.txt')]],
 		['one folder and the parent entry', [folder('x'), parentRow()]]
 	])('does not offer Flatten Directories for %s', (_name, selected) => {
 		const s = setup();
@@ -270,7 +271,7 @@ describe('flatten', () => {
 		s.host.workspace = workspace;
 		s.host.replies.flatten_directory_cmd = (args: { path: string }) =>
 			args.path === '/t/x' ? [{ from: '/t/x/p.jpg', to: '/t/p.jpg', is_file: true, is_dir: false }] : [];
-		const selected = [folder('x'), folder('y')];
+		const selected = [folder('x'), parentRow(), folder('y')];
 		await run(s, 'core.folder.flattenMulti', selected[0], selected);
 		expect(s.host.dialogs.confirm).toHaveBeenCalledWith({
 			title: 'Flatten Directories',
