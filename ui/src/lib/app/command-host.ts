@@ -1,21 +1,75 @@
 // The window services the built-in commands run on, taken from the core object and the center.
-import { getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
-import type { BuiltinCommandHost, CommandPane, RatingsAndTags } from '$lib/plugins/builtin/commands/host';
+import { copyToClipboard, getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
+import type { BuiltinCommandHost, CommandPane, DockHost, RatingsAndTags, TabCenter } from '$lib/plugins/builtin/commands/host';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
 import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
+import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
+import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
+import { openSettingsWindow } from '$lib/settings/open-settings';
+import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
+import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 
 export interface CommandCenter {
 	readonly activeExplorerPane: unknown;
-	readonly activeTab: { isFileExplorer: boolean } | undefined;
+	readonly activeTab: { id?: string; isFileExplorer: boolean } | undefined;
+}
+
+/** The window's docks for the dock commands. */
+function dockHost(modules: ModuleManager): DockHost {
+	return {
+		isCollapsed: (side) => modules.layout.panels[side].collapsed,
+		isEmpty: (side) => modules.layout.panels[side].groups.every((g) => g.modules.length === 0),
+		addModule: (side, type) => modules.addModule(side, type),
+		toggle: (side) => modules.togglePanel(side)
+	};
+}
+
+function tabCenter(ops: CenterOperations): TabCenter {
+	return {
+		get activeTabId() {
+			return ops.activeTab?.id;
+		},
+		get activeGroup() {
+			return ops.center.activeGroup;
+		},
+		createTab: () => ops.createTab(),
+		requestCloseTab: (id) => ops.requestCloseTab(id),
+		duplicateTab: (id) => ops.duplicateTab(id),
+		switchToTab: (id) => ops.switchToTab(id),
+		canSplitGroup: (groupId, direction) => ops.center.canSplitGroup(groupId, direction),
+		moveCenterTabToNewGroup: (tabId, groupId, direction) => ops.moveCenterTabToNewGroup(tabId, groupId, direction)
+	};
+}
+
+/** The file clipboard of this window, following other programs' lists where the shell offers them. */
+export function createClipboardService(core: Core, center: CommandCenter): ClipboardService {
+	return new ClipboardService({
+		invoke: core.bridge.invoke,
+		system: shellFileClipboard(core.bridge),
+		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
+		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
+		// Hook: the calendar transfer arrives with the workspace interface; until then files move as in a plain folder.
+		calendarTransfer: () => undefined,
+		refreshActivePane: async () => {
+			const pane = center.activeExplorerPane as CommandPane | undefined;
+			const explorer = pane?.explorer as { refresh?(): Promise<void> } | undefined;
+			await (explorer?.refresh ? explorer.refresh() : pane?.navigation.refresh?.());
+		}
+	});
 }
 
 const isRatingsAndTags = (v: unknown): v is RatingsAndTags =>
 	typeof v === 'object' && v !== null && typeof (v as RatingsAndTags).getRating === 'function' && typeof (v as RatingsAndTags).setTagNames === 'function';
 
-export function createBuiltinCommandHost(core: Core, center: CommandCenter): BuiltinCommandHost {
+export interface CommandLayout {
+	ops: CenterOperations;
+	modules: ModuleManager;
+}
+
+export function createBuiltinCommandHost(core: Core, center: CommandCenter, layout?: CommandLayout): BuiltinCommandHost {
 	return {
 		invoke: core.bridge.invoke,
 		emit: (id, payload) => {
@@ -49,6 +103,16 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter): Bui
 		openCommandBar: () => getCommandBarState().open(),
 		openConnectToServer: () => openConnectToServerModal(core),
 		chooseApplication: async (fileName, handlers) =>
-			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null
+			(await getModalManager().open<string | null>(OpenWithApplicationModal, { fileName, handlers })) ?? null,
+		tabs: layout ? tabCenter(layout.ops) : undefined,
+		docks: layout ? dockHost(layout.modules) : undefined,
+		preferences: core.config,
+		reloadWindow: () => window.location.reload(),
+		openSettings: () => openSettingsWindow('general', undefined, core.bridge.invoke),
+		openHelp: async () => core.center?.openHelpTab?.(),
+		clipboard: createClipboardService(core, center),
+		copyText: (text) => copyToClipboard(text),
+		views: () => core.registries.views.getAllViews()
+		// Hooks left empty until their features land: workspacePages (Open Page), workspaceDiscovery (Refresh Workspaces).
 	};
 }

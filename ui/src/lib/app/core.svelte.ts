@@ -2,6 +2,7 @@
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
 import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import { refreshViewCommands } from '$lib/plugins/builtin/commands';
 import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
 import { EventManager, getEventManager } from './events';
@@ -264,6 +265,9 @@ export class Core {
 	pluginsReady(): Promise<void> {
 		this.#plugins ??= registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
+			refreshViewModeCommands: () => {
+				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
+			},
 			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
 		});
 		return this.#plugins;

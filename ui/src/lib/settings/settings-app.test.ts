@@ -5,7 +5,7 @@ import type { Core } from '$lib/app/core.svelte';
 import SettingsApp from './SettingsApp.svelte';
 import { SETTINGS_GROUPS, parseCategoryReference } from './settings-categories';
 import { openSettingsWindow } from './open-settings';
-import { commandBarCommandProvider } from '$lib/plugins/builtin/commands/command-bar-commands';
+import { settingsCommandProvider } from '$lib/plugins/builtin/commands/settings-commands';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands/host';
 
 afterEach(cleanup);
@@ -45,7 +45,7 @@ describe('category references', () => {
 
 	it('the Settings command opens General with Ctrl+comma by default', async () => {
 		const invoke = vi.fn(async () => null);
-		const provider = commandBarCommandProvider({ invoke } as unknown as BuiltinCommandHost);
+		const provider = settingsCommandProvider({ invoke } as unknown as BuiltinCommandHost);
 		const settings = provider.commands.find((c) => c.id === 'core.settings.open')!;
 		expect(settings.shortcut?.defaults).toEqual(['CmdOrCtrl+,']);
 		await settings.action({} as never);

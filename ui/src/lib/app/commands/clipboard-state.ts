@@ -1,4 +1,4 @@
-// What the command context needs of the explorer clipboard. Until the clipboard exists it holds nothing.
+// What the command context reads of the explorer clipboard, synchronously; the clipboard service installs the reader.
 
 export type ExplorerClipboardOperation = 'cut' | 'copy' | 'copy-symlink';
 
@@ -11,7 +11,7 @@ export type ExplorerClipboardSource = () => ExplorerClipboardState | null;
 
 let source: ExplorerClipboardSource = () => null;
 
-/** The clipboard feature installs its reader here; null restores "no clipboard". */
+/** The clipboard service installs its reader here; null (a window without one) reads as "no clipboard". */
 export function setExplorerClipboardSource(next: ExplorerClipboardSource | null): void {
 	source = next ?? (() => null);
 }

@@ -44,10 +44,17 @@ describe('context menu catalogue', () => {
 			'command:core.file.reveal',
 			'command:core.file.delete',
 			'command:core.file.deleteMulti',
+			'command:core.clipboard.cut',
+			'command:core.clipboard.copy',
+			'command:core.clipboard.copyAsSymlink',
+			'command:core.clipboard.paste',
+			'command:core.clipboard.copyPath',
+			'command:core.clipboard.copyPaths',
 			'command:core.archive.expand',
 			'command:core.archive.compress',
 			'command:core.archive.compressMulti',
 			'command:core.selection.selectAll',
+			'command:core.workspace.openPage',
 			'submenu:core.workspace.editProperty',
 			'submenu:utilities'
 		]);

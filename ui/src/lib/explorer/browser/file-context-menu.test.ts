@@ -39,6 +39,11 @@ describe('file context menu', () => {
 			'core.file.reveal',
 			'core.file.delete',
 			'—',
+			'core.clipboard.cut',
+			'core.clipboard.copy',
+			'core.clipboard.copyAsSymlink',
+			'core.clipboard.copyPath',
+			'—',
 			'core.archive.compress',
 			'—',
 			'core.selection.selectAll',
@@ -75,7 +80,19 @@ describe('file context menu', () => {
 		const a = file('a.txt');
 		const items = buildFileContextMenu(environment, a, [a]);
 		expect(find<MenuActionItem>(items, 'core.file.rename')?.label).toBe('Rename File');
-		expect(shape(items)).toEqual(['core.file.open', 'core.file.rename', 'core.file.reveal', 'core.file.delete', '—', 'core.archive.compress']);
+		expect(shape(items)).toEqual([
+			'core.file.open',
+			'core.file.rename',
+			'core.file.reveal',
+			'core.file.delete',
+			'—',
+			'core.clipboard.cut',
+			'core.clipboard.copy',
+			'core.clipboard.copyAsSymlink',
+			'core.clipboard.copyPath',
+			'—',
+			'core.archive.compress'
+		]);
 	});
 
 	it('adds Open in… after Open for one file with handlers, never for a folder or a selection', () => {

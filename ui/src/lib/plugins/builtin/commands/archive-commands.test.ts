@@ -32,6 +32,9 @@ describe('isArchiveEntry', () => {
 		['c.7z', true],
 		['d.gz', true],
 		['e.tar', true],
+		['photo.TGZ', true],
+		['backup.tar.gz', true],
+		['notes.gz.txt', false],
 		['f.rar', false],
 		['zip', false]
 	])('%s → %s', (name, expected) => expect(isArchiveEntry(file(name))).toBe(expected));

@@ -1,6 +1,5 @@
-// The commands that open the command bar and the settings window.
+// The command that opens the command bar.
 import { SystemIcons } from 'brenmoor-ui';
-import { openSettingsWindow } from '$lib/settings/open-settings';
 import type { BuiltinCommandHost } from './host';
 import type { BuiltinCommandProvider } from './types';
 
@@ -21,16 +20,6 @@ export function commandBarCommandProvider(host: BuiltinCommandHost): BuiltinComm
 				contextKeys: ['always'],
 				shortcut: { defaults: ['CmdOrCtrl+P'], priority: 100 },
 				action: () => host.openCommandBar?.()
-			},
-			{
-				id: 'core.settings.open',
-				label: 'Open Settings',
-				description: 'Open the settings window',
-				icon: 'brenmoor-mono:settings',
-				category: 'View',
-				contextKeys: ['always'],
-				shortcut: { defaults: ['CmdOrCtrl+,'], priority: 100 },
-				action: () => openSettingsWindow('general', undefined, host.invoke).catch(() => {})
 			}
 		]
 	};

@@ -38,9 +38,9 @@ describe('availability in file menus', () => {
 		expect(menu).toContain('core.selection.selectAll');
 	});
 
-	it('offers Flatten Directories for two folders and a file, never Flatten Directory', () => {
+	it('offers Flatten Directories for two folders and the parent row, never Flatten Directory', () => {
 		const s = setup();
-		const selected = [folder('x'), folder('y'), file('z.txt')];
+		const selected = [folder('x'), folder('y'), parentRow()];
 		const menu = buildCommandMenuItems(s.source, s.pane, selected[0], selected);
 		const utilities = menu.find((i): i is MenuSubmenuItem => i.type === 'submenu' && i.id === 'utilities');
 		expect(utilities?.label).toBe('Folder Utilities');
@@ -50,6 +50,7 @@ describe('availability in file menus', () => {
 
 	it.each([
 		['one folder and a file', [folder('x'), file('z.txt')]],
+		['two folders and a file', [folder('x'), folder('y'), file('z.txt')]],
 		['one folder and the parent entry', [folder('x'), parentRow()]]
 	])('does not offer Flatten Directories for %s', (_name, selected) => {
 		const s = setup();
@@ -226,6 +227,9 @@ describe('move to trash', () => {
 
 	it('announces one deletion per path when several items go to the trash, and skips the parent entry', async () => {
 		const s = setup();
+		const workspace = fakeWorkspace({ '/t/a.txt': 3, '/t/b.txt': 5, '/t/keep.txt': 2 }, { '/t/a.txt': ['x'], '/t/keep.txt': ['y'] });
+		s.host.workspace = workspace;
+		s.host.favoriteItems = [{ id: 'custom-1', kind: 'location', label: 'docs', path: '/t/docs', parentId: null, order: 0 }];
 		const selected = [parentRow(), file('a.txt'), file('b.txt'), folder('docs')];
 		s.pane.view.selectedPaths = selected.map((f) => f.path);
 		await run(s, 'core.file.deleteMulti', selected[1], selected);
@@ -235,6 +239,10 @@ describe('move to trash', () => {
 			['/t/a.txt', '/t/b.txt', '/t/docs'].map((p) => ({ id: 'core.file.deleted', payload: { paths: [p] } }))
 		);
 		expect(s.pane.view.selectedPaths).toEqual([]);
+		// Each trashed item is cleaned up as if trashed alone; what was not trashed keeps its state.
+		expect(workspace.ratings).toEqual({ '/t/keep.txt': 2 });
+		expect(workspace.tags).toEqual({ '/t/keep.txt': ['y'] });
+		expect(s.host.favoriteItems).toEqual([]);
 	});
 
 	it.each([
@@ -263,7 +271,7 @@ describe('flatten', () => {
 		s.host.workspace = workspace;
 		s.host.replies.flatten_directory_cmd = (args: { path: string }) =>
 			args.path === '/t/x' ? [{ from: '/t/x/p.jpg', to: '/t/p.jpg', is_file: true, is_dir: false }] : [];
-		const selected = [folder('x'), folder('y')];
+		const selected = [folder('x'), parentRow(), folder('y')];
 		await run(s, 'core.folder.flattenMulti', selected[0], selected);
 		expect(s.host.dialogs.confirm).toHaveBeenCalledWith({
 			title: 'Flatten Directories',

@@ -101,9 +101,8 @@ async function deleteOneFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHos
 }
 
 async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost): Promise<void> {
-	const paths = nonParent(ctx.selectedFiles)
-		.map((f) => f.path)
-		.filter((p) => p !== '');
+	const entries = nonParent(ctx.selectedFiles).filter((f) => f.path !== '');
+	const paths = entries.map((f) => f.path);
 	if (paths.length === 0) return;
 	const ok = await host.dialogs.confirm({
 		title: 'Move to Trash',
@@ -122,9 +121,12 @@ async function deleteManyFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHo
 	const pane = paneOf(ctx, host);
 	await refreshPane(host, pane);
 	explorerOf(host.activePane() ?? pane)?.viewManager.clearSelection();
-	for (const path of paths) {
-		host.favorites?.markUnavailableByPath(path);
-		host.emit('core.file.deleted', { paths: [path] });
+	// Each item gets the clean-up one trashed alone gets, so no rating, tag or favourite outlives it.
+	for (const entry of entries) {
+		host.favorites?.markUnavailableByPath(entry.path);
+		if (entry.is_dir) await host.favorites?.removeByPath(entry.path).catch(() => false);
+		else await clearRatingAndTags(host.workspace, entry.path);
+		host.emit('core.file.deleted', { paths: [entry.path] });
 	}
 }
 
@@ -256,7 +258,6 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			id: 'core.file.openWith',
 			label: 'Open in…',
 			description: 'Open the selected file in another application',
-			icon: SystemIcons.openExternal,
 			category: 'File',
 			contextKeys: ['hasSingleSelection', 'selectionIsFile'],
 			searchAliases: ['open with', 'open in', 'app', 'application', 'other app'],

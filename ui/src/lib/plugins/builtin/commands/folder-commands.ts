@@ -69,8 +69,7 @@ export function folderCommandProvider(host: BuiltinCommandHost): BuiltinCommandP
 				description: 'For each selected folder: move contents to parent and remove the folder',
 				icon: SystemIcons.flattenDirectory,
 				category: 'File',
-				// A mixed selection still offers it for its folders; `when` asks for at least two.
-				contextKeys: ['hasMultiSelection'],
+				contextKeys: ['hasMultiSelection', 'selectionIsDirectory'],
 				when: (ctx) => folderTargets(ctx.selectedFiles).length >= 2,
 				defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', order: 10, submenu: UTILITIES }],
 				action: async (ctx) => {

@@ -4,6 +4,8 @@ import { isParentEntry, type FileEntry } from '$lib/explorer/file-entry';
 import type { BuiltinCommandContext } from './types';
 import type { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { OpenWithHandler } from '$lib/explorer/open-with/open-with';
+import type { FileBrowserViewProvider } from '$lib/plugins/types';
+import type { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -27,6 +29,54 @@ export interface RatingsAndTags {
 	setTagNames(path: string, tags: string[]): Promise<void> | void;
 }
 
+export type TabSplitDirection = 'left' | 'right' | 'above' | 'below';
+
+/** The center's tabs as the tab commands use them. */
+export interface TabCenter {
+	readonly activeTabId: string | undefined;
+	/** The active group's id and its tab ids in order. */
+	readonly activeGroup: { id: string; tabIds: readonly string[] } | undefined;
+	createTab(): unknown;
+	requestCloseTab(tabId: string): Promise<unknown>;
+	duplicateTab(tabId: string): Promise<unknown>;
+	switchToTab(tabId: string): void;
+	canSplitGroup(groupId: string, direction: TabSplitDirection): boolean;
+	moveCenterTabToNewGroup(tabId: string, groupId: string, direction: TabSplitDirection): unknown;
+}
+
+export type DockSide = 'left' | 'right' | 'bottom';
+
+export interface DockHost {
+	isCollapsed(side: DockSide): boolean;
+	/** True when none of the dock's groups holds a module. */
+	isEmpty(side: DockSide): boolean;
+	addModule(side: DockSide, type: string): unknown;
+	toggle(side: DockSide): void;
+}
+
+/** The window-wide preferences the window and settings commands change. */
+export interface WindowPreferences {
+	readonly uiZoomLevel: number;
+	/** Keeps the level within its bounds, applies and saves it. */
+	setUiZoomLevel(level: number): Promise<void>;
+	readonly showHiddenFiles: boolean;
+	setShowHiddenFiles(show: boolean): Promise<void>;
+	readonly showParentDirectory: boolean;
+	setShowParentDirectory(show: boolean): Promise<void>;
+}
+
+/** The pieces of the workspace feature the built-in commands call; absent until it exists. */
+export interface WorkspacePages {
+	isPageActionTarget(entry: FileEntry): boolean;
+	openPageForFile(pane: CommandPane, entry: FileEntry): Promise<unknown>;
+}
+
+export interface WorkspaceDiscovery {
+	/** Opens the scan's progress dialog; the handle closes it. */
+	openProgress(scanId: string): { close(): void };
+	mergeDiscoveredWorkspacePaths(pane: CommandPane, paths: readonly string[]): Promise<unknown> | unknown;
+}
+
 export interface BuiltinCommandHost {
 	invoke: Invoke;
 	emit(id: string, payload: unknown): void;
@@ -47,6 +97,21 @@ export interface BuiltinCommandHost {
 	openConnectToServer?(): Promise<unknown>;
 	/** The application picker: the chosen handler's `appBundlePath`, or null when cancelled. */
 	chooseApplication?(fileName: string, handlers: readonly OpenWithHandler[]): Promise<string | null>;
+	tabs?: TabCenter;
+	docks?: DockHost;
+	preferences?: WindowPreferences;
+	reloadWindow?(): void;
+	openSettings?(): Promise<unknown>;
+	openHelp?(): Promise<unknown>;
+	/** The explorer clipboard; absent in windows without one. */
+	clipboard?: ClipboardService;
+	copyText?(text: string): Promise<boolean>;
+	/** The file views registered now, in the registry's order. */
+	views?(): readonly FileBrowserViewProvider[];
+	/** Hook: Open Page of the workspace interface. */
+	workspacePages?: WorkspacePages;
+	/** Hook: the Workspace Folder scan's dialog and merge. */
+	workspaceDiscovery?: WorkspaceDiscovery;
 }
 
 export interface CommandViewManager {
@@ -83,6 +148,19 @@ export interface CommandPane {
 	readonly navigation: CommandNavigation;
 	readonly explorer?: unknown;
 	requestTypedPath?(): void;
+	readonly pickerMode?: boolean;
+	readonly view?: { viewMode: string };
+	readonly searchPanelOpen?: boolean;
+	readonly sortFilterPanelOpen?: boolean;
+	readonly viewConfigurationPanelOpen?: boolean;
+	readonly generalOptionsPanelOpen?: boolean;
+	toggleSearchPanel?(): void;
+	openSearchPanel?(reset?: boolean): void;
+	/** Hook: focuses the search panel's field once the panel is drawn. */
+	focusSearchField?(): void;
+	toggleSortFilterPanelOpen?(): void;
+	toggleViewConfigurationPanel?(): void;
+	toggleGeneralOptionsPanel?(): void;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(
 		extension: string,

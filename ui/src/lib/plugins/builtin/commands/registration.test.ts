@@ -43,6 +43,18 @@ describe('built-in commands in the command manager', () => {
 		await expect.poll(() => host.calls.map((c) => c.name)).toEqual(['delete_files_cmd', 'delete_file_cmd']);
 	});
 
+	it('runs Copy path or Copy Paths on Ctrl+Shift+C by the selection', async () => {
+		const { pane, host, shortcuts } = await registered();
+		const copied: string[] = [];
+		host.copyText = async (text) => (copied.push(text), true);
+		const chord = new KeyboardEvent('keydown', { key: 'C', ctrlKey: true, shiftKey: true, cancelable: true });
+		pane.view.selectedPaths = ['/t/a.txt'];
+		expect(shortcuts.handleKeyDown(chord)).toBe(true);
+		pane.view.selectedPaths = ['/t/a.txt', '/t/b.txt', '/t/docs'];
+		shortcuts.handleKeyDown(chord);
+		await expect.poll(() => copied).toEqual(['/t/a.txt', '/t/a.txt\n/t/b.txt\n/t/docs']);
+	});
+
 	it('leaves Enter on a folder to the pane and F2 opens the rename prompt', async () => {
 		const { pane, host, shortcuts } = await registered();
 		pane.view.selectedPaths = ['/t/docs'];

@@ -14,6 +14,7 @@ export const parentRow = () => makeFileEntry('..', '/', { is_dir: true });
 export interface FakePane extends CommandPane {
 	files: FileEntry[];
 	view: {
+		viewMode: string;
 		sortedFiles: FileEntry[];
 		selectedPaths: string[];
 		selectedFile: FileEntry | null;
@@ -28,6 +29,7 @@ export interface FakePane extends CommandPane {
 
 export function fakePane(files: FileEntry[], options: { path?: string; back?: boolean; forward?: boolean } = {}): FakePane {
 	const view: FakePane['view'] = {
+		viewMode: 'details',
 		sortedFiles: files,
 		selectedPaths: [],
 		selectedFile: null,

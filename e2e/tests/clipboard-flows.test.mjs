@@ -1,0 +1,147 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
+import { callCore, pageErrors } from '../lib/page.mjs';
+
+const TIMEOUT = { timeout: 15_000 };
+let quorex, browser, page, errors;
+const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+
+before(async () => {
+	quorex = await startQuorex();
+	browser = await launchBrowser();
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	page = await context.newPage();
+	errors = pageErrors(page);
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+});
+after(async () => {
+	await browser?.close();
+	await quorex?.stop();
+});
+
+/** Two Explorer panes side by side, on `left` and `right`; the left one active. */
+async function openTwoPanes(left, right) {
+	const id = `clip-${Date.now()}`;
+	const tab = (side, folder) => ({
+		kind: 'explorer',
+		id: `${id}-${side}-t`,
+		pinned: false,
+		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
+	});
+	const group = (side) => ({ kind: 'group', id: `${id}-${side}-g`, tabIds: [`${id}-${side}-t`], activeTabId: `${id}-${side}-t` });
+	const snapshot = {
+		version: 1,
+		root: { kind: 'branch', direction: 'horizontal', ratio: 0.5, first: group('l'), second: group('r') },
+		activeGroupId: `${id}-l-g`,
+		tabs: [tab('l', left), tab('r', right)]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: {
+			upsert: { id, name: 'Panes', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+			activeLayoutId: id
+		}
+	});
+	await page.reload();
+	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
+}
+
+async function folders(t, left = [], right = []) {
+	const root = await mkdtemp(path.join(tmpdir(), 'quorex-clipboard-'));
+	t.after(() => rm(root, { recursive: true, force: true }));
+	const a = path.join(root, 'a');
+	const b = path.join(root, 'b');
+	await mkdir(a);
+	await mkdir(b);
+	for (const name of left) await writeFile(path.join(a, name), name);
+	for (const name of right) name.endsWith('/') ? await mkdir(path.join(b, name)) : await writeFile(path.join(b, name), name);
+	return { a, b };
+}
+
+const row = (file) => page.locator(`[role="row"][data-path="${file}"]`);
+const shown = (file) => row(file).waitFor(TIMEOUT).catch(() => assert.fail(`${file} is not listed; ${why()}`));
+const gone = (file) => row(file).waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`${file} is still listed; ${why()}`));
+const toast = (text) => page.getByRole('alert').filter({ hasText: text });
+
+/** Clicks the empty space below the rows of the pane at `index`, which makes it the active pane. */
+async function focusPane(index) {
+	const region = page.getByRole('region', { name: 'Files' }).nth(index);
+	const box = await region.boundingBox();
+	await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20);
+}
+
+async function dismissToasts() {
+	for (const button of await page.getByRole('alert').getByRole('button', { name: 'Dismiss' }).all()) await button.click().catch(() => {});
+	await page.getByRole('alert').first().waitFor({ state: 'detached', ...TIMEOUT }).catch(() => {});
+}
+
+test('a file copied by Ctrl+C in one pane and pasted by Ctrl+V in the other is listed in both', async (t) => {
+	const { a, b } = await folders(t, ['report.txt']);
+	await openTwoPanes(a, b);
+	await row(path.join(a, 'report.txt')).click();
+	await page.keyboard.press('Control+C');
+	await toast('Copied to clipboard').waitFor(TIMEOUT).catch(() => assert.fail(`no copy toast; ${why()}`));
+	await focusPane(1);
+	await page.keyboard.press('Control+V');
+	await toast('Pasted 1 item').waitFor(TIMEOUT).catch(() => assert.fail(`no paste toast; ${why()}`));
+	await shown(path.join(b, 'report.txt'));
+	await shown(path.join(a, 'report.txt'));
+	assert.deepEqual(await readdir(b), ['report.txt']);
+	await dismissToasts();
+});
+
+test('Ctrl+X then Ctrl+V moves the file, and a second Ctrl+V does nothing', async (t) => {
+	const { a, b } = await folders(t, ['move-me.txt', 'stay.txt']);
+	await openTwoPanes(a, b);
+	await row(path.join(a, 'move-me.txt')).click();
+	await page.keyboard.press('Control+X');
+	await focusPane(1);
+	await page.keyboard.press('Control+V');
+	await toast('Pasted 1 item').waitFor(TIMEOUT).catch(() => assert.fail(`no paste toast; ${why()}`));
+	await shown(path.join(b, 'move-me.txt'));
+	await gone(path.join(a, 'move-me.txt'));
+	await dismissToasts();
+
+	await page.keyboard.press('Control+V');
+	await page.waitForTimeout(1000);
+	assert.equal(await page.getByRole('alert').count(), 0, 'the second paste showed a toast');
+	assert.deepEqual((await readdir(b)).sort(), ['move-me.txt']);
+	assert.deepEqual((await readdir(a)).sort(), ['stay.txt']);
+});
+
+test('Paste from a folder row’s menu pastes inside that folder', async (t) => {
+	const { a, b } = await folders(t, ['note.txt'], ['inbox/']);
+	await openTwoPanes(a, b);
+	await row(path.join(a, 'note.txt')).click();
+	await page.keyboard.press('Control+C');
+	await row(path.join(b, 'inbox')).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Paste' }).click();
+	await toast('Pasted 1 item').waitFor(TIMEOUT).catch(() => assert.fail(`no paste toast; ${why()}`));
+	assert.ok(existsSync(path.join(b, 'inbox', 'note.txt')), 'note.txt is not in inbox');
+	assert.ok(!existsSync(path.join(b, 'note.txt')), 'note.txt landed beside inbox');
+	await page.screenshot({ path: process.env.QUOREX_SHOT_DIR ? path.join(process.env.QUOREX_SHOT_DIR, 'paste-toast.png') : path.join(tmpdir(), 'quorex-paste-toast.png') });
+	await dismissToasts();
+});
+
+test('the command bar runs New Tab', async (t) => {
+	const { a, b } = await folders(t);
+	await openTwoPanes(a, b);
+	const before = await page.locator('[data-center-tab]').count();
+	await page.keyboard.press('Control+P');
+	const search = page.getByPlaceholder('Search commands...');
+	await search.waitFor(TIMEOUT);
+	await search.fill('New Tab');
+	await page.screenshot({ path: process.env.QUOREX_SHOT_DIR ? path.join(process.env.QUOREX_SHOT_DIR, 'command-bar.png') : path.join(tmpdir(), 'quorex-command-bar.png') });
+	await search.press('Enter');
+	await page
+		.waitForFunction((n) => document.querySelectorAll('[data-center-tab]').length === n + 1, before, TIMEOUT)
+		.catch(() => assert.fail(`no tab was added; ${why()}`));
+	assert.equal(await search.count(), 0);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

@@ -1,0 +1,289 @@
+// The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
+import { normalizeForCompare, parentDir } from 'brenmoor-ui';
+import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
+
+export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
+export type ConflictResolution = 'replace' | 'skip' | 'rename';
+
+export type PasteToastOutcome =
+	| { kind: 'noop' }
+	| { kind: 'error' }
+	| { kind: 'result'; succeeded: number; failed: number };
+
+/** One row of a copy, move or link answer. */
+export interface FileOperation {
+	source: string;
+	destination: string;
+	success: boolean;
+	error: string | null;
+	was_renamed: string | null;
+}
+
+/** A file list another program put on the system clipboard. */
+export interface SystemFileList {
+	paths: string[];
+	operation: 'copy' | 'cut';
+	changedAt?: number;
+}
+
+/**
+ * The system clipboard's file lists. Where the shell cannot reach them (a browser page), every
+ * call fails, which reads as "no other program's list".
+ */
+export interface SystemFileClipboard {
+	write(paths: readonly string[], operation: 'copy' | 'cut'): Promise<void>;
+	read(): Promise<SystemFileList | null>;
+	/** Called when another program takes the clipboard; answers the unsubscribe. */
+	onChanged(handler: () => void): Promise<() => void>;
+}
+
+/** Hook: the workspace interface's calendar transfer; null from `prepare` means the user called it off. */
+export interface CalendarTransfer {
+	prepare(sources: readonly string[], target: string, kind: 'copy' | 'move'): Promise<unknown | null>;
+	apply(prepared: unknown, rows: readonly FileOperation[]): Promise<void>;
+}
+
+export interface ClipboardServiceHost {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	system?: SystemFileClipboard;
+	favorites?(): { updateMovedPaths(changes: readonly { from: string; to: string }[]): Promise<unknown> } | undefined;
+	/** The folder header presentation, which follows a moved folder. */
+	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
+	calendarTransfer?(): CalendarTransfer | undefined;
+	refreshActivePane(): Promise<void> | void;
+	now?(): number;
+}
+
+interface Content {
+	paths: string[];
+	directoryPaths: Set<string>;
+	operation: ClipboardOperation;
+	/** When it was put there, to weigh it against another program's list. */
+	at: number;
+	foreign: boolean;
+}
+
+const COMMAND: Record<ClipboardOperation, string> = {
+	copy: 'copy_files_cmd',
+	copySymlink: 'symlink_files_cmd',
+	cut: 'move_files_cmd'
+};
+
+const signature = (paths: readonly string[], operation: string) => `${operation}\0${paths.join('\0')}`;
+
+const sameFolder = (a: string, b: string) => normalizeForCompare(a).replace(/\/+$/, '') === normalizeForCompare(b).replace(/\/+$/, '');
+
+/** Only absolute local paths: a list of remote items leaves nothing to paste. */
+function localPaths(list: SystemFileList | null | undefined): string[] {
+	if (!list || !Array.isArray(list.paths)) return [];
+	return list.paths.filter((p): p is string => typeof p === 'string' && p.startsWith('/'));
+}
+
+export class ClipboardService {
+	#own = $state.raw<Content | null>(null);
+	#foreign = $state.raw<Content | null>(null);
+	#outcome: PasteToastOutcome | null = null;
+	/** The last list we wrote, which the system clipboard then holds and which is ours, not another's. */
+	#written: string | null = null;
+	/** Another program's cut already pasted: it is not pasted again. */
+	#consumed: string | null = null;
+	#host: ClipboardServiceHost;
+	#stop: (() => void) | null = null;
+	#started = false;
+
+	constructor(host: ClipboardServiceHost) {
+		this.#host = host;
+	}
+
+	/** Installs the command context's reader and follows the system clipboard. */
+	start(): () => void {
+		setExplorerClipboardSource(() => this.#state());
+		if (!this.#started && this.#host.system) {
+			this.#started = true;
+			const system = this.#host.system;
+			system
+				.onChanged(() => void this.#systemChanged())
+				.then((stop) => (this.#stop = stop))
+				.catch(() => {});
+			void this.#readSystem();
+		}
+		return () => this.stop();
+	}
+
+	stop(): void {
+		setExplorerClipboardSource(null);
+		this.#stop?.();
+		this.#stop = null;
+		this.#started = false;
+	}
+
+	// The content a paste would use: the newer of ours and another program's.
+	get #current(): Content | null {
+		const own = this.#own;
+		const foreign = this.#foreign;
+		if (!foreign) return own;
+		if (!own) return foreign;
+		return foreign.at > own.at ? foreign : own;
+	}
+
+	get paths(): readonly string[] {
+		return this.#current?.paths ?? [];
+	}
+	get directoryPaths(): ReadonlySet<string> {
+		return this.#current?.directoryPaths ?? new Set();
+	}
+	get operation(): ClipboardOperation | null {
+		return this.#current?.operation ?? null;
+	}
+	get hasContent(): boolean {
+		return this.paths.length > 0;
+	}
+	get isCut(): boolean {
+		return this.operation === 'cut';
+	}
+	get isCopy(): boolean {
+		return this.operation === 'copy';
+	}
+	get isCopySymlink(): boolean {
+		return this.operation === 'copySymlink';
+	}
+
+	cut(paths: readonly string[], directoryPaths: Iterable<string> = []): void {
+		this.#put(paths, 'cut', new Set(directoryPaths));
+	}
+
+	copy(paths: readonly string[]): void {
+		this.#put(paths, 'copy', new Set());
+	}
+
+	copySymlink(paths: readonly string[]): void {
+		this.#put(paths, 'copySymlink', new Set());
+	}
+
+	clear(): void {
+		this.#own = null;
+	}
+
+	takePasteToastOutcome(): PasteToastOutcome | null {
+		const outcome = this.#outcome;
+		this.#outcome = null;
+		return outcome;
+	}
+
+	async paste(targetDir: string, resolution: ConflictResolution = 'rename'): Promise<FileOperation[] | null> {
+		this.#outcome = { kind: 'noop' };
+		await this.#readSystem();
+		const content = this.#current;
+		if (!content || content.paths.length === 0 || !targetDir) return null;
+		const sources = [...content.paths];
+		const { operation } = content;
+		try {
+			const transfer = operation === 'copySymlink' ? undefined : this.#host.calendarTransfer?.();
+			const prepared = transfer ? await transfer.prepare(sources, targetDir, operation === 'cut' ? 'move' : 'copy') : undefined;
+			if (transfer && prepared === null) return null;
+			// A cut pasted where it already is stays there; the core would rename it to a free name.
+			const staying = operation === 'cut' ? sources.filter((s) => sameFolder(parentDir(s), targetDir)) : [];
+			const moving = sources.filter((s) => !staying.includes(s));
+			const done =
+				moving.length === 0
+					? []
+					: ((await this.#host.invoke<FileOperation[]>(COMMAND[operation], {
+							sources: moving,
+							destDir: targetDir,
+							conflictResolution: resolution
+						})) ?? []);
+			const rows = [
+				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
+				...done
+			];
+			if (operation === 'cut') {
+				await this.#followMoves(rows, content.directoryPaths);
+				this.#endCut(content);
+			}
+			if (transfer) await transfer.apply(prepared, rows);
+			const succeeded = rows.filter((r) => r.success).length;
+			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded };
+			await this.#host.refreshActivePane();
+			return rows;
+		} catch {
+			this.#outcome = { kind: 'error' };
+			return null;
+		}
+	}
+
+	#put(paths: readonly string[], operation: ClipboardOperation, directoryPaths: Set<string>): void {
+		const list = paths.filter((p) => p !== '');
+		if (list.length === 0) return;
+		this.#own = { paths: [...list], directoryPaths, operation, at: this.#now(), foreign: false };
+		if (operation === 'copySymlink') return;
+		// Other file managers read cut and copy lists; a link has no form there.
+		this.#written = signature(list, operation);
+		this.#host.system?.write(list, operation).catch(() => {});
+	}
+
+	#state(): ExplorerClipboardState | null {
+		const current = this.#current;
+		if (!current || current.paths.length === 0) return null;
+		return { paths: current.paths, operation: current.operation === 'copySymlink' ? 'copy-symlink' : current.operation };
+	}
+
+	#now(): number {
+		return this.#host.now?.() ?? Date.now();
+	}
+
+	// Favourites and folder headers follow what really moved; failures leave them as they were.
+	async #followMoves(rows: readonly FileOperation[], folders: ReadonlySet<string>): Promise<void> {
+		const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
+		const pairs = moved.map((r) => ({ from: r.source, to: r.destination }));
+		if (pairs.length > 0) await Promise.resolve(this.#host.favorites?.()?.updateMovedPaths(pairs)).catch(() => {});
+		const headers = this.#host.headers?.();
+		await Promise.allSettled(moved.filter((r) => folders.has(r.source)).map(async (r) => headers?.relocate?.(r.source, r.destination)));
+	}
+
+	#endCut(content: Content): void {
+		if (content.foreign) {
+			this.#consumed = signature(content.paths, 'cut');
+			this.#foreign = null;
+		} else if (this.#own === content) this.#own = null;
+	}
+
+	async #systemChanged(): Promise<void> {
+		const list = await this.#readList();
+		const paths = localPaths(list);
+		// The shell may report our own write too; that changes nothing.
+		if (list && this.#written !== null && signature(paths, list.operation) === this.#written) return;
+		// Another program holds the clipboard now: a cut of ours will not be pasted any more.
+		if (this.#own?.operation === 'cut') this.#own = null;
+		this.#written = null;
+		this.#adopt(list);
+	}
+
+	async #readSystem(): Promise<void> {
+		if (!this.#host.system) return;
+		const list = await this.#readList();
+		if (list !== undefined) this.#adopt(list);
+	}
+
+	/** undefined when the system clipboard cannot be read at all. */
+	async #readList(): Promise<SystemFileList | null | undefined> {
+		try {
+			return (await this.#host.system?.read()) ?? null;
+		} catch {
+			return undefined;
+		}
+	}
+
+	#adopt(list: SystemFileList | null | undefined): void {
+		const paths = localPaths(list);
+		const operation = list?.operation === 'cut' ? 'cut' : 'copy';
+		const sig = signature(paths, operation);
+		if (paths.length === 0 || sig === this.#written || (operation === 'cut' && sig === this.#consumed)) {
+			this.#foreign = null;
+			return;
+		}
+		const known = this.#foreign;
+		if (known && signature(known.paths, known.operation) === sig) return;
+		const at = typeof list?.changedAt === 'number' && Number.isFinite(list.changedAt) ? list.changedAt : this.#now();
+		this.#foreign = { paths, directoryPaths: new Set(), operation, at, foreign: true };
+	}
+}

@@ -1,0 +1,209 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { readExplorerClipboard } from '$lib/app/commands/clipboard-state';
+import { ClipboardService, type FileOperation, type SystemFileClipboard, type SystemFileList } from './clipboard-service.svelte';
+
+const ok = (source: string, destDir: string): FileOperation => ({
+	source,
+	destination: `${destDir}/${source.split('/').pop()}`,
+	success: true,
+	error: null,
+	was_renamed: null
+});
+
+/** The desktop shell's clipboard plug-in as a fake: a list another program may set, and its change event. */
+function fakeShell(initial: SystemFileList | null = null) {
+	let held: SystemFileList | null = initial;
+	let notify: (() => void) | null = null;
+	const shell: SystemFileClipboard & { writes: unknown[]; otherProgramSets(list: SystemFileList | null): Promise<void> } = {
+		writes: [],
+		write: async (paths, operation) => {
+			shell.writes.push({ paths: [...paths], operation });
+			held = { paths: [...paths], operation };
+		},
+		read: async () => held,
+		onChanged: async (handler) => {
+			notify = handler;
+			return () => (notify = null);
+		},
+		otherProgramSets: async (list) => {
+			held = list;
+			notify?.();
+			await new Promise((r) => setTimeout(r, 0));
+		}
+	};
+	return shell;
+}
+
+/** A browser page: the shell refuses every call. */
+const refusingShell = (): SystemFileClipboard => ({
+	write: async () => Promise.reject('Command not found: plugin:clipboard|write_files'),
+	read: async () => Promise.reject('Command not found: plugin:clipboard|read_files'),
+	onChanged: async () => () => {}
+});
+
+function service(options: { system?: SystemFileClipboard; fail?: string; rows?: (args: { sources: string[]; destDir: string }) => FileOperation[] } = {}) {
+	let clock = 1000;
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	const favorites = { updateMovedPaths: vi.fn(async () => 1) };
+	const headers = { relocate: vi.fn(async () => {}) };
+	const refreshes = { count: 0 };
+	const clipboard = new ClipboardService({
+		invoke: (async (name: string, args: Record<string, unknown>) => {
+			calls.push({ name, args });
+			if (options.fail) throw options.fail;
+			const { sources, destDir } = args as { sources: string[]; destDir: string };
+			return options.rows ? options.rows({ sources, destDir }) : sources.map((s) => ok(s, destDir));
+		}) as never,
+		system: options.system,
+		favorites: () => favorites,
+		headers: () => headers,
+		refreshActivePane: () => void refreshes.count++,
+		now: () => (clock += 10)
+	});
+	const stop = clipboard.start();
+	return { clipboard, calls, favorites, headers, refreshes, stop };
+}
+
+let stops: (() => void)[] = [];
+const started = (options: Parameters<typeof service>[0] = {}) => {
+	const s = service(options);
+	stops.push(s.stop);
+	return s;
+};
+afterEach(() => {
+	stops.forEach((s) => s());
+	stops = [];
+});
+
+describe('ClipboardService', () => {
+	it('moves a cut once: the second paste finds nothing and records no result', async () => {
+		const s = started();
+		s.clipboard.cut(['/a/x.txt', '/a/docs'], ['/a/docs']);
+		expect(readExplorerClipboard()).toEqual({ paths: ['/a/x.txt', '/a/docs'], operation: 'cut' });
+		const rows = await s.clipboard.paste('/b');
+		expect(s.calls).toEqual([{ name: 'move_files_cmd', args: { sources: ['/a/x.txt', '/a/docs'], destDir: '/b', conflictResolution: 'rename' } }]);
+		expect(rows).toHaveLength(2);
+		expect(s.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 2, failed: 0 });
+		expect(s.favorites.updateMovedPaths).toHaveBeenCalledWith([
+			{ from: '/a/x.txt', to: '/b/x.txt' },
+			{ from: '/a/docs', to: '/b/docs' }
+		]);
+		// Only the cut folder's header follows it.
+		expect(s.headers.relocate.mock.calls).toEqual([['/a/docs', '/b/docs']]);
+		expect(s.refreshes.count).toBe(1);
+		expect(readExplorerClipboard()).toBeNull();
+		expect(await s.clipboard.paste('/c')).toBeNull();
+		expect(s.calls).toHaveLength(1);
+		expect(s.clipboard.takePasteToastOutcome()).toEqual({ kind: 'noop' });
+	});
+
+	it.each([
+		['copy', 'copy_files_cmd'],
+		['copySymlink', 'symlink_files_cmd']
+	] as const)('keeps a %s after pasting it, through %s', async (op, command) => {
+		const s = started();
+		s.clipboard[op](['/a/x.txt']);
+		await s.clipboard.paste('/b');
+		await s.clipboard.paste('/c');
+		expect(s.calls.map((c) => [c.name, c.args.destDir])).toEqual([
+			[command, '/b'],
+			[command, '/c']
+		]);
+		expect(s.clipboard.hasContent).toBe(true);
+		expect(s.favorites.updateMovedPaths).not.toHaveBeenCalled();
+	});
+
+	it('leaves a cut pasted into its own folder where it is, counted as skipped, and moves the rest', async () => {
+		const s = started();
+		s.clipboard.cut(['/a/x.txt', '/b/y.txt']);
+		const rows = await s.clipboard.paste('/a/');
+		expect(s.calls).toEqual([{ name: 'move_files_cmd', args: { sources: ['/b/y.txt'], destDir: '/a/', conflictResolution: 'rename' } }]);
+		expect(rows?.[0]).toMatchObject({ source: '/a/x.txt', destination: '/a/x.txt', success: true });
+		expect(s.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 2, failed: 0 });
+		s.clipboard.cut(['/a/x.txt']);
+		await s.clipboard.paste('/a');
+		expect(s.calls).toHaveLength(1);
+		expect(s.favorites.updateMovedPaths).toHaveBeenCalledTimes(1);
+	});
+
+	it('counts failed rows and keeps a cut whose move failed as a whole', async () => {
+		const partial = started({ rows: ({ sources, destDir }) => sources.map((src, i) => ({ ...ok(src, destDir), success: i !== 1, error: i === 1 ? 'denied' : null })) });
+		partial.clipboard.cut(['/a/1', '/a/2', '/a/3']);
+		await partial.clipboard.paste('/b');
+		expect(partial.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 2, failed: 1 });
+		const failing = started({ fail: 'Failed to move /a/1: Permission denied (os error 13)' });
+		failing.clipboard.cut(['/a/1']);
+		expect(await failing.clipboard.paste('/b')).toBeNull();
+		expect(failing.clipboard.takePasteToastOutcome()).toEqual({ kind: 'error' });
+		expect(failing.clipboard.paths).toEqual(['/a/1']);
+		expect(failing.clipboard.takePasteToastOutcome()).toBeNull();
+	});
+
+	it('ignores empty lists and a paste without a target', async () => {
+		const s = started();
+		s.clipboard.copy(['']);
+		expect(s.clipboard.hasContent).toBe(false);
+		s.clipboard.copy(['/a/x']);
+		expect(await s.clipboard.paste('')).toBeNull();
+		expect(s.calls).toEqual([]);
+	});
+});
+
+describe('other programs’ file lists', () => {
+	it('writes our cut and copy for other programs, not a link', async () => {
+		const shell = fakeShell();
+		const s = started({ system: shell });
+		s.clipboard.cut(['/a/x']);
+		s.clipboard.copySymlink(['/a/y']);
+		s.clipboard.copy(['/a/z']);
+		await Promise.resolve();
+		expect(shell.writes).toEqual([
+			{ paths: ['/a/x'], operation: 'cut' },
+			{ paths: ['/a/z'], operation: 'copy' }
+		]);
+		// Our own list read back from the system is still ours.
+		await s.clipboard.paste('/b');
+		expect(s.calls.map((c) => c.args.sources)).toEqual([['/a/z']]);
+	});
+
+	it('pastes the newer of ours and another program’s list', async () => {
+		const shell = fakeShell();
+		const s = started({ system: shell });
+		s.clipboard.copy(['/ours']);
+		await shell.otherProgramSets({ paths: ['/theirs'], operation: 'copy' });
+		expect(readExplorerClipboard()?.paths).toEqual(['/theirs']);
+		await s.clipboard.paste('/d');
+		s.clipboard.copy(['/ours-again']);
+		await s.clipboard.paste('/d');
+		expect(s.calls.map((c) => c.args.sources)).toEqual([['/theirs'], ['/ours-again']]);
+	});
+
+	it('moves another program’s cut once and ends our cut when another program takes the clipboard', async () => {
+		const shell = fakeShell();
+		const s = started({ system: shell });
+		s.clipboard.cut(['/ours']);
+		await shell.otherProgramSets({ paths: ['/theirs/a'], operation: 'cut' });
+		await s.clipboard.paste('/d');
+		expect(s.calls).toEqual([{ name: 'move_files_cmd', args: { sources: ['/theirs/a'], destDir: '/d', conflictResolution: 'rename' } }]);
+		expect(await s.clipboard.paste('/e')).toBeNull();
+		expect(s.calls).toHaveLength(1);
+		expect(readExplorerClipboard()).toBeNull();
+	});
+
+	it('reads a list already there at start and pastes nothing from a list without local files', async () => {
+		const shell = fakeShell({ paths: ['/home/a.txt'], operation: 'copy', changedAt: 5 });
+		const s = started({ system: shell });
+		await vi.waitFor(() => expect(readExplorerClipboard()?.paths).toEqual(['/home/a.txt']));
+		await shell.otherProgramSets({ paths: ['smb://server/share/a.txt', ''], operation: 'copy' });
+		expect(readExplorerClipboard()).toBeNull();
+		expect(await s.clipboard.paste('/d')).toBeNull();
+		expect(s.calls).toEqual([]);
+	});
+
+	it('keeps the page’s own clipboard where the shell refuses, with no error', async () => {
+		const s = started({ system: refusingShell() });
+		s.clipboard.cut(['/a/x']);
+		await s.clipboard.paste('/b');
+		expect(s.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 1, failed: 0 });
+	});
+});
