@@ -7,6 +7,7 @@
 
 #include "folder_store/structured/bundle_fixture.h"
 #include "folder_store/structured/catalog_readers.h"
+#include "workspace/services/member_registration.h"
 #include "workspace/services/workspace_fixture.h"
 
 namespace quorex::workspace {
