@@ -18,6 +18,8 @@ import type { PaneContext } from '$lib/layout';
 import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
+import { consumePendingOsOpen, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
+import type { FileOpener } from '$lib/explorer/opener/file-opener';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -61,7 +63,7 @@ export interface LayoutsHost extends CoreModule {
 /** Where opened folders and files go; filled by the center. */
 export interface CenterOpener {
 	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
-	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
+	openFileTab(path: string, options?: { skipReplacement?: boolean; previewProviderId?: string }): Promise<unknown>;
 	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
 	navigateActivePane?(path: string): Promise<unknown>;
 	openHelpTab?(slug?: string): Promise<unknown>;
@@ -96,15 +98,6 @@ export interface CoreOptions {
 	applyTheme?: (scheme: string, light: string, dark: string) => void;
 }
 
-interface PathEntry {
-	path: string;
-	is_dir?: boolean;
-	is_file?: boolean;
-	is_symlink?: boolean;
-	broken?: boolean;
-	[key: string]: unknown;
-}
-
 const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
 
 function deferred() {
@@ -132,6 +125,8 @@ export class Core {
 	readonly shortcuts: ShortcutManager;
 	readonly commands: CommandManager;
 	center: CenterOpener | null = null;
+	/** What a double-click and a favourite file open with; set by the window before start-up. */
+	fileOpener: FileOpener | null = null;
 	/** What the built-in commands run on; set by the window before start-up. */
 	commandHost: BuiltinCommandHost | null = null;
 	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
@@ -369,37 +364,28 @@ export class Core {
 
 	// Opens from outside
 
-	/** Opens the paths the operating system handed to the program. */
-	async consumePendingOsOpen(): Promise<void> {
-		if (this.shellKind !== 'main' || this.startupError !== null || !this.isReady) return;
-		let paths: string[];
-		try {
-			paths = await this.bridge.invoke<string[]>('take_pending_os_open_cmd');
-		} catch {
-			return;
-		}
-		if (!Array.isArray(paths) || paths.length === 0) return;
-		let opened = 0;
-		for (const path of paths) {
-			let entry: PathEntry;
-			try {
-				entry = await this.bridge.invoke<PathEntry>('get_path_entry_cmd', { path });
-			} catch {
-				continue;
-			}
-			if (!entry || entry.broken || (!entry.is_dir && !entry.is_file) || !this.center) continue;
-			try {
-				if (entry.is_dir) await this.center.openExternalLocation(path);
-				else {
-					await this.center.openFileTab(path, { skipReplacement: true });
-					this.#emitSafely('core.file.opened', { path });
-				}
-				opened++;
-			} catch (err) {
-				console.warn(`Could not open ${path}:`, errorMessage(err));
-			}
-		}
-		if (opened === 0) this.#notify.error(paths.length === 1 ? 'Could not open that file' : 'Could not open those files');
+	/** The window as the intake of operating-system opens reads it. */
+	get osOpenIntake(): OsOpenIntakeHost {
+		// eslint-disable-next-line @typescript-eslint/no-this-alias
+		const core = this;
+		return {
+			get shellKind() {
+				return core.shellKind;
+			},
+			get startupError() {
+				return core.startupError;
+			},
+			get isReady() {
+				return core.isReady;
+			},
+			get center() {
+				return core.center;
+			},
+			invoke: (name, args) => core.bridge.invoke(name, args),
+			listen: (event, handler) => core.bridge.listen(event, handler),
+			emit: (id, payload) => core.#emitSafely(id, payload),
+			notifyError: (message) => core.#notify.error(message)
+		};
 	}
 
 	/** Opens what the browser capture host asked for. */
@@ -427,7 +413,7 @@ export class Core {
 
 	async runIntake(): Promise<void> {
 		await this.consumePendingCaptureOpen();
-		await this.consumePendingOsOpen();
+		await consumePendingOsOpen(this.osOpenIntake);
 	}
 
 	// Preferences
