@@ -12,14 +12,14 @@ import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
+import { consumePendingOsOpen, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
+import type { FileOpener } from '$lib/explorer/opener/file-opener';
 import { getToastManager } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
 import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
-import { consumePendingOsOpen, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
-import type { FileOpener } from '$lib/explorer/opener/file-opener';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -63,7 +63,7 @@ export interface LayoutsHost extends CoreModule {
 /** Where opened folders and files go; filled by the center. */
 export interface CenterOpener {
 	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
-	openFileTab(path: string, options?: { skipReplacement?: boolean; previewProviderId?: string }): Promise<unknown>;
+	openFileTab(path: string, options?: { skipReplacement?: boolean }): Promise<unknown>;
 	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
 	navigateActivePane?(path: string): Promise<unknown>;
 	openHelpTab?(slug?: string): Promise<unknown>;
@@ -366,7 +366,6 @@ export class Core {
 
 	/** The window as the intake of operating-system opens reads it. */
 	get osOpenIntake(): OsOpenIntakeHost {
-		// eslint-disable-next-line @typescript-eslint/no-this-alias
 		const core = this;
 		return {
 			get shellKind() {

@@ -145,6 +145,7 @@ export function fileOpenerFor(core: Core, toastError: (message: string) => void)
 		overrides: () => core.config.openWithOverrides,
 		previews: core.registries.previews,
 		openExternalLocation: async (path) => core.center?.openExternalLocation(path),
-		openFileTab: async (path, options) => core.center?.openFileTab(path, options)
+		// The center takes the provider beside its own options.
+		openFileTab: async (path, options) => core.center?.openFileTab(path, { skipReplacement: false, ...options })
 	});
 }
