@@ -63,12 +63,14 @@ void setup_app(shell::App& app) {
   pending_opens::queue_startup_open_args(app);
 }
 
+bool is_main_kind(const std::string& label) { return label != "quorex-settings" && label != "quorex-author"; }
+
 void close_settings_after_last_main_window(shell::App& app, const std::string& closing) {
-  if (closing == "quorex-settings" || closing == "quorex-author") return;
+  if (!is_main_kind(closing)) return;
   auto& windows = app.windows();
   const auto labels = windows.labels();
   const bool other_main_left = std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
-    return label != closing && label != "quorex-settings" && label != "quorex-author";
+    return label != closing && is_main_kind(label);
   });
   if (other_main_left) return;
   if (windows.exists("quorex-settings")) (void)windows.close("quorex-settings");

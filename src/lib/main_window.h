@@ -31,6 +31,9 @@ void setup_app(shell::App& app);
 enum class WindowEvent { CloseRequested, Other };
 void on_window_event(shell::App& app, const std::string& label, WindowEvent event);
 
+// Every window but the settings and author windows: the main window and the extra ones.
+bool is_main_kind(const std::string& label);
+
 // Closes the settings window once no main-kind window is left besides `closing`.
 void close_settings_after_last_main_window(shell::App& app, const std::string& closing);
 

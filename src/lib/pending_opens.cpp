@@ -7,6 +7,7 @@
 #include "capture_host/pending_capture_open.h"
 #include "core/poison_mutex.h"
 #include "core/unicode.h"
+#include "lib/main_window.h"
 #include "shell/app.h"
 #include "shell/file_urls.h"
 
@@ -71,8 +72,6 @@ void queue_startup_open_args(const shell::App& app) { queue_pending_os_open_path
 
 namespace {
 
-bool is_main_kind(const std::string& label) { return label != "quorex-settings" && label != "quorex-author"; }
-
 bool capture_open_pending() {
   auto path = capture_host::pending_capture_open_path();
   std::error_code error;
@@ -93,7 +92,7 @@ void forward_second_instance_open(shell::App& app, const std::vector<std::string
   auto labels = windows.labels();
   std::optional<std::string> chosen;
   for (const auto& label : labels) {
-    if (!is_main_kind(label)) continue;
+    if (!lib::is_main_kind(label)) continue;
     auto focused = windows.is_focused(label);
     if (focused && *focused) {
       chosen = label;
@@ -103,7 +102,7 @@ void forward_second_instance_open(shell::App& app, const std::vector<std::string
   if (!chosen && windows.exists("main")) chosen = "main";
   if (!chosen) {
     for (const auto& label : labels) {
-      if (is_main_kind(label)) {
+      if (lib::is_main_kind(label)) {
         chosen = label;
         break;
       }

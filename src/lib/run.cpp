@@ -36,6 +36,7 @@
 #include "shell/app.h"
 #include "shell/assets.h"
 #include "shell/events.h"
+#include "shell/gtk/gtk_clipboard.h"
 #include "shell/gtk/gtk_windows.h"
 #include "shell/headless_windows.h"
 #include "plugin_store/plugin_database.h"
@@ -93,6 +94,7 @@ void register_plugins(shell::PluginHost& host) {
   host.add(shell::make_app_plugin());
   host.add(shell::make_event_plugin());
   host.add(shell::make_webview_plugin());
+  host.add(shell::make_clipboard_plugin());
 }
 
 void manage_states(shell::App& app) {
@@ -295,6 +297,12 @@ int run(std::vector<std::string> args) {
     app.manage<shell::WebBrowserViews>(std::make_shared<shell::GtkWebViews>(
         windows, events, data_dir ? std::optional(*data_dir) : std::nullopt));
   }
+  // Other file managers read and write file lists there; the pages of main-kind windows hear of changes.
+  app.manage<shell::FileClipboard>(std::make_shared<shell::GtkFileClipboard>([&app, &events] {
+    for (const auto& label : app.windows().labels()) {
+      if (is_main_kind(label)) events.emit_to(label, "clipboard-files-changed", "null");
+    }
+  }));
   for (const auto& options : context->windows) {
     if (windows.create(options) && options.label != "quorex-settings") (void)shell::restore_window_state(app, options.label);
   }

@@ -55,6 +55,23 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   return path;
 }
 
+std::string path_to_file_url(std::string_view path) {
+  constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kKept.find(static_cast<char>(c)) != std::string_view::npos) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
 std::vector<std::string> uri_list_paths(std::string_view uri_list) {
   std::vector<std::string> paths;
   while (!uri_list.empty()) {

@@ -11,6 +11,10 @@ namespace quorex::shell {
 // URL whose decoded path would not name exactly one local file.
 std::optional<std::string> file_url_to_path(std::string_view url);
 
+// /a/b c → file:///a/b%20c: every byte but the unreserved ones, the sub-delimiters, ":", "@"
+// and "/" percent-encoded, as the desktop writes them. `path` is absolute.
+std::string path_to_file_url(std::string_view path);
+
 // The local paths of a text/uri-list: one URI a line (CRLF or LF), "#" lines are comments.
 // URIs that name no local file are left out.
 std::vector<std::string> uri_list_paths(std::string_view uri_list);

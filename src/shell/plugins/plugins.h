@@ -24,6 +24,7 @@ std::unique_ptr<ShellPlugin> make_updater_plugin();       // "updater"
 std::unique_ptr<ShellPlugin> make_process_plugin();       // "process"
 std::unique_ptr<ShellPlugin> make_drag_plugin();          // "drag"
 std::unique_ptr<ShellPlugin> make_liquid_glass_plugin();  // "liquid-glass"
+std::unique_ptr<ShellPlugin> make_clipboard_plugin();     // "clipboard"
 
 // The window states for the start-up and the shutdown: every window but the settings
 // window is saved; a window without a saved state is left as it is.

@@ -13,6 +13,8 @@ import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
+import { consumePendingOsOpen, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
+import type { FileOpener } from '$lib/explorer/opener/file-opener';
 import { getToastManager } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
@@ -98,15 +100,6 @@ export interface CoreOptions {
 	applyTheme?: (scheme: string, light: string, dark: string) => void;
 }
 
-interface PathEntry {
-	path: string;
-	is_dir?: boolean;
-	is_file?: boolean;
-	is_symlink?: boolean;
-	broken?: boolean;
-	[key: string]: unknown;
-}
-
 const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
 
 function deferred() {
@@ -134,6 +127,8 @@ export class Core {
 	readonly shortcuts: ShortcutManager;
 	readonly commands: CommandManager;
 	center: CenterOpener | null = null;
+	/** What a double-click and a favourite file open with; set by the window before start-up. */
+	fileOpener: FileOpener | null = null;
 	/** What the built-in commands run on; set by the window before start-up. */
 	commandHost: BuiltinCommandHost | null = null;
 	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
@@ -388,37 +383,27 @@ export class Core {
 
 	// Opens from outside
 
-	/** Opens the paths the operating system handed to the program. */
-	async consumePendingOsOpen(): Promise<void> {
-		if (this.shellKind !== 'main' || this.startupError !== null || !this.isReady) return;
-		let paths: string[];
-		try {
-			paths = await this.bridge.invoke<string[]>('take_pending_os_open_cmd');
-		} catch {
-			return;
-		}
-		if (!Array.isArray(paths) || paths.length === 0) return;
-		let opened = 0;
-		for (const path of paths) {
-			let entry: PathEntry;
-			try {
-				entry = await this.bridge.invoke<PathEntry>('get_path_entry_cmd', { path });
-			} catch {
-				continue;
-			}
-			if (!entry || entry.broken || (!entry.is_dir && !entry.is_file) || !this.center) continue;
-			try {
-				if (entry.is_dir) await this.center.openExternalLocation(path);
-				else {
-					await this.center.openFileTab(path, { skipReplacement: true });
-					this.#emitSafely('core.file.opened', { path });
-				}
-				opened++;
-			} catch (err) {
-				console.warn(`Could not open ${path}:`, errorMessage(err));
-			}
-		}
-		if (opened === 0) this.#notify.error(paths.length === 1 ? 'Could not open that file' : 'Could not open those files');
+	/** The window as the intake of operating-system opens reads it. */
+	get osOpenIntake(): OsOpenIntakeHost {
+		const core = this;
+		return {
+			get shellKind() {
+				return core.shellKind;
+			},
+			get startupError() {
+				return core.startupError;
+			},
+			get isReady() {
+				return core.isReady;
+			},
+			get center() {
+				return core.center;
+			},
+			invoke: (name, args) => core.bridge.invoke(name, args),
+			listen: (event, handler) => core.bridge.listen(event, handler),
+			emit: (id, payload) => core.#emitSafely(id, payload),
+			notifyError: (message) => core.#notify.error(message)
+		};
 	}
 
 	/** Opens what the browser capture host asked for. */
@@ -446,7 +431,7 @@ export class Core {
 
 	async runIntake(): Promise<void> {
 		await this.consumePendingCaptureOpen();
-		await this.consumePendingOsOpen();
+		await consumePendingOsOpen(this.osOpenIntake);
 	}
 
 	// Preferences

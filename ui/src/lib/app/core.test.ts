@@ -6,6 +6,7 @@ import { getCommandManager } from './commands';
 import { getShortcutManager } from './shortcuts';
 import { getProviderRegistries, type ProviderRegistries } from '$lib/plugins';
 import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '$lib/plugins/registries';
+import { consumePendingOsOpen } from '$lib/explorer/opener/os-open-intake';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -179,7 +180,7 @@ describe('Core start-up', () => {
 		c.init();
 		await c.startupPrepared();
 		await c.bootstrapSettingsApp();
-		await c.consumePendingOsOpen();
+		await consumePendingOsOpen(c.osOpenIntake);
 		expect(c.shellKind).toBe('settings');
 		expect(c.isSettingsReady).toBe(true);
 		expect(c.isAppBootstrapped).toBe(false);
@@ -217,7 +218,7 @@ describe('OS-open intake', () => {
 		c.init();
 		await c.ready();
 		c.events.on('core.file.opened', opened);
-		await c.consumePendingOsOpen();
+		await consumePendingOsOpen(c.osOpenIntake);
 		expect(center.openExternalLocation).toHaveBeenCalledWith('/d');
 		expect(center.openFileTab).toHaveBeenCalledWith('/f.txt', { skipReplacement: true });
 		expect(opened).toHaveBeenCalledWith({ path: '/f.txt' });
@@ -230,13 +231,13 @@ describe('OS-open intake', () => {
 		const { core: c, notify } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => paths });
 		c.init();
 		await c.ready();
-		await c.consumePendingOsOpen();
+		await consumePendingOsOpen(c.osOpenIntake);
 		expect(notify.error).toHaveBeenCalledWith(message);
 	});
 
 	it('waits for the window to be ready', async () => {
 		const { core: c, calls } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => [] });
-		await c.consumePendingOsOpen();
+		await consumePendingOsOpen(c.osOpenIntake);
 		expect(calls).not.toContain('take_pending_os_open_cmd');
 	});
 });

@@ -152,24 +152,3 @@ export function mergeWire(reply: unknown, defaults: AppConfigWire, normalizeDisp
 export function normalizeGlobs(patterns: readonly string[]): string[] {
 	return [...new Set(patterns.map((p) => p.trim()).filter((p) => p !== ''))];
 }
-
-export function normalizeExtension(ext: string): string {
-	const lower = ext.toLowerCase();
-	return lower.startsWith('.') ? lower.slice(1) : lower;
-}
-
-export function parseOpenWithOverrides(
-	raw: Record<string, string>,
-	previewProviderFor: (ext: string) => string | null
-): Record<string, string> {
-	const out: Record<string, string> = {};
-	for (const [key, value] of Object.entries(raw)) {
-		const ext = normalizeExtension(key);
-		if (value === 'system') out[ext] = 'system';
-		else if (value === 'preview') {
-			const provider = previewProviderFor(ext);
-			if (provider) out[ext] = 'plugin:' + provider;
-		} else if (typeof value === 'string' && /^(plugin|app):.+/s.test(value)) out[ext] = value;
-	}
-	return out;
-}

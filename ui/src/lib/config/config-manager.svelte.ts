@@ -5,12 +5,10 @@ import {
 	defaultWire,
 	keepTextEntries,
 	mergeWire,
-	normalizeExtension,
 	normalizeFilterGroup,
 	normalizeFilterScope,
 	normalizeGlobs,
 	normalizeSortCriteria,
-	parseOpenWithOverrides,
 	isPlainObject,
 	type AppConfigWire,
 	type DisplayAsNormalizer,
@@ -18,6 +16,7 @@ import {
 	type SortCriterion
 } from './config-manager.logic';
 
+import { normalizeExtension, parseOpenWithOverrides } from '$lib/explorer/opener/open-with-preference';
 import { emptyPathBarConfig, readPathBarConfig, type PathBarConfigV3 } from '$lib/app/toolbar/pathbar-config';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;

@@ -10,6 +10,7 @@ import { connectFlowHost, createNetworkBookmarks, isNetworkConnectSupported, net
 import { disconnectNetworkBookmark, reconnectNetworkBookmark } from '../network/connect-flow';
 import { readCloudLocations, readDrives } from './locations';
 import type { NavigatorServices } from './navigator-services';
+import { makeFileEntry } from '../file-entry';
 
 interface PaneFileSystem {
 	drives?: unknown[];
@@ -18,6 +19,8 @@ interface PaneFileSystem {
 }
 
 const fileSystemOf = (pane: PaneContext | undefined) => (pane?.explorer as { fileSystem?: PaneFileSystem } | null | undefined)?.fileSystem;
+
+const favoriteFileEntry = (path: string) => makeFileEntry(path.replace(/\/+$/, '').split('/').pop() || path, path);
 
 const isLayoutManager = (value: unknown): value is LayoutManager =>
 	typeof value === 'object' && value !== null && Array.isArray((value as LayoutManager).layouts) && typeof (value as LayoutManager).switchTo === 'function';
@@ -63,16 +66,7 @@ export function navigatorServicesFor(core: Core, menus: ContextMenuManager, insp
 			cloudLocations: cloudLocations()
 		}),
 		open: (path, disposition = 'current') => ignore(() => core.center?.openExternalLocation(path, { disposition })),
-		openFile: (path) =>
-			ignore(async () => {
-				try {
-					await core.commandHost?.openPath(path);
-				} catch (err) {
-					toasts.error(typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
-					return;
-				}
-				core.events.emit('core.file.opened', { path });
-			}),
+		openFile: (path) => ignore(async () => core.fileOpener?.handleFavoriteFileOpen(favoriteFileEntry(path))),
 		openInFileManager: (path, isFile) => ignore(() => (isFile ? core.commandHost?.revealItemInDir(path) : core.commandHost?.openPath(path))),
 		copyPath: (path) => ignore(() => copyToClipboard(path)),
 		openMenu: (items: MenuItem[], x, y, ariaLabel) => menus.open(items, x, y, ariaLabel ? { ariaLabel } : undefined),

@@ -27,6 +27,7 @@ import {
 	type SavedViewsEnvironment
 } from '$lib/layout/views/pane-saved-views.svelte';
 import type { DetailsViewColumnConfig } from '../view-model/columns';
+import type { FileOpener } from '../opener/file-opener';
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -80,6 +81,8 @@ export interface ExplorerRuntimeOptions {
 	workspace?: () => RatingsAndTags | undefined;
 	/** Opens a path in a new explorer tab (a middle click on a folder row). */
 	openInNewTab?: (path: string) => void;
+	/** What a double-clicked file opens with; without it only folders open. */
+	opener?: () => FileOpener | null | undefined;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** Where panes extract file metadata; the metadata registry by default. */
@@ -180,6 +183,18 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	openFolder(path: string): Promise<void> {
 		return this.#owner.navigation.navigateTo(path);
+	}
+
+	/** A double-click on an entry, in any view: a folder navigates, a file opens as the file opener decides. */
+	activateEntry(file: FileEntry): Promise<void> {
+		const opener = this.#runtime.opener?.();
+		if (!opener) return file.is_dir ? this.openFolder(file.path) : Promise.resolve();
+		return opener.handleFileDoubleClick(
+			file,
+			(entry, providerId) => this.viewManager.openFullscreen(entry, providerId),
+			(path) => this.openFolder(path),
+			(entry) => this.viewManager.selectSingle(entry)
+		);
 	}
 
 	/** Renames an entry; a failure shows its message. Answers the new path. */
@@ -323,6 +338,7 @@ export class ExplorerRuntime {
 	readonly workspace: () => RatingsAndTags | undefined;
 	readonly events: ExplorerRuntimeOptions['events'];
 	readonly openInNewTab: ExplorerRuntimeOptions['openInNewTab'];
+	readonly opener: ExplorerRuntimeOptions['opener'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly #options: ExplorerRuntimeOptions;
@@ -337,6 +353,7 @@ export class ExplorerRuntime {
 		this.workspace = options.workspace ?? (() => undefined);
 		this.events = options.events;
 		this.openInNewTab = options.openInNewTab;
+		this.opener = options.opener;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);

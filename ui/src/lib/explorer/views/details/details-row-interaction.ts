@@ -31,7 +31,7 @@ export function detailsRowGestures(paneOf: () => ExplorerPane): DetailsRowGestur
 		},
 		doubleClick(file) {
 			vm().controller.doubleClick(file);
-			if (file.is_dir) void paneOf().openFolder(file.path);
+			void paneOf().activateEntry(file);
 		},
 		mouseDown(event, file) {
 			if (opensInNewTab(event, file)) event.preventDefault();
