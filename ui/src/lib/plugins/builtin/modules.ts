@@ -1,5 +1,7 @@
 import { normalizeForCompare } from 'brenmoor-ui';
+import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
+import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
 const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
@@ -16,7 +18,12 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.help', 'Help', ['center'], 'center', false]
 ];
 
-/** Panel modules whose content later work provides; until then each shows a placeholder. The Navigator is a plug-in of its own. */
+// The modules built so far; the others show a placeholder until later work provides them.
+const COMPONENTS: Record<string, Component<any>> = {
+	'quorex.module.raw-metadata': RawMetadataModule
+};
+
+/** The built-in panel modules. The Navigator is a plug-in of its own. */
 export function builtinModuleProviders(): ModuleProvider[] {
 	return BUILTIN_MODULES.map(([id, name, allowedPositions, defaultPosition, allowMultiple]): ModuleProvider => {
 		const provider: ModuleProvider = {
@@ -26,7 +33,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			allowedPositions,
 			defaultPosition,
 			allowMultiple,
-			component: ModulePlaceholder,
+			component: COMPONENTS[id] ?? ModulePlaceholder,
 			getTabTitle: () => name
 		};
 		// One page tab per subject path.

@@ -1,0 +1,52 @@
+// @vitest-environment node
+import { afterEach, describe, expect, it } from 'vitest';
+import { bindFileMetadataDisplayAsDefaults } from './file-metadata-display-as-defaults';
+import {
+	fileMetadataDisplayAsFieldId,
+	lookupFileMetadataDisplayAsDefault,
+	normalizeFileMetadataDisplayAsDefaults,
+	readFileMetadataDisplayAsDefaults
+} from './file-metadata-display-as.logic';
+
+afterEach(() => bindFileMetadataDisplayAsDefaults(null));
+
+describe('display-as field ids', () => {
+	it.each([
+		[{ columnId: 'created' }, 'created'],
+		[{ columnId: 'meta:quorex.metadata.base:createdFormatted' }, 'created'],
+		[{ columnId: 'meta:quorex.metadata.base:modified' }, 'modified'],
+		[{ columnId: 'meta:quorex.metadata.image:captured' }, 'meta:quorex.metadata.image:captured'],
+		[{ columnId: 'meta:other:modifiedFormatted' }, 'meta:other:modified'],
+		[{ providerId: 'quorex.metadata.base', fieldKey: 'modifiedFormatted' }, 'modified'],
+		[{ providerId: 'p', fieldKey: 'k' }, 'meta:p:k'],
+		[{ providerId: '', fieldKey: 'k' }, undefined],
+		[{ columnId: 'name' }, undefined],
+		[{ columnId: 'meta:p' }, undefined]
+	])('%j gives %s', (input, id) => {
+		expect(fileMetadataDisplayAsFieldId(input)).toBe(id);
+	});
+
+	it('normalises stored defaults: old ids renamed, bad formats and keys dropped, later entries win', () => {
+		expect(
+			normalizeFileMetadataDisplayAsDefaults({
+				'meta:quorex.metadata.base:createdFormatted': 'date-iso',
+				modified: 'relative',
+				'meta:p:k': 'not-a-format',
+				junk: 'date-iso',
+				'': 'date-iso',
+				'meta:quorex.metadata.base:modified': 'date-short'
+			})
+		).toEqual({ created: 'date-iso', modified: 'date-short' });
+		expect(normalizeFileMetadataDisplayAsDefaults(['date-iso'])).toEqual({});
+		expect(normalizeFileMetadataDisplayAsDefaults('x')).toEqual({});
+	});
+
+	it('looks a field up by its id and reads the bound preferences', () => {
+		const defaults = { 'meta:p:k': 'date-ymd', modified: 'bogus' };
+		expect(lookupFileMetadataDisplayAsDefault(defaults, { providerId: 'p', fieldKey: 'k' })).toBe('date-ymd');
+		expect(lookupFileMetadataDisplayAsDefault(defaults, { providerId: 'quorex.metadata.base', fieldKey: 'modified' })).toBeUndefined();
+		expect(readFileMetadataDisplayAsDefaults()).toEqual({});
+		bindFileMetadataDisplayAsDefaults({ get: () => defaults, set: async () => {} });
+		expect(readFileMetadataDisplayAsDefaults()).toBe(defaults);
+	});
+});
