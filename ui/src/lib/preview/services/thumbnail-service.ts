@@ -243,22 +243,14 @@ export class ThumbnailService {
 
 	#enqueue<T>(priority: Priority, directoryKey: string, signal: AbortSignal, work: () => Promise<T>): Promise<T> {
 		if (signal.aborted) return Promise.reject(thumbnailAbortError());
+		// Cancelling a folder, or clearing, takes its waiting tasks out of the queues and fails them.
 		return new Promise<T>((resolve, reject) => {
-			const queue = priority === 'high' ? this.#high : this.#low;
-			const onAbort = () => {
-				const at = queue.indexOf(task);
-				if (at < 0) return;
-				queue.splice(at, 1);
-				reject(thumbnailAbortError());
-				this.#scheduleIdleCheck();
-			};
 			const task: Task = {
 				directoryKey,
 				signal,
 				reject,
 				run: () => {
 					if (signal.aborted) {
-						signal.removeEventListener('abort', onAbort);
 						reject(thumbnailAbortError());
 						return;
 					}
@@ -276,17 +268,15 @@ export class ThumbnailService {
 						)
 						.finally(() => {
 							this.#running--;
-							signal.removeEventListener('abort', onAbort);
 							this.#pump();
 						});
 				}
 			};
-			signal.addEventListener('abort', onAbort);
 			if (this.#running < MAX_CONCURRENCY && this.#high.length === 0 && this.#low.length === 0) {
 				task.run();
 				return;
 			}
-			queue.push(task);
+			(priority === 'high' ? this.#high : this.#low).push(task);
 			this.#pump();
 		});
 	}
