@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
+import { ConfigManager } from '$lib/config/config-manager.svelte';
 import { bindFileMetadataDisplayAsDefaults } from './file-metadata-display-as-defaults';
 import {
 	fileMetadataDisplayAsFieldId,
@@ -48,5 +49,24 @@ describe('display-as field ids', () => {
 		expect(readFileMetadataDisplayAsDefaults()).toEqual({});
 		bindFileMetadataDisplayAsDefaults({ get: () => defaults, set: async () => {} });
 		expect(readFileMetadataDisplayAsDefaults()).toBe(defaults);
+	});
+
+	it('keeps the preferences under field ids through the config manager', async () => {
+		const sent: Record<string, any>[] = [];
+		const config = new ConfigManager({
+			invoke: (async (name: string, args?: Record<string, any>) => {
+				if (name === 'get_config_cmd') return { metadata: { display_as_defaults: { 'meta:quorex.metadata.base:createdFormatted': 'date-ymd', x: 'bad' } } };
+				sent.push(args!.cfg);
+				return null;
+			}) as never,
+			normalizeDisplayAs: normalizeFileMetadataDisplayAsDefaults
+		});
+		config.init();
+		await config.ready();
+		expect(config.fileMetadataDisplayAsDefaults).toEqual({ created: 'date-ymd' });
+		await config.setFileMetadataDisplayAs('modified', 'date-iso');
+		expect(sent.at(-1)!.metadata.display_as_defaults).toEqual({ created: 'date-ymd', modified: 'date-iso' });
+		await config.setFileMetadataDisplayAs('created', null);
+		expect(sent.at(-1)!.metadata.display_as_defaults).toEqual({ modified: 'date-iso' });
 	});
 });

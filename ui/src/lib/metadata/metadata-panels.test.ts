@@ -16,6 +16,15 @@ vi.mock('./metadata-loading', () => ({
 	metadataPanelSuppressed: () => loading.suppressed
 }));
 
+const renames = vi.hoisted(() => [] as Record<string, unknown>[]);
+vi.mock('$lib/core/bridge', () => ({
+	invoke: vi.fn(async (name: string, args: Record<string, unknown>) => {
+		if (name !== 'rename_path_cmd') throw `Command ${name} not found`;
+		renames.push(args);
+		return `/f/${args.newName}`;
+	})
+}));
+
 globalThis.ResizeObserver ??= class {
 	observe() {}
 	unobserve() {}
@@ -67,6 +76,23 @@ describe('metadata panel', () => {
 		const { container } = render(PreviewMetadataPanel, { file: entry });
 		await Promise.resolve();
 		expect(container.querySelector('[aria-label="Metadata"]')).toBeNull();
+	});
+});
+
+describe('Page tab title', () => {
+	it('renames the file in place and reports the new path', async () => {
+		loading.result = { raw: {}, extracted: { size: 1 } };
+		const onFileRenamed = vi.fn();
+		const refresh = vi.fn(async () => {});
+		render(PreviewMetadataPanel, { file: file('old.txt'), variant: 'tab', pane: { refresh }, onFileRenamed });
+		const title = screen.getByRole('region', { name: 'File title' });
+		await fireEvent.dblClick(title.querySelector('h2')!);
+		const input = screen.getByRole('textbox', { name: 'File name' }) as HTMLInputElement;
+		await fireEvent.input(input, { target: { value: 'new.txt' } });
+		await fireEvent.keyDown(input, { key: 'Enter' });
+		await waitFor(() => expect(onFileRenamed).toHaveBeenCalledWith('/f/old.txt', '/f/new.txt'));
+		expect(renames).toEqual([{ path: '/f/old.txt', newName: 'new.txt' }]);
+		expect(refresh).toHaveBeenCalled();
 	});
 });
 
