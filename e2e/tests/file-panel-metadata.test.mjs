@@ -71,12 +71,17 @@ test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order
 	const keys = await rows.evaluateAll((els) => els.map((el) => el.getAttribute('data-raw-key')));
 	const core = await callCore(page, 'get_file_metadata_cmd', { path: path.join(dir, 'photo.jpg') });
 	const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
-	const expected = [...new Set([...Object.keys(core), 'created', 'modified'])].sort(collator.compare);
-	assert.deepEqual(keys, expected, why());
-	assert.ok(keys.some((k) => /^[A-Z]/.test(k)) && keys.includes('modified'), `mixed-case keys expected: ${keys}`);
+	// The entry's own times join the core's keys (a file system without birth times gives no "created").
+	assert.deepEqual(keys, [...keys].sort(collator.compare), `not in case-insensitive order: ${keys}; ${why()}`);
+	assert.deepEqual(
+		keys.filter((k) => k !== 'created' && k !== 'modified'),
+		Object.keys(core).sort(collator.compare),
+		why()
+	);
+	assert.ok(keys.includes('modified') && keys.some((k) => /^[A-Z]/.test(k)), `mixed-case keys expected: ${keys}`);
 	const width = await rawModule(page).locator('[data-raw-key="Width"] dd').textContent();
 	assert.equal(width?.trim(), '2000');
-	await rawModule(page).screenshot({ path: path.join(process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir(), 'raw-metadata-jpeg.png') });
+	if (process.env.QUOREX_SCREENSHOT_DIR) await rawModule(page).screenshot({ path: path.join(process.env.QUOREX_SCREENSHOT_DIR, 'raw-metadata-jpeg.png') });
 
 	await select(page, 'sub');
 	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
