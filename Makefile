@@ -83,6 +83,8 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@cd ui && npm run --silent bench -- navigation
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_navigation.mjs
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_startup.mjs
+	@cd ui && npm run --silent bench -- thumbnail-service
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_file_panel.mjs
 
 fuzz: setup
 	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \

@@ -22,6 +22,8 @@ import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
 import { createPreviewAPI } from '$lib/preview/preview-api';
+import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
+import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -170,7 +172,12 @@ export class Core {
 			applyZoom: (level) => bridge.invokePlugin('webview', 'set_webview_zoom', { value: level }),
 			emit: (id, payload) => this.#emitSafely(id, payload),
 			previewProviderFor: (ext) => this.registries.previews.getProvidersForExtension(ext)[0]?.id ?? null,
-			reportLoadError: (message) => this.#notify.error('Could not read the preferences', message)
+			reportLoadError: (message) => this.#notify.error('Could not read the preferences', message),
+			normalizeDisplayAs: normalizeFileMetadataDisplayAsDefaults
+		});
+		bindFileMetadataDisplayAsDefaults({
+			get: () => this.config.fileMetadataDisplayAsDefaults,
+			set: (fieldId, formatId) => this.config.setFileMetadataDisplayAs(fieldId, formatId)
 		});
 		this.state = new StateManager({
 			invoke: bridge.invoke,

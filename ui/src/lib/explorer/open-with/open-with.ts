@@ -38,8 +38,8 @@ export async function openWithHandler(
 	return true;
 }
 
-/** Where application icons come from; without a source, or when it fails, rows draw the glyph. */
-export type AppIconSource = (appPath: string, size: number) => Promise<string>;
+/** Where application icons come from; without a source, when it answers nothing or fails, rows draw the glyph. */
+export type AppIconSource = (appPath: string, size: number) => Promise<string> | null;
 let appIconSource: AppIconSource | null = null;
 
 export function provideAppIconSource(source: AppIconSource | null): void {

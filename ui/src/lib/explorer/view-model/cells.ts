@@ -2,6 +2,8 @@
 import { isParentEntry, type FileEntry } from '../file-entry';
 import { formatFileSize, formatTimeValue, type MetadataCellView } from './calculations';
 import type { ColumnDefinition } from './columns';
+import { isMetadataHtmlFormat, toMetadataHtmlCell } from '$lib/metadata/model/metadata-html.logic';
+import { canRenderMetadataHtml } from '$lib/metadata/model/metadata-field.logic';
 import { calendarStoredEndpointToLocalMs } from './grouping';
 import { fileTypeOf, kindLabel } from './sorting';
 import type { FormulaValue, PropertyValue } from './workspace-fields';
@@ -152,9 +154,6 @@ export function formatExtractedMetadataValue(
 export interface MetadataCellSources {
 	status(file: FileEntry): string;
 	data(file: FileEntry): Record<string, unknown> | undefined;
-	/** Sanitised HTML for fields that may render it; plain text of HTML otherwise. */
-	sanitizeHtml?(html: string): string;
-	htmlToText?(html: string): string;
 	formatDate?(ms: number): string;
 }
 
@@ -167,13 +166,14 @@ export function metadataCellView(file: FileEntry, column: ColumnDefinition, sour
 	const data = sources.data(file);
 	if (!data) return { kind: 'none' };
 	const raw = data[meta.fieldKey];
-	if (meta.format === 'html' && typeof raw === 'string') {
-		const text = (sources.htmlToText ?? ((h: string) => h.replace(/<[^>]*>/g, '')))(raw).trim();
-		if (meta.rawKey && sources.sanitizeHtml) {
-			const html = sources.sanitizeHtml(raw);
-			return html.trim() === '' ? { kind: 'none' } : { kind: 'html', html, text };
+	if (isMetadataHtmlFormat(meta.format)) {
+		// Shown as HTML only when sorting has a plain value to go by; otherwise as its text.
+		const cell = toMetadataHtmlCell(raw);
+		if (!cell) return { kind: 'none' };
+		if (canRenderMetadataHtml({ key: meta.fieldKey, format: meta.format ?? undefined, rawKey: meta.rawKey ?? undefined })) {
+			return { kind: 'html', html: cell.html, text: cell.plainText };
 		}
-		return text === '' ? { kind: 'none' } : { kind: 'text', value: text };
+		return cell.plainText === '' ? { kind: 'none' } : { kind: 'text', value: cell.plainText };
 	}
 	switch (column.render) {
 		case 'boolean':

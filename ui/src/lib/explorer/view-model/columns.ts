@@ -1,5 +1,6 @@
 // Column ids, definitions, configuration rows and their normalisation.
 import type { PropertyDef } from './workspace-fields';
+import { remapMetadataDateColumnConfigs } from '$lib/metadata/model/metadata-date-column-remap.logic';
 
 export type ColumnRender = 'text' | 'size' | 'date' | 'number' | 'rating' | 'tags' | 'status' | 'select' | 'url' | 'boolean' | 'relation';
 export type VisibilitySource = 'default' | 'auto' | 'user';
@@ -77,16 +78,6 @@ export function parseMetadataColumnId(id: string): { providerId: string; fieldKe
 }
 
 export const metadataColumnId = (providerId: string, fieldKey: string) => `meta:${providerId}:${fieldKey}`;
-
-/** Older layouts named the date fields "createdFormatted" and "modifiedFormatted". */
-export function remapMetadataDateColumnId(id: string): string {
-	if (!id.startsWith('meta:')) return id;
-	const at = id.lastIndexOf(':');
-	const last = id.slice(at + 1);
-	if (last === 'createdFormatted') return id.slice(0, at + 1) + 'created';
-	if (last === 'modifiedFormatted') return id.slice(0, at + 1) + 'modified';
-	return id;
-}
 
 const PROPERTY_RENDER: Record<string, [ColumnRender, number]> = {
 	text: ['text', 120],
@@ -287,9 +278,9 @@ export function readLayoutBundle(stored: unknown): DirectoryColumnLayoutBundle {
 
 /** Keeps file, property and metadata rows and appends the missing file columns, hidden. */
 export function mergeWithDefaults(rows: readonly DetailsViewColumnConfig[]): DetailsViewColumnConfig[] {
-	const kept = rows
-		.map((r) => ({ ...r, id: remapMetadataDateColumnId(r.id) }))
-		.filter((r) => isFileColumnId(r.id) || propertyIdOfColumn(r.id) !== undefined || parseMetadataColumnId(r.id) !== undefined);
+	const kept = remapMetadataDateColumnConfigs(rows)
+		.filter((r) => isFileColumnId(r.id) || propertyIdOfColumn(r.id) !== undefined || parseMetadataColumnId(r.id) !== undefined)
+		.map((r) => ({ ...r }));
 	let last = kept.reduce((max, r) => Math.max(max, r.order), -1);
 	for (const f of factoryColumns('details')) {
 		if (kept.some((r) => r.id === f.id)) continue;

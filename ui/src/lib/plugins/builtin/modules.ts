@@ -4,6 +4,7 @@ import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
 import PageTabFileMode from '$lib/preview/PageTabFileMode.svelte';
 import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
+import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
 const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
@@ -23,7 +24,8 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 /** Modules built so far; the others show a placeholder until their work lands. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
 	'quorex.module.preview': PreviewModule,
-	'quorex.module.page-tab': PageTabFileMode
+	'quorex.module.page-tab': PageTabFileMode,
+	'quorex.module.raw-metadata': RawMetadataModule
 };
 
 /** The built-in panel modules. The Navigator is a plug-in of its own. */
@@ -36,7 +38,11 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			allowedPositions,
 			defaultPosition,
 			allowMultiple,
-			component: BUILT_COMPONENTS[id] ?? ModulePlaceholder,
+/** Modules built so far; the others show a placeholder until their work lands. */
+const BUILT_COMPONENTS: Record<string, Component<any>> = {
+	'quorex.module.preview': PreviewModule,
+	'quorex.module.page-tab': PageTabFileMode,
+	'quorex.module.raw-metadata': RawMetadataModule
 			getTabTitle: () => name
 		};
 		if (id === 'quorex.module.page-tab') {

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { formatFileSizeHtml } from '$lib/metadata/metadata-values';
+import { formatFileSizeHtml } from '$lib/metadata/model/metadata-html.logic';
 import { extractBaseMetadata } from './base-plugin';
 
 describe('base metadata extract', () => {

@@ -1,5 +1,6 @@
 import { PropertyIcons } from 'brenmoor-ui';
-import { formatFileSizeHtml, numericMetadataValue } from '$lib/metadata/metadata-values';
+import { numericMetadataValue } from '$lib/metadata/metadata-values';
+import { formatFileSizeHtml } from '$lib/metadata/model/metadata-html.logic';
 import type { FileFacts, MetadataProvider, MetadataSchemaField, QuorexPlugin, RawMetadata } from '../../../types';
 
 const ID = 'quorex.metadata.base';

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { getCodeLanguage } from '$lib/metadata/code-language-map';
-import { formatMetadataSemiboldHtml as semibold } from '$lib/metadata/metadata-values';
+import { getCodeLanguage } from '$lib/metadata/code-file/code-language-map';
+import { formatMetadataSemiboldHtml as semibold } from '$lib/metadata/model/metadata-html.logic';
 import { extractCodeMetadata } from './code-plugin';
 
 describe('code metadata extract', () => {

@@ -1,6 +1,7 @@
 import { PropertyIcons } from 'brenmoor-ui';
-import { getCodeLanguageDisplayLabel } from '$lib/metadata/code-language-map';
-import { formatMetadataSemiboldHtml, numericMetadataValue } from '$lib/metadata/metadata-values';
+import { getCodeLanguageDisplayLabel } from '$lib/metadata/code-file/code-language-map';
+import { numericMetadataValue } from '$lib/metadata/metadata-values';
+import { formatMetadataSemiboldHtml } from '$lib/metadata/model/metadata-html.logic';
 import type { FileFacts, MetadataProvider, MetadataSchemaField, QuorexPlugin, RawMetadata } from '../../../types';
 
 const ID = 'quorex.metadata.code';

@@ -1,5 +1,5 @@
 import { PropertyIcons } from 'brenmoor-ui';
-import { parseMetadataDateToMs } from '$lib/metadata/metadata-values';
+import { parseMetadataDateToMs } from '$lib/metadata/model/metadata-date-column-remap.logic';
 import type { MetadataProvider, MetadataSchemaField, QuorexPlugin, RawMetadata } from '../../../types';
 
 const ID = 'quorex.metadata.image';

@@ -1,0 +1,125 @@
+// The right dock's File panel and Raw Metadata panel follow the selected file.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+
+let dir;
+before(async () => {
+	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-file-panel-'));
+	const ffmpeg = (...args) => execFileSync('ffmpeg', ['-y', '-loglevel', 'error', ...args], { stdio: 'ignore' });
+	ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=2000x1500', '-frames:v', '1', path.join(dir, 'photo.jpg'));
+	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=1', '-ac', '2', '-metadata', 'title=Tone', path.join(dir, 'tone.mp3'));
+	await writeFile(path.join(dir, 'main.rs'), Array.from({ length: 12 }, (_, i) => `// line ${i + 1}`).join('\n') + '\n');
+	await mkdir(path.join(dir, 'sub'));
+});
+after(() => rm(dir, { recursive: true, force: true }));
+
+/** The right dock holds the File panel above the Raw Metadata panel. */
+async function showPanels(page) {
+	const group = (id, type) => ({ id, modules: [{ id: `${id}-m`, type }], activeModuleId: `${id}-m` });
+	const snapshot = {
+		version: 9,
+		config: {
+			panels: {
+				left: { position: 'left', arrangement: 'tabs', groups: [group('left-g', 'navigator')], size: 220, collapsed: false },
+				right: { position: 'right', arrangement: 'split-v', groups: [group('file-g', 'preview'), group('raw-g', 'raw-metadata')], size: 420, collapsed: false },
+				bottom: { position: 'bottom', arrangement: 'tabs', groups: [{ id: 'bottom-g', modules: [] }], size: 200, collapsed: true }
+			}
+		},
+		moduleStates: {}
+	};
+	await callCore(page, 'set_dock_arrangement_cmd', { snapshotJson: JSON.stringify(snapshot) });
+	await openInExplorerTab(page, dir, { viewMode: 'details' });
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+}
+
+const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-path$="/${name}"] .details__name-text`).click();
+const rawModule = (page) => page.locator('[data-raw-metadata-module]');
+const fieldValue = (page, key) => page.locator(`[data-metadata-panel="panel"] [data-page-property-id="${key}"] .metadata-block__value`);
+
+async function waitForText(locator, expected, why) {
+	const ok = await locator
+		.first()
+		.waitFor(TIMEOUT)
+		.then(() => locator.first().evaluate((el, text) => new Promise((resolve) => {
+			const check = () => el.textContent?.trim() === text && resolve(true);
+			if (check()) return;
+			new MutationObserver(check).observe(el, { childList: true, subtree: true, characterData: true });
+			setTimeout(() => resolve(false), 15_000);
+		}), expected))
+		.catch(() => false);
+	if (!ok) assert.fail(`expected "${expected}", saw "${await locator.first().textContent().catch(() => null)}"; ${why()}`);
+}
+
+test('the Raw Metadata panel lists a file’s raw keys in case-insensitive order and names what it cannot show', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await showPanels(page);
+	await rawModule(page).getByText('No file selected').waitFor(TIMEOUT);
+	assert.ok(await rawModule(page).getByText('Select a file to view Raw Metadata').isVisible());
+
+	await select(page, 'photo.jpg');
+	const rows = rawModule(page).locator('[data-raw-key]');
+	await rows.first().waitFor(TIMEOUT).catch(() => assert.fail(`no raw rows for the JPEG; ${why()}`));
+	const keys = await rows.evaluateAll((els) => els.map((el) => el.getAttribute('data-raw-key')));
+	const core = await callCore(page, 'get_file_metadata_cmd', { path: path.join(dir, 'photo.jpg') });
+	const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
+	// The entry's own times join the core's keys (a file system without birth times gives no "created").
+	assert.deepEqual(keys, [...keys].sort(collator.compare), `not in case-insensitive order: ${keys}; ${why()}`);
+	assert.deepEqual(
+		keys.filter((k) => k !== 'created' && k !== 'modified'),
+		Object.keys(core).sort(collator.compare),
+		why()
+	);
+	assert.ok(keys.includes('modified') && keys.some((k) => /^[A-Z]/.test(k)), `mixed-case keys expected: ${keys}`);
+	const width = await rawModule(page).locator('[data-raw-key="Width"] dd').textContent();
+	assert.equal(width?.trim(), '2000');
+	if (process.env.QUOREX_SCREENSHOT_DIR) await rawModule(page).screenshot({ path: path.join(process.env.QUOREX_SCREENSHOT_DIR, 'raw-metadata-jpeg.png') });
+
+	await select(page, 'sub');
+	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
+	assert.ok(await rawModule(page).getByText('Raw Metadata is available for files').isVisible());
+});
+
+test('the File panel shows a file’s metadata rows and a date format chosen in a field menu lands in config.toml', async (t) => {
+	const { page, quorex, why } = await openMainPage(t, browser());
+	await showPanels(page);
+
+	await select(page, 'photo.jpg');
+	await waitForText(fieldValue(page, 'dimensions'), '2000 × 1500', why);
+	assert.match((await fieldValue(page, 'sizeFormatted').textContent()) ?? '', /^\d+(\.\d)? (B|KB|MB)$/);
+
+	const modified = fieldValue(page, 'modified');
+	const before = (await modified.textContent())?.trim();
+	await page.locator('[data-metadata-panel="panel"] [data-page-property-id="modified"] .property-row__label button').click();
+	await page.locator('.qrx-menu-row__description', { hasText: /^ISO date$/ }).click();
+	await page.waitForFunction((el) => /^\d{4}-\d{2}-\d{2}$/.test(el.textContent.trim()), await modified.elementHandle(), TIMEOUT);
+	assert.notEqual((await modified.textContent())?.trim(), before);
+	const configFile = path.join(quorex.dirs.QUOREX_HOME, 'config.toml');
+	let config = '';
+	for (let i = 0; i < 50 && !/modified\s*=\s*"date-iso"/.test(config); i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		config = await readFile(configFile, 'utf8').catch(() => '');
+	}
+	assert.match(config, /display_as_defaults/, config);
+	assert.match(config, /modified\s*=\s*"date-iso"/, config);
+
+	await select(page, 'main.rs');
+	await waitForText(fieldValue(page, 'languageFormatted'), 'Rust', why);
+	assert.equal((await fieldValue(page, 'lineCountFormatted').textContent())?.trim(), '12');
+
+	await select(page, 'tone.mp3');
+	await waitForText(fieldValue(page, 'title'), 'Tone', why);
+	assert.equal((await fieldValue(page, 'sampleRateFormatted').textContent())?.trim(), '44 kHz');
+
+	await select(page, 'sub');
+	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
+	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'a folder shows no metadata block');
+});

@@ -1,0 +1,324 @@
+// The window's one gateway to the core's thumbnail commands: answers are remembered for the page's
+// life, identical requests share one command, at most four commands run, image work goes first,
+// and a folder the user has left loses its waiting and running work.
+import { normalizeForCompare, parentDir } from 'brenmoor-ui';
+import { invoke as bridgeInvoke } from '$lib/core/bridge';
+
+export type ThumbnailFormat = 'webp' | 'jpg' | 'jpeg' | 'png';
+
+export interface ThumbnailRequest {
+	path: string;
+	size: number;
+	format: ThumbnailFormat;
+	quality: number;
+}
+
+export interface FolderThumbnailResult {
+	path: string;
+	kind: 'folder-image' | 'mosaic';
+}
+
+export interface ThumbnailServiceStats {
+	memoCount: number;
+	inflightCount: number;
+	running: number;
+	highQueue: number;
+	lowQueue: number;
+	maxConcurrency: number;
+}
+
+export type ThumbnailInvoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+type Kind = 'image' | 'video' | 'app' | 'folder' | 'dmg';
+type Priority = 'high' | 'low';
+
+interface Task {
+	directoryKey: string;
+	signal: AbortSignal;
+	run: () => void;
+	reject: (error: unknown) => void;
+}
+
+export const MAX_CONCURRENCY = 4;
+export const DMG_THUMBNAIL_MISS = 'DMG_THUMBNAIL_MISS';
+
+export const thumbnailAbortError = () => new DOMException('Thumbnail generation aborted', 'AbortError');
+
+export function isDmgThumbnailMiss(error: unknown): boolean {
+	if (error === DMG_THUMBNAIL_MISS) return true;
+	return typeof error === 'object' && error !== null && (error as { message?: unknown }).message === DMG_THUMBNAIL_MISS;
+}
+
+const requestKey = (kind: Kind, r: ThumbnailRequest) => `${kind}|${r.path}|${r.size}|${r.format}|${r.quality}`;
+const directoryKeyOf = (path: string) => normalizeForCompare(parentDir(path));
+// Application icons and disk images are always PNG at full quality; only path and size are sent.
+const iconRequest = (path: string, size: number): ThumbnailRequest => ({ path, size, format: 'png', quality: 100 });
+
+function isFolderResult(value: unknown): value is FolderThumbnailResult {
+	if (typeof value !== 'object' || value === null) return false;
+	const { path, kind } = value as Record<string, unknown>;
+	return typeof path === 'string' && (kind === 'folder-image' || kind === 'mosaic');
+}
+
+/** A stored text that is no result is taken as the path of a mosaic. */
+function toFolderResult(value: unknown): FolderThumbnailResult {
+	if (isFolderResult(value)) return { path: value.path, kind: value.kind };
+	const text = typeof value === 'string' ? value : String(value ?? '');
+	try {
+		const parsed: unknown = JSON.parse(text);
+		if (isFolderResult(parsed)) return { path: parsed.path, kind: parsed.kind };
+	} catch {
+		// Not JSON: a bare path.
+	}
+	return { path: text, kind: 'mosaic' };
+}
+
+function addTo(map: Map<string, Set<string>>, path: string, key: string): void {
+	let set = map.get(path);
+	if (!set) map.set(path, (set = new Set()));
+	set.add(key);
+}
+
+function removeFrom(map: Map<string, Set<string>>, path: string, key: string): void {
+	const set = map.get(path);
+	if (!set) return;
+	set.delete(key);
+	if (set.size === 0) map.delete(path);
+}
+
+export class ThumbnailService {
+	#invoke: ThumbnailInvoke;
+	#memo = new Map<string, string>();
+	#memoKeysByPath = new Map<string, Set<string>>();
+	#inflight = new Map<string, Promise<unknown>>();
+	#inflightMeta = new Map<string, { directoryKey: string; path: string; kind: Kind }>();
+	#inflightKeysByPath = new Map<string, Set<string>>();
+	#dmgMisses = new Set<string>();
+	#controllers = new Map<string, AbortController>();
+	#high: Task[] = [];
+	#low: Task[] = [];
+	#running = 0;
+	#idleWaiters: (() => void)[] = [];
+	#idleCheckPending = false;
+
+	constructor(invoke: ThumbnailInvoke) {
+		this.#invoke = invoke;
+	}
+
+	getImageThumbnailPath(request: ThumbnailRequest): Promise<string> {
+		return this.#request('image', request, 'high', () => this.#invoke<string>('get_image_thumbnail_cmd', { ...request }), String);
+	}
+
+	getCachedImageThumbnailPath(request: ThumbnailRequest): string | undefined {
+		return this.#memo.get(requestKey('image', request));
+	}
+
+	getVideoThumbnailPath(request: ThumbnailRequest): Promise<string> {
+		return this.#request('video', request, 'high', () => this.#invoke<string>('get_video_thumbnail_cmd', { ...request }), String);
+	}
+
+	getAppIconPath(path: string, size: number): Promise<string> {
+		return this.#request('app', iconRequest(path, size), 'high', () => this.#invoke<string>('get_app_icon_cmd', { path, size }), String);
+	}
+
+	getFolderThumbnailPath(request: ThumbnailRequest): Promise<FolderThumbnailResult> {
+		return this.#request(
+			'folder',
+			request,
+			'low',
+			() => this.#invoke<unknown>('get_folder_thumbnail_cmd', { ...request }),
+			toFolderResult,
+			(result) => (result.path === '' ? null : JSON.stringify(result))
+		);
+	}
+
+	getDmgThumbnailPath(path: string, size: number): Promise<string> {
+		const request = iconRequest(path, size);
+		const key = requestKey('dmg', request);
+		if (this.#dmgMisses.has(key)) return Promise.reject(new Error(DMG_THUMBNAIL_MISS));
+		return this.#request('dmg', request, 'low', () =>
+			this.#invoke<string>('get_dmg_thumbnail_cmd', { dmgPath: path, size }).catch((error: unknown) => {
+				if (isDmgThumbnailMiss(error)) this.#dmgMisses.add(key);
+				throw error;
+			}),
+		String);
+	}
+
+	waitForImageThumbnailsIdle(): Promise<void> {
+		if (this.#imageIdle()) return Promise.resolve();
+		return new Promise((resolve) => this.#idleWaiters.push(resolve));
+	}
+
+	abortThumbnailGenerationForDirectory(path: string): void {
+		const directoryKey = normalizeForCompare(path);
+		const controller = this.#controllers.get(directoryKey);
+		this.#controllers.delete(directoryKey);
+		controller?.abort();
+		for (const queue of [this.#high, this.#low]) {
+			for (let i = queue.length - 1; i >= 0; i--) {
+				if (queue[i].directoryKey !== directoryKey) continue;
+				const [task] = queue.splice(i, 1);
+				task.reject(thumbnailAbortError());
+			}
+		}
+		for (const [key, meta] of [...this.#inflightMeta]) if (meta.directoryKey === directoryKey) this.#forgetInflight(key);
+		this.#scheduleIdleCheck();
+	}
+
+	invalidateThumbnailForPath(filePath: string): void {
+		for (const key of this.#memoKeysByPath.get(filePath) ?? []) this.#memo.delete(key);
+		this.#memoKeysByPath.delete(filePath);
+		for (const key of [...(this.#inflightKeysByPath.get(filePath) ?? [])]) this.#forgetInflight(key);
+	}
+
+	clearThumbnailMemo(): void {
+		this.#memo.clear();
+		this.#memoKeysByPath.clear();
+		this.#dmgMisses.clear();
+		this.#inflight.clear();
+		this.#inflightMeta.clear();
+		this.#inflightKeysByPath.clear();
+		const controllers = [...this.#controllers.values()];
+		this.#controllers.clear();
+		for (const controller of controllers) controller.abort();
+		for (const task of [...this.#high.splice(0), ...this.#low.splice(0)]) task.reject(thumbnailAbortError());
+		this.#scheduleIdleCheck();
+	}
+
+	getThumbnailServiceStats(): ThumbnailServiceStats {
+		return {
+			memoCount: this.#memo.size,
+			inflightCount: this.#inflight.size,
+			running: this.#running,
+			highQueue: this.#high.length,
+			lowQueue: this.#low.length,
+			maxConcurrency: MAX_CONCURRENCY
+		};
+	}
+
+	#request<T>(
+		kind: Kind,
+		request: ThumbnailRequest,
+		priority: Priority,
+		call: () => Promise<unknown>,
+		parse: (value: unknown) => T,
+		toMemo: (value: T) => string | null = (value) => String(value)
+	): Promise<T> {
+		const key = requestKey(kind, request);
+		const remembered = this.#memo.get(key);
+		if (remembered !== undefined) return Promise.resolve(parse(remembered));
+		const running = this.#inflight.get(key);
+		if (running) return running.then(parse);
+
+		const directoryKey = directoryKeyOf(request.path);
+		let controller = this.#controllers.get(directoryKey);
+		if (!controller || controller.signal.aborted) this.#controllers.set(directoryKey, (controller = new AbortController()));
+		const promise: Promise<T> = this.#enqueue(priority, directoryKey, controller.signal, call)
+			.then((answer) => {
+				const value = parse(answer);
+				// An invalidation or a clear while it ran leaves its answer unshared.
+				const text = this.#inflight.get(key) === promise ? toMemo(value) : null;
+				if (text !== null) {
+					this.#memo.set(key, text);
+					addTo(this.#memoKeysByPath, request.path, key);
+				}
+				return value;
+			})
+			.finally(() => {
+				if (this.#inflight.get(key) === promise) this.#forgetInflight(key);
+				if (kind === 'image') this.#scheduleIdleCheck();
+			});
+		this.#inflight.set(key, promise);
+		this.#inflightMeta.set(key, { directoryKey, path: request.path, kind });
+		addTo(this.#inflightKeysByPath, request.path, key);
+		return promise;
+	}
+
+	#forgetInflight(key: string): void {
+		const meta = this.#inflightMeta.get(key);
+		this.#inflight.delete(key);
+		this.#inflightMeta.delete(key);
+		if (meta) removeFrom(this.#inflightKeysByPath, meta.path, key);
+	}
+
+	#enqueue<T>(priority: Priority, directoryKey: string, signal: AbortSignal, work: () => Promise<T>): Promise<T> {
+		if (signal.aborted) return Promise.reject(thumbnailAbortError());
+		// Cancelling a folder, or clearing, takes its waiting tasks out of the queues and fails them.
+		return new Promise<T>((resolve, reject) => {
+			const task: Task = {
+				directoryKey,
+				signal,
+				reject,
+				run: () => {
+					if (signal.aborted) {
+						reject(thumbnailAbortError());
+						return;
+					}
+					this.#running++;
+					let started: Promise<T>;
+					try {
+						started = Promise.resolve(work());
+					} catch (error) {
+						started = Promise.reject(error);
+					}
+					started
+						.then(
+							(value) => (signal.aborted ? reject(thumbnailAbortError()) : resolve(value)),
+							(error: unknown) => reject(error)
+						)
+						.finally(() => {
+							this.#running--;
+							this.#pump();
+						});
+				}
+			};
+			if (this.#running < MAX_CONCURRENCY && this.#high.length === 0 && this.#low.length === 0) {
+				task.run();
+				return;
+			}
+			(priority === 'high' ? this.#high : this.#low).push(task);
+			this.#pump();
+		});
+	}
+
+	#pump(): void {
+		while (this.#running < MAX_CONCURRENCY) {
+			const task = this.#high.shift() ?? this.#low.shift();
+			if (!task) break;
+			task.run();
+		}
+		this.#scheduleIdleCheck();
+	}
+
+	#imageIdle(): boolean {
+		if (this.#high.length > 0) return false;
+		for (const meta of this.#inflightMeta.values()) if (meta.kind === 'image') return false;
+		return true;
+	}
+
+	#scheduleIdleCheck(): void {
+		if (this.#idleCheckPending) return;
+		this.#idleCheckPending = true;
+		setTimeout(() => {
+			this.#idleCheckPending = false;
+			if (this.#idleWaiters.length === 0 || !this.#imageIdle()) return;
+			for (const release of this.#idleWaiters.splice(0)) release();
+		}, 0);
+	}
+}
+
+// One service per window, on the page's command channel.
+const service = new ThumbnailService((name, args) => bridgeInvoke(name, args));
+
+export const getImageThumbnailPath = (request: ThumbnailRequest) => service.getImageThumbnailPath(request);
+export const getCachedImageThumbnailPath = (request: ThumbnailRequest) => service.getCachedImageThumbnailPath(request);
+export const getVideoThumbnailPath = (request: ThumbnailRequest) => service.getVideoThumbnailPath(request);
+export const getFolderThumbnailPath = (request: ThumbnailRequest) => service.getFolderThumbnailPath(request);
+export const getAppIconPath = (path: string, size: number) => service.getAppIconPath(path, size);
+export const getDmgThumbnailPath = (path: string, size: number) => service.getDmgThumbnailPath(path, size);
+export const waitForImageThumbnailsIdle = () => service.waitForImageThumbnailsIdle();
+export const abortThumbnailGenerationForDirectory = (path: string) => service.abortThumbnailGenerationForDirectory(path);
+export const invalidateThumbnailForPath = (filePath: string) => service.invalidateThumbnailForPath(filePath);
+export const clearThumbnailMemo = () => service.clearThumbnailMemo();
+/** For the settings window's debug information ("Frontend memory"), which a later page shows. */
+export const getThumbnailServiceStats = () => service.getThumbnailServiceStats();
