@@ -34,7 +34,7 @@ test('the File panel shows the selected file, and "No preview available" where n
 
 	await row('notes.txt').click();
 	assert.deepEqual(await selectedNames(page), ['notes.txt']);
-	await panel.locator('.preview-metadata-panel-placeholder').waitFor({ state: 'attached', ...TIMEOUT });
+	await panel.locator('[data-metadata-panel="panel"]').waitFor({ state: 'attached', ...TIMEOUT });
 	// No built-in provider draws text files yet, so the panel shows the text file's icon with the no-preview text.
 	const none = panel.getByText('No preview available');
 	await none.waitFor(TIMEOUT);

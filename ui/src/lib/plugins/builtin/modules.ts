@@ -38,11 +38,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			allowedPositions,
 			defaultPosition,
 			allowMultiple,
-/** Modules built so far; the others show a placeholder until their work lands. */
-const BUILT_COMPONENTS: Record<string, Component<any>> = {
-	'quorex.module.preview': PreviewModule,
-	'quorex.module.page-tab': PageTabFileMode,
-	'quorex.module.raw-metadata': RawMetadataModule
+			component: BUILT_COMPONENTS[id] ?? ModulePlaceholder,
 			getTabTitle: () => name
 		};
 		if (id === 'quorex.module.page-tab') {
