@@ -195,6 +195,23 @@ export async function authCookie(authUrl) {
 	};
 }
 
+/**
+ * A caller of the program's command channel with the session cookie of its auth URL: each call
+ * answers {ok, value}, value being the parsed reply or error message.
+ */
+export async function channelCaller(quorex) {
+	const { cookie } = await authCookie(quorex.url);
+	return async (name, args) => {
+		const res = await fetch(`${quorex.origin}/ipc/${name}`, {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json', Cookie: cookie },
+			body: JSON.stringify(args)
+		});
+		const text = await res.text();
+		return { ok: res.ok, value: JSON.parse(text) };
+	};
+}
+
 /** A POST through node:http, which lets the test choose every header, Host included. */
 export function rawPost(port, pathName, { headers = {}, body = '' } = {}) {
 	return new Promise((resolve, reject) => {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { authCookie, startQuorex } from '../lib/quorex.mjs';
+import { channelCaller, startQuorex } from '../lib/quorex.mjs';
 
 const endless = 'WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) AS n FROM r';
 
@@ -19,16 +19,7 @@ describe('plug-in statements are bounded over /ipc', () => {
 	});
 
 	async function channel(quorex) {
-		const { cookie } = await authCookie(quorex.url);
-		const call = async (name, args) => {
-			const res = await fetch(`${quorex.origin}/ipc/${name}`, {
-				method: 'POST',
-				headers: { 'Content-Type': 'application/json', Cookie: cookie },
-				body: JSON.stringify(args)
-			});
-			const text = await res.text();
-			return { ok: res.ok, value: JSON.parse(text) };
-		};
+		const call = await channelCaller(quorex);
 		assert.equal((await call('run_startup_updates_cmd', {})).ok, true);
 		return call;
 	}

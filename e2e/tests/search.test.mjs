@@ -3,26 +3,20 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { authCookie, quorexBin, startQuorex } from '../lib/quorex.mjs';
+import { channelCaller, quorexBin, startQuorex } from '../lib/quorex.mjs';
 
 let quorex;
-let cookie;
+let post;
 before(async () => {
 	quorex = await startQuorex();
-	({ cookie } = await authCookie(quorex.url));
+	post = await channelCaller(quorex);
 	const started = await post('run_startup_updates_cmd', {});
-	assert.equal(started.ok, true, started.body);
+	assert.equal(started.ok, true, started.value);
 });
 after(async () => {
 	await quorex?.stop();
 });
 
-const post = (name, args) =>
-	fetch(`${quorex.origin}/ipc/${name}`, {
-		method: 'POST',
-		headers: { 'Content-Type': 'application/json', Cookie: cookie },
-		body: JSON.stringify(args)
-	}).then(async (res) => ({ ok: res.ok, body: JSON.parse(await res.text()) }));
 
 const query = (folder, fields) => ({
 	text: '',
@@ -56,25 +50,25 @@ test('a search over a git work tree answers its hits without the ignored paths',
 		'needle.log': 'needle\n'
 	});
 	const byName = await post('search_files_cmd', { generation: 1, query: query(repo, { text: 'needle' }) });
-	assert.equal(byName.ok, true, byName.body);
+	assert.equal(byName.ok, true, byName.value);
 	assert.deepEqual(
-		byName.body.files.map((hit) => [hit.entry.name, hit.entry.is_file, 'preview' in hit]),
+		byName.value.files.map((hit) => [hit.entry.name, hit.entry.is_file, 'preview' in hit]),
 		[['Needle.md', true, false]]
 	);
 	const byContent = await post('search_files_cmd', {
 		generation: 2,
 		query: query(repo, { text: 'NEEDLE', target: 'content' })
 	});
-	assert.equal(byContent.ok, true, byContent.body);
+	assert.equal(byContent.ok, true, byContent.value);
 	assert.deepEqual(
-		byContent.body.files.map((hit) => [path.relative(repo, hit.entry.path), hit.preview]),
+		byContent.value.files.map((hit) => [path.relative(repo, hit.entry.path), hit.preview]),
 		[
 			['notes/Needle.md', { line: 1, text: '# Needle notes' }],
 			['src/app.js', { line: 2, text: 'const needle = 2;' }]
 		]
 	);
-	assert.equal(byContent.body.totalMatches, 2);
-	assert.equal(byContent.body.truncated, false);
+	assert.equal(byContent.value.totalMatches, 2);
+	assert.equal(byContent.value.truncated, false);
 });
 
 test('search_cancel_cmd ends a long content search, which answers truncated', async () => {
@@ -88,8 +82,8 @@ test('search_cancel_cmd ends a long content search, which answers truncated', as
 		query: query(big, { text: 'b+c', mode: 'regex', target: 'content' })
 	});
 	await new Promise((resolve) => setTimeout(resolve, 15));
-	assert.deepEqual(await post('search_cancel_cmd', { generation: 77 }), { ok: true, body: null });
-	const { ok, body } = await answer;
+	assert.deepEqual(await post('search_cancel_cmd', { generation: 77 }), { ok: true, value: null });
+	const { ok, value: body } = await answer;
 	assert.equal(ok, true, body);
 	assert.equal(body.truncated, true);
 	assert.deepEqual(body.files, []);
@@ -106,5 +100,5 @@ test('discovery with HOME at a temporary folder answers the portable Workspace F
 	execFileSync(tool, ['promote', notes], { env });
 	execFileSync(tool, ['portable', notes], { env });
 	const found = await post('discover_workspaces_under_home_cmd', { scanId: 'e2e-scan' });
-	assert.deepEqual(found, { ok: true, body: [notes] });
+	assert.deepEqual(found, { ok: true, value: [notes] });
 });

@@ -1,18 +1,18 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
-import { authCookie, startQuorex } from '../lib/quorex.mjs';
+import { channelCaller, startQuorex } from '../lib/quorex.mjs';
 
 // The core's answers over the command channel of a browser-served run.
 describe('web views, link previews, plug-in tables and the debug report over /ipc', () => {
 	let quorex;
-	let cookie;
+	let call;
 	let pages;
 	let pagesOrigin;
 	const seen = [];
 	before(async () => {
 		quorex = await startQuorex();
-		({ cookie } = await authCookie(quorex.url));
+		call = await channelCaller(quorex);
 		pages = http.createServer((req, res) => {
 			seen.push(req.headers);
 			if (req.url === '/moved') {
@@ -32,15 +32,6 @@ describe('web views, link previews, plug-in tables and the debug report over /ip
 		await new Promise((resolve) => pages?.close(resolve));
 	});
 
-	async function call(name, args) {
-		const res = await fetch(`${quorex.origin}/ipc/${name}`, {
-			method: 'POST',
-			headers: { 'Content-Type': 'application/json', Cookie: cookie },
-			body: JSON.stringify(args)
-		});
-		const text = await res.text();
-		return { ok: res.ok, value: JSON.parse(text) };
-	}
 
 	test('a pasted link is previewed without the program cookie', async () => {
 		const { ok, value } = await call('fetch_link_preview_cmd', { url: ` ${pagesOrigin}/moved ` });

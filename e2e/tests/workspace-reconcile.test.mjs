@@ -2,24 +2,18 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { authCookie, startQuorex } from '../lib/quorex.mjs';
+import { channelCaller, startQuorex } from '../lib/quorex.mjs';
 
 let quorex;
-let cookie;
+let post;
 before(async () => {
 	quorex = await startQuorex();
-	({ cookie } = await authCookie(quorex.url));
+	post = await channelCaller(quorex);
 });
 after(async () => {
 	await quorex?.stop();
 });
 
-const post = (name, args) =>
-	fetch(`${quorex.origin}/ipc/${name}`, {
-		method: 'POST',
-		headers: { 'Content-Type': 'application/json', Cookie: cookie },
-		body: JSON.stringify(args)
-	}).then(async (res) => ({ ok: res.ok, body: JSON.parse(await res.text()) }));
 
 test('both reconcile commands answer their texts for a folder that is no Workspace Folder', async () => {
 	const folder = path.join(quorex.dirs.HOME, 'plain folder');
@@ -28,22 +22,22 @@ test('both reconcile commands answer their texts for a folder that is no Workspa
 
 	const early = await post('reconcile_workspace_cmd', reconcile);
 	assert.equal(early.ok, false);
-	assert.match(early.body, /^state not managed for field `folderStore` on command `reconcile_workspace_cmd`/);
+	assert.match(early.value, /^state not managed for field `folderStore` on command `reconcile_workspace_cmd`/);
 
 	const started = await post('run_startup_updates_cmd', {});
-	assert.equal(started.ok, true, started.body);
+	assert.equal(started.ok, true, started.value);
 
 	assert.deepEqual(await post('reconcile_workspace_cmd', reconcile), {
 		ok: false,
-		body: 'Not a Quorex Workspace Folder (descriptor not found)'
+		value: 'Not a Quorex Workspace Folder (descriptor not found)'
 	});
-	assert.deepEqual(await post('queue_workspace_reconcile_cmd', { path: folder }), { ok: true, body: null });
+	assert.deepEqual(await post('queue_workspace_reconcile_cmd', { path: folder }), { ok: true, value: null });
 	// The background run failed as the waited one did, and its retries leave the next answer alone.
 	assert.deepEqual(await post('reconcile_workspace_cmd', { path: folder }), {
 		ok: false,
-		body: 'Not a Quorex Workspace Folder (descriptor not found)'
+		value: 'Not a Quorex Workspace Folder (descriptor not found)'
 	});
 	const refused = await post('reconcile_workspace_cmd', { path: folder, allowHashRecovery: 'yes' });
 	assert.equal(refused.ok, false);
-	assert.match(refused.body, /^invalid args `allowHashRecovery` for command `reconcile_workspace_cmd`/);
+	assert.match(refused.value, /^invalid args `allowHashRecovery` for command `reconcile_workspace_cmd`/);
 });
