@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -76,7 +77,16 @@ class TerminalCommandsTest : public ::testing::Test {
                                   window));
     return reply.get<std::string>();
   }
-  int pid_of(const std::string& id) { return state_->shell_pid(id).value_or(-1); }
+  // The shell's pid once the child leads its own group: before its setsid a "gone" check on the
+  // group would pass at once.
+  int pid_of(const std::string& id) {
+    const int pid = state_->shell_pid(id).value_or(-1);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (pid > 0 && ::getpgid(pid) != pid && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    return pid;
+  }
 
   testing::TerminalLog log_;
   testing::TempDir dir_;
