@@ -60,6 +60,9 @@ test-build: ui $(TEST_BUILD)/build.ninja
 
 test-core: test-build
 	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) CTest ctest --output-on-failure -j $(JOBS)
+	@# CTest skips the tests that need a display; they run here one after another on one Xvfb,
+	@# as the clipboard ones share its selections.
+	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) "display tests" xvfb-run -a ./quorex_tests --gtest_filter='Gtk*'
 
 test-ui: ui
 	@cd ui && $(CURDIR)/$(PHASE) Vitest npx vitest run --maxWorkers=$(VITEST_JOBS) $(VITEST_FLAGS)
