@@ -8,6 +8,7 @@ import { openConnectToServerModal } from '$lib/explorer/network/network-commands
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
+import { inDesktopWindow } from '$lib/core/bridge';
 import { openSettingsWindow } from '$lib/settings/open-settings';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
@@ -48,7 +49,8 @@ function tabCenter(ops: CenterOperations): TabCenter {
 export function createClipboardService(core: Core, center: CommandCenter): ClipboardService {
 	return new ClipboardService({
 		invoke: core.bridge.invoke,
-		system: shellFileClipboard(core.bridge),
+		// A browser page has no shell clipboard to ask: every read there would be refused.
+		system: inDesktopWindow() ? shellFileClipboard(core.bridge) : undefined,
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
 		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
 		// Hook: the calendar transfer arrives with the workspace interface; until then files move as in a plain folder.

@@ -19,6 +19,11 @@ function injected(): Window['__QUOREX__'] {
 	return typeof window === 'undefined' ? undefined : window.__QUOREX__;
 }
 
+/** Whether this page is the desktop window's, whose shell injects its boot record; a browser tab has none. */
+export function inDesktopWindow(): boolean {
+	return injected() !== undefined;
+}
+
 function secretHeader(): Record<string, string> {
 	const secret = injected()?.secret;
 	return secret ? { 'X-Quorex-Secret': secret } : {};
