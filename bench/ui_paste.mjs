@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { callCore } from '../e2e/lib/page.mjs';
+import { openTwoPanes } from '../e2e/lib/explorer.mjs';
 import { load } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
@@ -38,31 +38,6 @@ function installProbe() {
 	}).observe({ type: 'longtask', buffered: true });
 }
 
-async function openTwoPanes(page, left, right) {
-	const id = `paste-${Date.now()}`;
-	const tab = (side, folder) => ({
-		kind: 'explorer',
-		id: `${id}-${side}-t`,
-		pinned: false,
-		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
-	});
-	const group = (side) => ({ kind: 'group', id: `${id}-${side}-g`, tabIds: [`${id}-${side}-t`], activeTabId: `${id}-${side}-t` });
-	const snapshot = {
-		version: 1,
-		root: { kind: 'branch', direction: 'horizontal', ratio: 0.5, first: group('l'), second: group('r') },
-		activeGroupId: `${id}-l-g`,
-		tabs: [tab('l', left), tab('r', right)]
-	};
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Paste', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
-	await page.reload();
-	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
-}
 
 // An empty folder shows no grid at all, which reads as -1.
 const rowCount = (index) =>

@@ -48,3 +48,33 @@ export async function waitForNames(page, expected, why) {
 		)
 		.catch(async () => assert.fail(`expected rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await rowNames(page))}; ${why()}`));
 }
+
+/**
+ * Makes the active Layout two Explorer panes side by side, on `left` and `right`, the left one
+ * active, and reloads the page onto it.
+ */
+export async function openTwoPanes(page, left, right) {
+	const id = `panes-${Date.now()}`;
+	const tab = (side, folder) => ({
+		kind: 'explorer',
+		id: `${id}-${side}-t`,
+		pinned: false,
+		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
+	});
+	const group = (side) => ({ kind: 'group', id: `${id}-${side}-g`, tabIds: [`${id}-${side}-t`], activeTabId: `${id}-${side}-t` });
+	const snapshot = {
+		version: 1,
+		root: { kind: 'branch', direction: 'horizontal', ratio: 0.5, first: group('l'), second: group('r') },
+		activeGroupId: `${id}-l-g`,
+		tabs: [tab('l', left), tab('r', right)]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: {
+			upsert: { id, name: 'Panes', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+			activeLayoutId: id
+		}
+	});
+	await page.reload();
+	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
+}

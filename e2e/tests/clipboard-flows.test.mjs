@@ -5,7 +5,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { callCore, pageErrors } from '../lib/page.mjs';
+import { pageErrors } from '../lib/page.mjs';
+import { openTwoPanes } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 let quorex, browser, page, errors;
@@ -25,32 +26,6 @@ after(async () => {
 	await quorex?.stop();
 });
 
-/** Two Explorer panes side by side, on `left` and `right`; the left one active. */
-async function openTwoPanes(left, right) {
-	const id = `clip-${Date.now()}`;
-	const tab = (side, folder) => ({
-		kind: 'explorer',
-		id: `${id}-${side}-t`,
-		pinned: false,
-		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
-	});
-	const group = (side) => ({ kind: 'group', id: `${id}-${side}-g`, tabIds: [`${id}-${side}-t`], activeTabId: `${id}-${side}-t` });
-	const snapshot = {
-		version: 1,
-		root: { kind: 'branch', direction: 'horizontal', ratio: 0.5, first: group('l'), second: group('r') },
-		activeGroupId: `${id}-l-g`,
-		tabs: [tab('l', left), tab('r', right)]
-	};
-	const now = Date.now();
-	await callCore(page, 'commit_layout_cmd', {
-		commit: {
-			upsert: { id, name: 'Panes', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
-			activeLayoutId: id
-		}
-	});
-	await page.reload();
-	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
-}
 
 async function folders(t, left = [], right = []) {
 	const root = await mkdtemp(path.join(tmpdir(), 'quorex-clipboard-'));
@@ -83,7 +58,7 @@ async function dismissToasts() {
 
 test('a file copied by Ctrl+C in one pane and pasted by Ctrl+V in the other is listed in both', async (t) => {
 	const { a, b } = await folders(t, ['report.txt']);
-	await openTwoPanes(a, b);
+	await openTwoPanes(page, a, b);
 	await row(path.join(a, 'report.txt')).click();
 	await page.keyboard.press('Control+C');
 	await toast('Copied to clipboard').waitFor(TIMEOUT).catch(() => assert.fail(`no copy toast; ${why()}`));
@@ -98,7 +73,7 @@ test('a file copied by Ctrl+C in one pane and pasted by Ctrl+V in the other is l
 
 test('Ctrl+X then Ctrl+V moves the file, and a second Ctrl+V does nothing', async (t) => {
 	const { a, b } = await folders(t, ['move-me.txt', 'stay.txt']);
-	await openTwoPanes(a, b);
+	await openTwoPanes(page, a, b);
 	await row(path.join(a, 'move-me.txt')).click();
 	await page.keyboard.press('Control+X');
 	await focusPane(1);
@@ -117,7 +92,7 @@ test('Ctrl+X then Ctrl+V moves the file, and a second Ctrl+V does nothing', asyn
 
 test('Paste from a folder row’s menu pastes inside that folder', async (t) => {
 	const { a, b } = await folders(t, ['note.txt'], ['inbox/']);
-	await openTwoPanes(a, b);
+	await openTwoPanes(page, a, b);
 	await row(path.join(a, 'note.txt')).click();
 	await page.keyboard.press('Control+C');
 	await row(path.join(b, 'inbox')).click({ button: 'right' });
@@ -131,7 +106,7 @@ test('Paste from a folder row’s menu pastes inside that folder', async (t) => 
 
 test('the command bar runs New Tab', async (t) => {
 	const { a, b } = await folders(t);
-	await openTwoPanes(a, b);
+	await openTwoPanes(page, a, b);
 	const before = await page.locator('[data-center-tab]').count();
 	await page.keyboard.press('Control+P');
 	const search = page.getByPlaceholder('Search commands...');

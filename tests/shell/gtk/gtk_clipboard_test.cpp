@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/gtk/gtk_windows.h"
+#include "support/gtk_display.h"
 #include "support/temp_dir.h"
 
 namespace quorex::shell {
@@ -22,17 +23,8 @@ using namespace std::chrono_literals;
 // one owner, the offer tool); run under xvfb-run, else the tests are skipped.
 class GtkClipboardTest : public ::testing::Test {
  protected:
-  static bool display() {
-    static const bool opened = [] {
-      int argc = 0;
-      char** argv = nullptr;
-      return GtkWindows::init_display(&argc, &argv);
-    }();
-    return opened;
-  }
-
   void SetUp() override {
-    if (!display()) GTEST_SKIP() << "no display: run under xvfb-run to test the desktop clipboard";
+    if (!testing::gtk_display_open()) GTEST_SKIP() << "no display: run under xvfb-run to test the desktop clipboard";
     if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
     clipboard = std::make_unique<GtkFileClipboard>([this] { ++owner_changes; });
   }

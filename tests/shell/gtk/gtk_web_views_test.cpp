@@ -15,6 +15,7 @@
 #include "shell/events.h"
 #include "shell/headless_windows.h"
 #include "shell/server.h"
+#include "support/gtk_display.h"
 #include "support/http_test_server.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -28,17 +29,8 @@ using testing::HttpTestServer;
 // Child views need a display: run under xvfb-run; without one the tests are skipped.
 class GtkWebViewsTest : public ::testing::Test {
  protected:
-  static bool display() {
-    static const bool opened = [] {
-      int argc = 0;
-      char** argv = nullptr;
-      return GtkWindows::init_display(&argc, &argv);
-    }();
-    return opened;
-  }
-
   void SetUp() override {
-    if (!display()) GTEST_SKIP() << "no display: run under xvfb-run to test the web-browser views";
+    if (!testing::gtk_display_open()) GTEST_SKIP() << "no display: run under xvfb-run to test the web-browser views";
     ::setenv("XDG_DOWNLOAD_DIR", downloads.path().c_str(), 1);
     GtkWindows::Hooks hooks;
     hooks.boot = [](const WindowOptions&) { return WindowBoot{"about:blank", "", "http://127.0.0.1:1"}; };
