@@ -521,8 +521,7 @@ export class FormulaParser {
 			items.push(this.parseExpression(0));
 			while (!this.#tooDeep && this.#current.kind === 'comma') {
 				this.#advance();
-				const next: FormulaTokenKind = this.#current.kind;
-				if (next === close || next === 'end') break;
+				if (this.#atListEnd(close)) break;
 				items.push(this.parseExpression(0));
 			}
 		}
@@ -530,6 +529,11 @@ export class FormulaParser {
 		if (closing) return { items, end: closing.span.end };
 		this.#report(diagnostic(code, message, this.#current.span));
 		return { items, end: items.length > 0 ? items[items.length - 1].span.end : this.#current.span.end };
+	}
+
+	#atListEnd(close: FormulaTokenKind): boolean {
+		const kind = this.#current.kind;
+		return kind === close || kind === 'end';
 	}
 
 	#parseCall(callee: FormulaAstNode): FormulaAstNode {
