@@ -1266,7 +1266,11 @@ export function inferFormulaType(
 
 /* ---------------------------------------------------------------- pipeline */
 
-function firstPass(source: string, properties: readonly FormulaPropertyInput[]) {
+/** Lexes, parses, normalises and assigns ids, without the type check: the tree, or the diagnostics that refuse it. */
+export function parseFormulaTree(
+	source: string,
+	properties: readonly FormulaPropertyInput[]
+): { ast?: FormulaAstNode; diagnostics: FormulaDiagnostic[] } {
 	const lexed = tokenizeFormula(source);
 	const parser = new FormulaParser(lexed.tokens);
 	let ast = parser.parse();
@@ -1279,12 +1283,12 @@ function firstPass(source: string, properties: readonly FormulaPropertyInput[]) 
 }
 
 export function parseFormula(source: string, properties: readonly FormulaPropertyInput[]): FormulaParseResult {
-	const first = firstPass(source, properties);
+	const first = parseFormulaTree(source, properties);
 	if (!first.ast) return { ok: false, diagnostics: first.diagnostics };
 	const checked = inferFormulaType(first.ast, properties);
 	if (checked.diagnostics.length > 0) return { ok: false, diagnostics: checked.diagnostics };
 	const canonicalSource = printFormula(first.ast);
-	const second = firstPass(canonicalSource, properties);
+	const second = parseFormulaTree(canonicalSource, properties);
 	if (!second.ast) return { ok: false, diagnostics: second.diagnostics };
 	return {
 		ok: true,
