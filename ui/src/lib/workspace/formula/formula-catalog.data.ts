@@ -798,12 +798,17 @@ export const FORMULA_CATALOG: readonly FormulaCatalogEntry[] = Object.freeze([..
 
 const lowered = (text: string) => text.toLocaleLowerCase();
 
+const byLoweredName = new Map<string, FormulaFunctionDefinition>();
+for (const f of FORMULA_FUNCTIONS) {
+	for (const name of [f.name, ...(f.aliases ?? [])]) {
+		const key = lowered(name);
+		if (!byLoweredName.has(key)) byLoweredName.set(key, f);
+	}
+}
+
 /** The first function whose name or alias equals the name, ignoring case and surrounding space. */
 export function findFormulaFunction(name: string): FormulaFunctionDefinition | undefined {
-	const wanted = lowered(name.trim());
-	return FORMULA_FUNCTIONS.find(
-		(f) => lowered(f.name) === wanted || (f.aliases ?? []).some((alias) => lowered(alias) === wanted)
-	);
+	return byLoweredName.get(lowered(name.trim()));
 }
 
 const searchTexts = FORMULA_CATALOG.map((entry) => {

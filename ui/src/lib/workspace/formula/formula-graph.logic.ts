@@ -5,7 +5,7 @@ import {
 	type FormulaFunctionDefinition,
 	type FormulaOperatorName
 } from './formula-catalog.data';
-import { formulaChildren, inferFormulaType } from './formula-parser.logic';
+import { createFormulaSubtreeTypes, formulaChildren, inferFormulaType } from './formula-parser.logic';
 import type {
 	FormulaAstNode,
 	FormulaBinaryOperator,
@@ -13,7 +13,8 @@ import type {
 	FormulaLiteralValue,
 	FormulaPropertyInput,
 	FormulaUnaryOperator,
-	FormulaValueKind
+	FormulaValueKind,
+	FormulaValueType
 } from './formula-types';
 
 export const FORMULA_OUTPUT_NODE_ID = 'formula.output';
@@ -315,7 +316,7 @@ function propertyOptions(properties: readonly FormulaPropertyInput[]): FormulaGr
 function nodeData(
 	node: FormulaAstNode,
 	astId: string,
-	properties: readonly FormulaPropertyInput[],
+	typeOf: (node: FormulaAstNode) => FormulaValueType,
 	options: () => FormulaGraphPropertyOption[]
 ): FormulaGraphNodeData {
 	const { label, detail } = heading(node);
@@ -324,7 +325,7 @@ function nodeData(
 		kind: node.kind,
 		label,
 		inputs: inputPorts(node),
-		outputType: inferFormulaType(node, properties).outputType.kind,
+		outputType: typeOf(node).kind,
 		outputLabel: 'Result'
 	};
 	if (detail !== undefined) data.detail = detail;
@@ -384,14 +385,13 @@ export function projectFormulaAst(
 ): { nodes: FormulaFlowNode[]; edges: FormulaFlowEdge[] } {
 	const stored = (id: string): FormulaGraphPosition | undefined =>
 		layout instanceof Map ? layout.get(id) : Object.hasOwn(layout, id) ? (layout as Record<string, FormulaGraphPosition>)[id] : undefined;
-	const heights = new Map<FormulaAstNode, number>();
 	const height = (node: FormulaAstNode): number => {
 		let h = 0;
 		for (const [, child] of formulaChildren(node)) h = Math.max(h, height(child) + 1);
-		heights.set(node, h);
 		return h;
 	};
 	const total = height(ast);
+	const typeOf = createFormulaSubtreeTypes(properties);
 	let options: FormulaGraphPropertyOption[] | undefined;
 	const sharedOptions = () => (options ??= propertyOptions(properties));
 	const nodes: FormulaFlowNode[] = [];
@@ -400,7 +400,7 @@ export function projectFormulaAst(
 	const visit = (node: FormulaAstNode, level: number): { position: FormulaGraphPosition; label: string } => {
 		const children = formulaChildren(node);
 		const placed = children.map(([, child]) => visit(child, level + 1));
-		const data = nodeData(node, node.id, properties, sharedOptions);
+		const data = nodeData(node, node.id, typeOf, sharedOptions);
 		const defaultY =
 			placed.length === 0 ? ROW_HEIGHT * leaves++ : placed.reduce((sum, p) => sum + p.position.y, 0) / placed.length;
 		const position = stored(node.id) ?? { x: (total - level) * COLUMN_WIDTH, y: defaultY };
@@ -515,7 +515,9 @@ export function createFormulaGraphNode(
 	properties: readonly FormulaPropertyInput[]
 ): FormulaFlowNode {
 	const tree = templateTree(nodeId, template);
-	const data = nodeData(tree, nodeId, properties, () => propertyOptions(properties));
+	const data = nodeData(tree, nodeId, (n) => inferFormulaType(n, properties).outputType, () =>
+		propertyOptions(properties)
+	);
 	if (template.kind === 'function' && template.definition.maxArguments === undefined) {
 		data.inputs = data.inputs.slice(0, template.definition.minArguments);
 	}

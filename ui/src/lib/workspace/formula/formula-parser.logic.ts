@@ -991,9 +991,12 @@ const LIST_CALLBACKS = new Set(['map', 'filter', 'find', 'findIndex', 'some', 'e
 class TypeChecker {
 	readonly diagnostics: FormulaDiagnostic[] = [];
 	readonly #properties = new Map<string, FormulaPropertyInput>();
+	// Types of subtrees checked with no names bound; only a graph's per-node typing keeps one.
+	readonly #memo: WeakMap<FormulaAstNode, FormulaValueType> | undefined;
 
-	constructor(properties: readonly FormulaPropertyInput[]) {
+	constructor(properties: readonly FormulaPropertyInput[], memoize = false) {
 		for (const p of properties) if (!this.#properties.has(p.id)) this.#properties.set(p.id, p);
+		this.#memo = memoize ? new WeakMap() : undefined;
 	}
 
 	#mismatch(label: string, expected: string, actual: FormulaValueType, at: FormulaAstNode) {
@@ -1036,6 +1039,13 @@ class TypeChecker {
 	}
 
 	check(node: FormulaAstNode, scope: ReadonlyMap<string, FormulaValueType>): FormulaValueType {
+		if (!this.#memo || scope.size > 0) return this.#checkNode(node, scope);
+		let type = this.#memo.get(node);
+		if (!type) this.#memo.set(node, (type = this.#checkNode(node, scope)));
+		return type;
+	}
+
+	#checkNode(node: FormulaAstNode, scope: ReadonlyMap<string, FormulaValueType>): FormulaValueType {
 		switch (node.kind) {
 			case 'literal':
 				if (node.value === null) return EMPTY;
@@ -1262,6 +1272,22 @@ export function inferFormulaType(
 	const checker = new TypeChecker(properties);
 	const outputType = checker.check(ast, new Map());
 	return { outputType, diagnostics: checker.diagnostics };
+}
+
+/**
+ * The output type of any subtree on its own (names bound above it are unknown there), as
+ * `inferFormulaType` gives it; subtrees already typed through this cache are not walked again.
+ */
+export function createFormulaSubtreeTypes(
+	properties: readonly FormulaPropertyInput[]
+): (node: FormulaAstNode) => FormulaValueType {
+	const checker = new TypeChecker(properties, true);
+	const empty = new Map<string, FormulaValueType>();
+	return (node) => {
+		const type = checker.check(node, empty);
+		checker.diagnostics.length = 0;
+		return type;
+	};
 }
 
 /* ---------------------------------------------------------------- pipeline */

@@ -3,8 +3,8 @@ import path from 'node:path';
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { FORMULA_FUNCTIONS } from './formula-catalog.data';
-import { formulaAstFromGraph, projectFormulaAst } from './formula-graph.logic';
-import { assignFormulaIds, parseFormula, parseFormulaTree, printFormula } from './formula-parser.logic';
+import { findFormulaNode, formulaAstFromGraph, projectFormulaAst } from './formula-graph.logic';
+import { assignFormulaIds, inferFormulaType, parseFormula, parseFormulaTree, printFormula } from './formula-parser.logic';
 import type { FormulaAstNode, FormulaBinaryOperator, FormulaPropertyInput } from './formula-types';
 
 const PROPERTIES: FormulaPropertyInput[] = [
@@ -131,6 +131,27 @@ describe('round trips', () => {
 				const rebuilt = formulaAstFromGraph(nodes, edges);
 				expect(rebuilt.ok).toBe(true);
 				if (rebuilt.ok) expect(printFormula(rebuilt.ast)).toBe(printFormula(ast));
+			}),
+			{ numRuns: 200 }
+		);
+	});
+
+	it("a graph node's type is its own subtree's, as the checker gives it", () => {
+		const scoped = tree.map((body): FormulaAstNode => ({
+			kind: 'call',
+			id: '',
+			span: at,
+			functionName: 'let',
+			arguments: [{ kind: 'variable', id: '', span: at, name: 'a' }, body, { kind: 'call', id: '', span: at, functionName: 'map', arguments: [{ kind: 'variable', id: '', span: at, name: 'a' }, body] }]
+		}));
+		fc.assert(
+			fc.property(fc.oneof(tree, scoped), (random) => {
+				const ast = withIds(random);
+				for (const node of projectFormulaAst(ast, {}, null, null, PROPERTIES).nodes) {
+					if (node.data.kind === 'output') continue;
+					const subtree = findFormulaNode(ast, node.id)!;
+					expect(node.data.outputType).toBe(inferFormulaType(subtree, PROPERTIES).outputType.kind);
+				}
 			}),
 			{ numRuns: 200 }
 		);
