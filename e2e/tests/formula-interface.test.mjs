@@ -30,6 +30,7 @@ const FORMULAS = [
 	['NOT false && true', bool(true)],
 	['prop("Price") * 2', num(25)],
 	['prop("price") + 1', num(13.5)],
+	['prop("TITLE").length()', num(5)],
 	['prop("{priceId}") * 10', num(125)],
 	['"a".upper().lower().length()', num(1)],
 	['prop("Title").upper()', text('ALPHA')],
