@@ -110,7 +110,6 @@ const PUNCTUATION: Record<string, FormulaTokenKind> = {
 	'?': 'question',
 	':': 'colon'
 };
-const TWO_CHAR_OPERATORS = new Set(['==', '!=', '<=', '>=', '&&', '||']);
 const ONE_CHAR_OPERATORS = new Set(['+', '-', '*', '/', '%', '^', '<', '>', '!']);
 
 export function tokenizeFormula(source: string): FormulaLexResult {
@@ -118,8 +117,9 @@ export function tokenizeFormula(source: string): FormulaLexResult {
 	const diagnostics: FormulaDiagnostic[] = [];
 	const n = source.length;
 	let i = 0;
-	const push = (kind: FormulaTokenKind, start: number, value?: FormulaLiteralValue) => {
-		const token: FormulaToken = { kind, lexeme: source.slice(start, i), span: span(start, i) };
+	// The position is passed in, not captured, so the scan loop keeps it in a register.
+	const emit = (kind: FormulaTokenKind, start: number, end: number, value?: FormulaLiteralValue) => {
+		const token: FormulaToken = { kind, lexeme: source.slice(start, end), span: span(start, end) };
 		if (value !== undefined) token.value = value;
 		tokens.push(token);
 	};
@@ -218,7 +218,7 @@ export function tokenizeFormula(source: string): FormulaLexResult {
 					)
 				);
 			}
-			push('string', start, value);
+			emit('string', start, i, value);
 			continue;
 		}
 		if (isDigit(c)) {
@@ -242,29 +242,29 @@ export function tokenizeFormula(source: string): FormulaLexResult {
 					diagnostic('invalid-number', 'Number is outside the supported finite range.', span(start, i))
 				);
 			}
-			push('number', start, value);
+			emit('number', start, i, value);
 			continue;
 		}
 		if (isWordStart(c)) {
 			while (i < n && isWordPart(source.charCodeAt(i))) i++;
 			const word = source.slice(start, i);
 			const lower = word.toLowerCase();
-			if (lower === 'true' || lower === 'false') push(lower, start, lower === 'true');
-			else if (lower === 'null') push('null', start, null);
-			else if (lower === 'and' || lower === 'or' || lower === 'not') push('operator', start);
-			else push('identifier', start, word);
+			if (lower === 'true' || lower === 'false') emit(lower, start, i, lower === 'true');
+			else if (lower === 'null') emit('null', start, i, null);
+			else if (lower === 'and' || lower === 'or' || lower === 'not') emit('operator', start, i);
+			else emit('identifier', start, i, word);
 			continue;
 		}
-		const pair = source.slice(i, i + 2);
-		if (TWO_CHAR_OPERATORS.has(pair)) {
+		const next = source.charCodeAt(i + 1);
+		if ((next === 0x3d && (c === 0x3d || c === 0x21 || c === 0x3c || c === 0x3e)) || (next === c && (c === 0x26 || c === 0x7c))) {
 			i += 2;
-			push('operator', start);
+			emit('operator', start, i);
 			continue;
 		}
 		const ch = source[i];
 		i++;
-		if (ch in PUNCTUATION) push(PUNCTUATION[ch], start);
-		else if (ONE_CHAR_OPERATORS.has(ch)) push('operator', start);
+		if (ch in PUNCTUATION) emit(PUNCTUATION[ch], start, i);
+		else if (ONE_CHAR_OPERATORS.has(ch)) emit('operator', start, i);
 		else if (ch === '=') {
 			diagnostics.push(
 				diagnostic(
