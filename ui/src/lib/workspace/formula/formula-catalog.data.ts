@@ -60,7 +60,7 @@ export interface FormulaOperatorDefinition {
 
 export type FormulaCatalogEntry = FormulaFunctionDefinition | FormulaOperatorDefinition;
 
-export interface FormulaFunctionSpec {
+export interface FormulaFunctionInput {
 	name: string;
 	category: FormulaCatalogCategory;
 	description: string;
@@ -76,29 +76,29 @@ export interface FormulaFunctionSpec {
 }
 
 /** Builds an entry: the bounds and the syntax line follow from the parameters unless stated. */
-export function formulaFunction(spec: FormulaFunctionSpec): FormulaFunctionDefinition {
-	const parameters = spec.parameters ?? [];
+export function formulaFunction(input: FormulaFunctionInput): FormulaFunctionDefinition {
+	const parameters = input.parameters ?? [];
 	const repeats = parameters.some((p) => p.repeating);
 	const required = parameters.filter((p) => !p.optional && !p.repeating).length;
 	const syntax =
-		spec.syntax ??
-		`${spec.name}(${parameters.map((p) => (p.repeating ? '...' : p.optional ? `${p.name}?` : p.name)).join(', ')})`;
+		input.syntax ??
+		`${input.name}(${parameters.map((p) => (p.repeating ? '...' : p.optional ? `${p.name}?` : p.name)).join(', ')})`;
 	const entry: FormulaFunctionDefinition = {
 		kind: 'function',
-		name: spec.name,
-		category: spec.category,
-		description: spec.description,
+		name: input.name,
+		category: input.category,
+		description: input.description,
 		syntax,
 		parameters,
-		returnType: spec.returnType,
-		examples: spec.examples,
-		minArguments: spec.minArguments ?? required,
-		method: spec.method ?? true
+		returnType: input.returnType,
+		examples: input.examples,
+		minArguments: input.minArguments ?? required,
+		method: input.method ?? true
 	};
-	const max = spec.maxArguments ?? (repeats ? undefined : parameters.length);
+	const max = input.maxArguments ?? (repeats ? undefined : parameters.length);
 	if (max !== undefined) entry.maxArguments = max;
-	if (spec.aliases) entry.aliases = spec.aliases;
-	if (spec.keywords) entry.keywords = spec.keywords;
+	if (input.aliases) entry.aliases = input.aliases;
+	if (input.keywords) entry.keywords = input.keywords;
 	return entry;
 }
 
