@@ -10,29 +10,29 @@ namespace {
 
 using namespace testing;
 
-// prop("Price 💶") * 2 > 10 ? "big" : prop("Name"), as the interface's parser sends it: node
-// ids are paths from "formula.root", spans count UTF-16 units (the emoji counts two), every
-// key in its own order, whole numbers without a fraction.
+// The interface parser's output for its source, kept equal to it by an interface golden test: node
+// ids are paths from "formula.root", spans count UTF-16 units (the emoji counts two), every key in
+// its own order, whole numbers without a fraction.
 constexpr std::string_view kInterfaceDefinition = R"json({
   "version": 1,
   "source": "if(prop(\"Price 💶\") * 2 > 10, \"big\", prop(\"Name\"))",
-  "ast": {"kind": "conditional", "id": "formula.root", "span": {"start": 0, "end": 50},
-    "condition": {"kind": "binary", "id": "formula.root.condition", "span": {"start": 3, "end": 28},
+  "ast": {"kind": "call", "id": "formula.root", "span": {"start": 0, "end": 50}, "functionName": "if", "arguments": [
+    {"kind": "binary", "id": "formula.root.argument.0", "span": {"start": 3, "end": 28},
       "operator": "greater-than",
-      "left": {"kind": "binary", "id": "formula.root.condition.left", "span": {"start": 3, "end": 23},
+      "left": {"kind": "binary", "id": "formula.root.argument.0.left", "span": {"start": 3, "end": 23},
         "operator": "multiply",
-        "left": {"kind": "property", "id": "formula.root.condition.left.left", "span": {"start": 3, "end": 19},
+        "left": {"kind": "property", "id": "formula.root.argument.0.left.left", "span": {"start": 3, "end": 19},
           "propertyId": "0b7e2f5c-61f4-4a8e-9d36-3c1f0d2a9b11", "propertyName": "Price 💶"},
-        "right": {"kind": "literal", "id": "formula.root.condition.left.right", "span": {"start": 22, "end": 23},
+        "right": {"kind": "literal", "id": "formula.root.argument.0.left.right", "span": {"start": 22, "end": 23},
           "value": 2}},
-      "right": {"kind": "literal", "id": "formula.root.condition.right", "span": {"start": 26, "end": 28},
+      "right": {"kind": "literal", "id": "formula.root.argument.0.right", "span": {"start": 26, "end": 28},
         "value": 10}},
-    "whenTrue": {"kind": "literal", "id": "formula.root.true", "span": {"start": 30, "end": 35}, "value": "big"},
-    "whenFalse": {"kind": "property", "id": "formula.root.false", "span": {"start": 37, "end": 49},
-      "propertyId": "5d0c8a3e-2b7f-4c19-8e45-7a6b1f9c0d22", "propertyName": "Name"}},
+    {"kind": "literal", "id": "formula.root.argument.1", "span": {"start": 30, "end": 35}, "value": "big"},
+    {"kind": "property", "id": "formula.root.argument.2", "span": {"start": 37, "end": 49},
+      "propertyId": "5d0c8a3e-2b7f-4c19-8e45-7a6b1f9c0d22", "propertyName": "Name"}]},
   "outputType": {"kind": "text"},
   "dependencies": ["0b7e2f5c-61f4-4a8e-9d36-3c1f0d2a9b11", "5d0c8a3e-2b7f-4c19-8e45-7a6b1f9c0d22"],
-  "layout": {"formula.root": {"x": 260, "y": 0}, "formula.root.condition": {"x": 40.5, "y": -120}},
+  "layout": {"formula.root": {"x": 260, "y": 0}, "formula.root.argument.0": {"x": 40.5, "y": -120}},
   "viewport": {"x": 0, "y": 0, "zoom": 1}
 })json";
 
@@ -44,11 +44,11 @@ TEST(FormulaDefinitionJson, InterfaceDefinitionRoundTripsAsTextAndAsTree) {
   EXPECT_EQ(read->layout.at("formula.root"), (FormulaGraphPosition{260, 0}));
 
   std::string text = to_json_text(*read);
-  EXPECT_NE(text.find(R"("layout":{"formula.root":{"x":260.0,"y":0.0},"formula.root.condition":{"x":40.5,"y":-120.0}})"),
+  EXPECT_NE(text.find(R"("layout":{"formula.root":{"x":260.0,"y":0.0},"formula.root.argument.0":{"x":40.5,"y":-120.0}})"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(R"("viewport":{"x":0.0,"y":0.0,"zoom":1.0}})"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("right":{"kind":"literal","id":"formula.root.condition.left.right",)"
+  EXPECT_NE(text.find(R"("right":{"kind":"literal","id":"formula.root.argument.0.left.right",)"
                       R"("span":{"start":22,"end":23},"value":2.0})"),
             std::string::npos)
       << text;

@@ -21,18 +21,8 @@ export interface PropertyDef {
 	rollupOutputType?: string | null;
 }
 
-export type FormulaValue =
-	| { kind: 'empty' }
-	| { kind: 'boolean'; value: boolean }
-	| { kind: 'number'; value: number }
-	| { kind: 'text'; value: string }
-	| { kind: 'date'; start: number; end?: number | null; includeTime?: boolean }
-	| { kind: 'list'; items: FormulaValue[] };
-
-export type FormulaEvaluationResult =
-	| { status: 'ready'; value: FormulaValue; valueType?: unknown; dependencies?: string[] }
-	| { status: 'pending' }
-	| { status: 'error'; code: string; message: string };
+export type { FormulaValue, FormulaEvaluationResult } from '../../workspace/formula/formula-types';
+import type { FormulaEvaluationResult } from '../../workspace/formula/formula-types';
 
 export interface PropertyValue {
 	valueText?: string | null;
