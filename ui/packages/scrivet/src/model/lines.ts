@@ -1,0 +1,40 @@
+export interface LineWithOffsets {
+	line: string;
+	start: number;
+	/** Offset of the terminator, or the text end. */
+	end: number;
+}
+
+export function splitLinesWithOffsets(text: string): LineWithOffsets[] {
+	const out: LineWithOffsets[] = [];
+	let lineStart = 0;
+	for (let i = 0; i < text.length; i++) {
+		const c = text.charCodeAt(i);
+		if (c === 13 || c === 10) {
+			out.push({ line: text.slice(lineStart, i), start: lineStart, end: i });
+			if (c === 13 && text.charCodeAt(i + 1) === 10) i++;
+			lineStart = i + 1;
+		}
+	}
+	out.push({ line: text.slice(lineStart), start: lineStart, end: text.length });
+	return out;
+}
+
+/** The offset just past the line's terminator, or the text length. */
+export function afterLineTerminator(text: string, line: LineWithOffsets): number {
+	const e = line.end;
+	if (e >= text.length) return text.length;
+	if (text.charCodeAt(e) === 13 && text.charCodeAt(e + 1) === 10) return e + 2;
+	return e + 1;
+}
+
+export function sourceLineAndCharacterCount(text: string): { lineCount: number; characterCount: number } {
+	return { lineCount: splitLinesWithOffsets(text).length, characterCount: text.length };
+}
+
+/** Number of "\n" before an offset. */
+export function lineFeedsBefore(text: string, offset: number): number {
+	let n = 0;
+	for (let i = 0; i < offset && i < text.length; i++) if (text.charCodeAt(i) === 10) n++;
+	return n;
+}

@@ -1,0 +1,50 @@
+import type { InlineNode } from '../model/types';
+import { inlineIconToken } from '../inline-specs/icons';
+import { serializeImageLayoutSuffix } from '../inline-specs/image-layout';
+import { normalizeLinkLabel } from '../inline-specs/link-definitions';
+
+function titlePart(title: string | null): string {
+	if (!title) return '';
+	return ` "${title.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+}
+
+/** An address with a space or parenthesis keeps its angle brackets, so it reads back as one address. */
+function destination(href: string): string {
+	return /[\s()<>]/.test(href) && !/[<>\n]/.test(href) ? `<${href}>` : href;
+}
+
+export function serializeInlineNodes(nodes: InlineNode[]): string {
+	let s = '';
+	for (const n of nodes) {
+		switch (n.type) {
+			case 'text': s += n.text; break;
+			case 'htmlTag': s += n.text; break;
+			case 'code': s += '`' + n.text + '`'; break;
+			case 'emphasis': s += '*' + serializeInlineNodes(n.children) + '*'; break;
+			case 'strong': s += '**' + serializeInlineNodes(n.children) + '**'; break;
+			case 'strikethrough': s += '~~' + serializeInlineNodes(n.children) + '~~'; break;
+			case 'highlight': s += '==' + (n.color ? n.color + ':' : '') + serializeInlineNodes(n.children) + '=='; break;
+			case 'autolink': s += '<' + n.href + '>'; break;
+			case 'wikiLink': s += n.label === n.target ? `[[${n.target}]]` : `[[${n.target}|${n.label}]]`; break;
+			case 'mention': s += n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`; break;
+			case 'icon': s += inlineIconToken(n); break;
+			case 'link': {
+				const label = serializeInlineNodes(n.children);
+				if (n.referenceLabel !== undefined) {
+					s += n.referenceLabel === label || normalizeLinkLabel(n.referenceLabel) === normalizeLinkLabel(label)
+						? `[${label}]`
+						: `[${label}][${n.referenceLabel}]`;
+				} else if (n.href) s += `[${label}](${destination(n.href)}${titlePart(n.title)})`;
+				else s += label;
+				break;
+			}
+			case 'image': {
+				const alt = serializeInlineNodes(n.children);
+				if (n.href) s += `![${alt}${serializeImageLayoutSuffix(n.displayWidth, n.floatAlign)}](${destination(n.href)}${titlePart(n.title)})`;
+				else s += alt;
+				break;
+			}
+		}
+	}
+	return s;
+}
