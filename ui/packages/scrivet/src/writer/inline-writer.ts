@@ -13,9 +13,38 @@ function destination(href: string): string {
 	return /[\s()<>]/.test(href) && !/[<>\n]/.test(href) ? `<${href}>` : href;
 }
 
+/**
+ * Emphasis written with "*" right beside another "*" would merge with it when read again
+ * (`_a_*b*` must not become `*a**b*`); such a span is written with "_" where "_" can open.
+ */
+function emphasisDelimiter(prev: string, next: string, inner: string): string {
+	const nearStar = prev.endsWith('*') || next.startsWith('*');
+	if (!nearStar) return '*';
+	const before = prev.slice(-1);
+	const after = next.slice(0, 1);
+	const word = /[\p{L}\p{N}]/u;
+	if ((before !== '' && word.test(before)) || (after !== '' && word.test(after)) || inner.startsWith('_') || inner.endsWith('_')) return '*';
+	return '_';
+}
+
 export function serializeInlineNodes(nodes: InlineNode[]): string {
+	const parts = nodes.map((n) => serializeInlineNode(n));
 	let s = '';
-	for (const n of nodes) {
+	nodes.forEach((n, i) => {
+		if (n.type === 'emphasis' || n.type === 'strong') {
+			const inner = serializeInlineNodes(n.children);
+			const d = emphasisDelimiter(s, parts[i + 1] ?? '', inner);
+			const mark = n.type === 'strong' ? d + d : d;
+			s += mark + inner + mark;
+			parts[i] = mark + inner + mark;
+		} else s += parts[i];
+	});
+	return s;
+}
+
+function serializeInlineNode(n: InlineNode): string {
+	let s = '';
+	{
 		switch (n.type) {
 			case 'text': s += n.text; break;
 			case 'htmlTag': s += n.text; break;
