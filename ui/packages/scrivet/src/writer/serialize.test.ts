@@ -127,5 +127,6 @@ describe('preserving writer', () => {
 	it('adds the line feed a rewritten slice needs', () => {
 		expect(normalizeBlockSliceReplacement('# a\n\nb', 0, 4, '## b')).toBe('## b\n');
 		expect(normalizeBlockSliceReplacement('# a', 0, 3, '## b')).toBe('## b');
+		expect(normalizeBlockSliceReplacement('* a\r\nb', 0, 5, '- a')).toBe('- a\r\n');
 	});
 });

@@ -117,8 +117,11 @@ function lineBreakOf(source: string, b: EditorBlock): string {
 	return source.slice(b.sourceRange.start, b.sourceRange.end).match(/\r\n$|\n$|\r$/)?.[0] ?? '';
 }
 
+/** Keeps the slice's own line break (CR LF stays CR LF) when the written Markdown has none. */
 export function normalizeBlockSliceReplacement(source: string, start: number, end: number, replacement: string): string {
-	if (end > start && source[end - 1] === '\n' && replacement !== '' && !replacement.endsWith('\n')) return replacement + '\n';
+	if (end > start && source[end - 1] === '\n' && replacement !== '' && !replacement.endsWith('\n')) {
+		return replacement + (end - 2 >= start && source[end - 2] === '\r' ? '\r\n' : '\n');
+	}
 	return replacement;
 }
 
