@@ -61,7 +61,6 @@ test('the developer page reads a note into blocks, keeps ids while typing and wr
 	const context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
 	t.after(() => context.close());
 	const page = await context.newPage();
-	const errors = pageErrors(page);
 	await page.goto(quorex.url);
 	await page.goto(`${quorex.origin}/scrivet`);
 	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
@@ -70,6 +69,8 @@ test('the developer page reads a note into blocks, keeps ids while typing and wr
 	await page.getByLabel('Path').fill(path.join(path.dirname(notePath), 'missing-note.md'));
 	await page.getByRole('button', { name: 'Open' }).click();
 	await page.getByRole('alert').filter({ hasText: 'missing-note.md' }).waitFor({ timeout: 10_000 });
+	// The failed read above logs its refused request; from here on the page logs nothing.
+	const errors = pageErrors(page);
 
 	await page.getByLabel('Path').fill(notePath);
 	await page.getByLabel('Path').press('Enter');
