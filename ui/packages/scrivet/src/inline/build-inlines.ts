@@ -110,6 +110,19 @@ function doubleDelimiterSpans(t: string, a: number, b: number, d: string, kind: 
 	return out;
 }
 
+/** Binary search over the definition lines (in source order). */
+function inExcluded(ex: { start: number; end: number }[], i: number): boolean {
+	let lo = 0;
+	let hi = ex.length - 1;
+	while (lo <= hi) {
+		const mid = (lo + hi) >> 1;
+		if (ex[mid].end <= i) lo = mid + 1;
+		else if (ex[mid].start > i) hi = mid - 1;
+		else return true;
+	}
+	return false;
+}
+
 function overlapsAny(c: { start: number; end: number }, list: { start: number; end: number }[]): boolean {
 	return list.some((o) => c.start < o.end && c.end > o.start);
 }
@@ -133,7 +146,7 @@ export function buildRichInlinesForRange(
 			for (let i = absStart; i < absEnd; i++) {
 				const c = t[i];
 				if (c !== '[' && !(c === '!' && t[i + 1] === '[')) continue;
-				if (ctx.excluded.some((e) => i >= e.start && i < e.end)) continue;
+				if (inExcluded(ctx.excluded, i)) continue;
 				const p = tryParseLinkImageAt(t, i, absEnd, ctx.defs, ctx.bracketMemo);
 				if (p && p.end <= absEnd) {
 					cands.push({ k: 'link', start: p.start, end: p.end, pri: 700, p });

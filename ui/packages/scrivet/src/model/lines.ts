@@ -38,3 +38,14 @@ export function lineFeedsBefore(text: string, offset: number): number {
 	for (let i = 0; i < offset && i < text.length; i++) if (text.charCodeAt(i) === 10) n++;
 	return n;
 }
+
+/** The line that starts at `start`, without its terminator; reads no further than that line. */
+export function lineAt(text: string, start: number): string {
+	let e = start;
+	while (e < text.length) {
+		const c = text.charCodeAt(e);
+		if (c === 10 || c === 13) break;
+		e++;
+	}
+	return text.slice(start, e);
+}

@@ -47,7 +47,8 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		}
 	}
 	const { defs, excluded } = collectDefinitionsAndExcluded(ctx.source);
-	const excludedLine = (i: number) => excluded.some((e) => e.start === lines[i].start);
+	const excludedStarts = new Set(excluded.map((e) => e.start));
+	const excludedLine = (i: number) => excludedStarts.has(lines[i].start);
 	for (let i = 0; i < lines.length; i++) {
 		if (inFence[i] || excludedLine(i) || !lines[i].line.includes('][')  && !/\]\s+\[/.test(lines[i].line)) continue;
 		for (const m of lines[i].line.matchAll(/\[([^\][\n]*)\]\s*\[([^\][\n]*)\]/g)) {

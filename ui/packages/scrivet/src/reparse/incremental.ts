@@ -28,6 +28,8 @@ function shiftValue(v: unknown, dOff: number, dLine: number): unknown {
 	if (!v || typeof v !== 'object') return v;
 	const o = { ...(v as Record<string, unknown>) };
 	if (isRange(o)) {
+		// The detached inline range (all four -1) has no place at all, so it does not move.
+		if (o.synthetic && o.startLine === -1 && o.endLine === -1) return o;
 		o.startLine = (o.startLine as number) + dLine;
 		o.endLine = (o.endLine as number) + dLine;
 		if (!o.synthetic) {

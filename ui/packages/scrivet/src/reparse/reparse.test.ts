@@ -130,7 +130,7 @@ describe('incremental path', () => {
 					return true;
 				}
 			),
-			{ numRuns: 300 }
+			{ numRuns: 600 }
 		);
 		// Both paths were exercised, not only the fallbacks.
 		expect([...modes].sort()).toEqual(['block', 'columnsRegion']);
@@ -162,7 +162,7 @@ describe('fingerprint map', () => {
 					expect(keep(mapped)).toEqual(keep(plain));
 				}
 			),
-			{ numRuns: 300 }
+			{ numRuns: 600 }
 		);
 	});
 });

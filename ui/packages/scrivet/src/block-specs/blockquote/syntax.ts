@@ -1,4 +1,5 @@
 // Quotes and the shared reader of container bodies (quotes, callouts, toggles).
+import { lineAt } from '../../model/lines';
 import type { EditorBlock, ParagraphLine } from '../../model/types';
 import { isBlankSeparatorLine } from '../../model/empty';
 import { serializeInlineNodes } from '../../writer/inline-writer';
@@ -227,7 +228,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 
 export function quoteDepthFromBlock(source: string, block: EditorBlock): number | null {
 	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return null;
-	const line = source.slice(block.sourceRange.start).split(/\r\n|\r|\n/)[0];
+	const line = lineAt(source, block.sourceRange.start);
 	return parseBlockquoteLine(line)?.depth ?? null;
 }
 
@@ -237,7 +238,7 @@ export function blockquoteOwnBody(block: EditorBlock, source?: string): string {
 	const lines: ParagraphLine[] | undefined = block.data?.lines;
 	if (lines) return lines.map((l, i) => l.text + (i < lines.length - 1 ? (l.softBreakAfter ? '  \n' : '\n') : '')).join('');
 	if (source !== undefined && block.sourceRange.start >= 0) {
-		const line = source.slice(block.sourceRange.start).split(/\r\n|\r|\n/)[0];
+		const line = lineAt(source, block.sourceRange.start);
 		return (parseBlockquoteLine(line)?.text ?? line).trimEnd();
 	}
 	return '';

@@ -1,3 +1,4 @@
+import { lineAt } from '../../model/lines';
 import type { EditorBlock, SourceRange } from '../../model/types';
 import { stableBlockId } from '../../model/ids';
 import { serializeInlineNodes } from '../../writer/inline-writer';
@@ -192,7 +193,7 @@ export function serializeListItem(item: EditorBlock, source: string | undefined,
 	let body = '';
 	if (item.inlines) body = serializeInlineNodes(item.inlines);
 	else if (source !== undefined && item.sourceRange.start >= 0) {
-		const line = source.slice(item.sourceRange.start).split(/\r\n|\r|\n/)[0];
+		const line = lineAt(source, item.sourceRange.start);
 		body = listItemBodySourceSlice(source, item, item.sourceRange.start, line).text;
 	}
 	const leader = (d.ordered ? `${d.ordinalValue ?? 1}.` : '-') + taskBox(d);
