@@ -3,6 +3,19 @@ import { inlineIconToken } from '../inline-specs/icons';
 import { serializeImageLayoutSuffix } from '../inline-specs/image-layout';
 import { normalizeLinkLabel } from '../inline-specs/link-definitions';
 
+/**
+ * A code span that reads back as the same text: its backtick run is one that the text does not
+ * hold, and a text that starts or ends with a backtick or is framed by spaces gets a space inside.
+ */
+function codeSpan(text: string): string {
+	const runs = new Set((text.match(/`+/g) ?? []).map((r) => r.length));
+	let n = 1;
+	while (runs.has(n)) n++;
+	const fence = '`'.repeat(n);
+	const pad = text.startsWith('`') || text.endsWith('`') || (/^[ \t\r\n]/.test(text) && /[ \t\r\n]$/.test(text) && text.trim() !== '');
+	return pad ? `${fence} ${text} ${fence}` : fence + text + fence;
+}
+
 function titlePart(title: string | null): string {
 	if (!title) return '';
 	return ` "${title.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
@@ -48,7 +61,7 @@ function serializeInlineNode(n: InlineNode): string {
 		switch (n.type) {
 			case 'text': s += n.text; break;
 			case 'htmlTag': s += n.text; break;
-			case 'code': s += '`' + n.text + '`'; break;
+			case 'code': s += codeSpan(n.text); break;
 			case 'emphasis': s += '*' + serializeInlineNodes(n.children) + '*'; break;
 			case 'strong': s += '**' + serializeInlineNodes(n.children) + '**'; break;
 			case 'strikethrough': s += '~~' + serializeInlineNodes(n.children) + '~~'; break;

@@ -20,7 +20,8 @@ const kindsOf = (s: string) => readDocument(s).blocks.map((b) => b.type);
 describe('inline writer', () => {
 	it.each<[string, InlineNode[], string]>([
 		['text unchanged', [text('*a*')], '*a*'],
-		['code with a backtick', [{ type: 'code', text: 'a`b', sourceRange: R }], '`a`b`'],
+		['code with a backtick', [{ type: 'code', text: 'a`b', sourceRange: R }], '``a`b``'],
+		['code starting with a backtick', [{ type: 'code', text: '``', sourceRange: R }], '` `` `'],
 		['link without href', [{ type: 'link', children: [text('L')], href: null, title: null, sourceRange: R }], 'L'],
 		['image without href', [{ type: 'image', children: [text('A')], href: null, title: null, displayWidth: null, floatAlign: null, sourceRange: R }], 'A'],
 		['wiki label = target', [{ type: 'wikiLink', target: 'T', label: 'T', sourceRange: R }], '[[T]]'],

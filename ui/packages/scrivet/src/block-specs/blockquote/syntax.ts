@@ -276,6 +276,8 @@ export function serializeBlockquoteBlock(
 	const parts: string[] = [];
 	const own = blockquoteOwnBody(block, source);
 	if (own !== '') parts.push(own);
+	// Without text of its own, a first child that is no quote would be read back as the quote's text.
+	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
 	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
 	for (const c of block.children ?? []) {
 		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
