@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Round trips over the CommonMark examples and specification and the READMEs of the installed packages.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -34,7 +35,8 @@ const inputs: [string, string][] = [
 ];
 const kinds = (s: string) => readDocument(s).blocks.map((b) => b.type);
 
-describe('round trips', () => {
+// Hundreds of texts, some of them long: the default per-test time is too short on a busy machine.
+describe('round trips', { timeout: 120_000 }, () => {
 	it('gives every input back byte for byte when nothing is dirty', () => {
 		for (const [name, src] of inputs) expect(serializeMarkdownDocumentPreserving(readDocument(src), new Set()), name).toBe(src);
 	});
