@@ -72,3 +72,20 @@ describe('inline HTML pairing', () => {
 		expect(flat(out)).toBe('<b>x</i>');
 	});
 });
+
+describe('inline HTML pairing for editing', () => {
+	it('keeps plain offsets, pairs allowed tags and leaves the rest as markers', async () => {
+		const { pairInlineHtmlForEdit } = await import('./html-policy');
+		const { inlineNodesToPlainText } = await import('../inline/plain');
+		const nodes = buildDetachedInlines('a<b>x</b><br><script>y</script>');
+		const out = pairInlineHtmlForEdit(nodes, 10, (n) => inlineNodesToPlainText([n]).length);
+		expect(out.map((n) => [n.kind, n.kind === 'element' ? [n.openOffset, n.closeOffset] : n.offset])).toEqual([
+			['node', 10],
+			['element', [11, 15]],
+			['marker', 19],
+			['marker', 23],
+			['node', 31],
+			['marker', 32]
+		]);
+	});
+});

@@ -164,3 +164,59 @@ export function pairInlineHtmlForRender(nodes: InlineNode[]): RenderHtmlNode[] {
 	while (stack.length) unwind(stack.pop()!);
 	return top;
 }
+
+export type EditHtmlNode =
+	| { kind: 'node'; node: InlineNode; offset: number }
+	| { kind: 'marker'; raw: string; offset: number }
+	| {
+			kind: 'element';
+			name: string;
+			attrs: [string, string][];
+			openRaw: string;
+			openOffset: number;
+			closeRaw: string;
+			closeOffset: number;
+			children: EditHtmlNode[];
+	  };
+
+/** The same pairing for editing: every node keeps its plain offset; what does not pair stays a marker. */
+export function pairInlineHtmlForEdit(nodes: InlineNode[], startOffset = 0, plainLength: (n: InlineNode) => number): EditHtmlNode[] {
+	type Frame = { name: string; raw: string; offset: number; attrs: [string, string][]; children: EditHtmlNode[] };
+	const top: EditHtmlNode[] = [];
+	const stack: Frame[] = [];
+	const target = () => (stack.length ? stack[stack.length - 1].children : top);
+	const unwind = (f: Frame) => target().push({ kind: 'marker', raw: f.raw, offset: f.offset }, ...f.children);
+	let offset = startOffset;
+	for (const n of nodes) {
+		if (n.type !== 'htmlTag') {
+			target().push({ kind: 'node', node: n, offset });
+			offset += plainLength(n);
+			continue;
+		}
+		const at = offset;
+		offset += n.text.length;
+		const tok = parseHtmlTagToken(n.text);
+		if (!tok || tok.kind === 'comment' || tok.kind === 'void' || !isAllowedInlineTag(tok.name)) {
+			if (tok?.kind !== 'close') {
+				target().push({ kind: 'marker', raw: n.text, offset: at });
+				continue;
+			}
+		}
+		if (tok!.kind === 'close') {
+			let idx = -1;
+			for (let i = stack.length - 1; i >= 0; i--) if (stack[i].name === tok!.name) { idx = i; break; }
+			if (idx < 0) {
+				target().push({ kind: 'marker', raw: n.text, offset: at });
+				continue;
+			}
+			while (stack.length - 1 > idx) unwind(stack.pop()!);
+			const f = stack.pop()!;
+			target().push({ kind: 'element', name: f.name, attrs: f.attrs, openRaw: f.raw, openOffset: f.offset, closeRaw: n.text, closeOffset: at, children: f.children });
+			continue;
+		}
+		const open = tok as Extract<HtmlTagToken, { attrs: unknown }>;
+		stack.push({ name: open.name, raw: n.text, offset: at, attrs: keptAttributes(open), children: [] });
+	}
+	while (stack.length) unwind(stack.pop()!);
+	return top;
+}
