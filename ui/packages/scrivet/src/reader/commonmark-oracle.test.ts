@@ -65,7 +65,7 @@ function theirTree(node: Node): Tree[] {
 	const out: Tree[] = [];
 	for (const c of node.childNodes) {
 		if (c.nodeType === 3) {
-			if (typeof out[out.length - 1] === 'string') out[out.length - 1] += c.textContent ?? "";
+			if (typeof out[out.length - 1] === 'string') out[out.length - 1] += c.textContent ?? '';
 			else out.push(c.textContent ?? '');
 		} else if (c.nodeName === 'EM' || c.nodeName === 'STRONG') out.push({ k: c.nodeName === 'EM' ? 'emphasis' : 'strong', c: theirTree(c) });
 	}
