@@ -29,7 +29,17 @@ export function afterLineTerminator(text: string, line: LineWithOffsets): number
 }
 
 export function sourceLineAndCharacterCount(text: string): { lineCount: number; characterCount: number } {
-	return { lineCount: splitLinesWithOffsets(text).length, characterCount: text.length };
+	// Counted the way the split counts, without building the lines: every key press pays for this.
+	let lineCount = 1;
+	for (let i = 0; i < text.length; i++) {
+		const c = text.charCodeAt(i);
+		if (c === 10) lineCount++;
+		else if (c === 13) {
+			lineCount++;
+			if (text.charCodeAt(i + 1) === 10) i++;
+		}
+	}
+	return { lineCount, characterCount: text.length };
 }
 
 /** Number of "\n" before an offset. */

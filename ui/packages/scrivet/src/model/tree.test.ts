@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { splitLinesWithOffsets, afterLineTerminator } from './lines';
+import { splitLinesWithOffsets, afterLineTerminator, sourceLineAndCharacterCount } from './lines';
 import { normalizeEmptySource, isEmptyParagraphMarkerLine, isBlankSeparatorLine } from './empty';
 import {
 	blockTreeDepth,
@@ -22,6 +22,9 @@ describe('lines', () => {
 		expect(lines.map((l) => [l.line, l.start])).toEqual([['a', 0], ['b', 3], ['c', 5], ['', 7]]);
 		expect(afterLineTerminator('a\r\nb\rc\n', lines[0])).toBe(3);
 		expect(splitLinesWithOffsets('')).toEqual([{ line: '', start: 0, end: 0 }]);
+		for (const t of ['', 'a\r\nb\rc\n', '\r\r\n\n', 'x']) {
+			expect(sourceLineAndCharacterCount(t)).toEqual({ lineCount: splitLinesWithOffsets(t).length, characterCount: t.length });
+		}
 	});
 });
 
