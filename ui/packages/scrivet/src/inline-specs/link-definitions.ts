@@ -19,7 +19,19 @@ export interface DefinitionsAndExcluded {
 	excluded: { start: number; end: number }[];
 }
 
+// A reparse reads the definitions of the old and the new text and the inline pass those of the new
+// one again; the last few answers are kept (the records are never changed by their users).
+const recent: [string, DefinitionsAndExcluded][] = [];
+
 export function collectDefinitionsAndExcluded(source: string): DefinitionsAndExcluded {
+	for (const [s, d] of recent) if (s === source) return d;
+	const d = scanDefinitions(source);
+	recent.unshift([source, d]);
+	if (recent.length > 3) recent.pop();
+	return d;
+}
+
+function scanDefinitions(source: string): DefinitionsAndExcluded {
 	const defs = new Map<string, LinkDefinition>();
 	const ordered: [string, LinkDefinition][] = [];
 	const excluded: { start: number; end: number }[] = [];
