@@ -7,8 +7,13 @@ const config = {
 	kit: {
 		adapter: adapter({ pages: 'build', assets: 'build', strict: true }),
 		paths: { relative: true },
-		// The interface kit lives in its own package folder and is imported as 'brenmoor-ui'.
-		alias: { 'brenmoor-ui': 'packages/brenmoor-ui/src', 'brenmoor-ui/*': 'packages/brenmoor-ui/src/*' }
+		// The interface kit and the block editor live in their own package folders.
+		alias: {
+			'brenmoor-ui': 'packages/brenmoor-ui/src',
+			'brenmoor-ui/*': 'packages/brenmoor-ui/src/*',
+			scrivet: 'packages/scrivet/src',
+			'scrivet/*': 'packages/scrivet/src/*'
+		}
 	}
 };
 

@@ -20,6 +20,11 @@ export function readTextFile(path: string): Promise<string> {
 	return invoke<string>('read_text_file_cmd', { path });
 }
 
+/** Replaces the whole file with the text. */
+export function writeTextFile(path: string, content: string): Promise<void> {
+	return invoke<void>('write_text_file_cmd', { path, content });
+}
+
 export function readMarkdownFile(path: string): Promise<TextFileSnapshot> {
 	return invoke<TextFileSnapshot>('read_markdown_file_cmd', { path });
 }

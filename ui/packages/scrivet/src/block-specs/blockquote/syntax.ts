@@ -1,0 +1,300 @@
+// Quotes and the shared reader of container bodies (quotes, callouts, toggles).
+import { lineAt } from '../../model/lines';
+import type { EditorBlock, ParagraphLine } from '../../model/types';
+import { isBlankSeparatorLine } from '../../model/empty';
+import { serializeInlineNodes } from '../../writer/inline-writer';
+import { FENCE_CLOSE, FENCE_OPEN, fenceLanguage, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
+import { paragraphBlocksFromLines } from '../paragraph/syntax';
+import { buildListItemForest, parseListLine, type RunLine } from '../list-item/syntax';
+import { CALLOUT_OPEN, readNestedCallout } from '../callout/syntax';
+import { parseToggleOpener, readNestedToggle } from '../toggle/syntax';
+
+const MARKER_RUN = /^[ \t]*((?:>[ \t]?)+)/;
+
+export interface QuoteLineInfo {
+	depth: number;
+	content: string;
+	/** Offset of the content within the source. */
+	contentStart: number;
+	start: number;
+	end: number;
+	index: number;
+}
+
+export function parseBlockquoteLine(line: string): { depth: number; text: string; markerLength: number } | null {
+	const m = MARKER_RUN.exec(line);
+	if (!m) return null;
+	let depth = 0;
+	for (const c of m[1]) if (c === '>') depth++;
+	return { depth, text: line.slice(m[0].length), markerLength: m[0].length };
+}
+
+/** A body line with `depth` quote markers removed, or null when the line does not carry them. */
+export function readBodyLine(line: string, depth: number): string | null {
+	if (depth === 0) return line;
+	let s = line.replace(/^[ \t]+/, '');
+	for (let k = 0; k < depth; k++) {
+		if (s[0] !== '>') return null;
+		s = s[1] === ' ' ? s.slice(2) : s.slice(1);
+		if (k < depth - 1) s = s.replace(/^[ \t]+/, '');
+	}
+	return s;
+}
+
+function quoteInfo(ctx: ReadContext, i: number): QuoteLineInfo {
+	const l = ctx.lines[i];
+	const p = parseBlockquoteLine(l.line);
+	const range = lineSpanRange(ctx, i, i);
+	if (!p) return { depth: 0, content: l.line, contentStart: l.start, start: range.start, end: range.end, index: i };
+	return { depth: p.depth, content: p.text, contentStart: l.start + p.markerLength, start: range.start, end: range.end, index: i };
+}
+
+function quoteBlock(ctx: ReadContext, first: number, last: number, lines: ParagraphLine[] | null): EditorBlock {
+	const data: { lines?: ParagraphLine[] } = {};
+	// A paragraph of several soft-broken lines keeps them all, so writing it back loses none.
+	if (lines && lines.length > 1) data.lines = lines;
+	return makeBlock('blockquote', lineSpanRange(ctx, first, last), data);
+}
+
+export function buildBlockquoteAtDepth(ctx: ReadContext, infos: QuoteLineInfo[], depth: number): EditorBlock {
+	let self: EditorBlock | null = null;
+	const children: EditorBlock[] = [];
+	let i = 0;
+	while (i < infos.length) {
+		const info = infos[i];
+		if (info.depth < depth) break;
+		if (info.depth > depth) {
+			let j = i;
+			while (j < infos.length && infos[j].depth > depth) j++;
+			children.push(buildBlockquoteAtDepth(ctx, infos.slice(i, j), depth + 1));
+			i = j;
+			continue;
+		}
+		if (info.content.trim() === '') {
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j < infos.length && infos[j].depth === depth && infos[j].content.trim() !== '') j++;
+		for (const g of paragraphBlocksFromLines(infos.slice(i, j).map((x) => x.content))) {
+			const first = infos[i + g.firstIndex].index;
+			const q = quoteBlock(ctx, first, first + g.lines.length - 1, g.lines);
+			if (!self) self = q;
+			else children.push(q);
+		}
+		i = j;
+	}
+	if (!self) self = quoteBlock(ctx, infos[0].index, infos[infos.length - 1].index, null);
+	if (children.length) self.children = children;
+	return self;
+}
+
+/** A quote at line i inside a body of quote depth q (0 at the document level). */
+export function tryParseContainerBlockquoteAt(ctx: ReadContext, i: number, end: number, q: number): { block: EditorBlock; next: number } | null {
+	const first = readBodyLine(ctx.lines[i].line, q);
+	if (first === null || !/^[ \t]*>/.test(first)) return null;
+	let regionEnd = i;
+	while (regionEnd < end && readBodyLine(ctx.lines[regionEnd].line, q + 1) !== null) regionEnd++;
+	if (regionEnd === i) return null;
+	let sep = -1;
+	for (let k = i; k < regionEnd; k++) {
+		if (readBodyLine(ctx.lines[k].line, q + 1)!.trim() === '') {
+			sep = k;
+			break;
+		}
+	}
+	const headEnd = sep < 0 ? regionEnd : sep === i ? i + 1 : sep;
+	const infos: QuoteLineInfo[] = [];
+	for (let k = i; k < headEnd; k++) infos.push(quoteInfo(ctx, k));
+	const tree = buildBlockquoteAtDepth(ctx, infos, q + 1);
+	if (sep >= 0) {
+		const rest = parseContainerBodyBlocks(ctx, sep + 1, regionEnd, q + 1, true);
+		if (rest.length) tree.children = [...(tree.children ?? []), ...rest];
+	}
+	tree.sourceRange = lineSpanRange(ctx, i, regionEnd - 1);
+	tree.id = makeBlock('blockquote', tree.sourceRange, {}).id;
+	return { block: tree, next: regionEnd };
+}
+
+function closedBodyFence(ctx: ReadContext, i: number, end: number, depth: number): { block: EditorBlock; next: number } | null {
+	const s = readBodyLine(ctx.lines[i].line, depth)!;
+	const m = FENCE_OPEN.exec(s);
+	if (!m) return null;
+	const code: string[] = [];
+	for (let k = i + 1; k < end; k++) {
+		const t = readBodyLine(ctx.lines[k].line, depth);
+		if (t === null) return null;
+		const c = FENCE_CLOSE.exec(t);
+		if (c && c[1].length >= m[1].length) {
+			const data = { kind: 'fenced', language: fenceLanguage(m[2]), code: code.join('\n'), startLine: i };
+			return { block: makeBlock('codeFence', lineSpanRange(ctx, i, k), data), next: k + 1 };
+		}
+		code.push(t);
+	}
+	return null;
+}
+
+function paragraphData(startLineIndex: number, lines: ParagraphLine[]) {
+	return { startLineIndex, lines };
+}
+
+/** The body reader shared by quotes, callouts and toggles; `quoteParagraphs` turns plain paragraphs into quotes. */
+export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: number, depth: number, quoteParagraphs: boolean): EditorBlock[] {
+	const out: EditorBlock[] = [];
+	let i = start;
+	const startsOther = (k: number, s: string): boolean =>
+		closedBodyFence(ctx, k, end, depth) !== null ||
+		CALLOUT_OPEN.test(s) ||
+		parseToggleOpener(s) !== null ||
+		/^[ \t]*>/.test(s) ||
+		parseListLine(s, k) !== null;
+	while (i < end) {
+		const s = readBodyLine(ctx.lines[i].line, depth);
+		if (s === ' ') {
+			out.push(makeBlock('paragraph', lineSpanRange(ctx, i, i), paragraphData(i, [{ text: ' ', softBreakAfter: false }])));
+			i++;
+			continue;
+		}
+		if (s === null || isBlankSeparatorLine(s)) {
+			i++;
+			continue;
+		}
+		const fence = closedBodyFence(ctx, i, end, depth);
+		if (fence) {
+			out.push(fence.block);
+			i = fence.next;
+			continue;
+		}
+		if (CALLOUT_OPEN.test(s)) {
+			const r = readNestedCallout(ctx, i, end, depth);
+			out.push(r.block);
+			i = r.next;
+			continue;
+		}
+		if (parseToggleOpener(s)) {
+			const r = readNestedToggle(ctx, i, end, depth);
+			out.push(r.block);
+			i = r.next;
+			continue;
+		}
+		if (/^[ \t]*>/.test(s)) {
+			const r = tryParseContainerBlockquoteAt(ctx, i, end, depth);
+			if (r) {
+				out.push(r.block);
+				i = r.next;
+				continue;
+			}
+		}
+		const li = parseListLine(s, i);
+		if (li) {
+			const run: RunLine[] = [];
+			let k = i;
+			for (; k < end; k++) {
+				const t = readBodyLine(ctx.lines[k].line, depth);
+				if (t === null || t.trim() === '') break;
+				const p = parseListLine(t, k);
+				if (!p) break;
+				run.push({ kind: 'item', p, range: lineSpanRange(ctx, k, k) });
+			}
+			out.push(...buildListItemForest(run));
+			i = k;
+			continue;
+		}
+		// A paragraph run; an unclosed fence line is plain text here, so it is kept.
+		let k = i + 1;
+		for (; k < end; k++) {
+			const t = readBodyLine(ctx.lines[k].line, depth);
+			if (t === null || isBlankSeparatorLine(t) || t === ' ' || ctx.fences.has(k) || startsOther(k, t)) break;
+		}
+		if (quoteParagraphs) {
+			const infos: QuoteLineInfo[] = [];
+			for (let x = i; x < k; x++) infos.push({ ...quoteInfo(ctx, x), depth });
+			const q = buildBlockquoteAtDepth(ctx, infos, depth);
+			q.sourceRange = lineSpanRange(ctx, i, k - 1);
+			q.id = makeBlock('blockquote', q.sourceRange, {}).id;
+			out.push(q);
+		} else {
+			const texts: string[] = [];
+			for (let x = i; x < k; x++) texts.push(readBodyLine(ctx.lines[x].line, depth)!);
+			for (const g of paragraphBlocksFromLines(texts)) {
+				const first = i + g.firstIndex;
+				out.push(makeBlock('paragraph', lineSpanRange(ctx, first, first + g.lines.length - 1), paragraphData(first, g.lines)));
+			}
+		}
+		i = k;
+	}
+	return out;
+}
+
+export function quoteDepthFromBlock(source: string, block: EditorBlock): number | null {
+	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return null;
+	const line = lineAt(source, block.sourceRange.start);
+	return parseBlockquoteLine(line)?.depth ?? null;
+}
+
+/** The quote's own text: its inline nodes written, else its first line after the markers. */
+export function blockquoteOwnBody(block: EditorBlock, source?: string): string {
+	if (block.inlines) return serializeInlineNodes(block.inlines);
+	const lines: ParagraphLine[] | undefined = block.data?.lines;
+	if (lines) return lines.map((l, i) => l.text + (i < lines.length - 1 ? (l.softBreakAfter ? '  \n' : '\n') : '')).join('');
+	if (source !== undefined && block.sourceRange.start >= 0) {
+		const line = lineAt(source, block.sourceRange.start);
+		return (parseBlockquoteLine(line)?.text ?? line).trimEnd();
+	}
+	return '';
+}
+
+export function blockquotePrefix(lines: string): string {
+	return lines.split('\n').map((l) => (l === '' ? '>' : `> ${l}`)).join('\n');
+}
+
+// A same-depth quote after a blank quote line came from the body reader; it keeps the blank line.
+function followsBlankQuoteLine(source: string, block: EditorBlock): boolean {
+	const start = block.sourceRange.start;
+	if (start <= 0) return false;
+	let e = start;
+	if (source[e - 1] === '\n') e--;
+	if (source[e - 1] === '\r') e--;
+	let s = e;
+	while (s > 0 && source[s - 1] !== '\n' && source[s - 1] !== '\r') s--;
+	const p = parseBlockquoteLine(source.slice(s, e));
+	return p !== null && p.text.trim() === '';
+}
+
+/**
+ * A same-depth child quote is written at the same depth: directly after the previous part when it
+ * continued the paragraph in the source, after a blank marker line when it came after one (or when
+ * `separateSameDepth`, as inside callouts). Deeper children are written nested.
+ */
+export function serializeBlockquoteBlock(
+	block: EditorBlock,
+	writeChild: (b: EditorBlock) => string,
+	source?: string,
+	separateSameDepth = false
+): string {
+	if (block.type !== 'blockquote') throw new Error('serializeBlockquoteBlock expects a blockquote block');
+	const parts: string[] = [];
+	const own = blockquoteOwnBody(block, source);
+	if (own !== '') parts.push(own);
+	// Without text of its own, a first child that is no quote would be read back as the quote's text.
+	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
+	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
+	for (const c of block.children ?? []) {
+		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
+		if (c.type === 'blockquote' && myDepth !== null && cd === myDepth) {
+			if (parts.length && (separateSameDepth || followsBlankQuoteLine(source!, c))) parts.push('');
+			parts.push(blockquoteOwnBody(c, source));
+			for (const g of c.children ?? []) parts.push('', writeChild(g));
+		} else {
+			if (parts.length) parts.push('');
+			parts.push(writeChild(c));
+		}
+	}
+	return blockquotePrefix(parts.join('\n'));
+}
+
+export function blockquoteFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string, paraFp: (text: string) => string): string {
+	if (block.inlines) return paraFp(block.inlines.map((n) => ('text' in n ? n.text : '')).join(''));
+	const first = block.children?.[0];
+	return first ? fp(first) : '';
+}

@@ -1,0 +1,79 @@
+import type { EditorBlock } from '../../model/types';
+import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
+import { blockquotePrefix, parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
+
+export const CALLOUT_OPEN = /^\s*>\s*\[!([^\]]+)\]\s*(.*)$/;
+
+export interface CalloutBlockData {
+	type: string;
+	title: string;
+	lineIndex: number;
+}
+
+export const CURATED_CALLOUT_TYPES = ['note', 'tip', 'important', 'warning', 'caution', 'success', 'error'] as const;
+
+export function normalizeCalloutType(type: string): string {
+	const t = type.toLowerCase();
+	return t === 'info' ? 'note' : t === 'danger' ? 'error' : t;
+}
+
+export function calloutTypeLabel(type: string): string {
+	return type.charAt(0).toUpperCase() + type.slice(1);
+}
+
+function calloutData(m: RegExpExecArray, lineIndex: number): CalloutBlockData {
+	return { type: m[1], title: m[2].trim(), lineIndex };
+}
+
+/** A callout at the document level: its body is the following quote lines up to the next opener. */
+export function tryParseCalloutAt(ctx: ReadContext, i: number): { block: EditorBlock; next: number } | null {
+	if (ctx.fences.has(i)) return null;
+	const m = CALLOUT_OPEN.exec(ctx.lines[i].line);
+	if (!m) return null;
+	let k = i + 1;
+	while (k < ctx.lines.length && /^\s*>/.test(ctx.lines[k].line) && !CALLOUT_OPEN.test(ctx.lines[k].line)) k++;
+	const children = parseContainerBodyBlocks(ctx, i + 1, k, 1, false);
+	return { block: makeBlock('callout', lineSpanRange(ctx, i, k - 1), calloutData(m, i), children), next: k };
+}
+
+export function readNestedCallout(ctx: ReadContext, i: number, end: number, depth: number): { block: EditorBlock; next: number } {
+	const m = CALLOUT_OPEN.exec(readBodyLine(ctx.lines[i].line, depth)!)!;
+	let k = i + 1;
+	while (k < end) {
+		const deeper = readBodyLine(ctx.lines[k].line, depth + 1);
+		const here = readBodyLine(ctx.lines[k].line, depth);
+		if (deeper === null || (here !== null && CALLOUT_OPEN.test(here))) break;
+		k++;
+	}
+	const children = parseContainerBodyBlocks(ctx, i + 1, k, depth + 1, false);
+	return { block: makeBlock('callout', lineSpanRange(ctx, i, k - 1), calloutData(m, i), children), next: k };
+}
+
+export function serializeCalloutOpener(data: CalloutBlockData): string {
+	return `> [!${data.type}]` + (data.title.trim() !== '' ? ` ${data.title}` : '');
+}
+
+/** Children in groups: a run of list items is one group; every admitted kind is written by its own writer. */
+export function childGroups(children: EditorBlock[]): EditorBlock[][] {
+	const groups: EditorBlock[][] = [];
+	for (const c of children) {
+		const last = groups[groups.length - 1];
+		if (c.type === 'listItem' && last && last[0].type === 'listItem') last.push(c);
+		else groups.push([c]);
+	}
+	return groups;
+}
+
+export function serializeCalloutBlock(block: EditorBlock, writeGroup: (g: EditorBlock[]) => string): string {
+	if (block.type !== 'callout') throw new Error('serializeCalloutBlock expects a callout block');
+	const lines = [serializeCalloutOpener(block.data)];
+	childGroups(block.children ?? []).forEach((g, i) => {
+		if (i > 0) lines.push('>');
+		lines.push(blockquotePrefix(writeGroup(g)));
+	});
+	return lines.join('\n');
+}
+
+export function calloutFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string): string {
+	return `callout:${block.data.type}:${block.data.title}:${(block.children ?? []).map(fp).join('|')}`;
+}

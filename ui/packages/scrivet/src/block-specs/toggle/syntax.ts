@@ -1,0 +1,84 @@
+import type { EditorBlock } from '../../model/types';
+import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
+import { parseContainerBodyBlocks, readBodyLine } from '../blockquote/syntax';
+import { childGroups } from '../callout/syntax';
+
+export interface ToggleBlockData {
+	title: string;
+	startLineIndex: number;
+	collapsed?: true;
+}
+
+export function parseToggleOpener(line: string): { fence: number; collapsed: boolean; title: string } | null {
+	const m = /^\s*(\+{3,})(?:-\s*(.*)|\s+(.*))$/.exec(line);
+	if (!m) return null;
+	return { fence: m[1].length, collapsed: m[2] !== undefined, title: (m[2] ?? m[3] ?? '').trim() };
+}
+
+export function isToggleCloser(line: string, fence: number): boolean {
+	const m = /^\s*(\+{3,})\s*$/.exec(line);
+	return m !== null && m[1].length === fence;
+}
+
+function toggleData(o: { collapsed: boolean; title: string }, i: number): ToggleBlockData {
+	const d: ToggleBlockData = { title: o.title, startLineIndex: i };
+	if (o.collapsed) d.collapsed = true;
+	return d;
+}
+
+/** A toggle at the document level; a fence line ends an unclosed body early. */
+export function tryParseToggleAt(ctx: ReadContext, i: number): { block: EditorBlock; next: number } | null {
+	if (ctx.fences.has(i)) return null;
+	const o = parseToggleOpener(ctx.lines[i].line);
+	if (!o) return null;
+	let k = i + 1;
+	let closed = -1;
+	for (; k < ctx.lines.length; k++) {
+		if (ctx.fences.has(k)) break;
+		if (isToggleCloser(ctx.lines[k].line, o.fence)) {
+			closed = k;
+			break;
+		}
+	}
+	const bodyEnd = closed >= 0 ? closed : k;
+	const children = parseContainerBodyBlocks(ctx, i + 1, bodyEnd, 0, false);
+	const last = closed >= 0 ? closed : Math.max(i, bodyEnd - 1);
+	return { block: makeBlock('toggle', lineSpanRange(ctx, i, last), toggleData(o, i), children), next: last + 1 };
+}
+
+export function readNestedToggle(ctx: ReadContext, i: number, end: number, depth: number): { block: EditorBlock; next: number } {
+	const o = parseToggleOpener(readBodyLine(ctx.lines[i].line, depth)!)!;
+	let closed = -1;
+	for (let k = i + 1; k < end; k++) {
+		const s = readBodyLine(ctx.lines[k].line, depth);
+		if (s !== null && isToggleCloser(s, o.fence)) {
+			closed = k;
+			break;
+		}
+	}
+	const bodyEnd = closed >= 0 ? closed : end;
+	const children = parseContainerBodyBlocks(ctx, i + 1, bodyEnd, depth, false);
+	const last = closed >= 0 ? closed : Math.max(i, end - 1);
+	return { block: makeBlock('toggle', lineSpanRange(ctx, i, last), toggleData(o, i), children), next: last + 1 };
+}
+
+export function serializeToggleOpener(data: ToggleBlockData, fence = 3): string {
+	const f = '+'.repeat(fence) + (data.collapsed ? '-' : '');
+	if (data.title.trim() === '') return data.collapsed ? f : f + ' ';
+	return `${f} ${data.title}`;
+}
+
+export function serializeToggleBlock(block: EditorBlock, writeGroup: (g: EditorBlock[], fence: number) => string, fence = 3): string {
+	if (block.type !== 'toggle') throw new Error('serializeToggleBlock expects a toggle block');
+	const parts = [serializeToggleOpener(block.data, fence)];
+	childGroups(block.children ?? []).forEach((g, i) => {
+		if (i > 0) parts.push('');
+		parts.push(writeGroup(g, fence + 1));
+	});
+	parts.push('+'.repeat(fence));
+	return parts.join('\n');
+}
+
+export function toggleFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string): string {
+	return `toggle:${block.data.title}:${(block.children ?? []).map(fp).join('|')}`;
+}

@@ -1,0 +1,74 @@
+// The kinds in registry order with their spec ids, and what reconciliation and the inline pass take from each.
+import type { EditorBlock, EditorBlockType } from './model/types';
+import { paragraphFingerprint } from './block-specs/paragraph/syntax';
+import { headingFingerprint } from './block-specs/heading/syntax';
+import { listItemFingerprint } from './block-specs/list-item/syntax';
+import { tableFingerprint, type TableBlockData } from './block-specs/table/syntax';
+import { codeFenceFingerprint } from './block-specs/code-fence/syntax';
+import { horizontalRuleFingerprint } from './block-specs/horizontal-rule/syntax';
+import { calloutFingerprint } from './block-specs/callout/syntax';
+import { toggleFingerprint } from './block-specs/toggle/syntax';
+import { columnsFingerprint } from './block-specs/columns/syntax';
+import { bookmarkFingerprint } from './block-specs/bookmark/syntax';
+import { buildDetachedInlines } from './inline/build-inlines';
+import { inlineNodesToPlainText } from './inline/plain';
+import { paragraphBlockToPlainText } from './block-specs/paragraph/syntax';
+
+export interface BlockSyntaxSpec {
+	type: EditorBlockType;
+	id: string;
+	reconcileFingerprint?: (block: EditorBlock) => string;
+	applyInlineSecondPass?: (block: EditorBlock) => EditorBlock;
+}
+
+function quoteFingerprint(b: EditorBlock): string {
+	if (b.inlines) return inlineNodesToPlainText(b.inlines);
+	const first = b.children?.[0];
+	return first ? blockIdentityFingerprint(first) : '';
+}
+
+function tableInlinePass(b: EditorBlock): EditorBlock {
+	const d = b.data as TableBlockData;
+	// Each cell is a text of its own: definitions elsewhere in the note do not apply inside cells.
+	return {
+		...b,
+		data: { ...d, headerInlines: d.headers.map((h) => buildDetachedInlines(h)), rowInlines: d.rows.map((r) => r.map((c) => buildDetachedInlines(c))) }
+	};
+}
+
+const SPECS: BlockSyntaxSpec[] = [
+	{ type: 'frontmatter', id: 'frontmatter', reconcileFingerprint: (b) => `frontmatter:${b.data.entries.length}:${String(b.data.raw).slice(0, 24)}` },
+	{ type: 'fileEmbed', id: 'file-embed', reconcileFingerprint: (b) => `fileEmbed:${b.data.target}:${b.data.label ?? ''}` },
+	{ type: 'bookmark', id: 'bookmark', reconcileFingerprint: bookmarkFingerprint },
+	{ type: 'paragraph', id: 'paragraphs', reconcileFingerprint: paragraphFingerprint },
+	{ type: 'heading', id: 'header', reconcileFingerprint: headingFingerprint },
+	{ type: 'listItem', id: 'lists', reconcileFingerprint: listItemFingerprint },
+	{ type: 'blockquote', id: 'blockquotes', reconcileFingerprint: quoteFingerprint },
+	{ type: 'table', id: 'tables', reconcileFingerprint: tableFingerprint, applyInlineSecondPass: tableInlinePass },
+	{ type: 'codeFence', id: 'code', reconcileFingerprint: codeFenceFingerprint },
+	{ type: 'horizontalRule', id: 'horizontal-rule', reconcileFingerprint: horizontalRuleFingerprint },
+	{ type: 'callout', id: 'callout', reconcileFingerprint: (b) => calloutFingerprint(b, blockIdentityFingerprint) },
+	{ type: 'toggle', id: 'toggle', reconcileFingerprint: (b) => toggleFingerprint(b, blockIdentityFingerprint) },
+	{ type: 'columns', id: 'columns', reconcileFingerprint: (b) => columnsFingerprint(b, blockIdentityFingerprint) },
+	{ type: 'toc', id: 'toc', reconcileFingerprint: () => 'toc' },
+	{ type: 'htmlBlock', id: 'html-block' }
+];
+
+const BY_TYPE = new Map(SPECS.map((s) => [s.type, s]));
+
+export function getBlockSpec(type: string): BlockSyntaxSpec | undefined {
+	return BY_TYPE.get(type as EditorBlockType);
+}
+
+export function registeredBlockSpecs(): readonly BlockSyntaxSpec[] {
+	return SPECS;
+}
+
+export function blockIdentityFingerprint(b: EditorBlock): string {
+	if (b.type === 'column') return `column:${(b.children ?? []).map(blockIdentityFingerprint).join('|')}`;
+	const fp = getBlockSpec(b.type)?.reconcileFingerprint;
+	if (fp) return fp(b);
+	return `${b.type}:${b.sourceRange.startLine}:${b.sourceRange.endLine}`;
+}
+
+export { paragraphBlockToPlainText };

@@ -1,0 +1,25 @@
+export const HIGHLIGHT_OPTION_COLOR_NAMES = ['red', 'orange', 'yellow', 'green', 'cyan', 'blue', 'purple', 'pink', 'gray'] as const;
+export const HIGHLIGHT_BG_ALPHA_PERCENT = 35;
+
+export function isHighlightOptionColorName(name: string): boolean {
+	return (HIGHLIGHT_OPTION_COLOR_NAMES as readonly string[]).includes(name);
+}
+
+export function isSafeCssColorToken(raw: string): boolean {
+	const t = raw.trim();
+	return (
+		/^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$/.test(t) ||
+		/^[a-zA-Z][a-zA-Z0-9_-]{0,39}$/.test(t) ||
+		/^rgba?\([0-9.% ,]*\)$/.test(t)
+	);
+}
+
+/** Splits a highlight's inside into its colour and the offset where the body starts. */
+export function parseHighlightColorPrefix(inside: string): { color: string | null; bodyStart: number } {
+	const colon = inside.indexOf(':');
+	if (colon < 0) return { color: null, bodyStart: 0 };
+	const prefix = inside.slice(0, colon).trim();
+	if (prefix === '') return { color: null, bodyStart: colon + 1 };
+	if (isSafeCssColorToken(prefix)) return { color: prefix, bodyStart: colon + 1 };
+	return { color: null, bodyStart: 0 };
+}

@@ -1,0 +1,19 @@
+import type { InlineNode } from '../model/types';
+import { inlineIconToken } from '../inline-specs/icons';
+
+export function inlineNodesToPlainText(nodes: InlineNode[]): string {
+	let s = '';
+	for (const n of nodes) {
+		switch (n.type) {
+			case 'text':
+			case 'code':
+			case 'htmlTag': s += n.text; break;
+			case 'autolink': s += n.href; break;
+			case 'wikiLink': s += n.label; break;
+			case 'mention': s += n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`; break;
+			case 'icon': s += inlineIconToken(n); break;
+			default: if ('children' in n) s += inlineNodesToPlainText(n.children);
+		}
+	}
+	return s;
+}

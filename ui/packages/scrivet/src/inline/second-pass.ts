@@ -1,0 +1,98 @@
+// The inline pass over a read document: each text-bearing block gets its `inlines`.
+import type { EditorBlock, EditorDocument } from '../model/types';
+import { splitLinesWithOffsets } from '../model/lines';
+import { buildDetachedInlines, buildRichInlinesForRange } from './build-inlines';
+import { createRichInlineContext, type RichInlineContext } from './context';
+import { paragraphBlockToPlainText, paragraphInlineRange } from '../block-specs/paragraph/syntax';
+import { headingBodySourceRange } from '../block-specs/heading/syntax';
+import { listItemBodySourceSlice } from '../block-specs/list-item/syntax';
+import { parseBlockquoteLine } from '../block-specs/blockquote/syntax';
+import { buildRichInlinesForRange as build } from './build-inlines';
+import { getBlockSpec } from '../block-syntax-registry';
+
+interface PassContext {
+	source: string;
+	rich: RichInlineContext;
+	lineText: (line: number) => { text: string; start: number };
+}
+
+function firstLine(pc: PassContext, b: EditorBlock): { text: string; start: number } {
+	return pc.lineText(b.sourceRange.startLine);
+}
+
+function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): EditorBlock {
+	let out: EditorBlock = b;
+	if (b.sourceRange.synthetic || b.sourceRange.start < 0) {
+		// A detached block has no place to read from.
+	} else
+		switch (b.type) {
+			case 'paragraph': {
+				if (insideQuote) out = { ...b, inlines: buildDetachedInlines(paragraphBlockToPlainText(b.data)) };
+				else {
+					const r = paragraphInlineRange(pc.source, b);
+					out = { ...b, inlines: build(pc.source, r.start, r.end, pc.rich) };
+				}
+				break;
+			}
+			case 'heading': {
+				const r = headingBodySourceRange(pc.source, b);
+				out = { ...b, inlines: build(pc.source, r.start, r.end, pc.rich) };
+				break;
+			}
+			case 'listItem': {
+				const l = firstLine(pc, b);
+				const r = listItemBodySourceSlice(pc.source, b, l.start, l.text);
+				out = { ...b, inlines: build(pc.source, r.start, r.end, pc.rich) };
+				break;
+			}
+			case 'blockquote': {
+				if (Array.isArray(b.data?.lines) && b.data.lines.length > 1) {
+					out = { ...b, inlines: buildDetachedInlines(paragraphBlockToPlainText(b.data)) };
+					break;
+				}
+				const l = firstLine(pc, b);
+				const p = parseBlockquoteLine(l.text);
+				if (!p) break;
+				const start = l.start + p.markerLength;
+				out = { ...b, inlines: build(pc.source, start, start + p.text.trimEnd().length, pc.rich) };
+				break;
+			}
+			case 'callout':
+			case 'toggle':
+			case 'column':
+				break;
+			default: {
+				const spec = getBlockSpec(b.type);
+				if (!spec) console.error(`applyInlineSecondPass: missing BlockSpec for type "${b.type}"`);
+				else if (spec.applyInlineSecondPass) out = spec.applyInlineSecondPass(b);
+			}
+		}
+	if (out.children) {
+		const flag = b.type === 'blockquote' || b.type === 'callout' ? true : b.type === 'toggle' ? false : insideQuote;
+		out = { ...out, children: out.children.map((c) => annotate(pc, c, flag)) };
+	}
+	return out;
+}
+
+function passContext(source: string): PassContext {
+	const lines = splitLinesWithOffsets(source);
+	return {
+		source,
+		rich: createRichInlineContext(source),
+		lineText: (n) => ({ text: lines[n]?.line ?? '', start: lines[n]?.start ?? 0 })
+	};
+}
+
+export function applyInlineSecondPass(doc: EditorDocument): EditorDocument {
+	const pc = passContext(doc.source);
+	return { ...doc, blocks: doc.blocks.map((b) => annotate(pc, b, false)) };
+}
+
+export function applyInlineSecondPassToBlockIndices(doc: EditorDocument, indices: number[]): EditorDocument {
+	if (indices.length === 0) return doc;
+	const pc = passContext(doc.source);
+	const set = new Set(indices);
+	return { ...doc, blocks: doc.blocks.map((b, i) => (set.has(i) ? annotate(pc, b, false) : b)) };
+}
+
+export { buildRichInlinesForRange };

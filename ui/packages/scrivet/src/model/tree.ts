@@ -1,0 +1,163 @@
+import type { EditorBlock } from './types';
+import { isSourceAnchored } from './types';
+
+export interface BlockLocation {
+	block: EditorBlock;
+	parent: EditorBlock | null;
+	siblings: EditorBlock[];
+	index: number;
+	topLevelIndex: number;
+	path: number[];
+}
+
+export function findBlockLocation(blocks: EditorBlock[], id: string): BlockLocation | null {
+	const walk = (list: EditorBlock[], parent: EditorBlock | null, path: number[], top: number): BlockLocation | null => {
+		for (let i = 0; i < list.length; i++) {
+			const b = list[i];
+			const p = [...path, i];
+			const t = parent === null ? i : top;
+			if (b.id === id) return { block: b, parent, siblings: list, index: i, topLevelIndex: t, path: p };
+			if (b.children) {
+				const found = walk(b.children, b, p, t);
+				if (found) return found;
+			}
+		}
+		return null;
+	};
+	return walk(blocks, null, [], 0);
+}
+
+export function findEditorBlockById(blocks: EditorBlock[], id: string): EditorBlock | null {
+	return findBlockLocation(blocks, id)?.block ?? null;
+}
+
+export function blockAtPath(blocks: EditorBlock[], path: number[]): EditorBlock | null {
+	if (path.length === 0) return null;
+	let list: EditorBlock[] | undefined = blocks;
+	let b: EditorBlock | null = null;
+	for (const i of path) {
+		if (!list || i < 0 || i >= list.length) return null;
+		b = list[i];
+		list = b.children;
+	}
+	return b;
+}
+
+export function blockTreeDepth(blocks: EditorBlock[], id: string): number {
+	const loc = findBlockLocation(blocks, id);
+	if (!loc) return 0;
+	let depth = loc.path.length;
+	let list: EditorBlock[] | undefined = blocks;
+	for (let k = 0; k < loc.path.length - 1; k++) {
+		const anc: EditorBlock = list![loc.path[k]];
+		if (anc.type === 'columns' || anc.type === 'column') depth--;
+		list = anc.children;
+	}
+	return Math.max(1, depth);
+}
+
+export function blockCanMoveSibling(blocks: EditorBlock[], id: string, dir: 'up' | 'down'): boolean {
+	const loc = findBlockLocation(blocks, id);
+	if (!loc) return false;
+	return dir === 'up' ? loc.index > 0 : loc.index < loc.siblings.length - 1;
+}
+
+export function siblingIndexOffset(blocks: EditorBlock[], anchorId: string, focusId: string): number | null {
+	const a = findBlockLocation(blocks, anchorId);
+	const f = findBlockLocation(blocks, focusId);
+	if (!a || !f || a.siblings !== f.siblings) return null;
+	return f.index - a.index;
+}
+
+export function blockAtSiblingOffset(blocks: EditorBlock[], anchorId: string, offset: number): EditorBlock | null {
+	const a = findBlockLocation(blocks, anchorId);
+	if (!a) return null;
+	return a.siblings[a.index + offset] ?? null;
+}
+
+export function listRegionBounds(blocks: EditorBlock[], index: number): { start: number; end: number } {
+	if (blocks[index]?.type !== 'listItem') return { start: index, end: index };
+	let start = index;
+	while (start > 0 && blocks[start - 1].type === 'listItem') start--;
+	let end = index + 1;
+	while (end < blocks.length && blocks[end].type === 'listItem') end++;
+	return { start, end };
+}
+
+export function listRegionBoundsForBlockId(blocks: EditorBlock[], id: string): { start: number; end: number } | null {
+	const i = blocks.findIndex((b) => b.id === id);
+	return i < 0 ? null : listRegionBounds(blocks, i);
+}
+
+export function sourceRangeForBlockSpan(blocks: EditorBlock[], start: number, end: number): { start: number; end: number } | null {
+	const first = blocks[start];
+	const last = blocks[end - 1];
+	if (!first || !last || end <= start || !isSourceAnchored(first) || !isSourceAnchored(last)) return null;
+	return { start: first.sourceRange.start, end: last.sourceRange.end };
+}
+
+export function deepCloneBlock(block: EditorBlock): EditorBlock {
+	const data =
+		block.data !== null && typeof block.data === 'object' && !Array.isArray(block.data) ? { ...block.data } : block.data;
+	const out: EditorBlock = { ...block, sourceRange: { ...block.sourceRange }, data };
+	if (block.inlines) out.inlines = block.inlines.map((n) => ({ ...n }));
+	if (block.children) out.children = block.children.map(deepCloneBlock);
+	return out;
+}
+
+export function deepCloneBlocks(blocks: EditorBlock[]): EditorBlock[] {
+	return blocks.map(deepCloneBlock);
+}
+
+function renumberRun(list: EditorBlock[]): void {
+	let n = 0;
+	for (const b of list) {
+		if (b.type !== 'listItem') continue;
+		if (b.data.ordered) {
+			n++;
+			b.data = { ...b.data, ordered: true, ordinalValue: n };
+		}
+	}
+}
+
+function renumberNested(item: EditorBlock): void {
+	if (!item.children) return;
+	renumberRun(item.children);
+	for (const c of item.children) if (c.type === 'listItem') renumberNested(c);
+}
+
+export function normalizeListOrdinalsForest(blocks: EditorBlock[]): void {
+	let i = 0;
+	while (i < blocks.length) {
+		if (blocks[i].type !== 'listItem') {
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j < blocks.length && blocks[j].type === 'listItem') j++;
+		renumberRun(blocks.slice(i, j));
+		for (let k = i; k < j; k++) renumberNested(blocks[k]);
+		i = j;
+	}
+}
+
+export function findEditorBlockIdAtSourceOffset(blocks: EditorBlock[], offset: number): string | null {
+	let best: EditorBlock | null = null;
+	const walk = (list: EditorBlock[]) => {
+		for (const b of list) {
+			if (isSourceAnchored(b) && b.sourceRange.start <= offset && offset <= b.sourceRange.end) {
+				if (!best || b.sourceRange.start >= best.sourceRange.start) best = b;
+			}
+			if (b.children) walk(b.children);
+		}
+	};
+	walk(blocks);
+	return (best as EditorBlock | null)?.id ?? null;
+}
+
+export function walkBlocks(blocks: EditorBlock[], visit: (b: EditorBlock, depth: number) => void, depth = 0): void {
+	for (const b of blocks) {
+		visit(b, depth);
+		if (b.children) walkBlocks(b.children, visit, depth + 1);
+	}
+}

@@ -1,0 +1,132 @@
+// Re-reads only the edited block when it can prove the result equal to a full read.
+import type { EditorBlock, EditorDocument, SourceRange } from '../model/types';
+import { isSourceAnchored } from '../model/types';
+import { findBlockLocation } from '../model/tree';
+import { lineFeedsBefore } from '../model/lines';
+import { parseMarkdownDocument } from '../reader/parse-document';
+import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
+import { collectDefinitionsAndExcluded, sameDefinitions } from '../inline-specs/link-definitions';
+import { reconcileBlockIds } from './reconcile';
+
+export interface IncrementalRequest {
+	blockId: string;
+	expectedType: EditorBlock['type'];
+}
+
+export type IncrementalResult =
+	| { ok: true; document: EditorDocument; mode: 'block' | 'columnsRegion' }
+	| { ok: false; reason: string };
+
+function isRange(v: unknown): v is SourceRange {
+	if (!v || typeof v !== 'object') return false;
+	const r = v as Record<string, unknown>;
+	return typeof r.start === 'number' && typeof r.end === 'number' && typeof r.startLine === 'number' && typeof r.endLine === 'number';
+}
+
+function shiftValue(v: unknown, dOff: number, dLine: number): unknown {
+	if (Array.isArray(v)) return v.map((x) => shiftValue(x, dOff, dLine));
+	if (!v || typeof v !== 'object') return v;
+	const o = { ...(v as Record<string, unknown>) };
+	if (isRange(o)) {
+		// The detached inline range (all four -1) has no place at all, so it does not move.
+		if (o.synthetic && o.startLine === -1 && o.endLine === -1) return o;
+		o.startLine = (o.startLine as number) + dLine;
+		o.endLine = (o.endLine as number) + dLine;
+		if (!o.synthetic) {
+			o.start = (o.start as number) + dOff;
+			o.end = (o.end as number) + dOff;
+		}
+		return o;
+	}
+	for (const k of Object.keys(o)) o[k] = shiftValue(o[k], dOff, dLine);
+	return o;
+}
+
+export function shiftBlock(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
+	const r = b.sourceRange;
+	const sourceRange = r.synthetic
+		? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine }
+		: { ...r, start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+	let data = b.data && typeof b.data === 'object' ? (shiftValue(b.data, dOff, dLine) as Record<string, unknown>) : b.data;
+	if (data && typeof data === 'object' && !Array.isArray(data)) {
+		for (const f of ['lineIndex', 'startLineIndex', 'startLine']) if (typeof data[f] === 'number') data = { ...data, [f]: (data[f] as number) + dLine };
+	}
+	const out: EditorBlock = { ...b, sourceRange, data };
+	if (b.inlines) out.inlines = shiftValue(b.inlines, dOff, dLine) as EditorBlock['inlines'];
+	if (b.children) out.children = b.children.map((c) => shiftBlock(c, dOff, dLine));
+	return out;
+}
+
+function stripLaneIndent(text: string): string {
+	return text.split('\n').map((l) => l.replace(/^(?:\t| {2,4})/, '')).join('\n');
+}
+
+function shape(b: EditorBlock): string {
+	return `${b.type}(${(b.children ?? []).map(shape).join(',')})`;
+}
+
+export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest): IncrementalResult {
+	const loc = findBlockLocation(prev.blocks, req.blockId);
+	if (!loc) return { ok: false, reason: 'Inline draft target was not found.' };
+	if (loc.block.type !== req.expectedType) return { ok: false, reason: 'Block type mismatch.' };
+	if (!isSourceAnchored(loc.block)) return { ok: false, reason: 'Block is not incrementally reparseable.' };
+	const top = prev.blocks[loc.topLevelIndex];
+	const columns = top.type === 'columns';
+	if (!columns && loc.parent !== null) return { ok: false, reason: 'Nested owner requires a full reparse.' };
+	if (!columns && !['paragraph', 'heading', 'table'].includes(loc.block.type)) {
+		return { ok: false, reason: 'Block type is not incrementally reparseable.' };
+	}
+	const owner = top;
+	const oldStart = owner.sourceRange.start;
+	const oldEnd = owner.sourceRange.end;
+	const newEnd = oldEnd + (source.length - prev.source.length);
+	const boundaryOk =
+		oldStart >= 0 && oldEnd >= oldStart && newEnd >= oldStart &&
+		source.slice(0, oldStart) === prev.source.slice(0, oldStart) &&
+		prev.source.slice(oldEnd) === source.slice(newEnd);
+	if (!boundaryOk) return { ok: false, reason: columns ? 'Columns region boundary validation failed.' : 'Edited block boundary validation failed.' };
+	if (!sameDefinitions(collectDefinitionsAndExcluded(prev.source), collectDefinitionsAndExcluded(source))) {
+		return { ok: false, reason: columns ? 'Columns edit changes link-reference definitions.' : 'Edit changes link-reference definitions.' };
+	}
+	const slice = source.slice(oldStart, newEnd);
+	if (columns) {
+		const oldRegion = stripLaneIndent(prev.source.slice(oldStart, oldEnd));
+		if (!sameDefinitions(collectDefinitionsAndExcluded(oldRegion), collectDefinitionsAndExcluded(stripLaneIndent(slice)))) {
+			return { ok: false, reason: 'Columns edit changes link-reference definitions.' };
+		}
+	}
+	const read = parseMarkdownDocument(slice, fileName, { allowFrontmatter: false }).blocks.filter(isSourceAnchored);
+	if (columns) {
+		if (read.length !== 1 || read[0].type !== 'columns' || read[0].sourceRange.start !== 0 || read[0].sourceRange.end !== slice.length) {
+			return { ok: false, reason: 'Region did not parse to exactly one columns block.' };
+		}
+	} else if (read.length !== 1 || read[0].type !== req.expectedType) {
+		return { ok: false, reason: 'Slice did not parse to a single expected block.' };
+	}
+	const linesBefore = lineFeedsBefore(source, oldStart);
+	const placed = shiftBlock(read[0], oldStart, linesBefore);
+	if (columns && shape(placed) !== shape(owner)) return { ok: false, reason: 'Columns subtree structure changed.' };
+	const dOff = newEnd - oldEnd;
+	const dLine = lineFeedsBefore(source, newEnd) - lineFeedsBefore(prev.source, oldEnd);
+	const after = prev.blocks[loc.topLevelIndex + 1];
+	if (after && isSourceAnchored(after)) {
+		const r = after.sourceRange;
+		if (prev.source.slice(r.start, r.end) !== source.slice(r.start + dOff, r.end + dOff)) {
+			return { ok: false, reason: 'Next block source fingerprint mismatch.' };
+		}
+	}
+	const blocks = [
+		...prev.blocks.slice(0, loc.topLevelIndex),
+		placed,
+		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlock(b, dOff, dLine))
+	];
+	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: prev.parseWarnings };
+	doc = applyInlineSecondPassToBlockIndices(doc, [loc.topLevelIndex]);
+	const [reconciled] = reconcileBlockIds([owner], [doc.blocks[loc.topLevelIndex]]);
+	doc.blocks[loc.topLevelIndex] = reconciled;
+	if (columns) {
+		const found = findBlockLocation(doc.blocks, req.blockId);
+		if (!found || found.block.type !== req.expectedType) return { ok: false, reason: 'Edited columns subtree could not be reconciled.' };
+	}
+	return { ok: true, document: doc, mode: columns ? 'columnsRegion' : 'block' };
+}

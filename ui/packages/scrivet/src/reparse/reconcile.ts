@@ -1,0 +1,204 @@
+// Gives the blocks of a new tree the ids of the matching blocks of the previous tree.
+import type { EditorBlock } from '../model/types';
+import { freshBlockId } from '../model/ids';
+import { blockIdentityFingerprint } from '../block-syntax-registry';
+
+const MIN_SCORE = 55;
+
+function isReal(b: EditorBlock): boolean {
+	return !b.sourceRange.synthetic && b.sourceRange.start >= 0;
+}
+
+function commonPrefix(a: string, b: string): number {
+	const n = Math.min(a.length, b.length);
+	let i = 0;
+	while (i < n && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+	return i;
+}
+
+export function scorePair(prev: EditorBlock, next: EditorBlock, prevIndex: number, nextIndex: number, fpPrev = blockIdentityFingerprint(prev), fpNext = blockIdentityFingerprint(next)): number {
+	if (prev.type !== next.type) return -1;
+	return commonPrefix(fpPrev, fpNext) + (50 - Math.min(50, 5 * Math.abs(prevIndex - nextIndex))) + (fpPrev === fpNext ? 200 : 0);
+}
+
+function freshen(b: EditorBlock): void {
+	if (!isReal(b)) return;
+	b.id = freshBlockId();
+	if (b.children) b.children = b.children.map((c) => ({ ...c }));
+	for (const c of b.children ?? []) freshen(c);
+}
+
+function copyTree(blocks: EditorBlock[]): EditorBlock[] {
+	return blocks.map((b) => {
+		const c = { ...b };
+		if (b.children) c.children = copyTree(b.children);
+		return c;
+	});
+}
+
+export interface ReconcileOptions {
+	/** Match equal fingerprints through a map before scoring all pairs (same result, far fewer comparisons). */
+	fingerprintMap?: boolean;
+}
+
+function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: ReconcileOptions): void {
+	const realNext = next.filter(isReal);
+	if (realNext.length === 0) return;
+	const prevReal = prev.map((b, i) => ({ b, i })).filter((x) => isReal(x.b));
+	if (prevReal.length === 0) {
+		realNext.forEach(freshen);
+		return;
+	}
+	const taken = new Set<number>();
+	const matchOf = new Map<EditorBlock, EditorBlock>();
+	const take = (n: EditorBlock, p: { b: EditorBlock; i: number }) => {
+		taken.add(p.i);
+		matchOf.set(n, p.b);
+		n.id = p.b.id;
+	};
+	// Phase 1: same kind, same start.
+	const byStart = new Map<string, { b: EditorBlock; i: number }[]>();
+	for (const p of prevReal) {
+		const k = `${p.b.type}@${p.b.sourceRange.start}`;
+		(byStart.get(k) ?? byStart.set(k, []).get(k)!).push(p);
+	}
+	for (const n of realNext) {
+		const cands = byStart.get(`${n.type}@${n.sourceRange.start}`);
+		const p = cands?.find((c) => !taken.has(c.i));
+		if (p) take(n, p);
+	}
+	// Phase 1b: list item turned paragraph.
+	for (const n of realNext) {
+		if (matchOf.has(n) || n.type !== 'paragraph') continue;
+		const p = prevReal.find((c) => !taken.has(c.i) && c.b.type === 'listItem' && c.b.sourceRange.start === n.sourceRange.start);
+		if (p) take(n, p);
+	}
+	// Phase 1c: emptied list item split off.
+	for (const n of realNext) {
+		if (matchOf.has(n) || n.type !== 'paragraph' || blockIdentityFingerprint(n).trim() !== '') continue;
+		let best: { b: EditorBlock; i: number } | null = null;
+		let bestD = Infinity;
+		for (const c of prevReal) {
+			if (taken.has(c.i) || c.b.type !== 'listItem' || blockIdentityFingerprint(c.b).trim() !== '') continue;
+			const d = Math.abs(c.b.sourceRange.start - n.sourceRange.start);
+			if (d < bestD) {
+				bestD = d;
+				best = c;
+			}
+		}
+		if (best) take(n, best);
+	}
+	// Phase 2: similarity.
+	const fpPrev = new Map<number, string>();
+	const fp = (p: { b: EditorBlock; i: number }) => fpPrev.get(p.i) ?? (fpPrev.set(p.i, blockIdentityFingerprint(p.b)), fpPrev.get(p.i)!);
+	let byFp: Map<string, { b: EditorBlock; i: number }[]> | null = null;
+	if (opts.fingerprintMap) {
+		byFp = new Map();
+		for (const p of prevReal) {
+			if (taken.has(p.i)) continue;
+			const k = `${p.b.type}\u0001${fp(p)}`;
+			(byFp.get(k) ?? byFp.set(k, []).get(k)!).push(p);
+		}
+	}
+	next.forEach((n, ni) => {
+		if (!isReal(n) || matchOf.has(n)) return;
+		const fn = blockIdentityFingerprint(n);
+		if (byFp) {
+			// An equal fingerprint scores at least 200 + its length, above any unequal one, so the map finds
+			// the best candidate among equals: the nearest index wins, the first on ties.
+			const eq = byFp.get(`${n.type}\u0001${fn}`)?.filter((c) => !taken.has(c.i));
+			if (eq && eq.length) {
+				let best = eq[0];
+				for (const c of eq) if (Math.min(50, 5 * Math.abs(c.i - ni)) < Math.min(50, 5 * Math.abs(best.i - ni))) best = c;
+				take(n, best);
+				return;
+			}
+		}
+		let best: { b: EditorBlock; i: number } | null = null;
+		let bestScore = -Infinity;
+		for (const c of prevReal) {
+			if (taken.has(c.i)) continue;
+			const s = scorePair(c.b, n, c.i, ni, fp(c), fn);
+			if (s > bestScore) {
+				bestScore = s;
+				best = c;
+			}
+		}
+		if (best && bestScore >= MIN_SCORE) take(n, best);
+	});
+	for (const n of realNext) {
+		const p = matchOf.get(n);
+		if (!p) freshen(n);
+		else if (n.children) reconcileLevel(p.children ?? [], n.children, opts);
+	}
+}
+
+function depthFirst(blocks: EditorBlock[], out: EditorBlock[] = []): EditorBlock[] {
+	for (const b of blocks) {
+		out.push(b);
+		if (b.children) depthFirst(b.children, out);
+	}
+	return out;
+}
+
+export function reconcileBlockIds(prev: EditorBlock[], next: EditorBlock[], opts: ReconcileOptions = {}): EditorBlock[] {
+	const out = copyTree(next);
+	reconcileLevel(prev, out, opts);
+	// Moved subtrees: a new block whose id is new takes the id of an unused previous block with the same fingerprint.
+	const prevAll = depthFirst(prev).filter(isReal);
+	const nextAll = depthFirst(out);
+	const used = new Set(nextAll.map((b) => b.id));
+	const prevIds = new Set(prevAll.map((b) => b.id));
+	const prevFp = prevAll.map(blockIdentityFingerprint);
+	nextAll.forEach((n, ni) => {
+		if (prevIds.has(n.id) || !isReal(n)) return;
+		const fn = blockIdentityFingerprint(n);
+		let best = -1;
+		let bestScore = -Infinity;
+		prevAll.forEach((p, pi) => {
+			if (used.has(p.id) || prevFp[pi] !== fn) return;
+			const s = scorePair(p, n, pi, ni, prevFp[pi], fn);
+			if (s > bestScore) {
+				bestScore = s;
+				best = pi;
+			}
+		});
+		if (best >= 0 && bestScore >= MIN_SCORE) {
+			n.id = prevAll[best].id;
+			used.add(n.id);
+		}
+	});
+	return out;
+}
+
+export function tryRemapBlockIdAfterReparse(prev: EditorBlock[], next: EditorBlock[], id: string): string | null {
+	const nextAll = depthFirst(next);
+	if (nextAll.some((b) => b.id === id)) return id;
+	const old = depthFirst(prev).find((b) => b.id === id);
+	if (!old) return null;
+	const fo = blockIdentityFingerprint(old);
+	if (old.type === 'listItem' && fo.trim() === '') {
+		let best: EditorBlock | null = null;
+		let bestD = Infinity;
+		for (const b of nextAll) {
+			if (b.type !== 'paragraph' || blockIdentityFingerprint(b).trim() !== '') continue;
+			const d = Math.abs(b.sourceRange.start - old.sourceRange.start);
+			if (d < bestD) {
+				bestD = d;
+				best = b;
+			}
+		}
+		return best?.id ?? null;
+	}
+	let best: EditorBlock | null = null;
+	let bestScore = -Infinity;
+	for (const b of nextAll) {
+		const fb = blockIdentityFingerprint(b);
+		const s = b.type !== old.type ? -1 : commonPrefix(fo, fb) + (fo === fb ? 200 : 0);
+		if (s > bestScore) {
+			bestScore = s;
+			best = b;
+		}
+	}
+	return best && bestScore >= MIN_SCORE ? best.id : null;
+}

@@ -1,0 +1,168 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
+import { ReparseCoordinator, readDocument } from './coordinator';
+import { reconcileBlockIds, tryRemapBlockIdAfterReparse } from './reconcile';
+import { tryIncrementalReparse } from './incremental';
+import type { EditorBlock } from '../model/types';
+
+const ids = (bs: EditorBlock[]) => bs.map((b) => b.id);
+const strip = (b: EditorBlock): unknown => ({ type: b.type, range: b.sourceRange, data: b.data, inlines: b.inlines, children: b.children?.map(strip) });
+
+function session(src: string) {
+	const c = new ReparseCoordinator();
+	const doc = c.reparse(src);
+	return { c, doc };
+}
+
+describe('block identity', () => {
+	it('keeps a paragraph id while its text changes completely', () => {
+		const { c, doc } = session('# H\n\nhello\n');
+		const next = c.reparse('# H\n\ntotally different words\n');
+		expect(ids(next.blocks)).toEqual(ids(doc.blocks));
+		expect(doc.blocks[0].id).toMatch(/^[0-9a-f-]{36}$/);
+	});
+
+	it('gives an inserted paragraph the old id at that start, and the moved one a fresh id', () => {
+		const { c, doc } = session('para\n');
+		const next = c.reparse(' \n\npara\n');
+		expect(next.blocks[0].id).toBe(doc.blocks[0].id);
+		expect(next.blocks[1].id).not.toBe(doc.blocks[0].id);
+	});
+
+	it('follows an unchanged heading moved below another block', () => {
+		const { c, doc } = session('# Moving\n\nstay here\n');
+		const next = c.reparse('stay here\n\n# Moving\n');
+		expect(next.blocks[1].id).toBe(doc.blocks[0].id);
+		expect(next.blocks[0].id).toBe(doc.blocks[1].id);
+	});
+
+	it('keeps the id of an emptied list item that becomes a paragraph, moved or not', () => {
+		const { c, doc } = session('- \n');
+		expect(doc.blocks[0].type).toBe('listItem');
+		const same = c.reparse(' \n');
+		expect(same.blocks[0].id).toBe(doc.blocks[0].id);
+		const s2 = session('- a\n- \n');
+		const moved = s2.c.reparse('- a\n\n\n \n');
+		expect(moved.blocks[1].type).toBe('paragraph');
+		expect(moved.blocks[1].id).toBe(s2.doc.blocks[1].id);
+	});
+
+	it('gives a rewritten block a new id and remaps a caret by fingerprint or clears it', () => {
+		const prev = readDocument('# alpha beta gamma delta epsilon zeta eta theta\n').blocks;
+		const prevR = reconcileBlockIds([], prev);
+		const next = reconcileBlockIds(prevR, readDocument('x\n\n# alpha beta gamma delta epsilon zeta eta theta\n').blocks);
+		expect(tryRemapBlockIdAfterReparse(prevR, next, prevR[0].id)).toBe(next[1].id);
+		const gone = reconcileBlockIds(prevR, readDocument('- q\n').blocks);
+		expect(gone[0].id).not.toBe(prevR[0].id);
+		expect(tryRemapBlockIdAfterReparse(prevR, gone, prevR[0].id)).toBeNull();
+	});
+
+	it('yields the canonical empty document when all text is deleted', () => {
+		const { c } = session('abc\n');
+		const next = c.reparse('');
+		expect(next.source).toBe(' ');
+		expect(next.blocks.map((b) => b.type)).toEqual(['paragraph']);
+	});
+
+	it('prunes the dirty set to blocks still present', () => {
+		const { c, doc } = session('a\n\nb\n');
+		c.markDirtyByBlockIndices([0, 1, 7]);
+		expect(c.dirtyBlockIds.sort()).toEqual(ids(doc.blocks).sort());
+		c.reparse('a\n');
+		expect(c.dirtyBlockIds).toEqual([doc.blocks[0].id]);
+	});
+
+	it('builds render blocks with the spec ids', () => {
+		const { doc } = session('# h\n\n- a\n\n<columns>\n<column>\na\n</column>\n<column>\nb\n</column>\n</columns>\n');
+		expect(doc.renderBlocks.map((r) => r.pluginId)).toEqual(['header', 'lists', 'columns']);
+	});
+});
+
+describe('incremental path', () => {
+	it.each([
+		['a definition line typed into a paragraph', 'one\n\ntwo\n', 'one\n\n[x]: /y\n'],
+		['a blank line splitting a paragraph', 'one\n\ntwo words\n', 'one\n\ntwo\n\nwords\n']
+	])('falls back on %s', (_n, before, after) => {
+		const { c, doc } = session(before);
+		const r = tryIncrementalReparse(after, null, doc, { blockId: doc.blocks[1].id, expectedType: 'paragraph' });
+		expect(r.ok).toBe(false);
+		c.reparse(after, null, { kind: 'inlineDraftCommit', blockId: doc.blocks[1].id, expectedType: 'paragraph' });
+		expect(c.lastMode).toBe('full');
+	});
+
+	it('keeps the last full parse warnings after a splice', () => {
+		const { c, doc } = session('```\nopen\n\nmid\n');
+		const next = c.reparse('```\nopen\n\nmiddle\n', null, { kind: 'inlineDraftCommit', blockId: doc.blocks[2].id, expectedType: 'paragraph' });
+		expect(c.lastMode).toBe('block');
+		expect(next.parseWarnings).toEqual(doc.parseWarnings);
+	});
+
+	const base = '# Title\n\nfirst para\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\nsecond *para* here\n\n<columns>\n\t<column>\n\tlane text\n\t</column>\n\t<column>\n\tother\n\t</column>\n</columns>\n\n- tail\n';
+
+	it('equals a full reparse for random one-block edits', () => {
+		const full = readDocument(base);
+		const editable = full.blocks
+			.map((b, i) => ({ b, i }))
+			.filter(({ b }) => ['paragraph', 'heading', 'table', 'columns'].includes(b.type));
+		const modes = new Set<string>();
+		fc.assert(
+			fc.property(
+				fc.integer({ min: 0, max: editable.length - 1 }),
+				fc.nat(),
+				fc.nat(),
+				fc.string({ unit: fc.constantFrom('a', ' ', '*', '|', '\n', '#', '`', '[', ']', '-', 'é'), maxLength: 6 }),
+				(which, p1, p2, insert) => {
+					const { c, doc } = session(base);
+					const b = doc.blocks[editable[which].i];
+					const target = b.type === 'columns' ? b.children![0].children![0] : b;
+					const r0 = target.sourceRange;
+					const bodyEnd = r0.end - 1;
+					const a = r0.start + (p1 % Math.max(1, bodyEnd - r0.start));
+					const z = Math.min(bodyEnd, a + (p2 % 3));
+					const edited = base.slice(0, a) + insert + base.slice(z);
+					const r = tryIncrementalReparse(edited, null, doc, { blockId: target.id, expectedType: target.type });
+					if (!r.ok) return true;
+					modes.add(r.mode);
+					const fresh = readDocument(edited);
+					expect(r.document.blocks.map(strip)).toEqual(fresh.blocks.map(strip));
+					void c;
+					return true;
+				}
+			),
+			{ numRuns: 600 }
+		);
+		// Both paths were exercised, not only the fallbacks.
+		expect([...modes].sort()).toEqual(['block', 'columnsRegion']);
+	});
+
+	it('keeps the shown ids when a word is typed in a paragraph', () => {
+		const { c, doc } = session(base);
+		const p = doc.blocks[1];
+		const edited = base.slice(0, p.sourceRange.start + 5) + ' more' + base.slice(p.sourceRange.start + 5);
+		const next = c.reparse(edited, null, { kind: 'inlineDraftCommit', blockId: p.id, expectedType: 'paragraph' });
+		expect(c.lastMode).toBe('block');
+		expect(ids(next.blocks)).toEqual(ids(doc.blocks));
+	});
+});
+
+describe('fingerprint map', () => {
+	it('gives the same ids as plain scoring', () => {
+		fc.assert(
+			fc.property(
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z'), { minLength: 1, maxLength: 12 }),
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z', 'new'), { minLength: 1, maxLength: 12 }),
+				(before, after) => {
+					const prev = reconcileBlockIds([], readDocument(before.join('\n\n')).blocks);
+					const next = readDocument(after.join('\n\n')).blocks;
+					const plain = reconcileBlockIds(prev, next);
+					const mapped = reconcileBlockIds(prev, next, { fingerprintMap: true });
+					const prevIds = new Set(prev.map((b) => b.id));
+					const keep = (bs: EditorBlock[]) => bs.map((b) => (prevIds.has(b.id) ? b.id : 'fresh'));
+					expect(keep(mapped)).toEqual(keep(plain));
+				}
+			),
+			{ numRuns: 600 }
+		);
+	});
+});

@@ -1,0 +1,92 @@
+import type { InlineNode } from '../model/types';
+import { inlineIconToken } from '../inline-specs/icons';
+import { serializeImageLayoutSuffix } from '../inline-specs/image-layout';
+import { normalizeLinkLabel } from '../inline-specs/link-definitions';
+
+/**
+ * A code span that reads back as the same text: its backtick run is one that the text does not
+ * hold, and a text that starts or ends with a backtick or is framed by spaces gets a space inside.
+ */
+function codeSpan(text: string): string {
+	const runs = new Set((text.match(/`+/g) ?? []).map((r) => r.length));
+	let n = 1;
+	while (runs.has(n)) n++;
+	const fence = '`'.repeat(n);
+	const pad = text.startsWith('`') || text.endsWith('`') || (/^[ \t\r\n]/.test(text) && /[ \t\r\n]$/.test(text) && text.trim() !== '');
+	return pad ? `${fence} ${text} ${fence}` : fence + text + fence;
+}
+
+function titlePart(title: string | null): string {
+	if (!title) return '';
+	return ` "${title.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+}
+
+/** An address with a space or parenthesis keeps its angle brackets, so it reads back as one address. */
+function destination(href: string): string {
+	return /[\s()<>]/.test(href) && !/[<>\n]/.test(href) ? `<${href}>` : href;
+}
+
+/**
+ * Emphasis written with "*" right beside another "*" would merge with it when read again
+ * (`_a_*b*` must not become `*a**b*`); such a span is written with "_" where "_" can open.
+ */
+function emphasisDelimiter(prev: string, next: string, inner: string): string {
+	const nearStar = prev.endsWith('*') || next.startsWith('*');
+	if (!nearStar) return '*';
+	const before = prev.slice(-1);
+	const after = next.slice(0, 1);
+	const word = /[\p{L}\p{N}]/u;
+	if ((before !== '' && word.test(before)) || (after !== '' && word.test(after)) || inner.startsWith('_') || inner.endsWith('_')) return '*';
+	return '_';
+}
+
+export function serializeInlineNodes(nodes: InlineNode[]): string {
+	const parts = nodes.map((n) => serializeInlineNode(n));
+	let s = '';
+	nodes.forEach((n, i) => {
+		if (n.type === 'emphasis' || n.type === 'strong') {
+			const inner = serializeInlineNodes(n.children);
+			const d = emphasisDelimiter(s, parts[i + 1] ?? '', inner);
+			const mark = n.type === 'strong' ? d + d : d;
+			s += mark + inner + mark;
+			parts[i] = mark + inner + mark;
+		} else s += parts[i];
+	});
+	return s;
+}
+
+function serializeInlineNode(n: InlineNode): string {
+	let s = '';
+	{
+		switch (n.type) {
+			case 'text': s += n.text; break;
+			case 'htmlTag': s += n.text; break;
+			case 'code': s += codeSpan(n.text); break;
+			case 'emphasis': s += '*' + serializeInlineNodes(n.children) + '*'; break;
+			case 'strong': s += '**' + serializeInlineNodes(n.children) + '**'; break;
+			case 'strikethrough': s += '~~' + serializeInlineNodes(n.children) + '~~'; break;
+			case 'highlight': s += '==' + (n.color ? n.color + ':' : '') + serializeInlineNodes(n.children) + '=='; break;
+			case 'autolink': s += '<' + n.href + '>'; break;
+			case 'wikiLink': s += n.label === n.target ? `[[${n.target}]]` : `[[${n.target}|${n.label}]]`; break;
+			case 'mention': s += n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`; break;
+			case 'icon': s += inlineIconToken(n); break;
+			case 'link': {
+				const label = serializeInlineNodes(n.children);
+				if (n.referenceLabel !== undefined) {
+					s += n.referenceLabel === label || normalizeLinkLabel(n.referenceLabel) === normalizeLinkLabel(label)
+						? `[${label}]`
+						: `[${label}][${n.referenceLabel}]`;
+				} else if (n.href) s += `[${label}](${destination(n.href)}${titlePart(n.title)})`;
+				else s += label;
+				break;
+			}
+			case 'image': {
+				const alt = serializeInlineNodes(n.children);
+				if (n.href) s += `![${alt}${serializeImageLayoutSuffix(n.displayWidth, n.floatAlign)}](${destination(n.href)}${titlePart(n.title)})`;
+				else s += alt;
+				break;
+			}
+		}
+	}
+	return s;
+}
