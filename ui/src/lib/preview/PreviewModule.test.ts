@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render, screen } from '@testing-library/svelte';
 import { makeFileEntry, type FileEntry } from '$lib/explorer/file-entry';
 import { getProviderRegistries } from '$lib/plugins/registries';
@@ -6,6 +6,8 @@ import { previewSessionRegistry } from './preview-session-registry';
 import PreviewModule from './PreviewModule.svelte';
 import PageTabFileMode from './PageTabFileMode.svelte';
 import FakeSurface from './testing/FakeSurface.svelte';
+
+vi.mock('$lib/metadata/PreviewMetadataPanel.svelte', async () => ({ default: (await import('./testing/MetadataPanelStub.svelte')).default }));
 
 const previews = getProviderRegistries().previews;
 const notes = makeFileEntry('notes.txt', '/w/notes.txt');
@@ -43,8 +45,10 @@ describe('the File panel', () => {
 		registerText();
 		const { container } = render(PreviewModule, { pane: pane([notes]) });
 		expect((await screen.findByTestId('surface')).textContent).toBe('notes.txt in module with no session');
-		const order = [...container.querySelectorAll('.preview-metadata-panel-placeholder, [data-destination]')].map((e) => e.className.split(' ')[0]);
-		expect(order).toEqual(['preview-metadata-panel-placeholder', 'preview-surface-host']);
+		const order = [...container.querySelectorAll('[data-metadata-panel], [data-destination]')].map((e) =>
+			e.hasAttribute('data-metadata-panel') ? 'metadata' : 'surface'
+		);
+		expect(order).toEqual(['metadata', 'surface']);
 	});
 
 	it('shows the file-type icon and "No preview available" when no provider draws the entry', () => {
