@@ -13,7 +13,7 @@ export interface PropertyConfig {
 	displayAs?: string | null;
 	customNumberAffix?: { prefix?: string; suffix?: string; prefixSpacing?: 'attached' | 'spaced'; suffixSpacing?: 'attached' | 'spaced' } | null;
 	/** A Formula's definition: its syntax tree and the properties it reads. */
-	formula?: { ast?: unknown; dependencies?: string[] } | null;
+	formula?: { ast?: unknown; dependencies?: string[]; outputType?: { kind: string; [key: string]: unknown } } | null;
 	outputType?: string | null;
 	relationPropertyId?: string | null;
 	rollupSourcePropertyId?: string | null;
