@@ -22,7 +22,7 @@ export default defineConfig(({ mode }) => ({
 		projects: [
 			{ extends: true, test: { name: 'ui', include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'], exclude: ['src/**/*.tz.test.ts'] } },
 			...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
-				extends: true,
+				extends: true as const,
 				test: { name: `tz:${zone}`, include: ['src/**/*.tz.test.ts'], pool: 'forks' as const, env: { TZ: zone } }
 			}))
 		]

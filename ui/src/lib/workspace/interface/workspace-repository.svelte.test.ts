@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PropertyDef } from '../model/workspace-fields';
-import type { WorkspaceCellDelta, WorkspaceOpenSnapshot } from '../model/workspace-types';
+import type { WorkspaceCellDelta, WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
 import { NOT_RETURNED, WorkspaceRepository } from './workspace-repository.svelte';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -14,16 +14,16 @@ function fakeChannel(handlers: Record<string, Handler>) {
 		calls,
 		callsOf: (name: string) => calls.filter((c) => c.name === name),
 		emit: (event: string, payload: unknown) => listeners.get(event)?.(payload),
-		invoke: vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
+		invoke: (async (name: string, args: Record<string, unknown> = {}) => {
 			calls.push({ name, args });
 			const h = handlers[name];
 			if (!h) throw new Error(`no handler for ${name}`);
 			return h(args);
-		}),
-		listen: async (event: string, handler: (payload: unknown) => void) => {
+		}) as WorkspaceChannel['invoke'],
+		listen: (async (event: string, handler: (payload: unknown) => void) => {
 			listeners.set(event, handler);
 			return () => listeners.delete(event);
-		}
+		}) as NonNullable<WorkspaceChannel['listen']>
 	};
 }
 

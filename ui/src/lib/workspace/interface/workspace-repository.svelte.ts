@@ -232,7 +232,8 @@ export class WorkspaceRepositoryRecord {
 			for (const key of missing) this.cells.set(key, LOADING);
 			const revision = ++this.#requestRevision;
 			const generations = new Map(missing.map((k) => [k, this.#generation(k)]));
-			const fetch: Promise<void> = (async () => {
+			let fetch: Promise<void> | undefined = undefined;
+			fetch = (async () => {
 				try {
 					await this.#fetch(missing, generations, demand, revision);
 				} finally {
@@ -240,7 +241,7 @@ export class WorkspaceRepositoryRecord {
 				}
 			})();
 			for (const key of missing) this.#inFlight.set(key, fetch);
-			joined.add(fetch);
+			joined.add(fetch!);
 		}
 		await Promise.all(joined);
 		const result = { requestedCells: keys.length, fetchedCells: missing.length, cacheHits };
