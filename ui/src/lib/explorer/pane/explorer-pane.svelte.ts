@@ -292,6 +292,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
 	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground' }): Promise<void> => {
+		// A folder picker shows folders only; it has no Workspace columns to fill.
+		if (this.pickerMode) return;
 		const manager = this.workspaceManager;
 		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
 		if (!manager.isInWorkspace) return;
