@@ -148,3 +148,11 @@ export class TimeStopwatches {
 		this.#tick = null;
 	}
 }
+
+let shared: TimeStopwatches | null = null;
+
+/** The window's one stopwatch manager, made on first use. */
+export function timeStopwatches(env?: StopwatchEnvironment): TimeStopwatches | null {
+	if (!shared && env) shared = new TimeStopwatches(env);
+	return shared;
+}
