@@ -313,10 +313,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
 		} catch {
 			if (generation !== this.#generation) return;
-			this.currentWorkspace = null;
-			this.#dropRecord();
-			this.#propertyList = [];
-			this.#notedPaths = new Set();
+			this.#clearState();
 			this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
 		}
 	}
@@ -353,10 +350,15 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	clearWorkspace(): void {
 		this.#generation++;
-		this.currentWorkspace = null;
+		this.#clearState();
+	}
+
+	// Views follow these fields: a pane that is already outside leaves them untouched.
+	#clearState(): void {
+		if (this.currentWorkspace !== null) this.currentWorkspace = null;
 		this.#dropRecord();
-		this.#propertyList = [];
-		this.#notedPaths = new Set();
+		if (this.#propertyList.length > 0) this.#propertyList = [];
+		if (this.#notedPaths.size > 0) this.#notedPaths = new Set();
 	}
 
 	#swap(record: WorkspaceRepositoryRecord): void {
@@ -370,10 +372,10 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	#dropRecord(): void {
 		const previous = this.#record;
+		if (!previous) return;
 		this.#unsubscribeRecord?.();
 		this.#unsubscribeRecord = null;
 		this.#record = null;
-		if (!previous) return;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository.release(previous);
 	}
