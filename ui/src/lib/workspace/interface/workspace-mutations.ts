@@ -2,6 +2,7 @@
 // to the other panes, and the rating and tags helpers that renames and moves carry along.
 import type { PropertyDef, PropertyValue } from '../model/workspace-fields';
 import type { WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
+import { formulaPersistenceErrorMessage, planFormulaRetype } from '../model/formula-services';
 import { comparisonPath, leafName } from './cell-keys';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager } from './workspace-manager.svelte';
@@ -166,4 +167,129 @@ export class RatingsAndTags {
 		}
 		await setPropertyValue(manager, path, leafName(path), property.id, { selectedOptions: ids });
 	}
+}
+
+// Schema changes
+
+const GLOBAL_TYPES: Record<string, string> = { tags: 'Tags', rating: 'Rating', calendar: 'Calendar' };
+
+export interface PropertyMutationEnvironment {
+	toastError?(message: string): void;
+}
+
+/** Creates a property: an optimistic definition first, the core's one after; a failure removes it again. */
+export async function createProperty(
+	manager: WorkspaceManager,
+	displayName: string,
+	type: string,
+	config: PropertyDef['config'] = null,
+	env: PropertyMutationEnvironment = {}
+): Promise<PropertyDef | undefined> {
+	manager.lastPropertyMutationError = null;
+	const fail = (message: string) => {
+		manager.lastPropertyMutationError = message;
+		env.toastError?.(message);
+		return undefined;
+	};
+	const workspacePath = manager.workspacePath;
+	if (!manager.isInWorkspace || !workspacePath) return fail('Open a Workspace Folder before adding a property.');
+	if (GLOBAL_TYPES[type] && manager.properties.some((p) => p.type === type)) return fail(`This Workspace Folder already has a ${GLOBAL_TYPES[type]} property.`);
+	const propertyId = GLOBAL_TYPES[type] ? type : crypto.randomUUID();
+	const before = manager.properties;
+	const optimistic: PropertyDef = { id: propertyId, name: displayName, displayName, type, sortOrder: before.length, config };
+	manager.setPropertyList([...before, optimistic]);
+	try {
+		const created = await manager.env.channel.invoke<PropertyDef>('create_property_cmd', {
+			workspacePath,
+			propertyId,
+			name: propertyId,
+			displayName,
+			propertyType: type,
+			config: config ?? null
+		});
+		const list = manager.properties.filter((p) => p.id !== propertyId);
+		manager.setPropertyList([...list, created]);
+		if (type === 'tags' || type === 'multi-select') tagsInvalidated(manager);
+		return manager.getProperty(created.id);
+	} catch (e) {
+		manager.setPropertyList(manager.properties.filter((p) => p.id !== propertyId));
+		return fail(formulaPersistenceErrorMessage(e, 'Could not create the property.'));
+	}
+}
+
+/** Changes a property's name, icon or configuration; a Formula's is planned first. */
+export async function updateProperty(
+	manager: WorkspaceManager,
+	propertyId: string,
+	patch: { displayName?: string; icon?: string | null; config?: PropertyDef['config'] }
+): Promise<boolean> {
+	manager.lastPropertyMutationError = null;
+	const workspacePath = manager.workspacePath;
+	if (!manager.isInWorkspace || !workspacePath) {
+		manager.lastPropertyMutationError = 'Open a Workspace Folder before updating a property.';
+		return false;
+	}
+	if (patch.displayName === undefined && patch.icon === undefined && patch.config === undefined) return true;
+	const property = manager.getProperty(propertyId);
+	try {
+		if (property?.type === 'formula' && patch.config?.formula) {
+			const plan = planFormulaRetype(manager.properties, propertyId, patch.config);
+			if (!plan.ok) {
+				manager.lastPropertyMutationError = plan.diagnostics[0]?.message ?? 'The Formula output type is incompatible with a dependent Formula.';
+				return false;
+			}
+			const formulaConfigs = Object.fromEntries(plan.updates.map((u) => [u.propertyId, u.config]));
+			const answer = await manager.env.channel.invoke<{ semanticChanged?: boolean }>('update_formula_property_cmd', {
+				workspacePath,
+				propertyId,
+				formulaConfigs,
+				...(patch.displayName !== undefined ? { displayName: patch.displayName } : {}),
+				...(patch.icon !== undefined ? { icon: patch.icon } : {})
+			});
+			const configs = new Map(plan.updates.map((u) => [u.propertyId, u.config]));
+			manager.setPropertyList(manager.properties.map((p) => (configs.has(p.id) ? withPatch({ ...p, config: configs.get(p.id) }, p.id === propertyId ? patch : {}) : p)));
+			if (answer?.semanticChanged) await invalidateDerivedForProperty(manager, propertyId);
+			return true;
+		}
+		await manager.env.channel.invoke('update_property_cmd', {
+			workspacePath,
+			propertyId,
+			...(patch.displayName !== undefined ? { displayName: patch.displayName } : {}),
+			...(patch.icon !== undefined ? { icon: patch.icon } : {}),
+			...(patch.config !== undefined ? { config: patch.config } : {})
+		});
+		manager.setPropertyList(manager.properties.map((p) => (p.id === propertyId ? withPatch(p, patch) : p)));
+		if (patch.config !== undefined) await invalidateDerivedForProperty(manager, propertyId);
+		return true;
+	} catch (e) {
+		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(e, 'Could not update the property.');
+		return false;
+	}
+}
+
+function withPatch(p: PropertyDef, patch: { displayName?: string; icon?: string | null; config?: PropertyDef['config'] }): PropertyDef {
+	const next: PropertyDef = { ...p };
+	if (patch.displayName !== undefined) next.displayName = next.name = patch.displayName;
+	if (patch.icon === null) delete next.icon;
+	else if (patch.icon !== undefined) next.icon = patch.icon;
+	if (patch.config !== undefined) next.config = patch.config;
+	return next;
+}
+
+/** After a committed schema change: the core's derived deltas, then the repository's invalidation. Failures are repaired on rebuild. */
+async function invalidateDerivedForProperty(manager: WorkspaceManager, propertyId: string): Promise<void> {
+	try {
+		const deltas = await manager.env.channel.invoke<WorkspaceMutationResult['dependentDeltas']>('invalidate_derived_for_property_cmd', {
+			workspacePath: manager.workspacePath,
+			propertyId
+		});
+		if (Array.isArray(deltas) && deltas.length > 0) {
+			manager.record?.applyCanonicalDeltas(deltas);
+			manager.env.repository.invalidateDerivedForDeltas(deltas);
+			emitDeltas(manager, [deltas[0]], deltas.slice(1));
+		}
+	} catch {
+		// The schema change has committed; derived values are rebuilt on their next read.
+	}
+	if (manager.workspaceId) manager.env.repository.invalidateDerivedForPropertyChange(manager.workspaceId, propertyId);
 }
