@@ -18,6 +18,13 @@ export default defineConfig(({ mode }) => ({
 		// first line and skip its set-up. Threads start faster than forked workers.
 		environment: 'jsdom',
 		pool: 'threads',
-		include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts']
+		// Time-zone tests run once per zone, each in its own process: the zone is process-wide.
+		projects: [
+			{ extends: true, test: { name: 'ui', include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'], exclude: ['src/**/*.tz.test.ts'] } },
+			...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
+				extends: true as const,
+				test: { name: `tz:${zone}`, include: ['src/**/*.tz.test.ts'], pool: 'forks' as const, env: { TZ: zone } }
+			}))
+		]
 	}
 }));

@@ -1,5 +1,6 @@
 import { normalizeForCompare, type CustomColor } from 'brenmoor-ui';
 import type { WorkspaceFolderSummary } from '$lib/session';
+import { workspaceViewFromRecord } from '$lib/layout/views/pane-saved-views.svelte';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -73,7 +74,7 @@ export class FolderPresentationIndex {
 				folderId,
 				rootPath: path,
 				name: lastSegment(path),
-				savedViews: Array.isArray(savedViews) ? savedViews : []
+				savedViews: Array.isArray(savedViews) ? savedViews.map((v) => workspaceViewFromRecord(v as never)) : []
 			};
 			this.put(presentation);
 			return presentation;
@@ -85,7 +86,7 @@ export class FolderPresentationIndex {
 	async #savedViews(path: string): Promise<unknown[]> {
 		try {
 			const views = await this.#invoke<unknown[]>('get_saved_views_cmd', { path });
-			return Array.isArray(views) ? views : [];
+			return Array.isArray(views) ? views.map((v) => workspaceViewFromRecord(v as never)) : [];
 		} catch {
 			return [];
 		}

@@ -17,7 +17,11 @@ import { mergedMetadata, type MetadataRegistry } from '$lib/plugins/metadata-reg
 import type { FileFacts } from '$lib/plugins/types';
 import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile';
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
-import { NO_METADATA, NO_WORKSPACE } from '../view-model/workspace-fields';
+import { NO_METADATA } from '../view-model/workspace-fields';
+import { semanticMembers } from '../views/details/details-workspace-demand';
+import type { FilterNode } from '../view-model/filter-tree';
+import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
+import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
 import { paneViewStateOf } from './pane-view-state';
 import {
@@ -85,6 +89,8 @@ export interface ExplorerRuntimeOptions {
 	opener?: () => FileOpener | null | undefined;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
+	/** The Workspace feature's services; by default a repository of its own over the bridge. */
+	workspaceEnvironment?: WorkspaceEnvironment;
 	/** Where panes extract file metadata; the metadata registry by default. */
 	metadata?: MetadataExtractor;
 }
@@ -109,6 +115,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	/** The pane's saved view state reads and restores the view manager. */
 	readonly viewState: PaneViewSource;
 	readonly calculations: DetailsCalculationEngine;
+	/** The Workspace Folder the pane shows, if any. */
+	readonly workspaceManager: WorkspaceManager;
 	readonly #owner: ExplorerPaneOwner;
 	readonly #runtime: ExplorerRuntime;
 	#tabHost: TabDirectoryHost | null = null;
@@ -120,13 +128,26 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.pickerMode = owner.pickerMode;
 		this.documentFlow = owner.documentFlow;
 		this.metadataCache = new MetadataValueCache(runtime.metadata);
+		this.workspaceManager = new WorkspaceManager(
+			{
+				id: this.id,
+				currentPath: () => owner.currentPath,
+				viewMode: () => this.viewManager.viewMode,
+				activeView: () => this.#activeView(),
+				propertiesChanged: () => this.columns.syncPropertyColumns(),
+				cellChanged: (path) => this.calculations.invalidatePath(path, 'population'),
+				leftWorkspace: () => this.viewManager.ensureAvailableViewMode()
+			},
+			runtime.workspaceEnvironment
+		);
+		this.workspaceManager.init();
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);
 		this.viewState = paneViewStateOf(this.viewManager);
 		this.columns = new ColumnService({
 			viewMode: () => this.viewManager.viewMode,
 			pickerMode: () => this.pickerMode,
-			workspace: () => NO_WORKSPACE,
+			workspace: () => this.workspaceManager,
 			metadataProviders: () => runtime.metadataRegistry?.getAllProviders().map(metadataProviderInfo) ?? [],
 			folderHasSavedViews: () => (owner.views?.savedViewsCount ?? 0) > 0,
 			persist: () => {
@@ -134,12 +155,12 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 					?.persistColumnLayout()
 					.catch((e) => runtime.bridge.toastError(`Could not save the column layout: ${messageOf(e)}`));
 			},
-			refreshWorkspaceDemand: () => {}
+			refreshWorkspaceDemand: () => owner.requestActiveViewSemanticDemand()
 		});
 		this.columns.init();
 		this.calculations = new DetailsCalculationEngine(
 			() => ({
-				workspace: NO_WORKSPACE,
+				workspace: this.workspaceManager,
 				metadataCell: (entry, column) =>
 					metadataCellView(entry, column, {
 						data: (f) => this.metadataCache.peek(f),
@@ -272,6 +293,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	/** Tears down what the pane made: its listing binding, services and the sort worker. */
 	destroy(): void {
 		this.fileSystem.destroy();
+		this.workspaceManager.destroy();
 		this.calculations.destroy();
 		this.columns.destroy();
 		this.viewManager.destroy();
@@ -281,8 +303,36 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	// Directory runtime
 
 	currentPath = () => this.#owner.currentPath;
-	workspaceRoot = () => null;
-	checkWorkspace = async () => {};
+	workspaceRoot = () => this.workspaceManager.currentWorkspace?.path ?? null;
+
+	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
+	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground' }): Promise<void> => {
+		// A folder picker shows folders only; it has no Workspace columns to fill.
+		if (this.pickerMode) return;
+		const manager = this.workspaceManager;
+		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
+		if (!manager.isInWorkspace) return;
+		const catalog = manager.demandCatalog();
+		if (paneDemandsPropertyArrange(this.#arrangeKeys())) await catalog;
+		else void catalog;
+	};
+
+	#arrangeKeys(): string[] {
+		const vm = this.viewManager;
+		const keys = vm.sort.criteria.map((c) => c.property);
+		const walk = (nodes: readonly FilterNode[]) => {
+			for (const n of nodes) if (n.type === 'condition') keys.push(n.property);
+			else walk((n as { children?: FilterNode[] }).children ?? []);
+		};
+		walk(vm.filter.conditions);
+		if (vm.group.groupBy) keys.push(vm.group.groupBy);
+		return keys;
+	}
+
+	#activeView() {
+		const recursive = this.recursiveListing();
+		return { files: semanticMembers(this.fileSystem.files, recursive?.files), fieldIds: this.#arrangeKeys() };
+	}
 
 	tabHost(): TabDirectoryHost {
 		const tabId = this.#owner.tab?.id ?? this.id;
@@ -309,7 +359,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	recursiveListing = () =>
 		this.fileSystem.recursivePath === null ? null : { path: this.fileSystem.recursivePath, files: this.fileSystem.recursiveFiles };
 	search = () => NO_SEARCH;
-	workspace = () => NO_WORKSPACE;
+	workspace = () => this.workspaceManager;
 	metadata = () => NO_METADATA;
 	metadataColumns = () => [];
 	allMetadataFields = () => [];
@@ -319,7 +369,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.#owner.sortFilterPanelOpen = false;
 	};
 	requestActiveViewSemanticDemand = () => this.#owner.requestActiveViewSemanticDemand();
-	releaseActiveViewSemanticDemand = () => {};
+	releaseActiveViewSemanticDemand = () => this.workspaceManager.releaseActiveViewSemanticDemand();
 	saveAutomaticState = () => {};
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
@@ -341,6 +391,7 @@ export class ExplorerRuntime {
 	readonly opener: ExplorerRuntimeOptions['opener'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
+	readonly workspaceEnvironment: WorkspaceEnvironment;
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
@@ -357,6 +408,8 @@ export class ExplorerRuntime {
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
+		const channel = { invoke: <T>(name: string, args?: Record<string, unknown>) => options.bridge.invoke<T>(name, args) };
+		this.workspaceEnvironment = options.workspaceEnvironment ?? { channel, repository: new WorkspaceRepository(channel) };
 		this.#savedViews = this.#savedViewsEnvironment();
 	}
 
@@ -368,6 +421,8 @@ export class ExplorerRuntime {
 	get paneEnvironment() {
 		return {
 			createExplorer: (pane: ExplorerPaneOwner) => this.createPane(pane),
+			requestSemanticDemand: (pane: { explorer?: unknown }) =>
+				void (pane.explorer as ExplorerPane | null | undefined)?.workspaceManager.requestActiveViewSemanticCells(),
 			dialogs: this.#options.dialogs,
 			events: this.#options.events,
 			savedViews: this.#savedViews
@@ -380,6 +435,7 @@ export class ExplorerRuntime {
 	#savedViewsEnvironment(): SavedViewsEnvironment {
 		const invoke = <T>(name: string, args?: Record<string, unknown>) => this.bridge.invoke<T>(name, args);
 		const columnsOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.columns;
+		const managerOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.workspaceManager;
 		return {
 			service: commandSavedViewsService(invoke),
 			columnLayouts: commandColumnLayoutStore(invoke),
@@ -390,6 +446,10 @@ export class ExplorerRuntime {
 					() => false
 				),
 			events: this.#options.events,
+			// A loaded Workspace Folder's views come from its schema; the navigation's check found the root.
+			loadedWorkspaceRoot: (pane) => managerOf(pane)?.currentWorkspace?.path ?? null,
+			resolvedWorkspaceRoot: (pane) => managerOf(pane)?.resolvedWorkspaceRootForNavigation((pane as { currentPath?: string }).currentPath ?? ''),
+			setWorkspaceSavedViews: (pane, views) => managerOf(pane)?.patchSchemaSavedViews(views as never),
 			currentColumns: (pane) => (columnsOf(pane)?.toLayoutBundle() as ColumnLayoutBundle | undefined) ?? { columns: [] },
 			columnSeed: (pane, mode) => columnsOf(pane)?.captureFactorySeedForCreate(mode).columns,
 			restoreColumns: (pane, bundle) => {

@@ -1,6 +1,7 @@
 // Column calculations: the kinds a column offers, one file's sample, and the aggregates.
 import { isParentEntry, type FileEntry } from '../file-entry';
-import { calendarStoredEndpointToLocalMs } from './grouping';
+import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
+import { formatTimeValue } from '$lib/workspace/formatting/durations';
 import { fileTypeOf, formulaValueText, kindLabel } from './sorting';
 import { isFileColumnId, propertyIdOfColumn, type ColumnDefinition } from './columns';
 import { propertyValueOf, type WorkspaceFields } from './workspace-fields';
@@ -185,11 +186,7 @@ export function formatFileSize(bytes: number): string {
 	return `${value.toFixed(1).replace(/\.0$/, '')} ${units[exp]}`;
 }
 
-export function formatTimeValue(seconds: number): string {
-	const s = Math.max(0, Math.round(seconds));
-	const pad = (n: number) => String(n).padStart(2, '0');
-	return `${pad(Math.floor(s / 3600))}:${pad(Math.floor((s % 3600) / 60))}:${pad(s % 60)}`;
-}
+export { formatTimeValue } from '$lib/workspace/formatting/durations';
 
 const mediumDateTime = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
 export const formatMediumDateTime = (ms: number) => mediumDateTime.format(new Date(ms));

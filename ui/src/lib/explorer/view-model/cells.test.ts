@@ -29,6 +29,20 @@ describe('display values', () => {
 		expect(getCellDisplayValue(file, column, range, context)).toBe('2026-01-01 – 2026-01-03');
 	});
 
+	it('shows option names of select and tags cells, not their ids, and a number through its display', () => {
+		const options = [
+			{ id: 'o1', value: 'Read' },
+			{ id: 'o2', value: 'Later' }
+		];
+		const select = propertyColumnDefinition({ id: 's', name: 'S', type: 'select', options });
+		const tags = propertyColumnDefinition({ id: 'tags', name: 'Tags', type: 'tags', options });
+		expect(getCellDisplayValue(file, select, { valueText: 'o1' }, context)).toBe('Read');
+		expect(getCellDisplayValue(file, tags, { selectedOptions: ['o2', 'gone', 'o1'] }, context)).toBe('Later, Read');
+		const price = propertyColumnDefinition({ id: 'p', name: 'Price', type: 'number', config: { displayAs: 'number-currency-usd' } });
+		const formatNumber = (v: number, c: ColumnDefinition) => `${c.property?.config?.displayAs}:${v}`;
+		expect(getCellDisplayValue(file, price, { valueNumber: 12.5 }, { ...context, formatNumber })).toBe('number-currency-usd:12.5');
+	});
+
 	it('reads a missing rating as 0 and time values as hh:mm:ss', () => {
 		expect(getCellDisplayValue(file, propertyColumnDefinition({ id: 'r', name: 'R', type: 'rating' }), undefined, context)).toBe(0);
 		expect(getCellDisplayValue(file, propertyColumnDefinition({ id: 't', name: 'T', type: 'time' }), { valueNumber: 3725 }, context)).toBe('01:02:05');

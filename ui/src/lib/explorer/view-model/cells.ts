@@ -1,12 +1,13 @@
 // What a Details cell shows: display values of file, property and metadata columns.
 import { isParentEntry, type FileEntry } from '../file-entry';
-import { formatFileSize, formatTimeValue, type MetadataCellView } from './calculations';
+import { formatTimeValue } from '$lib/workspace/formatting/durations';
+import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
+import { formatFileSize, type MetadataCellView } from './calculations';
 import type { ColumnDefinition } from './columns';
 import { isMetadataHtmlFormat, toMetadataHtmlCell } from '$lib/metadata/model/metadata-html.logic';
 import { canRenderMetadataHtml } from '$lib/metadata/model/metadata-field.logic';
-import { calendarStoredEndpointToLocalMs } from './grouping';
 import { fileTypeOf, kindLabel } from './sorting';
-import type { FormulaValue, PropertyValue } from './workspace-fields';
+import type { FormulaValue, PropertyDef, PropertyValue } from './workspace-fields';
 
 export interface CellDisplayContext {
 	showExtensions?: boolean;
@@ -54,6 +55,9 @@ function formulaDisplay(value: PropertyValue, column: ColumnDefinition, context:
 	return show(result.value);
 }
 
+const optionOf = (property: PropertyDef, id: string) => property.options?.find((o) => o.id === id);
+const optionName = (property: PropertyDef, id: string) => optionOf(property, id)?.value ?? id;
+
 function propertyDisplay(value: PropertyValue | undefined, column: ColumnDefinition, context: CellDisplayContext): CellDisplayValue {
 	const property = column.property!;
 	if (property.type === 'rating') return value?.valueNumber ?? 0;
@@ -75,8 +79,14 @@ function propertyDisplay(value: PropertyValue | undefined, column: ColumnDefinit
 			return local === undefined ? '' : context.formatDate(local, !!value.valueDateIncludeTime, column);
 		}
 		case 'select':
-		case 'status':
-			return value.selectedOptions?.[0] ?? value.valueText ?? null;
+		case 'status': {
+			// The stored id names an option; show its name (an unknown id stays as it is).
+			const id = value.valueText ?? value.selectedOptions?.[0];
+			return id == null ? null : optionName(property, id);
+		}
+		case 'tags':
+		case 'multi-select':
+			return (value.selectedOptions ?? []).flatMap((id) => (optionOf(property, id) ? [optionName(property, id)] : [])).join(', ');
 		case 'relation':
 			return (context.relationNames?.(value, column) ?? []).join(', ');
 		case 'rollup':

@@ -2,6 +2,7 @@
 import { isParentEntry, type FileEntry } from '../file-entry';
 import { compareText, extensionOf, formulaValueText, kindLabel, type SortOrder } from './sorting';
 import { propertyValueOf, type PropertyDef, type PropertyOption, type PropertyValue, type WorkspaceFields } from './workspace-fields';
+import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
 
 export interface FileGroupData {
 	id: string;
@@ -93,13 +94,7 @@ export function dateGrouper(now = new Date()): (time: number | null | undefined)
 	};
 }
 
-/** An all-day calendar value is stored as UTC midnight of its day: read it as local midnight of that day. */
-export function calendarStoredEndpointToLocalMs(value: number | null | undefined, includeTime: boolean): number | undefined {
-	if (value == null || !Number.isFinite(value)) return undefined;
-	if (includeTime) return value;
-	const d = new Date(value);
-	return new Date(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate()).getTime();
-}
+export { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
 
 function optionGroup(property: PropertyDef, optionId: string): GroupKey {
 	const option: PropertyOption | undefined = property.options?.find((o) => o.id === optionId);

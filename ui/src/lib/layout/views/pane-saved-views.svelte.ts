@@ -111,6 +111,18 @@ export function columnLayoutFromText(text: string | null | undefined): ColumnLay
 	return null;
 }
 
+/** A Workspace Folder's views keep their columns under `columnConfig` in the core's record. */
+export const workspaceViewFromRecord = (v: SavedView & { columnConfig?: unknown[] }): SavedView => {
+	if (v.columns !== undefined || !Array.isArray(v.columnConfig)) return v;
+	const { columnConfig, ...rest } = v;
+	return { ...rest, columns: columnConfig };
+};
+export const workspaceViewToRecord = (v: SavedView): SavedView & { columnConfig?: unknown[] } => {
+	if (!Array.isArray(v.columns)) return v;
+	const { columns, ...rest } = v;
+	return { ...rest, columnConfig: columns };
+};
+
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
 	invoke: Invoke,
@@ -129,14 +141,14 @@ export function commandSavedViewsService(
 			orNone(
 				async () =>
 					(root === scope
-						? await invoke<SavedView[]>('get_saved_views_cmd', { path: root })
+						? (await invoke<SavedView[] | null>('get_saved_views_cmd', { path: root }))?.map(workspaceViewFromRecord)
 						: scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope }))) ??
 					[],
 				[] as SavedView[]
 			),
 		saveView: (scope, view, root) =>
 			root === scope
-				? invoke('save_workspace_view_cmd', { path: root, view })
+				? invoke('save_workspace_view_cmd', { path: root, view: workspaceViewToRecord(view) })
 				: invoke('upsert_scope_saved_view_cmd', { scopePath: scope, viewJson: JSON.stringify(view) }),
 		deleteView: (scope, viewId, root) =>
 			root === scope

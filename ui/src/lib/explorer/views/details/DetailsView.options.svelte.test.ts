@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { TooltipOverlay, getTooltipManager } from 'brenmoor-ui';
 import type { FileEntry } from '../../file-entry';
 import type { ActiveSavedView, ExplorerPane } from '../../pane/explorer-pane.svelte';
-import { formatDateRawValue } from '../../view-model/date-display';
+import { formatDateRawValue } from '$lib/workspace/formatting/date-display';
 import { DETAILS_PLUGIN_ID } from './details-settings';
 import { entry, menuKeys, menuRow, paneWith, renderDetails, settle } from './details-test-support';
 

@@ -2,7 +2,7 @@
 import type { MenuItem } from 'brenmoor-ui';
 import type { ColumnCalculationKind } from '../../view-model/calculations';
 import type { ColumnDefinition } from '../../view-model/columns';
-import { columnIsDateTyped, listDateDisplayAsOptions } from '../../view-model/date-display';
+import { columnIsDateTyped, listDateDisplayAsOptions } from '$lib/workspace/formatting/date-display';
 import { calculationMenu } from './details-calculations';
 
 export interface MenuColumn {

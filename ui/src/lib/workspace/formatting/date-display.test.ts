@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { FILE_COLUMNS, propertyColumnDefinition } from './columns';
+import { FILE_COLUMNS, propertyColumnDefinition } from '$lib/explorer/view-model/columns';
 import { formatDateRawValue, resolveExplorerDateDisplayAs } from './date-display';
 
 const local = (y: number, m: number, d: number, h = 0, min = 0) => new Date(y, m - 1, d, h, min).getTime();

@@ -1,0 +1,160 @@
+// A Workspace Folder opened in an Explorer tab: its properties are Details columns showing values
+// as their properties say, in a time zone far from UTC.
+process.env.TZ = 'Pacific/Auckland';
+
+import assert from 'node:assert/strict';
+import { mkdir, realpath, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { makeBundle } from '../lib/bundles.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const ZONE = { timezoneId: 'Pacific/Auckland', locale: 'en-US' };
+
+const cellText = (page, file, columnId) =>
+	page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`).innerText();
+
+async function waitForCell(page, file, columnId, expected, why) {
+	await page
+		.waitForFunction(
+			([file, columnId, expected]) => {
+				const cell = document.querySelector(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`);
+				return cell?.textContent?.trim() === expected;
+			},
+			[file, columnId, expected],
+			TIMEOUT
+		)
+		.catch(async () => assert.fail(`${file} ${columnId}: expected ${expected}, saw ${await cellText(page, file, columnId).catch(() => '(none)')}; ${why()}`));
+}
+
+/** Three files made a Workspace Folder with six properties, by store commands. */
+async function makeShelf(page, home) {
+	const folder = path.join(home, 'Shelf');
+	await mkdir(folder);
+	for (const name of ['alpha.txt', 'beta.txt', 'gamma.txt']) await writeFile(path.join(folder, name), name);
+	const root = await realpath(folder);
+	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Shelf' });
+	const create = (propertyId, displayName, propertyType, config = null) =>
+		callCore(page, 'create_property_cmd', { workspacePath: root, propertyId, name: propertyId, displayName, propertyType, config });
+	const ids = {
+		price: '7a000000-0000-4000-8000-000000000001',
+		due: '7a000000-0000-4000-8000-000000000002',
+		spent: '7a000000-0000-4000-8000-000000000003',
+		state: '7a000000-0000-4000-8000-000000000004'
+	};
+	await create(ids.price, 'Price', 'number', { displayAs: 'number-currency-usd' });
+	await create(ids.due, 'Due', 'date', { displayAs: 'date-iso' });
+	await create(ids.spent, 'Spent', 'time');
+	await create('calendar', 'Day', 'calendar');
+	await create(ids.state, 'State', 'select', { options: [] });
+	await create('rating', 'Stars', 'rating');
+	const read = await callCore(page, 'add_property_option_cmd', { workspacePath: root, propertyId: ids.state, value: 'Read' });
+	const set = (file, propertyId, value) =>
+		callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, file), filename: file, propertyId, value });
+	await set('alpha.txt', ids.price, { valueNumber: 12.5 });
+	await set('beta.txt', ids.price, { valueNumber: 30 });
+	await set('gamma.txt', ids.price, { valueNumber: 7 });
+	// 23:00 UTC on 10 March is the morning of 11 March in Auckland.
+	await set('alpha.txt', ids.due, { valueDate: Date.UTC(2026, 2, 10, 23) });
+	await set('alpha.txt', ids.spent, { valueNumber: 5400 });
+	// An all-day 7 March is stored as UTC midnight of that day.
+	await set('alpha.txt', 'calendar', { valueDate: Date.UTC(2026, 2, 7) });
+	await set('alpha.txt', ids.state, { selectedOptions: [read.id] });
+	await set('alpha.txt', 'rating', { valueNumber: 4 });
+	// The folder's saved view shows every property column.
+	const columns = ['name', ...Object.values(ids).map((id) => `prop_${id}`), 'prop_calendar', 'prop_rating'].map((id, order) => ({
+		id,
+		visible: true,
+		width: id === 'name' ? 220 : 110,
+		order,
+		frozen: false
+	}));
+	await callCore(page, 'save_workspace_view_cmd', {
+		path: root,
+		view: {
+			id: '7a000000-0000-4000-8000-0000000000f1',
+			name: 'All',
+			viewMode: 'details',
+			sortCriteria: [{ property: 'name', order: 'asc' }],
+			filterGroup: { logic: 'and', children: [] },
+			groupBy: null,
+			groupDirection: 'asc',
+			filterScope: 'current',
+			showFiles: true,
+			collapsedGroups: [],
+			columnConfig: columns
+		}
+	});
+	return { root, ids };
+}
+
+test('a Workspace Folder shows its values as its properties say, sorts by them, keeps them on reload and is listed in the Navigator', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
+	const { root, ids } = await makeShelf(page, quorex.dirs.HOME);
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['alpha.txt', 'beta.txt', 'gamma.txt'], why);
+
+	const expectations = [
+		[`prop_${ids.price}`, '$12.5'],
+		[`prop_${ids.due}`, '2026-03-11'],
+		[`prop_${ids.spent}`, '01:30:00'],
+		// 7 March in the en-US short date.
+		['prop_calendar', '3/7/2026'],
+		[`prop_${ids.state}`, 'Read']
+	];
+	for (const [column, text] of expectations) await waitForCell(page, 'alpha.txt', column, text, why);
+	if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
+
+	// Sort Descending on Price: 30, 12.5, 7.
+	await page.locator(`[role="columnheader"][data-column-id="prop_${ids.price}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Sort Descending' }).click();
+	await waitForNames(page, ['beta.txt', 'alpha.txt', 'gamma.txt'], why);
+
+	// A new file appears with empty cells.
+	await writeFile(path.join(root, 'delta.txt'), 'delta');
+	await page.waitForSelector('[role="row"][data-path$="/delta.txt"]', TIMEOUT);
+	for (const [column] of expectations) assert.equal((await cellText(page, 'delta.txt', column)).trim(), '', `${column} of a new file`);
+
+	// A reload shows the same values.
+	await page.reload();
+	for (const [column, text] of expectations) await waitForCell(page, 'alpha.txt', column, text, why);
+
+	// With "Show Workspaces" the Navigator lists the folder.
+	await page.locator('[data-module-tab-bar]').filter({ has: page.getByLabel('Navigator', { exact: true }) }).getByRole('button', { name: 'Module options' }).first().click();
+	await page.getByRole('menuitemcheckbox', { name: 'Show Workspaces' }).or(page.getByRole('menuitem', { name: 'Show Workspaces' })).first().click();
+	await page.keyboard.press('Escape');
+	await page.getByTestId('navigator').getByText('Shelf', { exact: true }).first().waitFor(TIMEOUT);
+});
+
+test('an unregistered portable bundle opens as a Workspace Folder only after the person agrees', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
+	const folder = path.join(quorex.dirs.HOME, 'Stick');
+	await mkdir(folder);
+	await writeFile(path.join(folder, 'notes.txt'), 'n');
+	const root = await realpath(folder);
+	makeBundle(root, JSON.stringify({ version: 1, name: 'Stick' }));
+
+	await openInExplorerTab(page, root);
+	const dialog = page.getByRole('dialog').filter({ hasText: 'Open Workspace Folder?' });
+	await dialog.waitFor(TIMEOUT);
+	await dialog.getByRole('button', { name: 'Cancel' }).click();
+	await waitForNames(page, ['notes.txt'], why);
+	assert.equal(await page.locator('[role="columnheader"][data-column-id^="prop_"]').count(), 0, 'a refused bundle shows plain rows');
+	const registered = await callCore(page, 'list_workspace_folder_summaries_cmd', {});
+	assert.equal(registered.filter((s) => s.rootPath === root).length, 0, 'Cancel registers nothing');
+
+	// Opening it again and agreeing binds it; it is then one.
+	await page.reload();
+	await page.getByRole('dialog').filter({ hasText: 'Open Workspace Folder?' }).getByRole('button', { name: 'Open' }).click();
+	await page.waitForFunction(
+		async (root) => {
+			const res = await fetch('/ipc/list_workspace_folder_summaries_cmd', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}', credentials: 'same-origin' });
+			return res.ok && (await res.json()).some((s) => s.rootPath === root);
+		},
+		root,
+		TIMEOUT
+	);
+});

@@ -1,0 +1,45 @@
+// The window's Workspace services, built once from the page's bridge, bus and session.
+import type { KnownWorkspaceFolderEntry } from '$lib/session/session-record';
+import { GlobalTagsService } from '../tags/global-tags.svelte';
+import { WorkspaceTagIndexService } from '../tags/workspace-tag-index.svelte';
+import type { WorkspaceChannel } from '../model/workspace-types';
+import type { PortableConsent } from './portable-binding';
+import { startWorkspaceWindowRelay, type RelayBridge } from './window-relay';
+import type { WorkspaceEventBus } from './workspace-events';
+import type { FolderPresentationLookup, WorkspaceEnvironment } from './workspace-manager.svelte';
+import { workspaceRepository } from './workspace-repository.svelte';
+
+export interface WorkspaceEnvironmentSources {
+	bridge: WorkspaceChannel & RelayBridge;
+	events: WorkspaceEventBus;
+	features: Record<string, unknown>;
+	folderPresentation: FolderPresentationLookup;
+	session: {
+		readonly knownCollections: KnownWorkspaceFolderEntry[];
+		setKnownWorkspaces(entries: KnownWorkspaceFolderEntry[]): Promise<void>;
+		refreshWorkspaceFolderSummaries(): Promise<unknown>;
+	};
+	consent: PortableConsent;
+}
+
+export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources): WorkspaceEnvironment {
+	const { bridge, features } = sources;
+	const repository = workspaceRepository(bridge);
+	features.globalTags ??= new GlobalTagsService(bridge);
+	features.workspaceTagIndex ??= new WorkspaceTagIndexService(bridge);
+	void startWorkspaceWindowRelay({ bridge, bus: sources.events, repository }).catch(() => {});
+	return {
+		channel: bridge,
+		repository,
+		events: sources.events,
+		folderPresentation: sources.folderPresentation,
+		known: {
+			list: () => sources.session.knownCollections,
+			set: (entries) => sources.session.setKnownWorkspaces(entries),
+			refreshSummaries: () => sources.session.refreshWorkspaceFolderSummaries()
+		},
+		consent: sources.consent,
+		globalTags: () => features.globalTags as GlobalTagsService | undefined,
+		tagIndex: () => features.workspaceTagIndex as WorkspaceTagIndexService | undefined
+	};
+}

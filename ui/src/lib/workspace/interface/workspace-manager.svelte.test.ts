@@ -1,0 +1,248 @@
+// @vitest-environment node
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { KnownWorkspaceFolderEntry } from '$lib/session/session-record';
+import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
+import { WorkspaceTagIndexService } from '../tags/workspace-tag-index.svelte';
+import { withKnownWorkspace } from './known-workspaces';
+import { OPEN_AS_COPY_PROMPT, OPEN_UNKNOWN_PROMPT } from './portable-binding';
+import { startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
+import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
+import { WorkspaceManager, type WorkspaceEnvironment } from './workspace-manager.svelte';
+import { RatingsAndTags, setPropertyValue } from './workspace-mutations';
+import { WorkspaceRepository } from './workspace-repository.svelte';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+function channelOf(handlers: Record<string, Handler>) {
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	const channel: WorkspaceChannel = {
+		invoke: (async (name: string, args: Record<string, unknown> = {}) => {
+			calls.push({ name, args });
+			const h = handlers[name];
+			if (!h) throw new Error(`no handler for ${name}`);
+			return h(args);
+		}) as WorkspaceChannel['invoke']
+	};
+	return { channel, calls, names: () => calls.map((c) => c.name) };
+}
+
+function bus(): WorkspaceEventBus & { emitted: { id: string; payload: unknown }[] } {
+	const handlers = new Map<string, Set<(p: unknown) => void>>();
+	const emitted: { id: string; payload: unknown }[] = [];
+	return {
+		emitted,
+		emit: (id, payload) => {
+			emitted.push({ id, payload });
+			for (const h of [...(handlers.get(id) ?? [])]) h(payload);
+		},
+		on: <T>(id: string, handler: (p: T) => void) => {
+			const set = handlers.get(id) ?? new Set();
+			set.add(handler as (p: unknown) => void);
+			handlers.set(id, set);
+			return { unsubscribe: () => set.delete(handler as (p: unknown) => void) };
+		}
+	};
+}
+
+const snapshot = (id: string, root: string, files: string[] = ['a']): WorkspaceOpenSnapshot => ({
+	descriptor: { workspaceId: id, rootPath: root },
+	schema: { version: 7, name: 'Shelf', properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] },
+	properties: [
+		{ id: 'rating', name: 'rating', displayName: 'Stars', type: 'rating' },
+		{ id: 'p', name: 'p', displayName: 'Price', type: 'number' }
+	],
+	files: files.map((f) => ({ id: `${id}-${f}`, path: `${root}/${f}`, filename: f, status: 'active' })),
+	storageMode: 'local'
+});
+
+const noPortable = () => ({ hasPortableBundle: false, folderId: null, hasCollision: false, alreadyRegistered: false });
+
+function pane(id: string, path = '/ws') {
+	return { id, currentPath: () => path, viewMode: () => 'details', propertiesChanged: vi.fn(), cellChanged: vi.fn(), leftWorkspace: vi.fn() };
+}
+
+function managerWith(handlers: Record<string, Handler>, extra: Partial<WorkspaceEnvironment> = {}, paneId = 'pane-1') {
+	const { channel, calls, names } = channelOf({ inspect_portable_workspace_cmd: noPortable, queue_workspace_reconcile_cmd: () => null, ...handlers });
+	const repository = extra.repository ?? new WorkspaceRepository(channel);
+	const manager = new WorkspaceManager(pane(paneId), { channel, repository, ...extra });
+	manager.init();
+	return { manager, repository, calls, names, channel };
+}
+
+const deferred = <T>() => {
+	let resolve!: (v: T) => void;
+	const promise = new Promise<T>((r) => (resolve = r));
+	return { promise, resolve };
+};
+
+describe('workspace manager: binding', () => {
+	it('releases a snapshot that arrives after the pane moved on, and stays cleared', async () => {
+		const late = deferred<WorkspaceOpenSnapshot>();
+		const { manager, repository } = managerWith({ get_workspace_open_snapshot_cmd: () => late.promise });
+		const load = manager.loadWorkspace('/ws');
+		await vi.waitFor(() => expect(manager.currentWorkspace?.loading).toBe(true));
+		manager.clearWorkspace();
+		late.resolve(snapshot('w1', '/ws'));
+		await load;
+		expect(manager.currentWorkspace).toBeNull();
+		expect(manager.record).toBeNull();
+		expect(repository.recordById('w1')).toBeUndefined();
+	});
+
+	it.each([
+		['a colliding bundle refused', { hasPortableBundle: true, folderId: 'f', hasCollision: true, alreadyRegistered: false }, false, OPEN_AS_COPY_PROMPT, false],
+		['an unknown bundle refused', { hasPortableBundle: true, folderId: 'f', hasCollision: false, alreadyRegistered: false }, false, OPEN_UNKNOWN_PROMPT, false],
+		['an unknown bundle agreed to', { hasPortableBundle: true, folderId: 'f', hasCollision: false, alreadyRegistered: false }, true, OPEN_UNKNOWN_PROMPT, true],
+		['a registered bundle', { hasPortableBundle: true, folderId: 'f', hasCollision: false, alreadyRegistered: true }, false, undefined, true]
+	])('%s', async (_, inspection, agree, prompt, opened) => {
+		const confirm = vi.fn(async () => agree);
+		const { manager, names } = managerWith(
+			{ inspect_portable_workspace_cmd: () => inspection, open_workspace_as_copy_cmd: () => ({}), get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') },
+			{ consent: { confirm } }
+		);
+		await manager.loadWorkspace('/ws');
+		if (prompt) expect(confirm).toHaveBeenCalledWith(prompt);
+		else expect(confirm).not.toHaveBeenCalled();
+		expect(manager.isInWorkspace).toBe(opened);
+		expect(names().includes('open_workspace_as_copy_cmd')).toBe(opened);
+		expect(names().includes('get_workspace_open_snapshot_cmd')).toBe(opened);
+	});
+
+	it('leaves a plain folder when the snapshot cannot be read', async () => {
+		const { manager } = managerWith({ get_workspace_open_snapshot_cmd: () => Promise.reject('database disk image is malformed') });
+		await manager.loadWorkspace('/ws');
+		expect(manager.isInWorkspace).toBe(false);
+		expect(manager.properties).toEqual([]);
+	});
+
+	it('binds a known folder presentation without a command and opens the catalog on demand', async () => {
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		const { manager, names } = managerWith(
+			{ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') },
+			{ folderPresentation: { getByPath: () => presentation, discover: async () => undefined } }
+		);
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'skip' });
+		expect(names()).toEqual([]);
+		expect(manager.isInWorkspace).toBe(true);
+		expect(manager.propertyDefsKnown).toBe(false);
+		await manager.demandCatalog();
+		expect(manager.propertyDefsKnown).toBe(true);
+		expect(manager.properties.map((p) => p.name)).toEqual(['Stars', 'Price']);
+	});
+
+	it('updates a known entry matched by id in place and drops another matched by path', () => {
+		const entries: KnownWorkspaceFolderEntry[] = [
+			{ path: '/old', name: 'Old', workspaceId: 'w1', lastOpened: 1, icon: 'star' },
+			{ path: '/other', name: 'Other', lastOpened: 2 },
+			{ path: '/ws', name: 'Stale', lastOpened: 3 }
+		];
+		expect(withKnownWorkspace(entries, { path: '/ws', name: 'Shelf', workspaceId: 'w1', lastOpened: 9 })).toEqual([
+			{ path: '/ws', name: 'Shelf', workspaceId: 'w1', lastOpened: 9 },
+			{ path: '/other', name: 'Other', lastOpened: 2 }
+		]);
+	});
+});
+
+describe('workspace manager: events and windows', () => {
+	const delta = (workspaceId: string, version: number, valueNumber: number) => ({
+		workspaceId,
+		workspacePath: workspaceId === 'w1' ? '/ws' : '/other',
+		fileId: `${workspaceId}-a`,
+		filePath: `/ws/a`,
+		propertyId: 'p',
+		operation: 'set',
+		value: { valueNumber },
+		mutationVersion: version
+	});
+
+	it('ignores its own value event, applies one of the same workspace from another pane, and ignores another workspace', async () => {
+		const events = bus();
+		const { channel } = channelOf({ inspect_portable_workspace_cmd: noPortable, queue_workspace_reconcile_cmd: () => null, get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws') });
+		// Two repositories: as if each pane had its own copy, so an applied event is visible.
+		const make = (id: string) => {
+			const m = new WorkspaceManager(pane(id), { channel, repository: new WorkspaceRepository(channel), events });
+			m.init();
+			return m;
+		};
+		const [one, two] = [make('pane-1'), make('pane-2')];
+		await Promise.all([one.loadWorkspace('/ws'), two.loadWorkspace('/ws')]);
+		events.emit(WORKSPACE_EVENTS.values, { kind: 'delta', sourcePaneId: 'pane-1', cell: delta('w1', 1, 5), dependentDeltas: [] });
+		expect(one.getPropertyValueByFileId('w1-a', 'p')).toBeUndefined();
+		expect(two.getPropertyValueByFileId('w1-a', 'p')).toEqual({ valueNumber: 5 });
+		events.emit(WORKSPACE_EVENTS.values, { kind: 'delta', sourcePaneId: 'pane-1', cell: { ...delta('w2', 2, 9), fileId: 'w1-a' }, dependentDeltas: [] });
+		expect(two.getPropertyValueByFileId('w1-a', 'p')).toEqual({ valueNumber: 5 });
+	});
+
+	it('relays a committed write to another window, whose repository applies it once and re-announces it', async () => {
+		const wire = new Set<(m: unknown) => void>();
+		const bridge = { emit: (_: string, m: unknown) => wire.forEach((h) => h(m)), listen: async (_: string, h: (m: unknown) => void) => (wire.add(h), () => wire.delete(h)) };
+		const handlers = {
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws'),
+			get_workspace_cells_cmd: () => ({ cells: [] }),
+			set_file_property_value_cmd: () => ({ cell: delta('w1', 3, 42), dependentDeltas: [] })
+		};
+		const windows = [0, 1].map(() => {
+			const { channel } = channelOf(handlers);
+			const events = bus();
+			const repository = new WorkspaceRepository(channel);
+			return { events, repository, manager: new WorkspaceManager(pane('p'), { channel, repository, events }) };
+		});
+		for (const w of windows) {
+			w.manager.init();
+			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository });
+			await w.manager.loadWorkspace('/ws');
+		}
+		expect(await setPropertyValue(windows[0].manager, '/ws/a', 'a', 'p', { valueNumber: 42 })).toBe(true);
+		expect(windows[1].manager.getPropertyValueByFileId('w1-a', 'p')).toEqual({ valueNumber: 42 });
+		expect(windows[1].events.emitted.filter((e) => e.id === WORKSPACE_EVENTS.values)).toHaveLength(1);
+		// The sender's own message comes back over the wire and is dropped.
+		expect(windows[0].events.emitted.filter((e) => e.id === WORKSPACE_EVENTS.values)).toHaveLength(1);
+		void WINDOW_RELAY_EVENT;
+	});
+});
+
+describe('ratings and tags of a rename', () => {
+	it('carries the rating to the new path and never clears the moved member through its old path', async () => {
+		// The core has moved the member already: the record still maps the old path to its id.
+		let files = [{ id: 'w1-a', path: '/ws/a', filename: 'a', status: 'active' }];
+		const writes: Record<string, unknown>[] = [];
+		const { manager } = managerWith({
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws'),
+			get_workspace_files_cmd: () => files,
+			get_workspace_cells_cmd: (args) => ({
+				cells: (args.request as { cells: { fileId: string; propertyId: string }[] }).cells.map((c) => ({ ...c, value: { valueNumber: 4 } }))
+			}),
+			set_file_property_value_cmd: (args) => {
+				writes.push(args);
+				return { cell: { workspaceId: 'w1', fileId: 'w1-a', propertyId: 'rating', operation: 'set', value: args.value, mutationVersion: writes.length }, dependentDeltas: [] };
+			}
+		});
+		await manager.loadWorkspace('/ws');
+		const carry = new RatingsAndTags(() => manager);
+		const rating = await carry.getRating('/ws/a');
+		files = [{ id: 'w1-a', path: '/ws/b', filename: 'b', status: 'active' }];
+		await carry.setRating('/ws/b', rating);
+		await carry.setRating('/ws/a', 0);
+		expect(writes.map((w) => [w.filePath, w.value])).toEqual([['/ws/b', { valueNumber: 4 }]]);
+		expect(manager.getPropertyValueByFileId('w1-a', 'rating')).toEqual({ valueNumber: 4 });
+	});
+});
+
+describe('cross-workspace tag index', () => {
+	afterEach(() => vi.useRealTimers());
+
+	it('reads one snapshot for five stale marks within 50 ms', async () => {
+		vi.useFakeTimers();
+		const { channel, calls } = channelOf({ get_property_browser_projection_cmd: () => ({ tagsByPath: {}, files: [], options: [], optionLabels: ['Work'] }) });
+		const index = new WorkspaceTagIndexService(channel);
+		for (let i = 0; i < 5; i++) {
+			index.invalidateAllWorkspacesTagIndex();
+			await vi.advanceTimersByTimeAsync(10);
+		}
+		await vi.advanceTimersByTimeAsync(60);
+		expect(calls.filter((c) => c.name === 'get_property_browser_projection_cmd')).toHaveLength(1);
+		expect(index.tagFilterChipValues).toEqual(['Work']);
+	});
+});

@@ -1,0 +1,655 @@
+// A pane's view of the Workspace Folder it shows: whether the folder belongs to one, the shared
+// record it is bound to, and every read, demand and write its views make.
+import type { FileEntry } from '$lib/explorer/file-entry';
+import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
+import {
+	defaultWorkspaceSchema,
+	type WorkspaceCellDelta,
+	type WorkspaceCellDemand,
+	type WorkspaceCellKey,
+	type WorkspaceChannel,
+	type WorkspaceFile,
+	type WorkspaceSchema,
+	type WorkspaceValueCellState
+} from '../model/workspace-types';
+import { comparisonPath, leafName, pathWithin, samePath } from './cell-keys';
+import { registerKnownWorkspace, type KnownWorkspaceStore } from './known-workspaces';
+import { bindPortableWorkspace, type PortableConsent } from './portable-binding';
+import type { WorkspaceRepository, WorkspaceRepositoryRecord } from './workspace-repository.svelte';
+import { WORKSPACE_EVENTS, belongsToWorkspace, type WorkspaceEventBus } from './workspace-events';
+
+export interface WorkspaceContext {
+	path: string;
+	schema: WorkspaceSchema;
+	files: WorkspaceFile[];
+	loading: boolean;
+	storageMode?: string;
+}
+
+export interface FolderPresentationLookup {
+	getByPath(path: string): { folderId: string; rootPath: string; name: string; icon?: string; iconColor?: unknown; storageMode?: string; savedViews: unknown[] } | undefined;
+	discover(path: string): Promise<unknown>;
+}
+
+export interface GlobalTagCatalog {
+	readonly tags: readonly PropertyOption[];
+	ready(): Promise<void>;
+	upsertOption?(option: { id: string; value: string; icon?: string | null; color?: unknown }): Promise<PropertyOption | undefined>;
+}
+
+export interface TagIndexInvalidation {
+	invalidateAllWorkspacesTagIndex(): void;
+}
+
+/** What the workspace feature gets from the window. */
+export interface WorkspaceEnvironment {
+	channel: WorkspaceChannel;
+	repository: WorkspaceRepository;
+	events?: WorkspaceEventBus;
+	folderPresentation?: FolderPresentationLookup;
+	known?: KnownWorkspaceStore;
+	consent?: PortableConsent;
+	globalTags?: () => GlobalTagCatalog | undefined;
+	tagIndex?: () => TagIndexInvalidation | undefined;
+	now?: () => number;
+}
+
+/** What the manager reads of and tells the pane that owns it. */
+export interface WorkspaceManagerPane {
+	readonly id: string;
+	currentPath(): string;
+	viewMode(): string;
+	/** Listed files, recursive files and search hits, and the field ids the live view sorts, filters and groups by. */
+	activeView?(): { files: readonly FileEntry[]; fieldIds: readonly string[] };
+	/** The property list changed: columns follow it. */
+	propertiesChanged?(): void;
+	/** A cell of this path changed: its calculations drop what they hold for it. */
+	cellChanged?(path: string): void;
+	/** The pane left its Workspace Folder: a view that needs one gives way. */
+	leftWorkspace?(): void;
+	/** The pane's saved views are bound again for its folder. */
+	rebindSavedViews?(): void;
+}
+
+export type ReconcileMode = 'foreground' | 'background' | 'skip';
+
+const FILE_SYSTEM_KEYS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'filename']);
+/** A key that names a property, not a file-system field or a metadata field. */
+export const isPropertyKey = (key: string | null | undefined): key is string =>
+	typeof key === 'string' && key !== '' && !FILE_SYSTEM_KEYS.has(key) && !key.startsWith('meta:');
+
+const PROPERTY_COLUMN = 'prop_';
+const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? fieldId.slice(PROPERTY_COLUMN.length) : fieldId);
+
+export class WorkspaceManager implements WorkspaceFields {
+	currentWorkspace = $state<WorkspaceContext | null>(null);
+	lastPropertyMutationError = $state<string | null>(null);
+	#record = $state.raw<WorkspaceRepositoryRecord | null>(null);
+	#propertyList = $state.raw<PropertyDef[]>([]);
+	#notedPaths = $state.raw<Set<string>>(new Set());
+	#generation = 0;
+	#unsubscribeRecord: (() => void) | null = null;
+	#unsubscribeEvents: (() => void)[] = [];
+	#navigation: { path: string; root: string | null } | null = null;
+	#initialized = false;
+	readonly #pane: WorkspaceManagerPane;
+	readonly env: WorkspaceEnvironment;
+
+	constructor(pane: WorkspaceManagerPane, env: WorkspaceEnvironment) {
+		this.#pane = pane;
+		this.env = env;
+	}
+
+	get paneId(): string {
+		return this.#pane.id;
+	}
+
+	// Lifecycle
+
+	init(): void {
+		if (this.#initialized) return;
+		this.#initialized = true;
+		const bus = this.env.events;
+		if (!bus) return;
+		const on = <T>(id: string, handler: (payload: T) => void) => {
+			const sub = bus.on<T>(id, handler);
+			this.#unsubscribeEvents.push(() => sub.unsubscribe());
+		};
+		on(WORKSPACE_EVENTS.values, (p: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }) => this.#onValues(p));
+		on(WORKSPACE_EVENTS.properties, (p: { workspaceIds?: string[]; sourcePaneId?: string }) => void this.#onProperties(p));
+		on(WORKSPACE_EVENTS.formulaOutputTypes, (p: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }) => this.#onFormulaOutputTypes(p));
+		on(WORKSPACE_EVENTS.pageConfig, (p: { workspacePath?: string; page?: unknown }) => this.#onPageConfig(p));
+		on(WORKSPACE_EVENTS.noteSaved, (p: { path?: string; workspacePath?: string; hasNote?: boolean }) => this.#onNoteSaved(p));
+	}
+
+	destroy(): void {
+		for (const stop of this.#unsubscribeEvents) stop();
+		this.#unsubscribeEvents = [];
+		this.#initialized = false;
+		this.#generation++;
+		this.currentWorkspace = null;
+		this.#dropRecord();
+		this.#notedPaths = new Set();
+	}
+
+	// Derived readings
+
+	get isInWorkspace(): boolean {
+		return this.currentWorkspace !== null;
+	}
+
+	get record(): WorkspaceRepositoryRecord | null {
+		return this.#record;
+	}
+
+	get schema(): WorkspaceSchema | null {
+		return this.#record?.snapshot.schema ?? this.currentWorkspace?.schema ?? null;
+	}
+
+	get files(): WorkspaceFile[] {
+		return this.#record?.workspaceFiles ?? this.currentWorkspace?.files ?? [];
+	}
+
+	get properties(): PropertyDef[] {
+		return this.#record?.snapshot.properties ?? this.#propertyList;
+	}
+
+	get propertyDefsKnown(): boolean {
+		const record = this.#record;
+		return !!record && !!this.currentWorkspace && samePath(record.rootPath, this.currentWorkspace.path);
+	}
+
+	get workspacePath(): string | null {
+		return this.#record?.rootPath ?? this.currentWorkspace?.path ?? null;
+	}
+
+	get workspaceId(): string | null {
+		return this.#record?.workspaceId ?? null;
+	}
+
+	get storageMode(): string | undefined {
+		return this.#record?.snapshot.storageMode ?? this.currentWorkspace?.storageMode;
+	}
+
+	get savedViews(): unknown[] {
+		return this.schema?.savedViews ?? [];
+	}
+
+	get pageConfig(): unknown {
+		return this.schema?.page;
+	}
+
+	getProperty(id: string): PropertyDef | undefined {
+		return this.properties.find((p) => p.id === id);
+	}
+
+	// Binding
+
+	async isWorkspace(path: string): Promise<boolean> {
+		if (typeof path !== 'string' || path === '') return false;
+		try {
+			return (await this.env.channel.invoke<boolean>('is_workspace_cmd', { path })) === true;
+		} catch {
+			return false;
+		}
+	}
+
+	resolvedWorkspaceRootForNavigation(path: string): string | null | undefined {
+		const nav = this.#navigation;
+		if (!nav || !samePath(nav.path, path)) return undefined;
+		return nav.root;
+	}
+
+	/** Before a listing: is the folder in a Workspace Folder, and which one. */
+	async checkAndLoadWorkspace(path: string, options: { reconcile?: ReconcileMode } = {}): Promise<void> {
+		const reconcile = options.reconcile ?? 'background';
+		this.#navigation = { path, root: null };
+		const generation = this.#generation;
+		let presentation = this.env.folderPresentation?.getByPath(path);
+		if (!presentation && (await this.isWorkspace(path))) {
+			if (generation !== this.#generation && this.#navigation?.path !== path) return;
+			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
+				this.clearWorkspace();
+				return;
+			}
+			await this.env.folderPresentation?.discover(path);
+			presentation = this.env.folderPresentation?.getByPath(path);
+			// Without a presentation index the folder still opens as one.
+			if (!presentation && !this.env.folderPresentation) {
+				if (this.#navigation && samePath(this.#navigation.path, path)) this.#navigation.root = path;
+				await this.loadWorkspace(path, { reconcile, showLoading: false, portableChecked: true });
+				return;
+			}
+		}
+		if (this.#navigation && !samePath(this.#navigation.path, path)) return;
+		if (!presentation) {
+			const wasIn = this.isInWorkspace;
+			this.clearWorkspace();
+			if (wasIn) this.#pane.leftWorkspace?.();
+			return;
+		}
+		this.#navigation = { path, root: presentation.rootPath };
+		this.#bindPresentation(presentation);
+		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
+		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
+	}
+
+	#bindPresentation(presentation: NonNullable<ReturnType<FolderPresentationLookup['getByPath']>>): void {
+		const current = this.currentWorkspace;
+		const sameRoot = !!current && samePath(current.path, presentation.rootPath);
+		if (!sameRoot) {
+			this.#dropRecord();
+			this.#notedPaths = new Set();
+			this.#propertyList = [];
+		}
+		const schema: WorkspaceSchema = {
+			...defaultWorkspaceSchema(),
+			workspaceId: presentation.folderId,
+			name: presentation.name,
+			...(presentation.icon ? { icon: presentation.icon } : {}),
+			...(presentation.iconColor !== undefined ? { iconColor: presentation.iconColor } : {}),
+			savedViews: (presentation.savedViews ?? []) as WorkspaceSchema['savedViews']
+		};
+		this.currentWorkspace = {
+			path: presentation.rootPath,
+			schema: sameRoot && this.#record ? this.#record.snapshot.schema : schema,
+			files: sameRoot ? current!.files : [],
+			loading: false,
+			storageMode: presentation.storageMode
+		};
+	}
+
+	/** Opens the member catalog when a view needs it. */
+	async demandCatalog(): Promise<void> {
+		const context = this.currentWorkspace;
+		if (!context) return;
+		if (this.#record && samePath(this.#record.rootPath, context.path)) {
+			this.#pane.propertiesChanged?.();
+			return;
+		}
+		await this.loadWorkspace(context.path, { reconcile: 'skip', showLoading: false, catalogOnly: true });
+	}
+
+	async loadWorkspace(
+		path: string,
+		options: { reconcile?: ReconcileMode; showLoading?: boolean; catalogOnly?: boolean; portableChecked?: boolean } = {}
+	): Promise<void> {
+		const reconcile = options.reconcile ?? 'background';
+		const showLoading = options.showLoading ?? true;
+		const generation = ++this.#generation;
+		const current = this.currentWorkspace;
+		const pathChanged = !current || !samePath(current.path, path);
+		if (showLoading || pathChanged) {
+			this.currentWorkspace = { path, schema: current?.schema ?? defaultWorkspaceSchema(), files: pathChanged ? [] : (current?.files ?? []), loading: showLoading };
+			if (pathChanged) this.#notedPaths = new Set();
+		}
+		try {
+			if (!options.catalogOnly) {
+				if (!options.portableChecked && !(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
+					if (generation === this.#generation) this.clearWorkspace();
+					return;
+				}
+				await this.env.globalTags?.()?.ready().catch(() => {});
+			}
+			if (reconcile === 'foreground') await this.env.channel.invoke('reconcile_workspace_cmd', { path, allowHashRecovery: true });
+			const bound = this.#record;
+			let record: WorkspaceRepositoryRecord;
+			if (bound && samePath(bound.rootPath, path)) {
+				await this.env.repository.refresh(bound);
+				record = bound;
+			} else record = await this.env.repository.acquireByPath(path);
+			if (generation !== this.#generation) {
+				if (record !== this.#record) this.env.repository.release(record);
+				return;
+			}
+			this.#swap(record);
+			const snapshot = record.snapshot;
+			this.currentWorkspace = { path, schema: snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: snapshot.storageMode };
+			const noted = new Set(snapshot.notedFileIds ?? []);
+			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
+			this.setPropertyList(snapshot.properties);
+			if (!options.catalogOnly) void this.#register(path, snapshot.schema);
+			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
+			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
+		} catch {
+			if (generation !== this.#generation) return;
+			this.#clearState();
+			this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
+		}
+	}
+
+	/** The bind of a Page tab: no portable check, reconcile, registry or column work; failures reach the caller. */
+	async bindPageWorkspace(path: string): Promise<void> {
+		const generation = ++this.#generation;
+		const current = this.currentWorkspace;
+		const sameRoot = !!current && samePath(current.path, path);
+		if (!sameRoot) this.#notedPaths = new Set();
+		this.currentWorkspace = { path, schema: current?.schema ?? defaultWorkspaceSchema(), files: sameRoot ? current!.files : [], loading: false };
+		try {
+			const bound = this.#record;
+			const record = bound && samePath(bound.rootPath, path) ? bound : await this.env.repository.acquireByPath(path);
+			if (generation !== this.#generation) {
+				if (record !== this.#record) this.env.repository.release(record);
+				return;
+			}
+			this.#swap(record);
+			this.currentWorkspace = { path, schema: record.snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: record.snapshot.storageMode };
+			const noted = new Set(record.snapshot.notedFileIds ?? []);
+			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
+			this.setPropertyList(record.snapshot.properties);
+		} catch (e) {
+			if (generation === this.#generation) {
+				this.currentWorkspace = null;
+				this.#dropRecord();
+				this.#propertyList = [];
+				this.#notedPaths = new Set();
+			}
+			throw e;
+		}
+	}
+
+	clearWorkspace(): void {
+		this.#generation++;
+		this.#clearState();
+	}
+
+	// Views follow these fields: a pane that is already outside leaves them untouched.
+	#clearState(): void {
+		if (this.currentWorkspace !== null) this.currentWorkspace = null;
+		this.#dropRecord();
+		if (this.#propertyList.length > 0) this.#propertyList = [];
+		if (this.#notedPaths.size > 0) this.#notedPaths = new Set();
+	}
+
+	#swap(record: WorkspaceRepositoryRecord): void {
+		if (record === this.#record) return;
+		this.#dropRecord();
+		this.#record = record;
+		this.#unsubscribeRecord = record.subscribe((changes) => {
+			for (const c of changes) if (c.filePath) this.#pane.cellChanged?.(c.filePath);
+		});
+	}
+
+	#dropRecord(): void {
+		const previous = this.#record;
+		if (!previous) return;
+		this.#unsubscribeRecord?.();
+		this.#unsubscribeRecord = null;
+		this.#record = null;
+		previous.releaseDemandOwners(`${this.#pane.id}:`);
+		this.env.repository.release(previous);
+	}
+
+	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
+	setPropertyList(properties: readonly PropertyDef[]): void {
+		const catalog = this.env.globalTags?.()?.tags;
+		const merged = properties.map((p) =>
+			p.type === 'tags' || p.id === 'tags' ? { ...p, id: 'tags', name: p.name || 'Tags', ...(catalog ? { options: [...catalog] } : {}) } : p
+		);
+		this.#propertyList = merged;
+		const record = this.#record;
+		if (record) record.snapshot = { ...record.snapshot, properties: merged };
+		this.#pane.propertiesChanged?.();
+	}
+
+	// Identity and registry
+
+	async getSchema(path: string): Promise<WorkspaceSchema | undefined> {
+		try {
+			return await this.env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path });
+		} catch {
+			return undefined;
+		}
+	}
+
+	async saveSchema(path: string, schema: WorkspaceSchema): Promise<boolean> {
+		try {
+			await this.env.channel.invoke('save_workspace_schema_cmd', { path, schema });
+		} catch {
+			return false;
+		}
+		if (this.currentWorkspace && samePath(this.currentWorkspace.path, path)) {
+			this.currentWorkspace = { ...this.currentWorkspace, schema };
+			this.#record?.updateSchema(schema);
+		}
+		this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
+		return true;
+	}
+
+	async initWorkspace(path: string, name?: string, icon?: string): Promise<WorkspaceSchema | undefined> {
+		try {
+			let schema = await this.env.channel.invoke<WorkspaceSchema>('init_workspace_cmd', { path, name: name ?? leafName(path) });
+			const trimmed = icon?.trim();
+			if (trimmed) {
+				schema = { ...schema, icon: trimmed };
+				if (!(await this.saveSchema(path, schema))) return undefined;
+			}
+			await this.#register(path, schema);
+			if (samePath(this.#pane.currentPath(), path)) {
+				await this.loadWorkspace(path);
+				this.#pane.rebindSavedViews?.();
+			}
+			return schema;
+		} catch {
+			return undefined;
+		}
+	}
+
+	async #register(path: string, schema: WorkspaceSchema | null | undefined): Promise<void> {
+		const known = this.env.known;
+		if (!known) return;
+		await registerKnownWorkspace(known, this.env.channel, {
+			path,
+			name: schema?.name?.trim() || leafName(path),
+			icon: schema?.icon,
+			iconColor: schema?.iconColor,
+			now: this.env.now?.() ?? Date.now()
+		}).catch(() => {});
+		this.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
+	}
+
+	// Files
+
+	fileIdForPath(path: string): string | undefined {
+		return this.#record?.fileIdForPath(path);
+	}
+
+	getFileId(path: string): string | undefined {
+		const cp = comparisonPath(path);
+		return this.files.find((f) => comparisonPath(f.path) === cp)?.id;
+	}
+
+	async resolveFileId(path: string): Promise<string | undefined> {
+		return this.getFileId(path) ?? this.fileIdForPath(path) ?? (await this.addMemberToWorkspace(path, leafName(path)));
+	}
+
+	async addMemberToWorkspace(path: string, filename: string): Promise<string | undefined> {
+		const workspacePath = this.workspacePath;
+		if (!workspacePath) return undefined;
+		try {
+			const id = await this.env.channel.invoke<string>('add_file_to_workspace_cmd', { workspacePath, filePath: path, filename });
+			const files = await this.env.channel.invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: workspacePath });
+			if (Array.isArray(files)) {
+				this.#record?.updateFiles(files);
+				if (this.currentWorkspace) this.currentWorkspace = { ...this.currentWorkspace, files: this.#record?.workspaceFiles ?? files };
+			}
+			return typeof id === 'string' ? id : ((id as { id?: string } | null)?.id ?? undefined);
+		} catch {
+			return undefined;
+		}
+	}
+
+	// Values and demand
+
+	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined {
+		return this.#record?.value(fileId, propertyId);
+	}
+
+	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined {
+		const id = this.fileIdForPath(path);
+		return id === undefined ? undefined : this.getPropertyValueByFileId(id, propertyId);
+	}
+
+	getPropertyValueStateByFileId(fileId: string, propertyId: string): WorkspaceValueCellState & CellState {
+		return this.#record?.state(fileId, propertyId) ?? { status: 'unknown' };
+	}
+
+	getPropertyValueState(path: string, propertyId: string): WorkspaceValueCellState {
+		const id = this.fileIdForPath(path);
+		return id === undefined ? { status: 'unknown' } : this.getPropertyValueStateByFileId(id, propertyId);
+	}
+
+	getFilePropertyValues(path: string): Map<string, PropertyValue> {
+		const out = new Map<string, PropertyValue>();
+		for (const p of this.properties) {
+			const v = this.getPropertyValue(path, p.id);
+			if (v !== undefined) out.set(p.id, v);
+		}
+		return out;
+	}
+
+	#owner = (role: string) => `${this.#pane.id}:${role}`;
+
+	#cells(fileIds: readonly string[], propertyIds: readonly string[]): WorkspaceCellKey[] {
+		const cells: WorkspaceCellKey[] = [];
+		for (const fileId of fileIds) for (const propertyId of propertyIds) cells.push({ fileId, propertyId });
+		return cells;
+	}
+
+	requestPresentationCells(visibleFileIds: string[], overscanFileIds: string[], propertyIds: string[]): void {
+		const record = this.#record;
+		if (!record) return;
+		void record.replaceDemand(this.#owner('presentation'), this.#cells(visibleFileIds, propertyIds), 'presentation');
+		void record.replaceDemand(this.#owner('overscan'), this.#cells(overscanFileIds, propertyIds), 'overscan');
+	}
+
+	requestPresentationOwnerCells(owner: string, cells: WorkspaceCellKey[], demand: WorkspaceCellDemand): void {
+		void this.#record?.replaceDemand(this.#owner(owner), cells, demand);
+	}
+
+	requestSemanticCells(fileIds: string[], propertyIds: string[], owner = 'semantic'): Promise<unknown> {
+		return this.#record?.replaceDemand(this.#owner(owner), this.#cells(fileIds, propertyIds), 'semantic') ?? Promise.resolve();
+	}
+
+	releaseSemanticDemand(owner = 'semantic'): void {
+		void this.#record?.replaceDemand(this.#owner(owner), [], 'semantic');
+	}
+
+	/** The cells the live view sorts, filters and groups by, for every listed member. */
+	requestActiveViewSemanticCells(): Promise<unknown> {
+		const record = this.#record;
+		const view = this.#pane.activeView?.();
+		if (!record || !view) return Promise.resolve();
+		const propertyIds = [...new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)))];
+		const fileIds: string[] = [];
+		for (const f of view.files) {
+			const id = record.fileIdForPath(f.path);
+			if (id !== undefined) fileIds.push(id);
+		}
+		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, propertyIds), 'semantic');
+	}
+
+	releaseActiveViewSemanticDemand(): void {
+		void this.#record?.replaceDemand(this.#owner('active-view'), [], 'semantic');
+	}
+
+	isSemanticCellsReady(fileIds: string[], propertyIds: string[]): boolean {
+		const record = this.#record;
+		if (!record) return fileIds.length === 0 || propertyIds.length === 0;
+		return record.isPopulationReady(this.#cells(fileIds, propertyIds));
+	}
+
+	// Saved views and notes
+
+	patchSchemaSavedViews(views: WorkspaceSchema['savedViews']): void {
+		const context = this.currentWorkspace;
+		if (!context) return;
+		const schema = { ...(this.schema ?? context.schema), savedViews: views };
+		this.currentWorkspace = { ...context, schema };
+		this.#record?.updateSchema(schema);
+	}
+
+	async getFileNote(path: string): Promise<string | undefined> {
+		try {
+			return await this.env.channel.invoke<string>('get_file_note_cmd', { workspacePath: this.workspacePath, filePath: path });
+		} catch {
+			return undefined;
+		}
+	}
+
+	async setFileNote(path: string, content: string): Promise<boolean> {
+		const workspacePath = this.workspacePath;
+		if (!workspacePath) return false;
+		try {
+			await this.env.channel.invoke('set_file_note_cmd', { workspacePath, filePath: path, content });
+		} catch {
+			return false;
+		}
+		this.env.events?.emit(WORKSPACE_EVENTS.noteSaved, { path, workspacePath, hasNote: content.trim() !== '' });
+		return true;
+	}
+
+	hasFileNote(path: string): boolean {
+		return this.#notedPaths.has(comparisonPath(path));
+	}
+
+	// Events from other panes
+
+	#belongs(event: { workspaceId?: string | null; workspacePath?: string | null }): boolean {
+		return belongsToWorkspace(event, this.workspaceId, this.workspacePath);
+	}
+
+	#onValues(payload: { sourcePaneId?: string; cell?: WorkspaceCellDelta; dependentDeltas?: WorkspaceCellDelta[] }): void {
+		if (payload?.sourcePaneId === this.#pane.id) return;
+		const record = this.#record;
+		if (!record) return;
+		const deltas = [payload.cell, ...(payload.dependentDeltas ?? [])].filter((d): d is WorkspaceCellDelta => !!d && this.#belongs(d));
+		if (deltas.length === 0) return;
+		record.applyCanonicalDeltas(deltas);
+		this.env.repository.invalidateDerivedForDeltas(deltas);
+	}
+
+	async #onProperties(payload: { workspaceIds?: string[]; sourcePaneId?: string }): Promise<void> {
+		if (payload?.sourcePaneId === this.#pane.id) return;
+		const record = this.#record;
+		if (!record || !(payload.workspaceIds ?? []).includes(record.workspaceId)) return;
+		try {
+			await this.env.repository.refresh(record);
+			if (record === this.#record) this.setPropertyList(record.snapshot.properties);
+		} catch (e) {
+			console.error('Failed to refresh Relation Property changes', e);
+		}
+	}
+
+	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }): void {
+		if (!this.#belongs(payload ?? {}) || !Array.isArray(payload.savedViews)) return;
+		this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
+	}
+
+	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {
+		const context = this.currentWorkspace;
+		if (!context || !samePath(payload?.workspacePath, this.workspacePath)) return;
+		const schema = { ...(this.schema ?? context.schema), page: payload.page };
+		this.currentWorkspace = { ...context, schema };
+		this.#record?.updateSchema(schema);
+	}
+
+	#onNoteSaved(payload: { path?: string; workspacePath?: string; hasNote?: boolean }): void {
+		if (!payload?.path || !samePath(payload.workspacePath, this.workspacePath)) return;
+		const next = new Set(this.#notedPaths);
+		if (payload.hasNote) next.add(comparisonPath(payload.path));
+		else next.delete(comparisonPath(payload.path));
+		this.#notedPaths = next;
+	}
+
+	/** The folder lies in the loaded workspace. */
+	contains(folder: string): boolean {
+		const root = this.workspacePath;
+		return !!root && pathWithin(folder, root);
+	}
+}
+
+/** A view that sorts, filters or groups by a property waits for the catalog before its listing. */
+export function paneDemandsPropertyArrange(keys: readonly (string | null | undefined)[]): boolean {
+	return keys.some((k) => isPropertyKey(k ?? undefined));
+}

@@ -1,0 +1,291 @@
+// @vitest-environment node
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { PropertyDef } from '../model/workspace-fields';
+import type { WorkspaceCellDelta, WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
+import { NOT_RETURNED, WorkspaceRepository } from './workspace-repository.svelte';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+/** A fake channel: each command answers through a handler; calls are recorded. */
+function fakeChannel(handlers: Record<string, Handler>) {
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	const listeners = new Map<string, (payload: unknown) => void>();
+	return {
+		calls,
+		callsOf: (name: string) => calls.filter((c) => c.name === name),
+		emit: (event: string, payload: unknown) => listeners.get(event)?.(payload),
+		invoke: (async (name: string, args: Record<string, unknown> = {}) => {
+			calls.push({ name, args });
+			const h = handlers[name];
+			if (!h) throw new Error(`no handler for ${name}`);
+			return h(args);
+		}) as WorkspaceChannel['invoke'],
+		listen: (async (event: string, handler: (payload: unknown) => void) => {
+			listeners.set(event, handler);
+			return () => listeners.delete(event);
+		}) as NonNullable<WorkspaceChannel['listen']>
+	};
+}
+
+const prop = (id: string, type = 'text', config: PropertyDef['config'] = null): PropertyDef => ({ id, name: id, displayName: id.toUpperCase(), type, config });
+
+function snapshot(id: string, root: string, properties: PropertyDef[], files = ['a', 'b']): WorkspaceOpenSnapshot {
+	return {
+		descriptor: { workspaceId: id, rootPath: root },
+		schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] },
+		properties,
+		files: files.map((f) => ({ id: `${id}-${f}`, path: `${root}/${f}.txt`, filename: `${f}.txt`, status: 'active' })),
+		storageMode: 'local'
+	};
+}
+
+const deferred = <T>() => {
+	let resolve!: (v: T) => void;
+	let reject!: (e: unknown) => void;
+	const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+	return { promise, resolve, reject };
+};
+
+/** Answers every asked cell with valueText "<fileId>/<propertyId>". */
+const echoCells = (args: Record<string, unknown>) => {
+	const request = args.request as { cells: { fileId: string; propertyId: string }[] };
+	return { cells: request.cells.map((c) => ({ ...c, value: { valueText: `${c.fileId}/${c.propertyId}` } })) };
+};
+
+const delta = (fileId: string, propertyId: string, version: number, valueText: string | null, extra: Partial<WorkspaceCellDelta> = {}): WorkspaceCellDelta => ({
+	workspaceId: 'w1',
+	fileId,
+	propertyId,
+	operation: valueText === null ? 'clear' : 'set',
+	value: valueText === null ? null : { valueText },
+	mutationVersion: version,
+	...extra
+});
+
+describe('workspace repository: opening and fetching', () => {
+	it('opens one record for two paths of one workspace and fetches each missing cell once', async () => {
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]),
+			get_workspace_cells_cmd: echoCells
+		});
+		const repo = new WorkspaceRepository(channel);
+		const first = await repo.acquireByPath('/ws');
+		const second = await repo.acquireByPath('/ws/');
+		const third = await repo.acquireByPath('/other-link');
+		expect(first).toBe(second);
+		expect(third).toBe(first);
+		expect(first.references).toBe(3);
+		expect(channel.callsOf('get_workspace_open_snapshot_cmd')).toHaveLength(2);
+
+		const cell = { fileId: 'w1-a', propertyId: 'p' };
+		const [r1, r2] = await Promise.all([first.request([cell, cell], 'presentation'), first.request([cell], 'semantic')]);
+		expect(channel.callsOf('get_workspace_cells_cmd')).toHaveLength(1);
+		expect(r1).toEqual({ requestedCells: 1, fetchedCells: 1, cacheHits: 0 });
+		expect(r2.fetchedCells).toBe(0);
+		expect(first.value('w1-a', 'p')).toEqual({ valueText: 'w1-a/p' });
+		expect(await first.request([cell], 'presentation')).toEqual({ requestedCells: 1, fetchedCells: 0, cacheHits: 1 });
+		expect(first.properties[0].name).toBe('P');
+	});
+
+	it('drops a reply for a cell invalidated while its fetch ran, and the follow-up fetches it again', async () => {
+		const replies = [deferred<unknown>()];
+		let calls = 0;
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]),
+			get_workspace_cells_cmd: (args) => (calls++ === 0 ? replies[0].promise.then(() => ({ cells: [{ fileId: 'w1-a', propertyId: 'p', value: { valueText: 'stale' } }] })) : echoCells(args))
+		});
+		const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+		const done = record.request([{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
+		await Promise.resolve();
+		record.invalidate('w1-a', 'p');
+		expect(record.state('w1-a', 'p').status).toBe('unknown');
+		replies[0].resolve(undefined);
+		await done;
+		expect(record.value('w1-a', 'p')).toEqual({ valueText: 'w1-a/p' });
+		expect(channel.callsOf('get_workspace_cells_cmd')).toHaveLength(2);
+	});
+
+	it('marks a cell failing four times as an error with the last message, and the next demand fetches it again', async () => {
+		vi.useFakeTimers();
+		try {
+			let fail = true;
+			const channel = fakeChannel({
+				get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]),
+				get_workspace_cells_cmd: (args) => {
+					if (fail) throw new Error('disk unplugged');
+					return echoCells(args);
+				}
+			});
+			const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+			const done = record.request([{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
+			await vi.advanceTimersByTimeAsync(100 + 250 + 500);
+			await done;
+			expect(channel.callsOf('get_workspace_cells_cmd')).toHaveLength(4);
+			expect(record.state('w1-a', 'p')).toEqual({ status: 'error', error: 'disk unplugged' });
+			fail = false;
+			await record.replaceDemand('pane:presentation', [{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
+			expect(record.value('w1-a', 'p')).toEqual({ valueText: 'w1-a/p' });
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
+	it('gives up on a cell the core never returns with the fixed message', async () => {
+		vi.useFakeTimers();
+		try {
+			const channel = fakeChannel({
+				get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]),
+				get_workspace_cells_cmd: () => ({ cells: [] })
+			});
+			const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+			const done = record.request([{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
+			await vi.advanceTimersByTimeAsync(1000);
+			await done;
+			expect(record.state('w1-a', 'p')).toEqual({ status: 'error', error: NOT_RETURNED });
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
+	it('passes a failed open on and keeps no record for it', async () => {
+		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => Promise.reject('Not a Workspace Folder: /x') });
+		const repo = new WorkspaceRepository(channel);
+		await expect(repo.acquireByPath('/x')).rejects.toBe('Not a Workspace Folder: /x');
+		expect(repo.recordByPath('/x')).toBeUndefined();
+	});
+});
+
+describe('workspace repository: deltas and writes', () => {
+	let repo: WorkspaceRepository;
+	let channel: ReturnType<typeof fakeChannel>;
+	beforeEach(() => {
+		channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]), get_workspace_cells_cmd: echoCells });
+		repo = new WorkspaceRepository(channel);
+	});
+
+	it.each([
+		['a newer version applies, an older one is dropped', [delta('w1-a', 'p', 5, 'five'), delta('w1-a', 'p', 3, 'three')], 1, 'five'],
+		['version 0 applies to a cell never seen', [delta('w1-a', 'p', 0, 'zero')], 1, 'zero'],
+		['the same version twice applies once', [delta('w1-a', 'p', 2, 'x'), delta('w1-a', 'p', 2, 'y')], 1, 'x'],
+		['another workspace is skipped', [delta('w1-a', 'p', 1, 'x', { workspaceId: 'w2' })], 0, undefined],
+		['a delta without id is matched by its path', [delta('w1-a', 'p', 1, 'by-path', { workspaceId: undefined, workspacePath: '/ws/' })], 1, 'by-path']
+	])('%s', async (_, deltas, applied, text) => {
+		const record = await repo.acquireByPath('/ws');
+		expect(record.applyCanonicalDeltas(deltas)).toBe(applied);
+		expect(record.value('w1-a', 'p')?.valueText).toBe(text);
+	});
+
+	it('removes a pending cell nobody demands without fetching, and refetches a demanded one', async () => {
+		const record = await repo.acquireByPath('/ws');
+		record.applyCanonicalDeltas([delta('w1-a', 'p', 1, 'old'), delta('w1-b', 'p', 1, 'old')]);
+		await record.replaceDemand('pane:presentation', [{ fileId: 'w1-b', propertyId: 'p' }], 'presentation');
+		const pending = (f: string) => ({ ...delta(f, 'p', 2, null), operation: 'set', value: { rollupPending: true } });
+		record.applyCanonicalDeltas([pending('w1-a'), pending('w1-b')]);
+		expect(record.state('w1-a', 'p').status).toBe('unknown');
+		expect(record.state('w1-b', 'p').status).toBe('loading');
+		await vi.waitFor(() => expect(record.value('w1-b', 'p')).toEqual({ valueText: 'w1-b/p' }));
+		expect((channel.callsOf('get_workspace_cells_cmd').at(-1)!.args.request as { cells: unknown[] }).cells).toEqual([{ fileId: 'w1-b', propertyId: 'p' }]);
+	});
+
+	it('runs two quick writes of one cell in order; the first failing leaves the second value', async () => {
+		const record = await repo.acquireByPath('/ws');
+		const key = { fileId: 'w1-a', propertyId: 'p' };
+		const first = deferred<never>();
+		const secondReply = deferred<{ cell: WorkspaceCellDelta; dependentDeltas: WorkspaceCellDelta[] }>();
+		const second = vi.fn(() => secondReply.promise);
+		const w1 = record.mutateCell(key, { valueText: 'one' }, () => first.promise);
+		const w2 = record.mutateCell(key, { valueText: 'two' }, second);
+		await Promise.resolve();
+		expect(second).not.toHaveBeenCalled();
+		expect(record.value('w1-a', 'p')?.valueText).toBe('two');
+		first.reject(new Error('read-only'));
+		await expect(w1).rejects.toThrow('read-only');
+		expect(record.value('w1-a', 'p')?.valueText).toBe('two');
+		expect(second).toHaveBeenCalledOnce();
+		secondReply.resolve({ cell: delta('w1-a', 'p', 7, 'second'), dependentDeltas: [] });
+		await w2;
+		expect(record.value('w1-a', 'p')?.valueText).toBe('second');
+	});
+
+	it('rolls a failed write back to the previous state, an unknown cell to no entry', async () => {
+		const record = await repo.acquireByPath('/ws');
+		record.applyCanonicalDeltas([delta('w1-a', 'p', 1, 'kept')]);
+		const fail = () => Promise.reject(new Error('no'));
+		await expect(record.mutateCell({ fileId: 'w1-a', propertyId: 'p' }, { valueText: 'x' }, fail)).rejects.toThrow();
+		await expect(record.mutateCell({ fileId: 'w1-b', propertyId: 'p' }, { valueText: 'x' }, fail)).rejects.toThrow();
+		expect(record.value('w1-a', 'p')?.valueText).toBe('kept');
+		expect(record.cells.has('w1-b\u0000p')).toBe(false);
+	});
+
+	it('makes no call for an empty batch and keeps the last value of a duplicated key', async () => {
+		const record = await repo.acquireByPath('/ws');
+		const task = vi.fn(async () => ({ cells: [delta('w1-a', 'p', 3, 'last')], dependentDeltas: [delta('w1-b', 'p', 3, 'dep')] }));
+		expect(await record.mutateCells([], task)).toEqual({ cells: [], dependentDeltas: [] });
+		expect(task).not.toHaveBeenCalled();
+		const key = { fileId: 'w1-a', propertyId: 'p' };
+		const done = record.mutateCells([{ key, value: { valueText: 'first' } }, { key, value: { valueText: 'mid' } }], task);
+		expect(record.value('w1-a', 'p')?.valueText).toBe('mid');
+		await done;
+		expect(record.value('w1-a', 'p')?.valueText).toBe('last');
+		expect(record.value('w1-b', 'p')?.valueText).toBe('dep');
+	});
+});
+
+describe('workspace repository: clocks and derived cells', () => {
+	afterEach(() => vi.useRealTimers());
+
+	it('fetches a "today" Formula again at local midnight and on focus, and runs no timer without such a demand', async () => {
+		vi.useFakeTimers();
+		vi.setSystemTime(new Date(2026, 5, 15, 23, 59, 0));
+		const today = prop('f', 'formula', { formula: { ast: { kind: 'call', functionName: 'today', arguments: [] }, dependencies: [] } });
+		const later = prop('g', 'formula', { formula: { ast: { kind: 'property', name: 'f' }, dependencies: ['f'] } });
+		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), today, later]), get_workspace_cells_cmd: echoCells });
+		const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+		await record.replaceDemand('pane:presentation', [{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
+		expect(vi.getTimerCount()).toBe(0);
+		await record.replaceDemand('pane:presentation', [{ fileId: 'w1-a', propertyId: 'g' }], 'presentation');
+		const fetches = () => channel.callsOf('get_workspace_cells_cmd').length;
+		const before = fetches();
+		await vi.advanceTimersByTimeAsync(60_000);
+		expect(fetches()).toBe(before + 1);
+		record.clockResumed();
+		await vi.advanceTimersByTimeAsync(0);
+		expect(fetches()).toBe(before + 2);
+		record.releaseDemandOwners('pane:');
+		expect(vi.getTimerCount()).toBe(0);
+	});
+
+	it('drops Rollups of every workspace that relates to a changed Name, and Formulas reading them', async () => {
+		const target = snapshot('w2', '/target', [prop('n')], ['t']);
+		const relation = prop('rel', 'relation', { targetCollection: '/target' });
+		const rollup = prop('names', 'rollup', { rollupRelationPropertyId: 'rel' });
+		const formula = prop('count', 'formula', { formula: { ast: null, dependencies: ['names'] } });
+		const channel = fakeChannel({
+			get_workspace_open_snapshot_cmd: (args) => ((args.selector as { path: string }).path === '/target' ? target : snapshot('w1', '/ws', [prop('p'), relation, rollup, formula])),
+			get_workspace_cells_cmd: echoCells
+		});
+		const repo = new WorkspaceRepository(channel);
+		const source = await repo.acquireByPath('/ws');
+		await repo.acquireByPath('/target');
+		await source.request(['p', 'names', 'count'].map((propertyId) => ({ fileId: 'w1-a', propertyId })), 'semantic');
+		channel.emit('workspace-catalog-reconciled', { workspaceId: 'w2', result: {} });
+		expect(source.state('w1-a', 'names').status).toBe('unknown');
+		expect(source.state('w1-a', 'count').status).toBe('unknown');
+		expect(source.state('w1-a', 'p').status).toBe('ready');
+	});
+
+	it('drops the dependents of a changed cell for that file only', async () => {
+		const formula = prop('f', 'formula', { formula: { ast: null, dependencies: ['p'] } });
+		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), formula]), get_workspace_cells_cmd: echoCells });
+		const repo = new WorkspaceRepository(channel);
+		const record = await repo.acquireByPath('/ws');
+		await record.request(['w1-a', 'w1-b'].map((fileId) => ({ fileId, propertyId: 'f' })), 'semantic');
+		repo.invalidateDerivedForDeltas([delta('w1-a', 'p', 4, 'new')]);
+		expect(record.state('w1-a', 'f').status).toBe('unknown');
+		expect(record.state('w1-b', 'f').status).toBe('ready');
+		// The same version again is not seen twice.
+		await record.request([{ fileId: 'w1-a', propertyId: 'f' }], 'semantic');
+		repo.invalidateDerivedForDeltas([delta('w1-a', 'p', 4, 'new')]);
+		expect(record.state('w1-a', 'f').status).toBe('ready');
+	});
+});

@@ -1,0 +1,103 @@
+// What sorting, grouping and filtering read of a pane's Workspace and metadata cache.
+import type { FileEntry } from '$lib/explorer/file-entry';
+
+export interface PropertyOption {
+	id: string;
+	value: string;
+	color?: string | null;
+	icon?: string | null;
+	sortOrder?: number | null;
+}
+
+export interface PropertyConfig {
+	displayAs?: string | null;
+	customNumberAffix?: { prefix?: string; suffix?: string; prefixSpacing?: 'attached' | 'spaced'; suffixSpacing?: 'attached' | 'spaced' } | null;
+	/** A Formula's definition: its syntax tree and the properties it reads. */
+	formula?: { ast?: unknown; dependencies?: string[]; outputType?: { kind: string; [key: string]: unknown } } | null;
+	outputType?: string | null;
+	relationPropertyId?: string | null;
+	rollupSourcePropertyId?: string | null;
+	targetWorkspaceId?: string | null;
+	targetCollection?: string | null;
+	[key: string]: unknown;
+}
+
+export interface PropertyDef {
+	id: string;
+	name: string;
+	displayName?: string | null;
+	type: string;
+	icon?: string | null;
+	sortOrder?: number | null;
+	config?: PropertyConfig | null;
+	options?: PropertyOption[];
+	/** Formula output kind ("text", "number", "date", "date-range", "boolean", …). */
+	outputKind?: string | null;
+	/** Rollup output type ("date", "number", …). */
+	rollupOutputType?: string | null;
+}
+
+export type { FormulaValue, FormulaEvaluationResult } from '../formula/formula-types';
+import type { FormulaEvaluationResult } from '../formula/formula-types';
+
+export interface PropertyValue {
+	valueText?: string | null;
+	valueNumber?: number | null;
+	valueDate?: number | null;
+	valueDateEnd?: number | null;
+	valueDateIncludeTime?: boolean | null;
+	valueBoolean?: boolean | null;
+	selectedOptions?: string[] | null;
+	rollupUnavailable?: boolean | null;
+	rollupPending?: boolean | null;
+	rollupValues?: unknown[] | null;
+	formulaResult?: FormulaEvaluationResult | null;
+}
+
+export interface CellState {
+	status: string;
+}
+
+export interface WorkspaceFields {
+	readonly isInWorkspace: boolean;
+	readonly properties: readonly PropertyDef[];
+	getProperty(id: string): PropertyDef | undefined;
+	fileIdForPath(path: string): string | undefined;
+	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined;
+	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined;
+	getPropertyValueStateByFileId?(fileId: string, propertyId: string): CellState | undefined;
+}
+
+/** A metadata field's logical value for an entry; only a ready value of the current content counts. */
+export interface MetadataValue {
+	value: unknown;
+	/** The schema field type: "number", "boolean", "date", "array", "string", "dynamic-enum", … */
+	type: string;
+}
+
+export interface MetadataFields {
+	readyValue(entry: FileEntry, columnId: string): MetadataValue | undefined;
+}
+
+export const NO_WORKSPACE: WorkspaceFields = {
+	isInWorkspace: false,
+	properties: [],
+	getProperty: () => undefined,
+	fileIdForPath: () => undefined,
+	getPropertyValueByFileId: () => undefined,
+	getPropertyValue: () => undefined
+};
+
+export const NO_METADATA: MetadataFields = { readyValue: () => undefined };
+
+/** The entry's value: by its member id, else by its path. */
+export function propertyValueOf(workspace: WorkspaceFields, entry: FileEntry, propertyId: string) {
+	const fileId = workspace.fileIdForPath(entry.path);
+	if (fileId !== undefined) {
+		const byId = workspace.getPropertyValueByFileId(fileId, propertyId);
+		if (byId !== undefined) return byId;
+	}
+	return workspace.getPropertyValue(entry.path, propertyId);
+}
+
+export const isMetadataColumn = (id: string) => id.startsWith('meta:');
