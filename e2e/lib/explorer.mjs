@@ -34,6 +34,20 @@ export const selectedNames = (page) =>
 		[...document.querySelectorAll('[role="row"][aria-selected="true"]')].map((r) => r.getAttribute('data-path').split('/').pop())
 	);
 
+/** Waits until the selected rows are `expected`: a new or renamed item is selected once it is listed. */
+export async function waitForSelected(page, expected, why = () => '') {
+	await page
+		.waitForFunction(
+			(names) =>
+				JSON.stringify(
+					[...document.querySelectorAll('[role="row"][aria-selected="true"]')].map((r) => r.getAttribute('data-path').split('/').pop())
+				) === JSON.stringify(names),
+			expected,
+			TIMEOUT
+		)
+		.catch(async () => assert.fail(`expected selected ${JSON.stringify(expected)}, saw ${JSON.stringify(await selectedNames(page))}; ${why()}`));
+}
+
 export async function waitForNames(page, expected, why) {
 	await page
 		.waitForFunction(

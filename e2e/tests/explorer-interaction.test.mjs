@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, selectedNames, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -138,7 +138,7 @@ test('F2 and the slow second click rename in place with the extension kept; fold
 	await page.keyboard.press('Enter');
 	await waitForNames(page, ['alpha', 'bravo', 'charlie', 'first.txt', 'four.txt', 'three.txt', 'two.txt'], why);
 	assert.ok(existsSync(renamed) && !existsSync(path.join(folder, 'one.txt')));
-	assert.deepEqual(await selectedNames(page), ['first.txt']);
+	await waitForSelected(page, ['first.txt'], why);
 
 	// A slow second click on the selected name opens the same editor; Escape leaves the name as it was.
 	// Clicked at a point measured once, so nothing but the wait lies between the two clicks.

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { openInExplorerTab, selectedNames, waitForNames } from '../lib/explorer.mjs';
+import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 
@@ -34,7 +34,7 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	await page.getByRole('button', { name: 'Create', exact: true }).click();
 	await waitForNames(page, ['reports', 'notes.csv'], why);
 	assert.ok((await stat(path.join(folder, 'reports'))).isDirectory());
-	assert.deepEqual(await selectedNames(page), ['reports']);
+	await waitForSelected(page, ['reports'], why);
 
 	await openNew('Spreadsheet (CSV)');
 	const fileName = page.getByPlaceholder('Enter file name');
