@@ -30,6 +30,11 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 		[await row('draft.txt').getAttribute('aria-selected'), await row('keep.txt').getAttribute('aria-selected')],
 		['true', 'false']
 	);
+	// Escape closes the menu while the list keeps the focus, and leaves the selection.
+	await page.keyboard.press('Escape');
+	await page.getByRole('menu', { name: 'File options' }).waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await row('draft.txt').getAttribute('aria-selected'), 'true');
+	await row('draft.txt').click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Rename File' }).click();
 	const name = page.getByRole('textbox', { name: 'Rename File' });
 	assert.equal(await name.inputValue(), 'draft.txt');
