@@ -1,4 +1,4 @@
-// The kinds in registry order with their spec ids, and what reconciliation and the inline pass take from each.
+// The block kinds in registry order with the ids of their block specs, and what reconciliation and the inline pass take from each.
 import type { EditorBlock, EditorBlockType } from './model/types';
 import { paragraphFingerprint } from './block-specs/paragraph/syntax';
 import { headingFingerprint } from './block-specs/heading/syntax';

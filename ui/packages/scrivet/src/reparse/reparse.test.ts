@@ -73,7 +73,7 @@ describe('block identity', () => {
 		expect(c.dirtyBlockIds).toEqual([doc.blocks[0].id]);
 	});
 
-	it('builds render blocks with the spec ids', () => {
+	it('builds render blocks named by their block kinds', () => {
 		const { doc } = session('# h\n\n- a\n\n<columns>\n<column>\na\n</column>\n<column>\nb\n</column>\n</columns>\n');
 		expect(doc.renderBlocks.map((r) => r.pluginId)).toEqual(['header', 'lists', 'columns']);
 	});

@@ -1,5 +1,5 @@
 // @vitest-environment node
-// Round trips over the CommonMark examples and specification and the READMEs of the installed packages.
+// Round trips over the CommonMark examples, the CommonMark reference text and the READMEs of the installed packages.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -9,7 +9,7 @@ import { serializeMarkdownDocument, serializeMarkdownDocumentPreserving } from '
 
 const require = createRequire(import.meta.url);
 const { tests } = require('commonmark-spec') as { tests: { markdown: string; number: number }[] };
-const specText = readFileSync(require.resolve('commonmark-spec/spec.txt'), 'utf8');
+const referenceText = readFileSync(require.resolve('commonmark-spec/spec.txt'), 'utf8');
 const modules = path.resolve(path.dirname(require.resolve('commonmark-spec')), '..');
 
 function readmes(): [string, string][] {
@@ -30,7 +30,7 @@ function readmes(): [string, string][] {
 
 const inputs: [string, string][] = [
 	...tests.map((t) => [`example ${t.number}`, t.markdown] as [string, string]),
-	['specification', specText],
+	['CommonMark reference text', referenceText],
 	...readmes()
 ];
 const kinds = (s: string) => readDocument(s).blocks.map((b) => b.type);
