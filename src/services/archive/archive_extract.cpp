@@ -239,7 +239,7 @@ Result<std::uint64_t> extract_encrypted_seven_zip(const fs::path& archive, int r
   std::uint64_t declared = 0;
   for (const auto& item : items) {
     if (auto path = safe_entry_path(item.path); path && !path->empty()) allowed.insert(*path);
-    if (!item.is_dir) declared = declared + item.size < declared ? UINT64_MAX : declared + item.size;
+    if (!item.is_dir) declared = saturating_add(declared, item.size);
   }
   // 7-Zip writes each file up to its declared size, so the declared totals bound what it writes.
   QX_TRY_VOID(limits.budget.check_declared(declared, items.size()));
@@ -304,7 +304,7 @@ Result<ExtractResult> archive_extract(const fs::path& archive, const std::option
     empty_zip = directory.entries.empty();
     std::uint64_t declared = 0;
     for (const auto& entry : directory.entries) {
-      declared = declared + entry.uncompressed < declared ? UINT64_MAX : declared + entry.uncompressed;
+      declared = saturating_add(declared, entry.uncompressed);
     }
     QX_TRY_VOID(budget.check_declared(declared, directory.entries.size()));
   }

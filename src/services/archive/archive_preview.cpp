@@ -12,6 +12,7 @@
 #include "services/archive/archive_kind.h"
 #include "services/archive/libarchive_handle.h"
 #include "services/archive/seven_zip_tool.h"
+#include "services/archive/extraction_budget.h"
 #include "services/archive/zip_directory.h"
 
 namespace quorex::services::archive {
@@ -19,10 +20,6 @@ namespace quorex::services::archive {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 bool ends_as_folder(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 

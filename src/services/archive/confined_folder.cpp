@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/owned_dir.h"
 #include "platform/linux/unique_fd.h"
@@ -96,59 +97,22 @@ Staging::~Staging() {
 
 namespace {
 
-Status sync_folder(const fs::path& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return fail(failure("Failed to sync", folder.string(), errno));
-  return {};
-}
-
 // A durable file in `folder` holding `text`; answers its path.
 Result<fs::path> write_record(const fs::path& folder, const std::string& text) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(failure("Failed to create", folder.string(), error.value()));
-  std::string pattern = (folder / "XXXXXX.extract").string();
-  UniqueFd fd(::mkostemps(pattern.data(), 8, O_CLOEXEC));
-  if (fd.get() < 0) return fail(failure("Failed to create a record in", folder.string(), errno));
-  const fs::path record(pattern);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int why = n < 0 ? errno : EIO;
-      ::unlink(record.c_str());
-      return fail(failure("Failed to write", record.string(), why));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) {
-    const int why = errno;
-    ::unlink(record.c_str());
-    return fail(failure("Failed to sync", record.string(), why));
-  }
-  if (auto synced = sync_folder(folder); !synced) {
-    ::unlink(record.c_str());
-    return fail(synced.error());
-  }
+  // The temporary sibling never ends in ".extract", so recovery never takes a half-written one.
+  const fs::path record = folder / temporary_name("", ".extract");
+  QX_TRY_VOID(write_file_durably(record, text, temporary_name(".", ".tmp"), 0600));
   return record;
-}
-
-std::string random_suffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[6] = {};
-  if (::getentropy(bytes, sizeof bytes) != 0) {
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(std::rand());
-  }
-  std::string out;
-  for (unsigned char byte : bytes) out += kLetters[byte % (sizeof kLetters - 1)];
-  return out;
 }
 
 }  // namespace
 
 Result<Staging> make_extraction_staging(const fs::path& parent, const fs::path& journal_folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path path = parent / (std::string(kExtractionStagingPrefix) + random_suffix());
+    const fs::path path = parent / temporary_name(kExtractionStagingPrefix, "");
     fs::path record;
     if (!journal_folder.empty()) record = QX_TRY(write_record(journal_folder, fs::absolute(path).string()));
     if (::mkdir(path.c_str(), 0700) == 0) return Staging(path, record);

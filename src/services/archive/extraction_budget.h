@@ -5,11 +5,18 @@
 // bounds, since a declared size can lie.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/result.h"
 
 namespace quorex::services::archive {
+
+// a + b, or the largest value where the sum would not fit.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a > max - b ? max : a + b;
+}
 
 // The contents may take at most this many times the archive's own size...
 inline constexpr std::uint64_t kExpansionRatio = 200;
