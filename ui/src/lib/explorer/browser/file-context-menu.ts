@@ -1,5 +1,6 @@
 // File context menus of the explorer: the registry's command items with the pin and New submenus.
 import type { MenuItem } from 'brenmoor-ui';
+import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
 import type { CommandSource } from '$lib/app/menus/command-source';
 import { buildContextMenuCatalog, projectVisibleContextMenuItems } from '$lib/app/menus/context-menu-catalog';
@@ -67,7 +68,7 @@ function openWithReporting(env: FileMenuEnvironment) {
 	const host = env.commandHost;
 	return (filePath: string, handler: OpenWithHandler) =>
 		void openWithHandler(host.invoke, host.emit, filePath, handler.appBundlePath).catch((err: unknown) =>
-			host.toastError(typeof err === 'string' ? err : err instanceof Error ? err.message : String(err))
+			host.toastError(errorMessage(err))
 		);
 }
 

@@ -19,7 +19,6 @@ import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA } from '../view-model/workspace-fields';
 import { semanticMembers } from '../views/details/details-workspace-demand';
-import type { FilterNode } from '../view-model/filter-tree';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
@@ -320,11 +319,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	#arrangeKeys(): string[] {
 		const vm = this.viewManager;
 		const keys = vm.sort.criteria.map((c) => c.property);
-		const walk = (nodes: readonly FilterNode[]) => {
-			for (const n of nodes) if (n.type === 'condition') keys.push(n.property);
-			else walk((n as { children?: FilterNode[] }).children ?? []);
-		};
-		walk(vm.filter.conditions);
+		for (const condition of vm.filter.conditions) keys.push(condition.property);
 		if (vm.group.groupBy) keys.push(vm.group.groupBy);
 		return keys;
 	}
