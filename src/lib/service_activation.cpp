@@ -1,5 +1,7 @@
 #include "lib/service_activation.h"
 
+#include <boost/asio/post.hpp>
+
 #include "services/metadata/metadata_service.h"
 #include "services/volumes/volume_monitor.h"
 #include "shell/app.h"
@@ -8,9 +10,10 @@ namespace quorex::lib {
 
 Status activate_metadata_service(shell::App& app, const metadata::ToolSearch& search) {
   if (app.state<metadata::MetadataServiceState>()) return {};
-  if (!app.manage(metadata::new_metadata_service_state(metadata::discover_metadata_tools(search)))) {
-    return fail("Metadata service state was already registered");
-  }
+  auto state = metadata::new_metadata_service_state(search);
+  if (!app.manage(state)) return fail("Metadata service state was already registered");
+  // Finding the tools starts each of them; nothing waits for it unless it needs them.
+  boost::asio::post(app.blocking_pool(), [state] { (void)state->tools(); });
   return {};
 }
 

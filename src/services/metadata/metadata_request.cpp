@@ -33,7 +33,7 @@ class MetadataRequestRun : public std::enable_shared_from_this<MetadataRequestRu
     on_pool(
         *context_.pool,
         [self] {
-          return preflight_file_metadata(*self->context_.state->extractors, *self->context_.cache, self->request_.path,
+          return preflight_file_metadata(self->context_.state->extractors(), *self->context_.cache, self->request_.path,
                                          self->request_.expected_size, self->request_.expected_modified);
         },
         [self](std::optional<Result<Preflight>> preflight, std::string failure) {
@@ -72,7 +72,7 @@ class MetadataRequestRun : public std::enable_shared_from_this<MetadataRequestRu
     if (!preflight) {
       count_failure(stats(), preflight.error());
       MetadataReply reply = fail(preflight.error());
-      auto m = metric(classify_metadata_kind(*context_.state->extractors, request_.path), reply, false);
+      auto m = metric(classify_metadata_kind(context_.state->extractors(), request_.path), reply, false);
       m.blocking_wait_ms = ms(since(t0_));
       m.file_size = request_.expected_size.value_or(0);
       send(m);
@@ -175,7 +175,7 @@ class MetadataRequestRun : public std::enable_shared_from_this<MetadataRequestRu
       std::chrono::nanoseconds extraction{0};
       std::chrono::nanoseconds waited = blocking_wait;
       try {
-        extracted = extract_file_metadata(*self->context_.state->extractors, self->request_.path, self->miss_.size,
+        extracted = extract_file_metadata(self->context_.state->extractors(), self->request_.path, self->miss_.size,
                                           self->miss_.modified);
         extraction = since(started);
       } catch (...) {

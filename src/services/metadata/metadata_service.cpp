@@ -1,5 +1,7 @@
 #include "services/metadata/metadata_service.h"
 
+#include <utility>
+
 namespace quorex::metadata {
 
 namespace {
@@ -17,23 +19,39 @@ MetadataTools discover_metadata_tools(const ToolSearch& search) {
   return tools;
 }
 
-std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools tools) {
+MetadataToolset metadata_toolset(MetadataTools tools) {
   std::optional<std::filesystem::path> ffprobe;
   if (tools.ffprobe.available && tools.ffprobe.path) ffprobe = *tools.ffprobe.path;
   auto extractors = build_metadata_extractors(std::move(ffprobe), tools.exiftool);
-  return new_metadata_service_state(std::move(tools), std::move(extractors));
+  return MetadataToolset{std::move(tools), std::move(extractors)};
+}
+
+MetadataServiceState::MetadataServiceState(std::function<MetadataToolset()> find_toolset)
+    : lanes(
+          new_metadata_admission_lanes(kNativePermits, kExternalPermits, std::make_shared<MetadataServiceCounters>())),
+      metadata_in_flight(std::make_shared<MetadataInFlightMap<MetadataReply>>()),
+      cover_in_flight(std::make_shared<MetadataInFlightMap<CoverReply>>()),
+      find_toolset_(std::move(find_toolset)) {}
+
+const MetadataToolset& MetadataServiceState::toolset() const {
+  std::call_once(found_, [this] { toolset_ = std::exchange(find_toolset_, nullptr)(); });
+  return toolset_;
+}
+
+std::shared_ptr<MetadataServiceState> new_metadata_service_state(ToolSearch search) {
+  return std::make_shared<MetadataServiceState>(
+      [search = std::move(search)] { return metadata_toolset(discover_metadata_tools(search)); });
+}
+
+std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools tools) {
+  return std::make_shared<MetadataServiceState>(
+      [toolset = metadata_toolset(std::move(tools))]() mutable { return std::move(toolset); });
 }
 
 std::shared_ptr<MetadataServiceState> new_metadata_service_state(
     MetadataTools tools, std::shared_ptr<const MetadataExtractorRegistry> extractors) {
-  auto state = std::make_shared<MetadataServiceState>();
-  state->tools = std::move(tools);
-  state->extractors = std::move(extractors);
-  state->lanes =
-      new_metadata_admission_lanes(kNativePermits, kExternalPermits, std::make_shared<MetadataServiceCounters>());
-  state->metadata_in_flight = std::make_shared<MetadataInFlightMap<MetadataReply>>();
-  state->cover_in_flight = std::make_shared<MetadataInFlightMap<CoverReply>>();
-  return state;
+  return std::make_shared<MetadataServiceState>(
+      [toolset = MetadataToolset{std::move(tools), std::move(extractors)}]() mutable { return std::move(toolset); });
 }
 
 }  // namespace quorex::metadata

@@ -1,6 +1,9 @@
 #include "services/metadata/tool_discovery.h"
 
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,10 +114,31 @@ TEST_F(ToolDiscovery, MetadataServiceStateHoldsWhatWasFound) {
 
   auto state = new_metadata_service_state(discover_metadata_tools(search({folder("bin")})));
   ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->tools.ffmpeg, ffmpeg);
-  EXPECT_EQ(state->tools.ffprobe.path, ffprobe.string());
-  EXPECT_EQ(state->tools.ffprobe.version, "ffprobe version 6.1");
-  EXPECT_EQ(state->tools.exiftool, std::nullopt);
+  EXPECT_EQ(state->tools().ffmpeg, ffmpeg);
+  EXPECT_EQ(state->tools().ffprobe.path, ffprobe.string());
+  EXPECT_EQ(state->tools().ffprobe.version, "ffprobe version 6.1");
+  EXPECT_EQ(state->tools().exiftool, std::nullopt);
+}
+
+TEST_F(ToolDiscovery, AStateMadeFromASearchStartsNoToolUntilAskedThenFindsThemOnce) {
+  // The fake ffmpeg notes each start in a file.
+  fs::create_directories(folder("bin"));
+  const auto starts = folder("starts");
+  std::ofstream(folder("bin") / "ffmpeg") << "#!/bin/sh\necho start >> '" << starts.string()
+                                          << "'\necho 'ffmpeg version 6.1'\n";
+  fs::permissions(folder("bin") / "ffmpeg", fs::perms::owner_all);
+
+  auto state = new_metadata_service_state(search({folder("bin")}));
+  EXPECT_FALSE(fs::exists(starts));
+
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 4; ++i) askers.emplace_back([&] { EXPECT_EQ(state->tools().ffmpeg, folder("bin") / "ffmpeg"); });
+  for (auto& asker : askers) asker.join();
+  std::ifstream log(starts);
+  int count = 0;
+  for (std::string line; std::getline(log, line);) ++count;
+  EXPECT_EQ(count, 1);
+  EXPECT_NO_THROW((void)state->extractors());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ import { resolveCoreShell, type CoreShell } from './shell';
 import { errorMessage } from './error';
 import { repairUnreadableDockArrangement } from './dock-guard';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
-import { consumePendingOsOpen, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
+import { consumePendingOsOpen, takeOsOpenEarly, type OsOpenBatch, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
 import type { FileOpener } from '$lib/explorer/opener/file-opener';
 import { getToastManager } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
@@ -102,6 +102,12 @@ export interface CoreOptions {
 	applyTheme?: (scheme: string, light: string, dark: string) => void;
 }
 
+interface PendingCaptureOpen {
+	path: string;
+	folderId?: string;
+	memberId?: string;
+}
+
 const silentNotifier: Notifier = { error: () => {}, warning: () => {} };
 
 function deferred() {
@@ -150,6 +156,8 @@ export class Core {
 	#prepared = deferred();
 	#ready = deferred();
 	#plugins: Promise<void> | null = null;
+	#heldOsOpen: Promise<OsOpenBatch | null> | null = null;
+	#heldCaptureOpen: Promise<PendingCaptureOpen | null> | null = null;
 	#appBootstrap: Promise<void> | null = null;
 	#settingsStarted = false;
 	#startInFlight = false;
@@ -346,7 +354,7 @@ export class Core {
 		this.events.init();
 		this.state.init();
 		for (const name of EARLY_FEATURES) this.#feature(name)?.init();
-		void this.#askForActiveFolder();
+		this.#askForFirstFolders();
 		this.#subscribeFileChanges();
 		this.#installColumnLayoutSync();
 		this.shortcuts.init();
@@ -358,8 +366,24 @@ export class Core {
 		await this.#restoreActiveLayout();
 	}
 
-	// The active tab's rows are asked for as soon as the Layout names its folder, beside the
-	// plug-in registration and the rest of the restore.
+	// The rows the window shows first are asked for as soon as their folder is known, beside the
+	// plug-in registration and the rest of the restore: the active tab's folder, which the Layout
+	// names, and the first folder the operating system handed over, which the intake opens once
+	// the window is ready.
+	#askForFirstFolders(): void {
+		if (!this.prefetchFolder) return;
+		// The opens are taken now and opened in their order once the window is ready.
+		this.#heldCaptureOpen = this.#takeCaptureOpen();
+		this.#heldCaptureOpen.catch(() => {});
+		const held = takeOsOpenEarly(this.osOpenIntake);
+		this.#heldOsOpen = held;
+		void this.#askForActiveFolder();
+		void held.then((batch) => {
+			const folder = batch?.plan.folders[0];
+			if (folder) this.prefetchFolder?.(folder);
+		});
+	}
+
 	async #askForActiveFolder(): Promise<void> {
 		if (!this.prefetchFolder || !this.layouts?.activeExplorerFolder) return;
 		const folder = await this.layouts.activeExplorerFolder().catch(() => null);
@@ -409,17 +433,22 @@ export class Core {
 			invoke: (name, args) => core.bridge.invoke(name, args),
 			listen: (event, handler) => core.bridge.listen(event, handler),
 			emit: (id, payload) => core.#emitSafely(id, payload),
-			notifyError: (message) => core.#notify.error(message)
+			notifyError: (message) => core.#notify.error(message),
+			takeHeldBatch: () => {
+				const held = core.#heldOsOpen;
+				core.#heldOsOpen = null;
+				return held;
+			}
 		};
 	}
 
-	/** Opens what the browser capture host asked for. */
+	/** Opens what the browser capture host asked for; the first run takes what start-up held. */
 	async consumePendingCaptureOpen(): Promise<void> {
 		if (this.shellKind !== 'main' || !this.isReady) return;
+		const held = this.#heldCaptureOpen;
+		this.#heldCaptureOpen = null;
 		try {
-			const pending = await this.bridge.invoke<{ path: string; folderId?: string; memberId?: string } | null>(
-				'take_pending_capture_open_cmd'
-			);
+			const pending = await (held ?? this.#takeCaptureOpen());
 			if (!pending || !this.center) return;
 			if (pending.memberId) {
 				await this.center.openPageTab?.({
@@ -434,6 +463,10 @@ export class Core {
 		} catch {
 			// a failed intake ends silently; the next focus tries again
 		}
+	}
+
+	#takeCaptureOpen(): Promise<PendingCaptureOpen | null> {
+		return this.bridge.invoke<PendingCaptureOpen | null>('take_pending_capture_open_cmd');
 	}
 
 	async runIntake(): Promise<void> {

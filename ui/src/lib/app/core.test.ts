@@ -235,6 +235,46 @@ describe('OS-open intake', () => {
 		expect(notify.error).toHaveBeenCalledWith(message);
 	});
 
+	it('takes the batch while the window starts, asks for its first folder at once and opens it when ready', async () => {
+		const queue = [['/d', '/e'], []];
+		const { core: c, calls } = makeCore({
+			...baseAnswers(),
+			take_pending_os_open_cmd: () => queue.shift() ?? [],
+			get_path_entry_cmd: (args) => ({ path: args.path, is_dir: true })
+		});
+		const prefetched: string[] = [];
+		c.prefetchFolder = (path) => prefetched.push(path);
+		const center = { openExternalLocation: vi.fn(async () => ({})), openFileTab: vi.fn(async () => ({})) };
+		c.center = center;
+		c.init();
+		await c.ready();
+		await vi.waitFor(() => expect(prefetched).toEqual(['/d']));
+		expect(center.openExternalLocation).not.toHaveBeenCalled();
+		await consumePendingOsOpen(c.osOpenIntake);
+		await consumePendingOsOpen(c.osOpenIntake);
+		expect(center.openExternalLocation.mock.calls).toEqual([['/d'], ['/e']]);
+		expect(calls.filter((name) => name === 'take_pending_os_open_cmd')).toHaveLength(3);
+	});
+
+	it('opens a capture held from start-up before the OS opens, and takes the next one when asked again', async () => {
+		const captures = [{ path: '/w/page.md' }, { path: '/w/next.md' }];
+		const { core: c, calls } = makeCore({
+			...baseAnswers(),
+			take_pending_capture_open_cmd: () => captures.shift() ?? null,
+			take_pending_os_open_cmd: () => [],
+		});
+		c.prefetchFolder = () => {};
+		const navigateActivePane = vi.fn(async () => {});
+		c.center = { navigateActivePane } as never;
+		c.init();
+		await c.ready();
+		expect(calls.filter((name) => name === 'take_pending_capture_open_cmd')).toHaveLength(1);
+		expect(navigateActivePane).not.toHaveBeenCalled();
+		await c.runIntake();
+		await c.runIntake();
+		expect(navigateActivePane.mock.calls).toEqual([['/w/page.md'], ['/w/next.md']]);
+	});
+
 	it('waits for the window to be ready', async () => {
 		const { core: c, calls } = makeCore({ ...baseAnswers(), take_pending_os_open_cmd: () => [] });
 		await consumePendingOsOpen(c.osOpenIntake);

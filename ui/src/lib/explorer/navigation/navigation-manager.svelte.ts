@@ -27,6 +27,8 @@ export interface NavigationPane {
 	endPendingListing?(path: string, error?: string): void;
 	bindSavedViews?(path: string): Promise<void> | void;
 	bindRestoredFolder?(path: string): Promise<void> | void;
+	/** Asks for the folder's rows ahead, while its saved views are bound; the listing takes them. */
+	prefetchListing?(path: string): void;
 	/** Loads the folder's listing through the directory runtime. */
 	loadListing(path: string): Promise<void> | void;
 	reloadListing?(path: string): Promise<void> | void;
@@ -179,6 +181,7 @@ export class NavigationManager {
 		pane.beginPendingListing?.();
 		applyHistory();
 		this.#setPath(target);
+		pane.prefetchListing?.(target);
 		let failure: string | undefined;
 		try {
 			try {

@@ -17,6 +17,7 @@ function fakePane(overrides: Partial<NavigationPane> = {}) {
 		redirectPinnedNavigation: () => false,
 		closeNavigationPanels: () => steps.push('close panels'),
 		beginPendingListing: () => steps.push('pending'),
+		prefetchListing: (p) => void steps.push(`ahead ${p}`),
 		bindSavedViews: (p) => void steps.push(`views ${p}`),
 		loadListing: vi.fn((p: string) => void steps.push(`load ${p}`)),
 		ensureWatch: (p) => steps.push(`watch ${p}`),
@@ -114,10 +115,10 @@ describe('NavigationManager history', () => {
 		expect(nav.history).toEqual(['/srv/a', '/srv', '/']);
 	});
 
-	it('runs the steps in order and stores the last explorer path', async () => {
+	it('runs the steps in order, asking for the rows before the saved views, and stores the last explorer path', async () => {
 		const { nav, steps, setLastExplorerPath } = fakePane();
 		await nav.navigateTo('/srv');
-		expect(steps).toEqual(['close panels', 'pending', 'views /srv', 'load /srv', 'watch /srv', 'clear selection']);
+		expect(steps).toEqual(['close panels', 'pending', 'ahead /srv', 'views /srv', 'load /srv', 'watch /srv', 'clear selection']);
 		expect(setLastExplorerPath).toHaveBeenCalledWith('/srv');
 	});
 

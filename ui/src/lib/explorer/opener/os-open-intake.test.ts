@@ -1,5 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
-import { consumePendingOsOpen, osOpenBatchFailed, planOsOpen, startOsOpenIntake, type OsOpenIntakeHost } from './os-open-intake';
+import {
+	consumePendingOsOpen,
+	osOpenBatchFailed,
+	planOsOpen,
+	startOsOpenIntake,
+	takeOsOpenEarly,
+	type OsOpenBatch,
+	type OsOpenIntakeHost
+} from './os-open-intake';
 
 describe('planning operating-system opens', () => {
 	it.each([
@@ -94,6 +102,33 @@ describe('taking in operating-system opens', () => {
 		const settings = host(entries, [['/d']]).h;
 		await consumePendingOsOpen({ ...settings, shellKind: 'settings' });
 		expect(settings.invoke).not.toHaveBeenCalled();
+	});
+
+	it('opens a batch taken while the window started once it is ready, once, before what came later', async () => {
+		const { h, order } = host({ ...entries, '/later': { is_dir: true } }, [['/f.txt', '/d'], ['/later']], false);
+		const early = await takeOsOpenEarly(h);
+		expect(early?.plan).toEqual({ files: ['/f.txt'], folders: ['/d'], skipped: 0 });
+		expect(order).toEqual([]);
+		let held: Promise<OsOpenBatch | null> | null = Promise.resolve(early);
+		const ready = {
+			...h,
+			isReady: true,
+			takeHeldBatch: () => {
+				const batch = held;
+				held = null;
+				return batch;
+			}
+		};
+		await Promise.all([consumePendingOsOpen(ready), consumePendingOsOpen(ready)]);
+		expect(order).toEqual(['folder /d', 'file /f.txt', 'folder /later']);
+		expect(h.notifyError).not.toHaveBeenCalled();
+	});
+
+	it('takes nothing early outside the main window or after a start-up error', async () => {
+		const { h } = host(entries, [['/d']], false);
+		expect(await takeOsOpenEarly({ ...h, shellKind: 'settings' })).toBeNull();
+		expect(await takeOsOpenEarly({ ...h, startupError: 'broken' })).toBeNull();
+		expect(h.invoke).not.toHaveBeenCalled();
 	});
 
 	it('consumes at start and at every "os-open" until stopped', async () => {

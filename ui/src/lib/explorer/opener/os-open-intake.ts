@@ -30,6 +30,15 @@ export interface OsOpenIntakeHost {
 	listen(event: string, handler: () => void): Promise<() => void>;
 	emit(id: string, payload: unknown): void;
 	notifyError(message: string): void;
+	/** Hands over, once, a batch taken while the window started (`takeOsOpenEarly`). */
+	takeHeldBatch?(): Promise<OsOpenBatch | null> | null;
+}
+
+/** Paths taken from the core's queue, with the plan of their lookups. */
+export interface OsOpenBatch {
+	/** How many paths the queue answered, strings or not. */
+	count: number;
+	plan: OsOpenPlan;
 }
 
 interface PathEntryReply {
@@ -65,24 +74,23 @@ async function resolvePath(host: OsOpenIntakeHost, path: string): Promise<OsOpen
 	return null;
 }
 
-/**
- * Takes what the core's queue holds and opens it. Before the main window is ready nothing is
- * taken, so the paths wait for a later consume; overlapping consumes each take their own paths.
- */
-export async function consumePendingOsOpen(host: OsOpenIntakeHost): Promise<void> {
-	if (host.shellKind !== 'main' || host.startupError !== null || !host.isReady) return;
+async function takeBatch(host: OsOpenIntakeHost): Promise<OsOpenBatch | null> {
 	let paths: unknown;
 	try {
 		paths = await host.invoke<string[]>('take_pending_os_open_cmd');
 	} catch {
-		return;
+		return null;
 	}
-	if (!Array.isArray(paths) || paths.length === 0) return;
+	if (!Array.isArray(paths) || paths.length === 0) return null;
 	const received = paths.filter((p): p is string => typeof p === 'string');
 	const plan = planOsOpen(await Promise.all(received.map((path) => resolvePath(host, path))));
+	return { count: paths.length, plan };
+}
+
+async function openBatch(host: OsOpenIntakeHost, { count, plan }: OsOpenBatch): Promise<void> {
 	let opened = 0;
 	const center = host.center;
-	if (center && !osOpenBatchFailed(plan, received.length)) {
+	if (center && !osOpenBatchFailed(plan, count)) {
 		for (const folder of plan.folders) {
 			try {
 				await center.openExternalLocation(folder);
@@ -101,7 +109,30 @@ export async function consumePendingOsOpen(host: OsOpenIntakeHost): Promise<void
 			}
 		}
 	}
-	if (opened === 0) host.notifyError(paths.length === 1 ? 'Could not open that file' : 'Could not open those files');
+	if (opened === 0) host.notifyError(count === 1 ? 'Could not open that file' : 'Could not open those files');
+}
+
+/**
+ * Takes the core's queue while the main window starts, so that the first folder's rows can be
+ * asked for beside the rest of start-up. Nothing opens here: the batch is handed to the first
+ * consume once the window is ready (`takeHeldBatch`).
+ */
+export function takeOsOpenEarly(host: OsOpenIntakeHost): Promise<OsOpenBatch | null> {
+	if (host.shellKind !== 'main' || host.startupError !== null) return Promise.resolve(null);
+	return takeBatch(host);
+}
+
+/**
+ * Opens a batch held from start-up, then takes what the core's queue holds and opens it. Before
+ * the main window is ready nothing is taken, so the paths wait for a later consume; overlapping
+ * consumes each take their own paths.
+ */
+export async function consumePendingOsOpen(host: OsOpenIntakeHost): Promise<void> {
+	if (host.shellKind !== 'main' || host.startupError !== null || !host.isReady) return;
+	const held = await host.takeHeldBatch?.();
+	if (held) await openBatch(host, held);
+	const batch = await takeBatch(host);
+	if (batch) await openBatch(host, batch);
 }
 
 /** Consumes at each "os-open" and once now; answers the unsubscribe function. */

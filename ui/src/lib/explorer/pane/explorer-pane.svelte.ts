@@ -179,6 +179,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		await this.fileSystem.loadDirectory(path);
 	}
 
+	/** Asks for a folder's rows ahead; a Workspace Folder's are asked for with its root, so not here. */
+	prefetch(path: string): void {
+		if (!this.pickerMode && !this.workspaceManager.listsInKnownWorkspace(path)) this.#runtime.host.prefetch(path);
+	}
+
 	refresh(): Promise<void> {
 		const path = this.currentPath();
 		if (!path) return Promise.resolve();

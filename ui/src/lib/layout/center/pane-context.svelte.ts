@@ -77,6 +77,8 @@ export interface PaneExplorer {
 	endPending?(path: string, error?: string): void;
 	/** Re-reads the shown folder. */
 	refresh?(): Promise<void>;
+	/** Asks for a folder's rows before the pane shows it. */
+	prefetch?(path: string): void;
 	/** Selects the entry at the path when the listing holds it. */
 	selectIfListed?(path: string): void;
 	/** The view state the explorer shows; when present it is the pane's view state. */
@@ -324,6 +326,10 @@ export class PaneContext implements NavigationPane {
 		this.#closeViewConfiguration();
 		this.#closeSortFilter();
 		this.generalOptionsPanelOpen = false;
+	}
+
+	prefetchListing(path: string): void {
+		this.explorer?.prefetch?.(path);
 	}
 
 	async bindSavedViews(path: string): Promise<void> {

@@ -194,6 +194,13 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
+	/** Whether the folder's listing is asked for with a Workspace root, as far as known without asking the core. */
+	listsInKnownWorkspace(path: string): boolean {
+		if (this.env.folderPresentation?.getByPath(path)) return true;
+		const root = this.currentWorkspace?.path;
+		return !!root && pathWithin(path, root);
+	}
+
 	resolvedWorkspaceRootForNavigation(path: string): string | null | undefined {
 		const nav = this.#navigation;
 		if (!nav || !samePath(nav.path, path)) return undefined;
