@@ -49,7 +49,11 @@ export function sourceFiles(source: DragSource | null): FileEntry[] {
 }
 
 const slashes = (path: string) => path.replace(/\\/g, '/');
-const comparable = (path: string) => normalizeForCompare(slashes(path));
+/** `normalizeForCompare` with "\\" and "/" alike: a Windows path (drive or backslash) folds case either way. */
+const comparable = (path: string) => {
+	const p = normalizeForCompare(slashes(path));
+	return path.includes('\\') || /^[A-Za-z]:/.test(path) ? p.toLowerCase() : p;
+};
 
 /** The folder a path sits in: the text before its last separator. */
 export function parentOf(path: string): string {
