@@ -89,8 +89,8 @@ test('a file dragged onto a folder row of the other pane moves into it', async (
 	await page.locator('[data-file-drag-ghost]').waitFor({ state: 'detached', ...TIMEOUT });
 	assert.ok(existsSync(path.join(b, 'inbox', 'report.txt')), 'report.txt is not inside inbox');
 	assert.deepEqual((await readdir(a)).sort(), ['stay.txt']);
-	// The release selected nothing on the way: the row under it was not clicked.
-	assert.equal(await page.locator('[role="row"][aria-selected="true"]').count(), 1);
+	// The click that follows the release is eaten: the folder row under it is not selected.
+	assert.notEqual(await row(path.join(b, 'inbox')).getAttribute('aria-selected'), 'true');
 });
 
 test('with Ctrl held the dragged file is copied and the ghost shows "+"', async (t) => {

@@ -62,10 +62,16 @@ export function fileDraggable(options: FileDraggableOptions, service: DragDropSe
 			stop?.();
 			stop = trackPress(element, event, options, service);
 		};
+		// A picture inside the item would start the page's own drag, which stops the mouse moves.
+		const onDragStart = (event: DragEvent) => {
+			if (draggable) event.preventDefault();
+		};
 		element.addEventListener('mousedown', onMouseDown);
+		element.addEventListener('dragstart', onDragStart);
 		return () => {
 			stop?.();
 			element.removeEventListener('mousedown', onMouseDown);
+			element.removeEventListener('dragstart', onDragStart);
 			element.removeAttribute(DROP_MARKERS.draggable);
 		};
 	};
