@@ -9,6 +9,7 @@ import {
 	DRAG_HOVER_OPEN_DELAY,
 	DRAG_THRESHOLD,
 	canDropOn,
+	compileSource,
 	documentDragPaths,
 	hitTest,
 	isCopyModifier,
@@ -18,6 +19,7 @@ import {
 	sourceFiles,
 	targetPath,
 	QUOREX_DRAG_TYPE,
+	type CompiledSource,
 	type DragOperation,
 	type DragSource,
 	type DropTarget
@@ -132,8 +134,18 @@ export class DragDropService {
 			source: this.source,
 			operation: this.operation,
 			tabPath: (id) => this.#host?.tabPath(id),
-			portableRoots: this.#host?.portableRoots() ?? []
+			portableRoots: this.#host?.portableRoots() ?? [],
+			compiled: this.#compiled()
 		});
+
+	#compiledFor: { source: DragSource; compiled: CompiledSource } | null = null;
+
+	#compiled(): CompiledSource | undefined {
+		const source = this.source;
+		if (!source) return undefined;
+		if (this.#compiledFor?.source !== source) this.#compiledFor = { source, compiled: compileSource(sourceFiles(source)) };
+		return this.#compiledFor.compiled;
+	}
 
 	isFolderDropTarget = (file: FileEntry) => this.isDragging && this.hoveredTarget?.type === 'folder' && this.hoveredTarget.path === file.path;
 	isPaneDropTarget = (paneId: string) => this.isDragging && this.hoveredTarget?.type === 'pane-background' && this.hoveredTarget.paneId === paneId;
@@ -483,6 +495,7 @@ export class DragDropService {
 		const wasActive = this.source !== null;
 		this.isDragging = false;
 		this.source = null;
+		this.#compiledFor = null;
 		this.grabbedFile = null;
 		this.updateHoveredTarget(null);
 		this.draggedElement = null;

@@ -83,12 +83,30 @@ export function isInProtectedFolder(path: string, portableRoots: readonly string
 	return portableRoots.some((r) => comparable(r) === root);
 }
 
+/** A drag's entries in compared form, made once per drag so a hit test costs the target's depth, not the entry count. */
+export interface CompiledSource {
+	own: Set<string>;
+	parents: Set<string>;
+}
+
+export function compileSource(files: readonly FileEntry[]): CompiledSource {
+	const own = new Set<string>();
+	const parents = new Set<string>();
+	for (const entry of files) {
+		own.add(comparable(entry.path));
+		parents.add(comparable(parentOf(entry.path)));
+	}
+	return { own, parents };
+}
+
 export interface DropContext {
 	source: DragSource | null;
 	operation: DragOperation;
 	/** The current folder of a tab's explorer pane. */
 	tabPath(tabId: string): string | null | undefined;
 	portableRoots: readonly string[];
+	/** The source's compiled form, when the caller keeps one. */
+	compiled?: CompiledSource;
 }
 
 export function targetPath(target: DropTarget, tabPath: DropContext['tabPath']): string {
@@ -101,14 +119,13 @@ export function canDropOn(target: DropTarget | null, ctx: DropContext): boolean 
 	const path = targetPath(target, ctx.tabPath);
 	if (!path) return false;
 	const dest = comparable(path);
-	for (const entry of sourceFiles(ctx.source)) {
-		const own = comparable(entry.path);
-		if (dest === own) return false;
-		if (ctx.operation === 'move' && dest === comparable(parentOf(entry.path))) return false;
-		// A file has no sub-paths, so the rule is checked for every entry: a drag built from bare paths
-		// (a document drag) does not know which are folders.
-		if (dest.startsWith(own.endsWith('/') ? own : own + '/')) return false;
-	}
+	const { own, parents } = ctx.compiled ?? compileSource(sourceFiles(ctx.source));
+	if (own.has(dest)) return false;
+	if (ctx.operation === 'move' && parents.has(dest)) return false;
+	// Inside a dragged entry: one of the target's ancestors is dragged. A file has no sub-paths, so
+	// a drag built from bare paths (a document drag), which does not know its folders, is judged alike.
+	if (own.has('/') && dest.startsWith('/')) return false;
+	for (let i = dest.lastIndexOf('/'); i > 0; i = dest.lastIndexOf('/', i - 1)) if (own.has(dest.slice(0, i))) return false;
 	return !isInProtectedFolder(path, ctx.portableRoots);
 }
 
