@@ -70,6 +70,15 @@ try {
 		TIMEOUT
 	);
 
+	// The selection of every row is drawn before the drag starts: nothing runs long for half a second.
+	await page.waitForFunction(
+		() => {
+			const last = window.__tasks.reduce((m, t) => Math.max(m, t.at + t.duration), 0);
+			return performance.timeOrigin + performance.now() - last > 500;
+		},
+		null,
+		{ ...TIMEOUT, polling: 100 }
+	);
 	const from = await first.boundingBox();
 	const to = await page.locator(`[role="row"][data-path="${target}"]`).boundingBox();
 	const dragStart = Date.now();
@@ -94,7 +103,8 @@ try {
 	console.log(
 		`${COUNT.toLocaleString('en')} small files, ${load()}: ` +
 			`drag onto a folder row, release until both panes settled ${f(ours)} vs mv ${f(mv)} (${(ours / mv).toFixed(1)}x); ` +
-			`longest main-thread task while dragging ${longestDrag} ms (goal ${GOAL_MS} ms)`
+			// The long-task probe reports only tasks of 50 ms and more.
+			`longest main-thread task while dragging ${longestDrag === 0 ? `under ${GOAL_MS} ms (none reported)` : `${longestDrag} ms`} (goal ${GOAL_MS} ms)`
 	);
 	await context.close();
 } finally {
