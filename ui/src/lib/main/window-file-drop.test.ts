@@ -1,8 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
+import type { ToastOptions } from 'brenmoor-ui';
 import { WindowFileDrop, type DropPane, type WindowDragDropEvent } from './window-file-drop';
 
-function fakeBridge(failCopy = false) {
+function fakeBridge(failCopy = false, rows: unknown[] = []) {
 	const handlers = new Map<string, (payload: unknown) => void>();
 	const calls: Array<[string, unknown]> = [];
 	return {
@@ -16,13 +17,14 @@ function fakeBridge(failCopy = false) {
 		invoke: async <T>(name: string, args?: Record<string, unknown>): Promise<T> => {
 			calls.push([name, args]);
 			if (failCopy) throw 'Failed to copy';
-			return [] as T;
+			return rows as T;
 		}
 	};
 }
 
-function setup(options: { pane?: DropPane | null; claim?: (e: WindowDragDropEvent) => boolean; failCopy?: boolean } = {}) {
-	const bridge = fakeBridge(options.failCopy);
+function setup(options: { pane?: DropPane | null; claim?: (e: WindowDragDropEvent) => boolean; failCopy?: boolean; rows?: unknown[] } = {}) {
+	const bridge = fakeBridge(options.failCopy, options.rows);
+	const toasts: ToastOptions[] = [];
 	const refresh = vi.fn(async () => {});
 	const pane = options.pane === null ? undefined : (options.pane ?? { currentPath: '/home/ada/Inbox', navigation: { refresh } });
 	const ring: boolean[] = [];
@@ -31,9 +33,10 @@ function setup(options: { pane?: DropPane | null; claim?: (e: WindowDragDropEven
 		invoke: bridge.invoke,
 		activePane: () => pane,
 		setRing: (on) => ring.push(on),
-		dragService: options.claim ? { handleWindowDragDrop: options.claim } : undefined
+		dragService: options.claim ? { handleWindowDragDrop: options.claim } : undefined,
+		toast: (t) => toasts.push(t)
 	});
-	return { bridge, drops, ring, refresh };
+	return { bridge, drops, ring, refresh, toasts };
 }
 
 const drop = (paths: string[]): WindowDragDropEvent => ({ type: 'drop', paths, position: { x: 10, y: 20 } });
@@ -85,11 +88,22 @@ describe('files dropped from other programs', () => {
 		expect(bridge.calls).toEqual([]);
 	});
 
-	it('a failed copy is silent and refreshes nothing', async () => {
-		const { drops, refresh, ring } = setup({ failCopy: true });
+	it('a failed copy shows the core message in an error toast and refreshes nothing', async () => {
+		const { drops, refresh, ring, toasts } = setup({ failCopy: true });
 		await expect(drops.handle(drop(['/tmp/a.txt']))).resolves.toBeUndefined();
 		expect(refresh).not.toHaveBeenCalled();
 		expect(ring).toEqual([false]);
+		expect(toasts).toMatchObject([{ message: 'Copy failed', description: 'Failed to copy', variant: 'error' }]);
+	});
+
+	it('counts failed rows as a paste does', async () => {
+		const row = (source: string, error: string | null) => ({ source, destination: '', success: error === null, error, was_renamed: null });
+		const { drops, refresh, toasts } = setup({ rows: [row('/a', null), row('/b', 'Permission denied (os error 13)')] });
+		await drops.handle(drop(['/a', '/b']));
+		expect(refresh).toHaveBeenCalledOnce();
+		expect(toasts).toMatchObject([
+			{ message: 'Copy completed with errors', description: '1 succeeded, 1 failed. Permission denied (os error 13)', variant: 'warning' }
+		]);
 	});
 
 	it('ignores malformed payload fields', async () => {

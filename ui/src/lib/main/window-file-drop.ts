@@ -1,4 +1,7 @@
 // Files dropped onto the window from other programs, as the shell reports them.
+import type { ToastOptions } from 'brenmoor-ui';
+import { dropFailureToast } from '$lib/explorer/drag-drop/drop-execution';
+import type { FileOperation } from '$lib/explorer/clipboard/clipboard-service.svelte';
 
 export interface DragPosition {
 	x: number;
@@ -36,6 +39,8 @@ export interface WindowFileDropOptions {
 	activePane: () => DropPane | undefined;
 	setRing: (visible: boolean) => void;
 	dragService?: WindowDragClaimer;
+	/** Reports a failed drop. */
+	toast?: (options: ToastOptions) => void;
 }
 
 const position = (value: unknown): DragPosition => {
@@ -97,10 +102,12 @@ export class WindowFileDrop {
 		const destDir = pane?.currentPath;
 		if (!pane || !destDir) return;
 		try {
-			await this.#options.invoke('copy_files_cmd', { sources: event.paths, destDir, conflictResolution: 'rename' });
+			const rows = await this.#options.invoke<FileOperation[] | null>('copy_files_cmd', { sources: event.paths, destDir, conflictResolution: 'rename' });
+			const toast = dropFailureToast('copy', { rows: rows ?? [] });
+			if (toast) this.#options.toast?.(toast);
 			await pane.navigation.refresh();
-		} catch {
-			// an outside drop fails silently
+		} catch (error) {
+			this.#options.toast?.(dropFailureToast('copy', { error })!);
 		}
 	}
 }

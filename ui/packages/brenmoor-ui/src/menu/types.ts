@@ -6,6 +6,8 @@ interface BaseRow {
 	label: string;
 	icon?: string;
 	disabled?: boolean;
+	/** Data attributes on the row's element, for those who find rows by marker (a drop target's path). */
+	dataset?: Record<`data-${string}`, string>;
 }
 
 export interface MenuActionItem extends BaseRow {

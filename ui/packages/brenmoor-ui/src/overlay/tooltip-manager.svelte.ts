@@ -13,6 +13,8 @@ export class TooltipManager {
 	placement = $state<TooltipPlacement>('follow-cursor');
 	/** Last pointer position over a tooltip element, for pointer-following tooltips. */
 	pointer = $state({ x: 0, y: 0 });
+	/** While set (a drag under way) no tooltip shows. */
+	#suppressed = false;
 
 	#showTimer: ReturnType<typeof setTimeout> | null = null;
 	#pendingFor: Element | null = null;
@@ -23,6 +25,7 @@ export class TooltipManager {
 
 	/** Shows a tooltip for an element: at once when switching from another element, else after the delay. */
 	show(element: Element, content: TooltipContent, placement: TooltipPlacement = 'follow-cursor'): void {
+		if (this.#suppressed) return;
 		this.#clearHide();
 		if (this.visible && this.element === element) {
 			this.content = content;
@@ -50,6 +53,12 @@ export class TooltipManager {
 			this.#hideTimer = null;
 			this.hideImmediately();
 		}, TOOLTIP_HIDE_DELAY_MS);
+	}
+
+	/** Hides any tooltip at once and keeps them hidden until lifted. */
+	suppress(suppressed: boolean): void {
+		this.#suppressed = suppressed;
+		if (suppressed) this.hideImmediately();
 	}
 
 	hideImmediately(): void {

@@ -149,23 +149,14 @@ describe('Explorer tab', { timeout: 20_000 }, () => {
 		expect(tab.querySelector('[data-cloud-badge]')?.getAttribute('data-cloud-badge')).toBe('Dropbox');
 	});
 
-	it('takes file drags only while the explorer drags files', async () => {
-		const fileDrag = { isDragging: false, handleTabDragOver: vi.fn(), handleTabDrop: vi.fn() };
+	it('marks Explorer tabs as drop targets and shows the hovered one', async () => {
+		const fileDrag = { isDragging: false, hovered: '', isTabDropTarget: (id: string) => fileDrag.hovered === id, isFileDrag: () => false, handleDocumentDragOver: vi.fn(), handleDocumentDrop: vi.fn() };
 		const { container } = await workbench({ fileDrag });
 		const tab = container.querySelector('[data-center-tab]')!;
-		await fireEvent.mouseEnter(tab);
-		await fireEvent.mouseUp(tab);
-		expect(fileDrag.handleTabDragOver).not.toHaveBeenCalled();
-		expect(fileDrag.handleTabDrop).not.toHaveBeenCalled();
+		const tabId = tab.getAttribute('data-center-tab')!;
+		expect(tab.getAttribute('data-tab-drop-target')).toBe(tabId);
 		expect(tab.classList.contains('center-tab--file-drop')).toBe(false);
-
-		fileDrag.isDragging = true;
-		await fireEvent.mouseEnter(tab);
-		expect(tab.classList.contains('center-tab--file-drop')).toBe(true);
-		expect(fileDrag.handleTabDragOver).toHaveBeenCalledTimes(1);
-		await fireEvent.mouseUp(tab);
-		const tabId = tab.getAttribute('data-center-tab');
-		expect(fileDrag.handleTabDrop).toHaveBeenCalledWith({ tabId, path: '/home/u' }, expect.anything());
-		expect(tab.classList.contains('center-tab--file-drop')).toBe(false);
+		await fireEvent.drop(tab);
+		expect(fileDrag.handleDocumentDrop).not.toHaveBeenCalled();
 	});
 });

@@ -63,9 +63,12 @@ export interface UpdateBadgeSource {
 /** The explorer's own file drag, as a tab that accepts dropped files sees it. */
 export interface ExplorerFileDragService {
 	readonly isDragging: boolean;
-	handleTabDragOver?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
-	handleTabDragLeave?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
-	handleTabDrop?(tab: { tabId: string; path: string }, event: DragEvent | MouseEvent): void;
+	/** Whether the drag hovers this tab (which it finds through the tab's `data-tab-drop-target`). */
+	isTabDropTarget(tabId: string): boolean;
+	/** Document drags of the explorer's file type over and onto a tab. */
+	isFileDrag(event: DragEvent): boolean;
+	handleDocumentDragOver(event: DragEvent, target: { type: 'tab'; tabId: string }): void;
+	handleDocumentDrop(event: DragEvent, target: { type: 'tab'; tabId: string }): unknown;
 }
 
 const KEY = Symbol('quorex.layout.view-runtime');

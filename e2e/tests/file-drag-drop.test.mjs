@@ -1,0 +1,165 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
+import { callCore, pageErrors } from '../lib/page.mjs';
+import { openTwoPanes } from '../lib/explorer.mjs';
+
+const TIMEOUT = { timeout: 15_000 };
+let quorex, browser, page, errors;
+const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+const shot = (name) => path.join(process.env.QUOREX_SHOT_DIR ?? tmpdir(), `quorex-${name}.png`);
+
+before(async () => {
+	quorex = await startQuorex();
+	browser = await launchBrowser();
+	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	page = await context.newPage();
+	errors = pageErrors(page);
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+});
+after(async () => {
+	await browser?.close();
+	await quorex?.stop();
+});
+
+/** Folders a and b under a fresh root; names ending in "/" are folders. */
+async function folders(t, left = [], right = []) {
+	const root = await mkdtemp(path.join(tmpdir(), 'quorex-drag-'));
+	t.after(() => rm(root, { recursive: true, force: true }));
+	const a = path.join(root, 'a');
+	const b = path.join(root, 'b');
+	for (const [dir, names] of [
+		[a, left],
+		[b, right]
+	]) {
+		await mkdir(dir);
+		for (const name of names) name.endsWith('/') ? await mkdir(path.join(dir, name)) : await writeFile(path.join(dir, name), name);
+	}
+	return { a, b };
+}
+
+const row = (file) => page.locator(`[role="row"][data-path="${file}"]`);
+const shown = (file) => row(file).waitFor(TIMEOUT).catch(() => assert.fail(`${file} is not listed; ${why()}`));
+const gone = (file) => row(file).waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`${file} is still listed; ${why()}`));
+
+async function until(check, message) {
+	for (const end = Date.now() + TIMEOUT.timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) if (check()) return;
+	assert.fail(message);
+}
+
+const centre = async (locator) => {
+	const box = await locator.boundingBox();
+	assert.ok(box, 'the element is not drawn');
+	return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+/** Presses on `from`, moves the pointer in steps onto `to` (or a point), and waits there; `beforeRelease` runs over the target. */
+async function dragTo(from, to, { hold = 100, beforeRelease } = {}) {
+	const start = await centre(from);
+	const end = typeof to.boundingBox === 'function' ? await centre(to) : to;
+	await page.mouse.move(start.x, start.y);
+	await page.mouse.down();
+	await page.mouse.move(start.x + 12, start.y + 3, { steps: 3 });
+	await page.mouse.move(end.x, end.y, { steps: 12 });
+	await page.waitForTimeout(hold);
+	await beforeRelease?.();
+	await page.mouse.up();
+}
+
+test('a file dragged onto a folder row of the other pane moves into it', async (t) => {
+	const { a, b } = await folders(t, ['report.txt', 'stay.txt'], ['inbox/']);
+	await openTwoPanes(page, a, b);
+	await shown(path.join(a, 'report.txt'));
+	await dragTo(row(path.join(a, 'report.txt')), row(path.join(b, 'inbox')), {
+		beforeRelease: async () => {
+			const ghost = page.locator('[data-file-drag-ghost]');
+			await ghost.waitFor(TIMEOUT).catch(() => assert.fail(`no drag ghost; ${why()}`));
+			assert.equal((await ghost.textContent()).trim(), 'report.txt');
+			await row(path.join(b, 'inbox')).locator('[data-drop-indicator="folder"]').waitFor(TIMEOUT)
+				.catch(() => assert.fail(`the folder row shows no drop highlight; ${why()}`));
+			await page.screenshot({ path: shot('file-drag') });
+		}
+	});
+	await gone(path.join(a, 'report.txt'));
+	await page.locator('[data-file-drag-ghost]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.ok(existsSync(path.join(b, 'inbox', 'report.txt')), 'report.txt is not inside inbox');
+	assert.deepEqual((await readdir(a)).sort(), ['stay.txt']);
+	// The click that follows the release is eaten: the folder row under it is not selected.
+	assert.notEqual(await row(path.join(b, 'inbox')).getAttribute('aria-selected'), 'true');
+});
+
+test('with Ctrl held the dragged file is copied and the ghost shows "+"', async (t) => {
+	const { a, b } = await folders(t, ['photo.txt'], ['inbox/']);
+	await openTwoPanes(page, a, b);
+	await shown(path.join(a, 'photo.txt'));
+	await page.keyboard.down('Control');
+	try {
+		await dragTo(row(path.join(a, 'photo.txt')), row(path.join(b, 'inbox')), {
+			beforeRelease: () => page.locator('[data-drag-copy]').waitFor(TIMEOUT).catch(() => assert.fail(`no copy badge; ${why()}`))
+		});
+	} finally {
+		await page.keyboard.up('Control');
+	}
+	await until(() => existsSync(path.join(b, 'inbox', 'photo.txt')), `no copy inside inbox; ${why()}`);
+	assert.ok(existsSync(path.join(a, 'photo.txt')), 'the original is gone');
+	await shown(path.join(a, 'photo.txt'));
+});
+
+test('a clash opens "File Conflict" and "Keep both (auto-rename)" gives "a (1).txt"', async (t) => {
+	const { a, b } = await folders(t, ['a.txt'], ['a.txt']);
+	await openTwoPanes(page, a, b);
+	await shown(path.join(b, 'a.txt'));
+	const pane = page.getByRole('region', { name: 'Files' }).nth(1);
+	const box = await pane.boundingBox();
+	await dragTo(row(path.join(a, 'a.txt')), { x: box.x + box.width / 2, y: box.y + box.height - 40 });
+	const dialog = page.getByRole('dialog').filter({ hasText: 'File Conflict' });
+	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`no conflict dialog; ${why()}`));
+	assert.match(await dialog.textContent(), /a\.txt already exists in the destination\./);
+	await dialog.getByText('Keep both (auto-rename)').click();
+	await shown(path.join(b, 'a (1).txt'));
+	await gone(path.join(a, 'a.txt'));
+	assert.deepEqual((await readdir(b)).sort(), ['a (1).txt', 'a.txt']);
+});
+
+test('a file held over a tab for 500 ms switches to it and drops into its folder', async (t) => {
+	const { a, b } = await folders(t, ['note.txt'], ['old.txt']);
+	const id = `drag-tabs-${Date.now()}`;
+	const tab = (name, folder) => ({
+		kind: 'explorer',
+		id: `${id}-${name}`,
+		pinned: false,
+		pane: { id: `${id}-${name}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
+	});
+	const snapshot = {
+		version: 1,
+		root: { kind: 'group', id: `${id}-g`, tabIds: [`${id}-a`, `${id}-b`], activeTabId: `${id}-a` },
+		activeGroupId: `${id}-g`,
+		tabs: [tab('a', a), tab('b', b)]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: {
+			upsert: { id, name: 'Tabs', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) },
+			activeLayoutId: id
+		}
+	});
+	await page.reload();
+	await shown(path.join(a, 'note.txt'));
+	const target = page.locator(`[data-center-tab="${id}-b"]`);
+	await dragTo(row(path.join(a, 'note.txt')), target, {
+		hold: 700,
+		beforeRelease: async () => {
+			await page.waitForFunction((tabId) => document.querySelector(`[data-center-tab="${tabId}"]`)?.getAttribute('data-active') === 'true', `${id}-b`, TIMEOUT)
+				.catch(() => assert.fail(`the hovered tab did not become active; ${why()}`));
+			assert.ok(await target.evaluate((el) => el.classList.contains('center-tab--file-drop')), 'the tab shows no drop highlight');
+		}
+	});
+	await shown(path.join(b, 'note.txt'));
+	assert.deepEqual((await readdir(b)).sort(), ['note.txt', 'old.txt']);
+	assert.deepEqual(await readdir(a), []);
+});

@@ -1,0 +1,62 @@
+// The window services the file drag runs on: tabs and panes of the center, the kit's dialogs and toasts.
+import { ConflictModal, QuorexWarningModal, getModalManager, getToastManager, getTooltipManager } from 'brenmoor-ui';
+import type { Core } from './core.svelte';
+import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
+import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
+import type { DragDropHost, AppPlatform } from '$lib/explorer/drag-drop/drag-drop-service.svelte';
+import type { ConflictResolution } from '$lib/explorer/clipboard/clipboard-service.svelte';
+import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
+import { inDesktopWindow } from '$lib/core/bridge';
+
+interface TabLike {
+	isFileExplorer: boolean;
+	pane?: { currentPath: string; explorer?: unknown; navigation: { refresh?(): Promise<void> } } | undefined;
+}
+
+const explorerOf = (tab: TabLike | undefined) => (tab?.isFileExplorer ? (tab.pane?.explorer as ExplorerPane | null | undefined) : undefined);
+
+export function createDragDropHost(core: Core, ops: CenterOperations, platform: () => AppPlatform): DragDropHost {
+	const tabs = () => ops.center.tabsArray as unknown as TabLike[];
+	return {
+		invoke: core.bridge.invoke,
+		platform,
+		tabPath: (tabId) => {
+			const tab = ops.center.tabs.get(tabId) as unknown as TabLike | undefined;
+			return tab?.isFileExplorer ? tab.pane?.currentPath || null : null;
+		},
+		switchToTab: (tabId) => ops.switchToTab(tabId),
+		portableRoots: () =>
+			tabs().flatMap((tab) => {
+				const explorer = explorerOf(tab);
+				const root = explorer?.workspaceRoot();
+				return root && explorer?.workspaceManager.storageMode === 'portable' ? [root] : [];
+			}),
+		panes: () =>
+			tabs().flatMap((tab) => {
+				const pane = tab.isFileExplorer ? tab.pane : undefined;
+				if (!pane) return [];
+				const explorer = explorerOf(tab);
+				return [
+					{
+						currentPath: pane.currentPath,
+						reload: (path: string) =>
+							explorer ? explorer.tabHost().reloadPath(path, { listingOnly: true }) : (pane.navigation.refresh?.() ?? Promise.resolve())
+					}
+				];
+			}),
+		confirmProtected: async () =>
+			(await getModalManager().open<boolean>(QuorexWarningModal, {}, { closeOnBackdrop: false, closeOnEscape: true })) === true,
+		chooseConflict: (conflicts, operation) =>
+			getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true }),
+		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
+		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
+		// Hook: the calendar transfer arrives with the workspace interface; until then files move as in a plain folder.
+		calendarTransfer: () => undefined,
+		toast: (options) => void getToastManager().add(options),
+		suppressTooltips: (suppressed) => getTooltipManager().suppress(suppressed),
+		// A browser tab (`--serve`) cannot hand files to other programs: the drag stays in the page.
+		startDrag: inDesktopWindow()
+			? (items, icon) => core.bridge.invokePlugin<string>('drag', 'start_drag', { items, icon }).then((r) => String(r ?? ''))
+			: undefined
+	};
+}

@@ -1,0 +1,240 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { makeFileEntry, type FileEntry } from '../file-entry';
+import { DragDropService, type DragDropHost, type DraggableView } from './drag-drop-service.svelte';
+import { fileDraggable } from './file-draggable';
+
+const entry = (path: string, is_dir = false) => makeFileEntry(path.split('/').pop()!, path, { is_dir });
+
+function fakeHost(overrides: Partial<DragDropHost> = {}) {
+	const calls: Array<[string, unknown]> = [];
+	const host: DragDropHost = {
+		invoke: async <T,>(name: string, args?: Record<string, unknown>) => {
+			calls.push([name, args]);
+			if (name === 'get_drag_icon_path_cmd') return '/app/icons/drag-icon.png' as T;
+			if (name === 'check_conflicts_cmd') return [] as T;
+			return [] as T;
+		},
+		platform: () => 'linux',
+		tabPath: (id) => (id === 't2' ? '/b' : null),
+		switchToTab: vi.fn(),
+		portableRoots: () => [],
+		panes: () => [],
+		confirmProtected: async () => true,
+		chooseConflict: async () => 'rename',
+		toast: vi.fn(),
+		suppressTooltips: vi.fn(),
+		...overrides
+	};
+	return { host, calls };
+}
+
+const mouse = (type: string, x: number, y: number, init: MouseEventInit = {}) => new MouseEvent(type, { clientX: x, clientY: y, button: 0, bubbles: true, ...init });
+
+/** The elements under every point: `id` of the page below. */
+function pointAt(id: string | null) {
+	(document as unknown as { elementsFromPoint: (x: number, y: number) => Element[] }).elementsFromPoint = () =>
+		id ? [document.getElementById(id)!] : [];
+}
+
+beforeEach(() => {
+	document.body.innerHTML = `
+		<div data-pane-id="p2"><div data-pane-drop-target="/b"><div id="inbox" data-drop-folder="/b/inbox"></div></div></div>
+		<div id="tab" data-tab-drop-target="t2"></div>
+		<div id="item"></div>`;
+	Object.defineProperty(window, 'innerWidth', { value: 1000, configurable: true });
+	Object.defineProperty(window, 'innerHeight', { value: 800, configurable: true });
+	pointAt(null);
+});
+afterEach(() => vi.useRealTimers());
+
+function armed(files: FileEntry[] = [entry('/a/one.txt')], overrides: Partial<DragDropHost> = {}) {
+	const service = new DragDropService();
+	const { host, calls } = fakeHost(overrides);
+	service.configure(host);
+	expect(service.prepareFileDrag('p1', files, document.getElementById('item'), mouse('mousedown', 100, 100), files[0])).toBe(true);
+	return { service, host, calls };
+}
+
+describe('the drag threshold', () => {
+	it('shows nothing before 5 px and treats a release there as a click', () => {
+		const { service, calls } = armed();
+		window.dispatchEvent(mouse('mousemove', 103, 103));
+		expect(service.isDragging).toBe(false);
+		window.dispatchEvent(mouse('mouseup', 103, 103));
+		expect(service.source).toBeNull();
+		expect(calls).toEqual([]);
+		// The listeners are gone with the drag.
+		window.dispatchEvent(mouse('mousemove', 200, 200));
+		expect(service.isDragging).toBe(false);
+	});
+
+	it('shows the drag at 5 px, follows the copy modifier and drops on the folder under the pointer', async () => {
+		const { service, calls } = armed();
+		pointAt('inbox');
+		window.dispatchEvent(mouse('mousemove', 105, 100, { ctrlKey: true }));
+		expect(service.isDragging).toBe(true);
+		expect(service.operation).toBe('copy');
+		expect(document.body.classList.contains('file-drag-active')).toBe(true);
+		window.dispatchEvent(mouse('mousemove', 110, 100));
+		expect(service.operation).toBe('move');
+		window.dispatchEvent(mouse('mouseup', 110, 100));
+		await vi.waitFor(() => expect(service.source).toBeNull());
+		expect(calls.map((c) => c[0])).toEqual(['check_conflicts_cmd', 'move_files_cmd', 'is_workspace_cmd', 'is_workspace_cmd']);
+		expect(calls[1][1]).toEqual({ sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' });
+		expect(document.body.classList.contains('file-drag-active')).toBe(false);
+	});
+
+	it('cancels a release over nothing valid', () => {
+		const { service, calls } = armed([entry('/b/inbox', true)]);
+		pointAt('inbox');
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		expect(service.hoveredTarget).toBeNull();
+		window.dispatchEvent(mouse('mouseup', 120, 100));
+		expect(service.source).toBeNull();
+		expect(calls).toEqual([]);
+	});
+});
+
+describe('dragging an item', () => {
+	function view(selected: string[], files: FileEntry[]): DraggableView & { selectedPaths: string[] } {
+		return {
+			selectedPaths: selected,
+			displayOrderFiles: files,
+			isPathSelected(path) {
+				return this.selectedPaths.includes(path);
+			},
+			selectSingle(file) {
+				this.selectedPaths = [file.path];
+			}
+		};
+	}
+
+	it('selects nothing on a short move, and drags an unselected item alone, making it the selection', () => {
+		const files = [entry('/a/one.txt'), entry('/a/two.txt'), entry('/a/three.txt')];
+		const v = view(['/a/one.txt', '/a/two.txt'], files);
+		const service = new DragDropService();
+		service.configure(fakeHost().host);
+		const element = document.getElementById('item')!;
+		const detach = fileDraggable({ file: files[2], pane: { id: 'p1', fileSystem: { isPending: false } }, view: v }, service)(element) as () => void;
+		expect(element.hasAttribute('data-file-draggable')).toBe(true);
+
+		element.dispatchEvent(mouse('mousedown', 50, 50));
+		document.dispatchEvent(mouse('mousemove', 52, 52));
+		document.dispatchEvent(mouse('mouseup', 52, 52));
+		expect(v.selectedPaths).toEqual(['/a/one.txt', '/a/two.txt']);
+		expect(service.source).toBeNull();
+
+		element.dispatchEvent(mouse('mousedown', 50, 50));
+		document.dispatchEvent(mouse('mousemove', 56, 50));
+		expect(v.selectedPaths).toEqual(['/a/three.txt']);
+		expect(service.draggedFiles.map((f) => f.path)).toEqual(['/a/three.txt']);
+		service.cancelDrag();
+		detach();
+	});
+
+	it('drags the whole selection in selection order from a selected item, not from a control inside it', () => {
+		const files = [entry('/a/one.txt'), entry('/a/two.txt')];
+		const v = view(['/a/two.txt', '/a/one.txt'], files);
+		const service = new DragDropService();
+		service.configure(fakeHost().host);
+		const element = document.getElementById('item')!;
+		element.innerHTML = '<input id="editor">';
+		fileDraggable({ file: files[0], pane: { id: 'p1', fileSystem: { isPending: false } }, view: v }, service)(element);
+		document.getElementById('editor')!.dispatchEvent(mouse('mousedown', 50, 50));
+		document.dispatchEvent(mouse('mousemove', 70, 50));
+		expect(service.source).toBeNull();
+		element.dispatchEvent(mouse('mousedown', 50, 50));
+		document.dispatchEvent(mouse('mousemove', 70, 50));
+		expect(service.draggedFiles.map((f) => f.path)).toEqual(['/a/two.txt', '/a/one.txt']);
+		service.cancelDrag();
+	});
+
+	it('warns before dragging from a portable bundle folder and drags once confirmed', async () => {
+		const confirmProtected = vi.fn(async () => true);
+		const service = new DragDropService();
+		service.configure(fakeHost({ portableRoots: () => ['/w'], confirmProtected }).host);
+		const files = [entry('/w/.quorex/metadata.db')];
+		expect(service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1))).toBe(false);
+		await vi.waitFor(() => expect(confirmProtected).toHaveBeenCalledOnce());
+		await new Promise((r) => setTimeout(r, 0));
+		expect(service.prepareFileDrag('p1', files, null, mouse('mousedown', 1, 1))).toBe(true);
+		service.cancelDrag();
+	});
+});
+
+describe('hovering a tab', () => {
+	it('switches to the tab after 500 ms of rest; every hit test restarts the wait', () => {
+		vi.useFakeTimers();
+		const { service, host } = armed();
+		pointAt('tab');
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		service.hitTestAt(120, 100);
+		expect(service.hoveredTarget).toEqual({ type: 'tab', tabId: 't2' });
+		vi.advanceTimersByTime(400);
+		service.hitTestAt(121, 100);
+		vi.advanceTimersByTime(400);
+		expect(host.switchToTab).not.toHaveBeenCalled();
+		vi.advanceTimersByTime(100);
+		expect(host.switchToTab).toHaveBeenCalledWith('t2');
+		pointAt(null);
+		service.hitTestAt(300, 300);
+		expect(service.hoveredTarget).toBeNull();
+		service.cancelDrag();
+	});
+});
+
+describe('the hand-off to the operating system', () => {
+	function handedOff(files: FileEntry[], result: Promise<string>) {
+		const startDrag = vi.fn(() => result);
+		const ctx = armed(files, { startDrag });
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		window.dispatchEvent(mouse('mousemove', 5, 100));
+		return { ...ctx, startDrag };
+	}
+
+	it('hands over near the edge with the first image as the picture, and a "Dropped" nobody claims ends after 250 ms', async () => {
+		vi.useFakeTimers();
+		let end!: (r: string) => void;
+		const { service, startDrag } = handedOff([entry('/a/docs', true), entry('/a/shot.png'), entry('/a/b.jpg')], new Promise((r) => (end = r)));
+		expect(service.isOsHandoff).toBe(true);
+		await vi.waitFor(() => expect(startDrag).toHaveBeenCalledWith(['/a/docs', '/a/shot.png', '/a/b.jpg'], '/a/shot.png'));
+		end('Dropped');
+		await vi.advanceTimersByTimeAsync(249);
+		expect(service.source).not.toBeNull();
+		await vi.advanceTimersByTimeAsync(1);
+		expect(service.source).toBeNull();
+		// Late window events of that drag are the service's for 300 ms after its end.
+		expect(service.handleWindowDragDrop({ type: 'leave' })).toBe(true);
+		await vi.advanceTimersByTimeAsync(50);
+		expect(service.handleWindowDragDrop({ type: 'leave' })).toBe(false);
+	});
+
+	it('uses the drag icon for folders, ends at once on "Cancelled" and when the shell refuses', async () => {
+		const { service, startDrag } = handedOff([entry('/a/docs', true)], Promise.resolve('Cancelled'));
+		await vi.waitFor(() => expect(startDrag).toHaveBeenCalledWith(['/a/docs'], '/app/icons/drag-icon.png'));
+		await vi.waitFor(() => expect(service.source).toBeNull());
+		const refused = handedOff([entry('/a/one.txt')], Promise.reject('Dragging out is not available'));
+		await vi.waitFor(() => expect(refused.startDrag).toHaveBeenCalled());
+		await vi.waitFor(() => expect(refused.service.source).toBeNull());
+	});
+
+	it('takes a drop back over the window as its own drop, not an outside copy', async () => {
+		const { service, calls } = handedOff([entry('/a/one.txt')], new Promise(() => {}));
+		pointAt('inbox');
+		expect(service.handleWindowDragDrop({ type: 'over', position: { x: 200, y: 200 } })).toBe(true);
+		expect(service.isDragging).toBe(true);
+		expect(service.hoveredTarget).toEqual({ type: 'folder', path: '/b/inbox', paneId: 'p2' });
+		expect(service.handleWindowDragDrop({ type: 'drop', paths: ['/a/one.txt'], position: { x: 200, y: 200 } })).toBe(true);
+		await vi.waitFor(() => expect(calls.some(([name]) => name === 'move_files_cmd')).toBe(true));
+	});
+
+	it('stays in the page where the shell cannot drag out', () => {
+		const { service } = armed([entry('/a/one.txt')]);
+		window.dispatchEvent(mouse('mousemove', 120, 100));
+		window.dispatchEvent(mouse('mousemove', 5, 100));
+		expect(service.isOsHandoff).toBe(false);
+		expect(service.isDragging).toBe(true);
+		expect(service.handleWindowDragDrop({ type: 'leave' })).toBe(false);
+		service.cancelDrag();
+	});
+});

@@ -1,0 +1,105 @@
+// @vitest-environment node
+import { describe, expect, it, vi } from 'vitest';
+import type { ToastOptions } from 'brenmoor-ui';
+import type { FileOperation } from '../clipboard/clipboard-service.svelte';
+import { executeDropRequest, type DropEnvironment, type DropRequest } from './drop-execution';
+
+const ok = (source: string, destination: string): FileOperation => ({ source, destination, success: true, error: null, was_renamed: null });
+const failed = (source: string, error: string): FileOperation => ({ source, destination: '', success: false, error, was_renamed: null });
+
+function fakeEnv(answers: Record<string, unknown> = {}, overrides: Partial<DropEnvironment> = {}) {
+	const calls: Array<[string, unknown]> = [];
+	const progress: Array<string | null> = [];
+	const toasts: ToastOptions[] = [];
+	const reloads: string[] = [];
+	const env: DropEnvironment = {
+		invoke: async <T,>(name: string, args?: Record<string, unknown>) => {
+			calls.push([name, args]);
+			const answer = answers[name];
+			if (answer instanceof Error) throw answer.message;
+			return (typeof answer === 'function' ? answer(args) : (answer ?? null)) as T;
+		},
+		chooseConflict: vi.fn(async () => 'rename' as const),
+		panes: () =>
+			['/src', '/dest', '/elsewhere', '/dest/'].map((currentPath) => ({ currentPath, reload: async (path: string) => void reloads.push(path) })),
+		progress: (m) => progress.push(m),
+		toast: (t) => toasts.push(t),
+		...overrides
+	};
+	return { env, calls, progress, toasts, reloads };
+}
+
+const move: DropRequest = { sources: ['/src/a.txt', '/src/photos'], folders: new Set(['/src/photos']), destDir: '/dest', operation: 'move' };
+
+describe('executeDrop', () => {
+	it('without clashes moves with "rename", follows the moves and reloads each affected folder once', async () => {
+		const updateMovedPaths = vi.fn(async () => 1);
+		const relocate = vi.fn(async () => {});
+		const { env, calls, progress, toasts, reloads } = fakeEnv(
+			{
+				check_conflicts_cmd: [],
+				move_files_cmd: [ok('/src/a.txt', '/dest/a.txt'), ok('/src/photos', '/dest/photos')],
+				is_workspace_cmd: ({ path }: { path: string }) => path === '/dest'
+			},
+			{ favorites: () => ({ updateMovedPaths }), headers: () => ({ relocate }) }
+		);
+		const rows = await executeDropRequest(env, move);
+		expect(rows).toHaveLength(2);
+		expect(env.chooseConflict).not.toHaveBeenCalled();
+		expect(calls.filter(([n]) => n.endsWith('files_cmd'))).toEqual([
+			['move_files_cmd', { sources: move.sources, destDir: '/dest', conflictResolution: 'rename' }]
+		]);
+		expect(updateMovedPaths).toHaveBeenCalledWith([
+			{ from: '/src/a.txt', to: '/dest/a.txt' },
+			{ from: '/src/photos', to: '/dest/photos' }
+		]);
+		expect(relocate.mock.calls).toEqual([['/src/photos', '/dest/photos']]);
+		// The source's parent and the destination are checked; only the Workspace Folder is reconciled.
+		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }, { path: '/dest' }]);
+		expect(calls.filter(([n]) => n === 'reconcile_workspace_cmd')).toEqual([['reconcile_workspace_cmd', { path: '/dest', allowHashRecovery: false }]]);
+		expect(reloads).toEqual(['/src', '/dest']);
+		expect(progress).toEqual(['Moving 2 files...', null]);
+		expect(toasts).toEqual([]);
+	});
+
+	it('runs nothing when the conflict dialog is closed without a choice', async () => {
+		const { env, calls, progress } = fakeEnv({ check_conflicts_cmd: ['a.txt'] }, { chooseConflict: vi.fn(async () => null) });
+		expect(await executeDropRequest(env, { ...move, operation: 'copy' })).toBeNull();
+		expect(env.chooseConflict).toHaveBeenCalledWith(['a.txt'], 'copy');
+		expect(calls.map(([n]) => n)).toEqual(['check_conflicts_cmd']);
+		expect(progress).toEqual([null]);
+	});
+
+	it('copies with the chosen resolution, reconciling only the destination', async () => {
+		const { env, calls, progress } = fakeEnv(
+			{ check_conflicts_cmd: ['a.txt'], copy_files_cmd: [ok('/src/a.txt', '/src/a (1).txt')], is_workspace_cmd: true },
+			{ chooseConflict: vi.fn(async () => 'skip' as const) }
+		);
+		await executeDropRequest(env, { sources: ['/src/a.txt'], folders: new Set(), destDir: '/src', operation: 'copy' });
+		expect(calls.find(([n]) => n === 'copy_files_cmd')?.[1]).toMatchObject({ conflictResolution: 'skip' });
+		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }]);
+		expect(progress[0]).toBe('Copying 1 file...');
+	});
+
+	it('reports a failed drop with the core message, and failed rows counted', async () => {
+		const gone = fakeEnv({ check_conflicts_cmd: [], move_files_cmd: new Error('Destination does not exist: /dest') });
+		expect(await executeDropRequest(gone.env, move)).toBeNull();
+		expect(gone.toasts).toMatchObject([{ message: 'Move failed', description: 'Destination does not exist: /dest', variant: 'error' }]);
+		expect(gone.progress).toEqual(['Moving 2 files...', null]);
+
+		const partly = fakeEnv({ check_conflicts_cmd: [], move_files_cmd: [ok('/src/a.txt', '/dest/a.txt'), failed('/src/photos', 'Permission denied (os error 13)')] });
+		await executeDropRequest(partly.env, move);
+		expect(partly.toasts).toMatchObject([
+			{ message: 'Move completed with errors', description: '1 succeeded, 1 failed. Permission denied (os error 13)', variant: 'warning' }
+		]);
+		expect(partly.reloads).toEqual(['/src', '/dest']);
+	});
+
+	it('moves nothing when the calendar transfer is called off', async () => {
+		const transfer = { prepare: vi.fn(async () => null), apply: vi.fn(async () => {}) };
+		const { env, calls } = fakeEnv({ check_conflicts_cmd: [] }, { calendarTransfer: () => transfer });
+		expect(await executeDropRequest(env, move)).toEqual([]);
+		expect(transfer.prepare).toHaveBeenCalledWith(move.sources, '/dest', 'move');
+		expect(calls.map(([n]) => n)).toEqual(['check_conflicts_cmd']);
+	});
+});

@@ -1,0 +1,147 @@
+// What a finished drag does: the conflict check and dialog, the core's copy or move, and the follow-up work.
+import type { ToastOptions } from 'brenmoor-ui';
+import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
+import { parentOf, samePath, type DragOperation } from './drop-targets';
+
+/** An open tab's pane, as the reload after a drop sees it. */
+export interface DropPane {
+	readonly currentPath: string;
+	/** A listing-only reload through the tab's directory host, else the pane's own load. */
+	reload(path: string): Promise<void>;
+}
+
+export interface DropEnvironment {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	chooseConflict(names: string[], operation: DragOperation): Promise<ConflictResolution | null | undefined>;
+	favorites?(): { updateMovedPaths(changes: readonly { from: string; to: string }[]): Promise<unknown> } | undefined;
+	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
+	calendarTransfer?(): CalendarTransfer | undefined;
+	panes(): readonly DropPane[];
+	/** The progress overlay's text, or null to hide it. */
+	progress(message: string | null): void;
+	toast(options: ToastOptions): void;
+}
+
+export interface DropRequest {
+	sources: string[];
+	/** The dragged folders, whose header presentations follow a move. */
+	folders: ReadonlySet<string>;
+	destDir: string;
+	operation: DragOperation;
+}
+
+const messageOf = (e: unknown) => (typeof e === 'string' && e ? e : e instanceof Error && e.message ? e.message : 'Unknown error');
+const items = (n: number) => (n === 1 ? '1 item' : `${n} items`);
+
+export function progressMessage(operation: DragOperation, count: number): string {
+	return `${operation === 'copy' ? 'Copying' : 'Moving'} ${count} ${count === 1 ? 'file' : 'files'}...`;
+}
+
+/** The toast of a failed drop: the core's message for a whole failure, failed rows counted as a paste counts them. */
+export function dropFailureToast(operation: DragOperation, outcome: { error: unknown } | { rows: readonly FileOperation[] }): ToastOptions | null {
+	const verb = operation === 'copy' ? 'copied' : 'moved';
+	const title = operation === 'copy' ? 'Copy failed' : 'Move failed';
+	const base = { id: 'explorer.drop.toast', dismissible: true } as const;
+	if ('error' in outcome) return { ...base, message: title, description: messageOf(outcome.error), variant: 'error', duration: 6000 };
+	const failed = outcome.rows.filter((r) => !r.success);
+	if (failed.length === 0) return null;
+	const cause = failed.find((r) => r.error)?.error;
+	const why = cause ? ` ${cause}` : '';
+	const succeeded = outcome.rows.length - failed.length;
+	if (succeeded === 0)
+		return { ...base, message: title, description: `${items(failed.length)} could not be ${verb}.${why}`, variant: 'error', duration: 6000 };
+	return {
+		...base,
+		message: operation === 'copy' ? 'Copy completed with errors' : 'Move completed with errors',
+		description: `${succeeded} succeeded, ${failed.length} failed.${why}`,
+		variant: 'warning',
+		duration: 6000
+	};
+}
+
+async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean> {
+	try {
+		return (await env.invoke<boolean>('is_workspace_cmd', { path })) === true;
+	} catch {
+		return false;
+	}
+}
+
+/** Reconciles the Workspace Folders among the sources' parents (moves) and the destination, one after another. */
+async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promise<void> {
+	const candidates: string[] = [];
+	const add = (p: string) => {
+		if (p && !candidates.some((c) => samePath(c, p))) candidates.push(p);
+	};
+	if (req.operation === 'move') for (const s of req.sources) add(parentOf(s));
+	add(req.destDir);
+	for (const folder of candidates) {
+		if (!(await isWorkspace(env, folder))) continue;
+		await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
+	}
+}
+
+/** Reloads, once per folder, every open pane that shows a source's parent or the destination. */
+export async function reloadAffectedPanes(env: Pick<DropEnvironment, 'panes'>, sources: readonly string[], destDir: string): Promise<void> {
+	const affected = [...sources.map(parentOf), destDir].filter((p) => p !== '');
+	const done: string[] = [];
+	const reloads: Promise<void>[] = [];
+	for (const pane of env.panes()) {
+		const path = pane.currentPath;
+		if (!path || !affected.some((a) => samePath(a, path)) || done.some((d) => samePath(d, path))) continue;
+		done.push(path);
+		reloads.push(pane.reload(path).catch(() => {}));
+	}
+	await Promise.all(reloads);
+}
+
+async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
+	const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
+	const pairs = moved.map((r) => ({ from: r.source, to: r.destination }));
+	if (pairs.length > 0) await Promise.resolve(env.favorites?.()?.updateMovedPaths(pairs)).catch(() => {});
+	const headers = env.headers?.();
+	await Promise.allSettled(moved.filter((r) => req.folders.has(r.source)).map(async (r) => headers?.relocate?.(r.source, r.destination)));
+}
+
+/**
+ * Runs a drop: asks about clashing names, copies or moves, follows up, reloads the panes. Answers the
+ * rows, or null when nothing ran (no sources, a cancelled dialog) or the drop failed, which a toast reports.
+ */
+export async function executeDropRequest(env: DropEnvironment, req: DropRequest): Promise<FileOperation[] | null> {
+	if (req.sources.length === 0 || !req.destDir) return null;
+	try {
+		const conflicts = (await env.invoke<string[]>('check_conflicts_cmd', { sources: req.sources, destDir: req.destDir })) ?? [];
+		let resolution: ConflictResolution = 'rename';
+		if (conflicts.length > 0) {
+			const choice = await env.chooseConflict(conflicts, req.operation);
+			if (!choice) return null;
+			resolution = choice;
+		}
+		env.progress(progressMessage(req.operation, req.sources.length));
+		const transfer = env.calendarTransfer?.();
+		const prepared = transfer ? await transfer.prepare(req.sources, req.destDir, req.operation) : undefined;
+		if (transfer && prepared === null) return [];
+		const rows =
+			(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
+				sources: req.sources,
+				destDir: req.destDir,
+				conflictResolution: resolution
+			})) ?? [];
+		try {
+			if (req.operation === 'move') await followMove(env, req, rows);
+			if (transfer) await transfer.apply(prepared, rows);
+			await reconcileAffected(env, req);
+		} finally {
+			// The files were handled whatever a follow-up step did: the panes show them.
+			await reloadAffectedPanes(env, req.sources, req.destDir);
+		}
+		const toast = dropFailureToast(req.operation, { rows });
+		if (toast) env.toast(toast);
+		return rows;
+	} catch (error) {
+		env.toast(dropFailureToast(req.operation, { error })!);
+		return null;
+	} finally {
+		env.progress(null);
+	}
+}

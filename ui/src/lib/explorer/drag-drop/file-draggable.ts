@@ -1,0 +1,78 @@
+// The attachment that makes a view's item a drag source: a left press tracks the pointer, and 5 px
+// of travel arms the window's file drag with the view's selection.
+import type { Attachment } from 'svelte/attachments';
+import type { FileEntry } from '../file-entry';
+import { DRAG_THRESHOLD, DROP_MARKERS } from './drop-targets';
+import { dragDropService, getSelectedFiles, type DragDropService, type DraggableView } from './drag-drop-service.svelte';
+
+export interface FileDraggableOptions {
+	file: FileEntry;
+	pane: { readonly id: string; readonly fileSystem: { readonly isPending: boolean } };
+	view: DraggableView;
+	disabled?: boolean;
+}
+
+const INTERACTIVE_TAGS = new Set(['INPUT', 'SELECT', 'TEXTAREA', 'A', 'LABEL']);
+const INTERACTIVE_ROLES = new Set(['textbox', 'checkbox', 'radio', 'menuitem', 'switch']);
+
+/** Whether a press on `target` inside `item` landed on a control of its own (the item itself may be a button). */
+export function pressedControl(target: Element | null, item: Element): boolean {
+	for (let el = target; el && el !== item; el = el.parentElement) {
+		if (INTERACTIVE_TAGS.has(el.tagName)) return true;
+		if (INTERACTIVE_ROLES.has(el.getAttribute('role') ?? '')) return true;
+		if (el.tagName === 'BUTTON') return true;
+		if ((el as HTMLElement).isContentEditable) return true;
+	}
+	return false;
+}
+
+/** Tracks one press on `element`; answers the function that stops tracking. */
+export function trackPress(
+	element: HTMLElement,
+	press: MouseEvent,
+	options: FileDraggableOptions,
+	service: DragDropService = dragDropService
+): () => void {
+	const start = { x: press.clientX, y: press.clientY };
+	const wasSelected = options.view.isPathSelected(options.file.path);
+	const stop = () => {
+		document.removeEventListener('mousemove', move);
+		document.removeEventListener('mouseup', stop);
+	};
+	const move = (event: MouseEvent) => {
+		if (Math.hypot(event.clientX - start.x, event.clientY - start.y) < DRAG_THRESHOLD) return;
+		stop();
+		if (!wasSelected) options.view.selectSingle(options.file);
+		const files = getSelectedFiles(options.view);
+		if (files.length > 0) service.prepareFileDrag(options.pane.id, files, element, event, options.file);
+	};
+	document.addEventListener('mousemove', move);
+	document.addEventListener('mouseup', stop);
+	return stop;
+}
+
+export function fileDraggable(options: FileDraggableOptions, service: DragDropService = dragDropService): Attachment<HTMLElement> {
+	return (element) => {
+		const draggable = !options.disabled && options.file.name !== '..';
+		if (draggable) element.setAttribute(DROP_MARKERS.draggable, '');
+		let stop: (() => void) | null = null;
+		const onMouseDown = (event: MouseEvent) => {
+			if (!draggable || event.button !== 0 || options.pane.fileSystem.isPending) return;
+			if (pressedControl(event.target as Element | null, element)) return;
+			stop?.();
+			stop = trackPress(element, event, options, service);
+		};
+		// A picture inside the item would start the page's own drag, which stops the mouse moves.
+		const onDragStart = (event: DragEvent) => {
+			if (draggable) event.preventDefault();
+		};
+		element.addEventListener('mousedown', onMouseDown);
+		element.addEventListener('dragstart', onDragStart);
+		return () => {
+			stop?.();
+			element.removeEventListener('mousedown', onMouseDown);
+			element.removeEventListener('dragstart', onDragStart);
+			element.removeAttribute(DROP_MARKERS.draggable);
+		};
+	};
+}
