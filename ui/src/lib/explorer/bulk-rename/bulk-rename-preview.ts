@@ -115,8 +115,17 @@ function trimSeparators(path: string, sep: string): string {
 	return path.slice(0, end);
 }
 
+/** Siblings of one folder (none ending in a separator) cannot lie inside each other. */
+function shareOneFolder(paths: readonly string[]): boolean {
+	if (paths.length === 0) return true;
+	const folderOf = (p: string) => p.slice(0, Math.max(p.lastIndexOf('/'), p.lastIndexOf('\\')) + 1);
+	const folder = folderOf(paths[0]);
+	return paths.every((p) => p.length > folder.length && folderOf(p) === folder);
+}
+
 /** True when a selected path lies inside another selected path. */
 export function hasNestedBulkRenameSelection(paths: readonly string[]): boolean {
+	if (shareOneFolder(paths)) return false;
 	const keyOf = (path: string) => {
 		const sep = detectSeparator(path);
 		const trimmed = trimSeparators(path, sep);
@@ -189,18 +198,44 @@ function variableText(variable: BulkRenameVariable, file: BulkRenameFile, values
 	return raw === null ? null : applyBulkRenameModifiers(raw, variable.modifiers);
 }
 
-/** The text one match is replaced with; null when a variable's value is missing. */
-export function renderReplacement(
-	segments: readonly BulkRenameTemplateSegment[],
-	match: BulkRenameMatch,
-	groupCount: number,
-	variable: (v: BulkRenameVariable) => string | null
-): string | null {
+export type BulkRenameTransform = { kind: 'unchanged' } | { kind: 'missing' } | { kind: 'renamed'; name: string };
+
+/**
+ * A file's proposed name before its numbers are known: the text around and inside the matches,
+ * with the template's variables left in place. Null when nothing matches.
+ */
+export type BulkRenameMatchedName = (string | BulkRenameVariable)[] | null;
+
+export function matchBulkRenameFile(file: BulkRenameFile, compiled: CompiledBulkRename, options: BulkRenameOptions): BulkRenameMatchedName {
+	const whole = file.is_dir || options.includeExtension;
+	const { stem, extension } = splitBulkRenameName(file.name, file.is_dir);
+	const target = whole ? file.name : stem;
+	const { regex, groupCount, segments } = compiled;
+	const parts: (string | BulkRenameVariable)[] = [];
+	let matched = false;
+	let last = 0;
+	regex.lastIndex = 0;
+	for (let m = regex.exec(target); m !== null; m = regex.global ? regex.exec(target) : null) {
+		matched = true;
+		parts.push(target.slice(last, m.index));
+		for (const segment of segments) parts.push(segment.type === 'literal' ? expandCaptureReferences(segment.value, m, groupCount) : segment.variable);
+		last = m.index + m[0].length;
+		// An empty match moves on by one, as a global replace does.
+		if (m[0] === '') regex.lastIndex++;
+	}
+	if (!matched) return null;
+	parts.push(target.slice(last));
+	if (!whole && extension !== '') parts.push(`.${extension}`);
+	return parts;
+}
+
+/** The matched name with the file's values; null when a value is missing. */
+export function renderBulkRenameName(parts: readonly (string | BulkRenameVariable)[], file: BulkRenameFile, values: BulkRenameFileValues): string | null {
 	let out = '';
-	for (const segment of segments) {
-		if (segment.type === 'literal') out += expandCaptureReferences(segment.value, match, groupCount);
+	for (const part of parts) {
+		if (typeof part === 'string') out += part;
 		else {
-			const value = variable(segment.variable);
+			const value = variableText(part, file, values);
 			if (value === null) return null;
 			out += value;
 		}
@@ -208,42 +243,16 @@ export function renderReplacement(
 	return out;
 }
 
-export type BulkRenameTransform = { kind: 'unchanged' } | { kind: 'missing' } | { kind: 'renamed'; name: string };
-
 export function transformBulkRenameFile(
 	file: BulkRenameFile,
 	compiled: CompiledBulkRename,
 	options: BulkRenameOptions,
 	values: BulkRenameFileValues
 ): BulkRenameTransform {
-	const whole = file.is_dir || options.includeExtension;
-	const { stem, extension } = splitBulkRenameName(file.name, file.is_dir);
-	const target = whole ? file.name : stem;
-	const { regex, groupCount, segments } = compiled;
-	// Each variable is read once per file, whatever the number of matches.
-	const cache = new Map<BulkRenameVariable, string | null>();
-	const variable = (v: BulkRenameVariable) => {
-		if (!cache.has(v)) cache.set(v, variableText(v, file, values));
-		return cache.get(v)!;
-	};
-	let matched = false;
-	let missing = false;
-	regex.lastIndex = 0;
-	const replaced = target.replace(regex, (...args: unknown[]) => {
-		matched = true;
-		const hasNamed = typeof args[args.length - 1] === 'object' && args[args.length - 1] !== null;
-		const named = hasNamed ? (args[args.length - 1] as Record<string, string | undefined>) : undefined;
-		const groups = args.slice(1, 1 + groupCount) as (string | undefined)[];
-		const text = renderReplacement(segments, { match: args[0] as string, groups, named }, groupCount, variable);
-		if (text === null) {
-			missing = true;
-			return '';
-		}
-		return text;
-	});
-	if (missing) return { kind: 'missing' };
-	if (!matched) return { kind: 'unchanged' };
-	return { kind: 'renamed', name: whole || extension === '' ? replaced : `${replaced}.${extension}` };
+	const parts = matchBulkRenameFile(file, compiled, options);
+	if (!parts) return { kind: 'unchanged' };
+	const name = renderBulkRenameName(parts, file, values);
+	return name === null ? { kind: 'missing' } : { kind: 'renamed', name };
 }
 
 function everyRow<F extends BulkRenameFile>(files: readonly F[], message: string): BulkRenamePreviewRow<F>[] {
@@ -259,6 +268,23 @@ export function invalidBulkRenamePreview<F extends BulkRenameFile>(
 	return { rows: everyRow(files, message), renameRows: [], templateError: errors.templateError ?? null, patternError: errors.patternError ?? null };
 }
 
+/** `bulkRenameDestination`'s folder part for many files, asking the path helper once per folder text. */
+function destinationPrefixes(files: readonly BulkRenameFile[]): { prefixes: string[]; oneFolder: boolean } {
+	const parents = new Map<string, string>();
+	const prefixes = files.map((file) => {
+		const sep = file.path.includes('\\') ? '\\' : '/';
+		const raw = file.path.slice(0, file.path.lastIndexOf(sep) + 1);
+		let prefix = parents.get(raw);
+		if (prefix === undefined) {
+			const parent = parentDir(file.path);
+			prefix = parent.endsWith(sep) ? parent : parent + sep;
+			parents.set(raw, prefix);
+		}
+		return prefix;
+	});
+	return { prefixes, oneFolder: parents.size <= 1 };
+}
+
 export function buildBulkRenamePreview<F extends BulkRenameFile>(input: BulkRenamePreviewInput<F>): BulkRenamePreview<F> {
 	const { files, options, platform, metadata, loading } = input;
 	const compiled = compileBulkRename(input.pattern, input.template, options);
@@ -270,49 +296,80 @@ export function buildBulkRenamePreview<F extends BulkRenameFile>(input: BulkRena
 
 	const windows = platform === 'windows';
 	const numbered = usesIndexOrTotal(compiled.compiled.segments);
-	const transforms = new Array<BulkRenameTransform | undefined>(files.length);
-	const transform = (i: number, index: number, total: number) => {
-		if (!numbered && transforms[i]) return transforms[i]!;
-		const result = transformBulkRenameFile(files[i], compiled.compiled, options, { index, total, metadata: metadata.get(files[i].path) });
-		if (!numbered) transforms[i] = result;
-		return result;
-	};
+	const n = files.length;
+	const waiting = new Uint8Array(n);
+	if (loading.size > 0) for (let i = 0; i < n; i++) waiting[i] = loading.has(files[i].path) ? 1 : 0;
+	// The expression runs once per file; later passes only fill in the numbers.
+	const matches = new Array<BulkRenameMatchedName | undefined>(n);
+	const fixedNames = new Array<string | null | undefined>(n);
+	const { prefixes, oneFolder } = destinationPrefixes(files);
+	const status = new Array<BulkRenameRowStatus>(n);
+	const proposed = new Array<string | null>(n);
+	const message = new Array<string | undefined>(n);
+	const position = new Int32Array(n);
 
 	let active: number[] = [];
-	for (let i = 0; i < files.length; i++) if (!loading.has(files[i].path)) active.push(i);
-	let rows: BulkRenamePreviewRow<F>[] = [];
-	for (let pass = 0; pass < files.length + 2; pass++) {
-		const position = new Int32Array(files.length).fill(1);
-		active.forEach((fileIndex, at) => (position[fileIndex] = at + 1));
+	for (let i = 0; i < n; i++) if (!waiting[i]) active.push(i);
+	for (let pass = 0; pass < n + 2; pass++) {
+		position.fill(1);
+		for (let at = 0; at < active.length; at++) position[active[at]] = at + 1;
 		const total = active.length;
-		rows = files.map((file, i): BulkRenamePreviewRow<F> => {
-			if (loading.has(file.path)) return { file, proposedName: null, status: 'loading', message: LOADING_MESSAGE };
-			const result = transform(i, position[i], total);
-			if (result.kind === 'missing') return { file, proposedName: null, status: 'invalid', message: MISSING_VALUE_MESSAGE };
-			if (result.kind === 'unchanged' || result.name === file.name) return { file, proposedName: file.name, status: 'unchanged' };
-			const broken = validateBulkRenameName(result.name, platform);
-			if (broken) return { file, proposedName: result.name, status: 'invalid', message: broken };
-			return { file, proposedName: result.name, status: 'changed' };
-		});
-		const byDestination = new Map<string, number[]>();
-		rows.forEach((row, i) => {
-			if (row.status !== 'changed') return;
-			const destination = bulkRenameDestination(row.file, row.proposedName!);
-			const key = windows ? destination.toLowerCase() : destination;
-			const same = byDestination.get(key);
-			if (same) same.push(i);
-			else byDestination.set(key, [i]);
-		});
-		for (const same of byDestination.values()) {
-			if (same.length < 2) continue;
-			for (const i of same) rows[i] = { ...rows[i], status: 'invalid', message: SAME_DESTINATION_MESSAGE };
+		const destinations = new Map<string, number>();
+		for (let i = 0; i < n; i++) {
+			const file = files[i];
+			message[i] = undefined;
+			if (waiting[i]) {
+				status[i] = 'loading';
+				proposed[i] = null;
+				message[i] = LOADING_MESSAGE;
+				continue;
+			}
+			if (matches[i] === undefined) matches[i] = matchBulkRenameFile(file, compiled.compiled, options);
+			const parts = matches[i];
+			if (!parts) {
+				status[i] = 'unchanged';
+				proposed[i] = file.name;
+				continue;
+			}
+			let name = numbered ? undefined : fixedNames[i];
+			if (name === undefined) {
+				name = renderBulkRenameName(parts, file, { index: position[i], total, metadata: metadata.get(file.path) });
+				if (!numbered) fixedNames[i] = name;
+			}
+			proposed[i] = name;
+			if (name === null) {
+				status[i] = 'invalid';
+				message[i] = MISSING_VALUE_MESSAGE;
+			} else if (name === file.name) status[i] = 'unchanged';
+			else {
+				const broken = validateBulkRenameName(name, platform);
+				if (broken) {
+					status[i] = 'invalid';
+					message[i] = broken;
+					continue;
+				}
+				status[i] = 'changed';
+				const path = oneFolder ? name : prefixes[i] + name;
+				const key = windows ? path.toLowerCase() : path;
+				const first = destinations.get(key);
+				if (first === undefined) destinations.set(key, i);
+				else {
+					for (const j of [first, i]) {
+						status[j] = 'invalid';
+						message[j] = SAME_DESTINATION_MESSAGE;
+					}
+				}
+			}
 		}
 		const next: number[] = [];
-		rows.forEach((row, i) => row.status === 'changed' && next.push(i));
+		for (let i = 0; i < n; i++) if (status[i] === 'changed') next.push(i);
 		const stable = next.length === active.length && next.every((v, i) => v === active[i]);
 		active = next;
 		if (stable) break;
 	}
+	const rows = files.map((file, i): BulkRenamePreviewRow<F> =>
+		message[i] === undefined ? { file, proposedName: proposed[i], status: status[i] } : { file, proposedName: proposed[i], status: status[i], message: message[i] }
+	);
 	return { rows, renameRows: rows.filter((r) => r.status === 'changed'), templateError: null, patternError: null };
 }
 

@@ -159,10 +159,10 @@ export function captureGroupCount(regex: RegExp): number {
 	return new RegExp(`${regex.source}|`, regex.flags.replace(/[gy]/g, '')).exec('')!.length - 1;
 }
 
+/** One match as `RegExp.prototype.exec` gives it: the whole match at 0, the groups after it. */
 export interface BulkRenameMatch {
-	match: string;
-	groups: readonly (string | undefined)[];
-	named: Record<string, string | undefined> | undefined;
+	readonly [index: number]: string | undefined;
+	readonly groups?: Record<string, string | undefined>;
 }
 
 /** A literal with "$$", "$&", "$<name>" and "$n"/"$nn" expanded; other references stay as written. */
@@ -182,13 +182,13 @@ export function expandCaptureReferences(text: string, m: BulkRenameMatch, groupC
 			out += '$';
 			i += 2;
 		} else if (next === '&') {
-			out += m.match;
+			out += m[0] ?? '';
 			i += 2;
 		} else if (next === '<') {
 			const close = text.indexOf('>', i + 2);
 			const name = close < 0 ? '' : text.slice(i + 2, close);
-			if (close >= 0 && m.named && Object.hasOwn(m.named, name)) {
-				out += m.named[name] ?? '';
+			if (close >= 0 && m.groups && Object.hasOwn(m.groups, name)) {
+				out += m.groups[name] ?? '';
 				i = close + 1;
 			} else {
 				out += c;
@@ -198,10 +198,10 @@ export function expandCaptureReferences(text: string, m: BulkRenameMatch, groupC
 			const two = i + 2 < text.length && text[i + 2] >= '0' && text[i + 2] <= '9' ? Number(text.slice(i + 1, i + 3)) : -1;
 			const one = Number(next);
 			if (two >= 1 && two <= groupCount) {
-				out += m.groups[two - 1] ?? '';
+				out += m[two] ?? '';
 				i += 3;
 			} else if (one >= 1 && one <= groupCount) {
-				out += m.groups[one - 1] ?? '';
+				out += m[one] ?? '';
 				i += 2;
 			} else {
 				out += c;
