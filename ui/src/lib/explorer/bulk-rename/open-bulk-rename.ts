@@ -3,7 +3,6 @@
 import type { FileEntry } from '../file-entry';
 import type { BulkRenamePath } from './bulk-rename-preview';
 import type { BulkRenameBackendOutcome } from './bulk-rename-state.svelte';
-import { errorText } from './bulk-rename-state.svelte';
 
 export const BULK_RENAME_TOAST_ID = 'core.file.bulkRename.toast';
 export const BULK_RENAME_UNDO_TOAST_ID = 'core.file.bulkRename.undo.toast';
@@ -80,6 +79,9 @@ export async function takeBulkRenameSnapshots(env: Pick<BulkRenameEnvironment, '
 	}
 	return snapshots;
 }
+
+// Kept here so the window's first bundle holds no part of the dialog.
+const errorText = (err: unknown) => (typeof err === 'string' ? err : err instanceof Error ? err.message : String(err));
 
 const nameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
