@@ -213,7 +213,7 @@ describe('preview', () => {
 	it('makes only the row whose metadata value is missing invalid', () => {
 		const key = metadataVariableKey({ providerId: 'quorex.metadata.base', fieldKey: 'created' });
 		const metadata = new Map([
-			['/d/a.jpg', new Map([[key, '2024-01-02']])],
+			['/d/a.jpg', new Map<string, string | null>([[key, '2024-01-02']])],
 			['/d/b.jpg', new Map([[key, null]])]
 		]);
 		const p = preview([file('a.jpg'), file('b.jpg'), file('c.jpg')], '^', '{{file.metadata.created}} ', {

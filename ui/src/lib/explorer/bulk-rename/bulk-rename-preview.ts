@@ -8,7 +8,6 @@ import {
 	metadataVariableKey,
 	parseBulkRenameTemplate,
 	usesIndexOrTotal,
-	type BulkRenameMatch,
 	type BulkRenameTemplateSegment,
 	type BulkRenameVariable
 } from './bulk-rename-template';
