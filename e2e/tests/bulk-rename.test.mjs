@@ -29,7 +29,15 @@ test('Bulk Rename… renames three files with a pattern and a template, and Undo
 	const dialog = page.getByRole('dialog');
 	await dialog.getByText('Preview one transformation across 3 selected items.').waitFor(TIMEOUT);
 	await dialog.getByRole('textbox', { name: 'Match' }).fill('^.*$');
-	await dialog.getByRole('textbox', { name: 'Replace' }).fill('img-{{file.index|pad:3}}');
+	// A variable chosen from the menu goes where the cursor is.
+	const replace = dialog.getByRole('textbox', { name: 'Replace' });
+	await replace.fill('img-');
+	await dialog.getByRole('button', { name: 'Variables' }).click();
+	await page.getByRole('menuitem', { name: 'File', exact: true }).click();
+	await page.getByRole('menuitem', { name: 'Index' }).click();
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Replace', undefined, TIMEOUT);
+	assert.equal(await replace.inputValue(), 'img-{{file.index}}');
+	await replace.fill('img-{{file.index|pad:3}}');
 	const rename = dialog.getByRole('button', { name: 'Rename 3 of 3' });
 	await page
 		.waitForFunction(
