@@ -1,6 +1,8 @@
 // The window services the built-in commands run on, taken from the core object and the center.
 import { copyToClipboard, getCommandBarState, getModalManager, getToastManager } from 'brenmoor-ui';
-import type { BuiltinCommandHost, CommandPane, DockHost, RatingsAndTags, TabCenter } from '$lib/plugins/builtin/commands/host';
+import { explorerOf, type BuiltinCommandHost, type CommandPane, type DockHost, type RatingsAndTags, type TabCenter } from '$lib/plugins/builtin/commands/host';
+import type { FileEntry } from '$lib/explorer/file-entry';
+import { openBulkRename, type BulkRenameModalResult, type BulkRenamePane } from '$lib/explorer/bulk-rename/open-bulk-rename';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
@@ -66,13 +68,64 @@ export function createClipboardService(core: Core, center: CommandCenter): Clipb
 const isRatingsAndTags = (v: unknown): v is RatingsAndTags =>
 	typeof v === 'object' && v !== null && typeof (v as RatingsAndTags).getRating === 'function' && typeof (v as RatingsAndTags).setTagNames === 'function';
 
+/** The explorer half of a pane, as the Bulk Rename flow reads and updates it. */
+function bulkRenamePane(pane: CommandPane | undefined): BulkRenamePane | undefined {
+	const explorer = explorerOf(pane);
+	if (!explorer) return undefined;
+	const view = explorer.viewManager;
+	return {
+		get sortedFiles() {
+			return view.sortedFiles;
+		},
+		get selectedPaths() {
+			return view.selectedPaths;
+		},
+		set selectedPaths(paths) {
+			view.selectedPaths = paths;
+		},
+		get selectedFile() {
+			return view.selectedFile;
+		},
+		set selectedFile(entry) {
+			view.selectedFile = entry;
+		},
+		refresh: () => explorer.refresh()
+	};
+}
+
+function openBulkRenameFlow(core: Core, host: BuiltinCommandHost, pane: CommandPane | undefined, entries: FileEntry[]) {
+	return openBulkRename(
+		{
+			invoke: core.bridge.invoke,
+			emit: host.emit,
+			favorites: host.favorites,
+			get workspace() {
+				return host.workspace;
+			},
+			metadata: core.registries.metadata,
+			openModal: async (files) => {
+				const { default: BulkRenameModal } = await import('$lib/explorer/bulk-rename/BulkRenameModal.svelte');
+				return getModalManager().open<BulkRenameModalResult | null>(
+					BulkRenameModal,
+					{ files, platform: host.platform(), invoke: core.bridge.invoke, metadata: core.registries.metadata },
+					{ closeOnBackdrop: false, closeOnEscape: false }
+				);
+			},
+			toast: (options) => void getToastManager().add(options),
+			alert: (options) => getModalManager().alert(options)
+		},
+		bulkRenamePane(pane),
+		entries
+	);
+}
+
 export interface CommandLayout {
 	ops: CenterOperations;
 	modules: ModuleManager;
 }
 
 export function createBuiltinCommandHost(core: Core, center: CommandCenter, layout?: CommandLayout): BuiltinCommandHost {
-	return {
+	const host: BuiltinCommandHost = {
 		invoke: core.bridge.invoke,
 		emit: (id, payload) => {
 			try {
@@ -114,7 +167,9 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		openHelp: async () => core.center?.openHelpTab?.(),
 		clipboard: createClipboardService(core, center),
 		copyText: (text) => copyToClipboard(text),
-		views: () => core.registries.views.getAllViews()
+		views: () => core.registries.views.getAllViews(),
+		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries)
 		// Hooks left empty until their features land: workspacePages (Open Page), workspaceDiscovery (Refresh Workspaces).
 	};
+	return host;
 }

@@ -148,6 +148,9 @@ describe('DataTable', () => {
 		expect(drawn[15].getAttribute('data-row-id')).toBe('r15');
 		const filler = view.container.querySelector<HTMLElement>('.data-table__virtual > td')!;
 		expect(filler.style.height).toBe(`${100_000 * 36}px`);
+		// Each drawn row lays itself out, so its cells carry the header's column widths.
+		const widths = [...view.container.querySelectorAll<HTMLElement>('col')].slice(0, columns.length).map((c) => c.style.width);
+		expect([...drawn[0].querySelectorAll<HTMLElement>('td')].map((c) => c.style.width)).toEqual(widths);
 	});
 });
 

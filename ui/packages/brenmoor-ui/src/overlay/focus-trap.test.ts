@@ -38,6 +38,22 @@ afterEach(() => {
 const id = () => document.activeElement?.id;
 
 describe('createFocusTrap', () => {
+	it('lets the latest trap keep focus: a menu over a dialog, then the dialog again', () => {
+		const menu = document.createElement('div');
+		menu.innerHTML = '<button id="item">item</button>';
+		document.body.append(menu);
+		const dialog = createFocusTrap({ autoFocus: false });
+		const dialogHandle = dialog.action(container);
+		const menuTrap = createFocusTrap({ autoFocus: false, returnFocusOnDeactivate: false });
+		const menuHandle = menuTrap.action(menu);
+		document.getElementById('item')!.focus();
+		expect(id()).toBe('item');
+		menuHandle.destroy?.();
+		outside.focus();
+		expect(id()).toBe('a');
+		dialogHandle.destroy?.();
+	});
+
 	it('focuses the first element in the next frame and wraps Tab at both ends', async () => {
 		const trap = createFocusTrap();
 		const handle = trap.action(container);

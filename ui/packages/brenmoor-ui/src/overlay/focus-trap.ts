@@ -93,6 +93,10 @@ function keepFocusHome(target: HTMLElement, ancestors: readonly HTMLElement[]): 
 	document.addEventListener('focusin', onFocusIn, true);
 }
 
+// Active traps, the latest last: only the latest keeps focus, so a menu opened over a dialog
+// and the dialog do not pull focus from each other.
+const activeTraps: FocusTrap[] = [];
+
 export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 	const { autoFocus = true, returnFocusOnDeactivate = true, escapeDeactivates = false, onEscape } = options;
 	let container: HTMLElement | null = null;
@@ -103,8 +107,10 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 
 	const inside = (node: EventTarget | null) => node instanceof Node && container !== null && container.contains(node);
 
+	const onTop = () => activeTraps.at(-1) === trap;
+
 	function onKeydown(event: KeyboardEvent) {
-		if (!container) return;
+		if (!container || !onTop()) return;
 		if (event.key === 'Escape' && escapeDeactivates) {
 			event.preventDefault();
 			event.stopPropagation();
@@ -131,7 +137,7 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 	}
 
 	function onFocusIn(event: FocusEvent) {
-		if (!container || inside(event.target)) return;
+		if (!container || !onTop() || inside(event.target)) return;
 		focusableElements(container)[0]?.focus();
 	}
 
@@ -154,6 +160,7 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 		activate() {
 			if (active || !container) return;
 			active = true;
+			activeTraps.push(trap);
 			if (!remembered && document.activeElement instanceof HTMLElement) {
 				remembered = document.activeElement;
 				chain = ancestorsOf(remembered);
@@ -171,6 +178,7 @@ export function createFocusTrap(options: FocusTrapOptions = {}): FocusTrap {
 		deactivate({ restoreFocus = returnFocusOnDeactivate } = {}) {
 			if (!active) return;
 			active = false;
+			activeTraps.splice(activeTraps.indexOf(trap), 1);
 			if (frame) cancelAnimationFrame(frame);
 			frame = 0;
 			document.removeEventListener('keydown', onKeydown, true);

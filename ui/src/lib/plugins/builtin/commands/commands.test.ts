@@ -68,10 +68,16 @@ describe('availability in file menus', () => {
 		expect(menu).not.toContain('core.file.pinFavorites');
 	});
 
-	it('keeps bulk rename out until its dialog exists; offers Open in… for one file only', () => {
+	it('offers Bulk Rename… for two or more entries besides the parent row; offers Open in… for one file only', async () => {
 		const s = setup();
 		const two = [file('a.txt'), file('b.txt')];
-		expect(ids(buildCommandMenuItems(s.source, s.pane, two[0], two))).not.toContain('core.file.bulkRename');
+		const opened: unknown[][] = [];
+		s.host.openBulkRename = async (pane, entries) => void opened.push([pane, entries]);
+		expect(ids(buildCommandMenuItems(s.source, s.pane, two[0], two))).toContain('core.file.bulkRename');
+		const withParent = [parentRow(), file('a.txt')];
+		expect(ids(buildCommandMenuItems(s.source, s.pane, withParent[1], withParent))).not.toContain('core.file.bulkRename');
+		await command(s.source, 'core.file.bulkRename').action(s.source.contextForTarget(s.pane, two[0], [parentRow(), ...two]));
+		expect(opened).toEqual([[s.pane, two]]);
 		const openWith = command(s.source, 'core.file.openWith');
 		expect(s.source.isAvailable(openWith, s.source.contextForTarget(s.pane, two[0], [two[0]]))).toBe(true);
 		expect(s.source.isAvailable(openWith, s.source.contextForTarget(s.pane, two[0], two))).toBe(false);

@@ -172,6 +172,8 @@ async function revealFlow(ctx: BuiltinCommandContext, host: BuiltinCommandHost):
 	}
 }
 
+const bulkRenameTargets = (files: readonly FileEntry[]) => nonParent(files).filter((f) => f.path !== '');
+
 const pinnable = (entry: FileEntry | null): entry is FileEntry =>
 	isTargetable(entry) && (entry.is_file || entry.is_dir);
 
@@ -276,7 +278,6 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			action: (ctx) => renameFlow(ctx, host)
 		},
 		{
-			// Hidden until the bulk rename dialog exists.
 			id: 'core.file.bulkRename',
 			label: 'Bulk Rename…',
 			description: 'Preview and rename selected items with a regular expression and variables',
@@ -284,9 +285,12 @@ export function fileCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 			category: 'File',
 			contextKeys: ['hasMultiSelection'],
 			searchAliases: ['batch rename', 'regex rename', 'rename files'],
-			when: () => false,
+			when: (ctx) => host.openBulkRename !== undefined && bulkRenameTargets(ctx.selectedFiles).length > 1,
 			defaultPlacements: [{ area: 'contextMenu', selectionMode: 'multi', order: 50 }],
-			action: () => {}
+			action: async (ctx) => {
+				const entries = bulkRenameTargets(ctx.selectedFiles);
+				if (entries.length > 1) await host.openBulkRename?.(paneOf(ctx, host), entries);
+			}
 		},
 		{
 			id: 'core.file.delete',

@@ -112,6 +112,8 @@ export interface BuiltinCommandHost {
 	workspacePages?: WorkspacePages;
 	/** Hook: the Workspace Folder scan's dialog and merge. */
 	workspaceDiscovery?: WorkspaceDiscovery;
+	/** Opens the Bulk Rename dialog on entries of a pane. */
+	openBulkRename?(pane: CommandPane | undefined, entries: FileEntry[]): Promise<unknown>;
 }
 
 export interface CommandViewManager {
