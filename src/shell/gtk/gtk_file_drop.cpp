@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/file_urls.h"
+#include "shell/gtk/gtk_file_drag_out.h"
 
 namespace quorex::shell {
 
@@ -24,6 +25,8 @@ struct FileDrop {
   Kind kind = Kind::Page;
   std::vector<std::string> paths;
   double x = 0, y = 0;  // logical, widget coordinates
+  bool own = false;      // a drag of this program's windows, its paths known from the start
+  bool entered = false;  // the page heard "enter"
   bool dropping = false;
   guint drop_time = 0;
   guint leave_source = 0;
@@ -37,6 +40,8 @@ struct FileDrop {
     context = nullptr;
     kind = Kind::Page;
     paths.clear();
+    own = false;
+    entered = false;
     dropping = false;
   }
 
@@ -77,6 +82,13 @@ void begin(FileDrop& drop, GtkWidget* widget, GdkDragContext* context, guint tim
   }
   drop.reset();
   drop.context = GDK_DRAG_CONTEXT(g_object_ref(context));
+  // Files dragged out of a window come back as files, so the page can take its drag back.
+  if (const auto* paths = dragged_out_paths(context)) {
+    drop.kind = FileDrop::Kind::Files;
+    drop.own = true;
+    drop.paths = *paths;
+    return;
+  }
   // Drags the page started itself stay page drags.
   if (gtk_drag_get_source_widget(context) != nullptr || !offers_uri_list(context)) {
     drop.kind = FileDrop::Kind::Page;
@@ -102,7 +114,8 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
     return TRUE;
   }
   gdk_drag_status(context, GDK_ACTION_COPY, time);
-  drop.emit(widget, WindowDragKind::Over);
+  drop.emit(widget, drop.entered ? WindowDragKind::Over : WindowDragKind::Enter);
+  drop.entered = true;
   return TRUE;
 }
 
@@ -128,6 +141,12 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
   drop.y = y;
   drop.dropping = true;
   drop.drop_time = time;
+  if (drop.own) {
+    drop.emit(widget, WindowDragKind::Drop);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    drop.reset();
+    return TRUE;
+  }
   // While still checking, the answer already asked for settles the drop.
   if (drop.kind == FileDrop::Kind::Files) request_uris(widget, context, time);
   return TRUE;
@@ -161,6 +180,7 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
     drop.kind = FileDrop::Kind::Files;
     drop.paths = std::move(paths);
     drop.emit(widget, WindowDragKind::Enter);
+    drop.entered = true;
     if (!drop.dropping) return;
   } else if (!drop.dropping) {
     return;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "shell/assets.h"
+#include "shell/gtk/gtk_file_drag_out.h"
 #include "shell/gtk/gtk_file_drop.h"
 #include "shell/gtk/gtk_main_thread.h"
 
@@ -129,6 +130,11 @@ void* GtkWindows::child_view_layer(const std::string& label) {
   return w == nullptr ? nullptr : w->layer;
 }
 
+void* GtkWindows::web_view(const std::string& label) {
+  Impl::Window* w = impl_->find(label);
+  return w == nullptr ? nullptr : w->view;
+}
+
 bool GtkWindows::init_display(int* argc, char*** argv) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -210,6 +216,7 @@ Status GtkWindows::create(const WindowOptions& options) {
                           [](gpointer data, GClosure*) { delete static_cast<SignalContext*>(data); },
                           GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), ctx);
+    attach_drag_source(view);
     if (options.drag_drop && impl_->hooks.drag_drop) {
       attach_file_drop(view, [hooks = &impl_->hooks, label = options.label](WindowDragKind kind,
                                                                          const std::vector<std::string>& paths,
