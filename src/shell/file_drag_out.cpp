@@ -9,7 +9,7 @@ std::string_view drag_outcome_text(DragOutcome outcome) {
 }
 
 Result<FileDragRequest> read_file_drag_request(std::string window_label, const std::vector<std::string>& items,
-                                                std::string icon) {
+                                               std::string icon) {
   if (items.empty()) return fail("Failed to start the drag: no items were given");
   for (const auto& path : items) {
     if (path.find('\0') != std::string::npos) return fail("Failed to start the drag: a path holds a NUL byte");

@@ -23,7 +23,7 @@ struct FileDragRequest {
 
 // Reads a start_drag call's {items, icon}: the items are absolute paths, at least one.
 Result<FileDragRequest> read_file_drag_request(std::string window_label, const std::vector<std::string>& items,
-                                                std::string icon);
+                                               std::string icon);
 
 // The display's drags. `start` may be called from any thread (not the display's own: it may read
 // the icon from disk first); `done` runs once on the display's thread, with the outcome or why the

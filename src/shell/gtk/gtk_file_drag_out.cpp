@@ -97,7 +97,8 @@ void on_data_get(GtkWidget* widget, GdkDragContext* context, GtkSelectionData* s
   const ActiveDrag& drag = *source->active;
   if (info == kUriListInfo) {
     gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
-                           reinterpret_cast<const guchar*>(drag.uri_list.data()), static_cast<gint>(drag.uri_list.size()));
+                           reinterpret_cast<const guchar*>(drag.uri_list.data()),
+                           static_cast<gint>(drag.uri_list.size()));
   } else if (info == kTextInfo) {
     gtk_selection_data_set_text(selection, drag.text.data(), static_cast<gint>(drag.text.size()));
   }
@@ -173,8 +174,11 @@ void begin_drag(GtkWindows& windows, FileDragRequest request, GdkPixbuf* icon, D
     return done(fail("Failed to start the drag: no mouse button is held on the window"));
   }
 
-  source->active = ActiveDrag{nullptr, request.paths, file_uri_list(request.paths), path_lines(request.paths), false,
-                              std::move(done)};
+  ActiveDrag& drag = source->active.emplace();
+  drag.uri_list = file_uri_list(request.paths);
+  drag.text = path_lines(request.paths);
+  drag.paths = std::move(request.paths);
+  drag.done = std::move(done);
   GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add(targets, gdk_atom_intern_static_string("text/uri-list"), 0, kUriListInfo);
   gtk_target_list_add_text_targets(targets, kTextInfo);
@@ -183,11 +187,11 @@ void begin_drag(GtkWindows& windows, FileDragRequest request, GdkPixbuf* icon, D
                                                             GDK_BUTTON_PRIMARY, source->last_event, -1, -1);
   gtk_target_list_unref(targets);
   if (context == nullptr) {
-    Done refused = std::move(source->active->done);
+    Done refused = std::move(drag.done);
     source->active.reset();
     return refused(fail("Failed to start the drag: the display did not hand the pointer over"));
   }
-  source->active->context = GDK_DRAG_CONTEXT(g_object_ref(context));
+  drag.context = GDK_DRAG_CONTEXT(g_object_ref(context));
   dragging_sources().push_back(source);
   if (icon != nullptr) {
     gtk_drag_set_icon_pixbuf(context, icon, gdk_pixbuf_get_width(icon) / 2, gdk_pixbuf_get_height(icon) / 2);

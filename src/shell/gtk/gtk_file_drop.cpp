@@ -24,7 +24,7 @@ struct FileDrop {
   GdkDragContext* context = nullptr;  // referenced while a drag is tracked
   Kind kind = Kind::Page;
   std::vector<std::string> paths;
-  double x = 0, y = 0;  // logical, widget coordinates
+  double x = 0, y = 0;   // logical, widget coordinates
   bool own = false;      // a drag of this program's windows, its paths known from the start
   bool entered = false;  // the page heard "enter"
   bool dropping = false;

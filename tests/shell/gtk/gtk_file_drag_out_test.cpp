@@ -36,8 +36,8 @@ class GtkFileDragOutTest : public ::testing::Test {
       window_events.push_back(label + " " + std::string(event) + " " + payload);
     };
     windows = std::make_unique<GtkWindows>(std::move(hooks));
-    ASSERT_TRUE(windows->create(
-        WindowOptions{.label = "main", .width = 300, .height = 200, .x = 0, .y = 0, .center = false}));
+    ASSERT_TRUE(
+        windows->create(WindowOptions{.label = "main", .width = 300, .height = 200, .x = 0, .y = 0, .center = false}));
     harness.app().manage<FileDragOut>(std::make_shared<GtkFileDragOut>(*windows));
 
     target = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -45,15 +45,15 @@ class GtkFileDragOutTest : public ::testing::Test {
     gtk_window_set_default_size(GTK_WINDOW(target), 200, 200);
     GtkTargetEntry uri_list{const_cast<char*>("text/uri-list"), 0, 0};
     gtk_drag_dest_set(target, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
-    g_signal_connect(target, "drag-data-received",
-                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
-                                    gpointer self) {
-                       const guchar* bytes = gtk_selection_data_get_data(data);
-                       const gint length = gtk_selection_data_get_length(data);
-                       static_cast<GtkFileDragOutTest*>(self)->received =
-                           length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
-                     }),
-                     this);
+    g_signal_connect(
+        target, "drag-data-received",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer self) {
+          const guchar* bytes = gtk_selection_data_get_data(data);
+          const gint length = gtk_selection_data_get_length(data);
+          static_cast<GtkFileDragOutTest*>(self)->received =
+              length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
+        }),
+        this);
     gtk_widget_show(target);
     view = GTK_WIDGET(windows->web_view("main"));
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(view) && gtk_widget_get_mapped(target); }));
@@ -80,7 +80,9 @@ class GtkFileDragOutTest : public ::testing::Test {
     }
     return done();
   }
-  static void pump_for(std::chrono::milliseconds time) { pump_until([] { return false; }, time); }
+  static void pump_for(std::chrono::milliseconds time) {
+    pump_until([] { return false; }, time);
+  }
 
   // The screen position of a point of a widget.
   static std::pair<int, int> on_screen(GtkWidget* widget, int x, int y) {
@@ -170,8 +172,8 @@ TEST_F(GtkFileDragOutTest, AnotherProgramsDropTargetReceivesTheFileUris) {
   button(false);
 
   EXPECT_EQ(wait_for_answer(), "\"Dropped\"");
-  EXPECT_EQ(received, "file://" + dir.path().string() + "/a%20b.txt\r\nfile://" + dir.path().string() +
-                          "/%C3%A9t%C3%A9.png\r\n");
+  EXPECT_EQ(received,
+            "file://" + dir.path().string() + "/a%20b.txt\r\nfile://" + dir.path().string() + "/%C3%A9t%C3%A9.png\r\n");
   EXPECT_FALSE(saw("main window-drag-drop"));
 }
 

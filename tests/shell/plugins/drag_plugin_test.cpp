@@ -56,7 +56,8 @@ TEST(DragPlugin, RefusesItemsItCannotOffer) {
       {{{"items", nlohmann::json::array()}}, "error: Failed to start the drag: no items were given"},
       {{{"items", {"/a", "b"}}}, "error: Failed to start the drag of b: the path is not absolute"},
       {{{"items", {std::string("/a\0b", 4)}}}, "error: Failed to start the drag: a path holds a NUL byte"},
-      {{{"items", {"/a"}}, {"icon", "icon.png"}}, "error: Failed to start the drag: the icon path icon.png is not absolute"},
+      {{{"items", {"/a"}}, {"icon", "icon.png"}},
+       "error: Failed to start the drag: the icon path icon.png is not absolute"},
       {{{"items", {1, 2}}}, "error: invalid value for key items"},
       {{{"icon", "/i.png"}}, "error: missing required key items"},
   };
