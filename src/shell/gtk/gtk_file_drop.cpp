@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,10 @@ namespace quorex::shell {
 namespace {
 
 constexpr const char* kUriList = "text/uri-list";
+
+enum Signal { kMotion, kLeave, kDrop, kData, kSignals };
+constexpr std::array<const char*, kSignals> kSignalNames = {"drag-motion", "drag-leave", "drag-drop",
+                                                            "drag-data-received"};
 
 // One drag over the view. Its kind is known once the URI list arrived: until then the drag
 // is held back from the page, so the page never sees the start of a drag it will not get.
@@ -30,6 +35,10 @@ struct FileDrop {
   bool dropping = false;
   guint drop_time = 0;
   guint leave_source = 0;
+  // The view's own drop handlers, connected before these and held back; page drags reach them
+  // through pass_on.
+  std::array<std::vector<gulong>, kSignals> page_handlers;
+  std::array<gulong, kSignals> own_handlers{};
 
   ~FileDrop() { reset(); }
 
@@ -50,6 +59,28 @@ struct FileDrop {
     sink(what, paths, x * scale, y * scale);
   }
 };
+
+// Runs the view's own handlers of `signal` for a drag that stays with the page.
+template <class... Args>
+void pass_on(FileDrop& drop, GtkWidget* widget, Signal signal, Args... args) {
+  for (gulong handler : drop.page_handlers[signal]) g_signal_handler_unblock(widget, handler);
+  g_signal_handler_block(widget, drop.own_handlers[signal]);
+  g_signal_emit_by_name(widget, kSignalNames[signal], args...);
+  g_signal_handler_unblock(widget, drop.own_handlers[signal]);
+  for (gulong handler : drop.page_handlers[signal]) g_signal_handler_block(widget, handler);
+}
+
+// Blocks every handler of `signal` connected so far and answers their ids.
+std::vector<gulong> hold_back(GtkWidget* widget, Signal signal) {
+  const guint id = g_signal_lookup(kSignalNames[signal], GTK_TYPE_WIDGET);
+  std::vector<gulong> held;
+  while (gulong handler = g_signal_handler_find(widget, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                id, 0, nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(widget, handler);
+    held.push_back(handler);
+  }
+  return held;
+}
 
 bool offers_uri_list(GdkDragContext* context) {
   const GdkAtom uri_list = gdk_atom_intern_static_string(kUriList);
@@ -106,7 +137,11 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
     g_source_remove(drop.leave_source);  // back over the view before the leave was reported
     drop.leave_source = 0;
   }
-  if (drop.kind == FileDrop::Kind::Page) return FALSE;
+  if (drop.kind == FileDrop::Kind::Page) {
+    gboolean handled = FALSE;
+    pass_on(drop, widget, kMotion, context, x, y, time, &handled);
+    return handled;
+  }
   drop.x = x;
   drop.y = y;
   if (drop.kind == FileDrop::Kind::Checking) {
@@ -119,20 +154,24 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
   return TRUE;
 }
 
-void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+void on_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context) return;
-  if (drop.kind == FileDrop::Kind::Page) {
-    drop.reset();
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    if (drop.context == context) drop.reset();
+    pass_on(drop, widget, kLeave, context, time);
     return;
   }
-  g_signal_stop_emission_by_name(widget, "drag-leave");  // the page never saw this drag
+  // The page never saw this drag.
   if (drop.leave_source == 0) drop.leave_source = g_idle_add(flush_leave, &drop);
 }
 
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return FALSE;
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    gboolean handled = FALSE;
+    pass_on(drop, widget, kDrop, context, x, y, time, &handled);
+    return handled;
+  }
   if (drop.leave_source != 0) {
     g_source_remove(drop.leave_source);
     drop.leave_source = 0;
@@ -152,12 +191,14 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
   return TRUE;
 }
 
-void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
-             gpointer data) {
+void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint info,
+             guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return;
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    pass_on(drop, widget, kData, context, x, y, selection, info, time);
+    return;
+  }
   // The page never asked for this data.
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
 
   std::vector<std::string> paths;
   const int length = gtk_selection_data_get_length(selection);
@@ -198,11 +239,14 @@ void attach_file_drop(WebKitWebView* view, FileDropSink sink) {
   auto* drop = new FileDrop{};
   drop->sink = std::move(sink);
   GtkWidget* widget = GTK_WIDGET(view);
-  // Connected before the view's own handlers run, so a file drag can be kept from it.
-  g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), drop);
-  g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), drop);
-  g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), drop);
-  g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data), drop);
+  // The view connected its own drop handlers when it was made, and they take every drag: they
+  // are held back so a file drag can be kept from the page, and hear the page's drags from these.
+  const std::array<GCallback, kSignals> handlers = {G_CALLBACK(on_motion), G_CALLBACK(on_leave), G_CALLBACK(on_drop),
+                                                    G_CALLBACK(on_data)};
+  for (int signal = 0; signal < kSignals; ++signal) {
+    drop->page_handlers[signal] = hold_back(widget, Signal(signal));
+    drop->own_handlers[signal] = g_signal_connect(widget, kSignalNames[signal], handlers[signal], drop);
+  }
   g_object_set_data_full(G_OBJECT(widget), "quorex-file-drop", drop,
                          [](gpointer data) { delete static_cast<FileDrop*>(data); });
 }

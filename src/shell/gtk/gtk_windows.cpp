@@ -119,6 +119,25 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// GTK hands a drag to the topmost widget under the pointer, which over the page is the layer
+// that holds the child views (pointer events pass through it, drags do not); the layer hands
+// its drags on to the page's view.
+gboolean on_layer_drag_motion(GtkWidget* layer, GdkDragContext* context, gint x, gint y, guint time, gpointer view) {
+  gtk_widget_translate_coordinates(layer, GTK_WIDGET(view), x, y, &x, &y);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(view, "drag-motion", context, x, y, time, &handled);
+  return handled;
+}
+gboolean on_layer_drag_drop(GtkWidget* layer, GdkDragContext* context, gint x, gint y, guint time, gpointer view) {
+  gtk_widget_translate_coordinates(layer, GTK_WIDGET(view), x, y, &x, &y);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(view, "drag-drop", context, x, y, time, &handled);
+  return handled;
+}
+void on_layer_drag_leave(GtkWidget*, GdkDragContext* context, guint time, gpointer view) {
+  g_signal_emit_by_name(view, "drag-leave", context, time);
+}
+
 }  // namespace
 
 GtkWindows::GtkWindows(Hooks hooks) : impl_(std::make_unique<Impl>()) { impl_->hooks = std::move(hooks); }
@@ -208,6 +227,11 @@ Status GtkWindows::create(const WindowOptions& options) {
     gtk_widget_set_valign(layer, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), layer);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
+    gtk_drag_dest_set(layer, GtkDestDefaults(0), nullptr, 0,
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK | GDK_ACTION_PRIVATE));
+    g_signal_connect(layer, "drag-motion", G_CALLBACK(on_layer_drag_motion), view);
+    g_signal_connect(layer, "drag-drop", G_CALLBACK(on_layer_drag_drop), view);
+    g_signal_connect(layer, "drag-leave", G_CALLBACK(on_layer_drag_leave), view);
     gtk_container_add(GTK_CONTAINER(window), overlay);
 
     auto* ctx = new SignalContext{&impl_->hooks, &impl_->windows, options.label, boot.own_origin};
