@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <mutex>
@@ -30,7 +31,7 @@ class GtkFileDragOutTest : public ::testing::Test {
     if (!testing::xtest_pointer_available()) GTEST_SKIP() << "the pointer is moved through XTest on an X display";
 
     GtkWindows::Hooks hooks;
-    hooks.boot = [](const WindowOptions&) { return WindowBoot{"about:blank", "", "http://127.0.0.1:1"}; };
+    hooks.boot = [](const WindowOptions&) { return WindowBoot{"about:blank", "", "about:blank"}; };
     hooks.drag_drop = [this](const std::string& label, std::string_view event, const std::string& payload) {
       std::scoped_lock lock(mutex);
       window_events.push_back(label + " " + std::string(event) + " " + payload);
@@ -199,6 +200,36 @@ TEST_F(GtkFileDragOutTest, TheDragBackOverTheWindowReachesThePageWithItsPaths) {
   EXPECT_TRUE(saw("main window-drag-leave"));
   EXPECT_TRUE(saw("main window-drag-drop {\"type\":\"drop\",\"paths\":" + paths));
   EXPECT_EQ(received, "");
+}
+
+TEST_F(GtkFileDragOutTest, ThePagesOwnDragsStayWithThePage) {
+  // The page moves an element of its own onto another; its drop names the page's drag data.
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), R"(<body style="margin:0">
+    <div id="from" draggable="true" style="position:absolute;left:10px;top:10px;width:80px;height:80px;background:red"></div>
+    <div id="to" style="position:absolute;left:180px;top:10px;width:80px;height:80px;background:blue"></div>
+    <script>
+      from.addEventListener("dragstart", (e) => e.dataTransfer.setData("text/plain", "card-7"));
+      to.addEventListener("dragover", (e) => e.preventDefault());
+      to.addEventListener("drop", (e) => { e.preventDefault(); document.title = "dropped " + e.dataTransfer.getData("text/plain"); });
+      document.title = "ready";
+    </script></body>)",
+                            nullptr);
+  ASSERT_TRUE(pump_until([&] {
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    return title != nullptr && std::string_view(title) == "ready";
+  }));
+  from = on_screen(view, 50, 50);
+  testing::xtest_move_pointer(from.first, from.second);
+  button(true);
+  move_to(on_screen(view, 120, 50));
+  move_to(on_screen(view, 220, 50));
+  button(false);
+
+  EXPECT_TRUE(pump_until([&] {
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    return title != nullptr && std::string_view(title) == "dropped card-7";
+  })) << webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+  EXPECT_FALSE(saw("main window-drag"));
 }
 
 TEST_F(GtkFileDragOutTest, RefusesWhileNoButtonIsHeld) {
