@@ -5,6 +5,9 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,10 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Drags begun through the drag plug-in, driven with the XTest pointer of an X display: run
-// under xvfb-run, else the tests are skipped. Screen layout: the window's page at the top left,
+// Drags out of the window begun through the drag plug-in, and drags over it, driven with the
+// XTest pointer of an X display: run under xvfb-run, else the tests are skipped. Screen layout: the window's page at the top left,
 // a drop target of another program to its right, bare root window below both.
-class GtkFileDragOutTest : public ::testing::Test {
+class GtkWindowDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::gtk_display_open()) GTEST_SKIP() << "no display: run under xvfb-run to test drags out of the window";
@@ -51,7 +54,7 @@ class GtkFileDragOutTest : public ::testing::Test {
         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer self) {
           const guchar* bytes = gtk_selection_data_get_data(data);
           const gint length = gtk_selection_data_get_length(data);
-          static_cast<GtkFileDragOutTest*>(self)->received =
+          static_cast<GtkWindowDragTest*>(self)->received =
               length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
         }),
         this);
@@ -159,7 +162,7 @@ class GtkFileDragOutTest : public ::testing::Test {
   std::vector<std::string> window_events;
 };
 
-TEST_F(GtkFileDragOutTest, AnotherProgramsDropTargetReceivesTheFileUris) {
+TEST_F(GtkWindowDragTest, AnotherProgramsDropTargetReceivesTheFileUris) {
   const std::string a = (dir.path() / "a b.txt").string();
   const std::string b = (dir.path() / "\xC3\xA9t\xC3\xA9.png").string();
   // A picture of its own stands under the pointer.
@@ -178,7 +181,7 @@ TEST_F(GtkFileDragOutTest, AnotherProgramsDropTargetReceivesTheFileUris) {
   EXPECT_FALSE(saw("main window-drag-drop"));
 }
 
-TEST_F(GtkFileDragOutTest, AReleaseOverNothingCancels) {
+TEST_F(GtkWindowDragTest, AReleaseOverNothingCancels) {
   ASSERT_NO_FATAL_FAILURE(start_drag({(dir.path() / "a.txt").string()}));
   move_to(on_screen(view, 150, 350));  // below the window, over the bare root window
   button(false);
@@ -187,7 +190,7 @@ TEST_F(GtkFileDragOutTest, AReleaseOverNothingCancels) {
   EXPECT_EQ(received, "");
 }
 
-TEST_F(GtkFileDragOutTest, TheDragBackOverTheWindowReachesThePageWithItsPaths) {
+TEST_F(GtkWindowDragTest, TheDragBackOverTheWindowReachesThePageWithItsPaths) {
   const std::string a = (dir.path() / "a.txt").string();
   ASSERT_NO_FATAL_FAILURE(start_drag({a}));
   move_to(on_screen(view, 150, 350));
@@ -202,7 +205,34 @@ TEST_F(GtkFileDragOutTest, TheDragBackOverTheWindowReachesThePageWithItsPaths) {
   EXPECT_EQ(received, "");
 }
 
-TEST_F(GtkFileDragOutTest, ThePagesOwnDragsStayWithThePage) {
+TEST_F(GtkWindowDragTest, FilesDraggedInFromAnotherProgramReachThePage) {
+  const std::string a = (dir.path() / "a b.txt").string();
+  const auto tool = std::filesystem::path(QUOREX_BINARY).parent_path() / "quorex_drag_source_tool";
+  const auto ready = dir.path() / "ready";
+  // The other program's window sits below the drop target, over bare root window.
+  ASSERT_EQ(std::system(("'" + tool.string() + "' 400 250 'file://" + dir.path().string() + "/a%20b.txt' >'" +
+                         ready.string() + "' 2>/dev/null &")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(pump_until([&] {
+    std::ifstream in(ready);
+    std::string line;
+    return std::getline(in, line) && line == "ready";
+  }));
+  pump_for(200ms);
+  from = {450, 300};
+  testing::xtest_move_pointer(from.first, from.second);
+  button(true);
+  move_to(on_screen(view, 100, 100));
+  move_to(on_screen(view, 120, 110));
+  button(false);
+
+  const std::string paths = nlohmann::json::array({a}).dump();
+  EXPECT_TRUE(pump_until([&] { return saw("main window-drag-drop {\"type\":\"drop\",\"paths\":" + paths); }));
+  EXPECT_TRUE(saw("main window-drag-enter {\"type\":\"enter\",\"paths\":" + paths));
+}
+
+TEST_F(GtkWindowDragTest, ThePagesOwnDragsStayWithThePage) {
   // The page moves an element of its own onto another; its drop names the page's drag data.
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), R"(<body style="margin:0">
     <div id="from" draggable="true" style="position:absolute;left:10px;top:10px;width:80px;height:80px;background:red"></div>
@@ -232,7 +262,7 @@ TEST_F(GtkFileDragOutTest, ThePagesOwnDragsStayWithThePage) {
   EXPECT_FALSE(saw("main window-drag"));
 }
 
-TEST_F(GtkFileDragOutTest, RefusesWhileNoButtonIsHeld) {
+TEST_F(GtkWindowDragTest, RefusesWhileNoButtonIsHeld) {
   const auto [x, y] = on_screen(view, 40, 40);
   testing::xtest_move_pointer(x, y);
   pump_for(50ms);
