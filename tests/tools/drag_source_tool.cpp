@@ -39,10 +39,13 @@ int main(int argc, char** argv) {
                      return FALSE;
                    }),
                    nullptr);
-  g_timeout_add_seconds(30, [](gpointer) -> gboolean {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      30,
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   gtk_widget_show(window);
   gtk_main();
   return 0;

@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Drags out of the window begun through the drag plug-in, and drags over it, driven with the
-// XTest pointer of an X display: run under xvfb-run, else the tests are skipped. Screen layout: the window's page at the top left,
-// a drop target of another program to its right, bare root window below both.
+// XTest pointer of an X display: run under xvfb-run, else the tests are skipped. Screen layout: the window's page at
+// the top left, a drop target of another program to its right, bare root window below both.
 class GtkWindowDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
