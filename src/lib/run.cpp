@@ -37,6 +37,7 @@
 #include "shell/assets.h"
 #include "shell/events.h"
 #include "shell/gtk/gtk_clipboard.h"
+#include "shell/gtk/gtk_file_drag_out.h"
 #include "shell/gtk/gtk_windows.h"
 #include "shell/headless_windows.h"
 #include "plugin_store/plugin_database.h"
@@ -303,6 +304,7 @@ int run(std::vector<std::string> args) {
       if (is_main_kind(label)) events.emit_to(label, "clipboard-files-changed", "null");
     }
   }));
+  app.manage<shell::FileDragOut>(std::make_shared<shell::GtkFileDragOut>(windows));
   for (const auto& options : context->windows) {
     if (windows.create(options) && options.label != "quorex-settings") (void)shell::restore_window_state(app, options.label);
   }

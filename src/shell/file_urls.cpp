@@ -72,6 +72,15 @@ std::string path_to_file_url(std::string_view path) {
   return url;
 }
 
+std::string file_uri_list(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const auto& path : paths) {
+    list += path_to_file_url(path);
+    list += "\r\n";
+  }
+  return list;
+}
+
 std::vector<std::string> uri_list_paths(std::string_view uri_list) {
   std::vector<std::string> paths;
   while (!uri_list.empty()) {

@@ -15,6 +15,9 @@ std::optional<std::string> file_url_to_path(std::string_view url);
 // and "/" percent-encoded, as the desktop writes them. `path` is absolute.
 std::string path_to_file_url(std::string_view path);
 
+// A text/uri-list of `paths`: their file URLs, each ended by CRLF.
+std::string file_uri_list(const std::vector<std::string>& paths);
+
 // The local paths of a text/uri-list: one URI a line (CRLF or LF), "#" lines are comments.
 // URIs that name no local file are left out.
 std::vector<std::string> uri_list_paths(std::string_view uri_list);

@@ -37,6 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
         UriListCase{"Empty", "", {}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(FileUriList, EncodesEachPathOnACrlfLineAndReadsBack) {
+  const std::vector<std::string> paths = {"/home/ada/My Pictures/b#1.png", "/tmp/\xC3\xA9t\xC3\xA9 100%"};
+  const std::string list = file_uri_list(paths);
+  EXPECT_EQ(list, "file:///home/ada/My%20Pictures/b%231.png\r\nfile:///tmp/%C3%A9t%C3%A9%20100%25\r\n");
+  EXPECT_EQ(uri_list_paths(list), paths);
+}
+
 TEST(WindowDragPayload, CarriesTypePathsAndPosition) {
   using nlohmann::json;
   EXPECT_EQ(window_drag_event_name(WindowDragKind::Enter), "window-drag-enter");

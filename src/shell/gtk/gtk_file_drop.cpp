@@ -3,16 +3,22 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <string_view>
 #include <utility>
 
 #include "shell/file_urls.h"
+#include "shell/gtk/gtk_file_drag_out.h"
 
 namespace quorex::shell {
 
 namespace {
 
 constexpr const char* kUriList = "text/uri-list";
+
+enum Signal { kMotion, kLeave, kDrop, kData, kSignals };
+constexpr std::array<const char*, kSignals> kSignalNames = {"drag-motion", "drag-leave", "drag-drop",
+                                                            "drag-data-received"};
 
 // One drag over the view. Its kind is known once the URI list arrived: until then the drag
 // is held back from the page, so the page never sees the start of a drag it will not get.
@@ -23,10 +29,16 @@ struct FileDrop {
   GdkDragContext* context = nullptr;  // referenced while a drag is tracked
   Kind kind = Kind::Page;
   std::vector<std::string> paths;
-  double x = 0, y = 0;  // logical, widget coordinates
+  double x = 0, y = 0;   // logical, widget coordinates
+  bool own = false;      // a drag of this program's windows, its paths known from the start
+  bool entered = false;  // the page heard "enter"
   bool dropping = false;
   guint drop_time = 0;
   guint leave_source = 0;
+  // The view's own drop handlers, connected before these and held back; page drags reach them
+  // through pass_on.
+  std::array<std::vector<gulong>, kSignals> page_handlers;
+  std::array<gulong, kSignals> own_handlers{};
 
   ~FileDrop() { reset(); }
 
@@ -37,6 +49,8 @@ struct FileDrop {
     context = nullptr;
     kind = Kind::Page;
     paths.clear();
+    own = false;
+    entered = false;
     dropping = false;
   }
 
@@ -45,6 +59,28 @@ struct FileDrop {
     sink(what, paths, x * scale, y * scale);
   }
 };
+
+// Runs the view's own handlers of `signal` for a drag that stays with the page.
+template <class... Args>
+void pass_on(FileDrop& drop, GtkWidget* widget, Signal signal, Args... args) {
+  for (gulong handler : drop.page_handlers[signal]) g_signal_handler_unblock(widget, handler);
+  g_signal_handler_block(widget, drop.own_handlers[signal]);
+  g_signal_emit_by_name(widget, kSignalNames[signal], args...);
+  g_signal_handler_unblock(widget, drop.own_handlers[signal]);
+  for (gulong handler : drop.page_handlers[signal]) g_signal_handler_block(widget, handler);
+}
+
+// Blocks every handler of `signal` connected so far and answers their ids.
+std::vector<gulong> hold_back(GtkWidget* widget, Signal signal) {
+  const guint id = g_signal_lookup(kSignalNames[signal], GTK_TYPE_WIDGET);
+  std::vector<gulong> held;
+  while (gulong handler = g_signal_handler_find(widget, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                id, 0, nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(widget, handler);
+    held.push_back(handler);
+  }
+  return held;
+}
 
 bool offers_uri_list(GdkDragContext* context) {
   const GdkAtom uri_list = gdk_atom_intern_static_string(kUriList);
@@ -77,6 +113,13 @@ void begin(FileDrop& drop, GtkWidget* widget, GdkDragContext* context, guint tim
   }
   drop.reset();
   drop.context = GDK_DRAG_CONTEXT(g_object_ref(context));
+  // Files dragged out of a window come back as files, so the page can take its drag back.
+  if (const auto* paths = dragged_out_paths(context)) {
+    drop.kind = FileDrop::Kind::Files;
+    drop.own = true;
+    drop.paths = *paths;
+    return;
+  }
   // Drags the page started itself stay page drags.
   if (gtk_drag_get_source_widget(context) != nullptr || !offers_uri_list(context)) {
     drop.kind = FileDrop::Kind::Page;
@@ -94,7 +137,11 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
     g_source_remove(drop.leave_source);  // back over the view before the leave was reported
     drop.leave_source = 0;
   }
-  if (drop.kind == FileDrop::Kind::Page) return FALSE;
+  if (drop.kind == FileDrop::Kind::Page) {
+    gboolean handled = FALSE;
+    pass_on(drop, widget, kMotion, context, x, y, time, &handled);
+    return handled;
+  }
   drop.x = x;
   drop.y = y;
   if (drop.kind == FileDrop::Kind::Checking) {
@@ -102,24 +149,29 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
     return TRUE;
   }
   gdk_drag_status(context, GDK_ACTION_COPY, time);
-  drop.emit(widget, WindowDragKind::Over);
+  drop.emit(widget, drop.entered ? WindowDragKind::Over : WindowDragKind::Enter);
+  drop.entered = true;
   return TRUE;
 }
 
-void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+void on_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context) return;
-  if (drop.kind == FileDrop::Kind::Page) {
-    drop.reset();
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    if (drop.context == context) drop.reset();
+    pass_on(drop, widget, kLeave, context, time);
     return;
   }
-  g_signal_stop_emission_by_name(widget, "drag-leave");  // the page never saw this drag
+  // The page never saw this drag.
   if (drop.leave_source == 0) drop.leave_source = g_idle_add(flush_leave, &drop);
 }
 
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return FALSE;
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    gboolean handled = FALSE;
+    pass_on(drop, widget, kDrop, context, x, y, time, &handled);
+    return handled;
+  }
   if (drop.leave_source != 0) {
     g_source_remove(drop.leave_source);
     drop.leave_source = 0;
@@ -128,17 +180,25 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
   drop.y = y;
   drop.dropping = true;
   drop.drop_time = time;
+  if (drop.own) {
+    drop.emit(widget, WindowDragKind::Drop);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    drop.reset();
+    return TRUE;
+  }
   // While still checking, the answer already asked for settles the drop.
   if (drop.kind == FileDrop::Kind::Files) request_uris(widget, context, time);
   return TRUE;
 }
 
-void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
-             gpointer data) {
+void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint info,
+             guint time, gpointer data) {
   auto& drop = *static_cast<FileDrop*>(data);
-  if (drop.context != context || drop.kind == FileDrop::Kind::Page) return;
+  if (drop.context != context || drop.kind == FileDrop::Kind::Page) {
+    pass_on(drop, widget, kData, context, x, y, selection, info, time);
+    return;
+  }
   // The page never asked for this data.
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
 
   std::vector<std::string> paths;
   const int length = gtk_selection_data_get_length(selection);
@@ -161,6 +221,7 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
     drop.kind = FileDrop::Kind::Files;
     drop.paths = std::move(paths);
     drop.emit(widget, WindowDragKind::Enter);
+    drop.entered = true;
     if (!drop.dropping) return;
   } else if (!drop.dropping) {
     return;
@@ -178,11 +239,14 @@ void attach_file_drop(WebKitWebView* view, FileDropSink sink) {
   auto* drop = new FileDrop{};
   drop->sink = std::move(sink);
   GtkWidget* widget = GTK_WIDGET(view);
-  // Connected before the view's own handlers run, so a file drag can be kept from it.
-  g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), drop);
-  g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), drop);
-  g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), drop);
-  g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data), drop);
+  // The view connected its own drop handlers when it was made, and they take every drag: they
+  // are held back so a file drag can be kept from the page, and hear the page's drags from these.
+  const std::array<GCallback, kSignals> handlers = {G_CALLBACK(on_motion), G_CALLBACK(on_leave), G_CALLBACK(on_drop),
+                                                    G_CALLBACK(on_data)};
+  for (int signal = 0; signal < kSignals; ++signal) {
+    drop->page_handlers[signal] = hold_back(widget, Signal(signal));
+    drop->own_handlers[signal] = g_signal_connect(widget, kSignalNames[signal], handlers[signal], drop);
+  }
   g_object_set_data_full(G_OBJECT(widget), "quorex-file-drop", drop,
                          [](gpointer data) { delete static_cast<FileDrop*>(data); });
 }

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "shell/assets.h"
+#include "shell/gtk/gtk_file_drag_out.h"
 #include "shell/gtk/gtk_file_drop.h"
 #include "shell/gtk/gtk_main_thread.h"
 
@@ -118,6 +119,25 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// GTK hands a drag to the topmost widget under the pointer, which over the page is the layer
+// that holds the child views (pointer events pass through it, drags do not); the layer hands
+// its drags on to the page's view.
+gboolean on_layer_drag_motion(GtkWidget* layer, GdkDragContext* context, gint x, gint y, guint time, gpointer view) {
+  gtk_widget_translate_coordinates(layer, GTK_WIDGET(view), x, y, &x, &y);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(view, "drag-motion", context, x, y, time, &handled);
+  return handled;
+}
+gboolean on_layer_drag_drop(GtkWidget* layer, GdkDragContext* context, gint x, gint y, guint time, gpointer view) {
+  gtk_widget_translate_coordinates(layer, GTK_WIDGET(view), x, y, &x, &y);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(view, "drag-drop", context, x, y, time, &handled);
+  return handled;
+}
+void on_layer_drag_leave(GtkWidget*, GdkDragContext* context, guint time, gpointer view) {
+  g_signal_emit_by_name(view, "drag-leave", context, time);
+}
+
 }  // namespace
 
 GtkWindows::GtkWindows(Hooks hooks) : impl_(std::make_unique<Impl>()) { impl_->hooks = std::move(hooks); }
@@ -127,6 +147,11 @@ GtkWindows::~GtkWindows() = default;
 void* GtkWindows::child_view_layer(const std::string& label) {
   Impl::Window* w = impl_->find(label);
   return w == nullptr ? nullptr : w->layer;
+}
+
+void* GtkWindows::web_view(const std::string& label) {
+  Impl::Window* w = impl_->find(label);
+  return w == nullptr ? nullptr : w->view;
 }
 
 bool GtkWindows::init_display(int* argc, char*** argv) {
@@ -202,6 +227,11 @@ Status GtkWindows::create(const WindowOptions& options) {
     gtk_widget_set_valign(layer, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), layer);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
+    gtk_drag_dest_set(layer, GtkDestDefaults(0), nullptr, 0,
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK | GDK_ACTION_PRIVATE));
+    g_signal_connect(layer, "drag-motion", G_CALLBACK(on_layer_drag_motion), view);
+    g_signal_connect(layer, "drag-drop", G_CALLBACK(on_layer_drag_drop), view);
+    g_signal_connect(layer, "drag-leave", G_CALLBACK(on_layer_drag_leave), view);
     gtk_container_add(GTK_CONTAINER(window), overlay);
 
     auto* ctx = new SignalContext{&impl_->hooks, &impl_->windows, options.label, boot.own_origin};
@@ -210,6 +240,7 @@ Status GtkWindows::create(const WindowOptions& options) {
                           [](gpointer data, GClosure*) { delete static_cast<SignalContext*>(data); },
                           GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), ctx);
+    attach_drag_source(view);
     if (options.drag_drop && impl_->hooks.drag_drop) {
       attach_file_drop(view, [hooks = &impl_->hooks, label = options.label](WindowDragKind kind,
                                                                          const std::vector<std::string>& paths,

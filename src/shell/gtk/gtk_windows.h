@@ -49,6 +49,8 @@ class GtkWindows final : public WindowHost {
 
   // The GtkFixed above a window's page that holds its child web views; main thread only.
   void* child_view_layer(const std::string& label);
+  // The WebKitWebView of a window's page; main thread only.
+  void* web_view(const std::string& label);
 
   std::vector<std::string> labels() override;
   bool exists(const std::string& label) override;
