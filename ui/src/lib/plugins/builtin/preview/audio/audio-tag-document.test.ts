@@ -71,7 +71,7 @@ describe('AudioTagDocumentController', () => {
 		expect([doc.isDirty, doc.coverPreviewUrl]).toEqual([false, '/__quorex/asset/m%2Fcover.jpg']);
 		await doc.setCoverFromFile(new Blob([PNG], { type: 'image/png' }));
 		await doc.save();
-		expect((host.write.mock.calls[0][0] as { coverArt: unknown }).coverArt).toEqual({ mimeType: 'image/png', dataBase64: btoa(String.fromCharCode(...PNG)) });
+		expect((host.write.mock.calls[0][0] as unknown as { coverArt: unknown }).coverArt).toEqual({ mimeType: 'image/png', dataBase64: btoa(String.fromCharCode(...PNG)) });
 	});
 
 	it('an unchanged cover is not sent; a save forgets the cache, announces the path, and reloads from the new identity', async () => {
