@@ -1,8 +1,7 @@
 // The window's one audio player: the queue and the playback intent. The widget owns the audio
 // element and follows this state; the manager never touches media itself.
 import type { AppPlatform } from '$lib/app/platform';
-import { factsOf } from '$lib/plugins/file-facts';
-import type { FileFacts } from '$lib/plugins/types';
+import { isPlayableAudio } from '$lib/explorer/opener/primary-open';
 
 export type AudioPlaybackState = 'idle' | 'loading' | 'playing' | 'paused' | 'error';
 export type AudioRepeatMode = 'off' | 'all' | 'one';
@@ -33,12 +32,9 @@ export interface AudioManagerHost {
 	newId?(): string;
 }
 
-const PLAYABLE_CATEGORIES = new Set(['audio - lossless', 'audio - lossy']);
-
 /** A file (not "..", not a folder) whose category is lossless or lossy audio; MIDI, trackers and sound fonts are not. */
 export function isPlayableAudioFile(file: AudioSourceFile | null | undefined): boolean {
-	if (!file || file.name === '..' || file.is_dir || file.is_file === false || !file.path?.trim()) return false;
-	return PLAYABLE_CATEGORIES.has(factsOf({ is_dir: false, is_file: true, ...file } as FileFacts).category);
+	return !!file && isPlayableAudio({ is_dir: false, is_file: true, ...file });
 }
 
 /** Formats the platform's web view cannot decode go straight to the WAV proxy (Windows only). */
