@@ -41,7 +41,9 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await select(page, 'song.mp3');
 	const title = panel.locator('[data-audio-tag-editor] #audio-tag-title');
 	await title.waitFor(TIMEOUT).catch(() => assert.fail(`no tag editor; ${why()}`));
-	await page.waitForFunction((el) => el.value === 'Before', await title.elementHandle(), TIMEOUT);
+	await page
+		.waitForFunction(() => document.querySelector('[data-module="preview"] #audio-tag-title')?.value === 'Before', undefined, TIMEOUT)
+		.catch(async () => assert.fail(`the Title field holds "${await title.inputValue()}"; ${why()}`));
 	assert.equal(await panel.locator('[data-metadata-panel="panel"]').count(), 0, 'the tag editor stands in for the metadata panel');
 	await title.fill('After');
 	await page.screenshot({ path: path.join(shots, 'quorex-audio-tag-editor.png') });
@@ -61,7 +63,7 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await widget.locator('[data-audio-title]', { hasText: 'After' }).waitFor(TIMEOUT).catch(() => assert.fail(`no player showing "After"; ${why()}`));
 	const time = widget.locator('[data-audio-time]');
 	await page
-		.waitForFunction((el) => /^0:0[1-6] \/ 0:0[56]$/.test(el.textContent.trim()), await time.elementHandle(), TIMEOUT)
+		.waitForFunction(() => /^0:0[1-6] \/ 0:0[56]$/.test(document.querySelector('[data-audio-widget] [data-audio-time]')?.textContent.trim()), undefined, TIMEOUT)
 		.catch(async () => assert.fail(`the elapsed time did not move: "${await time.textContent()}"; ${why()}`));
 	assert.equal(await panel.getByRole('button', { name: 'Pause', exact: true }).count(), 1, 'the toolbar offers Pause for the playing file');
 	await widget.screenshot({ path: path.join(shots, 'quorex-audio-player.png') });
@@ -80,7 +82,7 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await player.getByRole('button', { name: 'Show captions' }).waitFor(TIMEOUT);
 	const videoTime = player.locator('[data-video-time]');
 	await page
-		.waitForFunction((el) => /\/ 0:03$/.test(el.textContent.trim()), await videoTime.elementHandle(), TIMEOUT)
+		.waitForFunction(() => /\/ 0:03$/.test(document.querySelector('[data-video-player] [data-video-time]')?.textContent.trim()), undefined, TIMEOUT)
 		.catch(async () => assert.fail(`the total time is not 0:03: "${await videoTime.textContent()}"; ${why()}`));
 	assert.equal(await player.getByText('This video cannot be played here').count(), 0, why());
 	await page.screenshot({ path: path.join(shots, 'quorex-video-preview.png') });
@@ -89,8 +91,11 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await select(page, 'three');
 	const files = panel.locator('[data-folder-stats] [data-stat="files"]');
 	await page
-		.waitForFunction((el) => el.textContent.trim() === '3', await files.elementHandle(TIMEOUT), TIMEOUT)
-		.catch(async () => assert.fail(`Files shows "${await files.textContent()}"; ${why()}`));
+		.waitForFunction(() => document.querySelector('[data-folder-stats] [data-stat="files"]')?.textContent.trim() === '3', undefined, TIMEOUT)
+		.catch(async () => {
+			await page.screenshot({ path: path.join(shots, 'quorex-folder-preview-failed.png') });
+			assert.fail(`no Files count "3" in the panel: ${await panel.innerText()}; ${why()}`);
+		});
 	assert.equal((await panel.locator('[data-stat="folders"]').textContent())?.trim(), '0');
 	await page.screenshot({ path: path.join(shots, 'quorex-folder-preview.png') });
 });

@@ -6,18 +6,20 @@ export interface MountQueue {
 
 const queues = new Map<string, MountQueue>();
 
-export function createMountQueue(batch: number, intervalMs: number, timers = { setTimeout, clearTimeout }): MountQueue {
+type Schedule = (run: () => void, ms: number) => unknown;
+
+export function createMountQueue(batch: number, intervalMs: number, schedule: Schedule = (run, ms) => setTimeout(run, ms)): MountQueue {
 	const waiting: (() => void)[] = [];
-	let timer: ReturnType<typeof setTimeout> | null = null;
+	let timer: unknown = null;
 	const drain = () => {
 		timer = null;
 		for (const start of waiting.splice(0, batch)) start();
-		if (waiting.length > 0) timer = timers.setTimeout(drain, intervalMs);
+		if (waiting.length > 0) timer = schedule(drain, intervalMs);
 	};
 	return {
 		enqueue(start) {
 			waiting.push(start);
-			if (timer === null) timer = timers.setTimeout(drain, 0);
+			if (timer === null) timer = schedule(drain, 0);
 			return () => {
 				const at = waiting.indexOf(start);
 				if (at >= 0) waiting.splice(at, 1);
