@@ -71,6 +71,11 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await widget.getByRole('heading', { name: 'Now playing' }).waitFor(TIMEOUT);
 	assert.deepEqual(await widget.locator('ol li').allTextContents().then((rows) => rows.map((r) => r.trim())), ['song.mp3']);
 	await page.screenshot({ path: path.join(shots, 'quorex-audio-player-expanded.png') });
+	await widget.getByRole('button', { name: 'Collapse player' }).click();
+	await widget.getByRole('button', { name: 'Expand player' }).waitFor(TIMEOUT);
+	// The floating player sits over the panel's foot; closing it empties the queue and hides it.
+	await widget.getByRole('button', { name: 'Close player' }).click();
+	await widget.waitFor({ state: 'detached', ...TIMEOUT });
 
 	// A WebM with a caption file beside it offers the captions and shows its length.
 	await select(page, 'clip.webm');
@@ -78,6 +83,8 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 	await player.waitFor(TIMEOUT).catch(() => assert.fail(`no video player; ${why()}`));
 	const hide = player.getByRole('button', { name: 'Hide captions' });
 	await hide.waitFor(TIMEOUT).catch(() => assert.fail(`no captions button; ${why()}`));
+	// The control bar hides while the video plays; moving the pointer over the picture brings it back.
+	await player.hover();
 	await hide.click();
 	await player.getByRole('button', { name: 'Show captions' }).waitFor(TIMEOUT);
 	const videoTime = player.locator('[data-video-time]');
@@ -85,6 +92,9 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 		.waitForFunction(() => /\/ 0:03$/.test(document.querySelector('[data-video-player] [data-video-time]')?.textContent.trim()), undefined, TIMEOUT)
 		.catch(async () => assert.fail(`the total time is not 0:03: "${await videoTime.textContent()}"; ${why()}`));
 	assert.equal(await player.getByText('This video cannot be played here').count(), 0, why());
+	// In the File panel a video starts playing, muted.
+	await player.getByRole('button', { name: 'Unmute' }).waitFor(TIMEOUT).catch(() => assert.fail(`the video did not start muted; ${why()}`));
+	await player.getByRole('button', { name: 'Pause', exact: true }).waitFor({ state: 'attached', ...TIMEOUT });
 	await page.screenshot({ path: path.join(shots, 'quorex-video-preview.png') });
 
 	// A folder of three files shows its counts.
