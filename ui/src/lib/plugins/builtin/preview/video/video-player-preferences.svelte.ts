@@ -32,6 +32,8 @@ export class VideoPlayerPreferences {
 
 	#storage: () => ModuleStorage;
 	#loading: Promise<void> | null = null;
+	// Keys the person changed while the stored values were still being read keep the new value.
+	#changed = new Set<string>();
 
 	constructor(storage: () => ModuleStorage) {
 		this.#storage = storage;
@@ -46,7 +48,9 @@ export class VideoPlayerPreferences {
 			} catch {
 				// unreadable storage leaves the defaults
 			}
-			Object.assign(this, readPreferences(stored));
+			const read = readPreferences(stored) as unknown as Record<string, unknown>;
+			for (const key of this.#changed) delete read[key];
+			Object.assign(this, read);
 			this.loaded = true;
 		})();
 		return this.#loading;
@@ -54,6 +58,7 @@ export class VideoPlayerPreferences {
 
 	set<K extends keyof VideoPlayerPreferenceValues>(key: K, value: VideoPlayerPreferenceValues[K]): void {
 		const next = key === 'volume' ? (clampVolume(value) as VideoPlayerPreferenceValues[K]) : value;
+		this.#changed.add(key);
 		(this as unknown as VideoPlayerPreferenceValues)[key] = next;
 		void this.#storage()
 			.set(key, next)

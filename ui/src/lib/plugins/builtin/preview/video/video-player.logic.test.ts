@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
 	captionSidecarPath,
 	computeVideoFrame,
@@ -89,5 +89,31 @@ describe('video player logic', () => {
 			frameRateFormatted: '29.97 fps',
 			videoCodec: 'vp9'
 		});
+	});
+});
+
+describe('video player preferences', () => {
+	it('loads once, and a change made while loading is not overwritten by the stored value', async () => {
+		const { VideoPlayerPreferences } = await import('./video-player-preferences.svelte');
+		let release!: () => void;
+		const gate = new Promise<void>((r) => (release = r));
+		const stored: Record<string, unknown> = { loop: false, captionsEnabled: true, volume: 0.4 };
+		const storage = {
+			get: vi.fn(async (key: string) => {
+				await gate;
+				return stored[key];
+			}),
+			set: vi.fn(async () => {}),
+			delete: vi.fn(),
+			keys: vi.fn()
+		};
+		const prefs = new VideoPlayerPreferences(() => storage);
+		const loading = prefs.load();
+		prefs.set('captionsEnabled', false);
+		release();
+		await Promise.all([loading, prefs.load()]);
+		expect([prefs.loop, prefs.volume, prefs.captionsEnabled]).toEqual([false, 0.4, false]);
+		expect(storage.get).toHaveBeenCalledTimes(4);
+		expect(storage.set).toHaveBeenCalledWith('captionsEnabled', false);
 	});
 });
