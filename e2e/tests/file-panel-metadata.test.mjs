@@ -119,7 +119,7 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 	await select(page, 'tone.mp3');
 	const tag = (key) => page.locator(`[data-audio-tag-editor] #audio-tag-${key}`);
 	await tag('title').waitFor(TIMEOUT);
-	await page.waitForFunction((el) => el.value === 'Tone', await tag('title').elementHandle(), TIMEOUT);
+	await page.waitForFunction(() => document.querySelector('[data-audio-tag-editor] #audio-tag-title')?.value === 'Tone', undefined, TIMEOUT);
 	assert.equal(await tag('sampleRateFormatted').inputValue(), '44 kHz');
 	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'the audio tag editor stands in for the metadata block');
 
