@@ -115,9 +115,13 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 	await waitForText(fieldValue(page, 'languageFormatted'), 'Rust', why);
 	assert.equal((await fieldValue(page, 'lineCountFormatted').textContent())?.trim(), '12');
 
+	// An audio file's fields are shown by its tag editor in place of the metadata block.
 	await select(page, 'tone.mp3');
-	await waitForText(fieldValue(page, 'title'), 'Tone', why);
-	assert.equal((await fieldValue(page, 'sampleRateFormatted').textContent())?.trim(), '44 kHz');
+	const tag = (key) => page.locator(`[data-audio-tag-editor] #audio-tag-${key}`);
+	await tag('title').waitFor(TIMEOUT);
+	await page.waitForFunction(() => document.querySelector('[data-audio-tag-editor] #audio-tag-title')?.value === 'Tone', undefined, TIMEOUT);
+	assert.equal(await tag('sampleRateFormatted').inputValue(), '44 kHz');
+	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'the audio tag editor stands in for the metadata block');
 
 	await select(page, 'sub');
 	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);

@@ -1,5 +1,5 @@
 // The right dock's File panel follows the selection of the Explorer pane: its empty state without a
-// selection, the selected file's metadata block above its preview, and the no-preview state.
+// selection, the selected file's metadata block above its preview, the no-preview state, and a folder's preview.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -19,7 +19,7 @@ before(async () => {
 });
 after(() => rm(folder, { recursive: true, force: true }));
 
-test('the File panel shows the selected file, and "No preview available" where no provider draws the entry', async (t) => {
+test('the File panel shows the selected file, "No preview available" where no provider draws the entry, and a folder preview', async (t) => {
 	const { page, why } = await openMainPage(t, browser(), {
 		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }))
 	});
@@ -43,10 +43,16 @@ test('the File panel shows the selected file, and "No preview available" where n
 	await page.screenshot({ path: path.join(tmpdir(), 'quorex-file-panel-text.png') });
 	assert.equal(await panel.getByText('No file selected').count(), 0, why());
 
+	// A folder is drawn by the folder preview: its name and its (empty) counts.
 	await row('archive').click();
-	await none.waitFor(TIMEOUT);
-	const folderIcon = await panel.locator('.preview-module__none [data-icon]').getAttribute('data-icon');
-	assert.match(folderIcon ?? '', /folder/i, why());
+	const folderPreview = panel.locator('[data-folder-preview]');
+	await folderPreview.getByRole('heading', { name: 'archive' }).waitFor(TIMEOUT);
+	await page.waitForFunction(
+		() => document.querySelector('[data-folder-preview] [data-stat="files"]')?.textContent.trim() === '0',
+		undefined,
+		TIMEOUT
+	);
+	assert.equal(await panel.getByText('No preview available').count(), 0, why());
 
 	await page.keyboard.press('Escape');
 	await panel.getByText('No file selected').waitFor(TIMEOUT);

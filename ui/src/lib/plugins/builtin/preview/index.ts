@@ -1,5 +1,8 @@
 // The built-in preview plug-ins, in the order the provider choice relies on: equal priorities keep it.
 import type { QuorexPlugin } from '../../types';
+import { audioPreviewPlugin } from './audio/audio-plugin';
+import { folderPreviewPlugin } from './folder/folder-plugin';
+import { videoPreviewPlugin } from './video/video-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
 export const BUILTIN_PREVIEW_ORDER = [
@@ -33,7 +36,11 @@ export const BUILTIN_PREVIEW_ORDER = [
 export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
-const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {};
+const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.video': videoPreviewPlugin,
+	'quorex.audio': audioPreviewPlugin,
+	'quorex.folder': folderPreviewPlugin
+};
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {
 	return BUILTIN_PREVIEW_ORDER.flatMap((id) => {

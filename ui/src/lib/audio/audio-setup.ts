@@ -1,0 +1,20 @@
+// Makes the window's audio player: its manager as the core's "audio" feature, the services it
+// calls, and the file opener's way to play a file.
+import type { Core } from '$lib/app/core.svelte';
+import { provideAudioPlayer } from '$lib/explorer/opener/file-opener';
+import type { FileFacts } from '$lib/plugins/types';
+import { AudioManager, getAudioManager } from './audio-manager.svelte';
+import { provideAudioServices } from './audio-services';
+
+export function setupAudioPlayer(core: Core): AudioManager {
+	const existing = core.features.audio;
+	if (existing instanceof AudioManager) return existing;
+	const manager = getAudioManager({ emit: (id, payload) => core.events.emit(id, payload) });
+	provideAudioServices({
+		invoke: core.bridge.invoke,
+		extractMetadata: (file: FileFacts) => core.registries.metadata.extractMetadata(file)
+	});
+	provideAudioPlayer((file) => manager.playNow(file));
+	core.features.audio = manager;
+	return manager;
+}

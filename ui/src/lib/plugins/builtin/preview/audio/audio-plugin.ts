@@ -1,0 +1,72 @@
+// The audio preview: a tag editor for the file, with Play handing it to the window's audio player.
+import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import { getProviderRegistries } from '$lib/plugins/registries';
+import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpers';
+import type { FileEntry } from '$lib/explorer/file-entry';
+import { resolveAudioCoverArtUrl } from '$lib/audio/audio-cover';
+import { writeAudioTags } from '$lib/audio/audio-tags';
+import { AudioTagDocumentController } from './audio-tag-document.svelte';
+import AudioTagEditor from './AudioTagEditor.svelte';
+import AudioToolbar from './AudioToolbar.svelte';
+import AudioThumbnail from './AudioThumbnail.svelte';
+
+export const AUDIO_EXTENSIONS = ['mp3', 'wav', 'flac', 'aac', 'm4a', 'ogg', 'oga', 'opus', 'aiff', 'aif', 'wma', 'webm'];
+export const AUDIO_MIME_TYPES = [
+	'audio/mpeg',
+	'audio/wav',
+	'audio/wave',
+	'audio/x-wav',
+	'audio/flac',
+	'audio/aac',
+	'audio/mp4',
+	'audio/ogg',
+	'audio/opus',
+	'audio/aiff',
+	'audio/x-aiff',
+	'audio/x-ms-wma',
+	'audio/webm'
+];
+
+type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+function createAudioTagSession(api: PreviewAPI): AudioTagDocumentController {
+	const invoke = (api.bridge as { invoke: Invoke }).invoke;
+	const events = api.events as { emit(id: string, payload: unknown): void };
+	const stat = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
+	const metadata = () => getProviderRegistries().metadata;
+	return new AudioTagDocumentController({
+		extract: async (file: FileFacts) => {
+			const entry = await hydrateFileEntryForMetadata(file as unknown as FileEntry, stat);
+			return metadata().extractMetadata(entry as unknown as FileFacts);
+		},
+		stat,
+		resolveCover: (path) => resolveAudioCoverArtUrl(path),
+		write: (request) => writeAudioTags(request),
+		invalidate: (path) => metadata().invalidateForPath(path),
+		emitSaved: (path) => events.emit('core.file.saved', { path })
+	});
+}
+
+export const audioPreviewProvider: PreviewProvider = {
+	type: 'preview',
+	id: 'quorex.audio.preview',
+	name: 'Audio Preview',
+	priority: 100,
+	extensions: AUDIO_EXTENSIONS,
+	mimeTypes: AUDIO_MIME_TYPES,
+	categories: ['audio - lossless', 'audio - lossy', 'audio - midi'],
+	surface: AudioTagEditor,
+	toolbar: AudioToolbar,
+	thumbnail: AudioThumbnail,
+	createSession: ({ api }) => createAudioTagSession(api),
+	destinations: { pageTab: false, embed: false },
+	overridesDoubleClick: true,
+	isEditable: () => true
+};
+
+export const audioPreviewPlugin = (): QuorexPlugin => ({
+	id: 'quorex.audio',
+	name: 'Audio',
+	version: '1.0.0',
+	providers: [audioPreviewProvider]
+});

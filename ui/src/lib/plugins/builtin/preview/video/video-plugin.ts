@@ -1,0 +1,76 @@
+// Videos play from disk in the web view's own element, with captions from a sibling ".vtt".
+import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import { VIDEO_EXTENSIONS, VIDEO_MIME_TYPES } from './video-constants';
+import { videoMetadataProvider } from './video-metadata-plugin';
+import VideoPreview from './VideoPreview.svelte';
+import VideoThumbnail from './VideoThumbnail.svelte';
+import { VIDEO_PLUGIN_ID } from './video-player-preferences.svelte';
+
+export const videoPreviewProvider: PreviewProvider = {
+	type: 'preview',
+	id: 'quorex.video.preview',
+	name: 'Video Preview',
+	priority: 100,
+	extensions: VIDEO_EXTENSIONS,
+	mimeTypes: VIDEO_MIME_TYPES,
+	categories: ['video'],
+	surface: VideoPreview,
+	thumbnail: VideoThumbnail,
+	destinations: { pageTab: true, embed: true },
+	overridesDoubleClick: true
+};
+
+export const videoPreviewPlugin = (): QuorexPlugin => ({
+	id: VIDEO_PLUGIN_ID,
+	name: 'Videos',
+	version: '1.0.0',
+	settings: {
+		title: 'Video playback',
+		fields: [
+			{
+				key: 'autoplayPreview',
+				label: 'Autoplay (File panel)',
+				description: 'Start playback when a video is selected in the File panel or Gallery stage.',
+				type: 'boolean',
+				default: true
+			},
+			{
+				key: 'startMutedPreview',
+				label: 'Start muted (File panel)',
+				description: 'When autoplay runs in the File panel, begin with audio muted.',
+				type: 'boolean',
+				default: true
+			},
+			{
+				key: 'autoplayFullscreen',
+				label: 'Autoplay (File mode)',
+				description: 'Start playback when a video opens in File mode.',
+				type: 'boolean',
+				default: true
+			},
+			{
+				key: 'startMutedFullscreen',
+				label: 'Start muted (File mode)',
+				description: 'When autoplay runs in File mode, begin with audio muted.',
+				type: 'boolean',
+				default: false
+			}
+		]
+	},
+	icons: [
+		'mdi:play',
+		'mdi:pause',
+		'mdi:rewind-10',
+		'mdi:fast-forward-10',
+		'mdi:volume-high',
+		'mdi:volume-off',
+		'mdi:closed-caption',
+		'mdi:closed-caption-outline',
+		'mdi:repeat',
+		'mdi:repeat-off',
+		'mdi:fullscreen',
+		'mdi:fullscreen-exit',
+		'mdi:open-in-new'
+	],
+	providers: [videoPreviewProvider, videoMetadataProvider]
+});
