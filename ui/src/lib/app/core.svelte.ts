@@ -420,7 +420,7 @@ export class Core {
 			const pending = await this.bridge.invoke<{ path: string; folderId?: string; memberId?: string } | null>(
 				'take_pending_capture_open_cmd'
 			);
-			if (!pending || !this.center) return;
+			if (!pending?.path || !pending.folderId || !this.center) return;
 			if (pending.memberId) {
 				await this.center.openPageTab?.({
 					workspaceId: pending.folderId,

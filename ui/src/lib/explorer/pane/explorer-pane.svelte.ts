@@ -19,6 +19,9 @@ import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA } from '../view-model/workspace-fields';
 import { semanticMembers } from '../views/details/details-workspace-demand';
+import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
+import type { SortCriteria } from '../view-model/sorting';
+import { normalizeFormulaViewConsumers } from '$lib/workspace/model/formula-view-consumers';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
@@ -46,7 +49,7 @@ export interface ExplorerPaneOwner {
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
 	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
-	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void> } | null;
+	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void>; reloadSavedViewDefinitions?(): Promise<void> } | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
 }
@@ -135,7 +138,16 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				activeView: () => this.#activeView(),
 				propertiesChanged: () => this.columns.syncPropertyColumns(),
 				cellChanged: (path) => this.calculations.invalidatePath(path, 'population'),
-				leftWorkspace: () => this.viewManager.ensureAvailableViewMode()
+				leftWorkspace: () => this.viewManager.ensureAvailableViewMode(),
+				showPropertyColumn: (propertyId, persist) => this.#showPropertyColumn(propertyId, persist),
+				resetCalendarDateSource: (propertyId) => {
+					const calendar = this.viewManager.viewState<CalendarViewState>('calendar');
+					if (calendar?.dateSource !== propertyId) return;
+					calendar.dateSource = 'modified';
+					calendar.persist();
+				},
+				savedViewsStored: () => void owner.views?.reloadSavedViewDefinitions?.().catch(() => {}),
+				normalizeLiveView: (ids) => this.#normalizeLiveView(ids)
 			},
 			runtime.workspaceEnvironment
 		);
@@ -315,6 +327,38 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		if (paneDemandsPropertyArrange(this.#arrangeKeys())) await catalog;
 		else void catalog;
 	};
+
+	#showPropertyColumn(propertyId: string, persist: boolean): void {
+		const columns = this.columns;
+		columns.syncPropertyColumns();
+		const show = () => columns.setColumnVisible(`prop_${propertyId}`, true);
+		if (persist) show();
+		else columns.withPersistenceSuppressed(show);
+	}
+
+	/** Formulas that changed output type stop feeding the live view where they no longer fit; nothing is saved. */
+	#normalizeLiveView(ids: ReadonlySet<string>): void {
+		const vm = this.viewManager;
+		const manager = this.workspaceManager;
+		const live: { sortCriteria: SortCriteria[]; filterGroup: unknown; groupBy: string | null; calendarDateSource: string | null } = {
+			sortCriteria: vm.sort.criteria,
+			filterGroup: vm.filter.filterGroup,
+			groupBy: vm.group.groupBy,
+			calendarDateSource: vm.viewState<CalendarViewState>('calendar')?.dateSource ?? null
+		};
+		const { view, changed } = normalizeFormulaViewConsumers(live, manager.properties, ids);
+		const columns = this.columns;
+		columns.withPersistenceSuppressed(() => {
+			for (const id of ids) if (columns.getColumnCalculation(`prop_${id}`) !== 'none') columns.setColumnCalculation(`prop_${id}`, 'none');
+		});
+		if (!changed) return;
+		if (view.sortCriteria !== live.sortCriteria) vm.sort.criteria = view.sortCriteria;
+		if (view.filterGroup !== live.filterGroup) vm.filter.filterGroup = view.filterGroup;
+		if (view.groupBy !== live.groupBy) vm.group.groupBy = view.groupBy ?? null;
+		const calendar = vm.viewState<CalendarViewState>('calendar');
+		if (calendar && view.calendarDateSource !== live.calendarDateSource) calendar.dateSource = view.calendarDateSource ?? 'modified';
+		void manager.requestActiveViewSemanticCells();
+	}
 
 	#arrangeKeys(): string[] {
 		const vm = this.viewManager;

@@ -8,6 +8,7 @@ import {
 	type WorkspaceCellDemand,
 	type WorkspaceCellKey,
 	type WorkspaceChannel,
+	type SavedViewRecord,
 	type WorkspaceFile,
 	type WorkspaceSchema,
 	type WorkspaceValueCellState
@@ -35,6 +36,7 @@ export interface GlobalTagCatalog {
 	readonly tags: readonly PropertyOption[];
 	ready(): Promise<void>;
 	upsertOption?(option: { id: string; value: string; icon?: string | null; color?: unknown }): Promise<PropertyOption | undefined>;
+	retireTag?(tagId: string): Promise<boolean>;
 }
 
 export interface TagIndexInvalidation {
@@ -52,6 +54,10 @@ export interface WorkspaceEnvironment {
 	globalTags?: () => GlobalTagCatalog | undefined;
 	tagIndex?: () => TagIndexInvalidation | undefined;
 	now?: () => number;
+	/** Stores one saved view of a Workspace Folder through the explorer's saved-view service. */
+	saveWorkspaceView?(workspaceRoot: string, view: SavedViewRecord): Promise<void>;
+	/** Tells the other windows that a workspace's properties changed here. */
+	announcePropertyChange?(workspaceId: string, sourcePaneId: string): void;
 }
 
 /** What the manager reads of and tells the pane that owns it. */
@@ -69,6 +75,14 @@ export interface WorkspaceManagerPane {
 	leftWorkspace?(): void;
 	/** The pane's saved views are bound again for its folder. */
 	rebindSavedViews?(): void;
+	/** Shows a property's column, saving the folder's column layout only when asked. */
+	showPropertyColumn?(propertyId: string, persist: boolean): void;
+	/** A calendar placed by this property is placed by modified date instead, and saved. */
+	resetCalendarDateSource?(propertyId: string): void;
+	/** Saved views were stored again: the pane reads their definitions anew. */
+	savedViewsStored?(): void;
+	/** Formulas changed output type: the live view drops what they can no longer feed, without saving. */
+	normalizeLiveView?(propertyIds: ReadonlySet<string>): void;
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -89,6 +103,7 @@ export class WorkspaceManager implements WorkspaceFields {
 	#notedPaths = $state.raw<Set<string>>(new Set());
 	#generation = 0;
 	#unsubscribeRecord: (() => void) | null = null;
+	#unsubscribeProperties: (() => void) | null = null;
 	#unsubscribeEvents: (() => void)[] = [];
 	#navigation: { path: string; root: string | null } | null = null;
 	#initialized = false;
@@ -368,6 +383,12 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#unsubscribeRecord = record.subscribe((changes) => {
 			for (const c of changes) if (c.filePath) this.#pane.cellChanged?.(c.filePath);
 		});
+		// Another pane of this window changed the shared property list: the columns follow.
+		this.#unsubscribeProperties = record.subscribeProperties((sourcePaneId) => {
+			if (sourcePaneId === this.#pane.id || record !== this.#record) return;
+			this.#propertyList = record.snapshot.properties;
+			this.#pane.propertiesChanged?.();
+		});
 	}
 
 	#dropRecord(): void {
@@ -375,6 +396,8 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!previous) return;
 		this.#unsubscribeRecord?.();
 		this.#unsubscribeRecord = null;
+		this.#unsubscribeProperties?.();
+		this.#unsubscribeProperties = null;
 		this.#record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository.release(previous);
@@ -390,6 +413,27 @@ export class WorkspaceManager implements WorkspaceFields {
 		const record = this.#record;
 		if (record) record.snapshot = { ...record.snapshot, properties: merged };
 		this.#pane.propertiesChanged?.();
+	}
+
+	/** A committed schema change: the list is set, and every other pane and window showing the workspace hears of it. */
+	commitPropertyList(properties: readonly PropertyDef[]): void {
+		this.setPropertyList(properties);
+		const record = this.#record;
+		if (!record) return;
+		record.announceProperties(this.#pane.id);
+		this.env.announcePropertyChange?.(record.workspaceId, this.#pane.id);
+	}
+
+	showPropertyColumn(propertyId: string, persist: boolean): void {
+		this.#pane.showPropertyColumn?.(propertyId, persist);
+	}
+
+	resetCalendarDateSource(propertyId: string): void {
+		this.#pane.resetCalendarDateSource?.(propertyId);
+	}
+
+	savedViewsStored(): void {
+		this.#pane.savedViewsStored?.();
 	}
 
 	// Identity and registry
@@ -621,9 +665,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
-	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }): void {
-		if (!this.#belongs(payload ?? {}) || !Array.isArray(payload.savedViews)) return;
-		this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
+	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; propertyIds?: string[]; savedViews?: unknown[] }): void {
+		if (!this.currentWorkspace || !this.#belongs(payload ?? {})) return;
+		if (Array.isArray(payload.savedViews)) this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
+		const ids = new Set((payload.propertyIds ?? []).filter((id) => typeof id === 'string'));
+		if (ids.size > 0) this.#pane.normalizeLiveView?.(ids);
 	}
 
 	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {

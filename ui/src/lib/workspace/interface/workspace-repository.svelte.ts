@@ -97,6 +97,7 @@ export class WorkspaceRepositoryRecord {
 	readonly #pending = new Map<string, symbol>();
 	readonly #writeTails = new Map<string, Promise<unknown>>();
 	readonly #subscribers = new Set<Subscriber>();
+	readonly #propertySubscribers = new Set<(sourceId: string) => void>();
 	#pathById = new Map<string, string>();
 	#idByPath = new Map<string, string>();
 	readonly #demanded = new Map<string, DemandedCell>();
@@ -192,6 +193,21 @@ export class WorkspaceRepositoryRecord {
 	subscribe(subscriber: Subscriber): () => void {
 		this.#subscribers.add(subscriber);
 		return () => this.#subscribers.delete(subscriber);
+	}
+
+	/** Hears committed changes of the property list, with the id of the pane that made them. */
+	subscribeProperties(subscriber: (sourceId: string) => void): () => void {
+		this.#propertySubscribers.add(subscriber);
+		return () => this.#propertySubscribers.delete(subscriber);
+	}
+
+	announceProperties(sourceId: string): void {
+		for (const s of [...this.#propertySubscribers])
+			try {
+				s(sourceId);
+			} catch {
+				// A subscriber's fault stays its own.
+			}
 	}
 
 	#change(key: string, filePath?: string): WorkspaceRepositoryCellChange {
@@ -604,6 +620,7 @@ export class WorkspaceRepositoryRecord {
 		this.#demanded.clear();
 		this.#ownerKeys.clear();
 		this.#subscribers.clear();
+		this.#propertySubscribers.clear();
 	}
 }
 
