@@ -21,6 +21,7 @@ import { NO_METADATA } from '../view-model/workspace-fields';
 import { semanticMembers } from '../views/details/details-workspace-demand';
 import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
 import type { SortCriteria } from '../view-model/sorting';
+import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
 import { normalizeFormulaViewConsumers } from '$lib/workspace/model/formula-view-consumers';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
@@ -141,7 +142,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				leftWorkspace: () => this.viewManager.ensureAvailableViewMode(),
 				showPropertyColumn: (propertyId, persist) => this.#showPropertyColumn(propertyId, persist),
 				resetCalendarDateSource: (propertyId) => {
-					const calendar = this.viewManager.viewState<CalendarViewState>('calendar');
+					const calendar = this.viewManager.existingViewState<CalendarViewState>('calendar');
 					if (calendar?.dateSource !== propertyId) return;
 					calendar.dateSource = 'modified';
 					calendar.persist();
@@ -344,7 +345,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			sortCriteria: vm.sort.criteria,
 			filterGroup: vm.filter.filterGroup,
 			groupBy: vm.group.groupBy,
-			calendarDateSource: vm.viewState<CalendarViewState>('calendar')?.dateSource ?? null
+			calendarDateSource: vm.existingViewState<CalendarViewState>('calendar')?.dateSource ?? null
 		};
 		const { view, changed } = normalizeFormulaViewConsumers(live, manager.properties, ids);
 		const columns = this.columns;
@@ -355,7 +356,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		if (view.sortCriteria !== live.sortCriteria) vm.sort.criteria = view.sortCriteria;
 		if (view.filterGroup !== live.filterGroup) vm.filter.filterGroup = view.filterGroup;
 		if (view.groupBy !== live.groupBy) vm.group.groupBy = view.groupBy ?? null;
-		const calendar = vm.viewState<CalendarViewState>('calendar');
+		const calendar = vm.existingViewState<CalendarViewState>('calendar');
 		if (calendar && view.calendarDateSource !== live.calendarDateSource) calendar.dateSource = view.calendarDateSource ?? 'modified';
 		void manager.requestActiveViewSemanticCells();
 	}
@@ -365,12 +366,24 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		const keys = vm.sort.criteria.map((c) => c.property);
 		for (const condition of vm.filter.conditions) keys.push(condition.property);
 		if (vm.group.groupBy) keys.push(vm.group.groupBy);
+		const boards = vm.existingViewState<BoardsViewState>('boards')?.columnProperty;
+		if (boards) keys.push(boards);
+		const dateSource = vm.existingViewState<CalendarViewState>('calendar')?.dateSource;
+		if (dateSource) keys.push(dateSource);
 		return keys;
 	}
 
 	#activeView() {
 		const recursive = this.recursiveListing();
-		return { files: semanticMembers(this.fileSystem.files, recursive?.files), fieldIds: this.#arrangeKeys() };
+		const fieldIds = this.#arrangeKeys();
+		// Column calculations read their property for every member while the row shows.
+		if (this.columns.calculationRowVisible)
+			for (const c of this.columns.allColumns) if (c.id.startsWith('prop_') && (c.calculation ?? 'none') !== 'none') fieldIds.push(c.id);
+		return {
+			files: semanticMembers(this.fileSystem.files, recursive?.files),
+			fieldIds,
+			boardsColumnProperty: this.viewManager.existingViewState<BoardsViewState>('boards')?.columnProperty ?? null
+		};
 	}
 
 	tabHost(): TabDirectoryHost {

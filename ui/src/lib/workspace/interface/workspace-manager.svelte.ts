@@ -66,7 +66,7 @@ export interface WorkspaceManagerPane {
 	currentPath(): string;
 	viewMode(): string;
 	/** Listed files, recursive files and search hits, and the field ids the live view sorts, filters and groups by. */
-	activeView?(): { files: readonly FileEntry[]; fieldIds: readonly string[] };
+	activeView?(): { files: readonly FileEntry[]; fieldIds: readonly string[]; boardsColumnProperty?: string | null };
 	/** The property list changed: columns follow it. */
 	propertiesChanged?(): void;
 	/** A cell of this path changed: its calculations drop what they hold for it. */
@@ -584,13 +584,17 @@ export class WorkspaceManager implements WorkspaceFields {
 		const record = this.#record;
 		const view = this.#pane.activeView?.();
 		if (!record || !view) return Promise.resolve();
-		const propertyIds = [...new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)))];
+		const propertyIds = new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)));
+		if (this.#pane.viewMode() === 'boards') {
+			const board = boardsColumnProperty(this.properties, view.boardsColumnProperty);
+			if (board) propertyIds.add(board.id);
+		}
 		const fileIds: string[] = [];
 		for (const f of view.files) {
 			const id = record.fileIdForPath(f.path);
 			if (id !== undefined) fileIds.push(id);
 		}
-		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, propertyIds), 'semantic');
+		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, [...propertyIds]), 'semantic');
 	}
 
 	releaseActiveViewSemanticDemand(): void {
@@ -693,6 +697,19 @@ export class WorkspaceManager implements WorkspaceFields {
 		const root = this.workspacePath;
 		return !!root && pathWithin(folder, root);
 	}
+}
+
+const BOARD_TYPES = ['status', 'select', 'tags', 'multi-select'];
+
+/** The property whose options are the boards' columns: the stored one when it fits, else the first status, select, tags or multi-select. */
+export function boardsColumnProperty(properties: readonly PropertyDef[], stored: string | null | undefined): PropertyDef | undefined {
+	const kept = stored ? properties.find((p) => p.id === stored && BOARD_TYPES.includes(p.type)) : undefined;
+	if (kept) return kept;
+	for (const type of BOARD_TYPES) {
+		const found = properties.find((p) => p.type === type);
+		if (found) return found;
+	}
+	return undefined;
 }
 
 /** A view that sorts, filters or groups by a property waits for the catalog before its listing. */
