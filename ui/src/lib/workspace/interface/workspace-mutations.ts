@@ -593,6 +593,9 @@ export async function getFileRelations(manager: WorkspaceManager, filePath: stri
 export const getRatingProperty = (manager: WorkspaceManager) => firstOfType(manager, 'rating');
 export const getTagsProperty = (manager: WorkspaceManager) => firstOfType(manager, 'tags');
 export const getCalendarProperty = (manager: WorkspaceManager) => firstOfType(manager, 'calendar');
+export const hasRatingProperty = (manager: WorkspaceManager) => getRatingProperty(manager) !== undefined;
+export const hasTagsProperty = (manager: WorkspaceManager) => getTagsProperty(manager) !== undefined;
+export const hasCalendarProperty = (manager: WorkspaceManager) => getCalendarProperty(manager) !== undefined;
 
 /** The tags property, created under the name when there is none. */
 export async function createTagsPropertyFromGlobalTags(manager: WorkspaceManager, name = 'Tags', env: PropertyMutationEnvironment = {}): Promise<PropertyDef | undefined> {
