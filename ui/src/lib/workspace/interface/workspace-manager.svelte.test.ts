@@ -5,10 +5,10 @@ import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace
 import { WorkspaceTagIndexService } from '../tags/workspace-tag-index.svelte';
 import { withKnownWorkspace } from './known-workspaces';
 import { OPEN_AS_COPY_PROMPT, OPEN_UNKNOWN_PROMPT } from './portable-binding';
-import { startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
+import { propertyChangeMessage, startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
 import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
-import { RatingsAndTags, setPropertyValue } from './workspace-mutations';
+import { RatingsAndTags, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -200,6 +200,40 @@ describe('workspace manager: events and windows', () => {
 		// The sender's own message comes back over the wire and is dropped.
 		expect(windows[0].events.emitted.filter((e) => e.id === WORKSPACE_EVENTS.values)).toHaveLength(1);
 		void WINDOW_RELAY_EVENT;
+	});
+});
+
+describe('schema changes across windows', () => {
+	it('a property deleted in one window leaves the pane of the other window without it', async () => {
+		const wire = new Set<(m: unknown) => void>();
+		const bridge = { emit: (_: string, m: unknown) => wire.forEach((h) => h(m)), listen: async (_: string, h: (m: unknown) => void) => (wire.add(h), () => wire.delete(h)) };
+		let properties = snapshot('w1', '/ws').properties;
+		const handlers = {
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws'), properties }),
+			delete_property_cmd: () => {
+				properties = properties.filter((p) => p.id !== 'p');
+				return null;
+			},
+			invalidate_derived_for_property_cmd: () => []
+		};
+		const windows = ['one', 'two'].map((windowId) => {
+			const { channel } = channelOf(handlers);
+			const events = bus();
+			const repository = new WorkspaceRepository(channel);
+			const announcePropertyChange = (workspaceId: string, sourcePaneId: string) => bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId));
+			const p = pane('p');
+			return { windowId, events, repository, pane: p, manager: new WorkspaceManager(p, { channel, repository, events, announcePropertyChange }) };
+		});
+		for (const w of windows) {
+			w.manager.init();
+			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository, windowId: w.windowId });
+			await w.manager.loadWorkspace('/ws');
+		}
+		expect(await deleteProperty(windows[0].manager, 'p')).toBe(true);
+		await vi.waitFor(() => expect(windows[1].manager.properties.map((p) => p.id)).toEqual(['rating']));
+		expect(windows[1].pane.propertiesChanged).toHaveBeenCalled();
 	});
 });
 
