@@ -8,7 +8,7 @@
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { channelCaller, launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { benchFileName, load, makeFolder, median } from './support/ui_bench.mjs';
 
@@ -43,7 +43,13 @@ async function makeWorkspace(browser, dirs, folder, names) {
 		const page = await context.newPage();
 		await page.goto(quorex.url);
 		await page.waitForSelector('[data-center-tab]', TIMEOUT);
-		const core = await channelCaller(quorex);
+		// The page holds the session; the set-up calls from here with its cookie.
+		const cookie = (await context.cookies(quorex.origin)).map((c) => `${c.name}=${c.value}`).join('; ');
+		const core = async (name, args) => {
+			const res = await fetch(`${quorex.origin}/ipc/${name}`, { method: 'POST', headers: { 'Content-Type': 'application/json', Cookie: cookie }, body: JSON.stringify(args) });
+			const text = await res.text();
+			return { ok: res.ok, value: text === '' ? null : JSON.parse(text) };
+		};
 		await call(core, 'init_workspace_cmd', { path: folder, name: 'Bench' });
 		await call(core, 'reconcile_workspace_cmd', { path: folder, allowHashRecovery: false });
 		for (let p = 0; p < PROPERTIES; p++)
@@ -120,7 +126,8 @@ const listingRequestStart = (page, before) =>
 	}, before);
 
 async function measure(browser, dirs, folder, { sortBy, want } = {}) {
-	const quorex = await startQuorex([], { dirs });
+	// The plain folder runs in fresh homes, so no session of the other folder comes back.
+	const quorex = await startQuorex([], dirs ? { dirs } : {});
 	const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
 	try {
 		const page = await context.newPage();
@@ -128,13 +135,29 @@ async function measure(browser, dirs, folder, { sortBy, want } = {}) {
 		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe, folder);
 		await openInExplorerTab(page, folder);
-		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT);
+		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
+			if (process.env.BENCH_SHOT) {
+				await page.screenshot({ path: process.env.BENCH_SHOT });
+				console.log(await page.evaluate(() => JSON.stringify({ probe: window.__wsProbe, rows: [...document.querySelectorAll('[role="row"][data-path]')].slice(0, 2).map((r) => [r.getAttribute('data-path'), r.getAttribute('aria-rowindex'), r.closest('[role="grid"]') !== null]) })));
+			}
+			throw e;
+		});
 		const firstRowsAt = await page.evaluate(() => window.__wsProbe.firstRowsAt);
 		const start = await listingRequestStart(page, firstRowsAt);
 		const result = { firstRows: start === null ? null : firstRowsAt - start, cells: null, sort: null };
 		if (!sortBy) return result;
 		await page.waitForFunction(() => window.__wsProbe.cellsAt != null, undefined, TIMEOUT);
 		result.cells = await page.evaluate(() => window.__wsProbe.cellsAt - window.__wsProbe.firstRowsAt);
+		if (process.env.BENCH_TRACE)
+			console.log(
+				await page.evaluate(() =>
+					performance
+						.getEntriesByType('resource')
+						.filter((e) => e.name.includes('/ipc/'))
+						.map((e) => `${e.name.split('/ipc/')[1]} ${Math.round(e.startTime - window.__wsProbe.firstRowsAt)}..${Math.round(e.responseEnd - window.__wsProbe.firstRowsAt)}`)
+						.join('\n')
+				)
+			);
 		await page.evaluate((want) => (window.__wsProbe.want = want), want);
 		await page.locator(`[role="columnheader"][data-column-id="prop_${sortBy}"]`).click({ button: 'right' });
 		await page.getByRole('menuitem', { name: 'Sort Descending' }).click();
@@ -143,7 +166,7 @@ async function measure(browser, dirs, folder, { sortBy, want } = {}) {
 		return result;
 	} finally {
 		await context.close();
-		await quorex.halt();
+		await (dirs ? quorex.halt() : quorex.stop());
 	}
 }
 
@@ -168,7 +191,7 @@ try {
 		const cells = [];
 		const sorts = [];
 		for (let run = 0; run < RUNS; run++) {
-			const bare = await measure(browser, dirs, plain.folder);
+			const bare = await measure(browser, null, plain.folder);
 			const ws = await measure(browser, dirs, made.folder, { sortBy: propertyId(0), want });
 			const ratio = bare.firstRows && ws.firstRows ? ws.firstRows / bare.firstRows : null;
 			ratios.push(ratio);
