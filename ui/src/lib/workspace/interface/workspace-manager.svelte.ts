@@ -96,7 +96,8 @@ const PROPERTY_COLUMN = 'prop_';
 const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? fieldId.slice(PROPERTY_COLUMN.length) : fieldId);
 
 export class WorkspaceManager implements WorkspaceFields {
-	currentWorkspace = $state<WorkspaceContext | null>(null);
+	// Replaced whole, never changed in place: a deep proxy of thousands of files would cost every read.
+	currentWorkspace = $state.raw<WorkspaceContext | null>(null);
 	lastPropertyMutationError = $state<string | null>(null);
 	#record = $state.raw<WorkspaceRepositoryRecord | null>(null);
 	#propertyList = $state.raw<PropertyDef[]>([]);

@@ -82,8 +82,9 @@ const REAL_TIMERS: RepositoryTimers = {
 };
 
 export class WorkspaceRepositoryRecord {
-	snapshot = $state<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
-	workspaceFiles = $state<WorkspaceFile[]>([]);
+	// Both are replaced whole, never changed in place, so they need no deep proxy.
+	snapshot = $state.raw<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
+	workspaceFiles = $state.raw<WorkspaceFile[]>([]);
 	readonly cells = new CellMap<WorkspaceValueCellState>();
 	references = 0;
 
