@@ -3,6 +3,8 @@
 // by headless Chromium. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_workspace_details.mjs [count]
 // Each figure is the median of BENCH_RUNS (3) fresh programs on the same folders and home.
+// BENCH_TRACE=1 prints each run's channel calls against the first rows; BENCH_SHOT=file.png keeps
+// a screenshot when the first rows never come.
 // Goals: first rows within 1.2× of the same folder without Workspace data; the visible cells
 // ready within 250 ms of the first rows; "Sort Descending" on a number column sorted within 400 ms.
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
