@@ -42,7 +42,15 @@ describe('workspace repository', () => {
 	bench('a scroll step of 60 rows × 20 properties, served from memory', async () => {
 		await record.replaceDemand('bench:presentation', step(0), 'presentation');
 	});
-	bench('10,000 canonical deltas', () => {
-		record.applyCanonicalDeltas(deltas());
-	});
+	// Each run applies a fresh batch with newer versions, made before the timing starts.
+	const RUNS = 40;
+	const batches = Array.from({ length: RUNS + 10 }, deltas);
+	let next = 0;
+	bench(
+		'10,000 canonical deltas',
+		() => {
+			record.applyCanonicalDeltas(batches[next++ % batches.length]);
+		},
+		{ iterations: RUNS, time: 0, warmupIterations: 5, warmupTime: 0 }
+	);
 });

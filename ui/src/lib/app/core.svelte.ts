@@ -449,7 +449,7 @@ export class Core {
 		this.#heldCaptureOpen = null;
 		try {
 			const pending = await (held ?? this.#takeCaptureOpen());
-			if (!pending || !this.center) return;
+			if (!pending?.path || !pending.folderId || !this.center) return;
 			if (pending.memberId) {
 				await this.center.openPageTab?.({
 					workspaceId: pending.folderId,

@@ -257,7 +257,10 @@ describe('OS-open intake', () => {
 	});
 
 	it('opens a capture held from start-up before the OS opens, and takes the next one when asked again', async () => {
-		const captures = [{ path: '/w/page.md' }, { path: '/w/next.md' }];
+		const captures = [
+			{ path: '/w/page.md', folderId: 'f1' },
+			{ path: '/w/next.md', folderId: 'f1' }
+		];
 		const { core: c, calls } = makeCore({
 			...baseAnswers(),
 			take_pending_capture_open_cmd: () => captures.shift() ?? null,
@@ -365,5 +368,27 @@ describe('preview plug-ins', () => {
 		expect(await api.getMetadata!(file)).not.toBeNull();
 		expect(calls).toContain('stat_file_cmd');
 		expect(c.plugins.getPluginAPI('quorex.other')).toEqual({ pluginId: 'quorex.other' });
+	});
+});
+
+describe('capture intake', () => {
+	it.each([
+		{ what: 'a member opens its Page tab under the parent folder', pending: { folderId: 'w', memberId: 'm', path: '/w/page.md' }, page: true, navigate: false },
+		{ what: 'a folder alone is navigated to', pending: { folderId: 'w', path: '/w' }, page: false, navigate: true },
+		{ what: 'nothing happens without a folder id', pending: { memberId: 'm', path: '/w/page.md' }, page: false, navigate: false },
+		{ what: 'nothing happens without a path', pending: { folderId: 'w', memberId: 'm' }, page: false, navigate: false },
+		{ what: 'nothing is pending', pending: null, page: false, navigate: false }
+	])('$what', async ({ pending, page, navigate }) => {
+		const { core: c } = makeCore({ ...baseAnswers(), take_pending_capture_open_cmd: () => pending });
+		c.init();
+		await c.ready();
+		const openPageTab = vi.fn(async () => ({}));
+		const navigateActivePane = vi.fn(async () => {});
+		c.center = { openExternalLocation: vi.fn(), openFileTab: vi.fn(), openPageTab, navigateActivePane } as never;
+		await c.consumePendingCaptureOpen();
+		expect(openPageTab.mock.calls).toEqual(
+			page ? [[{ workspaceId: 'w', workspaceRootPath: '/w', fileId: 'm', subjectPath: '/w/page.md', contentMode: 'page', skipReplacement: true }]] : []
+		);
+		expect(navigateActivePane.mock.calls).toEqual(navigate ? [['/w']] : []);
 	});
 });

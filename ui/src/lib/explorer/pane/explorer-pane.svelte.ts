@@ -19,6 +19,10 @@ import { metadataProviderInfo, publishMetadataProfile } from './metadata-profile
 import { ViewManager, type ExplorerPreferences, type PaneSearchState, type ViewManagerPane } from '../view-model/view-manager.svelte';
 import { NO_METADATA } from '../view-model/workspace-fields';
 import { semanticMembers } from '../views/details/details-workspace-demand';
+import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
+import type { SortCriteria } from '../view-model/sorting';
+import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
+import { normalizeFormulaViewConsumers } from '$lib/workspace/model/formula-view-consumers';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
@@ -46,7 +50,7 @@ export interface ExplorerPaneOwner {
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
 	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
-	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void> } | null;
+	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void>; reloadSavedViewDefinitions?(): Promise<void> } | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
 }
@@ -135,7 +139,16 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				activeView: () => this.#activeView(),
 				propertiesChanged: () => this.columns.syncPropertyColumns(),
 				cellChanged: (path) => this.calculations.invalidatePath(path, 'population'),
-				leftWorkspace: () => this.viewManager.ensureAvailableViewMode()
+				leftWorkspace: () => this.viewManager.ensureAvailableViewMode(),
+				showPropertyColumn: (propertyId, persist) => this.#showPropertyColumn(propertyId, persist),
+				resetCalendarDateSource: (propertyId) => {
+					const calendar = this.viewManager.existingViewState<CalendarViewState>('calendar');
+					if (calendar?.dateSource !== propertyId) return;
+					calendar.dateSource = 'modified';
+					calendar.persist();
+				},
+				savedViewsStored: () => void owner.views?.reloadSavedViewDefinitions?.().catch(() => {}),
+				normalizeLiveView: (ids) => this.#normalizeLiveView(ids)
 			},
 			runtime.workspaceEnvironment
 		);
@@ -321,17 +334,61 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		else void catalog;
 	};
 
+	#showPropertyColumn(propertyId: string, persist: boolean): void {
+		const columns = this.columns;
+		columns.syncPropertyColumns();
+		const show = () => columns.setColumnVisible(`prop_${propertyId}`, true);
+		if (persist) show();
+		else columns.withPersistenceSuppressed(show);
+	}
+
+	/** Formulas that changed output type stop feeding the live view where they no longer fit; nothing is saved. */
+	#normalizeLiveView(ids: ReadonlySet<string>): void {
+		const vm = this.viewManager;
+		const manager = this.workspaceManager;
+		const live: { sortCriteria: SortCriteria[]; filterGroup: unknown; groupBy: string | null; calendarDateSource: string | null } = {
+			sortCriteria: vm.sort.criteria,
+			filterGroup: vm.filter.filterGroup,
+			groupBy: vm.group.groupBy,
+			calendarDateSource: vm.existingViewState<CalendarViewState>('calendar')?.dateSource ?? null
+		};
+		const { view, changed } = normalizeFormulaViewConsumers(live, manager.properties, ids);
+		const columns = this.columns;
+		columns.withPersistenceSuppressed(() => {
+			for (const id of ids) if (columns.getColumnCalculation(`prop_${id}`) !== 'none') columns.setColumnCalculation(`prop_${id}`, 'none');
+		});
+		if (!changed) return;
+		if (view.sortCriteria !== live.sortCriteria) vm.sort.criteria = view.sortCriteria;
+		if (view.filterGroup !== live.filterGroup) vm.filter.filterGroup = view.filterGroup;
+		if (view.groupBy !== live.groupBy) vm.group.groupBy = view.groupBy ?? null;
+		const calendar = vm.existingViewState<CalendarViewState>('calendar');
+		if (calendar && view.calendarDateSource !== live.calendarDateSource) calendar.dateSource = view.calendarDateSource ?? 'modified';
+		void manager.requestActiveViewSemanticCells();
+	}
+
 	#arrangeKeys(): string[] {
 		const vm = this.viewManager;
 		const keys = vm.sort.criteria.map((c) => c.property);
 		for (const condition of vm.filter.conditions) keys.push(condition.property);
 		if (vm.group.groupBy) keys.push(vm.group.groupBy);
+		const boards = vm.existingViewState<BoardsViewState>('boards')?.columnProperty;
+		if (boards) keys.push(boards);
+		const dateSource = vm.existingViewState<CalendarViewState>('calendar')?.dateSource;
+		if (dateSource) keys.push(dateSource);
 		return keys;
 	}
 
 	#activeView() {
 		const recursive = this.recursiveListing();
-		return { files: semanticMembers(this.fileSystem.files, recursive?.files), fieldIds: this.#arrangeKeys() };
+		const fieldIds = this.#arrangeKeys();
+		// Column calculations read their property for every member while the row shows.
+		if (this.columns.calculationRowVisible)
+			for (const c of this.columns.allColumns) if (c.id.startsWith('prop_') && (c.calculation ?? 'none') !== 'none') fieldIds.push(c.id);
+		return {
+			files: semanticMembers(this.fileSystem.files, recursive?.files),
+			fieldIds,
+			boardsColumnProperty: this.viewManager.existingViewState<BoardsViewState>('boards')?.columnProperty ?? null
+		};
 	}
 
 	tabHost(): TabDirectoryHost {

@@ -551,6 +551,11 @@ export class ViewManager {
 		return state as T;
 	}
 
+	/** The state a view mode's provider already keeps in this pane, without making one. */
+	existingViewState<T>(mode: string): T | undefined {
+		return this.#modeStates.get(mode) as T | undefined;
+	}
+
 	/** Applies a folder's default view state without saving anything. */
 	applyViewState(state: DirectoryViewState): void {
 		this.#mode = this.#pane.pickerMode ? 'details' : state.viewMode;

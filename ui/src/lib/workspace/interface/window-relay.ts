@@ -37,6 +37,15 @@ function identityOf(kind: RelayKind, payload: Record<string, unknown>): { worksp
 	return { workspaceId: (payload.workspaceId as string | undefined) ?? null, workspacePath: (payload.workspacePath as string | undefined) ?? null };
 }
 
+/** The message that tells the other windows a workspace's properties changed in this one. */
+export const propertyChangeMessage = (sourceWindow: string, workspaceId: string, sourcePaneId: string): WorkspaceRelayMessage => ({
+	sourceWindow,
+	kind: 'properties',
+	workspaceId,
+	workspacePath: null,
+	payload: { workspaceIds: [workspaceId], sourcePaneId }
+});
+
 /** Starts the relay; the answer stops it. */
 export async function startWorkspaceWindowRelay(options: {
 	bridge: RelayBridge;

@@ -4,7 +4,9 @@ import { GlobalTagsService } from '../tags/global-tags.svelte';
 import { WorkspaceTagIndexService } from '../tags/workspace-tag-index.svelte';
 import type { WorkspaceChannel } from '../model/workspace-types';
 import type { PortableConsent } from './portable-binding';
-import { startWorkspaceWindowRelay, type RelayBridge } from './window-relay';
+import { commandSavedViewsService } from '$lib/layout/views/pane-saved-views.svelte';
+import type { SavedView } from '$lib/layout/views/saved-view-state.svelte';
+import { WINDOW_RELAY_EVENT, propertyChangeMessage, startWorkspaceWindowRelay, type RelayBridge } from './window-relay';
 import type { WorkspaceEventBus } from './workspace-events';
 import type { FolderPresentationLookup, WorkspaceEnvironment } from './workspace-manager.svelte';
 import { workspaceRepository } from './workspace-repository.svelte';
@@ -27,7 +29,9 @@ export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources)
 	const repository = workspaceRepository(bridge);
 	features.globalTags ??= new GlobalTagsService(bridge);
 	features.workspaceTagIndex ??= new WorkspaceTagIndexService(bridge);
-	void startWorkspaceWindowRelay({ bridge, bus: sources.events, repository }).catch(() => {});
+	const windowId = crypto.randomUUID();
+	void startWorkspaceWindowRelay({ bridge, bus: sources.events, repository, windowId }).catch(() => {});
+	const savedViews = commandSavedViewsService((name, args) => bridge.invoke(name, args));
 	return {
 		channel: bridge,
 		repository,
@@ -40,6 +44,9 @@ export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources)
 		},
 		consent: sources.consent,
 		globalTags: () => features.globalTags as GlobalTagsService | undefined,
-		tagIndex: () => features.workspaceTagIndex as WorkspaceTagIndexService | undefined
+		tagIndex: () => features.workspaceTagIndex as WorkspaceTagIndexService | undefined,
+		saveWorkspaceView: (root, view) => savedViews.saveView(root, view as SavedView, root),
+		announcePropertyChange: (workspaceId, sourcePaneId) =>
+			void Promise.resolve(bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId))).catch(() => {})
 	};
 }

@@ -5,10 +5,10 @@ import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace
 import { WorkspaceTagIndexService } from '../tags/workspace-tag-index.svelte';
 import { withKnownWorkspace } from './known-workspaces';
 import { OPEN_AS_COPY_PROMPT, OPEN_UNKNOWN_PROMPT } from './portable-binding';
-import { startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
+import { propertyChangeMessage, startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
 import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
-import { WorkspaceManager, type WorkspaceEnvironment } from './workspace-manager.svelte';
-import { RatingsAndTags, setPropertyValue } from './workspace-mutations';
+import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
+import { RatingsAndTags, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -203,6 +203,40 @@ describe('workspace manager: events and windows', () => {
 	});
 });
 
+describe('schema changes across windows', () => {
+	it('a property deleted in one window leaves the pane of the other window without it', async () => {
+		const wire = new Set<(m: unknown) => void>();
+		const bridge = { emit: (_: string, m: unknown) => wire.forEach((h) => h(m)), listen: async (_: string, h: (m: unknown) => void) => (wire.add(h), () => wire.delete(h)) };
+		let properties = snapshot('w1', '/ws').properties;
+		const handlers = {
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws'), properties }),
+			delete_property_cmd: () => {
+				properties = properties.filter((p) => p.id !== 'p');
+				return null;
+			},
+			invalidate_derived_for_property_cmd: () => []
+		};
+		const windows = ['one', 'two'].map((windowId) => {
+			const { channel } = channelOf(handlers);
+			const events = bus();
+			const repository = new WorkspaceRepository(channel);
+			const announcePropertyChange = (workspaceId: string, sourcePaneId: string) => bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId));
+			const p = pane('p');
+			return { windowId, events, repository, pane: p, manager: new WorkspaceManager(p, { channel, repository, events, announcePropertyChange }) };
+		});
+		for (const w of windows) {
+			w.manager.init();
+			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository, windowId: w.windowId });
+			await w.manager.loadWorkspace('/ws');
+		}
+		expect(await deleteProperty(windows[0].manager, 'p')).toBe(true);
+		await vi.waitFor(() => expect(windows[1].manager.properties.map((p) => p.id)).toEqual(['rating']));
+		expect(windows[1].pane.propertiesChanged).toHaveBeenCalled();
+	});
+});
+
 describe('ratings and tags of a rename', () => {
 	it('carries the rating to the new path and never clears the moved member through its old path', async () => {
 		// The core has moved the member already: the record still maps the old path to its id.
@@ -244,5 +278,44 @@ describe('cross-workspace tag index', () => {
 		await vi.advanceTimersByTimeAsync(60);
 		expect(calls.filter((c) => c.name === 'get_property_browser_projection_cmd')).toHaveLength(1);
 		expect(index.tagFilterChipValues).toEqual(['Work']);
+	});
+});
+
+describe('active view demand', () => {
+	const props = [
+		{ id: 'tg', name: 'tags', type: 'tags' },
+		{ id: 'sel', name: 'Kind', type: 'select' },
+		{ id: 'st', name: 'State', type: 'status' },
+		{ id: 'n', name: 'Price', type: 'number' }
+	];
+
+	it.each([
+		{ what: 'the first status property without a stored one', stored: null, types: props, expected: 'st' },
+		{ what: 'the stored select property', stored: 'sel', types: props, expected: 'sel' },
+		{ what: 'the first status when the stored one is a number', stored: 'n', types: props, expected: 'st' },
+		{ what: 'select before tags without a status', stored: null, types: [props[0], props[1], props[3]], expected: 'sel' },
+		{ what: 'nothing without a fitting property', stored: null, types: [props[3]], expected: undefined }
+	])('boards: $what', ({ stored, types, expected }) => {
+		expect(boardsColumnProperty(types, stored)?.id).toBe(expected);
+	});
+
+	it('demands the boards column, the sort keys and the summed columns of every listed member', async () => {
+		const { channel } = channelOf({
+			inspect_portable_workspace_cmd: noPortable,
+			queue_workspace_reconcile_cmd: () => null,
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws', ['a', 'b']), properties: props }),
+			get_workspace_cells_cmd: () => ({ cells: [] })
+		});
+		const files = ['a', 'b', 'c'].map((n) => ({ name: n, path: `/ws/${n}` })) as never;
+		const repository = new WorkspaceRepository(channel);
+		const manager = new WorkspaceManager(
+			{ id: 'pane', currentPath: () => '/ws', viewMode: () => 'boards', activeView: () => ({ files, fieldIds: ['name', 'n', 'prop_sel', 'meta:camera'], boardsColumnProperty: null }) },
+			{ channel, repository }
+		);
+		await manager.loadWorkspace('/ws');
+		await manager.requestActiveViewSemanticCells();
+		const record = repository.recordById('w1')!;
+		const demanded = ['n', 'sel', 'st', 'tg'].filter((p) => record.isDemanded('w1-a', p) && record.isDemanded('w1-b', p));
+		expect(demanded).toEqual(['n', 'sel', 'st']);
 	});
 });

@@ -8,6 +8,7 @@ import {
 	type WorkspaceCellDemand,
 	type WorkspaceCellKey,
 	type WorkspaceChannel,
+	type SavedViewRecord,
 	type WorkspaceFile,
 	type WorkspaceSchema,
 	type WorkspaceValueCellState
@@ -35,6 +36,7 @@ export interface GlobalTagCatalog {
 	readonly tags: readonly PropertyOption[];
 	ready(): Promise<void>;
 	upsertOption?(option: { id: string; value: string; icon?: string | null; color?: unknown }): Promise<PropertyOption | undefined>;
+	retireTag?(tagId: string): Promise<boolean>;
 }
 
 export interface TagIndexInvalidation {
@@ -52,6 +54,10 @@ export interface WorkspaceEnvironment {
 	globalTags?: () => GlobalTagCatalog | undefined;
 	tagIndex?: () => TagIndexInvalidation | undefined;
 	now?: () => number;
+	/** Stores one saved view of a Workspace Folder through the explorer's saved-view service. */
+	saveWorkspaceView?(workspaceRoot: string, view: SavedViewRecord): Promise<void>;
+	/** Tells the other windows that a workspace's properties changed here. */
+	announcePropertyChange?(workspaceId: string, sourcePaneId: string): void;
 }
 
 /** What the manager reads of and tells the pane that owns it. */
@@ -60,7 +66,7 @@ export interface WorkspaceManagerPane {
 	currentPath(): string;
 	viewMode(): string;
 	/** Listed files, recursive files and search hits, and the field ids the live view sorts, filters and groups by. */
-	activeView?(): { files: readonly FileEntry[]; fieldIds: readonly string[] };
+	activeView?(): { files: readonly FileEntry[]; fieldIds: readonly string[]; boardsColumnProperty?: string | null };
 	/** The property list changed: columns follow it. */
 	propertiesChanged?(): void;
 	/** A cell of this path changed: its calculations drop what they hold for it. */
@@ -69,6 +75,14 @@ export interface WorkspaceManagerPane {
 	leftWorkspace?(): void;
 	/** The pane's saved views are bound again for its folder. */
 	rebindSavedViews?(): void;
+	/** Shows a property's column, saving the folder's column layout only when asked. */
+	showPropertyColumn?(propertyId: string, persist: boolean): void;
+	/** A calendar placed by this property is placed by modified date instead, and saved. */
+	resetCalendarDateSource?(propertyId: string): void;
+	/** Saved views were stored again: the pane reads their definitions anew. */
+	savedViewsStored?(): void;
+	/** Formulas changed output type: the live view drops what they can no longer feed, without saving. */
+	normalizeLiveView?(propertyIds: ReadonlySet<string>): void;
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -82,13 +96,15 @@ const PROPERTY_COLUMN = 'prop_';
 const propertyOf = (fieldId: string) => (fieldId.startsWith(PROPERTY_COLUMN) ? fieldId.slice(PROPERTY_COLUMN.length) : fieldId);
 
 export class WorkspaceManager implements WorkspaceFields {
-	currentWorkspace = $state<WorkspaceContext | null>(null);
+	// Replaced whole, never changed in place: a deep proxy of thousands of files would cost every read.
+	currentWorkspace = $state.raw<WorkspaceContext | null>(null);
 	lastPropertyMutationError = $state<string | null>(null);
 	#record = $state.raw<WorkspaceRepositoryRecord | null>(null);
 	#propertyList = $state.raw<PropertyDef[]>([]);
 	#notedPaths = $state.raw<Set<string>>(new Set());
 	#generation = 0;
 	#unsubscribeRecord: (() => void) | null = null;
+	#unsubscribeProperties: (() => void) | null = null;
 	#unsubscribeEvents: (() => void)[] = [];
 	#navigation: { path: string; root: string | null } | null = null;
 	#initialized = false;
@@ -375,6 +391,12 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#unsubscribeRecord = record.subscribe((changes) => {
 			for (const c of changes) if (c.filePath) this.#pane.cellChanged?.(c.filePath);
 		});
+		// Another pane of this window changed the shared property list: the columns follow.
+		this.#unsubscribeProperties = record.subscribeProperties((sourcePaneId) => {
+			if (sourcePaneId === this.#pane.id || record !== this.#record) return;
+			this.#propertyList = record.snapshot.properties;
+			this.#pane.propertiesChanged?.();
+		});
 	}
 
 	#dropRecord(): void {
@@ -382,6 +404,8 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!previous) return;
 		this.#unsubscribeRecord?.();
 		this.#unsubscribeRecord = null;
+		this.#unsubscribeProperties?.();
+		this.#unsubscribeProperties = null;
 		this.#record = null;
 		previous.releaseDemandOwners(`${this.#pane.id}:`);
 		this.env.repository.release(previous);
@@ -397,6 +421,27 @@ export class WorkspaceManager implements WorkspaceFields {
 		const record = this.#record;
 		if (record) record.snapshot = { ...record.snapshot, properties: merged };
 		this.#pane.propertiesChanged?.();
+	}
+
+	/** A committed schema change: the list is set, and every other pane and window showing the workspace hears of it. */
+	commitPropertyList(properties: readonly PropertyDef[]): void {
+		this.setPropertyList(properties);
+		const record = this.#record;
+		if (!record) return;
+		record.announceProperties(this.#pane.id);
+		this.env.announcePropertyChange?.(record.workspaceId, this.#pane.id);
+	}
+
+	showPropertyColumn(propertyId: string, persist: boolean): void {
+		this.#pane.showPropertyColumn?.(propertyId, persist);
+	}
+
+	resetCalendarDateSource(propertyId: string): void {
+		this.#pane.resetCalendarDateSource?.(propertyId);
+	}
+
+	savedViewsStored(): void {
+		this.#pane.savedViewsStored?.();
 	}
 
 	// Identity and registry
@@ -547,13 +592,17 @@ export class WorkspaceManager implements WorkspaceFields {
 		const record = this.#record;
 		const view = this.#pane.activeView?.();
 		if (!record || !view) return Promise.resolve();
-		const propertyIds = [...new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)))];
+		const propertyIds = new Set(view.fieldIds.map((id) => propertyOf(id)).filter((id) => isPropertyKey(id) && !!this.getProperty(id)));
+		if (this.#pane.viewMode() === 'boards') {
+			const board = boardsColumnProperty(this.properties, view.boardsColumnProperty);
+			if (board) propertyIds.add(board.id);
+		}
 		const fileIds: string[] = [];
 		for (const f of view.files) {
 			const id = record.fileIdForPath(f.path);
 			if (id !== undefined) fileIds.push(id);
 		}
-		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, propertyIds), 'semantic');
+		return record.replaceDemand(this.#owner('active-view'), this.#cells(fileIds, [...propertyIds]), 'semantic');
 	}
 
 	releaseActiveViewSemanticDemand(): void {
@@ -628,9 +677,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		}
 	}
 
-	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; savedViews?: unknown[] }): void {
-		if (!this.#belongs(payload ?? {}) || !Array.isArray(payload.savedViews)) return;
-		this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
+	#onFormulaOutputTypes(payload: { workspaceId?: string; workspacePath?: string; propertyIds?: string[]; savedViews?: unknown[] }): void {
+		if (!this.currentWorkspace || !this.#belongs(payload ?? {})) return;
+		if (Array.isArray(payload.savedViews)) this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
+		const ids = new Set((payload.propertyIds ?? []).filter((id) => typeof id === 'string'));
+		if (ids.size > 0) this.#pane.normalizeLiveView?.(ids);
 	}
 
 	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {
@@ -654,6 +705,19 @@ export class WorkspaceManager implements WorkspaceFields {
 		const root = this.workspacePath;
 		return !!root && pathWithin(folder, root);
 	}
+}
+
+const BOARD_TYPES = ['status', 'select', 'tags', 'multi-select'];
+
+/** The property whose options are the boards' columns: the stored one when it fits, else the first status, select, tags or multi-select. */
+export function boardsColumnProperty(properties: readonly PropertyDef[], stored: string | null | undefined): PropertyDef | undefined {
+	const kept = stored ? properties.find((p) => p.id === stored && BOARD_TYPES.includes(p.type)) : undefined;
+	if (kept) return kept;
+	for (const type of BOARD_TYPES) {
+		const found = properties.find((p) => p.type === type);
+		if (found) return found;
+	}
+	return undefined;
 }
 
 /** A view that sorts, filters or groups by a property waits for the catalog before its listing. */

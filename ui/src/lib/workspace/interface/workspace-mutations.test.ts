@@ -1,10 +1,25 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import type { PropertyDef } from '../model/workspace-fields';
+import type { PropertyDef, PropertyOption } from '../model/workspace-fields';
 import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
 import { FORMULA_EDITOR_NEEDED } from '../model/formula-services';
 import { WorkspaceManager } from './workspace-manager.svelte';
-import { createProperty, setPropertyValuesAtomic, updateProperty } from './workspace-mutations';
+import { WORKSPACE_EVENTS } from './workspace-events';
+import {
+	addPropertyOption,
+	changeTwoWayRelation,
+	convertRelationToTwoWay,
+	copyDatePropertyValuesToCalendar,
+	createProperty,
+	createRelationProperty,
+	deleteProperty,
+	deletePropertyOption,
+	reorderPropertyOptions,
+	setFileRelations,
+	setPropertyValuesAtomic,
+	updateProperty,
+	updatePropertyOption
+} from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 
 const formula: PropertyDef = { id: 'f', name: 'f', type: 'formula', config: { formula: { ast: { kind: 'literal' }, dependencies: [], outputType: { kind: 'number' } } } };
@@ -74,5 +89,243 @@ describe('schema changes', () => {
 			{ propertyId: 'x', value: { valueNumber: 3 } },
 			{ propertyId: 'y', value: { valueNumber: 2 } }
 		]);
+	});
+});
+
+// A loaded pane with its own hooks, optionally sharing a repository and bus with another pane.
+async function paneOn(
+	handlers: Record<string, (args: Record<string, unknown>) => unknown>,
+	options: { properties?: PropertyDef[]; savedViews?: Record<string, unknown>[]; shared?: { repository: WorkspaceRepository; channel: WorkspaceChannel }; id?: string; extra?: Record<string, unknown> } = {}
+) {
+	const calls: { name: string; args: Record<string, unknown> }[] = [];
+	const snapshot: WorkspaceOpenSnapshot = {
+		descriptor: { workspaceId: 'w1', rootPath: '/ws' },
+		schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: (options.savedViews ?? []) as never },
+		properties: options.properties ?? [],
+		files: [
+			{ id: 'a', path: '/ws/a', filename: 'a', status: 'active' },
+			{ id: 'b', path: '/ws/b', filename: 'b', status: 'active' }
+		]
+	};
+	const all: Record<string, (args: Record<string, unknown>) => unknown> = {
+		inspect_portable_workspace_cmd: () => ({ hasPortableBundle: false }),
+		queue_workspace_reconcile_cmd: () => null,
+		get_workspace_open_snapshot_cmd: () => snapshot,
+		invalidate_derived_for_property_cmd: () => [],
+		get_workspace_cells_cmd: () => ({ cells: [] }),
+		...handlers
+	};
+	const channel: WorkspaceChannel = options.shared?.channel ?? {
+		invoke: (async (name: string, args: Record<string, unknown> = {}) => {
+			calls.push({ name, args });
+			if (!all[name]) throw new Error(`no handler for ${name}`);
+			return all[name](args);
+		}) as WorkspaceChannel['invoke']
+	};
+	const repository = options.shared?.repository ?? new WorkspaceRepository(channel);
+	const hooks = { propertiesChanged: vi.fn(), showPropertyColumn: vi.fn(), resetCalendarDateSource: vi.fn(), savedViewsStored: vi.fn(), normalizeLiveView: vi.fn() };
+	const emitted: { id: string; payload: unknown }[] = [];
+	const saved: { root: string; view: unknown }[] = [];
+	const manager = new WorkspaceManager(
+		{ id: options.id ?? 'pane', currentPath: () => '/ws', viewMode: () => 'details', ...hooks },
+		{
+			channel,
+			repository,
+			events: { emit: (id, payload) => emitted.push({ id, payload }), on: () => ({ unsubscribe: () => {} }) },
+			saveWorkspaceView: async (root, view) => void saved.push({ root, view }),
+			...options.extra
+		}
+	);
+	await manager.loadWorkspace('/ws');
+	return { manager, calls, hooks, emitted, saved, repository, channel };
+}
+
+describe('deleting properties', () => {
+	const calendar: PropertyDef = { id: 'calendar', name: 'calendar', type: 'calendar' };
+	const price: PropertyDef = { id: 'p', name: 'Price', type: 'number' };
+
+	it('places every view of a deleted Calendar by modified date, drops its cells, and the other pane of the workspace loses the column', async () => {
+		const views = [
+			{ id: 'v1', name: 'Agenda', viewMode: 'calendar', calendarDateSource: 'calendar' },
+			{ id: 'v2', name: 'List', viewMode: 'details', calendarDateSource: 'modified' }
+		];
+		const handlers = { delete_property_cmd: () => null, get_workspace_cells_cmd: () => ({ cells: [{ fileId: 'a', propertyId: 'calendar', value: { valueDate: 1 } }] }) };
+		const first = await paneOn(handlers, { properties: [calendar, price], savedViews: views });
+		const second = await paneOn(handlers, { shared: first, id: 'other' });
+		await first.manager.requestSemanticCells(['a'], ['calendar']);
+		expect(first.manager.getPropertyValueByFileId('a', 'calendar')).toEqual({ valueDate: 1 });
+
+		expect(await deleteProperty(first.manager, 'calendar')).toBe(true);
+		expect(first.calls.find((c) => c.name === 'delete_property_cmd')?.args).toEqual({ workspacePath: '/ws', propertyId: 'calendar' });
+		expect(first.saved).toEqual([{ root: '/ws', view: { ...views[0], calendarDateSource: 'modified' } }]);
+		expect((first.manager.savedViews as { calendarDateSource: string }[]).map((v) => v.calendarDateSource)).toEqual(['modified', 'modified']);
+		expect(first.hooks.resetCalendarDateSource).toHaveBeenCalledWith('calendar');
+		expect(first.hooks.savedViewsStored).toHaveBeenCalled();
+		expect(first.manager.getPropertyValueStateByFileId('a', 'calendar').status).toBe('unknown');
+		expect(second.manager.properties.map((p) => p.id)).toEqual(['p']);
+		expect(second.hooks.propertiesChanged).toHaveBeenCalled();
+	});
+
+	it('answers false and keeps the property when the core refuses', async () => {
+		const { manager } = await paneOn({ delete_property_cmd: () => Promise.reject('locked') }, { properties: [price] });
+		expect(await deleteProperty(manager, 'p')).toBe(false);
+		expect(manager.properties.map((p) => p.id)).toEqual(['p']);
+	});
+});
+
+describe('options', () => {
+	const state: PropertyDef = { id: 's', name: 'State', type: 'select', options: [{ id: 'o1', value: 'Read', color: 'red', icon: 'book' }, { id: 'o2', value: 'Unread' }] };
+	const tags: PropertyDef = { id: 'tags', name: 'tags', type: 'tags' };
+
+	it.each([
+		{
+			what: 'adding',
+			run: (m: WorkspaceManager) => addPropertyOption(m, 's', 'Later'),
+			command: ['add_property_option_cmd', { workspacePath: '/ws', propertyId: 's', value: 'Later' }],
+			options: ['Read', 'Unread', 'Later']
+		},
+		{
+			what: 'renaming keeps the colour and icon',
+			run: (m: WorkspaceManager) => updatePropertyOption(m, 'o1', 'Done'),
+			command: ['update_property_option_cmd', { workspacePath: '/ws', optionId: 'o1', value: 'Done', color: 'red', icon: 'book' }],
+			options: ['Done', 'Unread']
+		},
+		{
+			what: 'a null icon is cleared',
+			run: (m: WorkspaceManager) => updatePropertyOption(m, 'o1', 'Read', undefined, null),
+			command: ['update_property_option_cmd', { workspacePath: '/ws', optionId: 'o1', value: 'Read', color: 'red', icon: null }],
+			options: ['Read', 'Unread']
+		},
+		{
+			what: 'deleting',
+			run: (m: WorkspaceManager) => deletePropertyOption(m, 'o1'),
+			command: ['delete_property_option_cmd', { workspacePath: '/ws', optionId: 'o1' }],
+			options: ['Unread']
+		},
+		{
+			what: 'reordering keeps only the named ids',
+			run: (m: WorkspaceManager) => reorderPropertyOptions(m, 's', ['o2']),
+			command: ['reorder_property_options_cmd', { workspacePath: '/ws', propertyId: 's', optionIds: ['o2'] }],
+			options: ['Unread']
+		}
+	])('$what', async ({ run, command, options }) => {
+		const { manager, calls } = await paneOn(
+			{
+				add_property_option_cmd: () => ({ id: 'o3', value: 'Later' }),
+				update_property_option_cmd: () => null,
+				delete_property_option_cmd: () => null,
+				reorder_property_options_cmd: () => null
+			},
+			{ properties: [state] }
+		);
+		expect(await run(manager)).toBeTruthy();
+		const [name, args] = command as [string, Record<string, unknown>];
+		expect(calls.find((c) => c.name === name)?.args).toEqual(args);
+		expect(manager.getProperty('s')?.options?.map((o) => o.value)).toEqual(options);
+		expect(calls.some((c) => c.name === 'invalidate_derived_for_property_cmd' && c.args.propertyId === 's')).toBe(true);
+	});
+
+	it('keeps the options of the tags property in the profile catalog, with no workspace command', async () => {
+		const catalog: PropertyOption[] = [{ id: 't1', value: 'Work' }];
+		const globalTags = {
+			get tags() {
+				return catalog;
+			},
+			ready: async () => {},
+			upsertOption: vi.fn(async (o: { id: string; value: string }) => {
+				const entry = { id: o.id, value: o.value };
+				catalog.splice(0, catalog.length, ...catalog.filter((c) => c.id !== o.id), entry);
+				return entry;
+			}),
+			retireTag: vi.fn(async (id: string) => {
+				catalog.splice(0, catalog.length, ...catalog.filter((c) => c.id !== id));
+				return true;
+			})
+		};
+		const { manager, calls } = await paneOn({}, { properties: [tags], extra: { globalTags: () => globalTags } });
+		const added = await addPropertyOption(manager, 'tags', 'Home', undefined, 't2');
+		expect(added).toEqual({ id: 't2', value: 'Home' });
+		expect(manager.getProperty('tags')?.options?.map((o) => o.value)).toEqual(['Work', 'Home']);
+		expect(await deletePropertyOption(manager, 't1')).toBe(true);
+		expect(globalTags.retireTag).toHaveBeenCalledWith('t1');
+		expect(manager.getProperty('tags')?.options?.map((o) => o.value)).toEqual(['Home']);
+		expect(calls.some((c) => c.name.includes('property_option'))).toBe(false);
+	});
+});
+
+describe('relations', () => {
+	const relation: PropertyDef = { id: 'r', name: 'Authors', type: 'relation', config: { targetWorkspaceId: 'w2' } };
+
+	it('announces a new two-way Relation to both workspaces and shows its column', async () => {
+		const { manager, emitted, hooks, calls } = await paneOn({ create_relation_property_cmd: () => ({ property: relation, counterpartWorkspaceId: 'w2' }) });
+		const created = await createRelationProperty(manager, { displayName: 'Authors', targetWorkspacePath: '/people', direction: 'two-way', counterpartDisplayName: 'Books' });
+		expect(created?.id).toBe('r');
+		expect(calls.find((c) => c.name === 'create_relation_property_cmd')?.args).toEqual({
+			workspacePath: '/ws',
+			targetWorkspacePath: '/people',
+			displayName: 'Authors',
+			counterpartDisplayName: 'Books',
+			direction: 'two-way'
+		});
+		expect(hooks.showPropertyColumn).toHaveBeenCalledWith('r', true);
+		expect(emitted.find((e) => e.id === WORKSPACE_EVENTS.properties)?.payload).toEqual({ workspaceIds: ['w1', 'w2'], sourcePaneId: 'pane' });
+	});
+
+	it.each([
+		{ keep: 'this' as const, reply: { property: { ...relation, name: 'Kept' }, affectedWorkspaceIds: ['w1', 'w2'] }, ids: ['r'] },
+		{ keep: 'none' as const, reply: { affectedWorkspaceIds: ['w1', 'w2'] }, ids: [] },
+		{ keep: 'counterpart' as const, reply: { property: relation, affectedWorkspaceIds: ['w2'] }, ids: [] }
+	])('dissolving a pair keeping $keep', async ({ keep, reply, ids }) => {
+		const { manager, emitted } = await paneOn({ change_two_way_relation_cmd: () => reply }, { properties: [relation] });
+		expect(await changeTwoWayRelation(manager, 'r', keep)).toBe(true);
+		expect(manager.properties.map((p) => p.id)).toEqual(ids);
+		expect(emitted.find((e) => e.id === WORKSPACE_EVENTS.properties)?.payload).toEqual({ workspaceIds: reply.affectedWorkspaceIds, sourcePaneId: 'pane' });
+	});
+
+	it('keeps the core text of a failed conversion, and the fallback without one', async () => {
+		const { manager } = await paneOn({ convert_relation_to_two_way_cmd: () => Promise.reject(new Error('  ')) }, { properties: [relation] });
+		expect(await convertRelationToTwoWay(manager, 'r', 'Books')).toBe(false);
+		expect(manager.lastPropertyMutationError).toBe('Could not convert the Relation Property.');
+	});
+
+	it('writes each related member once, the first mention kept', async () => {
+		const target = (fileId: string, extra = {}) => ({ workspacePath: '/people', targetWorkspaceId: 'w2', fileId, ...extra });
+		const { manager, calls } = await paneOn(
+			{ set_file_relations_cmd: (args) => ({ cell: { workspaceId: 'w1', fileId: 'a', propertyId: 'r', operation: 'set', value: { relations: args.targets }, mutationVersion: 1 }, dependentDeltas: [] }) },
+			{ properties: [relation] }
+		);
+		const targets = [target('x', { filename: 'first' }), target('y'), target('x', { filename: 'again' }), { workspacePath: '/PEOPLE', fileId: 'x' }];
+		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', targets)).toBe(true);
+		expect(calls.find((c) => c.name === 'set_file_relations_cmd')?.args.targets).toEqual([targets[0], targets[1], targets[3]]);
+	});
+});
+
+describe('seeding a Calendar from a Date property', () => {
+	it('writes all-day values as the civil day and timed ones unchanged, counting successes, and releases its demand', async () => {
+		const localMidnight = new Date(2026, 2, 7).getTime();
+		const timed = Date.UTC(2026, 2, 7, 15, 30);
+		const { manager, calls, repository } = await paneOn(
+			{
+				get_workspace_cells_cmd: () => ({
+					cells: [
+						{ fileId: 'a', propertyId: 'd', value: { valueDate: localMidnight } },
+						{ fileId: 'b', propertyId: 'd', value: { valueDate: timed, valueDateIncludeTime: true } }
+					]
+				}),
+				set_file_property_value_cmd: (args) => {
+					if (args.filePath === '/ws/b') return Promise.reject('locked');
+					return { cell: { workspaceId: 'w1', fileId: 'a', propertyId: 'calendar', operation: 'set', value: args.value, mutationVersion: 1 }, dependentDeltas: [] };
+				}
+			},
+			{ properties: [{ id: 'd', name: 'Due', type: 'date' }, { id: 'calendar', name: 'calendar', type: 'calendar' }] }
+		);
+		expect(await copyDatePropertyValuesToCalendar(manager, 'd', 'calendar')).toBe(1);
+		const writes = calls.filter((c) => c.name === 'set_file_property_value_cmd').map((c) => [c.args.filePath, c.args.value]);
+		expect(writes).toEqual([
+			['/ws/a', { valueDate: Date.UTC(2026, 2, 7), valueDateEnd: null, valueDateIncludeTime: null }],
+			['/ws/b', { valueDate: timed, valueDateEnd: null, valueDateIncludeTime: true }]
+		]);
+		expect(repository.recordById('w1')?.isDemanded('a', 'd')).toBe(false);
+		expect(await copyDatePropertyValuesToCalendar(manager, 'calendar', 'd')).toBe(0);
 	});
 });

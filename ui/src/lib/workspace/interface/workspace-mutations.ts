@@ -1,8 +1,10 @@
 // The write side of a pane's Workspace: value writes through the shared record, each announced
 // to the other panes, and the rating and tags helpers that renames and moves carry along.
-import type { PropertyDef, PropertyValue } from '../model/workspace-fields';
-import type { WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
+import type { PropertyConfig, PropertyDef, PropertyOption, PropertyValue, RelationTarget } from '../model/workspace-fields';
+import type { SavedViewRecord, WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
 import { formulaPersistenceErrorMessage, planFormulaRetype } from '../model/formula-services';
+import { normalizeFormulaSavedViewsConsumers } from '../model/formula-view-consumers';
+import { localDateMsToUtcCivilMs } from '../formatting/calendar-days';
 import { comparisonPath, leafName } from './cell-keys';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager } from './workspace-manager.svelte';
@@ -177,6 +179,9 @@ export interface PropertyMutationEnvironment {
 	toastError?(message: string): void;
 }
 
+const isTagsProperty = (p: PropertyDef | undefined, propertyId: string) => propertyId === 'tags' || p?.type === 'tags';
+const marksTagIndex = (p: PropertyDef | undefined) => p?.type === 'tags' || p?.type === 'multi-select';
+
 /** Creates a property: an optimistic definition first, the core's one after; a failure removes it again. */
 export async function createProperty(
 	manager: WorkspaceManager,
@@ -198,6 +203,7 @@ export async function createProperty(
 	const before = manager.properties;
 	const optimistic: PropertyDef = { id: propertyId, name: displayName, displayName, type, sortOrder: before.length, config };
 	manager.setPropertyList([...before, optimistic]);
+	manager.showPropertyColumn(propertyId, false);
 	try {
 		const created = await manager.env.channel.invoke<PropertyDef>('create_property_cmd', {
 			workspacePath,
@@ -208,7 +214,8 @@ export async function createProperty(
 			config: config ?? null
 		});
 		const list = manager.properties.filter((p) => p.id !== propertyId);
-		manager.setPropertyList([...list, created]);
+		manager.commitPropertyList([...list, created]);
+		manager.showPropertyColumn(created.id, true);
 		if (type === 'tags' || type === 'multi-select') tagsInvalidated(manager);
 		return manager.getProperty(created.id);
 	} catch (e) {
@@ -216,6 +223,96 @@ export async function createProperty(
 		return fail(formulaPersistenceErrorMessage(e, 'Could not create the property.'));
 	}
 }
+
+export interface RelationPropertyCreation {
+	displayName: string;
+	targetWorkspacePath: string;
+	targetWorkspaceId?: string;
+	direction: 'one-way' | 'two-way';
+	counterpartDisplayName?: string;
+}
+
+const propertiesChanged = (manager: WorkspaceManager, workspaceIds: readonly (string | null | undefined)[]) => {
+	const ids = [...new Set(workspaceIds.filter((id): id is string => typeof id === 'string' && id !== ''))];
+	manager.env.events?.emit(WORKSPACE_EVENTS.properties, { workspaceIds: ids, sourcePaneId: manager.paneId });
+};
+
+/** Creates a Relation Property, and its counterpart in the target workspace when two-way. */
+export async function createRelationProperty(
+	manager: WorkspaceManager,
+	creation: RelationPropertyCreation,
+	env: PropertyMutationEnvironment = {}
+): Promise<PropertyDef | undefined> {
+	manager.lastPropertyMutationError = null;
+	const fail = (message: string) => {
+		manager.lastPropertyMutationError = message;
+		env.toastError?.(message);
+		return undefined;
+	};
+	const workspacePath = manager.workspacePath;
+	if (!manager.isInWorkspace || !workspacePath) return fail('Open a Workspace Folder before adding a Relation Property.');
+	try {
+		const result = await manager.env.channel.invoke<{ property: PropertyDef; counterpartWorkspaceId?: string | null }>('create_relation_property_cmd', {
+			workspacePath,
+			targetWorkspacePath: creation.targetWorkspacePath,
+			displayName: creation.displayName,
+			counterpartDisplayName: creation.counterpartDisplayName ?? null,
+			direction: creation.direction
+		});
+		const property = result.property;
+		manager.commitPropertyList([...manager.properties.filter((p) => p.id !== property.id), property]);
+		manager.showPropertyColumn(property.id, true);
+		if (result.counterpartWorkspaceId) propertiesChanged(manager, [manager.workspaceId, result.counterpartWorkspaceId]);
+		return manager.getProperty(property.id);
+	} catch (e) {
+		return fail(formulaPersistenceErrorMessage(e, 'Could not create the Relation Property.'));
+	}
+}
+
+interface RelationPairLifecycleResult {
+	property?: PropertyDef | null;
+	affectedWorkspaceIds?: string[];
+}
+
+/** Gives a one-way Relation a counterpart in its target workspace. */
+export async function convertRelationToTwoWay(manager: WorkspaceManager, propertyId: string, counterpartDisplayName: string): Promise<boolean> {
+	manager.lastPropertyMutationError = null;
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return false;
+	try {
+		const result = await manager.env.channel.invoke<RelationPairLifecycleResult>('convert_relation_to_two_way_cmd', { workspacePath, propertyId, counterpartDisplayName });
+		const property = result?.property;
+		if (property) manager.commitPropertyList(manager.properties.map((p) => (p.id === propertyId ? property : p)));
+		propertiesChanged(manager, result?.affectedWorkspaceIds ?? []);
+		return true;
+	} catch (e) {
+		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(e, 'Could not convert the Relation Property.');
+		return false;
+	}
+}
+
+/** Dissolves a two-way pair, keeping this side, the counterpart, or neither. */
+export async function changeTwoWayRelation(manager: WorkspaceManager, propertyId: string, keep: 'this' | 'counterpart' | 'none'): Promise<boolean> {
+	manager.lastPropertyMutationError = null;
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return false;
+	try {
+		const result = await manager.env.channel.invoke<RelationPairLifecycleResult>('change_two_way_relation_cmd', { workspacePath, propertyId, keep });
+		const property = result?.property;
+		if (keep === 'this' && property) manager.commitPropertyList(manager.properties.map((p) => (p.id === propertyId ? property : p)));
+		else {
+			manager.commitPropertyList(manager.properties.filter((p) => p.id !== propertyId));
+			manager.record?.deleteProperty(propertyId);
+		}
+		propertiesChanged(manager, result?.affectedWorkspaceIds ?? []);
+		return true;
+	} catch (e) {
+		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(e, 'Could not update the Two-way Relation.');
+		return false;
+	}
+}
+
+const outputKind = (config: PropertyConfig | null | undefined) => config?.formula?.outputType?.kind ?? null;
 
 /** Changes a property's name, icon or configuration; a Formula's is planned first. */
 export async function updateProperty(
@@ -247,7 +344,10 @@ export async function updateProperty(
 				...(patch.icon !== undefined ? { icon: patch.icon } : {})
 			});
 			const configs = new Map(plan.updates.map((u) => [u.propertyId, u.config]));
-			manager.setPropertyList(manager.properties.map((p) => (configs.has(p.id) ? withPatch({ ...p, config: configs.get(p.id) }, p.id === propertyId ? patch : {}) : p)));
+			const before = new Map(manager.properties.map((p) => [p.id, p]));
+			manager.commitPropertyList(manager.properties.map((p) => (configs.has(p.id) ? withPatch({ ...p, config: configs.get(p.id) }, p.id === propertyId ? patch : {}) : p)));
+			const retyped = plan.updates.filter((u) => outputKind(before.get(u.propertyId)?.config) !== outputKind(u.config)).map((u) => u.propertyId);
+			if (retyped.length > 0) normalizeFormulaViewConsumers(manager, retyped);
 			if (answer?.semanticChanged) await invalidateDerivedForProperty(manager, propertyId);
 			return true;
 		}
@@ -258,7 +358,7 @@ export async function updateProperty(
 			...(patch.icon !== undefined ? { icon: patch.icon } : {}),
 			...(patch.config !== undefined ? { config: patch.config } : {})
 		});
-		manager.setPropertyList(manager.properties.map((p) => (p.id === propertyId ? withPatch(p, patch) : p)));
+		manager.commitPropertyList(manager.properties.map((p) => (p.id === propertyId ? withPatch(p, patch) : p)));
 		if (patch.config !== undefined) await invalidateDerivedForProperty(manager, propertyId);
 		return true;
 	} catch (e) {
@@ -274,6 +374,272 @@ function withPatch(p: PropertyDef, patch: { displayName?: string; icon?: string 
 	else if (patch.icon !== undefined) next.icon = patch.icon;
 	if (patch.config !== undefined) next.config = patch.config;
 	return next;
+}
+
+/** Saved views stored again in the background; failures are logged under their label. */
+function storeSavedViews(manager: WorkspaceManager, views: readonly SavedViewRecord[], label: string): Promise<void> {
+	const root = manager.workspacePath;
+	const save = manager.env.saveWorkspaceView;
+	if (!root || !save || views.length === 0) return Promise.resolve();
+	return Promise.all(views.map((v) => save(root, v).catch((e: unknown) => console.error(label, e)))).then(() => manager.savedViewsStored());
+}
+
+/** A Formula's output type changed: saved views and the live view stop using it where it no longer fits, and every pane hears it. */
+function normalizeFormulaViewConsumers(manager: WorkspaceManager, retyped: readonly string[]): void {
+	const ids = new Set(retyped);
+	const { views, changed } = normalizeFormulaSavedViewsConsumers(manager.savedViews as SavedViewRecord[], manager.properties, ids);
+	manager.patchSchemaSavedViews(views);
+	void storeSavedViews(manager, changed, 'Formula saved-view normalization');
+	manager.env.events?.emit(WORKSPACE_EVENTS.formulaOutputTypes, {
+		workspaceId: manager.workspaceId,
+		workspacePath: manager.workspacePath,
+		propertyIds: [...ids],
+		savedViews: views,
+		sourcePaneId: manager.paneId
+	});
+}
+
+/** Deletes a property: its derived values repaired, its cells and column gone, a Calendar's views placed by modified date. */
+export async function deleteProperty(manager: WorkspaceManager, propertyId: string): Promise<boolean> {
+	const workspacePath = manager.workspacePath;
+	if (!manager.isInWorkspace || !workspacePath) return false;
+	const property = manager.getProperty(propertyId);
+	try {
+		await manager.env.channel.invoke('delete_property_cmd', { workspacePath, propertyId });
+	} catch {
+		return false;
+	}
+	await invalidateDerivedForProperty(manager, propertyId);
+	manager.commitPropertyList(manager.properties.filter((p) => p.id !== propertyId));
+	if (property?.type === 'calendar') {
+		const views = manager.savedViews as SavedViewRecord[];
+		const changed = views.filter((v) => v.calendarDateSource === propertyId).map((v) => ({ ...v, calendarDateSource: 'modified' }));
+		if (changed.length > 0) {
+			const byId = new Map(changed.map((v) => [v.id, v]));
+			manager.patchSchemaSavedViews(views.map((v) => byId.get(v.id) ?? v));
+			await storeSavedViews(manager, changed, 'Calendar saved-view fallback');
+		}
+		manager.resetCalendarDateSource(propertyId);
+	}
+	manager.record?.deleteProperty(propertyId);
+	if (marksTagIndex(property)) tagsInvalidated(manager);
+	return true;
+}
+
+// Options
+
+const tagsCatalog = (manager: WorkspaceManager) => manager.env.globalTags?.();
+
+/** The tags property's options come from the profile's catalog again. */
+function remergeTags(manager: WorkspaceManager): void {
+	manager.commitPropertyList(manager.properties);
+	tagsInvalidated(manager);
+}
+
+function withOptions(manager: WorkspaceManager, propertyId: string, change: (options: PropertyOption[]) => PropertyOption[]): void {
+	manager.commitPropertyList(manager.properties.map((p) => (p.id === propertyId ? { ...p, options: change(p.options ?? []) } : p)));
+}
+
+const optionOwner = (manager: WorkspaceManager, optionId: string) => manager.properties.find((p) => p.options?.some((o) => o.id === optionId));
+
+export async function addPropertyOption(
+	manager: WorkspaceManager,
+	propertyId: string,
+	value: string,
+	color?: unknown,
+	optionId?: string,
+	icon?: string | null
+): Promise<PropertyOption | undefined> {
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return undefined;
+	const property = manager.getProperty(propertyId);
+	try {
+		if (isTagsProperty(property, propertyId)) {
+			const option = await tagsCatalog(manager)?.upsertOption?.({ id: optionId ?? crypto.randomUUID(), value, color, icon: icon ?? null });
+			if (!option) return undefined;
+			remergeTags(manager);
+			await invalidateDerivedForProperty(manager, propertyId);
+			return option;
+		}
+		const option = await manager.env.channel.invoke<PropertyOption>('add_property_option_cmd', {
+			workspacePath,
+			propertyId,
+			value,
+			...(color !== undefined ? { color } : {}),
+			...(optionId !== undefined ? { optionId } : {}),
+			...(icon !== undefined ? { icon } : {})
+		});
+		withOptions(manager, propertyId, (options) => [...options.filter((o) => o.id !== option.id), option]);
+		if (marksTagIndex(property)) tagsInvalidated(manager);
+		await invalidateDerivedForProperty(manager, propertyId);
+		return option;
+	} catch {
+		return undefined;
+	}
+}
+
+/** Renames or recolours an option; an icon given as null is removed, an absent one kept. */
+export async function updatePropertyOption(manager: WorkspaceManager, optionId: string, value: string, color?: unknown, icon?: string | null): Promise<boolean> {
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return false;
+	const owner = optionOwner(manager, optionId);
+	const current = owner?.options?.find((o) => o.id === optionId);
+	const resolvedColor = color !== undefined ? color : (current?.color ?? null);
+	const resolvedIcon = icon !== undefined ? icon : (current?.icon ?? null);
+	try {
+		if (owner && isTagsProperty(owner, owner.id)) {
+			if (!(await tagsCatalog(manager)?.upsertOption?.({ id: optionId, value, color: resolvedColor, icon: resolvedIcon }))) return false;
+			remergeTags(manager);
+		} else {
+			await manager.env.channel.invoke('update_property_option_cmd', { workspacePath, optionId, value, color: resolvedColor, icon: resolvedIcon });
+			const patched = (o: PropertyOption): PropertyOption => ({ ...o, value, color: resolvedColor as PropertyOption['color'], icon: resolvedIcon });
+			manager.commitPropertyList(manager.properties.map((p) => (p.options?.some((o) => o.id === optionId) ? { ...p, options: p.options.map((o) => (o.id === optionId ? patched(o) : o)) } : p)));
+			if (marksTagIndex(owner)) tagsInvalidated(manager);
+		}
+		if (owner) await invalidateDerivedForProperty(manager, owner.id);
+		return true;
+	} catch {
+		return false;
+	}
+}
+
+export async function deletePropertyOption(manager: WorkspaceManager, optionId: string): Promise<boolean> {
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return false;
+	const owner = optionOwner(manager, optionId);
+	try {
+		if (owner && isTagsProperty(owner, owner.id)) {
+			if (!(await tagsCatalog(manager)?.retireTag?.(optionId))) return false;
+			remergeTags(manager);
+		} else {
+			await manager.env.channel.invoke('delete_property_option_cmd', { workspacePath, optionId });
+			if (owner) withOptions(manager, owner.id, (options) => options.filter((o) => o.id !== optionId));
+			if (marksTagIndex(owner)) tagsInvalidated(manager);
+		}
+		if (owner) {
+			// Cells that named the option are read again.
+			manager.record?.invalidateDerivedCells({ allPropertyIds: new Set([owner.id]), filePropertyIds: new Map() });
+			await invalidateDerivedForProperty(manager, owner.id);
+		}
+		return true;
+	} catch {
+		return false;
+	}
+}
+
+/** The property's options become exactly the given ids, in that order. */
+export async function reorderPropertyOptions(manager: WorkspaceManager, propertyId: string, optionIds: readonly string[]): Promise<boolean> {
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return false;
+	try {
+		await manager.env.channel.invoke('reorder_property_options_cmd', { workspacePath, propertyId, optionIds: [...optionIds] });
+		withOptions(manager, propertyId, (options) => {
+			const byId = new Map(options.map((o) => [o.id, o]));
+			return optionIds.flatMap((id, sortOrder) => {
+				const o = byId.get(id);
+				return o ? [{ ...o, sortOrder }] : [];
+			});
+		});
+		await invalidateDerivedForProperty(manager, propertyId);
+		return true;
+	} catch {
+		return false;
+	}
+}
+
+// Relations
+
+const targetIdentity = (t: RelationTarget) => `${t.targetWorkspaceId || comparisonPath(t.workspacePath ?? '')}\u0000${t.fileId}`;
+
+/** Replaces a file's related members; duplicates (same workspace and member) keep their first place. */
+export async function setFileRelations(manager: WorkspaceManager, filePath: string, filename: string, propertyId: string, targets: readonly RelationTarget[]): Promise<boolean> {
+	const workspacePath = manager.workspacePath;
+	if (!manager.isInWorkspace || !workspacePath) return false;
+	const seen = new Set<string>();
+	const unique = targets.filter((t) => {
+		const id = targetIdentity(t);
+		if (seen.has(id)) return false;
+		seen.add(id);
+		return true;
+	});
+	const fileId = manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath));
+	const record = manager.record;
+	if (!fileId || !record) return false;
+	const current = record.value(fileId, propertyId) ?? {};
+	try {
+		const result = await record.mutateCell({ fileId, propertyId }, { ...current, relations: unique }, () =>
+			manager.env.channel.invoke<WorkspaceMutationResult>('set_file_relations_cmd', { workspacePath, filePath, filename, propertyId, targets: unique })
+		);
+		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
+		return true;
+	} catch {
+		return false;
+	}
+}
+
+export async function getFileRelations(manager: WorkspaceManager, filePath: string, propertyId: string): Promise<RelationTarget[]> {
+	const workspacePath = manager.workspacePath;
+	if (!workspacePath) return [];
+	try {
+		const targets = await manager.env.channel.invoke<RelationTarget[]>('get_file_relations_cmd', { workspacePath, filePath, propertyId });
+		return Array.isArray(targets) ? targets : [];
+	} catch {
+		return [];
+	}
+}
+
+// Global property helpers
+
+export const getRatingProperty = (manager: WorkspaceManager) => firstOfType(manager, 'rating');
+export const getTagsProperty = (manager: WorkspaceManager) => firstOfType(manager, 'tags');
+export const getCalendarProperty = (manager: WorkspaceManager) => firstOfType(manager, 'calendar');
+export const hasRatingProperty = (manager: WorkspaceManager) => getRatingProperty(manager) !== undefined;
+export const hasTagsProperty = (manager: WorkspaceManager) => getTagsProperty(manager) !== undefined;
+export const hasCalendarProperty = (manager: WorkspaceManager) => getCalendarProperty(manager) !== undefined;
+
+/** The tags property, created under the name when there is none. */
+export async function createTagsPropertyFromGlobalTags(manager: WorkspaceManager, name = 'Tags', env: PropertyMutationEnvironment = {}): Promise<PropertyDef | undefined> {
+	return getTagsProperty(manager) ?? createProperty(manager, name, 'tags', null, env);
+}
+
+const CALENDAR_WORKERS = 8;
+
+/** Seeds a Calendar property from a Date property's values; answers how many were written. */
+export async function copyDatePropertyValuesToCalendar(manager: WorkspaceManager, sourcePropertyId: string, calendarPropertyId: string): Promise<number> {
+	const source = manager.getProperty(sourcePropertyId);
+	const calendar = manager.getProperty(calendarPropertyId);
+	const record = manager.record;
+	if (source?.type !== 'date' || calendar?.type !== 'calendar' || !record) return 0;
+	const owner = `calendar-import-${calendarPropertyId}`;
+	const files = manager.files.filter((f) => f.status === 'active');
+	let written = 0;
+	try {
+		await manager.requestSemanticCells(
+			files.map((f) => f.id),
+			[sourcePropertyId],
+			owner
+		);
+		let next = 0;
+		const toStored = (ms: number | null | undefined, includeTime: boolean) => (ms == null ? ms : includeTime ? ms : localDateMsToUtcCivilMs(ms));
+		const worker = async () => {
+			while (next < files.length) {
+				const file = files[next++];
+				const value = record.value(file.id, sourcePropertyId);
+				if (value?.valueDate == null) continue;
+				const includeTime = value.valueDateIncludeTime === true;
+				const ok = await setPropertyValue(manager, file.path, file.filename, calendarPropertyId, {
+					valueDate: toStored(value.valueDate, includeTime),
+					valueDateEnd: toStored(value.valueDateEnd, includeTime) ?? null,
+					valueDateIncludeTime: includeTime ? true : null
+				});
+				if (ok) written++;
+			}
+		};
+		await Promise.all(Array.from({ length: Math.min(CALENDAR_WORKERS, files.length) }, worker));
+	} finally {
+		manager.releaseSemanticDemand(owner);
+	}
+	return written;
 }
 
 /** After a committed schema change: the core's derived deltas, then the repository's invalidation. Failures are repaired on rebuild. */

@@ -1,7 +1,6 @@
 // One application-wide store of Workspace Folder data: a record per workspace id, shared by every
 // pane, holding the open snapshot and the cells that views demand. Three guards keep replies in
 // order: a per-key request generation, a per-key mutation version, and a per-key write queue.
-import { SvelteMap } from 'svelte/reactivity';
 import { collectFormulaDependents } from '../model/formula-services';
 import type { PropertyDef, PropertyValue } from '../model/workspace-fields';
 import {
@@ -20,6 +19,7 @@ import {
 	type WorkspaceValueCellState,
 	type WorkspaceValueDemandResult
 } from '../model/workspace-types';
+import { CellMap } from './cell-map.svelte';
 import { cellKey, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 
@@ -61,15 +61,12 @@ const toFile = (f: WorkspaceOpenSnapshot['files'][number]): WorkspaceFile => ({
 	isChildWorkspace: f.isChildWorkspace === true
 });
 
+// Each demand has its own strength, so the strongest owner's demand is the only candidate; with
+// no owner left the current one stays.
 const strongest = (d: DemandedCell): WorkspaceCellDemand => {
-	let best = d.effective;
-	let found = false;
-	for (const demand of d.owners.values()) {
-		if (!found || DEMAND_STRENGTH[demand] > DEMAND_STRENGTH[best]) best = demand;
-		found = true;
-	}
-	// On a tie the current one stays.
-	return [...d.owners.values()].includes(d.effective) && DEMAND_STRENGTH[d.effective] === DEMAND_STRENGTH[best] ? d.effective : best;
+	let best: WorkspaceCellDemand | undefined;
+	for (const demand of d.owners.values()) if (best === undefined || DEMAND_STRENGTH[demand] > DEMAND_STRENGTH[best]) best = demand;
+	return best ?? d.effective;
 };
 
 export interface RepositoryTimers {
@@ -85,9 +82,10 @@ const REAL_TIMERS: RepositoryTimers = {
 };
 
 export class WorkspaceRepositoryRecord {
-	snapshot = $state<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
-	workspaceFiles = $state<WorkspaceFile[]>([]);
-	readonly cells = new SvelteMap<string, WorkspaceValueCellState>();
+	// Both are replaced whole, never changed in place, so they need no deep proxy.
+	snapshot = $state.raw<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
+	workspaceFiles = $state.raw<WorkspaceFile[]>([]);
+	readonly cells = new CellMap<WorkspaceValueCellState>();
 	references = 0;
 
 	readonly #channel: WorkspaceChannel;
@@ -97,6 +95,7 @@ export class WorkspaceRepositoryRecord {
 	readonly #pending = new Map<string, symbol>();
 	readonly #writeTails = new Map<string, Promise<unknown>>();
 	readonly #subscribers = new Set<Subscriber>();
+	readonly #propertySubscribers = new Set<(sourceId: string) => void>();
 	#pathById = new Map<string, string>();
 	#idByPath = new Map<string, string>();
 	readonly #demanded = new Map<string, DemandedCell>();
@@ -194,6 +193,21 @@ export class WorkspaceRepositoryRecord {
 		return () => this.#subscribers.delete(subscriber);
 	}
 
+	/** Hears committed changes of the property list, with the id of the pane that made them. */
+	subscribeProperties(subscriber: (sourceId: string) => void): () => void {
+		this.#propertySubscribers.add(subscriber);
+		return () => this.#propertySubscribers.delete(subscriber);
+	}
+
+	announceProperties(sourceId: string): void {
+		for (const s of [...this.#propertySubscribers])
+			try {
+				s(sourceId);
+			} catch {
+				// A subscriber's fault stays its own.
+			}
+	}
+
 	#change(key: string, filePath?: string): WorkspaceRepositoryCellChange {
 		const { fileId, propertyId } = parseCellKey(key);
 		return { workspaceId: this.workspaceId, fileId, propertyId, filePath: filePath || this.#pathById.get(fileId) || '' };
@@ -214,10 +228,15 @@ export class WorkspaceRepositoryRecord {
 
 	// Requesting
 
-	async request(cells: readonly WorkspaceCellKey[], demand: WorkspaceCellDemand): Promise<WorkspaceValueDemandResult> {
-		if (this.#disposed) return { ...NOTHING };
-		const keys = [...new Set(cells.filter(validCellKey).map((c) => cellKey(c.fileId, c.propertyId)))];
-		if (keys.length === 0) return { ...NOTHING };
+	request(cells: readonly WorkspaceCellKey[], demand: WorkspaceCellDemand): Promise<WorkspaceValueDemandResult> {
+		if (this.#disposed) return Promise.resolve({ ...NOTHING });
+		const keys = new Set<string>();
+		for (const c of cells) if (validCellKey(c)) keys.add(cellKey(c.fileId, c.propertyId));
+		return this.#requestKeys(keys, demand);
+	}
+
+	async #requestKeys(keys: ReadonlySet<string>, demand: WorkspaceCellDemand): Promise<WorkspaceValueDemandResult> {
+		if (this.#disposed || keys.size === 0) return { ...NOTHING };
 		let cacheHits = 0;
 		const joined = new Set<Promise<void>>();
 		const missing: string[] = [];
@@ -243,16 +262,19 @@ export class WorkspaceRepositoryRecord {
 			for (const key of missing) this.#inFlight.set(key, fetch);
 			joined.add(fetch!);
 		}
+		const result = { requestedCells: keys.size, fetchedCells: missing.length, cacheHits };
+		// Every cell served from memory: nothing to wait for or ask again.
+		if (joined.size === 0) return result;
 		await Promise.all(joined);
-		const result = { requestedCells: keys.length, fetchedCells: missing.length, cacheHits };
 		if (this.#disposed) return result;
 		// Cells invalidated while their fetch ran are asked for again.
-		const again = keys.filter((k) => {
+		const again = new Set<string>();
+		for (const k of keys) {
 			const status = this.cells.get(k)?.status ?? 'unknown';
-			return (status === 'loading' || status === 'unknown') && !this.#inFlight.has(k);
-		});
-		if (again.length === 0) return result;
-		const more = await this.request(again.map(parseCellKey), demand);
+			if ((status === 'loading' || status === 'unknown') && !this.#inFlight.has(k)) again.add(k);
+		}
+		if (again.size === 0) return result;
+		const more = await this.#requestKeys(again, demand);
 		return {
 			requestedCells: result.requestedCells + more.requestedCells,
 			fetchedCells: result.fetchedCells + more.fetchedCells,
@@ -306,7 +328,7 @@ export class WorkspaceRepositoryRecord {
 		if (next.size > 0) this.#ownerKeys.set(ownerId, next);
 		else this.#ownerKeys.delete(ownerId);
 		this.#scheduleClocks();
-		return this.request([...next].map(parseCellKey), demand);
+		return this.#requestKeys(next, demand);
 	}
 
 	releaseDemandOwners(prefix: string): void {
@@ -358,32 +380,38 @@ export class WorkspaceRepositoryRecord {
 	applyCanonicalDeltas(deltas: readonly WorkspaceCellDelta[]): number {
 		if (this.#disposed) return 0;
 		let applied = 0;
-		const changes = new Map<string, WorkspaceRepositoryCellChange>();
-		const refetch = new Set<string>();
+		// Changes are collected only for someone to hear them.
+		const changes = this.#subscribers.size > 0 ? new Map<string, WorkspaceRepositoryCellChange>() : null;
+		let refetch: Set<string> | null = null;
+		const workspaceId = this.workspaceId;
 		for (const delta of deltas) {
-			if (!delta || !this.#belongs(delta) || !validCellKey(delta)) continue;
-			const key = cellKey(delta.fileId, delta.propertyId);
+			if (!delta) continue;
+			if (delta.workspaceId ? delta.workspaceId !== workspaceId : !samePath(delta.workspacePath, this.rootPath)) continue;
+			const { fileId, propertyId } = delta;
+			if (typeof fileId !== 'string' || fileId === '' || typeof propertyId !== 'string' || propertyId === '') continue;
+			const key = cellKey(fileId, propertyId);
 			const version = typeof delta.mutationVersion === 'number' ? delta.mutationVersion : 0;
-			if ((this.#versions.get(key) ?? -1) >= version) continue;
+			const last = this.#versions.get(key);
+			if (last !== undefined && last >= version) continue;
 			this.#versions.set(key, version);
 			applied++;
 			if (delta.value?.rollupPending) {
 				this.#bump(key);
 				if (!this.#demanded.has(key)) {
 					this.cells.delete(key);
-					refetch.delete(key);
+					refetch?.delete(key);
 					continue;
 				}
 				this.cells.set(key, LOADING);
-				refetch.add(key);
+				(refetch ??= new Set()).add(key);
 			} else {
 				this.cells.set(key, { status: 'ready', value: delta.operation === 'clear' ? null : (delta.value ?? null) });
-				refetch.delete(key);
+				refetch?.delete(key);
 			}
-			changes.set(key, this.#change(key, delta.filePath));
+			changes?.set(key, { workspaceId, fileId, propertyId, filePath: delta.filePath || this.#pathById.get(fileId) || '' });
 		}
-		this.#announce([...changes.values()]);
-		if (refetch.size > 0) void this.request([...refetch].map(parseCellKey), 'presentation');
+		if (changes) this.#announce([...changes.values()]);
+		if (refetch && refetch.size > 0) void this.request([...refetch].map(parseCellKey), 'presentation');
 		return applied;
 	}
 
@@ -604,6 +632,7 @@ export class WorkspaceRepositoryRecord {
 		this.#demanded.clear();
 		this.#ownerKeys.clear();
 		this.#subscribers.clear();
+		this.#propertySubscribers.clear();
 	}
 }
 

@@ -40,6 +40,16 @@ export interface PropertyDef {
 export type { FormulaValue, FormulaEvaluationResult } from '../formula/formula-types';
 import type { FormulaEvaluationResult } from '../formula/formula-types';
 
+/** One related member: its workspace (by id when known, else by path) and its id there. */
+export interface RelationTarget {
+	workspacePath: string;
+	targetWorkspaceId?: string | null;
+	fileId: string;
+	filePath?: string;
+	filename?: string;
+	isDir?: boolean | null;
+}
+
 export interface PropertyValue {
 	valueText?: string | null;
 	valueNumber?: number | null;
@@ -48,6 +58,7 @@ export interface PropertyValue {
 	valueDateIncludeTime?: boolean | null;
 	valueBoolean?: boolean | null;
 	selectedOptions?: string[] | null;
+	relations?: RelationTarget[] | null;
 	rollupUnavailable?: boolean | null;
 	rollupPending?: boolean | null;
 	rollupValues?: unknown[] | null;
