@@ -1,5 +1,7 @@
 // The built-in preview plug-ins, in the order the provider choice relies on: equal priorities keep it.
 import type { QuorexPlugin } from '../../types';
+import { cameraRawPlugin } from './camera-raw/camera-raw-plugin';
+import { imagePlugin } from './image/image-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
 export const BUILTIN_PREVIEW_ORDER = [
@@ -33,7 +35,10 @@ export const BUILTIN_PREVIEW_ORDER = [
 export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
-const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {};
+const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.camera-raw': cameraRawPlugin,
+	'quorex.image': imagePlugin
+};
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {
 	return BUILTIN_PREVIEW_ORDER.flatMap((id) => {
