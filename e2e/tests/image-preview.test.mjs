@@ -1,0 +1,103 @@
+// The image preview in the real program: a 6000 × 4000 photo drawn in the File panel, opened in
+// the Page tab at its own proportions, cropped square in the editor and saved as a copy.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 30_000 };
+const SHOTS = process.env.E2E_SCREENSHOTS ?? tmpdir();
+
+let folder;
+before(async () => {
+	folder = await mkdtemp(path.join(tmpdir(), 'quorex-image-preview-'));
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '4', path.join(folder, 'photo.jpg')]);
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', path.join(folder, 'small.png')]);
+});
+after(() => rm(folder, { recursive: true, force: true }));
+
+const vipsSize = (file) =>
+	['width', 'height'].map((field) => Number(execFileSync('vipsheader', ['-f', field, file], { encoding: 'utf8' }).trim()));
+
+test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a square crop saves as photo_edited.jpg', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 1000 } });
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['photo.jpg', 'small.png'], why);
+	const photo = path.join(folder, 'photo.jpg');
+	await page.locator(`[role="row"][data-path="${photo}"] .details__name-text`).click();
+
+	const panel = page.locator('[data-module="preview"]');
+	const shown = panel.locator('[data-provider="quorex.image.preview"] [data-testid="image-preview-image"]');
+	await shown.waitFor(TIMEOUT);
+	await page.waitForFunction((img) => img.complete && img.naturalWidth === 6000, await shown.elementHandle(), TIMEOUT);
+	const panelBox = await shown.boundingBox();
+	assert.ok(panelBox && panelBox.width > 50 && Math.abs(panelBox.width / panelBox.height - 1.5) < 0.02, `fitted in the panel: ${JSON.stringify(panelBox)}; ${why()}`);
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-file-panel.png') });
+
+	await panel.getByRole('button', { name: 'Open in Tab' }).click();
+	const tab = page.locator('[data-module="page-tab"] [data-provider="quorex.image.preview"]');
+	const big = tab.locator('[data-testid="image-preview-image"]');
+	await big.waitFor(TIMEOUT);
+	await page.waitForFunction((img) => img.complete && img.naturalWidth === 6000 && img.naturalHeight === 4000, await big.elementHandle(), TIMEOUT);
+	const tabBox = await big.boundingBox();
+	assert.ok(tabBox && tabBox.width > panelBox.width && Math.abs(tabBox.width / tabBox.height - 1.5) < 0.01, `the Page tab shows 3:2: ${JSON.stringify(tabBox)}`);
+
+	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Edit', exact: true }).click();
+	const canvas = tab.locator('[data-testid="image-working-canvas"]');
+	await canvas.waitFor(TIMEOUT);
+	assert.deepEqual([await canvas.getAttribute('data-width'), await canvas.getAttribute('data-height')], ['6000', '4000']);
+	assert.deepEqual(await canvas.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
+
+	const tools = tab.getByRole('toolbar', { name: 'Image edit tools' });
+	await tools.getByRole('button', { name: 'Crop' }).click();
+	await tab.getByRole('group', { name: 'Aspect Ratio' }).getByRole('button', { name: '1:1' }).click();
+	await tab.getByTestId('crop-size').filter({ hasText: '4000 × 4000' }).waitFor(TIMEOUT);
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-crop.png') });
+	await tab.getByRole('button', { name: 'Apply' }).click();
+	await page.waitForFunction(() => document.querySelector('[data-testid="image-working-canvas"]')?.getAttribute('data-width') === '4000', undefined, TIMEOUT);
+	assert.equal(await canvas.getAttribute('data-height'), '4000');
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor.png') });
+
+	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Save as Copy' }).click();
+	const copy = path.join(folder, 'photo_edited.jpg');
+	await page.locator('[data-module="page-tab"] [data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal((await stat(copy)).isFile(), true, why());
+	assert.deepEqual(vipsSize(copy), [4000, 4000]);
+	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
+	await page.locator('[data-module="page-tab"] [role="alert"]').waitFor({ state: 'detached', timeout: 1000 }).catch(() => {});
+	assert.equal(await tab.locator('[role="alert"]').count(), 0, 'no error overlay');
+
+	// The Explorer tab lists the copy.
+	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).first().click();
+	await waitForNames(page, ['photo.jpg', 'photo_edited.jpg', 'small.png'], why);
+});
+
+test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=red:size=64x64', '-frames:v', '1', path.join(folder, 'small.jpg')]);
+	const before = await stat(path.join(folder, 'small.jpg'));
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	const small = path.join(folder, 'small.png');
+	await page.locator(`[role="row"][data-path="${small}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor(TIMEOUT);
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Convert' }).click();
+	await tab.getByLabel('Format').selectOption('jpg');
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	const dialog = page.getByRole('dialog');
+	await dialog.getByText('Replace small.jpg?').waitFor(TIMEOUT);
+	await dialog.getByRole('button', { name: 'Cancel' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	const after = await stat(path.join(folder, 'small.jpg'));
+	assert.equal(after.mtimeMs, before.mtimeMs, 'small.jpg is untouched');
+	assert.deepEqual(vipsSize(path.join(folder, 'small.jpg')), [64, 64], why());
+	assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, 'the editor stays open with its edits');
+});
