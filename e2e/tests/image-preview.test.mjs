@@ -74,7 +74,7 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 
 	// The Explorer tab lists the copy.
 	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).first().click();
-	await waitForNames(page, ['photo.jpg', 'photo_edited.jpg', 'small.png'], why);
+	await waitForNames(page, ['photo_edited.jpg', 'photo.jpg', 'small.png'], why);
 });
 
 test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
