@@ -55,21 +55,18 @@ async function selectAndTime(page, file) {
 	}, file);
 }
 
-async function bareDecode(browser, quorex, file) {
-	const page = await browser.newPage();
+// The same browser decoding the file on a bare page of another port, with the program's cookies.
+async function bareDecode(browser, quorex, cookies, file) {
 	const bare = await serveHtml('<!doctype html><title>bare</title><body></body>');
+	const context = await browser.newContext();
 	try {
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
-		const cookies = await page.context().cookies();
-		const other = await browser.newContext();
-		await other.addCookies(cookies);
-		const barePage = await other.newPage();
-		await barePage.goto(bare.origin);
+		await context.addCookies(cookies);
+		const page = await context.newPage();
+		await page.goto(bare.origin);
 		const times = [];
 		for (let i = 0; i < RUNS; i++) {
 			times.push(
-				await barePage.evaluate(
+				await page.evaluate(
 					async ([origin, p]) => {
 						const img = new Image();
 						img.src = `${origin}/__quorex/asset/${encodeURIComponent(p.slice(1))}?t=${performance.now()}`;
@@ -81,10 +78,9 @@ async function bareDecode(browser, quorex, file) {
 				)
 			);
 		}
-		await other.close();
 		return median(times);
 	} finally {
-		await page.close();
+		await context.close();
 		await bare.close();
 	}
 }
@@ -120,7 +116,7 @@ async function main() {
 			}, file);
 			warm.push(await selectAndTime(page, file));
 		}
-		const bare = await bareDecode(browser, quorex, source);
+		const bare = await bareDecode(browser, quorex, await context.cookies(), source);
 		const coldFirst = median(cold.map((r) => r.first));
 		const warmFirst = median(warm.map((r) => r.first));
 		const coldFull = median(cold.map((r) => r.full));
