@@ -101,3 +101,32 @@ test('converting small.png to JPEG over an existing small.jpg asks first, and re
 	assert.deepEqual(vipsSize(path.join(folder, 'small.jpg')), [64, 64], why());
 	assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, 'the editor stays open with its edits');
 });
+
+test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothing can decode shows "No preview available", and a picture over 6000 pixels a side offers no Edit', async (t) => {
+	const { writeFile } = await import('node:fs/promises');
+	await writeFile(path.join(folder, 'broken.png'), 'not a picture at all');
+	await writeFile(path.join(folder, 'shot.dng'), 'not a raw file either');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=blue:size=6400x64', '-frames:v', '1', path.join(folder, 'wide.png')]);
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	const panel = page.locator('[data-module="preview"]');
+	const select = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] .details__name-text`).click();
+
+	await select('broken.png');
+	const overlay = panel.getByRole('alert').filter({ hasText: 'Failed to load image' });
+	await overlay.waitFor(TIMEOUT);
+	await overlay.getByRole('button', { name: 'Dismiss' }).click();
+	await overlay.waitFor({ state: 'detached', ...TIMEOUT });
+
+	await select('shot.dng');
+	await panel.locator('[data-provider="quorex.camera-raw.preview"]').getByText('No preview available').waitFor(TIMEOUT);
+
+	await select('wide.png');
+	const wide = panel.locator('[data-testid="image-preview-image"]');
+	await wide.waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Zoom in' }).waitFor(TIMEOUT);
+	assert.equal(await panel.getByRole('button', { name: 'Edit', exact: true }).count(), 0, why());
+	await page.keyboard.press('e');
+	await page.waitForTimeout(300);
+	assert.equal(await page.locator('[data-module="page-tab"]').count(), 0, 'the key "e" opens no editor');
+});
