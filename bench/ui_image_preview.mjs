@@ -72,6 +72,7 @@ async function bareDecode(browser, quorex, cookies, file) {
 						img.src = `${origin}/__quorex/asset/${encodeURIComponent(p.slice(1))}?t=${performance.now()}`;
 						const t0 = performance.now();
 						await img.decode();
+						if (img.naturalWidth !== 6000) throw new Error(`the bare page decoded ${img.naturalWidth} pixels wide`);
 						return performance.now() - t0;
 					},
 					[quorex.origin, file]
@@ -120,10 +121,12 @@ async function main() {
 		const coldFirst = median(cold.map((r) => r.first));
 		const warmFirst = median(warm.map((r) => r.first));
 		const coldFull = median(cold.map((r) => r.full));
+		const warmFull = median(warm.map((r) => r.full));
 		console.log(
 			`24 MP JPEG in the File panel: first picture remembered ${warmFirst.toFixed(0)} ms (goal 150 ms: ${warmFirst <= 150 ? 'met' : 'missed'}), ` +
 				`cold ${coldFirst.toFixed(0)} ms (goal 150 ms: ${coldFirst <= 150 ? 'met' : 'missed'}); ` +
-				`full resolution ${coldFull.toFixed(0)} ms against a bare img.decode() of ${bare.toFixed(0)} ms, ratio ${(coldFull / bare).toFixed(2)}; ${load()}`
+				`full resolution cold ${coldFull.toFixed(0)} ms, remembered ${warmFull.toFixed(0)} ms, against a bare img.decode() of ${bare.toFixed(0)} ms: ` +
+				`ratio ${(coldFull / bare).toFixed(2)} cold, ${(warmFull / bare).toFixed(2)} remembered; ${load()}`
 		);
 
 		// The pen in the Page tab.
