@@ -130,3 +130,32 @@ test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothi
 	await page.waitForTimeout(300);
 	assert.equal(await page.locator('[data-module="page-tab"]').count(), 0, 'the key "e" opens no editor');
 });
+
+test('a pen stroke saved over small.png writes the composited pixels through the core', async (t) => {
+	const small = path.join(folder, 'small.png');
+	const before = await stat(small);
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await page.locator(`[role="row"][data-path="${small}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-pen.png') });
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await tab.getByRole('alert').count(), 0, why());
+	const after = await stat(small);
+	assert.ok(after.mtimeMs > before.mtimeMs, 'small.png was written');
+	assert.deepEqual(vipsSize(small), [320, 200]);
+	// The stroke is red across the middle row.
+	const [r, g, b] = execFileSync('vips', ['getpoint', small, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
+});
