@@ -229,7 +229,11 @@ export class Core {
 			extractMetadata: (file) => this.registries.metadata.extractMetadata(file),
 			openFileTab: (path, options) => this.center?.openFileTab(path, options),
 			activePaneId: () => this.activePane?.id,
-			navigateTo: (path) => this.center?.navigateActivePane?.(path)
+			navigateTo: (path) => this.center?.navigateActivePane?.(path),
+			refreshActivePane: () => {
+				const explorer = this.activePane?.explorer as { refresh?(): Promise<void> } | undefined;
+				return explorer?.refresh?.();
+			}
 		});
 	}
 

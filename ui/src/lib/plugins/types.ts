@@ -74,6 +74,7 @@ export interface PreviewAPI extends PluginAPI {
 	getMetadata?(file: FileFacts): Promise<FileMetadata | null>;
 	openFullscreen?(file: FileFacts): Promise<void> | void;
 	navigateTo?(path: string): Promise<void> | void;
+	refreshActivePane?(): Promise<void> | void;
 }
 
 export interface PreviewSessionFactoryProps {

@@ -15,6 +15,8 @@ export interface PreviewApiHost {
 	openFileTab(path: string, options: { originatingPaneId?: string }): Promise<unknown> | void;
 	activePaneId(): string | undefined;
 	navigateTo(path: string): Promise<unknown> | void;
+	/** Reads the active explorer pane's folder again. */
+	refreshActivePane?(): Promise<unknown> | void;
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
@@ -40,6 +42,9 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 		},
 		navigateTo: async (path: string) => {
 			await host.navigateTo(path);
+		},
+		refreshActivePane: async () => {
+			await host.refreshActivePane?.();
 		}
 	};
 }

@@ -1,7 +1,9 @@
 // The built-in preview plug-ins, in the order the provider choice relies on: equal priorities keep it.
 import type { QuorexPlugin } from '../../types';
 import { audioPreviewPlugin } from './audio/audio-plugin';
+import { cameraRawPlugin } from './camera-raw/camera-raw-plugin';
 import { folderPreviewPlugin } from './folder/folder-plugin';
+import { imagePlugin } from './image/image-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
@@ -37,6 +39,8 @@ export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
 const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.camera-raw': cameraRawPlugin,
+	'quorex.image': imagePlugin,
 	'quorex.video': videoPreviewPlugin,
 	'quorex.audio': audioPreviewPlugin,
 	'quorex.folder': folderPreviewPlugin

@@ -1,0 +1,161 @@
+// The image preview in the real program: a 6000 × 4000 photo drawn in the File panel, opened in
+// the Page tab at its own proportions, cropped square in the editor and saved as a copy.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 30_000 };
+const SHOTS = process.env.E2E_SCREENSHOTS ?? tmpdir();
+
+let folder;
+before(async () => {
+	folder = await mkdtemp(path.join(tmpdir(), 'quorex-image-preview-'));
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '4', path.join(folder, 'photo.jpg')]);
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', path.join(folder, 'small.png')]);
+});
+after(() => rm(folder, { recursive: true, force: true }));
+
+const vipsSize = (file) =>
+	['width', 'height'].map((field) => Number(execFileSync('vipsheader', ['-f', field, file], { encoding: 'utf8' }).trim()));
+
+test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a square crop saves as photo_edited.jpg', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 1000 } });
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['photo.jpg', 'small.png'], why);
+	const photo = path.join(folder, 'photo.jpg');
+	await page.locator(`[role="row"][data-path="${photo}"] .details__name-text`).click();
+
+	const panel = page.locator('[data-module="preview"]');
+	const shown = panel.locator('[data-provider="quorex.image.preview"] [data-testid="image-preview-image"]');
+	await shown.waitFor(TIMEOUT);
+	await page.waitForFunction((img) => img.complete && img.naturalWidth === 6000, await shown.elementHandle(), TIMEOUT);
+	const panelBox = await shown.boundingBox();
+	assert.ok(panelBox && panelBox.width > 50 && Math.abs(panelBox.width / panelBox.height - 1.5) < 0.02, `fitted in the panel: ${JSON.stringify(panelBox)}; ${why()}`);
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-file-panel.png') });
+
+	await panel.getByRole('button', { name: 'Open in Tab' }).click();
+	const tab = page.locator('[data-module="page-tab"] [data-provider="quorex.image.preview"]');
+	const big = tab.locator('[data-testid="image-preview-image"]');
+	await big.waitFor(TIMEOUT);
+	await page.waitForFunction((img) => img.complete && img.naturalWidth === 6000 && img.naturalHeight === 4000, await big.elementHandle(), TIMEOUT);
+	const tabBox = await big.boundingBox();
+	assert.ok(tabBox && tabBox.width > panelBox.width && Math.abs(tabBox.width / tabBox.height - 1.5) < 0.01, `the Page tab shows 3:2: ${JSON.stringify(tabBox)}`);
+
+	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Edit', exact: true }).click();
+	const canvas = tab.locator('[data-testid="image-working-canvas"]');
+	await canvas.waitFor(TIMEOUT);
+	assert.deepEqual([await canvas.getAttribute('data-width'), await canvas.getAttribute('data-height')], ['6000', '4000']);
+	assert.deepEqual(await canvas.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
+
+	const tools = tab.getByRole('toolbar', { name: 'Image edit tools' });
+	await tools.getByRole('button', { name: 'Crop' }).click();
+	await tab.getByRole('group', { name: 'Aspect Ratio' }).getByRole('button', { name: '1:1' }).click();
+	await tab.getByTestId('crop-size').filter({ hasText: '4000 × 4000' }).waitFor(TIMEOUT);
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-crop.png') });
+	await tab.getByRole('button', { name: 'Apply' }).click();
+	await page.waitForFunction(() => document.querySelector('[data-testid="image-working-canvas"]')?.getAttribute('data-width') === '4000', undefined, TIMEOUT);
+	assert.equal(await canvas.getAttribute('data-height'), '4000');
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor.png') });
+
+	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Save as Copy' }).click();
+	const copy = path.join(folder, 'photo_edited.jpg');
+	await page.locator('[data-module="page-tab"] [data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal((await stat(copy)).isFile(), true, why());
+	assert.deepEqual(vipsSize(copy), [4000, 4000]);
+	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
+	await page.locator('[data-module="page-tab"] [role="alert"]').waitFor({ state: 'detached', timeout: 1000 }).catch(() => {});
+	assert.equal(await tab.locator('[role="alert"]').count(), 0, 'no error overlay');
+
+	// The Explorer tab lists the copy.
+	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).first().click();
+	await waitForNames(page, ['photo_edited.jpg', 'photo.jpg', 'small.png'], why);
+});
+
+test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=red:size=64x64', '-frames:v', '1', path.join(folder, 'small.jpg')]);
+	const before = await stat(path.join(folder, 'small.jpg'));
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	const small = path.join(folder, 'small.png');
+	await page.locator(`[role="row"][data-path="${small}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor(TIMEOUT);
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Convert' }).click();
+	await tab.getByLabel('Format').selectOption('jpg');
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	const dialog = page.getByRole('dialog');
+	await dialog.getByText('Replace small.jpg?').waitFor(TIMEOUT);
+	await dialog.getByRole('button', { name: 'Cancel' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	const after = await stat(path.join(folder, 'small.jpg'));
+	assert.equal(after.mtimeMs, before.mtimeMs, 'small.jpg is untouched');
+	assert.deepEqual(vipsSize(path.join(folder, 'small.jpg')), [64, 64], why());
+	assert.equal(await tab.locator('[data-testid="image-working-canvas"]').count(), 1, 'the editor stays open with its edits');
+});
+
+test('a broken image shows "Failed to load image" with Dismiss, a RAW file nothing can decode shows "No preview available", and a picture over 6000 pixels a side offers no Edit', async (t) => {
+	const { writeFile } = await import('node:fs/promises');
+	await writeFile(path.join(folder, 'broken.png'), 'not a picture at all');
+	await writeFile(path.join(folder, 'shot.dng'), 'not a raw file either');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=blue:size=6400x64', '-frames:v', '1', path.join(folder, 'wide.png')]);
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	const panel = page.locator('[data-module="preview"]');
+	const select = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] .details__name-text`).click();
+
+	await select('broken.png');
+	const overlay = panel.getByRole('alert').filter({ hasText: 'Failed to load image' });
+	await overlay.waitFor(TIMEOUT);
+	await overlay.getByRole('button', { name: 'Dismiss' }).click();
+	await overlay.waitFor({ state: 'detached', ...TIMEOUT });
+
+	await select('shot.dng');
+	await panel.locator('[data-provider="quorex.camera-raw.preview"]').getByText('No preview available').waitFor(TIMEOUT);
+
+	await select('wide.png');
+	const wide = panel.locator('[data-testid="image-preview-image"]');
+	await wide.waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Zoom in' }).waitFor(TIMEOUT);
+	assert.equal(await panel.getByRole('button', { name: 'Edit', exact: true }).count(), 0, why());
+	await page.keyboard.press('e');
+	await page.waitForTimeout(300);
+	assert.equal(await page.locator('[data-module="page-tab"]').count(), 0, 'the key "e" opens no editor');
+});
+
+test('a pen stroke saved over small.png writes the composited pixels through the core', async (t) => {
+	const small = path.join(folder, 'small.png');
+	const before = await stat(small);
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await page.locator(`[role="row"][data-path="${small}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-pen.png') });
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await tab.getByRole('alert').count(), 0, why());
+	const after = await stat(small);
+	assert.ok(after.mtimeMs > before.mtimeMs, 'small.png was written');
+	assert.deepEqual(vipsSize(small), [320, 200]);
+	// The stroke is red across the middle row.
+	const [r, g, b] = execFileSync('vips', ['getpoint', small, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
+});

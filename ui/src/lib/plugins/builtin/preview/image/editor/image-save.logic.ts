@@ -1,0 +1,124 @@
+// Where an edit is written and which core command writes it.
+import type { Rect } from './crop-geometry.logic';
+
+export type EditorTool = 'view' | 'annotate' | 'crop' | 'resize' | 'convert';
+export type ConvertFormat = 'png' | 'jpg' | 'webp' | 'bmp' | 'tiff';
+
+export const CONVERT_FORMATS: { id: ConvertFormat; label: string; description: string; lossy: boolean }[] = [
+	{ id: 'png', label: 'PNG', description: 'Lossless, supports transparency', lossy: false },
+	{ id: 'jpg', label: 'JPEG', description: 'Lossy, smaller file size', lossy: true },
+	{ id: 'webp', label: 'WebP', description: 'Modern format, good compression', lossy: true },
+	{ id: 'bmp', label: 'BMP', description: 'Uncompressed bitmap', lossy: false },
+	{ id: 'tiff', label: 'TIFF', description: 'High quality, large files', lossy: false }
+];
+
+export const EDITED_IMAGE_QUALITY = 90;
+
+const lastSeparator = (path: string) => Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+
+export function splitPath(path: string): { folder: string; stem: string; extension: string } {
+	const cut = lastSeparator(path);
+	const folder = path.slice(0, cut + 1);
+	const name = path.slice(cut + 1);
+	const dot = name.lastIndexOf('.');
+	if (dot <= 0) return { folder, stem: name, extension: '' };
+	return { folder, stem: name.slice(0, dot), extension: name.slice(dot + 1) };
+}
+
+export const fileExtension = (path: string) => splitPath(path).extension.toLowerCase();
+
+export const leafName = (path: string) => path.slice(lastSeparator(path) + 1);
+
+/** a.jpg becomes a_edited.jpg; the chosen format's extension when converting, "png" without one. */
+export function copyName(path: string, format?: string): string {
+	const { folder, stem, extension } = splitPath(path);
+	return `${folder}${stem}_edited.${format || extension || 'png'}`;
+}
+
+/** The file's path with its last extension replaced by the format. */
+export function convertedPath(path: string, format: string): string {
+	const { folder, stem } = splitPath(path);
+	return `${folder}${stem}.${format}`;
+}
+
+export type SavePlan =
+	| { kind: 'composite'; outputPath: string; crop?: Rect }
+	| { kind: 'crop'; outputPath: string; rect: Rect }
+	| { kind: 'resize'; outputPath: string; width: number; height: number }
+	| { kind: 'convert'; outputPath: string; format: ConvertFormat; quality: number };
+
+export interface SaveInputs {
+	path: string;
+	tool: EditorTool;
+	asCopy: boolean;
+	/** The history holds a crop or a rotation. */
+	geometryEdited: boolean;
+	cropRect?: Rect;
+	resize: { width: number; height: number };
+	convert: { format: ConvertFormat; quality: number };
+}
+
+export function planImageSave(s: SaveInputs): SavePlan | undefined {
+	const convertFormat = s.tool === 'convert' ? s.convert.format : undefined;
+	const outputPath = s.asCopy ? copyName(s.path, convertFormat) : s.path;
+	// The composite is written in the file's own format, so its copy keeps the file's extension.
+	if (s.geometryEdited)
+		return { kind: 'composite', outputPath: s.asCopy ? copyName(s.path) : s.path, crop: s.tool === 'crop' ? s.cropRect : undefined };
+	switch (s.tool) {
+		case 'crop':
+			return s.cropRect ? { kind: 'crop', outputPath, rect: s.cropRect } : undefined;
+		case 'resize':
+			return { kind: 'resize', outputPath, width: s.resize.width, height: s.resize.height };
+		case 'convert':
+			return {
+				kind: 'convert',
+				outputPath: s.asCopy ? outputPath : convertedPath(s.path, s.convert.format),
+				format: s.convert.format,
+				quality: s.convert.quality
+			};
+		case 'annotate':
+			return { kind: 'composite', outputPath };
+		default:
+			return undefined;
+	}
+}
+
+export interface ConfirmOptions {
+	title: string;
+	message: string;
+	confirmLabel: string;
+	danger: boolean;
+}
+
+export type Exists = (path: string) => Promise<boolean>;
+export type Confirm = (options: ConfirmOptions) => Promise<boolean>;
+
+const samePath = (a: string, b: string) => a === b;
+
+/**
+ * A write to any file other than the edited one first asks before replacing what is there.
+ * True when the write may go ahead.
+ */
+export async function confirmReplaceTarget(source: string, target: string, exists: Exists, confirm: Confirm): Promise<boolean> {
+	if (samePath(source, target)) return true;
+	if (!(await exists(target))) return true;
+	const name = leafName(target);
+	return confirm({
+		title: `Replace ${name}?`,
+		message: `${name} already exists in this folder. Replacing it overwrites its contents.`,
+		confirmLabel: 'Replace',
+		danger: true
+	});
+}
+
+/** `stat_file_cmd` fails with "File does not exist" for a missing path; other answers count as present. */
+export function existsThrough(invoke: <T>(name: string, args?: Record<string, unknown>) => Promise<T>): Exists {
+	return async (path) => {
+		try {
+			await invoke('stat_file_cmd', { path });
+			return true;
+		} catch (err) {
+			return !String(err instanceof Error ? err.message : err).includes('File does not exist');
+		}
+	};
+}
