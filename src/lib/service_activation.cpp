@@ -10,7 +10,7 @@ namespace quorex::lib {
 
 Status activate_metadata_service(shell::App& app, const metadata::ToolSearch& search) {
   if (app.state<metadata::MetadataServiceState>()) return {};
-  auto state = metadata::new_metadata_service_state(search);
+  auto state = metadata::new_metadata_service_state_for(search);
   if (!app.manage(state)) return fail("Metadata service state was already registered");
   // Finding the tools starts each of them; nothing waits for it unless it needs them.
   boost::asio::post(app.blocking_pool(), [state] { (void)state->tools(); });

@@ -38,7 +38,7 @@ const MetadataToolset& MetadataServiceState::toolset() const {
   return toolset_;
 }
 
-std::shared_ptr<MetadataServiceState> new_metadata_service_state(ToolSearch search) {
+std::shared_ptr<MetadataServiceState> new_metadata_service_state_for(ToolSearch search) {
   return std::make_shared<MetadataServiceState>(
       [search = std::move(search)] { return metadata_toolset(discover_metadata_tools(search)); });
 }

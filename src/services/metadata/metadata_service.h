@@ -68,7 +68,7 @@ MetadataTools discover_metadata_tools(const ToolSearch& search);
 MetadataToolset metadata_toolset(MetadataTools tools);
 
 // A state whose tools are found by `search` on first need.
-std::shared_ptr<MetadataServiceState> new_metadata_service_state(ToolSearch search);
+std::shared_ptr<MetadataServiceState> new_metadata_service_state_for(ToolSearch search);
 // With tools found already.
 std::shared_ptr<MetadataServiceState> new_metadata_service_state(MetadataTools tools);
 // With a registry of the caller's (tests give extractors shorter limits).

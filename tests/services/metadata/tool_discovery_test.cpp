@@ -128,7 +128,7 @@ TEST_F(ToolDiscovery, AStateMadeFromASearchStartsNoToolUntilAskedThenFindsThemOn
                                           << "'\necho 'ffmpeg version 6.1'\n";
   fs::permissions(folder("bin") / "ffmpeg", fs::perms::owner_all);
 
-  auto state = new_metadata_service_state(search({folder("bin")}));
+  auto state = new_metadata_service_state_for(search({folder("bin")}));
   EXPECT_FALSE(fs::exists(starts));
 
   std::vector<std::thread> askers;

@@ -6,9 +6,11 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import { resolveAudioCoverArtUrl } from '$lib/audio/audio-cover';
 import { writeAudioTags } from '$lib/audio/audio-tags';
 import { AudioTagDocumentController } from './audio-tag-document.svelte';
-import AudioTagEditor from './AudioTagEditor.svelte';
-import AudioToolbar from './AudioToolbar.svelte';
-import AudioThumbnail from './AudioThumbnail.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+const AudioTagEditor = lazyComponent(() => import('./AudioTagEditor.svelte'));
+const AudioToolbar = lazyComponent(() => import('./AudioToolbar.svelte'));
+const AudioThumbnail = lazyComponent(() => import('./AudioThumbnail.svelte'));
 
 export const AUDIO_EXTENSIONS = ['mp3', 'wav', 'flac', 'aac', 'm4a', 'ogg', 'oga', 'opus', 'aiff', 'aif', 'wma', 'webm'];
 export const AUDIO_MIME_TYPES = [

@@ -1,9 +1,11 @@
 // Camera RAW: the core's JPEG proxy in the image viewer, viewing only, and the RAW metadata.
 import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
-import ImageThumbnail from '../image/ImageThumbnail.svelte';
 import { cameraRawMetadataProvider, CAMERA_RAW_FIELDS } from './camera-raw-metadata-plugin';
 import { CAMERA_RAW_EXTENSIONS, CAMERA_RAW_MIME_TYPES, CAMERA_RAW_PLUGIN_ID, matchesCameraRawExtension } from './camera-raw.constants';
-import CameraRawPreview from './CameraRawPreview.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+const ImageThumbnail = lazyComponent(() => import('../image/ImageThumbnail.svelte'));
+const CameraRawPreview = lazyComponent(() => import('./CameraRawPreview.svelte'));
 
 export const cameraRawPreviewProvider = (): PreviewProvider => ({
 	type: 'preview',

@@ -1,8 +1,10 @@
 // Folders: a thumbnail of their pictures and live statistics of what they hold.
 import type { PluginAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { FOLDER_DATABASE_SCHEMA, FOLDER_PLUGIN_ID } from './folder-cache-store';
-import FolderPreview from './FolderPreview.svelte';
-import FolderThumbnail from './FolderThumbnail.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+const FolderPreview = lazyComponent(() => import('./FolderPreview.svelte'));
+const FolderThumbnail = lazyComponent(() => import('./FolderThumbnail.svelte'));
 
 export const folderPreviewProvider: PreviewProvider = {
 	type: 'preview',

@@ -2,9 +2,11 @@
 import type { FileFacts, FileMetadata, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { fileExtension } from './editor/image-save.logic';
 import { createImagePreviewSession } from './image-preview-session.svelte';
-import ImagePreview from './ImagePreview.svelte';
-import ImageThumbnail from './ImageThumbnail.svelte';
-import ImageToolbar from './ImageToolbar.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+const ImagePreview = lazyComponent(() => import('./ImagePreview.svelte'));
+const ImageThumbnail = lazyComponent(() => import('./ImageThumbnail.svelte'));
+const ImageToolbar = lazyComponent(() => import('./ImageToolbar.svelte'));
 
 export const IMAGE_PLUGIN_ID = 'quorex.image';
 

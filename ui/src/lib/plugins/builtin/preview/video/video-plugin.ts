@@ -2,9 +2,11 @@
 import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { VIDEO_EXTENSIONS, VIDEO_MIME_TYPES } from './video-constants';
 import { videoMetadataProvider } from './video-metadata-plugin';
-import VideoPreview from './VideoPreview.svelte';
-import VideoThumbnail from './VideoThumbnail.svelte';
 import { VIDEO_PLUGIN_ID } from './video-player-preferences.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+const VideoPreview = lazyComponent(() => import('./VideoPreview.svelte'));
+const VideoThumbnail = lazyComponent(() => import('./VideoThumbnail.svelte'));
 
 export const videoPreviewProvider: PreviewProvider = {
 	type: 'preview',
