@@ -152,3 +152,62 @@ export function relationWorkspaceName(target: { targetWorkspaceId?: string | nul
 	const w = knownById(known, target.targetWorkspaceId) ?? knownByPath(known, target.workspacePath);
 	return w?.name?.trim() || leafName(w?.path || target.workspacePath || '');
 }
+
+/** One file of a relation-target search reply. */
+export interface RelationSearchFile {
+	id: string;
+	path: string;
+	filename: string;
+	isDir: boolean;
+}
+
+export interface RelationSearchReply {
+	state: 'ready' | 'unavailable' | 'notFound';
+	files: RelationSearchFile[];
+}
+
+export const relationTargetFromSearchFile = (file: RelationSearchFile, workspace: { path: string; workspaceId: string }): RelationTarget => ({
+	workspacePath: workspace.path,
+	...(workspace.workspaceId ? { targetWorkspaceId: workspace.workspaceId } : {}),
+	fileId: file.id,
+	filePath: file.path,
+	filename: file.filename,
+	isDir: file.isDir
+});
+
+/** Search results without the current targets and the ones chosen whose save has not come back. */
+export function visibleSearchFiles(files: readonly RelationSearchFile[], current: readonly RelationTarget[], chosen: ReadonlySet<string>, workspace: { path: string; workspaceId: string }) {
+	const taken = new Set([...current.map(relationTargetIdentity), ...chosen]);
+	return files.filter((f) => !taken.has(relationTargetIdentity(relationTargetFromSearchFile(f, workspace))));
+}
+
+/** The list with one item moved; the same list when nothing moves. */
+export function moveRelationTarget(targets: readonly RelationTarget[], from: number, to: number): RelationTarget[] {
+	const next = [...targets];
+	if (from < 0 || from >= next.length || to < 0 || to >= next.length || from === to) return next;
+	const [item] = next.splice(from, 1);
+	next.splice(to, 0, item);
+	return next;
+}
+
+export const sameRelationTargetOrder = (a: readonly RelationTarget[], b: readonly RelationTarget[]) =>
+	a.length === b.length && a.every((t, i) => relationTargetIdentity(t) === relationTargetIdentity(b[i]));
+
+/** The picker's message when it shows no items. */
+export function relationPickerEmptyMessage(state: RelationSearchReply['state'] | null, query: string): string {
+	if (state === 'unavailable') return 'Target workspace is unavailable';
+	if (state === 'notFound') return 'Target workspace was not found';
+	return query.trim() ? 'No matching items' : 'No items available';
+}
+
+/** The picker's place: 4 px below the trigger, above it when it would come within 8 px of the bottom, 8 px inside horizontally. */
+export function relationPickerPosition(
+	trigger: { left: number; top: number; bottom: number },
+	panel: { width: number; height: number },
+	viewport: { width: number; height: number }
+): { left: number; top: number } {
+	const below = trigger.bottom + 4;
+	const top = below + panel.height > viewport.height - 8 ? Math.max(8, trigger.top - 4 - panel.height) : below;
+	const left = Math.min(Math.max(8, trigger.left), Math.max(8, viewport.width - 8 - panel.width));
+	return { left, top };
+}
