@@ -81,3 +81,36 @@ describe('relation target names', () => {
 		expect(relationCrossCollectionLabel({ workspacePath: '/srv/Music' }, { path: '/p' }, known)).toBe('Music');
 	});
 });
+
+import { defaultRelationNames, relationCreationResult, relationTargetChoices } from './relation-creation';
+
+describe('relation creation', () => {
+	const current = { path: '/home/u/Books', workspaceId: 'w1', name: 'Books' };
+	const others: KnownTargetWorkspace[] = [
+		{ workspaceId: 'w9', path: '/srv/Zed', name: 'Zed' },
+		{ workspaceId: 'w1', path: '/home/u/Books', name: 'My Books' },
+		{ path: '/a/Films', name: '  ' }
+	];
+	it('offers the current workspace first, then the others by path', () => {
+		expect(relationTargetChoices(current, others).map((c) => c.label)).toEqual(['My Books', 'Films', 'Zed']);
+		expect(relationTargetChoices(current, [])[0].label).toBe('Current Workspace Folder');
+	});
+	it('proposes "Related to" and "Related from" within one workspace, else the two names', () => {
+		const [self, films] = relationTargetChoices(current, others);
+		expect(defaultRelationNames(self, self)).toEqual({ name: 'Related to', counterpart: 'Related from' });
+		expect(defaultRelationNames(self, films)).toEqual({ name: 'Films', counterpart: 'Books' });
+	});
+	it('creates only with a target and the names it needs', () => {
+		const [self, films] = relationTargetChoices(current, others);
+		expect(relationCreationResult(films, 'w1', 'two-way', 'Films', ' ')).toBeUndefined();
+		expect(relationCreationResult(self, 'w1', 'one-way', ' ', '')).toBeUndefined();
+		expect(relationCreationResult(films, 'w1', 'one-way', ' Films ', 'x')).toEqual({ displayName: 'Films', targetWorkspacePath: '/a/Films', direction: 'one-way' });
+		expect(relationCreationResult(self, 'w1', 'two-way', 'To', 'From')).toEqual({
+			displayName: 'To',
+			targetWorkspacePath: '/home/u/Books',
+			targetWorkspaceId: 'w1',
+			direction: 'two-way',
+			counterpartDisplayName: 'From'
+		});
+	});
+});
