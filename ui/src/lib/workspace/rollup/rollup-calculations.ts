@@ -98,3 +98,27 @@ export const rollupConfig = (relationId: string, sourceId: string, calculation: 
 	rollupCalculation: calculation,
 	rollupOutputType: rollupOutputTypeFor(calculation)
 });
+
+/** The Relation properties a Rollup can read through: those with a target workspace path. */
+export const rollupRelationChoices = (properties: readonly PropertyDef[]) =>
+	properties.filter((p) => p.type === 'relation' && typeof p.config?.targetCollection === 'string' && p.config.targetCollection !== '');
+
+/** The target workspace's properties, or none when they cannot be read. */
+export async function loadRollupTargetProperties(channel: { invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> }, targetCollection: string): Promise<PropertyDef[]> {
+	try {
+		const list = await channel.invoke<PropertyDef[]>('get_properties_cmd', { workspacePath: targetCollection });
+		return Array.isArray(list) ? list : [];
+	} catch {
+		return [];
+	}
+}
+
+/** The configuration after choosing a Relation, a source or a calculation in the editor. */
+export function changedRollupConfig<C extends Partial<RollupConfig>>(
+	current: C,
+	change: { relation: string } | { source: string } | { calculation: RollupCalculation }
+): C | RollupConfig {
+	if ('relation' in change) return rollupConfig(change.relation, NAME_SOURCE_ID, DEFAULT_ROLLUP_CALCULATION);
+	if ('source' in change) return { ...current, rollupSourcePropertyId: change.source, rollupCalculation: DEFAULT_ROLLUP_CALCULATION, rollupOutputType: 'list' };
+	return { ...current, rollupCalculation: change.calculation, rollupOutputType: rollupOutputTypeFor(change.calculation) };
+}

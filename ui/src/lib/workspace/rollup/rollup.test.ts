@@ -75,3 +75,14 @@ describe('rollup result presentation', () => {
 		expect(p).toMatchObject({ kind: 'text', text: 'a', tooltip: 'a.txt' });
 	});
 });
+
+import { changedRollupConfig } from './rollup-calculations';
+
+describe('changing a Rollup', () => {
+	const current = { rollupRelationPropertyId: 'r1', rollupSourcePropertyId: 'p', rollupCalculation: 'sum' as const, rollupOutputType: 'number' as const, displayAs: 'x' };
+	it.each([
+		['another Relation replaces everything', { relation: 'r2' }, { rollupRelationPropertyId: 'r2', rollupSourcePropertyId: 'name', rollupCalculation: 'show-values', rollupOutputType: 'list' }],
+		['another source keeps the rest', { source: 'q' }, { ...current, rollupSourcePropertyId: 'q', rollupCalculation: 'show-values', rollupOutputType: 'list' }],
+		['a calculation sets its output', { calculation: 'latest' as const }, { ...current, rollupCalculation: 'latest', rollupOutputType: 'date' }]
+	])('%s', (_n, change, expected) => expect(changedRollupConfig(current, change)).toEqual(expected));
+});
