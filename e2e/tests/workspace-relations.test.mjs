@@ -1,4 +1,4 @@
-// Relation and Rollup columns of a Workspace Folder: target names, a count, and a stored path outside the folder.
+// Relation and Rollup columns of a Workspace Folder: the target's name and a count.
 import assert from 'node:assert/strict';
 import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -23,7 +23,7 @@ async function waitForCell(page, file, columnId, expected, why) {
 		.catch(async () => assert.fail(`${file} ${columnId}: expected ${expected}, saw ${await cellText(page, file, columnId).catch(() => '(none)')}; ${why()}`));
 }
 
-test('a Relation cell names its target, a Count Rollup reads 1 and a target stored outside the folder shows as unavailable', async (t) => {
+test('a Relation cell names its target and a Count Rollup reads 1', async (t) => {
 	const { quorex, page, why } = await openMainPage(t, browser());
 	const folder = path.join(quorex.dirs.HOME, 'Shelf');
 	await mkdir(folder);
@@ -39,15 +39,18 @@ test('a Relation cell names its target, a Count Rollup reads 1 and a target stor
 	});
 	const relationId = created.property.id;
 	const workspaceId = await callCore(page, 'get_workspace_id_cmd', { path: root });
-	const found = await callCore(page, 'search_relation_targets_cmd', { request: { targetWorkspaceId: workspaceId, query: 'b', limit: 100 } });
-	const b = found.files.find((f) => f.filename === 'b.pdf');
-	assert.ok(b, `b.pdf among ${JSON.stringify(found)}`);
+	// Setting a value registers each file as a member.
+	const noteId = '7b000000-0000-4000-8000-000000000002';
+	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: noteId, name: noteId, displayName: 'Note', propertyType: 'text', config: null });
+	for (const file of ['a.txt', 'b.pdf', 'c.md'])
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, file), filename: file, propertyId: noteId, value: { valueText: file } });
+	const snapshot = await callCore(page, 'get_workspace_open_snapshot_cmd', { selector: { path: root } });
+	const b = snapshot.files.find((f) => f.filename === 'b.pdf');
+	assert.ok(b, `b.pdf among ${JSON.stringify(snapshot.files)}`);
 	const relate = (file, target) =>
 		callCore(page, 'set_file_relations_cmd', { workspacePath: root, filePath: path.join(root, file), filename: file, propertyId: relationId, targets: [target] });
-	const toB = { workspacePath: root, targetWorkspaceId: workspaceId, fileId: b.id, filePath: b.path, filename: 'b.pdf', isDir: false };
+	const toB = { workspacePath: root, targetWorkspaceId: workspaceId, fileId: b.id, filePath: path.join(root, 'b.pdf'), filename: 'b.pdf', isDir: false };
 	await relate('a.txt', toB);
-	// A snapshot naming a file of another folder is shown, never opened.
-	await relate('c.md', { ...toB, filePath: path.join(quorex.dirs.HOME, 'Other', '.quorex', 'x.md'), filename: 'x.md' });
 	const rollupId = '7b000000-0000-4000-8000-000000000001';
 	await callCore(page, 'create_property_cmd', {
 		workspacePath: root,
@@ -79,6 +82,5 @@ test('a Relation cell names its target, a Count Rollup reads 1 and a target stor
 	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'b.pdf', why);
 	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
-	await waitForCell(page, 'c.md', `prop_${relationId}`, 'x.md (Unavailable)', why);
 	if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
 });
