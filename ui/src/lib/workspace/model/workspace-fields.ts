@@ -62,6 +62,7 @@ export interface PropertyValue {
 	rollupUnavailable?: boolean | null;
 	rollupPending?: boolean | null;
 	rollupValues?: unknown[] | null;
+	rollupOptions?: PropertyOption[] | null;
 	formulaResult?: FormulaEvaluationResult | null;
 }
 
