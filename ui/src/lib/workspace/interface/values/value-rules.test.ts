@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bulkFailureMessage, eligibleEditPropertyTargets, openableLink, propertyValuesEqual, seedPropertyValue } from './value-rules';
+import { bulkFailureMessage, durationTextValue, eligibleEditPropertyTargets, openableLink, propertyValuesEqual, seedPropertyValue } from './value-rules';
 
 describe('value rules', () => {
 	it.each<[string, string, object | null, object | null, boolean]>([
@@ -45,5 +45,13 @@ describe('value rules', () => {
 		['', null]
 	])('"Open link" for %j', (value, opened) => {
 		expect(openableLink(value)).toBe(opened);
+	});
+
+	it.each<[string, object | null]>([
+		['1:30:00', { valueNumber: 5400 }],
+		['90:00', null],
+		['', { valueNumber: null }]
+	])('the duration %j writes %j (null keeps the value)', (typed, written) => {
+		expect(durationTextValue(typed)).toEqual(written);
 	});
 });

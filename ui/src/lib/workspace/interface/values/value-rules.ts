@@ -1,6 +1,7 @@
 // Per-type value rules shared by every editor: the empty value, equality, the bulk seed, the
 // "Edit Property" targets and which addresses "Open link" may open.
 import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
+import { parseTimeValue } from '../../formatting/durations';
 
 export function emptyPropertyValueForType(type: string): PropertyValue {
 	switch (type) {
@@ -98,3 +99,10 @@ export function openableLink(value: string | null | undefined): string | null {
 
 /** The value a text or url field writes: an empty text is absent. */
 export const textFieldValue = (typed: string): PropertyValue => ({ valueText: typed === '' ? null : typed });
+
+/** The value a duration text writes, or null to keep the stored one ("90:00" is no duration). */
+export function durationTextValue(typed: string): PropertyValue | null {
+	const seconds = parseTimeValue(typed);
+	if (seconds === undefined) return null;
+	return { valueNumber: seconds > 0 ? seconds : null };
+}
