@@ -13,7 +13,8 @@ const TIMEOUT = { timeout: 15_000 };
 const ids = {
 	title: '7b000000-0000-4000-8000-000000000001',
 	price: '7b000000-0000-4000-8000-000000000002',
-	done: '7b000000-0000-4000-8000-000000000003'
+	done: '7b000000-0000-4000-8000-000000000003',
+	state: '7b000000-0000-4000-8000-000000000004'
 };
 const cell = (page, file, columnId) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`);
 
@@ -43,7 +44,9 @@ async function makeFolder(page, home) {
 	await create(ids.price, 'Price', 'number');
 	await create(ids.done, 'Done', 'boolean');
 	await create('rating', 'Stars', 'rating');
-	const columns = ['name', `prop_${ids.title}`, `prop_${ids.price}`, `prop_${ids.done}`, 'prop_rating'].map((id, order) => ({
+	await create(ids.state, 'State', 'status');
+	for (const value of ['Todo', 'Read']) await callCore(page, 'add_property_option_cmd', { workspacePath: root, propertyId: ids.state, value });
+	const columns = ['name', `prop_${ids.title}`, `prop_${ids.price}`, `prop_${ids.done}`, 'prop_rating', `prop_${ids.state}`].map((id, order) => ({
 		id,
 		visible: true,
 		width: id === 'name' ? 200 : 140,
@@ -98,6 +101,28 @@ test('text, number, checkbox and rating cells take what is typed or clicked and 
 	await cell(page, 'a.txt', 'prop_rating').locator('[data-star="3"]').click();
 	await page.waitForFunction((sel) => document.querySelector(sel)?.getAttribute('aria-valuenow') === '3', `[role="row"][data-path$="/a.txt"] [data-column-id="prop_rating"] [role="slider"]`, TIMEOUT);
 
+	// Status: the option list opens below the cell; choosing "Read" closes it.
+	await cell(page, 'a.txt', `prop_${ids.state}`).click();
+	const list = page.getByRole('listbox', { name: 'State' });
+	await list.waitFor(TIMEOUT);
+	if (process.env.WORKSPACE_EDITOR_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_EDITOR_SCREENSHOT.replace('.png', '-options.png') });
+	await list.getByRole('option', { name: 'Read' }).click();
+	await waitForCell(page, 'a.txt', `prop_${ids.state}`, 'Read', why);
+	assert.equal(await list.count(), 0, 'a single choice closes the list');
+
+	// Edit Property on both files sets "Todo" on each.
+	// Both files selected: a click beside a name, then Ctrl+A.
+	await page.locator('[role="row"][data-path$="/a.txt"] [data-column-id="name"]').click({ position: { x: 8, y: 8 } });
+	await page.keyboard.press('Control+a');
+	await page.locator('[role="row"][data-path$="/b.txt"] [data-column-id="name"]').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Edit Property' }).click();
+	await page.getByRole('menuitem', { name: 'State' }).click();
+	const popover = page.getByRole('dialog', { name: 'State' });
+	await popover.getByText('2 items').waitFor(TIMEOUT);
+	await popover.getByRole('option', { name: 'Todo' }).click();
+	await waitForCell(page, 'a.txt', `prop_${ids.state}`, 'Todo', why);
+	await waitForCell(page, 'b.txt', `prop_${ids.state}`, 'Todo', why);
+
 	// Escape leaves the text as it was.
 	await cell(page, 'b.txt', `prop_${ids.title}`).click();
 	await page.getByRole('textbox', { name: 'Title' }).pressSequentially('draft');
@@ -111,5 +136,6 @@ test('text, number, checkbox and rating cells take what is typed or clicked and 
 	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.5', why);
 	assert.equal(await checked(page, 'a.txt'), 'true', 'the checkbox after a reload');
 	assert.equal(await stars(page, 'a.txt'), '3', 'the rating after a reload');
+	await waitForCell(page, 'b.txt', `prop_${ids.state}`, 'Todo', why);
 	assert.equal(await checked(page, 'b.txt'), 'false', 'an untouched checkbox');
 });
