@@ -1,5 +1,6 @@
 // File context menus of the explorer: the registry's command items with the pin and New submenus.
 import type { MenuItem } from 'brenmoor-ui';
+import { buildEditPropertySubmenu, type EditPropertyAnchor, type EditPropertyPane } from '$lib/workspace/interface/values/edit-property-flow.svelte';
 import { errorMessage } from '$lib/app/error';
 import { buildCommandMenuItems } from '$lib/app/menus/command-menu';
 import type { CommandSource } from '$lib/app/menus/command-source';
@@ -82,11 +83,15 @@ export function buildFileContextMenu(
 	entry: FileEntry,
 	targets: FileEntry[],
 	originPane?: CommandPane,
-	openWith?: OpenWithRows
+	openWith?: OpenWithRows,
+	anchor: EditPropertyAnchor = { x: 0, y: 0 }
 ): MenuItem[] {
 	const pane = originPane ?? env.activePane();
 	if (!pane) return [];
 	let items = buildCommandMenuItems(env.commands, pane, entry, targets);
+	const editPane = explorerOf(pane) as Partial<EditPropertyPane> | undefined;
+	const editProperty = editPane?.workspaceManager && editPane.toastError ? buildEditPropertySubmenu(editPane as EditPropertyPane, targets, anchor) : null;
+	if (editProperty) items.push(editProperty);
 	const single = targets.length === 1 ? targets[0] : null;
 	if (single && single.is_file && !isParentEntry(single) && openWith) {
 		const submenu: MenuItem | null = openWith.pendingRows
@@ -137,7 +142,7 @@ export function openContextMenu(
 	const targets = menuTargets(pane, entry);
 	const { clientX: x, clientY: y } = event;
 	const show = (openWith?: OpenWithRows) => {
-		const items = buildFileContextMenu(env, entry, targets, pane, openWith);
+		const items = buildFileContextMenu(env, entry, targets, pane, openWith, { x, y });
 		if (items.length === 0) return false;
 		menus.open(items, x, y, { ariaLabel: 'File options' });
 		return true;
@@ -151,7 +156,7 @@ export function openContextMenu(
 	// built here, not when the menu reads them: building refreshes the command manager's state,
 	// which the menu's derived read may not change.
 	let rows = PENDING_OPEN_WITH;
-	const current = buildFileContextMenu(env, entry, targets, pane, { handlers: [], closeMenu, pendingRows: () => rows });
+	const current = buildFileContextMenu(env, entry, targets, pane, { handlers: [], closeMenu, pendingRows: () => rows }, { x, y });
 	if (!menus.bumpTick || current.length === 0) {
 		void handlers.then((found) => show({ handlers: found, closeMenu }));
 		return true;

@@ -90,6 +90,8 @@ export interface ExplorerRuntimeOptions {
 	openInNewTab?: (path: string) => void;
 	/** What a double-clicked file opens with; without it only folders open. */
 	opener?: () => FileOpener | null | undefined;
+	/** Opens a web or mail address outside the program (a property's "Open link"). */
+	openUrl?: (url: string) => Promise<unknown>;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** The Workspace feature's services; by default a repository of its own over the bridge. */
@@ -233,6 +235,16 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			(path) => this.openFolder(path),
 			(entry) => this.viewManager.selectSingle(entry)
 		);
+	}
+
+	/** Shows an error toast. */
+	toastError(message: string): void {
+		this.#runtime.bridge.toastError(message);
+	}
+
+	/** Opens an address the caller has checked is http(s) or mailto. */
+	openUrl(url: string): void {
+		void this.#runtime.openUrl?.(url).catch((e) => this.toastError(`Could not open the link: ${messageOf(e)}`));
 	}
 
 	/** Renames an entry; a failure shows its message. Answers the new path. */
@@ -446,6 +458,7 @@ export class ExplorerRuntime {
 	readonly events: ExplorerRuntimeOptions['events'];
 	readonly openInNewTab: ExplorerRuntimeOptions['openInNewTab'];
 	readonly opener: ExplorerRuntimeOptions['opener'];
+	readonly openUrl: ExplorerRuntimeOptions['openUrl'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly workspaceEnvironment: WorkspaceEnvironment;
@@ -462,6 +475,7 @@ export class ExplorerRuntime {
 		this.events = options.events;
 		this.openInNewTab = options.openInNewTab;
 		this.opener = options.opener;
+		this.openUrl = options.openUrl;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);

@@ -22,7 +22,17 @@ function emitDeltas(manager: WorkspaceManager, cells: WorkspaceMutationResult['c
 
 const tagsInvalidated = (manager: WorkspaceManager) => manager.env.tagIndex?.()?.invalidateAllWorkspacesTagIndex();
 
-export async function setPropertyValue(manager: WorkspaceManager, filePath: string, filename: string, propertyId: string, value: PropertyValue | null): Promise<boolean> {
+/** The core's text of a failed write, for the callers that show it. */
+export const writeErrorText = (e: unknown) => (typeof e === 'string' && e.trim() ? e.trim() : e instanceof Error && e.message.trim() ? e.message.trim() : 'Unknown error');
+
+export async function setPropertyValue(
+	manager: WorkspaceManager,
+	filePath: string,
+	filename: string,
+	propertyId: string,
+	value: PropertyValue | null,
+	onError?: (message: string) => void
+): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
 	const fileId = manager.fileIdForPath(filePath) ?? (await manager.resolveFileId(filePath));
@@ -35,7 +45,8 @@ export async function setPropertyValue(manager: WorkspaceManager, filePath: stri
 		if (manager.getProperty(propertyId)?.type === 'tags' || propertyId === 'tags') tagsInvalidated(manager);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
-	} catch {
+	} catch (e) {
+		onError?.(writeErrorText(e));
 		return false;
 	}
 }

@@ -1,0 +1,133 @@
+// "Edit Property": one value set on many selected files from the context menu. The submenu lists
+// the workspace's properties; the value popover starts from the value all targets share and
+// writes each edit to every target, reporting failures once.
+import type { MenuItem } from 'brenmoor-ui';
+import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
+import type { WorkspaceManager } from '../workspace-manager.svelte';
+import { setFileRelations, setPropertyValue } from '../workspace-mutations';
+import { propertyLabel } from './cell-write';
+import { bulkFailureMessage, eligibleEditPropertyTargets, seedPropertyValue, type EditTargetEntry } from './value-rules';
+
+export const EDIT_PROPERTY_MENU_ID = 'core.workspace.editProperty';
+
+export interface EditPropertyPane {
+	readonly workspaceManager: WorkspaceManager;
+	toastError(message: string): void;
+}
+
+export interface EditPropertyAnchor {
+	x: number;
+	y: number;
+}
+
+export interface EditPropertySession {
+	pane: EditPropertyPane;
+	property: PropertyDef;
+	targets: EditTargetEntry[];
+	anchor: EditPropertyAnchor;
+	value: PropertyValue;
+	writing: boolean;
+}
+
+/** Where Formula and Rollup editors open; filled by the modules that own them. */
+export interface DerivedPropertyEditors {
+	openFormulaEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
+	openRollupEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
+}
+
+const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditTargetEntry[]) =>
+	targets.map((t) => manager.getPropertyValue(t.path, property.id));
+
+export class EditPropertyFlow {
+	session = $state<EditPropertySession | null>(null);
+	derived: DerivedPropertyEditors = {};
+
+	openValueEditor(pane: EditPropertyPane, property: PropertyDef, targets: EditTargetEntry[], anchor: EditPropertyAnchor): void {
+		const value = seedPropertyValue(property, storedValues(pane.workspaceManager, property, targets));
+		this.session = { pane, property, targets, anchor, value, writing: false };
+	}
+
+	openRelationEditor(pane: EditPropertyPane, property: PropertyDef, targets: EditTargetEntry[], anchor: EditPropertyAnchor): void {
+		this.openValueEditor(pane, property, targets, anchor);
+	}
+
+	openRollupEditor(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void {
+		this.close();
+		this.derived.openRollupEditor?.(pane, property, anchor);
+	}
+
+	openFormulaEditor(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void {
+		this.close();
+		this.derived.openFormulaEditor?.(pane, property, anchor);
+	}
+
+	/** Writes the value to every target one after another; failures are reported once. */
+	applyValueReplace(value: PropertyValue): Promise<void> {
+		return this.#replace(value, (manager, session, target) =>
+			setPropertyValue(manager, target.path, target.name, session.property.id, value)
+		);
+	}
+
+	applyRelationsReplace(targets: RelationTarget[]): Promise<void> {
+		return this.#replace({ relations: targets }, (manager, session, target) =>
+			setFileRelations(manager, target.path, target.name, session.property.id, targets)
+		);
+	}
+
+	close(): void {
+		this.session = null;
+	}
+
+	async #replace(
+		value: PropertyValue,
+		write: (manager: WorkspaceManager, session: EditPropertySession, target: EditTargetEntry) => Promise<boolean>
+	): Promise<void> {
+		const session = this.session;
+		if (!session || session.writing) return;
+		session.value = value;
+		session.writing = true;
+		const manager = session.pane.workspaceManager;
+		const failed: string[] = [];
+		for (const target of session.targets) {
+			if (!(await write(manager, session, target))) failed.push(target.path);
+		}
+		session.writing = false;
+		if (failed.length > 0) session.pane.toastError(bulkFailureMessage(propertyLabel(session.property), failed));
+		if (this.session === session) session.value = seedPropertyValue(session.property, storedValues(manager, session.property, session.targets));
+	}
+}
+
+export const editPropertyFlow = new EditPropertyFlow();
+
+const bySortOrder = (a: PropertyDef, b: PropertyDef) => (a.sortOrder ?? 0) - (b.sortOrder ?? 0);
+
+/** The "Edit Property" submenu for the selection, or nothing when the pane or selection offers none. */
+export function buildEditPropertySubmenu(
+	pane: EditPropertyPane,
+	selectedFiles: readonly EditTargetEntry[],
+	anchor: EditPropertyAnchor,
+	flow: EditPropertyFlow = editPropertyFlow
+): MenuItem | null {
+	const manager = pane.workspaceManager;
+	if (!manager.isInWorkspace) return null;
+	const properties = [...manager.properties].sort(bySortOrder);
+	const targets = eligibleEditPropertyTargets(selectedFiles, (path) => manager.fileIdForPath(path));
+	if (properties.length === 0 || targets.length === 0) return null;
+	return {
+		type: 'submenu',
+		id: EDIT_PROPERTY_MENU_ID,
+		label: 'Edit Property',
+		items: properties.map((property) => ({
+			type: 'action',
+			id: `${EDIT_PROPERTY_MENU_ID}.${property.id}`,
+			label: propertyLabel(property),
+			icon: property.icon ?? undefined,
+			action: () => {
+				if (property.type === 'formula') flow.openFormulaEditor(pane, property, anchor);
+				else if (property.type === 'rollup') flow.openRollupEditor(pane, property, anchor);
+				else if (property.type === 'relation') flow.openRelationEditor(pane, property, targets, anchor);
+				else flow.openValueEditor(pane, property, targets, anchor);
+			}
+		}))
+	};
+}
