@@ -87,7 +87,7 @@ function identityItem(workspace: WorkspaceManager, property: PropertyDef): MenuI
 	});
 }
 
-function numberDisplayItem(workspace: WorkspaceManager, property: PropertyDef, onClose: () => void, modals: ModalManager): MenuItem {
+function numberDisplayItem(workspace: WorkspaceManager, property: PropertyDef, onClose: () => void, modals: () => ModalManager): MenuItem {
 	const config = property.config ?? {};
 	const store = (patch: Record<string, unknown>) => void updateProperty(workspace, property.id, { config: { ...config, ...patch } });
 	const custom: MenuItem = {
@@ -98,7 +98,7 @@ function numberDisplayItem(workspace: WorkspaceManager, property: PropertyDef, o
 		action: async () => {
 			onClose();
 			const { default: editor } = await import('./NumberDisplayAsCustomEditor.svelte');
-			const affix = await modals.open<Record<string, unknown>>(editor, { affix: config.customNumberAffix ?? null });
+			const affix = await modals().open<Record<string, unknown>>(editor, { affix: config.customNumberAffix ?? null });
 			if (affix) store({ displayAs: CUSTOM_NUMBER_DISPLAY_AS, customNumberAffix: affix });
 		}
 	};
@@ -154,7 +154,7 @@ function metadataDateItem(fieldId: string): MenuItem[] {
 /** The property's own items for the target, without the footer. */
 export function buildFieldMenuItems(options: FieldMenuOptions): MenuItem[] {
 	const { target, workspace, onClose } = options;
-	const modals = options.modals ?? getModalManager();
+	const modals = () => options.modals ?? getModalManager();
 	const omit = new Set(options.omitActions ?? []);
 	const actions = fieldMenuActions(target).filter((a) => !omit.has(a));
 	if (target.kind === 'file-metadata') return actions.includes('display-as-date') ? metadataDateItem(target.fieldId) : [];
@@ -212,7 +212,6 @@ export function buildFieldMenuItems(options: FieldMenuOptions): MenuItem[] {
 export function buildFieldFooterItems(options: FieldMenuOptions): MenuItem[] {
 	const { target, workspace, onClose } = options;
 	if (target.kind !== 'property') return [];
-	const modals = options.modals ?? getModalManager();
 	return [
 		{
 			type: 'action',
@@ -222,7 +221,7 @@ export function buildFieldFooterItems(options: FieldMenuOptions): MenuItem[] {
 			action: () => {
 				onClose();
 				const property = workspace.getProperty(target.property.id) ?? target.property;
-				void openDeletePropertyFlow(workspace, property, modals);
+				void openDeletePropertyFlow(workspace, property, options.modals ?? getModalManager());
 			}
 		}
 	];
