@@ -79,5 +79,19 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder and a column 
 	await name.press('Enter');
 	await header('Summary').waitFor(TIMEOUT);
 	assert.equal(await header('Text').count(), 0);
+
+	await page.keyboard.press('Escape');
+	await page.locator('.qrx-context-menu-backdrop').waitFor({ state: 'detached', ...TIMEOUT });
+
+	// The Select column's menu creates an option from the search field.
+	await header('Select').click();
+	await page.getByRole('menuitem', { name: 'Configure property' }).click();
+	const search = page.getByRole('textbox', { name: 'Search or create...' });
+	await search.fill('Urgent');
+	await page.getByText('Create "Urgent"').waitFor(TIMEOUT);
+	await search.press('Enter');
+	await page.locator('[data-option="Urgent"]').waitFor(TIMEOUT);
+	await search.fill('urgent');
+	assert.equal(await page.getByText('Create "urgent"').count(), 0);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
