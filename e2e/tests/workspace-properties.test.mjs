@@ -1,77 +1,97 @@
 import assert from 'node:assert/strict';
-import { mkdir, realpath, writeFile } from 'node:fs/promises';
+import { access, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
 
-/** Calls a command and answers its reply as compact JSON text (the order of its keys kept). */
-async function post(page, name, args) {
-	return JSON.stringify(await callCore(page, name, args));
+async function waitForPath(file, why) {
+	const until = Date.now() + 15_000;
+	for (;;) {
+		try {
+			return await access(file);
+		} catch {
+			if (Date.now() > until) assert.fail(`${file} never appeared\n${why()}`);
+			await new Promise((r) => setTimeout(r, 100));
+		}
+	}
 }
 
-const SELECT_ID = '5e1ec700-0000-4000-8000-000000000001';
-const OPTION_ID = '5e1ec700-0000-4000-8000-0000000000a1';
+test('New ▸ Add Property makes a plain folder a Workspace Folder and a column menu renames the property', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-add-property-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await writeFile(path.join(folder, 'a.txt'), 'a');
+	await writeFile(path.join(folder, 'b.pdf'), '%PDF-1.4\n');
+	await writeFile(path.join(folder, 'c.md'), '# c\n');
 
-test('a new Workspace Folder and a select property of it answer their exact JSON', async (t) => {
-	const { quorex, page } = await openMainPage(t, browser());
-	const folder = path.join(quorex.dirs.HOME, 'Reading list');
-	await mkdir(folder);
-	const root = await realpath(folder);
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
 
-	const made = await post(page, 'init_workspace_cmd', { path: folder, name: 'Reading list' });
-	const { workspaceId } = JSON.parse(made);
-	assert.match(workspaceId, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-	assert.equal(made, GOLDEN_SCHEMA.replace('{id}', workspaceId));
+	const files = page.getByRole('region', { name: 'Files' });
+	// The folder's own menu, from the empty space below the rows.
+	const openAddProperty = async () => {
+		const box = await files.boundingBox();
+		await files.click({ button: 'right', position: { x: 40, y: box.height - 30 } });
+		await page.getByRole('menuitem', { name: 'New' }).click();
+		await page.getByRole('menuitem', { name: 'Add Property' }).click();
+		await item('Text').waitFor(TIMEOUT);
+	};
+	// A type's row in the Add Property menu, by its name.
+	const item = (name) => page.locator(`[data-menu-key^="add-property-"]`).filter({ has: page.getByText(name, { exact: true }) });
+	const header = (label) => page.getByRole('columnheader').filter({ hasText: label });
 
-	const created = await post(page, 'create_property_cmd', {
-		workspacePath: root,
-		name: 'state',
-		displayName: 'State',
-		propertyType: 'select',
-		config: { options: [] },
-		propertyId: SELECT_ID
-	});
-	assert.equal(created, `{"id":"${SELECT_ID}","name":"state","displayName":"State","type":"select","sortOrder":0}`);
+	await openAddProperty();
+	await item('Text').click();
+	await header('Text').waitFor(TIMEOUT);
+	// A new Workspace Folder keeps its bundle under Quorex Home ("local" storage).
+	const workspaces = path.join(quorex.dirs.QUOREX_HOME, 'workspaces');
+	await waitForPath(workspaces, why);
+	const [bundle] = await readdir(workspaces);
+	assert.ok(bundle, why());
+	await waitForPath(path.join(workspaces, bundle, 'metadata.db'), why);
 
-	const option = await post(page, 'add_property_option_cmd', {
-		workspacePath: root,
-		propertyId: SELECT_ID,
-		value: 'Read',
-		optionId: OPTION_ID
-	});
-	assert.equal(
-		option,
-		'{"id":"5e1ec700-0000-4000-8000-0000000000a1","value":"Read","color":{"kind":"theme","token":"gray"},"sortOrder":0}'
-	);
+	for (const type of ['Number', 'Select']) {
+		await openAddProperty();
+		await item(type).click();
+		await header(type).waitFor(TIMEOUT);
+	}
 
-	// The file takes the option; its values are that one cell.
-	const file = path.join(root, 'Dune.md');
-	await writeFile(file, '# Dune\n');
-	const set = await post(page, 'set_file_property_value_cmd', {
-		workspacePath: root,
-		filePath: file,
-		filename: 'Dune.md',
-		propertyId: SELECT_ID,
-		value: { selectedOptions: [OPTION_ID] }
-	});
-	const { cell } = JSON.parse(set);
-	assert.match(cell.fileId, /^[0-9a-f-]{36}$/);
-	assert.equal(
-		set.replace(/"mutationVersion":\d+/, '"mutationVersion":0'),
-		GOLDEN_SET.replaceAll('{id}', workspaceId).replaceAll('{root}', root).replaceAll('{file}', cell.fileId)
-	);
-	const values = await post(page, 'get_all_file_property_values_cmd', { workspacePath: root, filePath: file });
-	assert.equal(values, `{"${SELECT_ID}":{"selectedOptions":["${OPTION_ID}"]}}`);
+	// Formula waits for its editor; a second Rating would be refused once one exists.
+	await openAddProperty();
+	const formula = item('Formula');
+	assert.equal(await formula.getAttribute('aria-disabled'), 'true', why());
+	assert.match(await formula.textContent(), /Needs the formula editor/);
+	await page.getByText('Global properties are shared across all Workspaces.').waitFor(TIMEOUT);
+	if (process.env.E2E_SCREENSHOTS) await page.screenshot({ path: path.join(process.env.E2E_SCREENSHOTS, 'add-property-menu.png') });
+	await page.keyboard.press('Escape');
+	await page.keyboard.press('Escape');
 
-	// A second init of the same folder is refused, and the folder is now the navigation root.
-	await assert.rejects(post(page, 'init_workspace_cmd', { path: folder }), /already a Structured Folder/);
-	assert.equal(await post(page, 'resolve_workspace_nav_context_cmd', { path: folder }), JSON.stringify({ workspaceRoot: root }));
+	// The Text column's menu renames the property.
+	await header('Text').click();
+	const name = page.getByRole('textbox', { name: 'Property name' });
+	await name.waitFor(TIMEOUT);
+	await name.fill('Summary');
+	await name.press('Enter');
+	await header('Summary').waitFor(TIMEOUT);
+	assert.equal(await header('Text').count(), 0);
+
+	await page.keyboard.press('Escape');
+	await page.locator('.qrx-context-menu-backdrop').waitFor({ state: 'detached', ...TIMEOUT });
+
+	// The Select column's menu creates an option from the search field.
+	await header('Select').click();
+	await page.getByRole('menuitem', { name: 'Configure property' }).click();
+	const search = page.getByRole('textbox', { name: 'Search or create...' });
+	await search.fill('Urgent');
+	await page.getByText('Create "Urgent"').waitFor(TIMEOUT);
+	await search.press('Enter');
+	await page.locator('[data-option="Urgent"]').waitFor(TIMEOUT);
+	await search.fill('urgent');
+	assert.equal(await page.getByText('Create "urgent"').count(), 0);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
-
-const GOLDEN_SCHEMA = '{"version":15,"workspaceId":"{id}","name":"Reading list","properties":[],"defaultView":{}}';
-const GOLDEN_SET =
-	'{"cell":{"workspaceId":"{id}","workspacePath":"{root}","fileId":"{file}","filePath":"{root}/Dune.md",' +
-	`"propertyId":"${SELECT_ID}","operation":"set","value":{"selectedOptions":["${OPTION_ID}"]},"mutationVersion":0},` +
-	'"dependentDeltas":[]}';

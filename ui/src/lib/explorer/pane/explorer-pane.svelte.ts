@@ -50,7 +50,7 @@ export interface ExplorerPaneOwner {
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
 	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
-	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void>; reloadSavedViewDefinitions?(): Promise<void> } | null;
+	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void>; reloadSavedViewDefinitions?(): Promise<void>; bindSavedViewsForNavigation?(browsed: string): Promise<void> } | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
 }
@@ -150,6 +150,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 					calendar.persist();
 				},
 				savedViewsStored: () => void owner.views?.reloadSavedViewDefinitions?.().catch(() => {}),
+				// A folder that just became a Workspace Folder keeps its views and columns in its bundle from now on.
+				rebindSavedViews: () => void owner.views?.bindSavedViewsForNavigation?.(owner.currentPath).catch(() => {}),
 				normalizeLiveView: (ids) => this.#normalizeLiveView(ids)
 			},
 			runtime.workspaceEnvironment

@@ -103,7 +103,8 @@ function childRows(children: readonly Command[] | undefined, ctx: CommandContext
 	for (const child of children ?? []) {
 		if (!commands.isAvailable(child, ctx)) continue;
 		if (child.children?.length) {
-			rows.push({ type: 'submenu', id: child.id, label: child.label, icon: child.icon, items: childRows(child.children, ctx, commands) });
+			const items = child.submenuItems ? () => child.submenuItems!(ctx) : childRows(child.children, ctx, commands);
+			rows.push({ type: 'submenu', id: child.id, label: child.label, icon: child.icon, disabled: commands.isDisabled(child, ctx), items });
 			continue;
 		}
 		rows.push({

@@ -114,7 +114,8 @@ export function propertyColumnDefinition(p: PropertyDef): ColumnDefinition {
 	const listValued = (p.type === 'rollup' && p.rollupOutputType === 'list') || (p.type === 'formula' && p.outputKind === 'list');
 	return {
 		id: propertyColumnId(p.id),
-		label: p.name,
+		// The core names a new property by its id; the display name is what people see.
+		label: p.displayName || p.name,
 		minWidth: 28,
 		defaultWidth,
 		sortable: !listValued,

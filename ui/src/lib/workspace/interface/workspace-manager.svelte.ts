@@ -468,6 +468,23 @@ export class WorkspaceManager implements WorkspaceFields {
 		return true;
 	}
 
+	/** Name, icon or colour of a Workspace Folder: a patch field set to null removes it. */
+	async updateWorkspaceIdentity(path: string, patch: { name?: string | null; icon?: string | null; iconColor?: unknown }): Promise<boolean> {
+		const current = await this.getSchema(path);
+		if (!current) return false;
+		const schema: WorkspaceSchema = { ...current };
+		for (const key of ['name', 'icon', 'iconColor'] as const) {
+			if (!(key in patch)) continue;
+			const value = patch[key];
+			if (value === null || value === undefined) delete schema[key];
+			else schema[key] = value as never;
+		}
+		if (!(await this.saveSchema(path, schema))) return false;
+		this.env.repository.updateOpenSchema(path, schema);
+		await this.#register(path, schema);
+		return true;
+	}
+
 	async initWorkspace(path: string, name?: string, icon?: string): Promise<WorkspaceSchema | undefined> {
 		try {
 			let schema = await this.env.channel.invoke<WorkspaceSchema>('init_workspace_cmd', { path, name: name ?? leafName(path) });

@@ -1,28 +1,41 @@
 // New-item commands: the New dropdown, its file and folder creators, and the folder menu's New submenu.
-import { SystemIcons, type MenuItem } from 'brenmoor-ui';
+import { getModalManager, SystemIcons, type MenuItem } from 'brenmoor-ui';
+import { samePath } from '$lib/workspace/interface/cell-keys';
+import {
+	addPropertyDisabledReason,
+	buildAddPropertyMenuItemsForPane,
+	createPropertyForPaneFromType,
+	PROPERTY_TYPE_DEFINITIONS,
+	type AddPropertyPane,
+	type PropertyTypeDefinition
+} from '$lib/workspace/interface/properties/add-property-menu';
+import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { explorerOf, paneOf, type BuiltinCommandHost, type CommandPane } from './host';
 import type { BuiltinCommand, BuiltinCommandContext, BuiltinCommandProvider } from './types';
 
 export const NEW_ITEM_PROVIDER_ID = 'quorex.commands.newItem';
 
-/** Property types of the Add Property family, in menu order. */
-export const PROPERTY_TYPES: ReadonlyArray<[type: string, label: string, description: string]> = [
-	['text', 'Text', 'Single line text'],
-	['select', 'Select', 'Single choice from options'],
-	['multi-select', 'Multi-select', 'Multiple choices with colors'],
-	['tags', 'Tags', 'Shared tags with optional icons'],
-	['status', 'Status', 'Workflow status indicator'],
-	['rating', 'Rating', '1-5 star rating'],
-	['url', 'URL', 'Clickable link'],
-	['date', 'Date', 'Date with optional time/range'],
-	['calendar', 'Calendar', 'Shared calendar date for this workspace'],
-	['time', 'Time', 'Elapsed time with a stopwatch'],
-	['number', 'Number', 'Numeric value'],
-	['boolean', 'Checkbox', 'Yes/No toggle'],
-	['relation', 'Relation', 'Link to files in a Workspace Folder'],
-	['rollup', 'Rollup', 'Summarize values through a Relation'],
-	['formula', 'Formula', 'Calculate a live value from other properties']
-];
+/** Property types of the Add Property family, in the command catalogue's order. */
+const CATALOGUE_ORDER = ['text', 'select', 'multi-select', 'tags', 'status', 'rating', 'url', 'date', 'calendar', 'time', 'number', 'boolean', 'relation', 'rollup', 'formula'];
+export const PROPERTY_TYPES: readonly PropertyTypeDefinition[] = CATALOGUE_ORDER.map((t) => PROPERTY_TYPE_DEFINITIONS.find((d) => d.type === t)!);
+
+/** A pane as the Add Property flow sees it, when it shows a folder and has a workspace manager. */
+export function addPropertyPaneOf(pane: CommandPane | undefined): AddPropertyPane | undefined {
+	const explorer = explorerOf(pane) as (ReturnType<typeof explorerOf> & { workspaceManager?: WorkspaceManager }) | undefined;
+	const workspace = explorer?.workspaceManager;
+	if (!pane || !explorer || !workspace) return undefined;
+	return {
+		workspace,
+		id: pane.id,
+		currentPath: () => pane.currentPath,
+		refreshNavigation: () => pane.navigation.refresh?.() ?? explorer.refresh()
+	};
+}
+
+function addPropertySubmenu(pane: CommandPane | undefined): MenuItem[] {
+	const target = addPropertyPaneOf(pane);
+	return target ? buildAddPropertyMenuItemsForPane(target, getModalManager()) : [];
+}
 
 const noPath = (ctx: BuiltinCommandContext) => !ctx.currentPath;
 
@@ -66,17 +79,22 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 		disabled: noPath,
 		action: (ctx) => newFile(paneOf(ctx, host), 'csv', false)
 	};
-	// The Workspace property flows and the saved-view dialog come with their own features; until then
-	// these stay registered but hidden.
-	const propertyTypes: BuiltinCommand[] = PROPERTY_TYPES.map(([type, label, description]) => ({
+	const reasonFor = (ctx: BuiltinCommandContext, type: string) => {
+		const target = addPropertyPaneOf(paneOf(ctx, host));
+		return !ctx.currentPath || !target ? 'Open a folder first.' : addPropertyDisabledReason(target.workspace, type);
+	};
+	const propertyTypes: BuiltinCommand[] = PROPERTY_TYPES.map(({ type, name, description }) => ({
 		id: `core.workspace.addProperty.${type}`,
-		label,
+		label: name,
 		description,
 		category: 'Collection',
 		contextKeys: ['always'],
 		menuGroup: 'workspace',
-		when: () => false,
-		action: () => {}
+		disabled: (ctx) => !!reasonFor(ctx, type),
+		action: (ctx) => {
+			const target = addPropertyPaneOf(paneOf(ctx, host));
+			return target ? createPropertyForPaneFromType(target, type, getModalManager()) : undefined;
+		}
 	}));
 	const addProperty: BuiltinCommand = {
 		id: 'core.workspace.addProperty',
@@ -85,10 +103,12 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 		category: 'Collection',
 		contextKeys: ['always'],
 		menuGroup: 'workspace',
-		when: () => false,
+		disabled: noPath,
 		children: propertyTypes,
+		submenuItems: (ctx) => addPropertySubmenu(paneOf(ctx, host)),
 		action: () => {}
 	};
+	// The saved-view dialog comes with its own feature; until then it stays registered but hidden.
 	const savedView: BuiltinCommand = {
 		id: 'core.savedView.create',
 		label: 'New saved view',
@@ -143,8 +163,15 @@ export function buildNewItemContextSubmenu(pane: CommandPane | undefined, folder
 		items: [
 			action('core.file.newFolder.context', 'Folder', SystemIcons.folderAdd, () => newFolder(pane, folder)),
 			action('core.file.newMarkdown.context', 'Markdown File', SystemIcons.markdown, () => newFile(pane, 'md', true, folder)),
-			action('core.file.newCsv.context', 'Spreadsheet (CSV)', SystemIcons.table, () => newFile(pane, 'csv', false, folder))
+			action('core.file.newCsv.context', 'Spreadsheet (CSV)', SystemIcons.table, () => newFile(pane, 'csv', false, folder)),
+			...addPropertyContextItem(pane, folder)
 		]
 	};
+}
+
+/** "Add Property" acts on the pane's shown folder, so only that folder's menu offers it. */
+function addPropertyContextItem(pane: CommandPane | undefined, folder: string): MenuItem[] {
+	if (!pane || !folder || !samePath(pane.currentPath, folder) || !addPropertyPaneOf(pane)) return [];
+	return [{ type: 'submenu', id: 'core.workspace.addProperty.context', label: 'Add Property', icon: SystemIcons.workspaceProperties, items: () => addPropertySubmenu(pane) }];
 }
 
