@@ -3,10 +3,8 @@
 import type { Component } from 'svelte';
 import LazyComponent from './LazyComponent.svelte';
 
-type Loader = () => Promise<{ default: Component<any> }>;
-
-export function lazyComponent(load: Loader): Component<any> {
-	let loaded: Promise<Component<any>> | null = null;
+export function lazyComponent<Props extends Record<string, any>>(load: () => Promise<{ default: Component<Props> }>): Component<Props> {
+	let loaded: Promise<Component<Props>> | null = null;
 	const get = () => {
 		loaded ??= load().then((module) => module.default);
 		loaded.catch(() => (loaded = null));
@@ -21,5 +19,5 @@ export function lazyComponent(load: Loader): Component<any> {
 				has: (target, key) => key === 'load' || Reflect.has(target, key)
 			})
 		);
-	return wrapper as unknown as Component<any>;
+	return wrapper as unknown as Component<Props>;
 }
