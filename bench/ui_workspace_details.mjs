@@ -13,6 +13,7 @@ import path from 'node:path';
 import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { benchFileName, load, makeFolder, median } from './support/ui_bench.mjs';
+import { allColumnsView } from '../e2e/lib/workspace.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const PROPERTIES = 20;
@@ -66,22 +67,9 @@ async function makeWorkspace(browser, dirs, folder, names) {
 			}
 		};
 		await Promise.all(Array.from({ length: 8 }, worker));
-		const columnConfig = ['name', ...TYPES.map((_, p) => `prop_${propertyId(p)}`)].map((id, order) => ({ id, visible: true, width: id === 'name' ? 220 : 90, order, frozen: false }));
 		await call(core, 'save_workspace_view_cmd', {
 			path: folder,
-			view: {
-				id: '7b000000-0000-4000-8000-0000000000f1',
-				name: 'All',
-				viewMode: 'details',
-				sortCriteria: [{ property: 'name', order: 'asc' }],
-				filterGroup: { logic: 'and', children: [] },
-				groupBy: null,
-				groupDirection: 'asc',
-				filterScope: 'current',
-				showFiles: true,
-				collapsedGroups: [],
-				columnConfig
-			}
+			view: allColumnsView(['name', ...TYPES.map((_, p) => `prop_${propertyId(p)}`)], { nameWidth: 220, width: 90 })
 		});
 	} finally {
 		await context.close();

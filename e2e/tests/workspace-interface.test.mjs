@@ -9,6 +9,7 @@ import { test } from 'node:test';
 import { makeBundle } from '../lib/bundles.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -65,28 +66,9 @@ async function makeShelf(page, home) {
 	await set('alpha.txt', ids.state, { selectedOptions: [read.id] });
 	await set('alpha.txt', 'rating', { valueNumber: 4 });
 	// The folder's saved view shows every property column.
-	const columns = ['name', ...Object.values(ids).map((id) => `prop_${id}`), 'prop_calendar', 'prop_rating'].map((id, order) => ({
-		id,
-		visible: true,
-		width: id === 'name' ? 220 : 110,
-		order,
-		frozen: false
-	}));
 	await callCore(page, 'save_workspace_view_cmd', {
 		path: root,
-		view: {
-			id: '7a000000-0000-4000-8000-0000000000f1',
-			name: 'All',
-			viewMode: 'details',
-			sortCriteria: [{ property: 'name', order: 'asc' }],
-			filterGroup: { logic: 'and', children: [] },
-			groupBy: null,
-			groupDirection: 'asc',
-			filterScope: 'current',
-			showFiles: true,
-			collapsedGroups: [],
-			columnConfig: columns
-		}
+		view: allColumnsView(['name', ...Object.values(ids).map((id) => `prop_${id}`), 'prop_calendar', 'prop_rating'], { id: '7a000000-0000-4000-8000-0000000000f1', nameWidth: 220, width: 110 })
 	});
 	return { root, ids };
 }

@@ -5,6 +5,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -60,22 +61,9 @@ test('a Relation cell names its target and a Count Rollup reads 1', async (t) =>
 		propertyType: 'rollup',
 		config: { rollupRelationPropertyId: relationId, rollupSourcePropertyId: 'name', rollupCalculation: 'count-related', rollupOutputType: 'number' }
 	});
-	const columns = ['name', `prop_${relationId}`, `prop_${rollupId}`].map((id, order) => ({ id, visible: true, width: id === 'name' ? 200 : 160, order, frozen: false }));
 	await callCore(page, 'save_workspace_view_cmd', {
 		path: root,
-		view: {
-			id: '7b000000-0000-4000-8000-0000000000f1',
-			name: 'All',
-			viewMode: 'details',
-			sortCriteria: [{ property: 'name', order: 'asc' }],
-			filterGroup: { logic: 'and', children: [] },
-			groupBy: null,
-			groupDirection: 'asc',
-			filterScope: 'current',
-			showFiles: true,
-			collapsedGroups: [],
-			columnConfig: columns
-		}
+		view: allColumnsView(['name', `prop_${relationId}`, `prop_${rollupId}`], { width: 160 })
 	});
 
 	await openInExplorerTab(page, root);

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -46,28 +47,9 @@ async function makeFolder(page, home) {
 	await create('rating', 'Stars', 'rating');
 	await create(ids.state, 'State', 'status');
 	for (const value of ['Todo', 'Read']) await callCore(page, 'add_property_option_cmd', { workspacePath: root, propertyId: ids.state, value });
-	const columns = ['name', `prop_${ids.title}`, `prop_${ids.price}`, `prop_${ids.done}`, 'prop_rating', `prop_${ids.state}`].map((id, order) => ({
-		id,
-		visible: true,
-		width: id === 'name' ? 200 : 140,
-		order,
-		frozen: false
-	}));
 	await callCore(page, 'save_workspace_view_cmd', {
 		path: root,
-		view: {
-			id: '7b000000-0000-4000-8000-0000000000f1',
-			name: 'All',
-			viewMode: 'details',
-			sortCriteria: [{ property: 'name', order: 'asc' }],
-			filterGroup: { logic: 'and', children: [] },
-			groupBy: null,
-			groupDirection: 'asc',
-			filterScope: 'current',
-			showFiles: true,
-			collapsedGroups: [],
-			columnConfig: columns
-		}
+		view: allColumnsView(['name', `prop_${ids.title}`, `prop_${ids.price}`, `prop_${ids.done}`, 'prop_rating', `prop_${ids.state}`])
 	});
 	return root;
 }
