@@ -2,7 +2,7 @@
 import { configureKitPlatform } from 'brenmoor-ui/utils/platform';
 import { encodeHeaderPath } from '$lib/core/bridge';
 
-const LOCAL_FILE_ROUTE = '/__quorex/asset/';
+export const LOCAL_FILE_ROUTE = '/__quorex/asset/';
 
 /**
  * The page's address of an absolute local path. The whole path is percent-encoded, slashes

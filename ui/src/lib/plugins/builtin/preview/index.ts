@@ -3,7 +3,12 @@ import type { QuorexPlugin } from '../../types';
 import { audioPreviewPlugin } from './audio/audio-plugin';
 import { cameraRawPlugin } from './camera-raw/camera-raw-plugin';
 import { folderPreviewPlugin } from './folder/folder-plugin';
+import { fontPlugin } from './font/font-plugin';
+import { htmlPlugin } from './html/html-plugin';
 import { imagePlugin } from './image/image-plugin';
+import { svgPlugin } from './svg/svg-plugin';
+import { nfoPlugin } from './nfo/nfo-plugin';
+import { textPlugin } from './text/text-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
@@ -41,9 +46,14 @@ export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.camera-raw': cameraRawPlugin,
 	'quorex.image': imagePlugin,
+	'quorex.svg': svgPlugin,
 	'quorex.video': videoPreviewPlugin,
 	'quorex.audio': audioPreviewPlugin,
-	'quorex.folder': folderPreviewPlugin
+	'quorex.folder': folderPreviewPlugin,
+	'quorex.font': fontPlugin,
+	'quorex.html': htmlPlugin,
+	'quorex.nfo': nfoPlugin,
+	'quorex.text': textPlugin
 };
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {

@@ -1,0 +1,42 @@
+// The built-in NFO preview: release notes in their code page, editable when they are UTF-8.
+import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { readPluginBinaryFile } from '$lib/shared/binary-ipc';
+import { MAX_TEXT_PREVIEW_SIZE } from '../text-file/text-file-format';
+import { textFileHost } from '../text-file/text-file-host';
+import { NfoDocumentController, type NfoFileHost } from './nfo-document.svelte';
+
+const NfoSurface = lazyComponent(() => import('./NfoSurface.svelte'));
+const NfoThumbnail = lazyComponent(() => import('./NfoThumbnail.svelte'));
+
+export const MAX_EDITABLE_NFO_SIZE = MAX_TEXT_PREVIEW_SIZE;
+
+export function nfoFileHost(api?: PreviewAPI): NfoFileHost {
+	return { ...textFileHost(api), readBytes: (path) => readPluginBinaryFile(path) };
+}
+
+export const nfoPreviewProvider: PreviewProvider = {
+	type: 'preview',
+	id: 'quorex.nfo.preview',
+	name: 'NFO Preview',
+	priority: 74,
+	extensions: ['nfo'],
+	mimeTypes: ['text/x-nfo'],
+	destinations: { pageTab: true, embed: true },
+	thumbnail: NfoThumbnail,
+	surface: NfoSurface,
+	createSession: ({ file, api }) => {
+		const controller = new NfoDocumentController(nfoFileHost(api));
+		void controller.load(file);
+		return controller;
+	},
+	overridesDoubleClick: true,
+	isEditable: (file: FileFacts) => (file.size ?? 0) <= MAX_EDITABLE_NFO_SIZE
+};
+
+export const nfoPlugin = (): QuorexPlugin => ({
+	id: 'quorex.nfo',
+	name: 'NFO',
+	version: '1.0.0',
+	providers: [nfoPreviewProvider]
+});

@@ -1,0 +1,212 @@
+// One text file as a text-like preview edits it: read with its revision, saved only over that
+// revision, with the file's CR LF kept and an outside change reported as a conflict.
+import type { PreviewToolbarEditorState } from '$lib/plugins/types';
+import type { TextWriteResult } from '$lib/shared/file-content';
+import {
+	MAX_TEXT_PREVIEW_SIZE,
+	detectLineEnding,
+	errorMessage,
+	normalizeLineEndings,
+	restoreLineEndings,
+	type LineEnding
+} from './text-file-format';
+
+export const OUTSIDE_CHANGE_MESSAGE = 'The file changed outside Quorex.';
+
+export interface TextFileRead {
+	/** The file's text as stored, line ends untouched. */
+	text: string;
+	revision: string;
+}
+
+export interface TextFileHost {
+	read(path: string): Promise<TextFileRead>;
+	write(path: string, content: string, options: { expectedRevision: string | null; overwrite: boolean }): Promise<TextWriteResult>;
+	/** The file's size, asked only when the caller did not know it. */
+	stat(path: string): Promise<{ size: number }>;
+	emitSaved(path: string): void;
+}
+
+export interface TextFileTarget {
+	path: string;
+	size?: number;
+}
+
+export type TextSaveOutcome = 'saved' | 'clean' | 'busy' | 'conflict' | 'failed';
+
+/**
+ * Where an automatic saver plugs in: told of every edit, it decides when to call `save`.
+ * Unset, the document saves only when asked (Ctrl+S, the toolbar's Save).
+ */
+export interface TextAutosaveHook {
+	contentChanged(): void;
+}
+
+export class TextFileDocument {
+	content = $state('');
+	originalContent = $state('');
+	loading = $state(false);
+	loaded = $state(false);
+	saving = $state(false);
+	error = $state<string | null>(null);
+	/** A save found the file changed (or gone) since it was read; the edits are kept. */
+	conflict = $state(false);
+	tooLarge = $state(false);
+	size = $state<number | null>(null);
+	autosaveHook: TextAutosaveHook | null = null;
+
+	readonly isDirty = $derived(this.content !== this.originalContent);
+
+	/** None where the text cannot be edited, so the host shows no save chrome. */
+	readonly editor: PreviewToolbarEditorState | undefined = $derived(
+		this.canEdit
+			? { isDirty: this.isDirty, saving: this.saving, onSave: () => this.save(), onRevert: () => this.revert(), dirtyLabel: 'Unsaved' }
+			: undefined
+	);
+
+	protected host: TextFileHost;
+	#path: string | null = null;
+	#revision: string | null = null;
+	#ending: LineEnding = 'lf';
+	#generation = 0;
+
+	constructor(host: TextFileHost) {
+		this.host = host;
+	}
+
+	get path(): string | null {
+		return this.#path;
+	}
+
+	get lineEnding(): LineEnding {
+		return this.#ending;
+	}
+
+	/** False where the text may only be shown (an NFO in code page 437). */
+	get canEdit(): boolean {
+		return true;
+	}
+
+	retainOnRelease(): boolean {
+		return this.isDirty || this.saving;
+	}
+
+	relocate(oldPath: string, newPath: string): void {
+		if (this.#path === oldPath) this.#path = newPath;
+	}
+
+	dispose(): void {
+		this.#generation++;
+	}
+
+	/** The file's text and revision; an NFO reads bytes and decodes them here. */
+	protected readFile(path: string): Promise<TextFileRead> {
+		return this.host.read(path);
+	}
+
+	/** Called when a load starts, before any read. */
+	protected resetLoaded(): void {}
+
+	/** Called with the read of the newest load, before its text is stored. */
+	protected accepted(_read: TextFileRead): void {}
+
+	async load(file: TextFileTarget): Promise<void> {
+		const generation = ++this.#generation;
+		this.#path = file.path;
+		this.#revision = null;
+		this.#ending = 'lf';
+		this.loading = true;
+		this.loaded = false;
+		this.error = null;
+		this.conflict = false;
+		this.tooLarge = false;
+		this.content = '';
+		this.originalContent = '';
+		this.resetLoaded();
+		try {
+			const size = typeof file.size === 'number' ? file.size : (await this.host.stat(file.path)).size;
+			if (generation !== this.#generation) return;
+			this.size = size;
+			if (size > MAX_TEXT_PREVIEW_SIZE) {
+				this.tooLarge = true;
+				return;
+			}
+			const read = await this.readFile(file.path);
+			if (generation !== this.#generation) return;
+			// The file grew past the limit since it was listed.
+			if (read.text.length > MAX_TEXT_PREVIEW_SIZE) {
+				this.tooLarge = true;
+				return;
+			}
+			this.accepted(read);
+			this.#revision = read.revision;
+			this.#ending = detectLineEnding(read.text);
+			const text = normalizeLineEndings(read.text);
+			this.content = text;
+			this.originalContent = text;
+			this.loaded = true;
+		} catch (error) {
+			if (generation === this.#generation) this.error = errorMessage(error, 'Failed to load file');
+		} finally {
+			if (generation === this.#generation) this.loading = false;
+		}
+	}
+
+	setContent(text: string): void {
+		if (!this.canEdit || !this.loaded || text === this.content) return;
+		this.content = text;
+		this.autosaveHook?.contentChanged();
+	}
+
+	revert(): void {
+		this.content = this.originalContent;
+		this.error = null;
+	}
+
+	/** Writes the text over the revision last read or written; a changed file is never overwritten here. */
+	save(): Promise<TextSaveOutcome> {
+		return this.#write(false);
+	}
+
+	/** After a conflict: writes the text over whatever the file now holds. */
+	overwrite(): Promise<TextSaveOutcome> {
+		return this.#write(true);
+	}
+
+	/** After a conflict: drops the edits and reads the file again. */
+	reload(): Promise<void> {
+		return this.#path ? this.load({ path: this.#path }) : Promise.resolve();
+	}
+
+	async #write(overwrite: boolean): Promise<TextSaveOutcome> {
+		const path = this.#path;
+		if (!path || !this.loaded || !this.canEdit) return 'clean';
+		if (this.saving) return 'busy';
+		if (!overwrite && !this.isDirty) return 'clean';
+		const text = this.content;
+		const generation = this.#generation;
+		this.saving = true;
+		this.error = null;
+		try {
+			const result = await this.host.write(path, restoreLineEndings(text, this.#ending), {
+				expectedRevision: this.#revision,
+				overwrite
+			});
+			if (generation !== this.#generation) return 'failed';
+			if (result.status === 'conflict') {
+				this.conflict = true;
+				return 'conflict';
+			}
+			this.#revision = result.revision;
+			this.originalContent = text;
+			this.conflict = false;
+			this.host.emitSaved(path);
+			return 'saved';
+		} catch (error) {
+			if (generation === this.#generation) this.error = errorMessage(error, 'Failed to save file');
+			return 'failed';
+		} finally {
+			this.saving = false;
+		}
+	}
+}
