@@ -6,6 +6,7 @@ import { folderPreviewPlugin } from './folder/folder-plugin';
 import { fontPlugin } from './font/font-plugin';
 import { htmlPlugin } from './html/html-plugin';
 import { imagePlugin } from './image/image-plugin';
+import { spreadsheetPlugin } from './spreadsheet/spreadsheet-plugin';
 import { svgPlugin } from './svg/svg-plugin';
 import { nfoPlugin } from './nfo/nfo-plugin';
 import { textPlugin } from './text/text-plugin';
@@ -50,6 +51,7 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.video': videoPreviewPlugin,
 	'quorex.audio': audioPreviewPlugin,
 	'quorex.folder': folderPreviewPlugin,
+	'quorex.spreadsheet': spreadsheetPlugin,
 	'quorex.font': fontPlugin,
 	'quorex.html': htmlPlugin,
 	'quorex.nfo': nfoPlugin,

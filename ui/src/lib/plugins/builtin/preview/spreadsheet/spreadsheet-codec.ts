@@ -1,0 +1,207 @@
+// Reading and writing spreadsheet bytes in the file's own format: CSV and TSV through papaparse,
+// XLSX through exceljs (which keeps formulas, styles and other sheets when it writes), XLS and
+// ODS read through @e965/xlsx and never written (its writer would drop their formatting).
+// Each library loads when the first file of its kind opens.
+import type { Workbook as ExcelWorkbook, Worksheet } from 'exceljs';
+import { displayText, gridToTextRows, changedCells, type SheetGrid, type SourceCell } from './spreadsheet-grid';
+import { lowerExtension } from '../text-file/text-file-format';
+import { SPREADSHEET_EXTENSIONS } from './spreadsheet-constants';
+
+
+export type SpreadsheetFormat = 'csv' | 'tsv' | 'xlsx' | 'xls' | 'ods';
+
+export const READ_ONLY_MESSAGE = 'XLS and ODS files open read-only: save a copy as XLSX to edit it';
+
+export function spreadsheetFormat(name: string): SpreadsheetFormat | null {
+	const ext = lowerExtension(name);
+	return (SPREADSHEET_EXTENSIONS as string[]).includes(ext) ? (ext as SpreadsheetFormat) : null;
+}
+
+/** An opened file: its sheets, read one at a time, and the bytes of the file with edits applied. */
+export interface SpreadsheetBook {
+	readonly format: SpreadsheetFormat;
+	readonly readOnly: boolean;
+	readonly sheetNames: string[];
+	readSheet(name: string): (SourceCell | undefined)[][];
+	/** `sheets`: each edited sheet's grid as read and as it is now. */
+	write(sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>): Promise<Uint8Array>;
+}
+
+// --- CSV and TSV ---
+
+interface DelimitedLayout {
+	delimiter: string;
+	newline: string;
+	bom: boolean;
+	trailingNewline: boolean;
+}
+
+const BOM = '\ufeff';
+
+export async function parseDelimited(text: string, delimiter: string, limit?: number): Promise<{ rows: string[][]; layout: DelimitedLayout }> {
+	const Papa = (await import('papaparse')).default;
+	const bom = text.startsWith(BOM);
+	const body = bom ? text.slice(1) : text;
+	const parsed = Papa.parse<string[]>(body, { delimiter, preview: limit ?? 0, skipEmptyLines: false });
+	const rows = parsed.data;
+	const newline = parsed.meta.linebreak || '\n';
+	const trailingNewline = body.endsWith('\n') || body.endsWith('\r');
+	// The line end after the last row reads as one more, empty row.
+	if (trailingNewline && rows.length > 0 && rows[rows.length - 1].length === 1 && rows[rows.length - 1][0] === '') rows.pop();
+	return { rows, layout: { delimiter, newline, bom, trailingNewline } };
+}
+
+export async function writeDelimited(rows: string[][], layout: DelimitedLayout): Promise<string> {
+	const Papa = (await import('papaparse')).default;
+	const text = Papa.unparse(rows, { delimiter: layout.delimiter, newline: layout.newline, quotes: false });
+	return `${layout.bom ? BOM : ''}${text}${layout.trailingNewline && rows.length > 0 ? layout.newline : ''}`;
+}
+
+async function openDelimited(format: 'csv' | 'tsv', bytes: Uint8Array): Promise<SpreadsheetBook> {
+	const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+	const { rows, layout } = await parseDelimited(text, format === 'csv' ? ',' : '\t');
+	const sheet = rows.map((row) => row.map((value) => ({ value, text: value })));
+	return {
+		format,
+		readOnly: false,
+		sheetNames: ['Sheet1'],
+		readSheet: () => sheet,
+		write: async (sheets) => {
+			const edited = sheets.get('Sheet1');
+			const grid = edited?.current;
+			const out = grid ? gridToTextRows(grid) : rows;
+			return new TextEncoder().encode(await writeDelimited(out, layout));
+		}
+	};
+}
+
+// --- XLSX ---
+
+/** The value a cell shows: a formula's result, a rich text's text, a link's text. */
+function plainCellValue(value: unknown): unknown {
+	if (value === null || value === undefined || typeof value !== 'object' || value instanceof Date) return value;
+	const v = value as Record<string, unknown>;
+	if ('formula' in v || 'sharedFormula' in v) return plainCellValue(v.result);
+	if (Array.isArray(v.richText)) return (v.richText as { text: string }[]).map((part) => part.text).join('');
+	if ('text' in v) return plainCellValue(v.text);
+	if ('error' in v) return v.error;
+	return displayText(value);
+}
+
+function excelText(cell: { value: unknown; text: string }): string {
+	try {
+		return cell.text ?? displayText(plainCellValue(cell.value));
+	} catch {
+		return displayText(plainCellValue(cell.value));
+	}
+}
+
+/** Typed text: a number stays a number in the workbook, an empty text clears the cell. */
+export function workbookValue(text: string): string | number | null {
+	if (text === '') return null;
+	const trimmed = text.trim();
+	if (/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(trimmed)) {
+		const n = Number(trimmed);
+		if (Number.isFinite(n)) return n;
+	}
+	return text;
+}
+
+function readWorksheet(sheet: Worksheet): (SourceCell | undefined)[][] {
+	const rows: (SourceCell | undefined)[][] = [];
+	const width = sheet.columnCount;
+	for (let r = 1; r <= sheet.rowCount; r++) {
+		const row = sheet.getRow(r);
+		const cells: (SourceCell | undefined)[] = [];
+		for (let c = 1; c <= width; c++) {
+			const cell = row.getCell(c);
+			const value = plainCellValue(cell.value);
+			cells.push(value === null || value === undefined ? undefined : { value, text: excelText(cell) });
+		}
+		rows.push(cells);
+	}
+	return rows;
+}
+
+async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
+	const ExcelJS = (await import('exceljs')).default;
+	const workbook: ExcelWorkbook = new ExcelJS.Workbook();
+	await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+	const sheetNames = workbook.worksheets.map((sheet) => sheet.name);
+	const byName = (name: string) => {
+		const sheet = workbook.getWorksheet(name);
+		if (!sheet) throw new Error(`The workbook has no sheet named ${name}`);
+		return sheet;
+	};
+	return {
+		format: 'xlsx',
+		readOnly: false,
+		sheetNames,
+		readSheet: (name) => readWorksheet(byName(name)),
+		write: async (sheets) => {
+			// Only the changed cells are written, so formulas, styles and untouched sheets stay.
+			for (const [name, { baseline, current }] of sheets) {
+				const sheet = byName(name);
+				for (const change of changedCells(baseline, current)) {
+					sheet.getCell(change.row + 1, change.column + 1).value = workbookValue(change.text);
+				}
+			}
+			return new Uint8Array(await workbook.xlsx.writeBuffer());
+		}
+	};
+}
+
+// --- XLS and ODS, and workbook thumbnails ---
+
+type SheetJs = typeof import('@e965/xlsx');
+
+async function sheetJs(): Promise<SheetJs> {
+	return import('@e965/xlsx');
+}
+
+function sheetJsRows(XLSX: SheetJs, sheet: import('@e965/xlsx').WorkSheet): (SourceCell | undefined)[][] {
+	const values = XLSX.utils.sheet_to_json<unknown[]>(sheet, { header: 1, raw: true, defval: null, blankrows: true });
+	const texts = XLSX.utils.sheet_to_json<unknown[]>(sheet, { header: 1, raw: false, defval: '', blankrows: true });
+	return values.map((row, r) =>
+		row.map((value, c) => (value === null || value === undefined ? undefined : { value, text: String(texts[r]?.[c] ?? displayText(value)) }))
+	);
+}
+
+async function openSheetJs(format: 'xls' | 'ods', bytes: Uint8Array): Promise<SpreadsheetBook> {
+	const XLSX = await sheetJs();
+	const workbook = XLSX.read(bytes, { type: 'array', cellDates: true });
+	return {
+		format,
+		readOnly: true,
+		sheetNames: workbook.SheetNames.slice(),
+		readSheet: (name) => {
+			const sheet = workbook.Sheets[name];
+			if (!sheet) throw new Error(`The workbook has no sheet named ${name}`);
+			return sheetJsRows(XLSX, sheet);
+		},
+		write: async () => {
+			throw new Error(READ_ONLY_MESSAGE);
+		}
+	};
+}
+
+export async function openSpreadsheet(format: SpreadsheetFormat, bytes: Uint8Array): Promise<SpreadsheetBook> {
+	switch (format) {
+		case 'csv':
+		case 'tsv':
+			return openDelimited(format, bytes);
+		case 'xlsx':
+			return openXlsx(bytes);
+		default:
+			return openSheetJs(format, bytes);
+	}
+}
+
+/** The first sheet's first rows of a workbook, for a thumbnail. */
+export async function workbookPreviewRows(bytes: Uint8Array, limit: number): Promise<string[][]> {
+	const XLSX = await sheetJs();
+	const workbook = XLSX.read(bytes, { type: 'array', sheetRows: limit, cellDates: true });
+	const first = workbook.SheetNames[0];
+	if (first === undefined) return [];
+	return sheetJsRows(XLSX, workbook.Sheets[first]).map((row) => row.map((cell) => cell?.text ?? ''));
+}
