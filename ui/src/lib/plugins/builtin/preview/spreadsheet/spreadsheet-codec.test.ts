@@ -1,0 +1,139 @@
+// @vitest-environment node
+import ExcelJS from 'exceljs';
+import { describe, expect, it, vi } from 'vitest';
+import { openSpreadsheet, workbookValue } from './spreadsheet-codec';
+import { addColumn, addRow, sheetToGrid, updateCell, updateHeader, type SheetGrid } from './spreadsheet-grid';
+import { SpreadsheetStore, SPREADSHEET_CONFLICT_MESSAGE, type SpreadsheetHost } from './spreadsheet-store.svelte';
+import { delimitedThumbnailRows, thumbnailGrid } from './spreadsheet-thumbnail';
+
+const enc = (text: string) => new TextEncoder().encode(text);
+const dec = (bytes: Uint8Array) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+
+async function workbookBytes(): Promise<Uint8Array> {
+	const wb = new ExcelJS.Workbook();
+	const first = wb.addWorksheet('Prices');
+	first.addRow(['Item', 'Price', 'Twice']);
+	first.addRow(['Pen', 3, null]);
+	first.getCell('C2').value = { formula: 'B2*2', result: 6 };
+	first.getCell('B2').font = { bold: true };
+	wb.addWorksheet('Notes').addRow(['Keep me']);
+	return new Uint8Array(await wb.xlsx.writeBuffer());
+}
+
+describe('sheet grids', () => {
+	it('names missing header cells and pads every row to the header', () => {
+		const grid = sheetToGrid([[{ value: 'A' }, { value: 'B' }, undefined], [{ value: 1, text: '1.0' }], []]);
+		expect(grid.columns).toEqual(['A', 'B', 'Column 3']);
+		expect(grid.data.map((r) => r.cells.map((c) => c.formatted))).toEqual([['1.0', '', ''], ['', '', '']]);
+		expect(sheetToGrid([])).toEqual({ columns: [], data: [] });
+	});
+
+	it('adds rows and columns as the table grows', () => {
+		let grid: SheetGrid = { columns: [], data: [] };
+		grid = addRow(grid);
+		expect(grid.columns).toEqual(['Column 1']);
+		grid = addColumn(grid);
+		grid = updateHeader(updateCell(grid, 0, 1, 'x'), 0, 'Name');
+		expect(grid).toEqual({ columns: ['Name', 'Column 2'], data: [{ index: 0, cells: [{ value: null, formatted: '' }, { value: 'x', formatted: 'x' }] }] });
+	});
+
+	it.each([
+		['42', 42],
+		['-1.5e3', -1500],
+		['007', 7],
+		['', null],
+		['4 apples', '4 apples'],
+		['0x10', '0x10']
+	])('typed %j is stored in a workbook as %j', (text, value) => expect(workbookValue(text)).toEqual(value));
+});
+
+describe('delimited files', () => {
+	it.each([
+		['csv', 'a,b\r\n1,"x, y"\r\n', 'a,b\r\n1,"x, y"\r\n2,\r\n'],
+		['tsv', 'a\tb\n1\tx, y\n', 'a\tb\n1\tx, y\n2\t\n'],
+		['csv', '\ufeffa,b\n1,2', '\ufeffa,b\n1,2\n2,']
+	] as const)('a %s keeps its separator, line ends and byte-order mark', async (format, text, saved) => {
+		const book = await openSpreadsheet(format, enc(text));
+		const baseline = sheetToGrid(book.readSheet('Sheet1'));
+		const current = updateCell(addRow(baseline), 1, 0, '2');
+		expect(dec(await book.write(new Map([['Sheet1', { baseline, current }]])))).toBe(saved);
+	});
+
+	it('thumbnails read ten lines at most, and blank text gives an empty grid', async () => {
+		const text = Array.from({ length: 30 }, (_, i) => `${i},b,c,d,e`).join('\n');
+		const rows = await delimitedThumbnailRows(text, ',');
+		expect(rows.length).toBe(10);
+		expect(thumbnailGrid(rows)[9]).toEqual(['9', 'b', 'c', 'd']);
+		expect(thumbnailGrid(await delimitedThumbnailRows('\n\n\n', ','))).toEqual(Array(10).fill(['', '', '', '']));
+	});
+});
+
+describe('workbooks', () => {
+	it('an XLSX edit changes its cell and keeps formulas, styles and the other sheets', async () => {
+		const book = await openSpreadsheet('xlsx', await workbookBytes());
+		expect(book.sheetNames).toEqual(['Prices', 'Notes']);
+		const baseline = sheetToGrid(book.readSheet('Prices'));
+		expect(baseline.data[0].cells.map((c) => c.formatted)).toEqual(['Pen', '3', '6']);
+		const saved = await book.write(new Map([['Prices', { baseline, current: updateCell(baseline, 0, 1, '5') }]]));
+		const back = new ExcelJS.Workbook();
+		await back.xlsx.load(saved.slice().buffer as ArrayBuffer);
+		const prices = back.getWorksheet('Prices')!;
+		expect(prices.getCell('B2').value).toBe(5);
+		expect(prices.getCell('B2').font?.bold).toBe(true);
+		expect(prices.getCell('C2').formula).toBe('B2*2');
+		expect(back.getWorksheet('Notes')!.getCell('A1').value).toBe('Keep me');
+	});
+});
+
+function storeHost(bytes: Uint8Array, overrides: Partial<SpreadsheetHost> = {}) {
+	return {
+		readBytes: vi.fn(async () => ({ content: bytes, revision: 'r1' })),
+		writeBytes: vi.fn(async () => ({ status: 'saved' as const, revision: 'r2' })),
+		confirmWorkbookRewrite: vi.fn(async () => true),
+		emitSaved: vi.fn(),
+		...overrides
+	};
+}
+
+describe('the spreadsheet store', () => {
+	it('viewing another sheet leaves a workbook clean; an edit there makes it dirty', async () => {
+		const store = new SpreadsheetStore(storeHost(await workbookBytes()));
+		await store.loadFile({ path: '/b.xlsx', name: 'b.xlsx' });
+		expect([store.showSheetTabs, store.activeSheetName]).toEqual([true, 'Prices']);
+		store.selectSheet('Notes');
+		store.selectSheet('Prices');
+		expect(store.isDirty).toBe(false);
+		store.selectSheet('Notes');
+		store.updateHeader(0, 'Kept');
+		store.selectSheet('Prices');
+		expect(store.isDirty).toBe(true);
+	});
+
+	it('a conflicting save keeps every edit and names the cause; a declined rewrite writes nothing', async () => {
+		const host = storeHost(await workbookBytes(), {
+			writeBytes: vi.fn().mockResolvedValueOnce({ status: 'conflict', actual_revision: 'other' }).mockResolvedValue({ status: 'saved', revision: 'r2' }),
+			confirmWorkbookRewrite: vi.fn().mockResolvedValueOnce(false).mockResolvedValue(true)
+		});
+		const store = new SpreadsheetStore(host);
+		await store.loadFile({ path: '/b.xlsx', name: 'b.xlsx' });
+		store.updateCell(0, 1, '9');
+		await store.saveFile();
+		expect(host.writeBytes).not.toHaveBeenCalled();
+		await store.saveFile();
+		expect(host.writeBytes).toHaveBeenCalledWith('/b.xlsx', expect.any(Uint8Array), { expectedRevision: 'r1', overwrite: false });
+		expect([store.conflict, store.error, store.isDirty, store.data[0].cells[1].formatted]).toEqual([true, SPREADSHEET_CONFLICT_MESSAGE, true, '9']);
+		await store.overwrite();
+		expect(host.writeBytes).toHaveBeenLastCalledWith('/b.xlsx', expect.any(Uint8Array), { expectedRevision: 'r1', overwrite: true });
+		expect([store.conflict, store.error, store.isDirty]).toEqual([false, null, false]);
+		// The warning is asked once per file.
+		expect(host.confirmWorkbookRewrite).toHaveBeenCalledTimes(2);
+		expect(host.emitSaved).toHaveBeenCalledWith('/b.xlsx');
+	});
+
+	it('a file that cannot be parsed shows its message', async () => {
+		const store = new SpreadsheetStore(storeHost(enc('not a zip')));
+		await store.loadFile({ path: '/x.xlsx', name: 'x.xlsx' });
+		expect(store.error).toBeTruthy();
+		expect(store.hasGrid).toBe(false);
+	});
+});

@@ -1,0 +1,139 @@
+import { describe, expect, it, vi } from 'vitest';
+import { TextFileDocument, type TextFileHost } from './text-file-document.svelte';
+import { detectLineEnding, formatPreviewSize, tooLargeLine } from './text-file-format';
+import { NfoDocumentController } from '../nfo/nfo-document.svelte';
+
+const R1 = 'a'.repeat(64);
+const R2 = 'b'.repeat(64);
+
+function fakeHost(text: string, overrides: Partial<TextFileHost> = {}) {
+	const host = {
+		read: vi.fn(async () => ({ text, revision: R1 })),
+		write: vi.fn(async () => ({ status: 'saved' as const, revision: R2 })),
+		stat: vi.fn(async () => ({ size: text.length })),
+		emitSaved: vi.fn(),
+		...overrides
+	};
+	return host;
+}
+
+describe('line ends', () => {
+	it.each([
+		['a\r\nb\r\n', 'crlf'],
+		['a\nb', 'lf'],
+		['a\r\nb\n', 'lf'],
+		['a\r\nb\rc', 'lf'],
+		['no breaks', 'lf']
+	])('%j reads as %s', (text, ending) => expect(detectLineEnding(text)).toBe(ending));
+
+	it.each([
+		[0, '0 B'],
+		[1023, '1023 B'],
+		[1536, '1.5 KB'],
+		[1048576, '1.0 MB'],
+		[10 * 1048576, '10.0 MB']
+	])('%i bytes read "%s"', (n, text) => expect(formatPreviewSize(n)).toBe(text));
+
+	it('names the size and the limit', () => expect(tooLargeLine(1048577)).toBe('1.0 MB exceeds the 1.0 MB limit'));
+});
+
+describe('a text document', () => {
+	it('shows CR LF text as LF and writes it back with CR LF over the revision it read', async () => {
+		const host = fakeHost('one\r\ntwo\r\n');
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/f.txt', size: 10 });
+		expect(doc.content).toBe('one\ntwo\n');
+		doc.setContent('one\ntwo\nthree\n');
+		expect(doc.isDirty).toBe(true);
+		await expect(doc.save()).resolves.toBe('saved');
+		expect(host.write).toHaveBeenCalledWith('/f.txt', 'one\r\ntwo\r\nthree\r\n', { expectedRevision: R1, overwrite: false });
+		expect(doc.isDirty).toBe(false);
+		expect(host.emitSaved).toHaveBeenCalledWith('/f.txt');
+		// The next save names the revision the first one wrote.
+		doc.setContent('x\n');
+		await doc.save();
+		expect(host.write).toHaveBeenLastCalledWith('/f.txt', 'x\r\n', { expectedRevision: R2, overwrite: false });
+	});
+
+	it('keeps every edit when the file changed outside, and Overwrite then writes over it', async () => {
+		const write = vi
+			.fn()
+			.mockResolvedValueOnce({ status: 'conflict', actual_revision: R2 })
+			.mockRejectedValueOnce('Failed to write file \'/f.txt\': No space left on device (os error 28)')
+			.mockResolvedValueOnce({ status: 'saved', revision: R2 });
+		const host = fakeHost('a\n', { write });
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/f.txt', size: 2 });
+		doc.setContent('mine\n');
+		await expect(doc.save()).resolves.toBe('conflict');
+		expect([doc.conflict, doc.content, doc.isDirty]).toEqual([true, 'mine\n', true]);
+		expect(host.emitSaved).not.toHaveBeenCalled();
+		await expect(doc.overwrite()).resolves.toBe('failed');
+		expect(doc.error).toContain('No space left');
+		expect(doc.content).toBe('mine\n');
+		await expect(doc.overwrite()).resolves.toBe('saved');
+		expect(write).toHaveBeenLastCalledWith('/f.txt', 'mine\n', { expectedRevision: R1, overwrite: true });
+		expect([doc.conflict, doc.error, doc.isDirty]).toEqual([false, null, false]);
+	});
+
+	it('text typed while a save runs stays unsaved', async () => {
+		let finish!: (v: { status: 'saved'; revision: string }) => void;
+		const host = fakeHost('a', { write: vi.fn(() => new Promise((r) => (finish = r))) });
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/f.txt', size: 1 });
+		doc.setContent('ab');
+		const saving = doc.save();
+		expect(doc.save()).resolves.toBe('busy');
+		doc.setContent('abc');
+		finish({ status: 'saved', revision: R2 });
+		await saving;
+		expect([doc.originalContent, doc.isDirty]).toEqual(['ab', true]);
+	});
+
+	it('never reads a file above 1 MiB, and reads one of exactly 1 MiB', async () => {
+		const host = fakeHost('x');
+		const doc = new TextFileDocument(host);
+		await doc.load({ path: '/big.log', size: 1048577 });
+		expect([doc.tooLarge, doc.loading, host.read.mock.calls.length]).toEqual([true, false, 0]);
+		await doc.load({ path: '/edge.log', size: 1048576 });
+		expect([doc.tooLarge, doc.loaded]).toEqual([false, true]);
+	});
+
+	it('a failed read keeps its message; an older load that answers late is dropped', async () => {
+		const answers: ((v: { text: string; revision: string }) => void)[] = [];
+		const host = fakeHost('', { read: vi.fn(() => new Promise((r) => answers.push(r))) });
+		const doc = new TextFileDocument(host);
+		const first = doc.load({ path: '/a.txt', size: 1 });
+		const second = doc.load({ path: '/b.txt', size: 1 });
+		answers[1]({ text: 'new', revision: R2 });
+		answers[0]({ text: 'old', revision: R1 });
+		await Promise.all([first, second]);
+		expect(doc.content).toBe('new');
+
+		const failing = new TextFileDocument(fakeHost('', { read: vi.fn().mockRejectedValue("Failed to read file '/c.txt': Permission denied") }));
+		await failing.load({ path: '/c.txt', size: 1 });
+		expect([failing.error, failing.loaded]).toEqual(["Failed to read file '/c.txt': Permission denied", false]);
+	});
+});
+
+describe('an NFO document', () => {
+	const bytesHost = (bytes: number[]) => ({ ...fakeHost(''), readBytes: vi.fn(async () => ({ content: new Uint8Array(bytes), revision: R1 })) });
+
+	it('in code page 437 is shown, not edited, and offers no save', async () => {
+		const doc = new NfoDocumentController(bytesHost([0xdb, 0x0d, 0x0a, 0x41]));
+		await doc.load({ path: '/r.nfo', size: 4 });
+		expect([doc.encoding, doc.content, doc.canEdit, doc.editor]).toEqual(['cp437', '█\nA', false, undefined]);
+		doc.setContent('changed');
+		expect(doc.content).toBe('█\nA');
+	});
+
+	it('in UTF-8 is edited and saved with its CR LF', async () => {
+		const host = bytesHost([0x68, 0x69, 0x0d, 0x0a]);
+		const doc = new NfoDocumentController(host);
+		await doc.load({ path: '/r.nfo', size: 4 });
+		expect([doc.encoding, doc.canEdit]).toEqual(['utf-8', true]);
+		doc.setContent('hi\nthere\n');
+		await doc.save();
+		expect(host.write).toHaveBeenCalledWith('/r.nfo', 'hi\r\nthere\r\n', { expectedRevision: R1, overwrite: false });
+	});
+});
