@@ -12,6 +12,8 @@ const FIRST_PAINT_SCRIPT_BUDGET = 1_500_000;
 
 interface ManifestChunk {
 	file: string;
+	name?: string;
+	src?: string;
 	imports?: string[];
 	dynamicImports?: string[];
 }
@@ -34,6 +36,14 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 	return [...seen].map((key) => manifest[key].file);
 }
 
+/** Libraries that load only when a preview of their kind first opens, by the chunks that hold them. */
+const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean][] = [
+	['exceljs', (c) => c.name === 'exceljs.min' || !!c.src?.includes('node_modules/exceljs/')],
+	['papaparse', (c) => c.name === 'papaparse.min' || !!c.src?.includes('node_modules/papaparse/')],
+	['@e965/xlsx', (c) => !!c.src?.includes('node_modules/@e965/xlsx/')],
+	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)]
+];
+
 describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {
 	const manifest = JSON.parse(readFileSync(MANIFEST, 'utf8')) as Record<string, ManifestChunk>;
 	const files = firstPaintScripts(readFileSync(path.join(BUILD, 'index.html'), 'utf8'), manifest);
@@ -47,4 +57,10 @@ describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.htm
 		);
 	});
 
+	it.each(LOADED_ON_DEMAND)('loads %s only on demand', (_, holds) => {
+		const chunks = Object.values(manifest).filter(holds);
+		expect(chunks.length, 'the library has a chunk of its own').toBeGreaterThan(0);
+		const eager = chunks.filter((chunk) => files.includes(chunk.file)).map((chunk) => chunk.file);
+		expect(eager).toEqual([]);
+	});
 });
