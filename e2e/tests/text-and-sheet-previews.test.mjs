@@ -1,0 +1,160 @@
+// The File panel's text, spreadsheet and HTML previews on files the test makes: a text file saved
+// with Ctrl+S keeps its CR LF, a workbook written by exceljs shows its cells and saves an edit,
+// CSV and TSV keep their separators, and an HTML page's script never runs in its frame.
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { deflateSync } from 'node:zlib';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const ExcelJS = createRequire(path.join(here, '../../ui/package.json'))('exceljs');
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const shots = process.env.QUOREX_SCREENSHOT_DIR ?? tmpdir();
+
+/** A plain red PNG of the size. */
+function redPng(width, height) {
+	const crcTable = Array.from({ length: 256 }, (_, n) => {
+		let c = n;
+		for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+		return c >>> 0;
+	});
+	const crc = (bytes) => {
+		let c = 0xffffffff;
+		for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+		return (c ^ 0xffffffff) >>> 0;
+	};
+	const chunk = (type, data) => {
+		const head = Buffer.alloc(8);
+		head.writeUInt32BE(data.length, 0);
+		head.write(type, 4, 'ascii');
+		const sum = Buffer.alloc(4);
+		sum.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+		return Buffer.concat([head, data, sum]);
+	};
+	const header = Buffer.alloc(13);
+	header.writeUInt32BE(width, 0);
+	header.writeUInt32BE(height, 4);
+	header.set([8, 2, 0, 0, 0], 8);
+	const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([255, 0, 0]))]);
+	const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+	return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+}
+
+let dir;
+before(async () => {
+	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-previews-'));
+	await writeFile(path.join(dir, 'note.txt'), 'hello\r\nworld\r\n');
+	const workbook = new ExcelJS.Workbook();
+	const sheet = workbook.addWorksheet('Prices');
+	sheet.addRow(['Item', 'Price']);
+	sheet.addRow(['Pen', 3]);
+	sheet.addRow(['Ink', 7]);
+	workbook.addWorksheet('Notes').addRow(['Keep me']);
+	await workbook.xlsx.writeFile(path.join(dir, 'book.xlsx'));
+	await writeFile(path.join(dir, 'data.csv'), 'name,count\nfirst,1\n');
+	await writeFile(path.join(dir, 'data.tsv'), 'name\tcount\nfirst\t1\n');
+	await writeFile(path.join(dir, 'red.png'), redPng(24, 12));
+	await writeFile(
+		path.join(dir, 'page.html'),
+		'<!doctype html><html><head><title>t</title></head><body><p id="p">Original text</p><img id="pic" src="red.png">' +
+			'<script>document.getElementById("p").textContent = "Rewritten by script";</script></body></html>'
+	);
+});
+after(() => rm(dir, { recursive: true, force: true }));
+
+const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(dir, name)}"] .details__name-text`).click();
+
+async function waitForFile(file, check, what) {
+	let text = '';
+	for (let i = 0; i < 100; i++) {
+		text = await readFile(file, 'utf8');
+		if (check(text)) return text;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.fail(`${what}: the file holds ${JSON.stringify(text)}`);
+}
+
+test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, dir, { viewMode: 'details' });
+	await waitForNames(page, ['book.xlsx', 'data.csv', 'data.tsv', 'note.txt', 'page.html', 'red.png'], why);
+	const panel = page.locator('[data-module="preview"]');
+
+	// A text file: typed text reaches the disk with Ctrl+S, its CR LF kept.
+	await select(page, 'note.txt');
+	const editor = panel.locator('[data-text-preview] .cm-content');
+	await editor.waitFor(TIMEOUT).catch(() => assert.fail(`no text editor; ${why()}`));
+	await page.waitForFunction(() => document.querySelector('[data-module="preview"] .cm-content')?.textContent.includes('world'), undefined, TIMEOUT);
+	await editor.click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.type('typed');
+	await page.keyboard.press('Control+s');
+	await waitForFile(path.join(dir, 'note.txt'), (text) => text === 'hello\r\nworld\r\ntyped', 'the typed text with CR LF');
+	await page.screenshot({ path: path.join(shots, 'quorex-text-preview.png') });
+
+	// A workbook made by exceljs shows its cells; B2 edited and saved reads back, the other sheet kept.
+	await select(page, 'book.xlsx');
+	const b2 = panel.getByLabel('Row 1, Price');
+	await b2.waitFor(TIMEOUT).catch(() => assert.fail(`no workbook grid; ${why()}`));
+	assert.equal(await b2.inputValue(), '3');
+	assert.equal(await panel.getByLabel('Row 2, Item').inputValue(), 'Ink');
+	assert.deepEqual(await panel.getByRole('tablist', { name: 'Workbook sheets' }).getByRole('tab').allTextContents(), ['Prices', 'Notes']);
+	await b2.fill('99');
+	await page.keyboard.press('Control+s');
+	// The first save of a workbook says what a rewrite drops.
+	const dialog = page.getByRole('dialog').filter({ hasText: 'charts, pivot tables and macros' });
+	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`no rewrite warning; ${why()}`));
+	await page.screenshot({ path: path.join(shots, 'quorex-workbook-warning.png') });
+	await dialog.getByRole('button', { name: 'Save' }).click();
+	let value;
+	for (let i = 0; i < 100 && value !== 99; i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		const back = new ExcelJS.Workbook();
+		await back.xlsx.readFile(path.join(dir, 'book.xlsx')).catch(() => {});
+		value = back.getWorksheet('Prices')?.getCell('B2').value;
+		if (value === 99) assert.equal(back.getWorksheet('Notes').getCell('A1').value, 'Keep me');
+	}
+	assert.equal(value, 99, why());
+	await page.screenshot({ path: path.join(shots, 'quorex-workbook-preview.png') });
+
+	// CSV and TSV save with their own separators.
+	for (const [name, separator] of [
+		['data.csv', ','],
+		['data.tsv', '\t']
+	]) {
+		await select(page, name);
+		const cell = panel.getByLabel('Row 1, count');
+		await cell.waitFor(TIMEOUT).catch(() => assert.fail(`no grid for ${name}; ${why()}`));
+		await cell.fill('2');
+		await page.keyboard.press('Control+s');
+		await waitForFile(path.join(dir, name), (text) => text === `name${separator}count\nfirst${separator}2\n`, `${name} with its separator`);
+	}
+
+	// An HTML page's script would rewrite its paragraph; in the frame it never runs, and the page
+	// cannot reach into the frame's document. The relative image still shows.
+	await select(page, 'page.html');
+	const frameElement = panel.locator('iframe[title="Rendered preview of page.html"]');
+	await frameElement.waitFor(TIMEOUT).catch(() => assert.fail(`no rendered frame; ${why()}`));
+	assert.equal(await frameElement.getAttribute('sandbox'), '');
+	const frame = await (await frameElement.elementHandle()).contentFrame();
+	await frame.waitForSelector('#p', TIMEOUT);
+	await frame.waitForFunction(() => document.getElementById('pic')?.naturalWidth === 24, undefined, TIMEOUT).catch(() => assert.fail(`the relative image did not load; ${why()}`));
+	assert.equal(await frame.locator('#p').textContent(), 'Original text');
+	const reach = await page.evaluate(() => {
+		const iframe = document.querySelector('iframe[title="Rendered preview of page.html"]');
+		try {
+			return iframe.contentDocument === null && iframe.contentWindow.document === undefined ? 'blocked' : 'readable';
+		} catch {
+			return 'blocked';
+		}
+	});
+	assert.equal(reach, 'blocked');
+	await page.screenshot({ path: path.join(shots, 'quorex-html-preview.png') });
+});
