@@ -78,7 +78,7 @@ describe('a text document', () => {
 
 	it('text typed while a save runs stays unsaved', async () => {
 		let finish!: (v: { status: 'saved'; revision: string }) => void;
-		const host = fakeHost('a', { write: vi.fn(() => new Promise((r) => (finish = r))) });
+		const host = fakeHost('a', { write: vi.fn(() => new Promise<{ status: 'saved'; revision: string }>((r) => (finish = r))) });
 		const doc = new TextFileDocument(host);
 		await doc.load({ path: '/f.txt', size: 1 });
 		doc.setContent('ab');
@@ -91,17 +91,17 @@ describe('a text document', () => {
 	});
 
 	it('never reads a file above 1 MiB, and reads one of exactly 1 MiB', async () => {
-		const host = fakeHost('x');
-		const doc = new TextFileDocument(host);
+		const read = vi.fn(async () => ({ text: 'x', revision: R1 }));
+		const doc = new TextFileDocument(fakeHost('x', { read }));
 		await doc.load({ path: '/big.log', size: 1048577 });
-		expect([doc.tooLarge, doc.loading, host.read.mock.calls.length]).toEqual([true, false, 0]);
+		expect([doc.tooLarge, doc.loading, read.mock.calls.length]).toEqual([true, false, 0]);
 		await doc.load({ path: '/edge.log', size: 1048576 });
 		expect([doc.tooLarge, doc.loaded]).toEqual([false, true]);
 	});
 
 	it('a failed read keeps its message; an older load that answers late is dropped', async () => {
 		const answers: ((v: { text: string; revision: string }) => void)[] = [];
-		const host = fakeHost('', { read: vi.fn(() => new Promise((r) => answers.push(r))) });
+		const host = fakeHost('', { read: vi.fn(() => new Promise<{ text: string; revision: string }>((r) => answers.push(r))) });
 		const doc = new TextFileDocument(host);
 		const first = doc.load({ path: '/a.txt', size: 1 });
 		const second = doc.load({ path: '/b.txt', size: 1 });
