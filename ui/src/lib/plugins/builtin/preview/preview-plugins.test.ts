@@ -36,4 +36,22 @@ describe('built-in preview plug-ins', () => {
 			'quorex.video.preview'
 		);
 	});
+
+	it.each([
+		['data.csv', 'quorex.spreadsheet.preview'],
+		['data.TSV', 'quorex.spreadsheet.preview'],
+		['book.ods', 'quorex.spreadsheet.preview'],
+		['server.log', 'quorex.text.preview'],
+		['main.rs', 'quorex.text.preview'],
+		['.gitignore', 'quorex.text.preview'],
+		['page.htm', 'quorex.html.preview'],
+		['release.nfo', 'quorex.nfo.preview'],
+		['logo.svg', 'quorex.svg.preview'],
+		['Inter.var.woff2', 'quorex.font.preview']
+	])('%s opens in %s', async (name, provider) => {
+		const registries = { previews: new PreviewRegistry(), metadata: new MetadataRegistry(), views: new ViewRegistry(), modules: new ModuleRegistry() };
+		const manager = new PluginManager({ registries, settings: { loadSettings: async () => {}, clearCache: () => {}, getAll: () => ({}) } });
+		await registerBuiltinPlugins(manager, {}, builtinPreviewPlugins());
+		expect(registries.previews.getProviderForFile({ name, path: `/${name}`, is_dir: false, is_file: true })?.id).toBe(provider);
+	});
 });
