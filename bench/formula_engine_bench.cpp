@@ -122,10 +122,12 @@ void BM_TwelveNodeFormula(benchmark::State& state) {
     inputs[static_cast<std::size_t>(i)]["d"] = value::Date{1700000000000LL + i * 3600000LL, std::nullopt, true};
   }
   auto start = Clock::now();
+  const date::time_zone* zone = resolve_formula_time_zone();
   std::size_t evaluated = 0;
   for (const auto& member : inputs) {
     FormulaConstructionBudget budget;
-    evaluated += std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, budget));
+    evaluated +=
+        std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, zone, budget));
   }
   double alone = seconds_since(start);
   std::printf("12-node formula evaluation alone: %.3f s, %.0f cells/s (%zu ready)\n", alone, kMembers / alone, evaluated);

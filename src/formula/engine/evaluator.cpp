@@ -238,7 +238,7 @@ ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::
   BuiltinArguments values;
   values.reserve(args.size());
   for (const auto& arg : args) values.push_back(QX_TRY(evaluate_formula_node(context, arg, depth)));
-  BuiltinContext builtin{context.budget, context.now_ms, context.regex_cache};
+  BuiltinContext builtin{context.budget, context.now_ms, context.regex_cache, context.time_zone};
   return evaluate_builtin_function(name, std::move(values), builtin);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formula/engine/formula_regex.h"
+#include "formula/engine/local_time.h"
 #include "formula/engine/value_limits.h"
 #include "formula/syntax_tree.h"
 
@@ -20,8 +21,12 @@ using FormulaScope = std::unordered_map<std::string, FormulaValue>;
 using FormulaMemberValues = std::unordered_map<std::string, FormulaValue>;
 
 struct FormulaEvaluationContext {
+  FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now,
+                           const date::time_zone* zone)
+      : member_values(members), budget(budget), now_ms(now), time_zone(zone) {}
+  // Resolves the process's zone itself.
   FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now)
-      : member_values(members), budget(budget), now_ms(now) {}
+      : FormulaEvaluationContext(members, budget, now, resolve_formula_time_zone()) {}
 
   std::vector<FormulaScope> scopes{1};  // the last is the innermost
   const FormulaMemberValues& member_values;
@@ -29,6 +34,7 @@ struct FormulaEvaluationContext {
   FormulaConstructionBudget& budget;
   std::uint64_t steps = 0;
   std::int64_t now_ms = 0;
+  const date::time_zone* time_zone = nullptr;
 };
 
 ValueResult evaluate_formula_node(FormulaEvaluationContext& context, const FormulaAstNode& node, std::size_t depth);

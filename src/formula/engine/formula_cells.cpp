@@ -98,10 +98,10 @@ std::int64_t formula_clock_now() {
 
 FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
                                                   const FormulaMemberValues& inputs, std::int64_t now,
-                                                  FormulaConstructionBudget& budget) {
+                                                  const date::time_zone* zone, FormulaConstructionBudget& budget) {
   auto charged = charge_construction_memory(budget, 48).and_then([&] { return charge_construction_memory(budget, 48); });
   if (!charged) return error_result(charged.error());
-  FormulaEvaluationContext context(inputs, budget, now);
+  FormulaEvaluationContext context(inputs, budget, now, zone);
   auto value = evaluate_formula_node(context, definition.ast, 1);
   if (!value) return error_result(value.error());
   if (!measure_json(*value, kFormulaOutputLimit)) return error_result(formula_errors::output_limit());
@@ -155,7 +155,7 @@ FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::
       if (!charged) return error_result(charged.error());
       inputs.insert_or_assign(dep_id, std::move(input));
     }
-    return evaluate_formula_property(*definition, inputs, walk.now, walk.budget);
+    return evaluate_formula_property(*definition, inputs, walk.now, walk.time_zone, walk.budget);
   }();
 
   walk.in_progress.erase(property_id);
@@ -170,11 +170,12 @@ FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properti
   PropertyIndex formulas = index_properties(properties, true);
   PropertyIndex all = index_properties(properties, false);
   FormulaBatchCache cache;
+  const date::time_zone* zone = resolve_formula_time_zone();
   for (const auto& cell : requested) {
     if (!formulas.contains(cell.propertyId)) continue;
     FormulaConstructionBudget budget;
     std::unordered_set<std::string> in_progress;
-    FormulaWalk walk{formulas, all, dependency_values, cache, in_progress, now, budget};
+    FormulaWalk walk{formulas, all, dependency_values, cache, in_progress, now, budget, zone};
     walk_formula_dependencies(walk, cell.fileId, cell.propertyId, 1);
   }
   FormulaCellValues output;
