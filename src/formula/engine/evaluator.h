@@ -6,7 +6,9 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formula/engine/formula_regex.h"
@@ -17,8 +19,24 @@
 namespace quorex::formula {
 
 using FormulaScope = std::unordered_map<std::string, FormulaValue>;
-// Property id → the member's value of that dependency.
-using FormulaMemberValues = std::unordered_map<std::string, FormulaValue>;
+
+// Property id → the member's value of that dependency: a formula's few inputs, sorted in one
+// array, so refilling them for the next member allocates nothing.
+class FormulaMemberValues {
+ public:
+  using Entry = std::pair<std::string, FormulaValue>;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  FormulaValue& operator[](std::string_view id);
+  void insert_or_assign(std::string_view id, FormulaValue value) { (*this)[id] = std::move(value); }
+  const_iterator find(std::string_view id) const;
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 struct FormulaEvaluationContext {
   FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now,

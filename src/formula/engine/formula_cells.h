@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +48,21 @@ FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef
 FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef>& properties,
                                         const std::vector<workspace::WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values);
+
+// A stored cell a request's formulas read, by reference: nothing is copied.
+struct FormulaStoredCell {
+  const workspace::WorkspaceCellKey* key;
+  const workspace::PropertyValue* value;
+};
+
+// The request's reply in one pass: each requested formula cell's row takes its computed value
+// as soon as it is known. `inputs` are the stored cells the formulas read, the first of each
+// cell counting; they may be other rows of `rows`, which only formula rows overwrite. The time
+// zone is read once.
+void resolve_formula_cell_rows(const std::vector<workspace::PropertyDef>& properties,
+                               const std::vector<workspace::WorkspaceCellKey>& requested,
+                               std::span<const FormulaStoredCell> inputs,
+                               std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now);
 
 // Each requested formula cell's row takes its computed value, or a pending one.
 void apply_formula_cell_values(const std::vector<workspace::PropertyDef>& properties,
