@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "formula/engine/formula_cells.h"
+#include "formula/engine/local_time.h"
 
 namespace {
 
@@ -24,6 +26,13 @@ using workspace::WorkspaceCellKey;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process's processor time, which a loaded machine stretches less than the wall clock.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 FormulaAstNode prop(const std::string& id) { return ast::Property{"p" + id, {}, id, id}; }
 FormulaAstNode num(double v) { return ast::Literal{"l", {}, v}; }
@@ -122,22 +131,52 @@ void BM_TwelveNodeFormula(benchmark::State& state) {
     inputs[static_cast<std::size_t>(i)]["d"] = value::Date{1700000000000LL + i * 3600000LL, std::nullopt, true};
   }
   auto start = Clock::now();
+  double cpu_start = cpu_seconds();
+  const date::time_zone* zone = resolve_formula_time_zone();
   std::size_t evaluated = 0;
   for (const auto& member : inputs) {
     FormulaConstructionBudget budget;
-    evaluated += std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, budget));
+    evaluated +=
+        std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, zone, budget));
   }
   double alone = seconds_since(start);
-  std::printf("12-node formula evaluation alone: %.3f s, %.0f cells/s (%zu ready)\n", alone, kMembers / alone, evaluated);
+  double alone_cpu = cpu_seconds() - cpu_start;
+  std::printf("12-node formula evaluation alone: %.3f s (cpu %.3f s), %.0f cells/s (%zu ready)\n", alone, alone_cpu,
+              kMembers / alone, evaluated);
+  // The time-zone work: finding the zone (once per request now, once per cell before) and the
+  // local time of each member's date.
+  start = Clock::now();
+  for (int i = 0; i < kMembers; ++i) benchmark::DoNotOptimize(resolve_formula_time_zone());
+  double per_cell_zone = seconds_since(start);
+  start = Clock::now();
+  std::int64_t years = 0;
+  for (int i = 0; i < kMembers; ++i) {
+    if (auto local = local_date_time_from_ms(1700000000000LL + i * 3600000LL, zone)) years += local->date.year;
+  }
+  double local_times = seconds_since(start);
+  benchmark::DoNotOptimize(years);
+  std::printf("time zone: found %d times %.3f s (once per request: %.1f us); %d local times %.3f s\n", kMembers,
+              per_cell_zone, per_cell_zone / kMembers * 1e6, kMembers, local_times);
+  std::vector<FormulaStoredCell> inputs_by_reference;
+  for (const auto& [key, value] : stored) inputs_by_reference.push_back({&key, &value});
   for (auto _ : state) {
     std::size_t ready = 0;
-    double ours = resolve(props, cells, stored, ready);
+    double through_maps = resolve(props, cells, stored, ready);
+    std::vector<workspace::WorkspaceCellValue> rows(cells.size());
+    start = Clock::now();
+    cpu_start = cpu_seconds();
+    resolve_formula_cell_rows(props, cells, inputs_by_reference, rows, formula_clock_now());
+    double ours = seconds_since(start);
+    double ours_cpu = cpu_seconds() - cpu_start;
     double peer = sqlite_seconds(kMembers);
     state.SetIterationTime(ours);
     state.counters["cells_per_s"] = kMembers / ours;
     state.counters["ratio_vs_sqlite"] = ours / peer;
-    std::printf("12-node formula over %d members: %.3f s, %.0f cells/s (%zu ready); sqlite3: %.3f s; ratio %.2f\n",
-                kMembers, ours, kMembers / ours, ready, peer, ours / peer);
+    std::printf("12-node formula over %d members, the request's reply rows in one pass: %.3f s (cpu %.3f s), "
+                "%.0f cells/s (cache and reply %.3f s cpu beyond the evaluation); through the value maps: %.3f s "
+                "(%zu ready); sqlite3: %.3f s; ratio %.2f\n",
+                kMembers, ours, ours_cpu, kMembers / ours, ours_cpu - alone_cpu, through_maps, ready, peer,
+                ours / peer);
   }
 }
 

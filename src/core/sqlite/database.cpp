@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "core/sqlite/statement_cache.h"
+
 namespace quorex::sqlite {
 
 namespace {
@@ -76,7 +78,9 @@ Database::~Database() { close(); }
 
 void Database::close() {
   // close_v2 defers the close until the last statement is finalized instead of failing.
-  if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+  if (db_ == nullptr) return;
+  finalize_cached_statements(db_);
+  sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
 Result<void> Database::execute(std::string_view sql) {

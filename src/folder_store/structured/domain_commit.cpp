@@ -1,5 +1,6 @@
 #include "folder_store/structured/domain_commit.h"
 
+#include "core/sqlite/statement_cache.h"
 #include "core/sqlite/transaction.h"
 #include "folder_store/singleton_reads.h"
 #include "folder_store/structured/bundle_verification.h"
@@ -27,7 +28,7 @@ StructuredResult<StructuredChangeSet> apply_and_advance(sqlite::Database& db, St
 
 // The directory of the connection's main database file.
 Result<fs::path> bundle_root_of(sqlite::Database& db) {
-  auto row = db.query_row<std::int64_t, std::string, std::string>("PRAGMA database_list");
+  auto row = sqlite::query_row_cached<std::int64_t, std::string, std::string>(db, "PRAGMA database_list");
   if (!row) return fail("Failed to resolve Structured Folder bundle: " + row.error().message);
   const std::string& file = std::get<2>(*row);
   if (file.empty()) return fail("Structured Folder database has no bundle root");
@@ -91,9 +92,9 @@ StructuredResult<StructuredChangeSet> advance_workspace_commit_revision(sqlite::
     return invalid_message_error("Workspace commit revision overflow");
   }
   std::int64_t revision = state.commit_revision + 1;
-  QX_TRY_VOID(in_context(db.run("UPDATE workspace_state SET commit_revision = ?1,"
-                                " updated_at_unix_ms = MAX(updated_at_unix_ms, ?2) WHERE singleton = 1",
-                                revision, commit_time_ms),
+  QX_TRY_VOID(in_context(sqlite::run_cached(db, "UPDATE workspace_state SET commit_revision = ?1,"
+                                                " updated_at_unix_ms = MAX(updated_at_unix_ms, ?2) WHERE singleton = 1",
+                                            revision, commit_time_ms),
                          "failed to advance Structured Folder commit revision"));
   Uuid folder_id = QX_TRY(parse_labelled_uuid("Folder ID", state.folder_id));
   Uuid generation = QX_TRY(parse_labelled_uuid("workspace store generation", state.store_generation));

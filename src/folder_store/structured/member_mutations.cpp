@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/change_set.h"
 #include "folder_store/structured/domain_handlers.h"
@@ -47,10 +48,10 @@ StructuredResult<AppliedMutation> ensure_member(sqlite::Database& db, const muta
         return conflict_error("active member path belongs to a different member");
       }
       QX_TRY_VOID(in_context(
-          db.run("UPDATE members SET lifecycle = 'missing', entity_revision = entity_revision + 1,"
-                 " catalog_revision = catalog_revision + 1, updated_at_unix_ms = MAX(updated_at_unix_ms, ?2)"
-                 " WHERE member_id = ?1",
-                 std::get<0>(*holder), now),
+          sqlite::run_cached(db, "UPDATE members SET lifecycle = 'missing', entity_revision = entity_revision + 1,"
+                                 " catalog_revision = catalog_revision + 1,"
+                                 " updated_at_unix_ms = MAX(updated_at_unix_ms, ?2) WHERE member_id = ?1",
+                             std::get<0>(*holder), now),
           "failed to displace duplicate Structured Folder member"));
     }
     member_id = *m.member_id;
@@ -66,27 +67,30 @@ StructuredResult<AppliedMutation> ensure_member(sqlite::Database& db, const muta
     auto& [old_path, old_identity] = *stored;
     if (old_path != m.relative_path) {
       QX_TRY_VOID(in_context(
-          db.run("INSERT INTO member_location_history (history_id, member_id, relative_path, platform_identity,"
-                 " observed_from_unix_ms, observed_until_unix_ms, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 'refresh')",
-                 Uuid::random_v4().to_string(), id, old_path, old_identity, now),
+          sqlite::run_cached(db, "INSERT INTO member_location_history (history_id, member_id, relative_path,"
+                                 " platform_identity, observed_from_unix_ms, observed_until_unix_ms, reason)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?5, 'refresh')",
+                             Uuid::random_v4().to_string(), id, old_path, old_identity, now),
           "failed to record member location history"));
     }
     QX_TRY_VOID(in_context(
-        db.run("UPDATE members SET relative_path = ?2, basename = ?3, member_kind = ?4, lifecycle = 'active',"
-               " entity_revision = entity_revision + 1, catalog_revision = catalog_revision + 1,"
-               " observed_size = ?5, observed_mtime_unix_ms = ?6, platform_identity = ?7, content_fingerprint = ?8,"
-               " updated_at_unix_ms = MAX(updated_at_unix_ms, ?9) WHERE member_id = ?1",
-               id, m.relative_path, m.basename, member_kind_name(m.member_kind), m.observed_size,
-               m.observed_mtime_unix_ms, m.platform_identity, m.content_fingerprint, now),
+        sqlite::run_cached(db, "UPDATE members SET relative_path = ?2, basename = ?3, member_kind = ?4,"
+                               " lifecycle = 'active', entity_revision = entity_revision + 1,"
+                               " catalog_revision = catalog_revision + 1, observed_size = ?5,"
+                               " observed_mtime_unix_ms = ?6, platform_identity = ?7, content_fingerprint = ?8,"
+                               " updated_at_unix_ms = MAX(updated_at_unix_ms, ?9) WHERE member_id = ?1",
+                           id, m.relative_path, m.basename, member_kind_name(m.member_kind), m.observed_size,
+                           m.observed_mtime_unix_ms, m.platform_identity, m.content_fingerprint, now),
         "failed to refresh Structured Folder member"));
   } else {
     QX_TRY_VOID(in_context(
-        db.run("INSERT INTO members (member_id, relative_path, basename, member_kind, lifecycle, entity_revision,"
-               " catalog_revision, observed_size, observed_mtime_unix_ms, observed_ctime_unix_ms, platform_identity,"
-               " content_fingerprint, created_at_unix_ms, updated_at_unix_ms)"
-               " VALUES (?1, ?2, ?3, ?4, 'active', 1, 1, ?5, ?6, NULL, ?7, ?8, ?9, ?9)",
-               id, m.relative_path, m.basename, member_kind_name(m.member_kind), m.observed_size,
-               m.observed_mtime_unix_ms, m.platform_identity, m.content_fingerprint, now),
+        sqlite::run_cached(db, "INSERT INTO members (member_id, relative_path, basename, member_kind, lifecycle,"
+                               " entity_revision, catalog_revision, observed_size, observed_mtime_unix_ms,"
+                               " observed_ctime_unix_ms, platform_identity, content_fingerprint, created_at_unix_ms,"
+                               " updated_at_unix_ms)"
+                               " VALUES (?1, ?2, ?3, ?4, 'active', 1, 1, ?5, ?6, NULL, ?7, ?8, ?9, ?9)",
+                           id, m.relative_path, m.basename, member_kind_name(m.member_kind), m.observed_size,
+                           m.observed_mtime_unix_ms, m.platform_identity, m.content_fingerprint, now),
         "failed to create Structured Folder member"));
   }
   return catalog_change(member_id);
@@ -95,10 +99,10 @@ StructuredResult<AppliedMutation> ensure_member(sqlite::Database& db, const muta
 StructuredResult<AppliedMutation> set_member_lifecycle(sqlite::Database& db, const mutation::SetMemberLifecycle& m,
                                                        std::int64_t now) {
   std::int64_t changed = QX_TRY(in_context(
-      db.run("UPDATE members SET lifecycle = ?2, entity_revision = entity_revision + 1,"
-             " catalog_revision = catalog_revision + 1, updated_at_unix_ms = MAX(updated_at_unix_ms, ?3)"
-             " WHERE member_id = ?1",
-             m.member_id.to_string(), member_lifecycle_name(m.lifecycle), now),
+      sqlite::run_cached(db, "UPDATE members SET lifecycle = ?2, entity_revision = entity_revision + 1,"
+                             " catalog_revision = catalog_revision + 1,"
+                             " updated_at_unix_ms = MAX(updated_at_unix_ms, ?3) WHERE member_id = ?1",
+                         m.member_id.to_string(), member_lifecycle_name(m.lifecycle), now),
       "failed to set Structured Folder member lifecycle"));
   if (changed != 1) return invalid_message_error("member does not exist");
   return catalog_change(m.member_id);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "core/overloaded.h"
+#include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/change_set.h"
 #include "folder_store/structured/domain_handlers.h"
 
@@ -51,18 +52,19 @@ StructuredResult<void> insert_scalar_row(sqlite::Database& db, const std::string
   if (!is_finite(value)) return invalid_message_error("scalar number must be finite");
   ScalarColumns c = scalar_columns(value);
   QX_TRY_VOID(in_context(
-      db.run("INSERT INTO member_scalar_values (member_id, property_id, global_slot, value_kind, text_value,"
-             " integer_value, real_value, boolean_value, unix_ms_value, unix_ms_end_value, include_time,"
-             " value_revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-             member_id, property_id, slot, std::string_view(c.value_kind), c.text, c.integer, c.real, c.boolean,
-             c.start, c.end, c.include_time, revision),
+      sqlite::run_cached(db, "INSERT INTO member_scalar_values (member_id, property_id, global_slot, value_kind,"
+                             " text_value, integer_value, real_value, boolean_value, unix_ms_value, unix_ms_end_value,"
+                             " include_time, value_revision)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                         member_id, property_id, slot, std::string_view(c.value_kind), c.text, c.integer, c.real,
+                         c.boolean, c.start, c.end, c.include_time, revision),
       context));
   return {};
 }
 
 sqlite::Result<std::uint64_t> next_revision(sqlite::Database& db, std::string_view sql, const std::string& a,
                                             std::string_view b) {
-  auto [revision] = QX_TRY(db.query_row<std::uint64_t>(sql, a, b));
+  auto [revision] = QX_TRY(sqlite::query_row_cached<std::uint64_t>(db, sql, a, b));
   return revision;
 }
 
@@ -80,10 +82,12 @@ StructuredResult<AppliedMutation> set_cell(sqlite::Database& db, const mutation:
                     member, property),
       "failed to read Structured Folder scalar revision"));
   QX_TRY_VOID(in_context(
-      db.run("DELETE FROM member_scalar_values WHERE member_id = ?1 AND property_id = ?2", member, property),
+      sqlite::run_cached(db, "DELETE FROM member_scalar_values WHERE member_id = ?1 AND property_id = ?2",
+                         member, property),
       "failed to clear Structured Folder cell"));
   QX_TRY_VOID(in_context(
-      db.run("DELETE FROM member_option_values WHERE member_id = ?1 AND property_id = ?2", member, property),
+      sqlite::run_cached(db, "DELETE FROM member_option_values WHERE member_id = ?1 AND property_id = ?2",
+                         member, property),
       "failed to clear Structured Folder cell"));
   if (m.clear) return change;
 
@@ -94,14 +98,14 @@ StructuredResult<AppliedMutation> set_cell(sqlite::Database& db, const mutation:
   QX_TRY_VOID(check_unique_ids(m.option_ids, "cell option assignment"));
   constexpr const char* kContext = "failed to assign Structured Folder option";
   auto statement = QX_TRY(in_context(
-      db.prepare("INSERT INTO member_option_values (member_id, property_id, global_slot, option_id, tag_id)"
-                 " SELECT ?1, ?2, NULL, option_id, NULL FROM property_options"
-                 " WHERE option_id = ?3 AND property_id = ?2"),
+      sqlite::prepare_cached(db, "INSERT INTO member_option_values (member_id, property_id, global_slot, option_id,"
+                                 " tag_id) SELECT ?1, ?2, NULL, option_id, NULL FROM property_options"
+                                 " WHERE option_id = ?3 AND property_id = ?2"),
       kContext));
   for (const Uuid& option : m.option_ids) {
-    QX_TRY_VOID(in_context(statement.reset(), kContext));
-    QX_TRY_VOID(in_context(statement.bind_all(member, property, option.to_string()), kContext));
-    QX_TRY_VOID(in_context(statement.run(), kContext));
+    QX_TRY_VOID(in_context(statement->reset(), kContext));
+    QX_TRY_VOID(in_context(statement->bind_all(member, property, option.to_string()), kContext));
+    QX_TRY_VOID(in_context(statement->run(), kContext));
     if (db.changes() != 1) return invalid_message_error("property option does not exist");
   }
   return change;
@@ -118,25 +122,26 @@ StructuredResult<AppliedMutation> set_relations(sqlite::Database& db, const muta
                     member, property),
       "failed to read Structured Folder relation revision"));
   QX_TRY_VOID(in_context(
-      db.run("DELETE FROM relations WHERE source_member_id = ?1 AND source_property_id = ?2", member, property),
+      sqlite::run_cached(db, "DELETE FROM relations WHERE source_member_id = ?1 AND source_property_id = ?2",
+                         member, property),
       "failed to clear Structured Folder relations"));
   constexpr const char* kContext = "failed to set Structured Folder relation";
   auto statement = QX_TRY(in_context(
-      db.prepare("INSERT INTO relations (source_member_id, source_property_id, target_folder_id, target_member_id,"
-                 " display_snapshot_json, pair_id, pair_operation_id, entity_revision)"
-                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+      sqlite::prepare_cached(db, "INSERT INTO relations (source_member_id, source_property_id, target_folder_id,"
+                                 " target_member_id, display_snapshot_json, pair_id, pair_operation_id,"
+                                 " entity_revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
       kContext));
   auto optional_text = [](const std::optional<Uuid>& id) {
     return id ? std::optional<std::string>(id->to_string()) : std::nullopt;
   };
   for (const StructuredRelationLink& link : m.links) {
-    QX_TRY_VOID(in_context(statement.reset(), kContext));
-    QX_TRY_VOID(in_context(statement.bind_all(member, property, link.target_folder_id.to_string(),
+    QX_TRY_VOID(in_context(statement->reset(), kContext));
+    QX_TRY_VOID(in_context(statement->bind_all(member, property, link.target_folder_id.to_string(),
                                               link.target_member_id.to_string(), link.display_snapshot_json,
                                               optional_text(link.pair_id), optional_text(link.pair_operation_id),
                                               revision),
                            kContext));
-    QX_TRY_VOID(in_context(statement.run(), kContext));
+    QX_TRY_VOID(in_context(statement->run(), kContext));
   }
   return AppliedMutation{affected_relation_json(m.member_id, m.property_id), m.member_id};
 }
@@ -152,7 +157,8 @@ StructuredResult<AppliedMutation> set_global_scalar(sqlite::Database& db, const 
                     member, slot),
       "failed to read global scalar revision"));
   QX_TRY_VOID(in_context(
-      db.run("DELETE FROM member_scalar_values WHERE member_id = ?1 AND global_slot = ?2", member, slot),
+      sqlite::run_cached(db, "DELETE FROM member_scalar_values WHERE member_id = ?1 AND global_slot = ?2",
+                         member, slot),
       "failed to clear global scalar slot"));
   if (!m.clear && m.value) {
     QX_TRY_VOID(insert_scalar_row(db, member, std::nullopt, slot, *m.value, revision, "failed to set global scalar slot"));
@@ -165,17 +171,18 @@ StructuredResult<AppliedMutation> set_global_tags(sqlite::Database& db, const mu
   QX_TRY_VOID(check_unique_ids(m.tag_ids, "global tag assignment"));
   for (const StructuredTagCapsule& capsule : m.capsules) QX_TRY_VOID(upsert_global_tag_capsule(db, capsule, now));
   std::string member = m.member_id.to_string();
-  QX_TRY_VOID(in_context(db.run("DELETE FROM member_option_values WHERE member_id = ?1 AND global_slot = 'tags'", member),
+  QX_TRY_VOID(in_context(sqlite::run_cached(db, "DELETE FROM member_option_values WHERE member_id = ?1"
+                                                " AND global_slot = 'tags'", member),
                          "failed to clear global tag assignments"));
   constexpr const char* kContext = "failed to assign global tag";
   auto statement = QX_TRY(in_context(
-      db.prepare("INSERT INTO member_option_values (member_id, property_id, global_slot, option_id, tag_id)"
-                 " VALUES (?1, NULL, 'tags', NULL, ?2)"),
+      sqlite::prepare_cached(db, "INSERT INTO member_option_values (member_id, property_id, global_slot, option_id,"
+                                 " tag_id) VALUES (?1, NULL, 'tags', NULL, ?2)"),
       kContext));
   for (const Uuid& tag : m.tag_ids) {
-    QX_TRY_VOID(in_context(statement.reset(), kContext));
-    QX_TRY_VOID(in_context(statement.bind_all(member, tag.to_string()), kContext));
-    QX_TRY_VOID(in_context(statement.run(), kContext));
+    QX_TRY_VOID(in_context(statement->reset(), kContext));
+    QX_TRY_VOID(in_context(statement->bind_all(member, tag.to_string()), kContext));
+    QX_TRY_VOID(in_context(statement->run(), kContext));
   }
   QX_TRY_VOID(prune_unreferenced_tag_capsules(db));
   return AppliedMutation{affected_global_slot_json(m.member_id, GlobalSlot::Tags), m.member_id};
@@ -184,21 +191,23 @@ StructuredResult<AppliedMutation> set_global_tags(sqlite::Database& db, const mu
 StructuredResult<void> upsert_global_tag_capsule(sqlite::Database& db, const StructuredTagCapsule& capsule,
                                                  std::int64_t now) {
   QX_TRY_VOID(in_context(
-      db.run("INSERT INTO global_tag_capsules (tag_id, origin_profile_id, definition_revision, label, icon,"
-             " color_json, updated_at_unix_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
-             " ON CONFLICT(tag_id) DO UPDATE SET origin_profile_id = excluded.origin_profile_id,"
-             " definition_revision = excluded.definition_revision, label = excluded.label, icon = excluded.icon,"
-             " color_json = excluded.color_json,"
-             " updated_at_unix_ms = MAX(global_tag_capsules.updated_at_unix_ms, excluded.updated_at_unix_ms)",
-             capsule.tag_id.to_string(), capsule.origin_profile_id.to_string(), capsule.definition_revision,
-             capsule.label, capsule.icon, capsule.color_json, now),
+      sqlite::run_cached(db, "INSERT INTO global_tag_capsules (tag_id, origin_profile_id, definition_revision, label,"
+                             " icon, color_json, updated_at_unix_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                             " ON CONFLICT(tag_id) DO UPDATE SET origin_profile_id = excluded.origin_profile_id,"
+                             " definition_revision = excluded.definition_revision, label = excluded.label,"
+                             " icon = excluded.icon, color_json = excluded.color_json,"
+                             " updated_at_unix_ms ="
+                             " MAX(global_tag_capsules.updated_at_unix_ms, excluded.updated_at_unix_ms)",
+                         capsule.tag_id.to_string(), capsule.origin_profile_id.to_string(), capsule.definition_revision,
+                         capsule.label, capsule.icon, capsule.color_json, now),
       "failed to upsert global tag capsule"));
   return {};
 }
 
 StructuredResult<void> prune_unreferenced_tag_capsules(sqlite::Database& db) {
-  QX_TRY_VOID(in_context(db.run("DELETE FROM global_tag_capsules WHERE tag_id NOT IN (SELECT tag_id FROM"
-                                " member_option_values WHERE global_slot = 'tags' AND tag_id IS NOT NULL)"),
+  QX_TRY_VOID(in_context(sqlite::run_cached(db, "DELETE FROM global_tag_capsules WHERE tag_id NOT IN (SELECT tag_id"
+                                                " FROM member_option_values WHERE global_slot = 'tags' AND tag_id IS"
+                                                " NOT NULL)"),
                          "failed to prune unreferenced tag capsules"));
   return {};
 }

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -109,18 +108,21 @@ Result<HomeRead> read_home_cells(WorkspaceRuntime& runtime, const TouchedDescrip
   return read;
 }
 
-// The values the requested formulas read: the nested read's, and the request's own answers
-// for the inputs it holds itself.
-CellValues formula_inputs(const HomeRead& home, const std::vector<WorkspaceCellKey>& cells) {
-  CellValues inputs;
+// The cells the requested formulas read, by reference: the nested read's, and the request's
+// own answers for the inputs it holds itself.
+std::vector<formula::FormulaStoredCell> formula_inputs(const HomeRead& home,
+                                                       const std::vector<WorkspaceCellKey>& cells) {
+  std::vector<formula::FormulaStoredCell> inputs;
   if (home.inputs.empty()) return inputs;
   for (std::size_t i = 0; i < home.dependencies.size(); ++i) {
-    if (home.dependency_answers[i].value) inputs[home.dependencies[i]] = *home.dependency_answers[i].value;
+    if (home.dependency_answers[i].value) inputs.push_back({&home.dependencies[i], &*home.dependency_answers[i].value});
   }
   if (home.dependencies.size() == home.inputs.size()) return inputs;
-  const std::set<WorkspaceCellKey, formula::CellKeyLess> wanted(home.inputs.begin(), home.inputs.end());
+  formula::CellKeyLess less;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (home.answers[i].value && wanted.contains(cells[i])) inputs.try_emplace(cells[i], *home.answers[i].value);
+    if (home.answers[i].value && std::binary_search(home.inputs.begin(), home.inputs.end(), cells[i], less)) {
+      inputs.push_back({&cells[i], &*home.answers[i].value});
+    }
   }
   return inputs;
 }
@@ -160,9 +162,8 @@ Result<Attempt> attempt_cell_read(WorkspaceAccess& access, const workspace::Work
   workspace::apply_rollup_values(properties, request.cells, home.answers, rollups);
   workspace::apply_rollup_values(properties, home.dependencies, home.dependency_answers, rollups);
 
-  const CellValues inputs = formula_inputs(home, request.cells);
-  formula::apply_formula_cell_values(properties, request.cells, home.answers,
-                                     formula::resolve_formula_cells(properties, request.cells, inputs));
+  const std::vector<formula::FormulaStoredCell> inputs = formula_inputs(home, request.cells);
+  formula::resolve_formula_cell_rows(properties, request.cells, inputs, home.answers, formula::formula_clock_now());
 
   if (probe && probe->before_check) probe->before_check();
   if (!hold_writer && !QX_TRY(unchanged())) return Attempt{};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "folder_store/workspace_access.h"
@@ -51,20 +52,28 @@ class RuntimeMaintenance final : public MaintainedWorkspace {
 
 Result<WorkspaceMembersReconciled> run_catalog_reconcile_step(WorkspaceRuntime& runtime,
                                                               const TouchedDescriptor& touched) {
-  auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
-  sqlite::Database& db = lease.db();
-  const std::int64_t before = workspace_connection_changes(db);
+  // The connection is checked out per batch, so readers get in between batches; writers
+  // still wait, as the caller holds "writer".
+  bool changed = false;
+  auto connection = [&](const std::function<Status(sqlite::Database&)>& batch) -> Status {
+    auto lease = QX_TRY(check_out_workspace_connection(runtime, touched));
+    const std::int64_t before = workspace_connection_changes(lease.db());
+    Status done = batch(lease.db());
+    if (workspace_connection_changes(lease.db()) != before) changed = true;
+    return done;
+  };
   auto reconciled = [&]() -> Result<WorkspaceMembersReconciled> {
-    const auto counts = QX_TRY(workspace::reconcile_workspace_catalog(db, touched.descriptor));
-    auto revision = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state WHERE singleton = 1");
-    if (!revision) return fail(revision.error().message);
+    const auto counts = QX_TRY(workspace::reconcile_workspace_catalog(connection, touched.descriptor));
     WorkspaceMembersReconciled out;
-    out.catalog_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(std::get<0>(*revision), 0));
+    QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      auto revision = db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state WHERE singleton = 1");
+      if (!revision) return fail(revision.error().message);
+      out.catalog_revision = static_cast<std::uint64_t>(std::max<std::int64_t>(std::get<0>(*revision), 0));
+      return {};
+    }));
     out.counts = {counts.active, counts.indexed, counts.missing, counts.recovered};
     return out;
   }();
-  const bool changed = workspace_connection_changes(db) != before;
-  lease.release();
   if (!reconciled && changed) QX_TRY_VOID(record_workspace_change(runtime, WorkspaceChangeKind::Catalog));
   return reconciled;
 }

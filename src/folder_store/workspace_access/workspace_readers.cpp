@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "core/utf8.h"
@@ -58,6 +61,50 @@ Result<std::vector<structured::StructuredRelation>> relation_rows(sqlite::Databa
   return std::move(*rows);
 }
 
+bool has_relation_definition(const RelationWalk& walk) {
+  return std::any_of(walk.definitions.begin(), walk.definitions.end(),
+                     [](const PropertyDef& def) { return def.type == PropertyType::Relation; });
+}
+
+// Every relation row of the bundle from one listing, found by cell in the order a listing of
+// that one cell gives them, so a walk over every member runs one statement instead of one each.
+class RelationCells {
+ public:
+  static Result<RelationCells> load(sqlite::Database& db) {
+    auto rows = structured::list_all_structured_relations(db);
+    if (!rows) return fail(structured::structured_error_text(rows.error()));
+    RelationCells cells;
+    cells.rows_ = std::move(*rows);
+    // Sorted by source member and property first, so each cell's rows lie together.
+    for (std::size_t i = 0; i < cells.rows_.size(); ++i) {
+      const auto& row = cells.rows_[i];
+      auto at = cells.ranges_.try_emplace({row.source_member_id, row.source_property_id}, i, i).first;
+      at->second.second = i + 1;
+    }
+    return cells;
+  }
+
+  std::span<const structured::StructuredRelation> rows(const Uuid& member, const Uuid& property) const {
+    auto found = ranges_.find({member, property});
+    if (found == ranges_.end()) return {};
+    return std::span(rows_).subspan(found->second.first, found->second.second - found->second.first);
+  }
+
+ private:
+  struct Key {
+    Uuid member;
+    Uuid property;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept {
+      return std::hash<Uuid>{}(key.member) * 31 + std::hash<Uuid>{}(key.property);
+    }
+  };
+  std::vector<structured::StructuredRelation> rows_;
+  std::unordered_map<Key, std::pair<std::size_t, std::size_t>, KeyHash> ranges_;
+};
+
 bool points_at(const RelationTarget& target, std::string_view target_collection,
                const std::optional<std::string>& target_workspace_id, std::string_view target_file_id) {
   if (target.fileId != target_file_id) return false;
@@ -86,13 +133,15 @@ Result<std::vector<RelationTarget>> file_relations_for_property(sqlite::Database
 Result<FileRelationMap> collect_all_file_relations(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
   RelationWalk walk = QX_TRY(start_relation_walk(db));
   FileRelationMap relations;
+  if (!has_relation_definition(walk)) return relations;
+  const RelationCells cells = QX_TRY(RelationCells::load(db));
   for (const auto& member : walk.members) {
     const std::string path = member_file_path(descriptor, member.relative_path);
     for (const PropertyDef& def : walk.definitions) {
       if (def.type != PropertyType::Relation) continue;
       const Uuid property = QX_TRY(parse_definition_id(def.id));
       std::vector<RelationTarget> targets;
-      for (const auto& row : QX_TRY(relation_rows(db, member.member_id, property))) {
+      for (const auto& row : cells.rows(member.member_id, property)) {
         targets.push_back(QX_TRY(workspace::parse_relation_display_snapshot(row)));
       }
       if (!targets.empty()) relations[path][def.id] = std::move(targets);
@@ -107,12 +156,14 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
                                                 std::string_view target_file_id) {
   RelationWalk walk = QX_TRY(start_relation_walk(db));
   std::vector<Backlink> backlinks;
+  if (!has_relation_definition(walk)) return backlinks;
+  const RelationCells cells = QX_TRY(RelationCells::load(db));
   for (const auto& member : walk.members) {
     for (const PropertyDef& def : walk.definitions) {
       if (def.type != PropertyType::Relation) continue;
       const Uuid property = QX_TRY(parse_definition_id(def.id));
       bool found = false;
-      for (const auto& row : QX_TRY(relation_rows(db, member.member_id, property))) {
+      for (const auto& row : cells.rows(member.member_id, property)) {
         auto target = workspace::parse_relation_display_snapshot(row);
         if (target && points_at(*target, target_collection, target_workspace_id, target_file_id)) {
           found = true;

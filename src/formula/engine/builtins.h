@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formula/engine/formula_regex.h"
+#include "formula/engine/local_time.h"
 #include "formula/engine/value_limits.h"
 
 namespace quorex::formula {
@@ -31,6 +32,7 @@ struct BuiltinContext {
   FormulaConstructionBudget& budget;
   std::int64_t now_ms;
   FormulaRegexCache& regex_cache;
+  const date::time_zone* time_zone;
 };
 
 using BuiltinArguments = std::vector<FormulaValue>;

@@ -43,7 +43,8 @@ FormulaResult<std::int64_t> date_unit_milliseconds(std::string_view raw) {
   return fail(formula_errors::date_unit(unit));
 }
 
-FormulaResult<std::int64_t> shift_formula_date(std::int64_t ms, std::int64_t amount, std::string_view raw_unit) {
+FormulaResult<std::int64_t> shift_formula_date(std::int64_t ms, std::int64_t amount, std::string_view raw_unit,
+                                               const date::time_zone* zone) {
   std::string unit = normalized_unit(raw_unit);
   if (!is_calendar_unit(unit)) {
     std::int64_t length = QX_TRY(date_unit_milliseconds(unit));
@@ -53,7 +54,7 @@ FormulaResult<std::int64_t> shift_formula_date(std::int64_t ms, std::int64_t amo
     }
     return out;
   }
-  LocalDateTime local = QX_TRY(local_date_time_from_ms(ms));
+  LocalDateTime local = QX_TRY(local_date_time_from_ms(ms, zone));
   if (unit == "day" || unit == "days" || unit == "week" || unit == "weeks") {
     std::int64_t days = amount;
     if ((unit == "week" || unit == "weeks") && __builtin_mul_overflow(amount, std::int64_t{7}, &days)) {
@@ -67,7 +68,7 @@ FormulaResult<std::int64_t> shift_formula_date(std::int64_t ms, std::int64_t amo
     CivilDate shifted = civil_from_days(total);
     if (!formula_year_supported(shifted.year)) return fail(formula_errors::date_arithmetic_overflow());
     local.date = shifted;
-    return ms_from_local_date_time(local);
+    return ms_from_local_date_time(local, zone);
   }
   std::int64_t months = amount;
   if ((unit == "year" || unit == "years") && __builtin_mul_overflow(amount, std::int64_t{12}, &months)) {
@@ -82,7 +83,7 @@ FormulaResult<std::int64_t> shift_formula_date(std::int64_t ms, std::int64_t amo
   unsigned day = local.date.day;
   while (day > 1 && !civil_date_exists(year, month, day)) --day;
   local.date = {year, month, day};
-  return ms_from_local_date_time(local);
+  return ms_from_local_date_time(local, zone);
 }
 
 ValueResult date_add(BuiltinArguments& args, BuiltinContext& ctx, bool subtract) {
@@ -90,9 +91,9 @@ ValueResult date_add(BuiltinArguments& args, BuiltinContext& ctx, bool subtract)
   std::int64_t amount = QX_TRY(integer_argument(args[1]));
   std::string unit = QX_TRY(text_argument(args[2], ctx.budget));
   if (subtract) amount = amount == INT64_MIN ? INT64_MAX : -amount;
-  std::int64_t start = QX_TRY(shift_formula_date(date.start, amount, unit));
+  std::int64_t start = QX_TRY(shift_formula_date(date.start, amount, unit, ctx.time_zone));
   std::optional<std::int64_t> end;
-  if (date.end) end = QX_TRY(shift_formula_date(*date.end, amount, unit));
+  if (date.end) end = QX_TRY(shift_formula_date(*date.end, amount, unit, ctx.time_zone));
   return date_value(start, end, date.includeTime);
 }
 
@@ -195,7 +196,7 @@ bool read_number(std::string_view text, std::size_t& at, std::size_t min_digits,
   return n >= min_digits;
 }
 
-ValueResult parse_formula_date(std::string_view text) {
+ValueResult parse_formula_date(std::string_view text, const date::time_zone* zone) {
   if (auto ms = parse_rfc3339(text)) return date_value(*ms, std::nullopt, true);
   std::size_t at = 0;
   skip_white_space(text, at);
@@ -216,7 +217,7 @@ ValueResult parse_formula_date(std::string_view text) {
   }
   LocalDateTime local;
   local.date = {year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
-  return date_value(QX_TRY(ms_from_local_date_time(local)), std::nullopt, false);
+  return date_value(QX_TRY(ms_from_local_date_time(local, zone)), std::nullopt, false);
 }
 
 // formatDate: the token rewriting, then our own printer of a whitelist of directives.
@@ -300,7 +301,7 @@ ValueResult format_date(BuiltinArguments& args, BuiltinContext& ctx) {
   QX_TRY_VOID(charge_construction_memory(ctx.budget, saturating_mul(9, pattern.size())));
   std::string rewritten = rewrite_tokens(std::move(pattern));
   if (rewritten.size() + 64 > kFormulaTextLimit) return fail(formula_errors::text_limit());
-  LocalDateTime local = QX_TRY(local_date_time_from_ms(date.start));
+  LocalDateTime local = QX_TRY(local_date_time_from_ms(date.start, ctx.time_zone));
   QX_TRY_VOID(charge_construction_memory(ctx.budget, rewritten.size() + 64));
   return make_text_value(QX_TRY(print_date(rewritten, local)));
 }
@@ -312,9 +313,9 @@ unsigned iso_week(std::int64_t days) {
   return static_cast<unsigned>((thursday - first) / 7 + 1);
 }
 
-ValueResult calendar_field(std::string_view name, BuiltinArguments& args) {
+ValueResult calendar_field(std::string_view name, BuiltinArguments& args, const date::time_zone* zone) {
   value::Date date = QX_TRY(date_argument(args[0]));
-  LocalDateTime t = QX_TRY(local_date_time_from_ms(date.start));
+  LocalDateTime t = QX_TRY(local_date_time_from_ms(date.start, zone));
   std::int64_t days = days_from_civil(t.date);
   double out;
   if (name == "minute") {
@@ -339,13 +340,13 @@ std::optional<ValueResult> call_date_function(std::string_view name, BuiltinArgu
   if (name == "now") return date_value(ctx.now_ms, std::nullopt, true);
   if (name == "today") {
     return [&]() -> ValueResult {
-      LocalDateTime t = QX_TRY(local_date_time_from_ms(ctx.now_ms));
+      LocalDateTime t = QX_TRY(local_date_time_from_ms(ctx.now_ms, ctx.time_zone));
       t.hour = t.minute = t.second = t.millisecond = 0;
-      return date_value(QX_TRY(ms_from_local_date_time(t)), std::nullopt, false);
+      return date_value(QX_TRY(ms_from_local_date_time(t, ctx.time_zone)), std::nullopt, false);
     }();
   }
   if (name == "parseDate") {
-    return [&]() -> ValueResult { return parse_formula_date(QX_TRY(text_argument(args[0], ctx.budget))); }();
+    return [&]() -> ValueResult { return parse_formula_date(QX_TRY(text_argument(args[0], ctx.budget)), ctx.time_zone); }();
   }
   if (name == "dateAdd") return date_add(args, ctx, false);
   if (name == "dateSubtract") return date_add(args, ctx, true);
@@ -373,12 +374,12 @@ std::optional<ValueResult> call_date_function(std::string_view name, BuiltinArgu
   if (name == "fromTimestamp") {
     return [&]() -> ValueResult {
       std::int64_t ms = QX_TRY(integer_argument(args[0]));
-      if (!local_date_time_from_ms(ms)) return fail(formula_errors::timestamp_out_of_range());
+      if (!local_date_time_from_ms(ms, ctx.time_zone)) return fail(formula_errors::timestamp_out_of_range());
       return date_value(ms, std::nullopt, true);
     }();
   }
   if (name == "minute" || name == "hour" || name == "day" || name == "week" || name == "month" || name == "year") {
-    return calendar_field(name, args);
+    return calendar_field(name, args, ctx.time_zone);
   }
   return std::nullopt;
 }

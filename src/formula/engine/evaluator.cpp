@@ -1,5 +1,6 @@
 #include "formula/engine/evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <unicode/uchar.h>
@@ -10,6 +11,23 @@
 #include "formula/engine/rich_text_join.h"
 
 namespace quorex::formula {
+
+namespace {
+
+bool entry_before(const FormulaMemberValues::Entry& entry, std::string_view id) { return entry.first < id; }
+
+}  // namespace
+
+FormulaValue& FormulaMemberValues::operator[](std::string_view id) {
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), id, entry_before);
+  if (at == entries_.end() || at->first != id) at = entries_.emplace(at, std::string(id), FormulaValue{});
+  return at->second;
+}
+
+FormulaMemberValues::const_iterator FormulaMemberValues::find(std::string_view id) const {
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), id, entry_before);
+  return at != entries_.end() && at->first == id ? at : entries_.end();
+}
 
 bool formula_value_is_truthy(const FormulaValue& value) {
   switch (value.index()) {
@@ -238,7 +256,7 @@ ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::
   BuiltinArguments values;
   values.reserve(args.size());
   for (const auto& arg : args) values.push_back(QX_TRY(evaluate_formula_node(context, arg, depth)));
-  BuiltinContext builtin{context.budget, context.now_ms, context.regex_cache};
+  BuiltinContext builtin{context.budget, context.now_ms, context.regex_cache, context.time_zone};
   return evaluate_builtin_function(name, std::move(values), builtin);
 }
 

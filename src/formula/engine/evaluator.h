@@ -6,22 +6,45 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formula/engine/formula_regex.h"
+#include "formula/engine/local_time.h"
 #include "formula/engine/value_limits.h"
 #include "formula/syntax_tree.h"
 
 namespace quorex::formula {
 
 using FormulaScope = std::unordered_map<std::string, FormulaValue>;
-// Property id → the member's value of that dependency.
-using FormulaMemberValues = std::unordered_map<std::string, FormulaValue>;
+
+// Property id → the member's value of that dependency: a formula's few inputs, sorted in one
+// array, so refilling them for the next member allocates nothing.
+class FormulaMemberValues {
+ public:
+  using Entry = std::pair<std::string, FormulaValue>;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  FormulaValue& operator[](std::string_view id);
+  void insert_or_assign(std::string_view id, FormulaValue value) { (*this)[id] = std::move(value); }
+  const_iterator find(std::string_view id) const;
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 struct FormulaEvaluationContext {
+  FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now,
+                           const date::time_zone* zone)
+      : member_values(members), budget(budget), now_ms(now), time_zone(zone) {}
+  // Resolves the process's zone itself.
   FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now)
-      : member_values(members), budget(budget), now_ms(now) {}
+      : FormulaEvaluationContext(members, budget, now, resolve_formula_time_zone()) {}
 
   std::vector<FormulaScope> scopes{1};  // the last is the innermost
   const FormulaMemberValues& member_values;
@@ -29,6 +52,7 @@ struct FormulaEvaluationContext {
   FormulaConstructionBudget& budget;
   std::uint64_t steps = 0;
   std::int64_t now_ms = 0;
+  const date::time_zone* time_zone = nullptr;
 };
 
 ValueResult evaluate_formula_node(FormulaEvaluationContext& context, const FormulaAstNode& node, std::size_t depth);

@@ -1,8 +1,14 @@
 #include "formula/engine/formula_cells.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "formula/engine/collection_steps.h"
 #include "formula/json_forms.h"
@@ -98,10 +104,10 @@ std::int64_t formula_clock_now() {
 
 FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
                                                   const FormulaMemberValues& inputs, std::int64_t now,
-                                                  FormulaConstructionBudget& budget) {
+                                                  const date::time_zone* zone, FormulaConstructionBudget& budget) {
   auto charged = charge_construction_memory(budget, 48).and_then([&] { return charge_construction_memory(budget, 48); });
   if (!charged) return error_result(charged.error());
-  FormulaEvaluationContext context(inputs, budget, now);
+  FormulaEvaluationContext context(inputs, budget, now, zone);
   auto value = evaluate_formula_node(context, definition.ast, 1);
   if (!value) return error_result(value.error());
   if (!measure_json(*value, kFormulaOutputLimit)) return error_result(formula_errors::output_limit());
@@ -114,38 +120,67 @@ FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& defin
   return evaluation::Ready{std::move(*value), std::move(type), definition.dependencies};
 }
 
-FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::string& file_id,
-                                                  const std::string& property_id, std::size_t depth) {
-  WorkspaceCellKey key{file_id, property_id};
-  if (auto it = walk.cache.find(key); it != walk.cache.end()) {
-    if (auto charged = charge_result(walk.budget, it->second); !charged) return error_result(charged.error());
-    return it->second;
+namespace {
+
+// A walk through one member's formula cells over a store of results and stored inputs: the
+// maps of FormulaWalk, or the flat tables of one whole request.
+template <class Cells>
+struct CellWalk {
+  const PropertyIndex& formulas;
+  const PropertyIndex& properties;
+  Cells& cells;
+  std::int64_t now;
+  const date::time_zone* zone;
+  FormulaConstructionBudget& budget;
+  // The results that stay out of the store, one per depth, each read by the level above
+  // before it walks on.
+  std::vector<FormulaEvaluationResult>& loose;
+  // Each formula's inputs, refilled for every member; a node map, so a nested walk adding
+  // its own leaves the outer one's in place.
+  std::unordered_map<const PropertyDef*, FormulaMemberValues>& inputs;
+};
+
+template <class Cells>
+const FormulaEvaluationResult& loose_result(CellWalk<Cells>& walk, std::size_t depth, FormulaEvaluationResult result) {
+  if (walk.loose.size() <= depth) walk.loose.resize(depth + 1);
+  walk.loose[depth] = std::move(result);
+  return walk.loose[depth];
+}
+
+// The result stays valid until the walk goes on.
+template <class Cells>
+const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::string& property_id, std::size_t depth) {
+  if (const FormulaEvaluationResult* cached = walk.cells.cached(property_id)) {
+    if (auto charged = charge_result(walk.budget, *cached); !charged) {
+      return loose_result(walk, depth, error_result(charged.error()));
+    }
+    return *cached;
   }
-  if (depth > kFormulaDependencyDepthLimit) return error_result(formula_errors::dependency_depth());
-  if (walk.in_progress.contains(property_id)) return error_result(formula_errors::cycle(property_id));
-  walk.in_progress.insert(property_id);
+  if (depth > kFormulaDependencyDepthLimit) return loose_result(walk, depth, error_result(formula_errors::dependency_depth()));
+  if (walk.cells.in_progress(property_id)) return loose_result(walk, depth, error_result(formula_errors::cycle(property_id)));
+  walk.cells.enter(property_id);
 
   auto outcome = [&]() -> FormulaEvaluationResult {
     auto formula = walk.formulas.find(property_id);
     if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
     const FormulaDefinition* definition = definition_of(*formula->second);
     if (!definition) return error_result(formula_errors::missing_definition(formula->second->displayName));
-    FormulaMemberValues inputs;
+    FormulaMemberValues& inputs = walk.inputs[formula->second];
     for (const auto& dep_id : definition->dependencies) {
       auto dep = walk.properties.find(dep_id);
       if (dep == walk.properties.end()) return error_result(formula_errors::missing_dependency_property(dep_id));
       FormulaValue input;
       if (walk.formulas.contains(dep_id)) {
-        FormulaEvaluationResult result = walk_formula_dependencies(walk, file_id, dep_id, depth + 1);
-        if (auto* ready = std::get_if<evaluation::Ready>(&result)) {
-          input = std::move(ready->value);
-        } else if (auto* error = std::get_if<evaluation::Error>(&result)) {
+        const FormulaEvaluationResult& result = walk_cell(walk, dep_id, depth + 1);
+        if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
+          input = ready->value;
+        } else if (const auto* error = std::get_if<evaluation::Error>(&result)) {
           return error_result(failed_dependency(*dep->second, *error));
         } else {
           return error_result(formula_errors::dependency_pending(dep->second->displayName));
         }
-      } else if (auto stored = walk.dependency_values.find({file_id, dep_id}); stored != walk.dependency_values.end()) {
-        auto converted = stored_value_to_formula_value(stored->second, *dep->second, walk.budget);
+      } else if (const PropertyValue* stored = walk.cells.stored(dep_id)) {
+        auto converted = stored_value_to_formula_value(*stored, *dep->second, walk.budget);
         if (!converted) return error_result(converted.error());
         input = std::move(*converted);
       }
@@ -155,36 +190,125 @@ FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::
       if (!charged) return error_result(charged.error());
       inputs.insert_or_assign(dep_id, std::move(input));
     }
-    return evaluate_formula_property(*definition, inputs, walk.now, walk.budget);
+    return evaluate_formula_property(*definition, inputs, walk.now, walk.zone, walk.budget);
   }();
 
-  walk.in_progress.erase(property_id);
+  walk.cells.leave(property_id);
   if (auto charged = charge_result(walk.budget, outcome); !charged) outcome = error_result(charged.error());
-  walk.cache.insert_or_assign(key, outcome);
-  return outcome;
+  return walk.cells.keep(property_id, std::move(outcome));
+}
+
+// FormulaWalk's maps, for one member.
+struct MapCells {
+  FormulaWalk& walk;
+  const std::string& file_id;
+
+  const FormulaEvaluationResult* cached(const std::string& property_id) {
+    auto it = walk.cache.find({file_id, property_id});
+    return it != walk.cache.end() ? &it->second : nullptr;
+  }
+  const FormulaEvaluationResult& keep(const std::string& property_id, FormulaEvaluationResult result) {
+    return walk.cache.insert_or_assign({file_id, property_id}, std::move(result)).first->second;
+  }
+  const PropertyValue* stored(const std::string& property_id) {
+    auto it = walk.dependency_values.find({file_id, property_id});
+    return it != walk.dependency_values.end() ? &it->second : nullptr;
+  }
+  bool in_progress(const std::string& property_id) const { return walk.in_progress.contains(property_id); }
+  void enter(const std::string& property_id) { walk.in_progress.insert(property_id); }
+  void leave(const std::string& property_id) { walk.in_progress.erase(property_id); }
+};
+
+// One cell by reference: its texts belong to the request or its property list.
+struct CellRef {
+  std::string_view file;
+  std::string_view property;
+  friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+struct CellRefHash {
+  std::size_t operator()(const CellRef& cell) const {
+    std::size_t seed = boost::hash<std::string_view>{}(cell.file);
+    boost::hash_combine(seed, cell.property);
+    return seed;
+  }
+};
+
+// The results and stored inputs of one whole request in flat tables; `file` is the member
+// being walked.
+struct RequestCells {
+  boost::unordered_flat_map<CellRef, FormulaEvaluationResult, CellRefHash> results;
+  boost::unordered_flat_map<CellRef, const PropertyValue*, CellRefHash> stored_cells;
+  std::vector<std::string_view> walking;  // at most one per level
+  std::string_view file;
+
+  const FormulaEvaluationResult* cached(const std::string& property_id) {
+    auto it = results.find(CellRef{file, property_id});
+    return it != results.end() ? &it->second : nullptr;
+  }
+  const FormulaEvaluationResult& keep(const std::string& property_id, FormulaEvaluationResult result) {
+    return results.insert_or_assign(CellRef{file, property_id}, std::move(result)).first->second;
+  }
+  const PropertyValue* stored(const std::string& property_id) {
+    auto it = stored_cells.find(CellRef{file, property_id});
+    return it != stored_cells.end() ? it->second : nullptr;
+  }
+  bool in_progress(const std::string& property_id) const {
+    return std::find(walking.begin(), walking.end(), property_id) != walking.end();
+  }
+  void enter(const std::string& property_id) { walking.push_back(property_id); }
+  void leave(const std::string&) { walking.pop_back(); }
+};
+
+// Walks each requested formula cell in request order, so a cell computed earlier in the
+// request is reused, and hands each its result as soon as it is known.
+template <class Visit>
+void resolve_request(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
+                     RequestCells& cells, std::int64_t now, Visit&& visit) {
+  PropertyIndex formulas = index_properties(properties, true);
+  if (formulas.empty()) return;
+  PropertyIndex all = index_properties(properties, false);
+  const date::time_zone* zone = resolve_formula_time_zone();
+  std::vector<FormulaEvaluationResult> loose;
+  std::unordered_map<const PropertyDef*, FormulaMemberValues> inputs;
+  cells.results.reserve(requested.size());
+  const FormulaEvaluationResult unavailable = error_result(formula_errors::unavailable());
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    const WorkspaceCellKey& cell = requested[i];
+    if (!formulas.contains(cell.propertyId)) continue;
+    FormulaConstructionBudget budget;
+    cells.file = cell.fileId;
+    cells.walking.clear();
+    CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, inputs};
+    walk_cell(walk, cell.propertyId, 1);
+    // A cache hit may come back refused by the fresh budget; the cell still answers its result.
+    const FormulaEvaluationResult* result = cells.cached(cell.propertyId);
+    visit(i, result ? *result : unavailable);
+  }
+}
+
+}  // namespace
+
+FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::string& file_id,
+                                                  const std::string& property_id, std::size_t depth) {
+  MapCells cells{walk, file_id};
+  std::vector<FormulaEvaluationResult> loose;
+  std::unordered_map<const PropertyDef*, FormulaMemberValues> inputs;
+  CellWalk<MapCells> cell_walk{walk.formulas, walk.properties, cells, walk.now, walk.time_zone,
+                               walk.budget, loose, inputs};
+  return walk_cell(cell_walk, property_id, depth);
 }
 
 FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
                                         const std::vector<WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now) {
-  PropertyIndex formulas = index_properties(properties, true);
-  PropertyIndex all = index_properties(properties, false);
-  FormulaBatchCache cache;
-  for (const auto& cell : requested) {
-    if (!formulas.contains(cell.propertyId)) continue;
-    FormulaConstructionBudget budget;
-    std::unordered_set<std::string> in_progress;
-    FormulaWalk walk{formulas, all, dependency_values, cache, in_progress, now, budget};
-    walk_formula_dependencies(walk, cell.fileId, cell.propertyId, 1);
-  }
+  RequestCells cells;
+  cells.stored_cells.reserve(dependency_values.size());
+  for (const auto& [key, value] : dependency_values) cells.stored_cells.emplace(CellRef{key.fileId, key.propertyId}, &value);
   FormulaCellValues output;
-  for (const auto& cell : requested) {
-    if (!formulas.contains(cell.propertyId)) continue;
-    auto it = cache.find(cell);
-    FormulaEvaluationResult result =
-        it != cache.end() ? it->second : error_result(formula_errors::unavailable());
-    output.insert_or_assign(cell, formula_result_to_property_value(result));
-  }
+  resolve_request(properties, requested, cells, now, [&](std::size_t i, const FormulaEvaluationResult& result) {
+    output.insert_or_assign(requested[i], formula_result_to_property_value(result));
+  });
   return output;
 }
 
@@ -192,6 +316,20 @@ FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properti
                                         const std::vector<WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values) {
   return resolve_formula_cells(properties, requested, dependency_values, formula_clock_now());
+}
+
+void resolve_formula_cell_rows(const std::vector<PropertyDef>& properties,
+                               const std::vector<WorkspaceCellKey>& requested,
+                               std::span<const FormulaStoredCell> inputs,
+                               std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now) {
+  RequestCells cells;
+  cells.stored_cells.reserve(inputs.size());
+  for (const FormulaStoredCell& input : inputs) {
+    cells.stored_cells.emplace(CellRef{input.key->fileId, input.key->propertyId}, input.value);
+  }
+  resolve_request(properties, requested, cells, now, [&](std::size_t i, const FormulaEvaluationResult& result) {
+    if (i < rows.size()) rows[i].value = formula_result_to_property_value(result);
+  });
 }
 
 void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,

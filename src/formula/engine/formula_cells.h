@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -38,7 +39,8 @@ std::vector<workspace::WorkspaceCellKey> collect_formula_dependency_cells(
 // Milliseconds since the epoch; 0 before it.
 std::int64_t formula_clock_now();
 
-// One value per distinct requested formula cell; `now` is read once for all of them.
+// One value per distinct requested formula cell; `now` and the time zone are read once for
+// all of them.
 FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef>& properties,
                                         const std::vector<workspace::WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now);
@@ -47,15 +49,31 @@ FormulaCellValues resolve_formula_cells(const std::vector<workspace::PropertyDef
                                         const std::vector<workspace::WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values);
 
+// A stored cell a request's formulas read, by reference: nothing is copied.
+struct FormulaStoredCell {
+  const workspace::WorkspaceCellKey* key;
+  const workspace::PropertyValue* value;
+};
+
+// The request's reply in one pass: each requested formula cell's row takes its computed value
+// as soon as it is known. `inputs` are the stored cells the formulas read, the first of each
+// cell counting; they may be other rows of `rows`, which only formula rows overwrite. The time
+// zone is read once.
+void resolve_formula_cell_rows(const std::vector<workspace::PropertyDef>& properties,
+                               const std::vector<workspace::WorkspaceCellKey>& requested,
+                               std::span<const FormulaStoredCell> inputs,
+                               std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now);
+
 // Each requested formula cell's row takes its computed value, or a pending one.
 void apply_formula_cell_values(const std::vector<workspace::PropertyDef>& properties,
                                const std::vector<workspace::WorkspaceCellKey>& requested,
                                std::vector<workspace::WorkspaceCellValue>& rows, const FormulaCellValues& output);
 
-// One formula of one member, its dependency inputs gathered.
+// One formula of one member, its dependency inputs gathered; `zone` from
+// resolve_formula_time_zone.
 FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
                                                   const FormulaMemberValues& inputs, std::int64_t now,
-                                                  FormulaConstructionBudget& budget);
+                                                  const date::time_zone* zone, FormulaConstructionBudget& budget);
 
 workspace::PropertyValue formula_result_to_property_value(const FormulaEvaluationResult& result);
 
@@ -72,6 +90,7 @@ struct FormulaWalk {
   std::unordered_set<std::string>& in_progress;
   std::int64_t now;
   FormulaConstructionBudget& budget;
+  const date::time_zone* time_zone = resolve_formula_time_zone();
 };
 
 FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::string& file_id,

@@ -51,11 +51,7 @@ bool formula_year_supported(std::int64_t year) { return year >= kMinFormulaYear 
 
 unsigned iso_weekday(std::int64_t days) { return static_cast<unsigned>(days - floor_div(days + 3, 7) * 7 + 3) + 1; }
 
-namespace {
-
-// The process's zone: TZ when set (a leading ':' dropped), else /etc/localtime; UTC when
-// neither names a zone of the database.
-const date::time_zone* local_zone() {
+const date::time_zone* resolve_formula_time_zone() {
   try {
     const char* tz = std::getenv("TZ");
     if (tz && *tz) {
@@ -71,6 +67,8 @@ const date::time_zone* local_zone() {
     return nullptr;
   }
 }
+
+namespace {
 
 // The zone database's own calendar ends near ±32767; instants beyond ask at that edge.
 constexpr std::int64_t kZoneQueryLimit = 900000000000LL;
@@ -101,7 +99,7 @@ LocalDateTime split(std::int64_t days, std::int64_t second_of_day, unsigned ms) 
 
 }  // namespace
 
-FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms) {
+FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms, const date::time_zone* zone) {
   std::int64_t seconds = floor_div(ms, 1000);
   auto rest = static_cast<unsigned>(ms - seconds * 1000);
   std::int64_t days = floor_div(seconds, 86400);
@@ -110,19 +108,19 @@ FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms) {
     return fail(formula_errors::date_out_of_range());
   }
   if (!formula_year_supported(civil_from_days(days).year)) return fail(formula_errors::date_out_of_range());
-  std::int64_t local = seconds + utc_offset_at(local_zone(), seconds);
+  std::int64_t local = seconds + utc_offset_at(zone, seconds);
   std::int64_t local_days = floor_div(local, 86400);
   LocalDateTime out = split(local_days, local - local_days * 86400, rest);
   if (!formula_year_supported(out.date.year)) return fail(formula_errors::date_out_of_range());
   return out;
 }
 
-FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local) {
+FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local, const date::time_zone* zone) {
   if (!formula_year_supported(local.date.year)) return fail(formula_errors::local_time_missing());
   std::int64_t days = days_from_civil(local.date);
   std::int64_t local_seconds = days * 86400 + local.hour * 3600 + local.minute * 60 + local.second;
   std::int64_t offset = 0;
-  if (const date::time_zone* zone = local_zone()) {
+  if (zone) {
     try {
       auto info = zone->get_info(date::local_seconds{std::chrono::seconds{clamp_query(local_seconds)}});
       switch (info.result) {

@@ -7,6 +7,10 @@
 
 #include "formula/engine/value_limits.h"
 
+namespace date {
+class time_zone;
+}
+
 namespace quorex::formula {
 
 inline constexpr std::int64_t kMinFormulaYear = -262143;
@@ -35,10 +39,15 @@ unsigned iso_weekday(std::int64_t days);
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b);
 
+// The process's zone: TZ when set (a leading ':' dropped), else /etc/localtime; UTC when
+// neither names a zone of the database, none (offset 0) without a database. Finding it reads
+// the system's files, so a request resolves it once and hands it to every cell.
+const date::time_zone* resolve_formula_time_zone();
+
 // "Date is outside the supported range" when the local date leaves the supported years.
-FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms);
+FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms, const date::time_zone* zone);
 // A skipped local time, or one outside the range: "Local date and time does not exist"; a
 // repeated one gives the earlier instant.
-FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local);
+FormulaResult<std::int64_t> ms_from_local_date_time(const LocalDateTime& local, const date::time_zone* zone);
 
 }  // namespace quorex::formula

@@ -235,6 +235,8 @@ Status configure(struct archive* writer, CompressFormat format, const std::optio
     case CompressFormat::SevenZip:
       status = archive_write_set_format_7zip(writer);
       if (status == ARCHIVE_OK) status = archive_write_set_format_option(writer, "7zip", "compression", "lzma2");
+      // 7-Zip's own default level (-mx5); libarchive's is 6, slower for a near-equal size.
+      if (status == ARCHIVE_OK) status = archive_write_set_format_option(writer, "7zip", "compression-level", "5");
       break;
   }
   if (status != ARCHIVE_OK) return fail(archive_error_text(writer));

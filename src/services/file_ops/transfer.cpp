@@ -486,7 +486,8 @@ Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& so
   QX_TRY_VOID(check_destination(destination));
   std::vector<FileOperation> rows;
   for (const std::string& source : sources) {
-    std::optional<std::string> canonical = item_canonical_text(source);
+    // Resolving the path costs a look-up per component: only for a caller that is told.
+    std::optional<std::string> canonical = after_move ? item_canonical_text(source) : std::nullopt;
     FileOperation moved = move_item(source, destination, resolution);
     if (after_move) after_move(moved, canonical);
     rows.push_back(std::move(moved));

@@ -99,13 +99,24 @@ Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescri
 
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
                                                                     const WorkspaceDescriptor& descriptor) {
+  return reconcile_workspace_catalog(
+      [&](const std::function<Status(sqlite::Database&)>& batch) { return batch(db); }, descriptor);
+}
+
+Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const CatalogConnection& connection,
+                                                                    const WorkspaceDescriptor& descriptor) {
   auto entries = QX_TRY(scan_workspace_catalog_entries(descriptor, workspace_root(descriptor), false));
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(members.error()));
+  std::vector<structured::StructuredMember> members;
+  QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+    auto listed = structured::list_structured_folder_members(db);
+    if (!listed) return fail(structured::structured_error_text(listed.error()));
+    members = std::move(*listed);
+    return {};
+  }));
 
   std::unordered_map<std::string, const structured::StructuredMember*> by_path;
   // Several rows can share a path once members went missing: the active one, else the latest.
-  for (const auto& member : *members) {
+  for (const auto& member : members) {
     auto [slot, inserted] = by_path.emplace(member.relative_path, &member);
     if (inserted || slot->second->lifecycle == structured::MemberLifecycle::Active) continue;
     if (member.lifecycle == structured::MemberLifecycle::Active ||
@@ -116,26 +127,34 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Data
 
   WorkspaceCatalogReconcileResult result;
   std::unordered_set<std::string> listed;
-  for (const CatalogEntry& entry : entries) {
-    auto relative = workspace_relative_bytes(workspace_root(descriptor), entry.path);
-    if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
-    if (!is_valid_utf8(*relative)) continue;
-    listed.insert(*relative);
-    std::optional<Uuid> known;
-    if (auto found = by_path.find(*relative); found != by_path.end()) {
-      add_saturating(result.active);
-      // A member whose file is back keeps its id, and with it its values and note.
-      if (found->second->lifecycle != structured::MemberLifecycle::Active) {
-        add_saturating(result.recovered);
-        known = found->second->member_id;
+  for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
+    const std::size_t end = std::min(entries.size(), first + kCatalogReconcileBatch);
+    QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      for (std::size_t i = first; i < end; ++i) {
+        const CatalogEntry& entry = entries[i];
+        auto relative = workspace_relative_bytes(workspace_root(descriptor), entry.path);
+        if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
+        if (!is_valid_utf8(*relative)) continue;
+        listed.insert(*relative);
+        std::optional<Uuid> known;
+        if (auto found = by_path.find(*relative); found != by_path.end()) {
+          add_saturating(result.active);
+          // A member whose file is back keeps its id, and with it its values and note.
+          if (found->second->lifecycle != structured::MemberLifecycle::Active) {
+            add_saturating(result.recovered);
+            known = found->second->member_id;
+          }
+        } else {
+          add_saturating(result.indexed);
+        }
+        QX_TRY_VOID(register_member(db, descriptor, entry.path, entry.name, known));
       }
-    } else {
-      add_saturating(result.indexed);
-    }
-    QX_TRY_VOID(register_member(db, descriptor, entry.path, entry.name, known));
+      return {};
+    }));
   }
 
-  for (const auto& member : *members) {
+  std::vector<const structured::StructuredMember*> gone;
+  for (const auto& member : members) {
     if (member.lifecycle != structured::MemberLifecycle::Active || listed.contains(member.relative_path)) continue;
     // The scan sees only the root's own entries; a member further down is gone only when its
     // file is.
@@ -144,9 +163,18 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Data
         ::lstat((workspace_root(descriptor) / member.relative_path).c_str(), &info) == 0) {
       continue;
     }
-    QX_TRY_VOID(structured::commit_structured_mutation(
-        db, structured::mutation::SetMemberLifecycle{member.member_id, structured::MemberLifecycle::Missing}));
-    add_saturating(result.missing);
+    gone.push_back(&member);
+  }
+  for (std::size_t first = 0; first < gone.size(); first += kCatalogReconcileBatch) {
+    const std::size_t end = std::min(gone.size(), first + kCatalogReconcileBatch);
+    QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      for (std::size_t i = first; i < end; ++i) {
+        QX_TRY_VOID(structured::commit_structured_mutation(
+            db, structured::mutation::SetMemberLifecycle{gone[i]->member_id, structured::MemberLifecycle::Missing}));
+        add_saturating(result.missing);
+      }
+      return {};
+    }));
   }
   return result;
 }

@@ -4,7 +4,9 @@
 // the catalog reconcile over the entries directly inside the root.
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,17 @@ struct WorkspaceCatalogReconcileResult {
 // Registers every entry directly inside the root (a member that is back keeps its id) and
 // marks missing each active member whose file is gone. Entries whose names are not valid UTF-8 cannot be members and are passed over.
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
+                                                                    const WorkspaceDescriptor& descriptor);
+
+// Lends the connection to one batch of a reconcile's commits and takes it back after.
+using CatalogConnection = std::function<Status(const std::function<Status(sqlite::Database&)>& batch)>;
+
+// Commits per batch: a reconcile of many entries gives its connection back between batches, so
+// the readers waiting for it are not held up for the whole run.
+inline constexpr std::size_t kCatalogReconcileBatch = 256;
+
+// The same reconcile in batches, each on the connection `connection` lends it.
+Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const CatalogConnection& connection,
                                                                     const WorkspaceDescriptor& descriptor);
 
 }  // namespace quorex::workspace

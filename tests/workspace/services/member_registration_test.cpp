@@ -1,10 +1,13 @@
 #include "workspace/services/member_registration.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "folder_store/structured/catalog_readers.h"
 #include "workspace/services/workspace_fixture.h"
@@ -81,6 +84,28 @@ TEST_F(MemberRegistration, AnEmptyBundleIndexesEveryRootEntryButItsOwnBundle) {
   auto refused = reconcile_workspace_catalog(db, descriptor);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Workspace root is not a directory");
+}
+
+TEST_F(MemberRegistration, ALongReconcileLendsTheConnectionOutBetweenBatches) {
+  const std::size_t count = kCatalogReconcileBatch + 10;
+  for (std::size_t i = 0; i < count; ++i) file("f" + std::to_string(i) + ".txt");
+  member("gone.txt");
+  std::vector<std::size_t> commits_per_lend;
+  CatalogConnection lend = [&](const std::function<Status(sqlite::Database&)>& batch) {
+    const std::int64_t before = sqlite3_total_changes64(db.handle());
+    Status done = batch(db);
+    commits_per_lend.push_back(static_cast<std::size_t>(sqlite3_total_changes64(db.handle()) - before));
+    return done;
+  };
+  auto result = reconcile_workspace_catalog(lend, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (WorkspaceCatalogReconcileResult{.indexed = static_cast<std::uint32_t>(count), .missing = 1}));
+  // The member listing, two batches of registrations, and the one member marked missing.
+  ASSERT_EQ(commits_per_lend.size(), 4u);
+  EXPECT_EQ(commits_per_lend[0], 0u);
+  EXPECT_GT(commits_per_lend[1], commits_per_lend[2]);
+  EXPECT_EQ(members().size(), count + 1);
+  EXPECT_EQ(members().at("gone.txt"), "missing");
 }
 
 TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMember) {
