@@ -4,6 +4,7 @@ import { audioPreviewPlugin } from './audio/audio-plugin';
 import { cameraRawPlugin } from './camera-raw/camera-raw-plugin';
 import { folderPreviewPlugin } from './folder/folder-plugin';
 import { imagePlugin } from './image/image-plugin';
+import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
@@ -43,7 +44,8 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.image': imagePlugin,
 	'quorex.video': videoPreviewPlugin,
 	'quorex.audio': audioPreviewPlugin,
-	'quorex.folder': folderPreviewPlugin
+	'quorex.folder': folderPreviewPlugin,
+	'quorex.markdown': markdownPreviewPlugin
 };
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {

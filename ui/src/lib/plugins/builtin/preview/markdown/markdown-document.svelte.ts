@@ -55,19 +55,18 @@ export class MarkdownDocumentController implements PreviewSession {
 	#lineEnding: '\n' | '\r\n' = '\n';
 	readonly #editors = new EditorHandles();
 	readonly #host: () => MarkdownDocumentHost;
-	readonly autosave: AutosaveCoordinator<string>;
+	readonly autosave = new AutosaveCoordinator<string>({
+		getSource: () => this.content,
+		write: (text) => this.#write(text),
+		onSaved: (text, revision) => {
+			this.originalContent = text;
+			this.#revision = revision;
+			this.#emitSaved();
+		}
+	});
 
 	constructor(host: () => MarkdownDocumentHost) {
 		this.#host = host;
-		this.autosave = new AutosaveCoordinator<string>({
-			getSource: () => this.content,
-			write: (text) => this.#write(text),
-			onSaved: (text, revision) => {
-				this.originalContent = text;
-				this.#revision = revision;
-				this.#emitSaved();
-			}
-		});
 	}
 
 	readonly isDirty = $derived(this.content !== this.originalContent);
