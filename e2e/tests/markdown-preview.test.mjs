@@ -53,7 +53,7 @@ test('a Markdown file shows its heading, saves raw edits, reports an outside cha
 	assert.equal(await readFile(file, 'utf8'), '# Rewritten elsewhere\n', 'the outside write is kept');
 	await page.screenshot({ path: path.join(SHOTS, 'quorex-markdown-conflict.png') });
 
-	await page.getByRole('button', { name: 'Close window' }).click();
+	await page.getByRole('button', { name: 'Close window' }).first().click();
 	const summary = page.getByRole('dialog').filter({ hasText: 'Some documents could not be saved' });
 	await summary.waitFor(TIMEOUT);
 	await summary.getByText('notes.md').waitFor(TIMEOUT);

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+
+#include "core/result.h"
 
 namespace quorex::shell {
 
@@ -24,6 +27,14 @@ class CloseGuard {
  private:
   bool installed_ = false;
   std::optional<Clock::time_point> unanswered_since_;
+};
+
+// Windows whose window system can close them behind the page's back. Without one (headless),
+// only the page's own Close closes a window, so there is nothing to hold.
+class CloseGuardWindows {
+ public:
+  virtual ~CloseGuardWindows() = default;
+  virtual Status set_close_guard(const std::string& label, bool on) = 0;
 };
 
 }  // namespace quorex::shell

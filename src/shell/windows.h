@@ -56,12 +56,6 @@ class WindowHost {
   virtual Status set_decorations(const std::string& label, bool on) = 0;
   virtual Status set_background(const std::string& label, Rgba color) = 0;
   virtual Status set_webview_background(const std::string& label, Rgba color) = 0;
-  // The page holds the window's closes: a close request reaches it as "close-requested" and the
-  // window stays until the page destroys it. Without a window system behind the page (headless),
-  // only the page's own Close closes, so there is nothing to hold.
-  virtual Status set_close_guard(const std::string& label, bool) {
-    return exists(label) ? Status{} : fail("window not found");
-  }
 
   virtual Result<bool> is_focused(const std::string& label) = 0;
   virtual Result<bool> is_visible(const std::string& label) = 0;

@@ -40,6 +40,19 @@ describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.htm
 	const sizes = files.map((file) => [file, statSync(path.join(BUILD, file)).size] as const).sort((a, b) => b[1] - a[1]);
 	const total = sizes.reduce((n, [, size]) => n + size, 0);
 
+	// The chunks before the first rows, as the source modules they were built from.
+	const firstPaintSources = Object.entries(manifest)
+		.filter(([, chunk]) => files.includes(chunk.file))
+		.map(([key]) => key);
+
+	// A library bundled into a first-paint chunk leaves no key of its own, so its text is looked for too.
+	it.each([{ library: 'mermaid', marker: 'sequenceDiagram' }])('leaves $library to the previews that load it', ({ library, marker }) => {
+		const found = firstPaintSources.filter((key) => key.includes(`node_modules/${library}/`));
+		expect(found, `first-paint chunks built from ${library}`).toEqual([]);
+		const containing = files.filter((file) => readFileSync(path.join(BUILD, file), 'utf8').includes(marker));
+		expect(containing, `first-paint files holding ${library}'s code`).toEqual([]);
+	});
+
 	it('stays within its budget', () => {
 		const largest = sizes.slice(0, 5).map(([file, size]) => `${file} ${(size / 1e3).toFixed(0)} kB`);
 		expect(total, `main page script before its first rows: ${(total / 1e6).toFixed(2)} MB; largest: ${largest.join(', ')}`).toBeLessThanOrEqual(

@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include "shell/assets.h"
-#include "shell/close_guard.h"
 #include "shell/gtk/gtk_file_drag_out.h"
 #include "shell/gtk/gtk_file_drop.h"
 #include "shell/gtk/gtk_main_thread.h"

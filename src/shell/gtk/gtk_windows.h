@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/close_guard.h"
 #include "shell/windows.h"
 
 namespace quorex::shell {
@@ -27,7 +28,7 @@ InitScriptPatterns init_script_patterns(std::string_view own_origin);
 
 // GTK 3 windows holding WebKitGTK views. Operations may come from any thread; each is
 // carried over to the GTK main thread and awaited.
-class GtkWindows final : public WindowHost {
+class GtkWindows final : public WindowHost, public CloseGuardWindows {
  public:
   struct Hooks {
     std::function<WindowBoot(const WindowOptions&)> boot;
