@@ -286,6 +286,7 @@ int run(std::vector<std::string> args) {
     (void)shell::save_all_window_states(app);
     on_window_event(app, label, WindowEvent::CloseRequested);
   };
+  hooks.close_guarded = [&events](const std::string& label) { events.emit_to(label, "close-requested", "null"); };
   hooks.destroyed = [&access](const std::string& label) { access.forget_window(label); };
   hooks.last_window_closed = [] { shell::GtkWindows::quit_main_loop(); };
   hooks.drag_drop = [&events](const std::string& label, std::string_view event, const std::string& payload) {

@@ -36,12 +36,14 @@ function firstPaintScripts(indexHtml: string, manifest: Record<string, ManifestC
 	return [...seen].map((key) => manifest[key].file);
 }
 
-/** Libraries that load only when a preview of their kind first opens, by the chunks that hold them. */
-const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean][] = [
+// Each library loaded when its preview first opens: how its chunks are known, and, as a library bundled into a
+// first-paint chunk leaves no chunk of its own, a text of its code looked for in the first-paint files.
+const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] = [
 	['exceljs', (c) => c.name === 'exceljs.min' || !!c.src?.includes('node_modules/exceljs/')],
 	['papaparse', (c) => c.name === 'papaparse.min' || !!c.src?.includes('node_modules/papaparse/')],
 	['@e965/xlsx', (c) => !!c.src?.includes('node_modules/@e965/xlsx/')],
-	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)]
+	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)],
+	['mermaid', (c) => !!c.src?.includes('node_modules/mermaid/'), 'sequenceDiagram']
 ];
 
 describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {
@@ -57,10 +59,11 @@ describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.htm
 		);
 	});
 
-	it.each(LOADED_ON_DEMAND)('loads %s only on demand', (_, holds) => {
+	it.each(LOADED_ON_DEMAND)('loads %s only on demand', (_, holds, marker) => {
 		const chunks = Object.values(manifest).filter(holds);
 		expect(chunks.length, 'the library has a chunk of its own').toBeGreaterThan(0);
 		const eager = chunks.filter((chunk) => files.includes(chunk.file)).map((chunk) => chunk.file);
 		expect(eager).toEqual([]);
+		if (marker) expect(files.filter((file) => readFileSync(path.join(BUILD, file), 'utf8').includes(marker))).toEqual([]);
 	});
 });

@@ -46,6 +46,7 @@ struct GtkWindows::Impl {
     GtkWidget* layer = nullptr;  // the pass-through layer above the page that holds child views
     GtkCssProvider* css = nullptr;
     std::string origin;
+    CloseGuard close_guard;
   };
 
   Hooks hooks;
@@ -87,6 +88,11 @@ struct SignalContext {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* ctx = static_cast<SignalContext*>(data);
+  auto it = ctx->windows->find(ctx->label);
+  if (it != ctx->windows->end() && it->second.close_guard.hold(CloseGuard::Clock::now())) {
+    if (ctx->hooks->close_guarded) ctx->hooks->close_guarded(ctx->label);
+    return TRUE;  // the page destroys the window once its documents are safe
+  }
   if (ctx->hooks->close_requested) ctx->hooks->close_requested(ctx->label);
   return FALSE;  // the close goes on
 }
@@ -296,7 +302,15 @@ Status GtkWindows::close(const std::string& label) {
   return impl_->with(label, [](Impl::Window& w) { gtk_window_close(GTK_WINDOW(w.window)); });
 }
 Status GtkWindows::destroy(const std::string& label) {
-  return impl_->with(label, [](Impl::Window& w) { gtk_widget_destroy(w.window); });
+  return impl_->with(label, [&](Impl::Window& w) {
+    GtkWidget* window = w.window;
+    // A guarded window's close ends here rather than in its delete event.
+    if (w.close_guard.installed() && impl_->hooks.close_requested) impl_->hooks.close_requested(label);
+    gtk_widget_destroy(window);
+  });
+}
+Status GtkWindows::set_close_guard(const std::string& label, bool on) {
+  return impl_->with(label, [on](Impl::Window& w) { w.close_guard.set(on); });
 }
 Status GtkWindows::reload(const std::string& label) {
   return impl_->with(label, [](Impl::Window& w) { webkit_web_view_reload(w.view); });

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/close_guard.h"
 #include "shell/windows.h"
 
 namespace quorex::shell {
@@ -27,11 +28,13 @@ InitScriptPatterns init_script_patterns(std::string_view own_origin);
 
 // GTK 3 windows holding WebKitGTK views. Operations may come from any thread; each is
 // carried over to the GTK main thread and awaited.
-class GtkWindows final : public WindowHost {
+class GtkWindows final : public WindowHost, public CloseGuardWindows {
  public:
   struct Hooks {
     std::function<WindowBoot(const WindowOptions&)> boot;
     std::function<void(const std::string& label)> close_requested;
+    // A close the page holds: the page is asked with "close-requested".
+    std::function<void(const std::string& label)> close_guarded;
     std::function<void(const std::string& label)> destroyed;
     std::function<void()> last_window_closed;
     // A window's drag of files from another program: event name and JSON payload for its page.
@@ -68,6 +71,7 @@ class GtkWindows final : public WindowHost {
   Status set_decorations(const std::string& label, bool on) override;
   Status set_background(const std::string& label, Rgba color) override;
   Status set_webview_background(const std::string& label, Rgba color) override;
+  Status set_close_guard(const std::string& label, bool on) override;
   Result<bool> is_focused(const std::string& label) override;
   Result<bool> is_visible(const std::string& label) override;
   Result<bool> is_maximized(const std::string& label) override;

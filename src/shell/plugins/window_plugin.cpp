@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "platform/os_info.h"
+#include "shell/close_guard.h"
 #include "shell/plugins/plugin_support.h"
 #include "shell/plugins/plugins.h"
 #include "shell/plugins/window_json.h"
@@ -41,6 +42,11 @@ std::optional<Result<nlohmann::json>> run(std::string_view command, WindowHost& 
                                           const PluginCall& call) {
   if (command == "close") return done(w.close(label));
   if (command == "destroy") return done(w.destroy(label));
+  if (command == "set_close_guard") {
+    const bool on = QX_TRY(plugin_arg<bool>(call, "value"));
+    if (auto* guarded = dynamic_cast<CloseGuardWindows*>(&w)) return done(guarded->set_close_guard(label, on));
+    return known(w, label, nullptr);
+  }
   if (command == "minimize") return done(w.minimize(label));
   if (command == "toggle_maximize" || command == "internal_toggle_maximize") return done(w.toggle_maximize(label));
   if (command == "set_fullscreen") return done(w.set_fullscreen(label, QX_TRY(plugin_arg<bool>(call, "value"))));

@@ -49,6 +49,9 @@ TEST_F(WindowPlugins, ActionsReachTheCallerOrTheNamedWindow) {
   EXPECT_FALSE(fake_.exists("window-2"));
   EXPECT_EQ(window_.call("destroy", {{"label", "window-2"}}), "error: window not found");
   EXPECT_EQ(window_.call("show"), "<not handled>");  // not a command the capabilities allow
+  EXPECT_EQ(window_.call("set_close_guard", {{"value", true}}), "null");
+  EXPECT_EQ(window_.call("set_close_guard"), "error: missing required key value");
+  EXPECT_EQ(window_.call("set_close_guard", {{"label", "window-9"}, {"value", true}}), "error: window not found");
 }
 
 TEST_F(WindowPlugins, QueriesAnswerInTheInterfaceShape) {

@@ -10,6 +10,7 @@ import { spreadsheetPlugin } from './spreadsheet/spreadsheet-plugin';
 import { svgPlugin } from './svg/svg-plugin';
 import { nfoPlugin } from './nfo/nfo-plugin';
 import { textPlugin } from './text/text-plugin';
+import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
 
 /** Every built-in preview plug-in id, in registration order. */
@@ -53,6 +54,7 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.folder': folderPreviewPlugin,
 	'quorex.spreadsheet': spreadsheetPlugin,
 	'quorex.font': fontPlugin,
+	'quorex.markdown': markdownPreviewPlugin,
 	'quorex.html': htmlPlugin,
 	'quorex.nfo': nfoPlugin,
 	'quorex.text': textPlugin

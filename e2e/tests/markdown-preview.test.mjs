@@ -1,0 +1,70 @@
+// A Markdown file in the File panel: its heading drawn, raw-mode typing saved to disk, an outside
+// write while edits are pending shown as a conflict, and the window's Close kept open over it.
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const SHOTS = process.env.QUOREX_SHOTS ?? tmpdir();
+
+let folder;
+before(async () => {
+	folder = await mkdtemp(path.join(tmpdir(), 'quorex-markdown-'));
+	await writeFile(path.join(folder, 'notes.md'), '# Project notes\r\n\r\nFirst paragraph.\r\n');
+});
+after(() => rm(folder, { recursive: true, force: true }));
+
+test('a Markdown file shows its heading, saves raw edits, reports an outside change and keeps the window open on Close', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const file = path.join(folder, 'notes.md');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['notes.md'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+
+	const panel = page.locator('[data-module="preview"]');
+	const preview = panel.locator('[data-provider="quorex.markdown.preview"]');
+	await preview.locator('[data-markdown-rich-view] h1', { hasText: 'Project notes' }).waitFor(TIMEOUT);
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-markdown-rich.png') });
+
+	await preview.getByRole('button', { name: 'Switch to raw markdown' }).click();
+	const editor = preview.locator('[data-markdown-raw] .cm-content');
+	await editor.waitFor(TIMEOUT);
+	await editor.click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.type('Typed in raw mode.');
+	const saved = async () => readFile(file, 'utf8');
+	for (let i = 0; i < 100 && !(await saved()).includes('Typed in raw mode.'); i++) await new Promise((r) => setTimeout(r, 100));
+	const onDisk = await saved();
+	assert.ok(onDisk.includes('Typed in raw mode.'), `the typed text reaches the disk: ${JSON.stringify(onDisk)}; ${why()}`);
+	assert.ok(onDisk.startsWith('# Project notes\r\n\r\n'), `the file keeps its CR LF line ends: ${JSON.stringify(onDisk)}`);
+
+	// A pending edit, then another program writes the file before the autosave runs.
+	await page.keyboard.type(' More.');
+	await writeFile(file, '# Rewritten elsewhere\n');
+	const banner = preview.locator('[data-markdown-save-error]');
+	await banner.getByText('The markdown file changed outside Quorex.').waitFor(TIMEOUT);
+	assert.equal(await banner.getByRole('button', { name: 'Reload' }).count(), 1);
+	assert.equal(await banner.getByRole('button', { name: 'Overwrite' }).count(), 1);
+	assert.equal(await readFile(file, 'utf8'), '# Rewritten elsewhere\n', 'the outside write is kept');
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-markdown-conflict.png') });
+
+	await page.getByRole('button', { name: 'Close window' }).first().click();
+	const summary = page.getByRole('dialog').filter({ hasText: 'Some documents could not be saved' });
+	await summary.waitFor(TIMEOUT);
+	await summary.getByText('notes.md').waitFor(TIMEOUT);
+	assert.equal(await summary.getByText('The markdown file changed outside Quorex.').count(), 1, why());
+	await page.screenshot({ path: path.join(SHOTS, 'quorex-markdown-close-summary.png') });
+	await summary.getByRole('button', { name: 'Return to Quorex' }).click();
+	await summary.waitFor({ state: 'detached', ...TIMEOUT });
+
+	// The window is still there: its page still reaches the core, and the conflict waits to be resolved.
+	assert.ok(typeof (await callCore(page, 'get_system_paths_cmd', {})) === 'object', why());
+	await panel.getByRole('button', { name: 'Switch to rich editor' }).waitFor(TIMEOUT);
+	assert.equal(await banner.getByText('The markdown file changed outside Quorex.').count(), 1, 'the conflict stays to be resolved');
+	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
+});

@@ -1,0 +1,270 @@
+// The note a Workspace Folder keeps for one of its files, autosaved with revision checks, and
+// the registry of them (one per workspace root and subject file).
+import type { FileFacts } from '$lib/plugins/types';
+import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
+import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
+import { relocatedPath } from '../markdown/markdown-document.svelte';
+
+export const FILE_NOTE_UNAVAILABLE = 'File note is unavailable.';
+export const FILE_NOTE_CHANGED = 'The file note changed outside this editor.';
+const MAX_NOTE_BYTES = 1_048_576;
+
+export interface FileNoteReadResult {
+	content?: string | null;
+	revision: string;
+}
+
+export interface FileNoteAutosaveCommandResult {
+	status: string;
+	revision?: string;
+}
+
+export interface FileNoteDocumentHost {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	emit(id: string, payload: unknown): void;
+}
+
+const lastSegment = (path: string) => path.split(/[\\/]/).filter((p) => p !== '').pop() ?? path;
+
+export class FileNoteDocumentController {
+	content = $state('');
+	originalContent = $state('');
+	loadError = $state<string | null>(null);
+	loading = $state(false);
+	pageTabScrollEditor = $state(0);
+	pageTabScrollRaw = $state(0);
+
+	#subject = $state('');
+	#root = $state('');
+	#generation = 0;
+	#revision = '';
+	readonly #editors = new EditorHandles();
+	readonly #host: () => FileNoteDocumentHost;
+	readonly autosave = new AutosaveCoordinator<string>({
+		getSource: () => this.content,
+		write: (text) => this.#write(text),
+		onSaved: (text, revision) => {
+			this.originalContent = text;
+			this.#revision = revision;
+			this.#emitSaved(text);
+		}
+	});
+
+	constructor(host: () => FileNoteDocumentHost) {
+		this.#host = host;
+	}
+
+	readonly isDirty = $derived(this.content !== this.originalContent);
+	readonly saving = $derived(this.autosave.saving);
+	readonly saveError = $derived(this.autosave.error);
+	readonly autosavePauseReason = $derived<AutosavePauseReason | null>(this.autosave.pauseReason);
+	readonly hasPendingAutosave = $derived(this.autosave.isPending);
+	readonly subjectPath = $derived(this.#subject);
+	readonly workspaceRootPath = $derived(this.#root);
+	readonly label = $derived(`${lastSegment(this.#subject)} note`);
+	readonly isTooLarge = $derived(new TextEncoder().encode(this.content).length > MAX_NOTE_BYTES);
+
+	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
+		this.#subject = subjectFile.path;
+		this.#root = workspaceRootPath;
+		const generation = ++this.#generation;
+		this.loading = true;
+		this.loadError = null;
+		this.autosave.reset();
+		this.content = '';
+		this.originalContent = '';
+		this.pageTabScrollEditor = 0;
+		this.pageTabScrollRaw = 0;
+		try {
+			const read = await this.#host().invoke<FileNoteReadResult>('get_file_note_autosave_cmd', {
+				workspacePath: workspaceRootPath,
+				filePath: subjectFile.path
+			});
+			if (generation !== this.#generation) return;
+			const text = normalizeLineEnds(typeof read?.content === 'string' ? read.content : '');
+			this.content = text;
+			this.originalContent = text;
+			this.#revision = read?.revision ?? '';
+		} catch (err) {
+			if (generation === this.#generation) this.loadError = errorText(err);
+		} finally {
+			if (generation === this.#generation) this.loading = false;
+		}
+	}
+
+	setContent(text: string): void {
+		if (text === this.content) return;
+		this.content = text;
+		this.autosave.schedule();
+	}
+
+	registerEditor(handle: ScrivetEditorEmbedderHandle): void {
+		this.#editors.register(handle);
+	}
+
+	unregisterEditor(handle: ScrivetEditorEmbedderHandle): void {
+		this.#editors.unregister(handle);
+	}
+
+	hasActiveDraft(): boolean {
+		return this.#editors.hasActiveDraft();
+	}
+
+	prepareActiveEditor(): Promise<void> {
+		return this.#editors.prepareActive();
+	}
+
+	async save(): Promise<boolean> {
+		await this.prepareActiveEditor();
+		return this.autosave.flush();
+	}
+
+	finalize(): Promise<boolean> {
+		return this.save();
+	}
+
+	retryAutosave(): Promise<boolean> {
+		return this.autosave.retry();
+	}
+
+	async reloadFromStorage(): Promise<void> {
+		if (!this.#subject || !this.#root) return;
+		const subject: FileFacts = { name: lastSegment(this.#subject), path: this.#subject, is_file: true, is_dir: false, is_workspace: false, size: 0 };
+		await this.load(subject, this.#root);
+	}
+
+	async overwriteConflict(): Promise<boolean> {
+		if (!this.#subject || !this.#root) return false;
+		const text = this.content;
+		try {
+			const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
+				workspacePath: this.#root,
+				filePath: this.#subject,
+				content: text,
+				expectedRevision: this.#revision,
+				force: true
+			});
+			if (answer?.status !== 'saved') return false;
+			this.#revision = answer.revision ?? '';
+			this.originalContent = text;
+			this.autosave.reset();
+			this.#emitSaved(text);
+			return true;
+		} catch {
+			return false;
+		}
+	}
+
+	discardPending(): void {
+		this.autosave.discardPending();
+	}
+
+	revert(): void {
+		this.content = this.originalContent;
+		this.autosave.reset();
+	}
+
+	relocatePaths(subjectPath: string, workspaceRootPath: string): void {
+		this.#subject = subjectPath;
+		this.#root = workspaceRootPath;
+	}
+
+	retainOnRelease(): boolean {
+		return this.isDirty || this.saving || this.hasPendingAutosave;
+	}
+
+	blockedDocument(): AutosaveBlockedDocument | null {
+		const reason = this.autosavePauseReason;
+		const message = this.saveError;
+		if (!reason || !message) return null;
+		return { kind: 'file-note', path: this.#subject, label: this.label, reason, message };
+	}
+
+	async #write(text: string): Promise<AutosaveAttemptResult<string>> {
+		if (!this.#subject || !this.#root) return { status: 'error', message: FILE_NOTE_UNAVAILABLE };
+		const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
+			workspacePath: this.#root,
+			filePath: this.#subject,
+			content: text,
+			expectedRevision: this.#revision,
+			force: false
+		});
+		if (answer?.status === 'saved') return { status: 'saved', value: answer.revision ?? '' };
+		return { status: 'conflict', message: FILE_NOTE_CHANGED };
+	}
+
+	#emitSaved(text: string): void {
+		this.#host().emit('core.file-note.saved', { path: this.#subject, workspacePath: this.#root, hasNote: text.trim() !== '' });
+	}
+}
+
+const noteKey = (root: string, subject: string) => `${root}\u0000${subject}`;
+
+export class FileNoteDocumentRegistry {
+	readonly #documents = new Map<string, FileNoteDocumentController>();
+	#host: FileNoteDocumentHost | null;
+
+	constructor(host: FileNoteDocumentHost | null = null) {
+		this.#host = host;
+	}
+
+	configure(host: FileNoteDocumentHost): void {
+		this.#host = host;
+	}
+
+	#requireHost(): FileNoteDocumentHost {
+		if (!this.#host) throw new Error(FILE_NOTE_UNAVAILABLE);
+		return this.#host;
+	}
+
+	getStore(subjectFile: FileFacts, workspaceRootPath: string): FileNoteDocumentController {
+		const key = noteKey(workspaceRootPath, subjectFile.path);
+		const found = this.#documents.get(key);
+		if (found) return found;
+		const controller = new FileNoteDocumentController(() => this.#requireHost());
+		this.#documents.set(key, controller);
+		void controller.load(subjectFile, workspaceRootPath);
+		return controller;
+	}
+
+	peek(subjectPath: string, workspaceRootPath: string): FileNoteDocumentController | undefined {
+		return this.#documents.get(noteKey(workspaceRootPath, subjectPath));
+	}
+
+	all(): FileNoteDocumentController[] {
+		return [...this.#documents.values()];
+	}
+
+	async finalizeAll(): Promise<boolean> {
+		const answers = await Promise.all(this.all().map((c) => c.finalize().catch(() => false)));
+		return answers.every(Boolean);
+	}
+
+	blockedDocuments(): AutosaveBlockedDocument[] {
+		return this.all().flatMap((c) => c.blockedDocument() ?? []);
+	}
+
+	async retryAll(): Promise<boolean> {
+		const paused = this.all().filter((c) => c.autosavePauseReason !== null);
+		const answers = await Promise.all(paused.map((c) => c.retryAutosave().catch(() => false)));
+		return answers.every(Boolean);
+	}
+
+	discardAllPending(): void {
+		for (const c of this.all()) c.discardPending();
+	}
+
+	relocate(oldPath: string, newPath: string): void {
+		for (const [key, controller] of [...this.#documents]) {
+			const subject = relocatedPath(controller.subjectPath, oldPath, newPath) ?? controller.subjectPath;
+			const root = relocatedPath(controller.workspaceRootPath, oldPath, newPath) ?? controller.workspaceRootPath;
+			if (subject === controller.subjectPath && root === controller.workspaceRootPath) continue;
+			this.#documents.delete(key);
+			this.#documents.set(noteKey(root, subject), controller);
+			controller.relocatePaths(subject, root);
+		}
+	}
+}
+
+export const fileNoteDocumentRegistry = new FileNoteDocumentRegistry();

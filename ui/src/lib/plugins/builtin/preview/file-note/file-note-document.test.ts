@@ -1,0 +1,63 @@
+import { describe, expect, it, vi } from 'vitest';
+import { FILE_NOTE_CHANGED, FileNoteDocumentRegistry, type FileNoteDocumentHost } from './file-note-document.svelte';
+
+function fakeNotes(notes: Record<string, { content: string | null; revision: string }>) {
+	const emitted: unknown[] = [];
+	const host: FileNoteDocumentHost = {
+		async invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+			const key = `${args.workspacePath}|${args.filePath}`;
+			if (name === 'get_file_note_autosave_cmd') return (notes[key] ?? { content: null, revision: '0' }) as T;
+			const note = notes[key] ?? { content: null, revision: '0' };
+			if (!args.force && args.expectedRevision !== note.revision) return { status: 'conflict' } as T;
+			notes[key] = { content: args.content as string, revision: String(Number(note.revision) + 1) };
+			return { status: 'saved', revision: notes[key].revision } as T;
+		},
+		emit: (id, payload) => emitted.push([id, payload])
+	};
+	return { host, emitted, notes };
+}
+
+const subject = (path: string) => ({ name: path.split('/').pop()!, path, is_dir: false, is_file: true });
+
+describe('FileNoteDocumentController', () => {
+	it('starts empty without a note, and reports a blank save with hasNote false', async () => {
+		const { host, emitted, notes } = fakeNotes({});
+		const doc = new FileNoteDocumentRegistry(host).getStore(subject('/ws/photo.jpg'), '/ws');
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		expect(doc.content).toBe('');
+		expect(doc.label).toBe('photo.jpg note');
+		doc.setContent('   \n');
+		expect(await doc.save()).toBe(true);
+		expect(notes['/ws|/ws/photo.jpg'].content).toBe('   \n');
+		expect(emitted).toEqual([['core.file-note.saved', { path: '/ws/photo.jpg', workspacePath: '/ws', hasNote: false }]]);
+	});
+
+	it('pauses on a stale revision with its conflict message and overwrites on request', async () => {
+		const { host, notes } = fakeNotes({ '/ws|/ws/a.txt': { content: 'one\r\ntwo', revision: '3' } });
+		const registry = new FileNoteDocumentRegistry(host);
+		const doc = registry.getStore(subject('/ws/a.txt'), '/ws');
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		expect(doc.content).toBe('one\ntwo');
+		notes['/ws|/ws/a.txt'].revision = '9';
+		doc.setContent('mine');
+		expect(await doc.save()).toBe(false);
+		expect(registry.blockedDocuments()).toEqual([
+			{ kind: 'file-note', path: '/ws/a.txt', label: 'a.txt note', reason: 'conflict', message: FILE_NOTE_CHANGED }
+		]);
+		expect(await doc.overwriteConflict()).toBe(true);
+		expect(notes['/ws|/ws/a.txt'].content).toBe('mine');
+		expect(registry.blockedDocuments()).toEqual([]);
+	});
+
+	it('moves notes when their subject or their workspace folder is renamed', async () => {
+		const { host } = fakeNotes({});
+		const registry = new FileNoteDocumentRegistry(host);
+		const doc = registry.getStore(subject('/ws/d/a.txt'), '/ws');
+		registry.relocate('/ws/d', '/ws/e');
+		expect(registry.peek('/ws/e/a.txt', '/ws')).toBe(doc);
+		registry.relocate('/ws', '/ws2');
+		expect(registry.peek('/ws2/e/a.txt', '/ws2')).toBe(doc);
+		expect(doc.subjectPath).toBe('/ws2/e/a.txt');
+		expect(doc.workspaceRootPath).toBe('/ws2');
+	});
+});

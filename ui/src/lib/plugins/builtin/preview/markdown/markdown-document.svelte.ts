@@ -1,0 +1,395 @@
+// One Markdown file's document, shared by every place that shows it, and the registry of them.
+import { parentDir } from 'brenmoor-ui';
+import type { FileFacts, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
+import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type AutosavePauseReason } from '../autosave/autosave-coordinator.svelte';
+import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
+import {
+	EditorHandles,
+	lineEndingOf,
+	normalizeLineEnds,
+	withLineEnds,
+	type ScrivetEditorEmbedderHandle
+} from './markdown-editor-contract';
+
+export const MAX_EDITABLE_MARKDOWN_SIZE = 1_048_576;
+export const MARKDOWN_CHANGED_OUTSIDE = 'The markdown file changed outside Quorex.';
+export const MARKDOWN_MISSING = 'The markdown file was moved or deleted outside Quorex.';
+export const MARKDOWN_UNAVAILABLE = 'Markdown file is unavailable.';
+
+export type MarkdownPreviewMode = 'editor' | 'raw';
+
+export interface MarkdownFileReadResult {
+	content: string;
+	revision: string;
+}
+
+export interface MarkdownAutosaveCommandResult {
+	status: string;
+	revision?: string;
+}
+
+export interface MarkdownDocumentHost {
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
+	emit(id: string, payload: unknown): void;
+}
+
+const isTooLarge = (file: FileFacts) => typeof file.size === 'number' && file.size > MAX_EDITABLE_MARKDOWN_SIZE;
+
+function lastSegment(path: string): string {
+	const parts = path.split(path.includes('\\') ? '\\' : '/').filter((p) => p !== '');
+	return parts[parts.length - 1] ?? path;
+}
+
+export class MarkdownDocumentController implements PreviewSession {
+	content = $state('');
+	originalContent = $state('');
+	loadError = $state<string | null>(null);
+	loading = $state(false);
+	pageTabScrollEditor = $state(0);
+	pageTabScrollRaw = $state(0);
+	previewMode = $state<MarkdownPreviewMode>('editor');
+
+	#file = $state.raw<FileFacts | null>(null);
+	#generation = 0;
+	#revision = '';
+	#lineEnding: '\n' | '\r\n' = '\n';
+	readonly #editors = new EditorHandles();
+	readonly #host: () => MarkdownDocumentHost;
+	readonly autosave = new AutosaveCoordinator<string>({
+		getSource: () => this.content,
+		write: (text) => this.#write(text),
+		onSaved: (text, revision) => {
+			this.originalContent = text;
+			this.#revision = revision;
+			this.#emitSaved();
+		}
+	});
+
+	constructor(host: () => MarkdownDocumentHost) {
+		this.#host = host;
+	}
+
+	readonly isDirty = $derived(this.content !== this.originalContent);
+	readonly saving = $derived(this.autosave.saving);
+	readonly saveError = $derived(this.autosave.error);
+	readonly autosavePauseReason = $derived<AutosavePauseReason | null>(this.autosave.pauseReason);
+	readonly hasPendingAutosave = $derived(this.autosave.isPending);
+	readonly filePath = $derived(this.#file?.path ?? '');
+	readonly label = $derived(this.#file?.name || this.#file?.path || '');
+	readonly isTooLarge = $derived(this.#file !== null && isTooLarge(this.#file));
+
+	readonly editor: PreviewToolbarEditorState = $derived({
+		isDirty: this.isDirty,
+		autosave: true,
+		saving: this.saving,
+		onSave: () => this.save(),
+		onFinalize: () => this.finalize()
+	});
+
+	get file(): FileFacts | null {
+		return this.#file;
+	}
+
+	/** The revision of the text on disk, as last read or written. */
+	get diskRevision(): string {
+		return this.#revision;
+	}
+
+	async load(file: FileFacts): Promise<void> {
+		this.#file = file;
+		const generation = ++this.#generation;
+		this.loading = true;
+		this.loadError = null;
+		this.autosave.reset();
+		this.content = '';
+		this.originalContent = '';
+		this.pageTabScrollEditor = 0;
+		this.pageTabScrollRaw = 0;
+		this.previewMode = 'editor';
+		if (isTooLarge(file)) {
+			this.loading = false;
+			return;
+		}
+		try {
+			const read = await this.#host().invoke<MarkdownFileReadResult>('read_markdown_file_cmd', { path: file.path });
+			if (generation !== this.#generation) return;
+			this.#adopt(read);
+		} catch (err) {
+			if (generation === this.#generation) this.loadError = errorText(err);
+		} finally {
+			if (generation === this.#generation) this.loading = false;
+		}
+	}
+
+	setContent(text: string): void {
+		if (text === this.content) return;
+		this.content = text;
+		this.autosave.schedule();
+	}
+
+	registerEditor(handle: ScrivetEditorEmbedderHandle): void {
+		this.#editors.register(handle);
+	}
+
+	unregisterEditor(handle: ScrivetEditorEmbedderHandle): void {
+		this.#editors.unregister(handle);
+	}
+
+	hasActiveDraft(): boolean {
+		return this.#editors.hasActiveDraft();
+	}
+
+	prepareActiveEditor(): Promise<void> {
+		return this.#editors.prepareActive();
+	}
+
+	async save(): Promise<boolean> {
+		await this.prepareActiveEditor();
+		return this.autosave.flush();
+	}
+
+	finalize(): Promise<boolean> {
+		return this.save();
+	}
+
+	retryAutosave(): Promise<boolean> {
+		return this.autosave.retry();
+	}
+
+	async reloadFromDisk(): Promise<void> {
+		if (this.#file) await this.load(this.#file);
+	}
+
+	async checkExternalChange(): Promise<void> {
+		const file = this.#file;
+		if (!file || this.loading) return;
+		// The folder watch reports our own replacement too: its revision must be in place first.
+		if (this.autosave.saving) await this.autosave.flush();
+		const generation = this.#generation;
+		let read: MarkdownFileReadResult;
+		try {
+			read = await this.#host().invoke<MarkdownFileReadResult>('read_markdown_file_cmd', { path: file.path });
+		} catch {
+			if (generation === this.#generation) this.autosave.pause('missing', MARKDOWN_MISSING);
+			return;
+		}
+		if (generation !== this.#generation || this.#file !== file) return;
+		if (read.revision === this.#revision) return;
+		if (this.isDirty || this.autosave.isPending || this.hasActiveDraft()) {
+			this.autosave.pause('conflict', MARKDOWN_CHANGED_OUTSIDE);
+			return;
+		}
+		this.#adopt(read);
+		this.autosave.reset();
+	}
+
+	overwriteConflict(): Promise<boolean> {
+		return this.#forcedWrite();
+	}
+
+	recreateMissingFile(): Promise<boolean> {
+		return this.#forcedWrite();
+	}
+
+	discardPending(): void {
+		this.autosave.discardPending();
+	}
+
+	revert(): void {
+		this.content = this.originalContent;
+		this.autosave.reset();
+	}
+
+	/** The host's session registry hands (old path, new path); the plug-in hands a file record. */
+	relocate(file: FileFacts | string, newPath?: string): void {
+		if (typeof file === 'string') {
+			if (newPath !== undefined && this.filePath === file) this.relocatePath(newPath);
+			return;
+		}
+		this.#file = file;
+	}
+
+	relocatePath(path: string): void {
+		if (!this.#file) return;
+		this.#file = { ...this.#file, path, name: lastSegment(path) };
+	}
+
+	retainOnRelease(): boolean {
+		return this.isDirty || this.saving || this.hasPendingAutosave;
+	}
+
+	blockedDocument(): AutosaveBlockedDocument | null {
+		const reason = this.autosavePauseReason;
+		const message = this.saveError;
+		if (!reason || !message) return null;
+		return { kind: 'markdown', path: this.filePath, label: this.label, reason, message };
+	}
+
+	#adopt(read: MarkdownFileReadResult): void {
+		const raw = typeof read.content === 'string' ? read.content : '';
+		this.#lineEnding = lineEndingOf(raw);
+		const text = normalizeLineEnds(raw);
+		this.content = text;
+		this.originalContent = text;
+		this.#revision = read.revision ?? '';
+	}
+
+	async #write(text: string): Promise<AutosaveAttemptResult<string>> {
+		const file = this.#file;
+		if (!file) return { status: 'error', message: MARKDOWN_UNAVAILABLE };
+		const answer = await this.#host().invoke<MarkdownAutosaveCommandResult>('autosave_markdown_file_cmd', {
+			path: file.path,
+			content: withLineEnds(text, this.#lineEnding),
+			expectedRevision: this.#revision,
+			force: false
+		});
+		if (answer?.status === 'saved') return { status: 'saved', value: answer.revision ?? '' };
+		if (answer?.status === 'missing') return { status: 'missing', message: MARKDOWN_MISSING };
+		return { status: 'conflict', message: MARKDOWN_CHANGED_OUTSIDE };
+	}
+
+	async #forcedWrite(): Promise<boolean> {
+		const file = this.#file;
+		if (!file) return false;
+		const text = this.content;
+		try {
+			const answer = await this.#host().invoke<MarkdownAutosaveCommandResult>('autosave_markdown_file_cmd', {
+				path: file.path,
+				content: withLineEnds(text, this.#lineEnding),
+				expectedRevision: this.#revision,
+				force: true
+			});
+			if (answer?.status !== 'saved') return false;
+			this.#revision = answer.revision ?? '';
+			this.originalContent = text;
+			this.autosave.reset();
+			this.#emitSaved();
+			return true;
+		} catch {
+			return false;
+		}
+	}
+
+	#emitSaved(): void {
+		const path = this.filePath;
+		if (path) this.#host().emit('core.file.saved', { path });
+	}
+}
+
+function separatorFor(path: string): string {
+	return path.includes('\\') ? '\\' : '/';
+}
+
+/** Where `path` lands when `oldPath` moves to `newPath`; null when it is not at or under it. */
+export function relocatedPath(path: string, oldPath: string, newPath: string): string | null {
+	if (path === oldPath) return newPath;
+	const prefix = oldPath + separatorFor(oldPath);
+	return path.startsWith(prefix) ? newPath + path.slice(oldPath.length) : null;
+}
+
+export class MarkdownDocumentRegistry {
+	readonly #documents = new Map<string, MarkdownDocumentController>();
+	readonly #watches = new Map<string, number>();
+	#host: MarkdownDocumentHost | null;
+
+	constructor(host: MarkdownDocumentHost | null = null) {
+		this.#host = host;
+	}
+
+	configure(host: MarkdownDocumentHost): void {
+		this.#host = host;
+	}
+
+	#requireHost(): MarkdownDocumentHost {
+		if (!this.#host) throw new Error(MARKDOWN_UNAVAILABLE);
+		return this.#host;
+	}
+
+	getStore(file: FileFacts): MarkdownDocumentController {
+		const found = this.#documents.get(file.path);
+		if (found) return found;
+		const controller = new MarkdownDocumentController(() => this.#requireHost());
+		this.#documents.set(file.path, controller);
+		this.#retainWatch(parentDir(file.path));
+		void controller.load(file);
+		return controller;
+	}
+
+	/** The controller of a path, when one is open. */
+	peek(path: string): MarkdownDocumentController | undefined {
+		return this.#documents.get(path);
+	}
+
+	all(): MarkdownDocumentController[] {
+		return [...this.#documents.values()];
+	}
+
+	async finalizeAll(): Promise<boolean> {
+		const answers = await Promise.all(this.all().map((c) => c.finalize().catch(() => false)));
+		return answers.every(Boolean);
+	}
+
+	blockedDocuments(): AutosaveBlockedDocument[] {
+		return this.all().flatMap((c) => c.blockedDocument() ?? []);
+	}
+
+	async retryAll(): Promise<boolean> {
+		const paused = this.all().filter((c) => c.autosavePauseReason !== null);
+		const answers = await Promise.all(paused.map((c) => c.retryAutosave().catch(() => false)));
+		return answers.every(Boolean);
+	}
+
+	discardAllPending(): void {
+		for (const c of this.all()) c.discardPending();
+	}
+
+	async checkDirectory(path: string): Promise<void> {
+		const open = this.all().filter((c) => c.filePath !== '' && parentDir(c.filePath) === path);
+		await Promise.all(open.map((c) => c.checkExternalChange().catch(() => {})));
+	}
+
+	relocate(oldPath: string, newPath: string): void {
+		for (const [path, controller] of [...this.#documents]) {
+			const moved = relocatedPath(path, oldPath, newPath);
+			if (moved === null || moved === path) continue;
+			this.#documents.delete(path);
+			this.#documents.set(moved, controller);
+			this.#releaseWatch(parentDir(path));
+			this.#retainWatch(parentDir(moved));
+			controller.relocatePath(moved);
+		}
+	}
+
+	/** The folders watched now, with their counts. */
+	watchedFolders(): Map<string, number> {
+		return new Map(this.#watches);
+	}
+
+	#retainWatch(folder: string): void {
+		if (!folder) return;
+		const count = this.#watches.get(folder) ?? 0;
+		this.#watches.set(folder, count + 1);
+		if (count === 0) this.#fire('watch_directory_cmd', folder);
+	}
+
+	#releaseWatch(folder: string): void {
+		if (!folder) return;
+		const count = this.#watches.get(folder) ?? 0;
+		if (count <= 1) {
+			this.#watches.delete(folder);
+			this.#fire('unwatch_directory_cmd', folder);
+		} else {
+			this.#watches.set(folder, count - 1);
+		}
+	}
+
+	#fire(command: string, path: string): void {
+		try {
+			void this.#host?.invoke(command, { path }).catch(() => {});
+		} catch {
+			// no channel: nothing to watch
+		}
+	}
+}
+
+export const markdownDocumentRegistry = new MarkdownDocumentRegistry();

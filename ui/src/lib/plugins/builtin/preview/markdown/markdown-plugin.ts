@@ -1,0 +1,119 @@
+// The Markdown preview: documents that save themselves, a raw editor, cards for tiles.
+import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { registerPageTabNoteDocumentStores } from '$lib/preview/page-tab-close.logic';
+import { listen } from '$lib/core/bridge';
+import { getCore } from '$lib/app/core.svelte';
+import { MAX_EDITABLE_MARKDOWN_SIZE, markdownDocumentRegistry } from './markdown-document.svelte';
+import { fileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
+import { MARKDOWN_EXTENSIONS, MARKDOWN_MIME_TYPES } from './markdown-preview.logic';
+import { configureMarkdownEnvironment } from './markdown-environment';
+import { announceMarkdownFileSaved } from './markdown-saved-events';
+import { configureWikiLinkReadiness, wikiLinkIndex } from './wiki-link-index';
+
+const MarkdownPreview = lazyComponent(() => import('./MarkdownPreview.svelte'));
+const MarkdownToolbar = lazyComponent(() => import('./MarkdownToolbar.svelte'));
+const MarkdownThumbnail = lazyComponent(() => import('./MarkdownThumbnail.svelte'));
+
+type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+type Bus = {
+	on(id: string, handler: (payload: unknown) => void): { unsubscribe(): void };
+	emit(id: string, payload: unknown): void;
+};
+type Paths = { path?: string; oldPath?: string; newPath?: string };
+
+let stops: (() => void)[] = [];
+
+function coreOrNull() {
+	try {
+		return getCore();
+	} catch {
+		return null;
+	}
+}
+
+function activate(api: PreviewAPI): void {
+	const invoke = (api?.bridge as { invoke?: Invoke } | undefined)?.invoke;
+	const events = api?.events as Bus | undefined;
+	// A host without the channel (tests of other plug-ins) gets no documents.
+	if (!invoke || !events) return;
+	const host = { invoke, emit: (id: string, payload: unknown) => events.emit(id, payload) };
+	markdownDocumentRegistry.configure(host);
+	fileNoteDocumentRegistry.configure(host);
+	const core = coreOrNull();
+	configureMarkdownEnvironment({
+		invoke,
+		openFileTab: (path) => core?.center?.openFileTab(path),
+		openFolderTab: (path) => (core?.center as { openFolderTab?(p: string): Promise<unknown> } | null)?.openFolderTab?.(path),
+		openExternalUrl: (url) => core?.bridge.invokePlugin('opener', 'open_url', { url }),
+		spellcheck: () => core?.config.editorSpellcheck === true
+	});
+	if (core) {
+		configureWikiLinkReadiness(() => core.storageReady());
+		wikiLinkIndex.configure({ invoke, storageReady: () => core.storageReady(), hiddenGlobs: () => core.config.hiddenFileGlobs ?? [] });
+	}
+	stops.push(
+		registerPageTabNoteDocumentStores({
+			markdownDocument: (path) => markdownDocumentRegistry.peek(path),
+			fileNote: (subject, root) => fileNoteDocumentRegistry.peek(subject, root)
+		})
+	);
+	const relocate = (p: unknown) => {
+		const { oldPath, newPath } = (p ?? {}) as Paths;
+		if (!oldPath || !newPath) return;
+		markdownDocumentRegistry.relocate(oldPath, newPath);
+		fileNoteDocumentRegistry.relocate(oldPath, newPath);
+		(core?.center as { relocatePageTabPaths?(a: string, b: string): void } | null)?.relocatePageTabPaths?.(oldPath, newPath);
+	};
+	for (const id of ['core.file.renamed', 'core.directory.renamed']) {
+		const sub = events.on(id, relocate);
+		stops.push(() => sub.unsubscribe());
+	}
+	const saved = events.on('core.file.saved', (p) => {
+		const path = (p as Paths | undefined)?.path;
+		if (path) announceMarkdownFileSaved(path);
+	});
+	stops.push(() => saved.unsubscribe());
+	let unlisten: (() => void) | null = null;
+	let gone = false;
+	void listen<Paths>('fs-change', (p) => {
+		if (p?.path) void markdownDocumentRegistry.checkDirectory(p.path);
+	}).then(
+		(stop) => (gone ? stop() : (unlisten = stop)),
+		() => {}
+	);
+	stops.push(() => {
+		gone = true;
+		unlisten?.();
+	});
+}
+
+function deactivate(): void {
+	for (const stop of stops) stop();
+	stops = [];
+}
+
+export const markdownPreviewProvider: PreviewProvider = {
+	type: 'preview',
+	id: 'quorex.markdown.preview',
+	name: 'Markdown Preview',
+	priority: 75,
+	extensions: MARKDOWN_EXTENSIONS,
+	mimeTypes: MARKDOWN_MIME_TYPES,
+	thumbnail: MarkdownThumbnail,
+	surface: MarkdownPreview,
+	toolbar: MarkdownToolbar,
+	destinations: { pageTab: true, embed: true },
+	createSession: ({ file }) => markdownDocumentRegistry.getStore(file),
+	overridesDoubleClick: true,
+	isEditable: (file: FileFacts) => typeof file.size !== 'number' || file.size <= MAX_EDITABLE_MARKDOWN_SIZE
+};
+
+export const markdownPreviewPlugin = (): QuorexPlugin => ({
+	id: 'quorex.markdown',
+	name: 'Markdown',
+	version: '1.0.0',
+	providers: [markdownPreviewProvider],
+	onActivate: (api) => activate(api as PreviewAPI),
+	onDeactivate: deactivate
+});
