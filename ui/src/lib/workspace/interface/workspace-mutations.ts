@@ -563,7 +563,14 @@ export async function reorderPropertyOptions(manager: WorkspaceManager, property
 const targetIdentity = (t: RelationTarget) => `${t.targetWorkspaceId || comparisonPath(t.workspacePath ?? '')}\u0000${t.fileId}`;
 
 /** Replaces a file's related members; duplicates (same workspace and member) keep their first place. */
-export async function setFileRelations(manager: WorkspaceManager, filePath: string, filename: string, propertyId: string, targets: readonly RelationTarget[]): Promise<boolean> {
+export async function setFileRelations(
+	manager: WorkspaceManager,
+	filePath: string,
+	filename: string,
+	propertyId: string,
+	targets: readonly RelationTarget[],
+	onError?: (message: string) => void
+): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
 	const seen = new Set<string>();
@@ -583,7 +590,8 @@ export async function setFileRelations(manager: WorkspaceManager, filePath: stri
 		);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
-	} catch {
+	} catch (e) {
+		onError?.(writeErrorText(e));
 		return false;
 	}
 }
