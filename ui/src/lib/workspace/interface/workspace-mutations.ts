@@ -15,6 +15,8 @@ export interface WorkspacePropertyValueMutation {
 }
 
 function emitDeltas(manager: WorkspaceManager, cells: WorkspaceMutationResult['cell'][], dependentDeltas: WorkspaceMutationResult['dependentDeltas']): void {
+	// Rollups reading the written cells are refetched here too: the pane that wrote ignores its own event.
+	manager.env.repository?.invalidateDerivedForDeltas?.([...cells, ...(dependentDeltas ?? [])]);
 	const bus = manager.env.events;
 	if (!bus) return;
 	cells.forEach((cell, i) => bus.emit(WORKSPACE_EVENTS.values, { kind: 'delta', sourcePaneId: manager.paneId, cell, dependentDeltas: i === 0 ? dependentDeltas : [] }));
