@@ -298,6 +298,42 @@ describe('relations', () => {
 		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', targets)).toBe(true);
 		expect(calls.find((c) => c.name === 'set_file_relations_cmd')?.args.targets).toEqual([targets[0], targets[1], targets[3]]);
 	});
+
+	it('a Rollup reading the written Relation is fetched again in the pane that wrote it, and a refused write names the cause', async () => {
+		const rollup: PropertyDef = { id: 'count', name: 'Authors count', type: 'rollup', config: { rollupRelationPropertyId: 'r' } };
+		let refuse = false;
+		const { manager, calls } = await paneOn(
+			{
+				get_workspace_cells_cmd: () => ({ cells: [{ fileId: 'a', propertyId: 'count', value: { valueNumber: 0 } }] }),
+				set_file_relations_cmd: (args) => {
+					if (refuse) throw new Error('Relation target belongs to another Workspace Folder');
+					return { cell: { workspaceId: 'w1', fileId: 'a', propertyId: 'r', operation: 'set', value: { relations: args.targets }, mutationVersion: 2 }, dependentDeltas: [] };
+				}
+			},
+			{ properties: [relation, rollup] }
+		);
+		await manager.requestSemanticCells(['a'], ['count']);
+		const fetches = () => calls.filter((c) => c.name === 'get_workspace_cells_cmd').length;
+		const before = fetches();
+		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', [{ workspacePath: '/people', targetWorkspaceId: 'w2', fileId: 'x' }])).toBe(true);
+		// The demanded cell is dropped and asked for again.
+		await vi.waitFor(() => expect(fetches()).toBe(before + 1));
+		expect(calls.at(-1)?.args).toMatchObject({ request: { cells: [expect.objectContaining({ fileId: 'a', propertyId: 'count' })] } });
+
+		refuse = true;
+		const onError = vi.fn();
+		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', [], onError)).toBe(false);
+		expect(onError).toHaveBeenCalledWith('Relation target belongs to another Workspace Folder');
+		expect(manager.getPropertyValueByFileId('a', 'r')?.relations).toHaveLength(1);
+	});
+
+	it('a Rollup given another calculation reads its new output type at once', async () => {
+		const rollup: PropertyDef = { id: 'c', name: 'Names', type: 'rollup', config: { rollupRelationPropertyId: 'r', rollupCalculation: 'show-values', rollupOutputType: 'list' } };
+		const { manager } = await paneOn({ update_property_cmd: () => null }, { properties: [relation, rollup] });
+		expect(manager.getProperty('c')?.rollupOutputType).toBe('list');
+		expect(await updateProperty(manager, 'c', { config: { ...rollup.config, rollupCalculation: 'count-related', rollupOutputType: 'number' } })).toBe(true);
+		expect(manager.getProperty('c')?.rollupOutputType).toBe('number');
+	});
 });
 
 describe('seeding a Calendar from a Date property', () => {

@@ -385,7 +385,15 @@ function withPatch(p: PropertyDef, patch: { displayName?: string; icon?: string 
 	if (patch.displayName !== undefined) next.displayName = next.name = patch.displayName;
 	if (patch.icon === null) delete next.icon;
 	else if (patch.icon !== undefined) next.icon = patch.icon;
-	if (patch.config !== undefined) next.config = patch.config;
+	if (patch.config !== undefined) {
+		next.config = patch.config;
+		// A Rollup's output type is read at the top as well; a new calculation changes it.
+		if (p.type === 'rollup') {
+			const output = patch.config?.rollupOutputType;
+			if (typeof output === 'string') next.rollupOutputType = output;
+			else delete next.rollupOutputType;
+		}
+	}
 	return next;
 }
 
