@@ -271,6 +271,22 @@ describe('relations', () => {
 		expect(emitted.find((e) => e.id === WORKSPACE_EVENTS.properties)?.payload).toEqual({ workspaceIds: ['w1', 'w2'], sourcePaneId: 'pane' });
 	});
 
+	it('a two-way Relation within one workspace brings its counterpart into the pane that made it', async () => {
+		const to: PropertyDef = { id: 'to', name: 'Related to', type: 'relation', config: { targetWorkspaceId: 'w1', relationDirection: 'two-way', relationCounterpartPropertyId: 'from', relationCounterpartWorkspaceId: 'w1' } };
+		const from: PropertyDef = { ...to, id: 'from', name: 'Related from', config: { ...to.config, relationCounterpartPropertyId: 'to' } };
+		let stored: PropertyDef[] = [];
+		const { manager, hooks } = await paneOn({
+			create_relation_property_cmd: () => {
+				stored = [to, from];
+				return { property: to, counterpartWorkspaceId: 'w1' };
+			},
+			get_workspace_open_snapshot_cmd: () => ({ descriptor: { workspaceId: 'w1', rootPath: '/ws' }, schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] }, properties: stored, files: [] })
+		});
+		await createRelationProperty(manager, { displayName: 'Related to', targetWorkspacePath: '/ws', targetWorkspaceId: 'w1', direction: 'two-way', counterpartDisplayName: 'Related from' });
+		expect(manager.properties.map((p) => p.id)).toEqual(['to', 'from']);
+		expect(hooks.showPropertyColumn).toHaveBeenCalledWith('from', true);
+	});
+
 	it.each([
 		{ keep: 'this' as const, reply: { property: { ...relation, name: 'Kept' }, affectedWorkspaceIds: ['w1', 'w2'] }, ids: ['r'] },
 		{ keep: 'none' as const, reply: { affectedWorkspaceIds: ['w1', 'w2'] }, ids: [] },

@@ -106,7 +106,8 @@ describe('deleting a two-way Relation', () => {
 	it.each([
 		['the paired name read from the target', { get_workspace_schema_cmd: () => ({ properties: [{ id: 'back', name: 'back', displayName: 'Books' }] }) }, 'Books'],
 		['a schema that cannot be read', { get_workspace_schema_cmd: () => Promise.reject(new Error('gone')) }, 'paired Property'],
-		['a counterpart missing from the schema', { get_workspace_schema_cmd: () => ({ properties: [] }) }, 'paired Property']
+		['a schema without properties, from the property list', { get_workspace_schema_cmd: () => ({ properties: [] }), get_properties_cmd: () => [{ id: 'back', name: 'Shelf' }] }, 'Shelf'],
+		['a counterpart found nowhere', { get_workspace_schema_cmd: () => ({ properties: [] }), get_properties_cmd: () => [] }, 'paired Property']
 	])('names %s', async (_name, handlers, paired) => {
 		const { manager } = fakeManager(handlers, [twoWay]);
 		expect(await readPairedPropertyName(manager, twoWay)).toBe(paired);
@@ -130,7 +131,7 @@ describe('deleting a two-way Relation', () => {
 
 	it('a cancelled choice deletes nothing', async () => {
 		installRelationPropertyFlows();
-		const { manager, calls } = fakeManager({ get_workspace_schema_cmd: () => ({ properties: [] }) }, [twoWay]);
+		const { manager, calls } = fakeManager({ get_workspace_schema_cmd: () => ({ properties: [{ id: 'back', name: 'Books' }] }) }, [twoWay]);
 		expect(await openDeletePropertyFlow(manager, twoWay, answering(null).modals)).toBe(false);
 		expect(calls.map((c) => c.name)).toEqual(['get_workspace_schema_cmd']);
 	});

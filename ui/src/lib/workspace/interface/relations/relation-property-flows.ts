@@ -2,7 +2,6 @@
 // Relation, and where a Relation's targets and target workspace open. Dialogs load when first shown.
 import { getToastManager, type MenuItem, type ModalManager } from 'brenmoor-ui';
 import type { PropertyConfig, PropertyDef } from '../../model/workspace-fields';
-import type { WorkspaceSchema } from '../../model/workspace-types';
 import RollupConfigurationEditor from '../../rollup/RollupConfigurationEditor.svelte';
 import type { RollupConfig } from '../../rollup/rollup-calculations';
 import { propertyCreationHooks } from '../properties/add-property-menu';
@@ -12,7 +11,7 @@ import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { createProperty, createRelationProperty, type PropertyMutationEnvironment } from '../workspace-mutations';
 import RelationConfigurationEditor from './RelationConfigurationEditor.svelte';
 import { workspaceDisplayName, type RelationCreationChoice } from './relation-creation';
-import { UNAVAILABLE_PAIRED_PROPERTY, pairedPropertyName, type KeepSide } from './relation-dialogs';
+import { UNAVAILABLE_PAIRED_PROPERTY, loadPairedPropertyName, type KeepSide } from './relation-dialogs';
 
 /** Where Relation targets and target workspaces open; the shell fills it in. */
 export interface RelationNavigation {
@@ -72,13 +71,11 @@ export async function createRollupFromDialog(
 	return createProperty(manager, choice.displayName, 'rollup', choice.config as unknown as PropertyConfig, env);
 }
 
-/** The paired Property's name from the target's schema; "paired Property" when it cannot be read. */
+/** The paired Property's name as the deletion dialog shows it; "paired Property" when it cannot be read. */
 export async function readPairedPropertyName(manager: WorkspaceManager, property: PropertyDef): Promise<string> {
 	const collection = property.config?.targetCollection;
 	const id = property.config?.relationCounterpartPropertyId;
-	if (typeof collection !== 'string' || !collection || typeof id !== 'string') return 'paired Property';
-	const schema = await manager.env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path: collection }).catch(() => null);
-	const name = pairedPropertyName(schema, id);
+	const name = await loadPairedPropertyName(manager.env.channel, typeof collection === 'string' ? collection : null, typeof id === 'string' ? id : null);
 	return name === UNAVAILABLE_PAIRED_PROPERTY ? 'paired Property' : name;
 }
 
@@ -90,11 +87,12 @@ export async function chooseTwoWayRelationDeletion(manager: WorkspaceManager, pr
 	return keep ?? undefined;
 }
 
-const relationConfigurationItems = (manager: WorkspaceManager, property: PropertyDef): MenuItem[] => [
+const relationConfigurationItems = (manager: WorkspaceManager, property: PropertyDef, onClose: () => void): MenuItem[] => [
 	mountedMenuItem('field-relation', 'Relation settings', RelationConfigurationEditor, {
 		manager,
 		propertyId: property.id,
-		onOpenWorkspaceProperty: openRelationWorkspaceProperty
+		onOpenWorkspaceProperty: openRelationWorkspaceProperty,
+		onDialog: onClose
 	})
 ];
 
