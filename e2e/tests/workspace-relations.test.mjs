@@ -136,3 +136,40 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
+
+test('a two-way Relation within one folder shows both sides, and deleting one side keeps the other one-way', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-two-way-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const [name, content] of [['a.txt', 'a'], ['b.pdf', '%PDF-1.4\n'], ['c.md', '# c\n']]) await writeFile(path.join(folder, name), content);
+	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
+	const files = page.getByRole('region', { name: 'Files' });
+	const box = await files.boundingBox();
+	await files.click({ button: 'right', position: { x: 40, y: box.height - 30 } });
+	await page.getByRole('menuitem', { name: 'New' }).click();
+	await page.getByRole('menuitem', { name: 'Add Property' }).click();
+	await page.locator('[data-menu-key^="add-property-"]').filter({ has: page.getByText('Relation', { exact: true }) }).click();
+	const dialog = page.locator('.qrx-modal-layer').filter({ hasText: 'Create Relation Property' }).last();
+	await dialog.getByText('Two-way', { exact: true }).click();
+	const names = dialog.getByRole('textbox');
+	await names.nth(1).waitFor(TIMEOUT);
+	assert.deepEqual([await names.nth(0).inputValue(), await names.nth(1).inputValue()], ['Related to', 'Related from']);
+	await page.getByRole('button', { name: 'Create', exact: true }).click();
+	const header = (label) => page.getByRole('columnheader').filter({ has: page.getByText(label, { exact: true }) });
+	await header('Related to').waitFor(TIMEOUT);
+	await header('Related from').waitFor(TIMEOUT);
+
+	await header('Related to').click();
+	await page.getByRole('menuitem', { name: 'Delete property' }).click();
+	const choice = page.locator('.qrx-modal-layer').filter({ hasText: 'Delete Two-way Relation' }).last();
+	await choice.getByText('Related from becomes one-way').waitFor(TIMEOUT);
+	await choice.getByRole('button', { name: 'Delete', exact: true }).click();
+	await header('Related to').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await header('Related from').count(), 1, why());
+	await header('Related from').click();
+	await page.getByRole('menuitem', { name: 'Configure property' }).click();
+	await page.locator('[data-field-menu="field-relation"]').getByRole('radio', { name: 'One-way' }).waitFor(TIMEOUT);
+	assert.equal(await page.locator('[data-field-menu="field-relation"]').getByRole('radio', { name: 'One-way' }).isChecked(), true, why());
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
