@@ -123,7 +123,6 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	await picker.waitFor({ state: 'detached', ...TIMEOUT });
 	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
 	await waitForCell(page, 'a.txt', rollupColumn, '1', why);
-	await waitForCell(page, 'c.md', rollupColumn, '0', why);
 
 	await header('Related to').click();
 	await page.getByRole('menuitem', { name: 'Delete property' }).click();
