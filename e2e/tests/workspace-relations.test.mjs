@@ -1,6 +1,8 @@
-// Relation and Rollup columns of a Workspace Folder: the target's name and a count.
+// Relation and Rollup columns of a Workspace Folder: made through the menus, a target picked in a cell, its count, and the
+// refused deletion of a Relation a Rollup reads through.
 import assert from 'node:assert/strict';
-import { mkdir, realpath, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
@@ -71,4 +73,102 @@ test('a Relation cell names its target and a Count Rollup reads 1', async (t) =>
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'b.pdf', why);
 	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
 	if (process.env.WORKSPACE_SCREENSHOT) await page.screenshot({ path: process.env.WORKSPACE_SCREENSHOT });
+});
+
+test('a person adds a Relation and a Count Rollup through the menus, picks b in a cell and reads 1; the used Relation is not deleted', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-relations-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const [name, content] of [['a.txt', 'a'], ['b.pdf', '%PDF-1.4\n'], ['c.md', '# c\n']]) await writeFile(path.join(folder, name), content);
+	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
+	const shot = (name) => process.env.E2E_SCREENSHOTS && page.screenshot({ path: path.join(process.env.E2E_SCREENSHOTS, `relations-${name}.png`) });
+
+	const files = page.getByRole('region', { name: 'Files' });
+	const item = (name) => page.locator('[data-menu-key^="add-property-"]').filter({ has: page.getByText(name, { exact: true }) });
+	const addProperty = async (type) => {
+		const box = await files.boundingBox();
+		await files.click({ button: 'right', position: { x: 40, y: box.height - 30 } });
+		await page.getByRole('menuitem', { name: 'New' }).click();
+		await page.getByRole('menuitem', { name: 'Add Property' }).click();
+		await item(type).click();
+	};
+	const header = (label) => page.getByRole('columnheader').filter({ has: page.getByText(label, { exact: true }) });
+	const create = page.getByRole('button', { name: 'Create', exact: true });
+
+	await addProperty('Relation');
+	const relationDialog = page.locator('.qrx-modal-layer').filter({ hasText: 'Create Relation Property' }).last();
+	await relationDialog.waitFor(TIMEOUT);
+	await relationDialog.getByText('Current Workspace Folder').waitFor(TIMEOUT);
+	assert.equal(await relationDialog.getByRole('textbox').inputValue(), 'Related to');
+	await create.click();
+	await header('Related to').waitFor(TIMEOUT);
+
+	await addProperty('Rollup');
+	const rollupDialog = page.locator('.qrx-modal-layer').filter({ hasText: 'Configure Rollup' }).last();
+	await rollupDialog.waitFor(TIMEOUT);
+	await rollupDialog.locator('label').filter({ hasText: 'Calculate' }).locator('button, [role="combobox"]').first().click();
+	await page.getByRole('option', { name: 'Count related files' }).click();
+	await create.click();
+	await header('Related to count').waitFor(TIMEOUT);
+
+	const relationColumn = await header('Related to').getAttribute('data-column-id');
+	const rollupColumn = await header('Related to count').getAttribute('data-column-id');
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="${relationColumn}"]`).click();
+	const picker = page.getByRole('dialog', { name: 'Link files' });
+	await picker.getByRole('button', { name: 'b.pdf' }).click();
+	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	await shot('picked');
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
+	await waitForCell(page, 'a.txt', rollupColumn, '1', why);
+
+	await header('Related to').click();
+	await page.getByRole('menuitem', { name: 'Delete property' }).click();
+	const inUse = page.locator('.qrx-modal-layer').filter({ hasText: 'Property is in use' }).last();
+	await inUse.getByText('Delete or reassign these dependent Properties first: Related to count.').waitFor(TIMEOUT);
+	await shot('in-use');
+	await inUse.getByRole('button', { name: 'OK' }).click();
+	await inUse.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await header('Related to').count(), 1, why());
+	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('a two-way Relation within one folder shows both sides, and deleting one side keeps the other one-way', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-two-way-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	for (const [name, content] of [['a.txt', 'a'], ['b.pdf', '%PDF-1.4\n'], ['c.md', '# c\n']]) await writeFile(path.join(folder, name), content);
+	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } });
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['a.txt', 'b.pdf', 'c.md'], why);
+	const files = page.getByRole('region', { name: 'Files' });
+	const box = await files.boundingBox();
+	await files.click({ button: 'right', position: { x: 40, y: box.height - 30 } });
+	await page.getByRole('menuitem', { name: 'New' }).click();
+	await page.getByRole('menuitem', { name: 'Add Property' }).click();
+	await page.locator('[data-menu-key^="add-property-"]').filter({ has: page.getByText('Relation', { exact: true }) }).click();
+	const dialog = page.locator('.qrx-modal-layer').filter({ hasText: 'Create Relation Property' }).last();
+	await dialog.getByText('Two-way', { exact: true }).click();
+	const names = dialog.getByRole('textbox');
+	await names.nth(1).waitFor(TIMEOUT);
+	assert.deepEqual([await names.nth(0).inputValue(), await names.nth(1).inputValue()], ['Related to', 'Related from']);
+	await page.getByRole('button', { name: 'Create', exact: true }).click();
+	const header = (label) => page.getByRole('columnheader').filter({ has: page.getByText(label, { exact: true }) });
+	await header('Related to').waitFor(TIMEOUT);
+	await header('Related from').waitFor(TIMEOUT);
+
+	await header('Related to').click();
+	await page.getByRole('menuitem', { name: 'Delete property' }).click();
+	const choice = page.locator('.qrx-modal-layer').filter({ hasText: 'Delete Two-way Relation' }).last();
+	await choice.getByText('Related from becomes one-way').waitFor(TIMEOUT);
+	await choice.getByRole('button', { name: 'Delete', exact: true }).click();
+	await header('Related to').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(await header('Related from').count(), 1, why());
+	await header('Related from').click();
+	await page.getByRole('menuitem', { name: 'Configure property' }).click();
+	await page.locator('[data-field-menu="field-relation"]').getByRole('radio', { name: 'One-way' }).waitFor(TIMEOUT);
+	assert.equal(await page.locator('[data-field-menu="field-relation"]').getByRole('radio', { name: 'One-way' }).isChecked(), true, why());
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });

@@ -271,6 +271,22 @@ describe('relations', () => {
 		expect(emitted.find((e) => e.id === WORKSPACE_EVENTS.properties)?.payload).toEqual({ workspaceIds: ['w1', 'w2'], sourcePaneId: 'pane' });
 	});
 
+	it('a two-way Relation within one workspace brings its counterpart into the pane that made it', async () => {
+		const to: PropertyDef = { id: 'to', name: 'Related to', type: 'relation', config: { targetWorkspaceId: 'w1', relationDirection: 'two-way', relationCounterpartPropertyId: 'from', relationCounterpartWorkspaceId: 'w1' } };
+		const from: PropertyDef = { ...to, id: 'from', name: 'Related from', config: { ...to.config, relationCounterpartPropertyId: 'to' } };
+		let stored: PropertyDef[] = [];
+		const { manager, hooks } = await paneOn({
+			create_relation_property_cmd: () => {
+				stored = [to, from];
+				return { property: to, counterpartWorkspaceId: 'w1' };
+			},
+			get_workspace_open_snapshot_cmd: () => ({ descriptor: { workspaceId: 'w1', rootPath: '/ws' }, schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] }, properties: stored, files: [] })
+		});
+		await createRelationProperty(manager, { displayName: 'Related to', targetWorkspacePath: '/ws', targetWorkspaceId: 'w1', direction: 'two-way', counterpartDisplayName: 'Related from' });
+		expect(manager.properties.map((p) => p.id)).toEqual(['to', 'from']);
+		expect(hooks.showPropertyColumn).toHaveBeenCalledWith('from', true);
+	});
+
 	it.each([
 		{ keep: 'this' as const, reply: { property: { ...relation, name: 'Kept' }, affectedWorkspaceIds: ['w1', 'w2'] }, ids: ['r'] },
 		{ keep: 'none' as const, reply: { affectedWorkspaceIds: ['w1', 'w2'] }, ids: [] },
@@ -297,6 +313,42 @@ describe('relations', () => {
 		const targets = [target('x', { filename: 'first' }), target('y'), target('x', { filename: 'again' }), { workspacePath: '/PEOPLE', fileId: 'x' }];
 		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', targets)).toBe(true);
 		expect(calls.find((c) => c.name === 'set_file_relations_cmd')?.args.targets).toEqual([targets[0], targets[1], targets[3]]);
+	});
+
+	it('a Rollup reading the written Relation is fetched again in the pane that wrote it, and a refused write names the cause', async () => {
+		const rollup: PropertyDef = { id: 'count', name: 'Authors count', type: 'rollup', config: { rollupRelationPropertyId: 'r' } };
+		let refuse = false;
+		const { manager, calls } = await paneOn(
+			{
+				get_workspace_cells_cmd: () => ({ cells: [{ fileId: 'a', propertyId: 'count', value: { valueNumber: 0 } }] }),
+				set_file_relations_cmd: (args) => {
+					if (refuse) throw new Error('Relation target belongs to another Workspace Folder');
+					return { cell: { workspaceId: 'w1', fileId: 'a', propertyId: 'r', operation: 'set', value: { relations: args.targets }, mutationVersion: 2 }, dependentDeltas: [] };
+				}
+			},
+			{ properties: [relation, rollup] }
+		);
+		await manager.requestSemanticCells(['a'], ['count']);
+		const fetches = () => calls.filter((c) => c.name === 'get_workspace_cells_cmd').length;
+		const before = fetches();
+		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', [{ workspacePath: '/people', targetWorkspaceId: 'w2', fileId: 'x' }])).toBe(true);
+		// The demanded cell is dropped and asked for again.
+		await vi.waitFor(() => expect(fetches()).toBe(before + 1));
+		expect(calls.at(-1)?.args).toMatchObject({ request: { cells: [expect.objectContaining({ fileId: 'a', propertyId: 'count' })] } });
+
+		refuse = true;
+		const onError = vi.fn();
+		expect(await setFileRelations(manager, '/ws/a', 'a', 'r', [], onError)).toBe(false);
+		expect(onError).toHaveBeenCalledWith('Relation target belongs to another Workspace Folder');
+		expect(manager.getPropertyValueByFileId('a', 'r')?.relations).toHaveLength(1);
+	});
+
+	it('a Rollup given another calculation reads its new output type at once', async () => {
+		const rollup: PropertyDef = { id: 'c', name: 'Names', type: 'rollup', config: { rollupRelationPropertyId: 'r', rollupCalculation: 'show-values', rollupOutputType: 'list' } };
+		const { manager } = await paneOn({ update_property_cmd: () => null }, { properties: [relation, rollup] });
+		expect(manager.getProperty('c')?.rollupOutputType).toBe('list');
+		expect(await updateProperty(manager, 'c', { config: { ...rollup.config, rollupCalculation: 'count-related', rollupOutputType: 'number' } })).toBe(true);
+		expect(manager.getProperty('c')?.rollupOutputType).toBe('number');
 	});
 });
 

@@ -15,6 +15,8 @@ export interface WorkspacePropertyValueMutation {
 }
 
 function emitDeltas(manager: WorkspaceManager, cells: WorkspaceMutationResult['cell'][], dependentDeltas: WorkspaceMutationResult['dependentDeltas']): void {
+	// Rollups reading the written cells are refetched here too: the pane that wrote ignores its own event.
+	manager.env.repository?.invalidateDerivedForDeltas?.([...cells, ...(dependentDeltas ?? [])]);
 	const bus = manager.env.events;
 	if (!bus) return;
 	cells.forEach((cell, i) => bus.emit(WORKSPACE_EVENTS.values, { kind: 'delta', sourcePaneId: manager.paneId, cell, dependentDeltas: i === 0 ? dependentDeltas : [] }));
@@ -248,6 +250,23 @@ const propertiesChanged = (manager: WorkspaceManager, workspaceIds: readonly (st
 	manager.env.events?.emit(WORKSPACE_EVENTS.properties, { workspaceIds: ids, sourcePaneId: manager.paneId });
 };
 
+/**
+ * A pair within this workspace: the pane that changed it hears no event of its own, so it reads its
+ * properties again, showing the counterpart's column when one was made.
+ */
+async function rereadOwnPair(manager: WorkspaceManager, counterpartWorkspaceId: string | null | undefined, shownCounterpartId?: string | null): Promise<void> {
+	const record = manager.record;
+	if (!record || !counterpartWorkspaceId || counterpartWorkspaceId !== record.workspaceId) return;
+	try {
+		await manager.env.repository.refresh(record);
+		if (record !== manager.record) return;
+		manager.setPropertyList(record.snapshot.properties);
+		if (shownCounterpartId && manager.getProperty(shownCounterpartId)) manager.showPropertyColumn(shownCounterpartId, true);
+	} catch (e) {
+		console.error('Failed to refresh Relation Property changes', e);
+	}
+}
+
 /** Creates a Relation Property, and its counterpart in the target workspace when two-way. */
 export async function createRelationProperty(
 	manager: WorkspaceManager,
@@ -273,7 +292,10 @@ export async function createRelationProperty(
 		const property = result.property;
 		manager.commitPropertyList([...manager.properties.filter((p) => p.id !== property.id), property]);
 		manager.showPropertyColumn(property.id, true);
-		if (result.counterpartWorkspaceId) propertiesChanged(manager, [manager.workspaceId, result.counterpartWorkspaceId]);
+		if (result.counterpartWorkspaceId) {
+			propertiesChanged(manager, [manager.workspaceId, result.counterpartWorkspaceId]);
+			await rereadOwnPair(manager, result.counterpartWorkspaceId, property.config?.relationCounterpartPropertyId as string | undefined);
+		}
 		return manager.getProperty(property.id);
 	} catch (e) {
 		return fail(formulaPersistenceErrorMessage(e, 'Could not create the Relation Property.'));
@@ -295,6 +317,8 @@ export async function convertRelationToTwoWay(manager: WorkspaceManager, propert
 		const property = result?.property;
 		if (property) manager.commitPropertyList(manager.properties.map((p) => (p.id === propertyId ? property : p)));
 		propertiesChanged(manager, result?.affectedWorkspaceIds ?? []);
+		const config = property?.config;
+		await rereadOwnPair(manager, config?.relationCounterpartWorkspaceId as string | undefined, config?.relationCounterpartPropertyId as string | undefined);
 		return true;
 	} catch (e) {
 		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(e, 'Could not convert the Relation Property.');
@@ -307,6 +331,7 @@ export async function changeTwoWayRelation(manager: WorkspaceManager, propertyId
 	manager.lastPropertyMutationError = null;
 	const workspacePath = manager.workspacePath;
 	if (!workspacePath) return false;
+	const pairedIn = manager.getProperty(propertyId)?.config?.relationCounterpartWorkspaceId as string | undefined;
 	try {
 		const result = await manager.env.channel.invoke<RelationPairLifecycleResult>('change_two_way_relation_cmd', { workspacePath, propertyId, keep });
 		const property = result?.property;
@@ -316,6 +341,7 @@ export async function changeTwoWayRelation(manager: WorkspaceManager, propertyId
 			manager.record?.deleteProperty(propertyId);
 		}
 		propertiesChanged(manager, result?.affectedWorkspaceIds ?? []);
+		await rereadOwnPair(manager, pairedIn);
 		return true;
 	} catch (e) {
 		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(e, 'Could not update the Two-way Relation.');
@@ -383,7 +409,15 @@ function withPatch(p: PropertyDef, patch: { displayName?: string; icon?: string 
 	if (patch.displayName !== undefined) next.displayName = next.name = patch.displayName;
 	if (patch.icon === null) delete next.icon;
 	else if (patch.icon !== undefined) next.icon = patch.icon;
-	if (patch.config !== undefined) next.config = patch.config;
+	if (patch.config !== undefined) {
+		next.config = patch.config;
+		// A Rollup's output type is read at the top as well; a new calculation changes it.
+		if (p.type === 'rollup') {
+			const output = patch.config?.rollupOutputType;
+			if (typeof output === 'string') next.rollupOutputType = output;
+			else delete next.rollupOutputType;
+		}
+	}
 	return next;
 }
 
@@ -563,7 +597,14 @@ export async function reorderPropertyOptions(manager: WorkspaceManager, property
 const targetIdentity = (t: RelationTarget) => `${t.targetWorkspaceId || comparisonPath(t.workspacePath ?? '')}\u0000${t.fileId}`;
 
 /** Replaces a file's related members; duplicates (same workspace and member) keep their first place. */
-export async function setFileRelations(manager: WorkspaceManager, filePath: string, filename: string, propertyId: string, targets: readonly RelationTarget[]): Promise<boolean> {
+export async function setFileRelations(
+	manager: WorkspaceManager,
+	filePath: string,
+	filename: string,
+	propertyId: string,
+	targets: readonly RelationTarget[],
+	onError?: (message: string) => void
+): Promise<boolean> {
 	const workspacePath = manager.workspacePath;
 	if (!manager.isInWorkspace || !workspacePath) return false;
 	const seen = new Set<string>();
@@ -583,7 +624,8 @@ export async function setFileRelations(manager: WorkspaceManager, filePath: stri
 		);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
-	} catch {
+	} catch (e) {
+		onError?.(writeErrorText(e));
 		return false;
 	}
 }

@@ -15,7 +15,7 @@ export interface PropertyConfig {
 	/** A Formula's definition: its syntax tree and the properties it reads. */
 	formula?: { ast?: unknown; dependencies?: string[]; outputType?: { kind: string; [key: string]: unknown } } | null;
 	outputType?: string | null;
-	relationPropertyId?: string | null;
+	rollupRelationPropertyId?: string | null;
 	rollupSourcePropertyId?: string | null;
 	targetWorkspaceId?: string | null;
 	targetCollection?: string | null;

@@ -10,7 +10,7 @@ const formulaDependencies = (p: PropertyDef) => (p.type === 'formula' ? (p.confi
 /** The Rollups using the property as Relation or source, and every Formula reading it or such a Rollup. */
 export function collectPropertyDeletionDependents(properties: readonly PropertyDef[], propertyId: string): PropertyDef[] {
 	const rollups = properties.filter(
-		(p) => p.id !== propertyId && p.type === 'rollup' && (p.config?.relationPropertyId === propertyId || p.config?.rollupSourcePropertyId === propertyId)
+		(p) => p.id !== propertyId && p.type === 'rollup' && (p.config?.rollupRelationPropertyId === propertyId || p.config?.rollupSourcePropertyId === propertyId)
 	);
 	const reached = new Set([propertyId, ...rollups.map((r) => r.id)]);
 	const formulas = properties.filter((p) => p.id !== propertyId && formulaDependencies(p).some((d) => reached.has(d)));

@@ -47,7 +47,7 @@ describe('composition', () => {
 
 describe('deleting a property', () => {
 	const relation: PropertyDef = { id: 'rel', name: 'Related', type: 'relation' };
-	const rollup: PropertyDef = { id: 'roll', name: 'Count', type: 'rollup', config: { relationPropertyId: 'rel' } };
+	const rollup: PropertyDef = { id: 'roll', name: 'Count', type: 'rollup', config: { rollupRelationPropertyId: 'rel' } };
 	const formula: PropertyDef = { id: 'f', name: 'Double', type: 'formula', config: { formula: { dependencies: ['roll'] } } };
 	const text: PropertyDef = { id: 't', name: 'Note', type: 'text' };
 

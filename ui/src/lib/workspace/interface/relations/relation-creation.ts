@@ -18,7 +18,10 @@ export function relationTargetChoices(current: { path: string; workspaceId?: str
 	const out: RelationTargetChoice[] = [];
 	if (current) {
 		const entry = known.find((w) => samePath(w.path, current.path));
-		out.push({ path: current.path, workspaceId: current.workspaceId || entry?.workspaceId, label: entry?.name?.trim() || 'Current Workspace Folder', name: current.name, isCurrent: true });
+		// A known name that is only the folder's leaf is no name of its own.
+		const ownName = entry?.name?.trim();
+		const label = ownName && ownName !== leafName(current.path) ? ownName : 'Current Workspace Folder';
+		out.push({ path: current.path, workspaceId: current.workspaceId || entry?.workspaceId, label, name: current.name, isCurrent: true });
 	}
 	for (const w of [...known].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0))) {
 		if (!w.path || out.some((c) => samePath(c.path, w.path))) continue;

@@ -94,6 +94,7 @@ describe('relation creation', () => {
 	it('offers the current workspace first, then the others by path', () => {
 		expect(relationTargetChoices(current, others).map((c) => c.label)).toEqual(['My Books', 'Films', 'Zed']);
 		expect(relationTargetChoices(current, [])[0].label).toBe('Current Workspace Folder');
+		expect(relationTargetChoices(current, [{ workspaceId: 'w1', path: '/home/u/Books', name: 'Books' }])[0].label).toBe('Current Workspace Folder');
 	});
 	it('proposes "Related to" and "Related from" within one workspace, else the two names', () => {
 		const [self, films] = relationTargetChoices(current, others);
