@@ -43,8 +43,10 @@ describe('display values', () => {
 		expect(getCellDisplayValue(file, price, { valueNumber: 12.5 }, { ...context, formatNumber })).toBe('number-currency-usd:12.5');
 	});
 
-	it('reads a missing rating as 0 and time values as hh:mm:ss', () => {
-		expect(getCellDisplayValue(file, propertyColumnDefinition({ id: 'r', name: 'R', type: 'rating' }), undefined, context)).toBe(0);
+	it('reads an unrated file as nothing, a rating as its number and time values as hh:mm:ss', () => {
+		const rating = propertyColumnDefinition({ id: 'r', name: 'R', type: 'rating' });
+		expect([undefined, {}, { valueNumber: null }].map((v) => getCellDisplayValue(file, rating, v, context))).toEqual([null, null, null]);
+		expect(getCellDisplayValue(file, rating, { valueNumber: 3 }, context)).toBe(3);
 		expect(getCellDisplayValue(file, propertyColumnDefinition({ id: 't', name: 'T', type: 'time' }), { valueNumber: 3725 }, context)).toBe('01:02:05');
 	});
 });

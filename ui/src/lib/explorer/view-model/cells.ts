@@ -60,7 +60,8 @@ const optionName = (property: PropertyDef, id: string) => optionOf(property, id)
 
 function propertyDisplay(value: PropertyValue | undefined, column: ColumnDefinition, context: CellDisplayContext): CellDisplayValue {
 	const property = column.property!;
-	if (property.type === 'rating') return value?.valueNumber ?? 0;
+	// An unrated file reads as nothing, not as a zero.
+	if (property.type === 'rating') return value?.valueNumber ?? null;
 	if (property.type === 'boolean') return value?.valueBoolean ?? false;
 	if (!value) return null;
 	switch (property.type) {

@@ -344,6 +344,8 @@ export class ColumnService {
 		const workspace = this.#host.workspace();
 		if (workspace.isInWorkspace && workspace.propertyDefsKnown === false) return null;
 		const properties = workspace.isInWorkspace ? workspace.properties : [];
+		// A Workspace Folder without saved views stores no layout: its properties show unless hidden now.
+		const shown = workspace.isInWorkspace && !this.#thumbs && !this.#host.folderHasSavedViews();
 		let changed = false;
 		let last = rows.reduce((max, r) => Math.max(max, r.order), -1);
 		const next = [...rows];
@@ -351,7 +353,7 @@ export class ColumnService {
 			const id = propertyColumnId(p.id);
 			this.#knownPropertyIds.add(p.id);
 			if (next.some((r) => r.id === id)) continue;
-			next.push({ id, visible: false, width: propertyColumnDefinition(p).defaultWidth, order: ++last, frozen: false });
+			next.push({ id, visible: shown, width: propertyColumnDefinition(p).defaultWidth, order: ++last, frozen: false });
 			changed = true;
 		}
 		const ids = new Set(properties.map((p) => p.id));

@@ -142,6 +142,26 @@ describe('ColumnService', () => {
 		expect(details.gridTemplateColumns).toBe('280px 100px 140px 80px');
 	});
 
+	it.each<[string, string, boolean, boolean]>([
+		['without saved views', 'details', false, true],
+		['with saved views, whose layout owns the columns', 'details', true, false],
+		['in the grid', 'thumbnails', false, false]
+	])('a Workspace Folder %s shows its property columns in %s: %s', (_why, mode, savedViews, shown) => {
+		const property = { id: 'p1', name: 'p1', displayName: 'Title', type: 'text', sortOrder: 0 };
+		const workspace = { ...NO_WORKSPACE, isInWorkspace: true, properties: [property], propertyDefsKnown: true, getProperty: () => property };
+		const service = new ColumnService({
+			viewMode: () => mode,
+			pickerMode: () => false,
+			workspace: () => workspace as never,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => savedViews,
+			persist: vi.fn(),
+			refreshWorkspaceDemand: vi.fn()
+		});
+		service.init();
+		expect(service.config.find((r) => r.id === 'prop_p1')?.visible).toBe(shown);
+	});
+
 	it('treats a stored calculation the column does not allow as none', () => {
 		const { service } = make();
 		service.restoreLayoutBundle({ columns: [{ id: 'name', width: 280, order: 0, calculation: 'sum' }, { id: 'size', width: 80, order: 1, calculation: 'sum' }], calculationRowVisible: true });

@@ -102,12 +102,12 @@ describe('pane saved views', () => {
 		expect(created).toMatchObject({ name: 'Grid', viewMode: 'grid', columns: [{ id: 'grid-name' }] });
 	});
 
-	it('a view read back with its keys in another order is not dirty', async () => {
+	it('a view read back with its keys in another order, and without the empty filter list the core leaves out, is not dirty', async () => {
 		const stored = {
 			id: 'v1',
 			name: 'v1',
 			viewMode: 'details',
-			filterGroup: { logic: 'and', children: [] },
+			filterGroup: { logic: 'and' },
 			sortCriteria: [{ property: 'size', order: 'asc' }]
 		} as SavedView;
 		// As the core answers it: every object's keys sorted.

@@ -87,8 +87,18 @@ function canonicalJson(value: unknown): string {
 	);
 }
 
+type FilterShape = { logic?: unknown; children?: unknown; type?: unknown };
+const isShape = (v: unknown): v is FilterShape => !!v && typeof v === 'object' && !Array.isArray(v);
+
+// The core leaves an empty `children` list out and the pane writes it: both are the same tree.
+function filterTreeShape(group: unknown): unknown {
+	if (!isShape(group)) return { logic: 'and', children: [] };
+	const node = (n: unknown): unknown => (isShape(n) && n.type === 'group' ? filterTreeShape(n) : n);
+	return { ...group, logic: group.logic === 'or' ? 'or' : 'and', children: Array.isArray(group.children) ? group.children.map(node) : [] };
+}
+
 export function explicitStatesEqual(a: ExplicitViewState, b: ExplicitViewState): boolean {
-	const norm = (s: ExplicitViewState) => canonicalJson({ ...s, groupDirection: s.groupDirection ?? 'asc' });
+	const norm = (s: ExplicitViewState) => canonicalJson({ ...s, filterGroup: filterTreeShape(s.filterGroup), groupDirection: s.groupDirection ?? 'asc' });
 	return norm(a) === norm(b);
 }
 

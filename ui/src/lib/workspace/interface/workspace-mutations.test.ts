@@ -77,6 +77,14 @@ describe('schema changes', () => {
 		expect(manager.lastPropertyMutationError).toBe(FORMULA_EDITOR_NEEDED);
 	});
 
+	it('keeps the shared name of a global property and sends nothing', async () => {
+		const { manager, calls } = await loaded({});
+		expect(await updateProperty(manager, 'tags', { displayName: 'Labels' })).toBe(false);
+		expect(manager.lastPropertyMutationError).toBe('Tags is shared by every Workspace Folder and keeps its name.');
+		expect(manager.getProperty('tags')?.name).toBe('tags');
+		expect(calls.some((c) => c.name === 'update_property_cmd')).toBe(false);
+	});
+
 	it('sends one mutation per property, the last value at the place of its first mention', async () => {
 		const { manager, calls } = await loaded({ set_file_property_values_atomic_cmd: () => ({ cells: [], dependentDeltas: [] }) });
 		const mutations = [

@@ -365,6 +365,11 @@ export async function updateProperty(
 	}
 	if (patch.displayName === undefined && patch.icon === undefined && patch.config === undefined) return true;
 	const property = manager.getProperty(propertyId);
+	// The core keeps the built-in names of Tags, Rating and Calendar: a rename would seem to work and come back.
+	if (patch.displayName !== undefined && GLOBAL_TYPES[propertyId] && patch.displayName !== GLOBAL_TYPES[propertyId]) {
+		manager.lastPropertyMutationError = `${GLOBAL_TYPES[propertyId]} is shared by every Workspace Folder and keeps its name.`;
+		return false;
+	}
 	try {
 		if (property?.type === 'formula' && patch.config?.formula) {
 			const plan = planFormulaRetype(manager.properties, propertyId, patch.config);
