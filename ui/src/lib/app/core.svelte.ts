@@ -22,6 +22,7 @@ import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
 import { createPreviewAPI } from '$lib/preview/preview-api';
+import { paneSelectedPaths } from '$lib/app/commands/command-context.helpers';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 
@@ -233,7 +234,9 @@ export class Core {
 			refreshActivePane: () => {
 				const explorer = this.activePane?.explorer as { refresh?(): Promise<void> } | undefined;
 				return explorer?.refresh?.();
-			}
+			},
+			selectInActivePane: (path) => this.activePane?.selectIfListed?.(path),
+			activePaneSelection: () => (this.activePane ? paneSelectedPaths(this.activePane) : [])
 		});
 	}
 

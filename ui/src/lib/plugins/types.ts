@@ -75,6 +75,10 @@ export interface PreviewAPI extends PluginAPI {
 	openFullscreen?(file: FileFacts): Promise<void> | void;
 	navigateTo?(path: string): Promise<void> | void;
 	refreshActivePane?(): Promise<void> | void;
+	/** Selects the path in the active pane when it is listed there. */
+	selectInActivePane?(path: string): void;
+	/** The paths selected in the active pane. */
+	activePaneSelection?(): readonly string[];
 }
 
 export interface PreviewSessionFactoryProps {

@@ -17,6 +17,8 @@ export interface PreviewApiHost {
 	navigateTo(path: string): Promise<unknown> | void;
 	/** Reads the active explorer pane's folder again. */
 	refreshActivePane?(): Promise<unknown> | void;
+	selectInActivePane?(path: string): void;
+	activePaneSelection?(): readonly string[];
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
@@ -45,6 +47,8 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 		},
 		refreshActivePane: async () => {
 			await host.refreshActivePane?.();
-		}
+		},
+		selectInActivePane: (path: string) => host.selectInActivePane?.(path),
+		activePaneSelection: () => host.activePaneSelection?.() ?? []
 	};
 }
