@@ -168,6 +168,6 @@ describe('leaving a document for another file', () => {
 		doc.setField('title', 'After');
 		doc.relocate('/m/song.mp3', '/m/renamed.mp3');
 		await doc.save();
-		expect((host.write.mock.calls[0][0] as { path: string }).path).toBe('/m/renamed.mp3');
+		expect((host.write.mock.calls[0][0] as unknown as { path: string }).path).toBe('/m/renamed.mp3');
 	});
 });
