@@ -51,7 +51,8 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	const canvas = tab.locator('[data-testid="image-working-canvas"]');
 	await canvas.waitFor(TIMEOUT);
 	assert.deepEqual([await canvas.getAttribute('data-width'), await canvas.getAttribute('data-height')], ['6000', '4000']);
-	assert.deepEqual(await canvas.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
+	const pixels = tab.locator('[data-testid="image-working-pixels"]');
+	assert.deepEqual(await pixels.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
 
 	const tools = tab.getByRole('toolbar', { name: 'Image edit tools' });
 	await tools.getByRole('button', { name: 'Crop' }).click();
