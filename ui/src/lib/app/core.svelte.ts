@@ -22,7 +22,6 @@ import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
 import { emitPreferencesChanged } from './preferences';
 import { createPreviewAPI } from '$lib/preview/preview-api';
-import { paneSelectedPaths } from '$lib/app/commands/command-context.helpers';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 
@@ -235,8 +234,7 @@ export class Core {
 				const explorer = this.activePane?.explorer as { refresh?(): Promise<void> } | undefined;
 				return explorer?.refresh?.();
 			},
-			selectInActivePane: (path) => this.activePane?.selectIfListed?.(path),
-			activePaneSelection: () => (this.activePane ? paneSelectedPaths(this.activePane) : [])
+			selectInActivePane: (path) => this.activePane?.selectIfListed?.(path)
 		});
 	}
 

@@ -18,7 +18,6 @@ export interface PreviewApiHost {
 	/** Reads the active explorer pane's folder again. */
 	refreshActivePane?(): Promise<unknown> | void;
 	selectInActivePane?(path: string): void;
-	activePaneSelection?(): readonly string[];
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
@@ -48,7 +47,6 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 		refreshActivePane: async () => {
 			await host.refreshActivePane?.();
 		},
-		selectInActivePane: (path: string) => host.selectInActivePane?.(path),
-		activePaneSelection: () => host.activePaneSelection?.() ?? []
+		selectInActivePane: (path: string) => host.selectInActivePane?.(path)
 	};
 }
