@@ -165,8 +165,8 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-large-save-'));
 	t.after(() => rm(own, { recursive: true, force: true }));
 	const noise = path.join(own, 'noise.jpg');
-	// Noise does not compress: its PNG is about 40 MiB, well past the 16 MiB of a JSON call.
-	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'nullsrc=s=4000x3000,geq=random(1)*255:random(1)*255:random(1)*255', '-frames:v', '1', '-q:v', '2', noise]);
+	// Noise does not compress: its PNG is about 20 MiB, past the 16 MiB of a JSON call once in base64.
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'nullsrc=s=2600x2000,geq=random(1)*255:random(1)*255:random(1)*255', '-frames:v', '1', '-q:v', '2', noise]);
 	const before = await stat(noise);
 	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
 	await openInExplorerTab(page, own, { viewMode: 'details' });
@@ -193,8 +193,8 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	assert.equal(await tab.getByRole('alert').count(), 0, why());
 	assert.deepEqual(calls, ['application/octet-stream'], 'the pixels went as a raw body');
 	assert.ok((await stat(noise)).mtimeMs > before.mtimeMs, 'noise.jpg was written');
-	assert.deepEqual(vipsSize(noise), [4000, 3000]);
-	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '2000', '1500'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.deepEqual(vipsSize(noise), [2600, 2000]);
+	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '1300', '1000'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
 	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
 	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
 });
