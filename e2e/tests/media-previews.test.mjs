@@ -153,3 +153,28 @@ test('choosing another file with unsaved tag edits asks to discard them; refusin
 	const raw = (await callCore(page, 'get_file_metadata_cmd', { path: path.join(folder, 'keep.mp3') })) ?? {};
 	assert.equal(raw.Title, 'Kept', 'nothing was written');
 });
+
+test('a video’s full screen in the Page tab is entered and left with its button, and leaving asks after the window’s own full screen', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, dir, { viewMode: 'details' });
+	await select(page, 'clip.webm');
+	const small = page.locator('[data-module="preview"]').getByRole('application', { name: 'Video player' });
+	await small.waitFor(TIMEOUT).catch(() => assert.fail(`no video player; ${why()}`));
+	await small.hover();
+	await small.getByRole('button', { name: 'Open in file tab' }).click();
+	const player = page.locator('[data-module="page-tab"]').getByRole('application', { name: 'Video player' });
+	await player.waitFor(TIMEOUT).catch(() => assert.fail(`no player in the Page tab; ${why()}`));
+	const windowCalls = [];
+	page.on('request', (r) => r.url().includes('plugin%3Awindow') && windowCalls.push(decodeURIComponent(r.url().split('/ipc/')[1])));
+
+	await player.hover();
+	await player.getByRole('button', { name: 'Fullscreen', exact: true }).click();
+	await player.getByRole('button', { name: 'Exit fullscreen' }).waitFor(TIMEOUT).catch(() => assert.fail(`the button still offers Fullscreen; ${why()}`));
+	assert.equal(await page.evaluate(() => document.fullscreenElement?.getAttribute('aria-label')), 'Video player');
+	await player.hover();
+	await player.getByRole('button', { name: 'Exit fullscreen' }).click();
+	await player.getByRole('button', { name: 'Fullscreen', exact: true }).waitFor(TIMEOUT);
+	assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+	// Entering noted the window's state; leaving looked at it again (a headless window never is full screen).
+	assert.deepEqual(windowCalls, ['plugin:window|is_fullscreen', 'plugin:window|is_fullscreen'], why());
+});
