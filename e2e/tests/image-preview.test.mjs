@@ -2,7 +2,7 @@
 // the Page tab at its own proportions, cropped square in the editor and saved as a copy.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, rm, stat } from 'node:fs/promises';
+import { mkdtemp, readdir, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -51,7 +51,8 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	const canvas = tab.locator('[data-testid="image-working-canvas"]');
 	await canvas.waitFor(TIMEOUT);
 	assert.deepEqual([await canvas.getAttribute('data-width'), await canvas.getAttribute('data-height')], ['6000', '4000']);
-	assert.deepEqual(await canvas.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
+	const pixels = tab.locator('[data-testid="image-working-pixels"]');
+	assert.deepEqual(await pixels.evaluate((c) => [c.width, c.height]), [6000, 4000], 'the working canvas holds every pixel');
 
 	const tools = tab.getByRole('toolbar', { name: 'Image edit tools' });
 	await tools.getByRole('button', { name: 'Crop' }).click();
@@ -158,4 +159,42 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	// The stroke is red across the middle row.
 	const [r, g, b] = execFileSync('vips', ['getpoint', small, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
 	assert.ok(r > 200 && g < 60 && b < 60, `the middle pixel is red, saw ${r} ${g} ${b}`);
+});
+
+test('a pen stroke on a photo whose pixels pass the JSON call limit saves through the streamed call', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-large-save-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const noise = path.join(own, 'noise.jpg');
+	// Noise does not compress: its PNG is about 20 MiB, past the 16 MiB of a JSON call once in base64.
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'nullsrc=s=2600x2000,geq=random(1)*255:random(1)*255:random(1)*255', '-frames:v', '1', '-q:v', '2', noise]);
+	const before = await stat(noise);
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	await openInExplorerTab(page, own, { viewMode: 'details' });
+	await waitForNames(page, ['noise.jpg'], why);
+	await page.locator(`[role="row"][data-path="${noise}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+	const calls = [];
+	page.on('request', (r) => r.url().includes('save_edited_image_cmd') && calls.push(r.headers()['content-type']));
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', timeout: 90_000 }).catch(async () => {
+		await page.screenshot({ path: path.join(SHOTS, 'quorex-image-large-save-failed.png') });
+		assert.fail(`the save did not finish: ${await tab.getByRole('alert').allTextContents()}; ${why()}`);
+	});
+	assert.equal(await tab.getByRole('alert').count(), 0, why());
+	assert.deepEqual(calls, ['application/octet-stream'], 'the pixels went as a raw body');
+	assert.ok((await stat(noise)).mtimeMs > before.mtimeMs, 'noise.jpg was written');
+	assert.deepEqual(vipsSize(noise), [2600, 2000]);
+	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '1300', '1000'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
+	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
 });

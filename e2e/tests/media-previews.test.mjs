@@ -26,6 +26,10 @@ before(async () => {
 	await writeFile(path.join(dir, 'clip.vtt'), 'WEBVTT\n\n00:00.000 --> 00:03.000\nHello captions\n');
 	await mkdir(path.join(dir, 'three'));
 	for (const name of ['a.txt', 'b.txt', 'c.txt']) await writeFile(path.join(dir, 'three', name), name);
+	await mkdir(path.join(dir, 'tags'));
+	for (const [name, title] of [['keep.mp3', 'Kept'], ['next.mp3', 'Next']]) {
+		ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=1', '-metadata', `title=${title}`, path.join(dir, 'tags', name));
+	}
 });
 after(() => rm(dir, { recursive: true, force: true }));
 
@@ -34,7 +38,7 @@ const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-pat
 test('an MP3’s tags are edited and saved in the File panel, and Play starts the floating player with the new title', async (t) => {
 	const { page, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
-	await waitForNames(page, ['three', 'clip.vtt', 'clip.webm', 'song.mp3'], why);
+	await waitForNames(page, ['tags', 'three', 'clip.vtt', 'clip.webm', 'song.mp3'], why);
 	const panel = page.locator('[data-module="preview"]');
 
 	// The tag editor shows the file's title; typing a new one and saving writes it into the file.
@@ -108,4 +112,69 @@ test('an MP3’s tags are edited and saved in the File panel, and Play starts th
 		});
 	assert.equal((await panel.locator('[data-stat="folders"]').textContent())?.trim(), '0');
 	await page.screenshot({ path: path.join(shots, 'quorex-folder-preview.png') });
+});
+
+test('choosing another file with unsaved tag edits asks to discard them; refusing selects the edited file again', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	const folder = path.join(dir, 'tags');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['keep.mp3', 'next.mp3'], why);
+	const panel = page.locator('[data-module="preview"]');
+	const row = (name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(folder, name)}"]`);
+	const titleIs = (text) =>
+		page
+			.waitForFunction((v) => document.querySelector('[data-module="preview"] #audio-tag-title')?.value === v, text, TIMEOUT)
+			.catch(async () => assert.fail(`the Title field does not hold "${text}": "${await panel.locator('#audio-tag-title').inputValue().catch(() => '')}"; ${why()}`));
+
+	await row('keep.mp3').locator('.details__name-text').click();
+	await titleIs('Kept');
+	await panel.locator('#audio-tag-title').fill('Changed');
+
+	// Refused: the edited file comes back with its edits.
+	await row('next.mp3').locator('.details__name-text').click();
+	const dialog = page.getByRole('dialog');
+	await dialog.getByText('You have unsaved changes. Discard them?').waitFor(TIMEOUT).catch(() => assert.fail(`no discard prompt; ${why()}`));
+	await page.screenshot({ path: path.join(shots, 'quorex-audio-tags-discard-prompt.png') });
+	await dialog.getByRole('button', { name: 'Cancel' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	await page
+		.waitForFunction((p) => document.querySelector(`[role="row"][data-path="${p}"]`)?.getAttribute('aria-selected') === 'true', path.join(folder, 'keep.mp3'), TIMEOUT)
+		.catch(() => assert.fail(`keep.mp3 is not selected again; ${why()}`));
+	await titleIs('Changed');
+	assert.equal(await panel.getByRole('button', { name: 'Save' }).isDisabled(), false, 'the edits are still unsaved');
+
+	// Agreed: the other file shows, and the edits are gone.
+	await row('next.mp3').locator('.details__name-text').click();
+	await dialog.getByRole('button', { name: 'Discard' }).click();
+	await titleIs('Next');
+	await row('keep.mp3').locator('.details__name-text').click();
+	await titleIs('Kept');
+	assert.equal(await page.getByRole('dialog').count(), 0, 'a clean document is left without a prompt');
+	const raw = (await callCore(page, 'get_file_metadata_cmd', { path: path.join(folder, 'keep.mp3') })) ?? {};
+	assert.equal(raw.Title, 'Kept', 'nothing was written');
+});
+
+test('a video’s full screen in the Page tab is entered and left with its button, and leaving asks after the window’s own full screen', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, dir, { viewMode: 'details' });
+	await select(page, 'clip.webm');
+	const small = page.locator('[data-module="preview"]').getByRole('application', { name: 'Video player' });
+	await small.waitFor(TIMEOUT).catch(() => assert.fail(`no video player; ${why()}`));
+	await small.hover();
+	await small.getByRole('button', { name: 'Open in file tab' }).click();
+	const player = page.locator('[data-module="page-tab"]').getByRole('application', { name: 'Video player' });
+	await player.waitFor(TIMEOUT).catch(() => assert.fail(`no player in the Page tab; ${why()}`));
+	const windowCalls = [];
+	page.on('request', (r) => r.url().includes('plugin%3Awindow') && windowCalls.push(decodeURIComponent(r.url().split('/ipc/')[1])));
+
+	await player.hover();
+	await player.getByRole('button', { name: 'Fullscreen', exact: true }).click();
+	await player.getByRole('button', { name: 'Exit fullscreen' }).waitFor(TIMEOUT).catch(() => assert.fail(`the button still offers Fullscreen; ${why()}`));
+	assert.equal(await page.evaluate(() => document.fullscreenElement?.getAttribute('aria-label')), 'Video player');
+	await player.hover();
+	await player.getByRole('button', { name: 'Exit fullscreen' }).click();
+	await player.getByRole('button', { name: 'Fullscreen', exact: true }).waitFor(TIMEOUT);
+	assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+	// Entering noted the window's state; leaving looked at it again (a headless window never is full screen).
+	assert.deepEqual(windowCalls, ['plugin:window|is_fullscreen', 'plugin:window|is_fullscreen'], why());
 });

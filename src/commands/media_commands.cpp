@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "commands/raw_body.h"
+#include "core/io_error.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/app_icon.h"
 #include "services/media/dds_preview.h"
@@ -13,6 +14,7 @@
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/pdf_thumbnail.h"
+#include "services/filesystem/path_argument.h"
 #include "services/metadata/tool_discovery.h"
 
 namespace quorex::commands {
@@ -164,6 +166,23 @@ Result<std::string> convert_image_cmd(std::string path, std::string format, std:
 Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
                              std::string output_path, std::string format, std::optional<std::uint8_t> quality) {
   return media::decode_edited_image_data(image_data, width, height, output_path, format, quality);
+}
+
+Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequest> request) {
+  const auto& headers = request.get().headers;
+  const auto output_path = QX_TRY(read_path_header(headers));
+  if (auto reason = services::unusable_path_reason(output_path)) return fail("Failed to save image: " + *reason);
+  const auto width = QX_TRY(read_header_u32(headers, kWidthHeader));
+  const auto height = QX_TRY(read_header_u32(headers, kHeightHeader));
+  const auto format = QX_TRY(read_required_header(headers, kFormatHeader));
+  std::optional<std::uint8_t> quality;
+  if (headers.get(kQualityHeader)) quality = QX_TRY(read_header_u8(headers, kQualityHeader));
+  const auto body = QX_TRY(take_raw_request_body(request.get()));
+  if (!body.spooled) return media::save_edited_image_bytes(body.bytes, width, height, output_path, format, quality);
+  if (const auto& failure = body.spooled->failure()) {
+    return fail("Failed to receive the edited image: " + io_error_text(failure->error));
+  }
+  return media::save_edited_image_file(body.spooled->path(), width, height, output_path, format, quality);
 }
 
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app) {

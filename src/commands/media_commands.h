@@ -52,6 +52,9 @@ Result<std::string> convert_image_cmd(std::string path, std::string format, std:
                                       std::string output_path);
 Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
                              std::string output_path, std::string format, std::optional<std::uint8_t> quality);
+// Its raw form for pictures too large for a JSON call: the PNG bytes as the body (streamed to a
+// temporary beside the output), the output path, width, height, format and quality in headers.
+Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequest> request);
 
 // Publishes a fresh, empty generation: every namespace is emptied, not only thumbnails.
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app);

@@ -64,7 +64,9 @@ Result<RawBody> take_raw_request_body(const shell::CommandRequest& request) {
 }
 
 std::optional<std::string> raw_body_spool_path(const std::string& name, const shell::Headers& headers) {
-  if (name != "write_binary_file_cmd" && name != "write_plugin_binary_file_cmd") return std::nullopt;
+  if (name != "write_binary_file_cmd" && name != "write_plugin_binary_file_cmd" && name != "save_edited_image_cmd") {
+    return std::nullopt;
+  }
   auto path = read_path_header(headers);
   if (!path || services::unusable_path_reason(*path)) return std::string();
   return services::temporary_sibling(*path).value_or(std::string());

@@ -21,6 +21,9 @@ inline constexpr std::string_view kExpectedRevisionHeader = "X-Quorex-Expected-R
 inline constexpr std::string_view kOverwriteHeader = "X-Quorex-Overwrite";
 inline constexpr std::string_view kSizeHeader = "X-Quorex-Size";
 inline constexpr std::string_view kQualityHeader = "X-Quorex-Quality";
+inline constexpr std::string_view kWidthHeader = "X-Quorex-Width";
+inline constexpr std::string_view kHeightHeader = "X-Quorex-Height";
+inline constexpr std::string_view kFormatHeader = "X-Quorex-Format";
 
 // The header's first value; only tabs and visible ASCII are accepted.
 Result<std::string> read_required_header(const shell::Headers& headers, std::string_view name);

@@ -24,6 +24,7 @@
 #include "shell/server.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "services/media/media_fixture.h"
 
 namespace quorex::commands {
 namespace {
@@ -334,6 +335,40 @@ TEST_F(RawBodyOverLoopback, StreamedWritesStageBesideTheTargetAndLeaveNoTemporar
                        {{"X-Quorex-Path", encoded(path)}, {"X-Quorex-Expected-Revision", ""}});
   EXPECT_EQ(conflict.body(), R"({"status":"conflict","actual_revision":")" + blake3_hex(content) + "\"}");
   EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"big.bin"}; }));
+}
+
+
+TEST_F(RawBodyOverLoopback, AnEditedPictureComesAsStreamedPngBytesAndLeavesNoTemporary) {
+  const fs::path png = dir_.path() / "pixels.png";
+  testing::write_picture(png, 40, 30);
+  const std::string bytes = slurp(png.string());
+  fs::remove(png);
+  const std::string out = (dir_.path() / "photo.jpg").string();
+  auto save = [&](const std::string& body, std::vector<std::pair<std::string, std::string>> headers) {
+    return post("save_edited_image_cmd", body, "application/octet-stream", std::move(headers));
+  };
+  const std::vector<std::pair<std::string, std::string>> args = {
+      {"X-Quorex-Path", encoded(out)}, {"X-Quorex-Width", "40"}, {"X-Quorex-Height", "30"},
+      {"X-Quorex-Format", "jpg"}, {"X-Quorex-Quality", "90"}};
+  auto saved = save(bytes, args);
+  EXPECT_EQ(saved.result_int(), 200) << saved.body();
+  EXPECT_EQ(testing::picture_size(out), (media::PixelSize{40, 30}));
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"photo.jpg"});
+
+  const std::string before = slurp(out);
+  auto not_png = save("GIF89a not a png", args);
+  EXPECT_EQ(not_png.result_int(), 400);
+  EXPECT_TRUE(not_png.body().starts_with("\"Failed to load image from data: ")) << not_png.body();
+  auto no_width = save(bytes, {args[0], args[2], args[3]});
+  EXPECT_EQ(no_width.body(), "\"Missing `X-Quorex-Width` header\"");
+  EXPECT_EQ(slurp(out), before);
+  EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"photo.jpg"}; }));
+
+  // The JSON form of the same call stays as it was.
+  auto json = post("save_edited_image_cmd", R"({"imageData":"@@@@","width":1,"height":1,"outputPath":")" + out +
+                                                R"(","format":"jpg","quality":90})",
+                   "application/json", {});
+  EXPECT_TRUE(json.body().starts_with("\"Failed to decode base64 image data: ")) << json.body();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <variant>
+
 #include "commands/binding.h"
 #include "commands/bindings.h"
 #include "commands/media_commands.h"
@@ -88,6 +90,9 @@ void convert_image_cmd(shell::CommandRequest&& request) {
 }
 
 void save_edited_image_cmd(shell::CommandRequest&& request) {
+  if (!std::holds_alternative<nlohmann::json>(request.body)) {
+    return blocking_cmd<"Task join error: ", commands::save_edited_image_raw_cmd, WholeRequest>(std::move(request));
+  }
   blocking_cmd<"Task join error: ", commands::save_edited_image_cmd, Arg<std::string, "imageData">,
                Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">,
                Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));

@@ -167,6 +167,16 @@ Result<Image> open_image_from_bytes(std::string_view bytes, std::span<const std:
   return wrap(copy == nullptr ? -1 : 0, copy);
 }
 
+Result<Image> open_png_by_content(const std::string& path) {
+  ensure_vips();
+  const std::string_view allowed[] = {"pngload"};
+  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, "the image data"));
+  VipsImage* out = nullptr;
+  auto image = QX_TRY(wrap(vips_pngload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr), out));
+  QX_TRY_VOID(check_decode_limit(image.get()));
+  return image;
+}
+
 namespace {
 Result<Image> image_from_pixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
                                 int bands) {

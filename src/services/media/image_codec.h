@@ -48,6 +48,9 @@ Result<Image> open_image_by_extension(const std::string& path);
 // one of `loaders` (nicknames such as "jpegload").
 Result<Image> open_image_from_bytes(std::string_view bytes, std::span<const std::string_view> loaders);
 
+// A PNG file recognised by its content, whatever its name; header only, the decode limit applies.
+Result<Image> open_png_by_content(const std::string& path);
+
 // The loaders of the picture formats the program writes and edits.
 inline constexpr std::string_view kRasterLoaders[] = {"pngload", "jpegload", "webpload", "gifload", "tiffload"};
 

@@ -162,12 +162,11 @@ Result<std::string> convert_image_file(const std::string& path, const std::strin
   return output_path;
 }
 
-Status decode_edited_image_data(const std::string& image_data, std::uint32_t width, std::uint32_t height,
-                                const std::string& output_path, const std::string& format,
-                                std::optional<std::uint8_t> quality) {
-  auto bytes = decode_base64_strict(image_data);
-  if (!bytes) return fail("Failed to decode base64 image data: " + bytes.error());
-  auto image = open_image_from_bytes(*bytes, kRasterLoaders);
+namespace {
+
+Status save_edited_image(Result<Image> image, std::uint32_t width, std::uint32_t height,
+                         const std::string& output_path, const std::string& format,
+                         std::optional<std::uint8_t> quality) {
   if (!image) return fail("Failed to load image from data: " + image.error());
   const auto got_w = std::uint32_t(image_width(*image)), got_h = std::uint32_t(image_height(*image));
   if (got_w != width || got_h != height) {
@@ -180,6 +179,30 @@ Status decode_edited_image_data(const std::string& image_data, std::uint32_t wid
     return write_encoded(*image, options, output_path, "Failed to encode JPEG: ", "Failed to create output file: ");
   }
   return write_encoded(*image, options, output_path, "Failed to save image: ", "Failed to save image: ");
+}
+
+}  // namespace
+
+Status decode_edited_image_data(const std::string& image_data, std::uint32_t width, std::uint32_t height,
+                                const std::string& output_path, const std::string& format,
+                                std::optional<std::uint8_t> quality) {
+  auto bytes = decode_base64_strict(image_data);
+  if (!bytes) return fail("Failed to decode base64 image data: " + bytes.error());
+  return save_edited_image(open_image_from_bytes(*bytes, kRasterLoaders), width, height, output_path, format,
+                           quality);
+}
+
+Status save_edited_image_bytes(std::string_view png, std::uint32_t width, std::uint32_t height,
+                               const std::string& output_path, const std::string& format,
+                               std::optional<std::uint8_t> quality) {
+  const std::string_view png_only[] = {"pngload"};
+  return save_edited_image(open_image_from_bytes(png, png_only), width, height, output_path, format, quality);
+}
+
+Status save_edited_image_file(const std::string& png_path, std::uint32_t width, std::uint32_t height,
+                              const std::string& output_path, const std::string& format,
+                              std::optional<std::uint8_t> quality) {
+  return save_edited_image(open_png_by_content(png_path), width, height, output_path, format, quality);
 }
 
 }  // namespace quorex::media

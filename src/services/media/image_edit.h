@@ -35,5 +35,13 @@ Result<std::string> convert_image_file(const std::string& path, const std::strin
 Status decode_edited_image_data(const std::string& image_data, std::uint32_t width, std::uint32_t height,
                                 const std::string& output_path, const std::string& format,
                                 std::optional<std::uint8_t> quality);
+// The same for the raw PNG bytes of a picture too large for a JSON call: in memory, or in a file
+// the server streamed them to.
+Status save_edited_image_bytes(std::string_view png, std::uint32_t width, std::uint32_t height,
+                               const std::string& output_path, const std::string& format,
+                               std::optional<std::uint8_t> quality);
+Status save_edited_image_file(const std::string& png_path, std::uint32_t width, std::uint32_t height,
+                              const std::string& output_path, const std::string& format,
+                              std::optional<std::uint8_t> quality);
 
 }  // namespace quorex::media

@@ -233,7 +233,8 @@ export class Core {
 			refreshActivePane: () => {
 				const explorer = this.activePane?.explorer as { refresh?(): Promise<void> } | undefined;
 				return explorer?.refresh?.();
-			}
+			},
+			selectInActivePane: (path) => this.activePane?.selectIfListed?.(path)
 		});
 	}
 

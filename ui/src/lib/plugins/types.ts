@@ -75,11 +75,24 @@ export interface PreviewAPI extends PluginAPI {
 	openFullscreen?(file: FileFacts): Promise<void> | void;
 	navigateTo?(path: string): Promise<void> | void;
 	refreshActivePane?(): Promise<void> | void;
+	/** Selects the path in the active pane when it is listed there. */
+	selectInActivePane?(path: string): void;
 }
 
 export interface PreviewSessionFactoryProps {
 	file: FileFacts;
 	api: PreviewAPI;
+}
+
+/** What a grid, gallery or masonry tile hands a provider's `thumbnail` component. */
+export interface ThumbnailProviderProps {
+	file: FileFacts;
+	/** The tile's edge in pixels. */
+	size?: number;
+	/** The edge to generate (the thumbnail size preference). */
+	generatedSize?: number;
+	quality?: number;
+	onIntrinsicDimensions?: (width: number, height: number) => void;
 }
 
 export interface PreviewProvider {

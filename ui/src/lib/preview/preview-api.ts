@@ -17,6 +17,7 @@ export interface PreviewApiHost {
 	navigateTo(path: string): Promise<unknown> | void;
 	/** Reads the active explorer pane's folder again. */
 	refreshActivePane?(): Promise<unknown> | void;
+	selectInActivePane?(path: string): void;
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
@@ -45,6 +46,7 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 		},
 		refreshActivePane: async () => {
 			await host.refreshActivePane?.();
-		}
+		},
+		selectInActivePane: (path: string) => host.selectInActivePane?.(path)
 	};
 }

@@ -140,6 +140,11 @@ export class PreviewSessionRegistry {
 		return this.#entries.has(this.key(providerId, path));
 	}
 
+	/** Some place holds the session now. */
+	isInUse(providerId: string, path: string): boolean {
+		return (this.#entries.get(this.key(providerId, path))?.refs ?? 0) > 0;
+	}
+
 	#settledOf(path: string): PreviewSession[] {
 		return [...this.#entries.values()].flatMap((e) => (e.path === path && e.resolved ? [e.resolved] : []));
 	}

@@ -6,6 +6,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import { resolveAudioCoverArtUrl } from '$lib/audio/audio-cover';
 import { writeAudioTags } from '$lib/audio/audio-tags';
 import { AudioTagDocumentController } from './audio-tag-document.svelte';
+import { AUDIO_PREVIEW_PROVIDER_ID } from './audio-tag-fields';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
 const AudioTagEditor = lazyComponent(() => import('./AudioTagEditor.svelte'));
@@ -51,7 +52,7 @@ function createAudioTagSession(api: PreviewAPI): AudioTagDocumentController {
 
 export const audioPreviewProvider: PreviewProvider = {
 	type: 'preview',
-	id: 'quorex.audio.preview',
+	id: AUDIO_PREVIEW_PROVIDER_ID,
 	name: 'Audio Preview',
 	priority: 100,
 	extensions: AUDIO_EXTENSIONS,

@@ -98,6 +98,11 @@ export class AudioTagDocumentController implements PreviewSession {
 		return this.isDirty || this.saving;
 	}
 
+	/** A rename keeps the edits; the next save writes to the new path. */
+	relocate(oldPath: string, newPath: string): void {
+		if (this.#file?.path === oldPath) this.#file = { ...this.#file, path: newPath };
+	}
+
 	async load(file: FileFacts, coverUrl: string | null): Promise<void> {
 		this.#file = file;
 		const generation = ++this.#generation;
@@ -185,4 +190,31 @@ export class AudioTagDocumentController implements PreviewSession {
 			this.saving = false;
 		}
 	}
+}
+
+export interface LeaveDocumentHost {
+	/** The file is still the one shown (the editor was only mounted again). */
+	stillShown(path: string): boolean;
+	confirmDiscard(): Promise<boolean>;
+	/** Selects the file again in the active pane when it is listed there. */
+	reselect(path: string): void;
+	/** Lets the document go once nobody shows it. */
+	release(path: string): void;
+}
+
+/**
+ * Another file was chosen while this document holds unsaved edits: asks to discard them. On
+ * refusal the edited file is selected again and the edits stay; on consent they are reverted.
+ * True when the document may be left.
+ */
+export async function leaveAudioTagDocument(doc: AudioTagDocumentController, host: LeaveDocumentHost): Promise<boolean> {
+	const path = doc.file?.path;
+	if (path === undefined || !doc.isDirty || doc.saving || host.stillShown(path)) return true;
+	if (!(await host.confirmDiscard())) {
+		host.reselect(path);
+		return false;
+	}
+	doc.revert();
+	host.release(path);
+	return true;
 }

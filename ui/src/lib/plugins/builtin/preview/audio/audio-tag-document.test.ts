@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { AudioTagDocumentController, coverFromFile, type AudioTagDocumentHost } from './audio-tag-document.svelte';
+import { AudioTagDocumentController, coverFromFile, leaveAudioTagDocument, type AudioTagDocumentHost } from './audio-tag-document.svelte';
 import { EDITABLE_AUDIO_TAG_KEYS, valuesEqual, valuesFromExtracted } from './audio-tag-fields';
 
 const file = { name: 'song.mp3', path: '/m/song.mp3', is_dir: false, is_file: true, size: 10, modified: 1 };
@@ -120,5 +120,54 @@ describe('AudioTagDocumentController', () => {
 		['a picture above 8 MiB', new Blob([PNG, new Uint8Array(8 * 1024 * 1024)], { type: 'image/png' }), /8 MiB/]
 	])('refuses %s as a cover', async (_, blob, message) => {
 		await expect(coverFromFile(blob)).rejects.toThrow(message);
+	});
+});
+
+describe('leaving a document for another file', () => {
+	const leaveHost = (answer: boolean, shown: string | null = '/m/other.mp3') => ({
+		stillShown: (path: string) => path === shown,
+		confirmDiscard: vi.fn(async () => answer),
+		reselect: vi.fn(),
+		release: vi.fn()
+	});
+
+	it.each([
+		['refused: the edited file is selected again and the edits stay', false, { left: false, title: 'After', dirty: true, reselected: ['/m/song.mp3'], released: [] }],
+		['agreed: the edits are reverted and the document let go', true, { left: true, title: 'Before', dirty: false, reselected: [], released: ['/m/song.mp3'] }]
+	])('asks while dirty, %s', async (_, answer, expected) => {
+		const { doc } = controller();
+		await doc.load(file, null);
+		doc.setField('title', 'After');
+		const host = leaveHost(answer);
+		const left = await leaveAudioTagDocument(doc, host);
+		expect(host.confirmDiscard).toHaveBeenCalledTimes(1);
+		expect({
+			left,
+			title: doc.values.title,
+			dirty: doc.isDirty,
+			reselected: host.reselect.mock.calls.map((c) => c[0]),
+			released: host.release.mock.calls.map((c) => c[0])
+		}).toEqual(expected);
+	});
+
+	it.each([
+		['a clean document', (d: AudioTagDocumentController) => d.setField('title', 'Before'), '/m/other.mp3'],
+		['the same file still selected (the editor was mounted again)', (d: AudioTagDocumentController) => d.setField('title', 'After'), '/m/song.mp3']
+	])('does not ask for %s', async (_, edit, shown) => {
+		const { doc } = controller();
+		await doc.load(file, null);
+		edit(doc);
+		const host = leaveHost(false, shown);
+		expect(await leaveAudioTagDocument(doc, host)).toBe(true);
+		expect(host.confirmDiscard).not.toHaveBeenCalled();
+	});
+
+	it('a renamed document keeps its edits and saves to the new path', async () => {
+		const { doc, host } = controller();
+		await doc.load(file, null);
+		doc.setField('title', 'After');
+		doc.relocate('/m/song.mp3', '/m/renamed.mp3');
+		await doc.save();
+		expect((host.write.mock.calls[0][0] as unknown as { path: string }).path).toBe('/m/renamed.mp3');
 	});
 });

@@ -122,3 +122,5 @@ export function valuesEqual(a: AudioTagValues, b: AudioTagValues): boolean {
 	for (const key of new Set([...Object.keys(a), ...Object.keys(b)])) if ((a[key] ?? '') !== (b[key] ?? '')) return false;
 	return true;
 }
+
+export const AUDIO_PREVIEW_PROVIDER_ID = 'quorex.audio.preview';

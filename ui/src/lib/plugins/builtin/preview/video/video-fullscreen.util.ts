@@ -65,3 +65,52 @@ export async function exitVideoNativeFullscreen(video: HTMLVideoElement | null):
 		// the platform keeps its state
 	}
 }
+
+/** The application window's own full screen. */
+export interface WindowFullscreen {
+	isFullscreen(): Promise<boolean>;
+	setFullscreen(value: boolean): Promise<void>;
+}
+
+/**
+ * The player's full screen and the window's: when entering took the window full screen, leaving
+ * (by the player's controls or by the platform) gives the window its own size back, also where
+ * the document had no full-screen element to exit.
+ */
+export class VideoFullscreenSession {
+	#window: WindowFullscreen;
+	// None until the player entered; then whether the window was already full screen.
+	#windowWasFullscreen: boolean | null = null;
+
+	constructor(window: WindowFullscreen) {
+		this.#window = window;
+	}
+
+	get entered(): boolean {
+		return this.#windowWasFullscreen !== null;
+	}
+
+	async enter(container: HTMLElement, video: HTMLVideoElement | null): Promise<VideoFullscreenKind | null> {
+		const was = await this.#window.isFullscreen().catch(() => false);
+		const kind = await enterVideoNativeFullscreen(container, video);
+		if (kind) this.#windowWasFullscreen = was;
+		return kind;
+	}
+
+	async exit(video: HTMLVideoElement | null): Promise<void> {
+		await exitVideoNativeFullscreen(video);
+		await this.left();
+	}
+
+	/** The player's full screen has ended. */
+	async left(): Promise<void> {
+		const was = this.#windowWasFullscreen;
+		this.#windowWasFullscreen = null;
+		if (was !== false) return;
+		try {
+			if (await this.#window.isFullscreen()) await this.#window.setFullscreen(false);
+		} catch {
+			// the window keeps its state
+		}
+	}
+}

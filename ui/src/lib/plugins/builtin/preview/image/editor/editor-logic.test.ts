@@ -1,7 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
 import { arrowHead, overlayScale, pixelateBlocks } from './redact.logic';
 import { resizeHeightChanged, resizeScalePercent, resizeToScale, resizeWidthChanged } from './resize.logic';
-import { confirmReplaceTarget, convertedPath, copyName, existsThrough, planImageSave, type SaveInputs } from './image-save.logic';
+import {
+	confirmReplaceTarget,
+	convertedPath,
+	copyName,
+	editedImageTransfer,
+	existsThrough,
+	JSON_CALL_LIMIT_BYTES,
+	planImageSave,
+	sendEditedImage,
+	type SaveInputs
+} from './image-save.logic';
 
 describe('resize lock', () => {
 	const image = { width: 4000, height: 3000 };
@@ -110,5 +120,55 @@ describe('redaction and shapes', () => {
 		const s = overlayScale(6000, 4000);
 		expect(s).toBeLessThan(2);
 		expect(6000 * s * 4000 * s).toBeLessThanOrEqual(32 * 1024 * 1024 + 1);
+	});
+});
+
+describe('sending an edited picture', () => {
+	const MiB = 1024 * 1024;
+	it.each([
+		[1000, 'json'],
+		[11 * MiB, 'json'],
+		[12 * MiB, 'raw'],
+		[40 * MiB, 'raw'],
+		[5 * 1024 * MiB, 'too-large']
+	])('%d PNG bytes go as %s', (bytes, transfer) => {
+		expect(editedImageTransfer(bytes)).toBe(transfer);
+	});
+
+	const target = { width: 6000, height: 4000, outputPath: '/p/a b.jpg', format: 'jpg', quality: 90 };
+	const channel = () => ({
+		invoke: vi.fn(async () => undefined),
+		invokeRaw: vi.fn(async () => undefined),
+		encodePath: (p: string) => encodeURIComponent(p)
+	});
+
+	it('a small picture goes as base64 text in JSON, as the command reads it', async () => {
+		const io = channel();
+		await sendEditedImage(new Blob([new Uint8Array([137, 80, 78, 71])]), target, io);
+		expect(io.invoke).toHaveBeenCalledWith('save_edited_image_cmd', { imageData: 'iVBORw==', ...target });
+		expect(io.invokeRaw).not.toHaveBeenCalled();
+	});
+
+	it('a picture whose base64 would pass the JSON limit is streamed as raw bytes with its arguments in headers', async () => {
+		const io = channel();
+		const png = new Blob([new Uint8Array(Math.ceil((JSON_CALL_LIMIT_BYTES * 3) / 4))]);
+		await sendEditedImage(png, target, io);
+		expect(io.invoke).not.toHaveBeenCalled();
+		const [name, bytes, headers] = io.invokeRaw.mock.calls[0] as unknown as [string, ArrayBuffer, Record<string, string>];
+		expect([name, bytes.byteLength]).toEqual(['save_edited_image_cmd', png.size]);
+		expect(headers).toEqual({
+			'X-Quorex-Path': '%2Fp%2Fa%20b.jpg',
+			'X-Quorex-Width': '6000',
+			'X-Quorex-Height': '4000',
+			'X-Quorex-Format': 'jpg',
+			'X-Quorex-Quality': '90'
+		});
+	});
+
+	it('a picture no call can carry fails with its size before anything is sent', async () => {
+		const io = channel();
+		const huge = { size: 5 * 1024 * MiB, arrayBuffer: vi.fn() } as unknown as Blob;
+		await expect(sendEditedImage(huge, target, io)).rejects.toThrow('The edited image is too large to save (5120.0 MiB of PNG data; at most 4096.0 MiB)');
+		expect([io.invoke.mock.calls.length, io.invokeRaw.mock.calls.length, (huge.arrayBuffer as ReturnType<typeof vi.fn>).mock.calls.length]).toEqual([0, 0, 0]);
 	});
 });

@@ -122,3 +122,57 @@ export function existsThrough(invoke: <T>(name: string, args?: Record<string, un
 		}
 	};
 }
+
+// The core reads a JSON call of at most 16 MiB; a raw body it streams to disk may be far larger.
+export const JSON_CALL_LIMIT_BYTES = 16 * 1024 * 1024;
+export const STREAMED_CALL_LIMIT_BYTES = 4 * 1024 * 1024 * 1024;
+const JSON_ARGUMENTS_ALLOWANCE = 64 * 1024;
+
+/** How the PNG bytes of a composite reach the core: as base64 in JSON while that fits, else streamed. */
+export function editedImageTransfer(pngBytes: number): 'json' | 'raw' | 'too-large' {
+	if (Math.ceil(pngBytes / 3) * 4 + JSON_ARGUMENTS_ALLOWANCE <= JSON_CALL_LIMIT_BYTES) return 'json';
+	return pngBytes <= STREAMED_CALL_LIMIT_BYTES ? 'raw' : 'too-large';
+}
+
+export interface EditedImageTarget {
+	width: number;
+	height: number;
+	outputPath: string;
+	format: string;
+	quality: number;
+}
+
+export interface EditedImageChannel {
+	invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+	invokeRaw(name: string, bytes: ArrayBuffer, headers: Record<string, string>): Promise<unknown>;
+	encodePath(path: string): string;
+}
+
+const mebibytes = (bytes: number) => `${(bytes / (1024 * 1024)).toFixed(1)} MiB`;
+
+function base64Of(bytes: Uint8Array): string {
+	let text = '';
+	const chunk = 0x8000;
+	for (let i = 0; i < bytes.length; i += chunk) text += String.fromCharCode(...bytes.subarray(i, i + chunk));
+	return btoa(text);
+}
+
+/** Sends the composite to `save_edited_image_cmd`; one that cannot be sent fails before anything is written. */
+export async function sendEditedImage(png: Blob, target: EditedImageTarget, channel: EditedImageChannel): Promise<void> {
+	const transfer = editedImageTransfer(png.size);
+	if (transfer === 'too-large') {
+		throw new Error(`The edited image is too large to save (${mebibytes(png.size)} of PNG data; at most ${mebibytes(STREAMED_CALL_LIMIT_BYTES)})`);
+	}
+	const bytes = await png.arrayBuffer();
+	if (transfer === 'json') {
+		await channel.invoke('save_edited_image_cmd', { imageData: base64Of(new Uint8Array(bytes)), ...target });
+		return;
+	}
+	await channel.invokeRaw('save_edited_image_cmd', bytes, {
+		'X-Quorex-Path': channel.encodePath(target.outputPath),
+		'X-Quorex-Width': String(target.width),
+		'X-Quorex-Height': String(target.height),
+		'X-Quorex-Format': target.format,
+		'X-Quorex-Quality': String(target.quality)
+	});
+}

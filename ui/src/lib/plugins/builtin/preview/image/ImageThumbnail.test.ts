@@ -1,0 +1,74 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { cleanup, render, waitFor } from '@testing-library/svelte';
+import type { Component } from 'svelte';
+
+const answers = vi.hoisted(() => ({ calls: [] as Record<string, unknown>[], fail: new Set<string>() }));
+vi.mock('$lib/core/bridge', async (original) => ({
+	...(await original<typeof import('$lib/core/bridge')>()),
+	invoke: vi.fn(async (name: string, args: Record<string, unknown>) => {
+		answers.calls.push({ name, ...args });
+		const path = String(args.path);
+		if (answers.fail.has(path)) throw new Error('Failed to decode image: bad');
+		return `/cache/image-thumb/1/${answers.calls.length}.jpg`;
+	})
+}));
+
+import { getEventManager } from '$lib/app/events';
+import { localFileUrl } from '$lib/app/local-files';
+import { clearThumbnailMemo } from '$lib/preview/services/thumbnail-service';
+import type { ThumbnailProviderProps } from '$lib/plugins/types';
+import { imagePlugin } from './image-plugin';
+import { cameraRawPlugin } from '../camera-raw/camera-raw-plugin';
+
+import ImageThumbnail from './ImageThumbnail.svelte';
+
+type Provider = { thumbnail?: Component<ThumbnailProviderProps> };
+const entry = (name: string) => ({ name, path: `/photos/${name}`, is_dir: false, is_file: true });
+
+beforeAll(() => getEventManager().init());
+
+afterEach(() => {
+	cleanup();
+	clearThumbnailMemo();
+	answers.calls.length = 0;
+	answers.fail.clear();
+});
+
+async function shownSrc(container: HTMLElement): Promise<string> {
+	await waitFor(() => expect(container.querySelector('img')).not.toBeNull());
+	return container.querySelector('img')!.getAttribute('src')!;
+}
+
+describe('the image and camera-RAW providers’ tile thumbnail', () => {
+	it.each([
+		['an image', imagePlugin(), 'photo.jpg'],
+		['a camera-RAW file, with its own path', cameraRawPlugin(), 'DSC_0001.NEF']
+	])('%s asks the thumbnail service at the generated size and shows the answer', async (_, plugin, name) => {
+		// The tile host draws the provider's `thumbnail`, which loads this component when first drawn.
+		expect(typeof (plugin.providers![0] as Provider).thumbnail).toBe('function');
+		const { container } = render(ImageThumbnail, { file: entry(name), size: 92, generatedSize: 256, quality: 70 });
+		expect(await shownSrc(container)).toBe(localFileUrl('/cache/image-thumb/1/1.jpg'));
+		expect(answers.calls).toEqual([{ name: 'get_image_thumbnail_cmd', path: `/photos/${name}`, size: 256, format: 'jpg', quality: 70 }]);
+	});
+
+	it('a remembered answer shows in the first frame; a failed one shows the file itself', async () => {
+		const Thumbnail = ImageThumbnail;
+		const first = render(Thumbnail, { file: entry('a.jpg') });
+		await shownSrc(first.container);
+		first.unmount();
+		const again = render(Thumbnail, { file: entry('a.jpg') });
+		expect(again.container.querySelector('img')?.getAttribute('src')).toBe(localFileUrl('/cache/image-thumb/1/1.jpg'));
+		answers.fail.add('/photos/broken.jpg');
+		const broken = render(Thumbnail, { file: entry('broken.jpg') });
+		await waitFor(() => expect(broken.container.querySelectorAll('img')[0]?.getAttribute('src')).toBe(localFileUrl('/photos/broken.jpg')));
+	});
+
+	it('a write to the file asks for its thumbnail again; another file’s write does not', async () => {
+		const { container } = render(ImageThumbnail, { file: entry('a.jpg') });
+		await shownSrc(container);
+		getEventManager().emit('core.file.saved', { path: '/photos/other.jpg' });
+		getEventManager().emit('core.file.saved', { path: '/photos/a.jpg' });
+		await waitFor(() => expect(container.querySelector('img')?.getAttribute('src')).toBe(localFileUrl('/cache/image-thumb/1/2.jpg')));
+		expect(answers.calls.map((c) => c.path)).toEqual(['/photos/a.jpg', '/photos/a.jpg']);
+	});
+});
