@@ -24,10 +24,10 @@ function writeSegment(seg: TopLevelSegment, source: string): string | null {
 	return serializeEditorBlock(b, source);
 }
 
-function writeNewSegment(seg: TopLevelSegment, source: string): string | null {
+function writeNewSegment(seg: TopLevelSegment, source: string, writeSynthetic = false): string | null {
 	if (seg.list) return serializeListRegion(seg.blocks, source, (b) => serializeEditorBlock(b, source));
 	const b = seg.blocks[0];
-	if (!isSourceAnchored(b)) return null;
+	if (!isSourceAnchored(b) && !writeSynthetic) return null;
 	return serializeEditorBlock(b, source);
 }
 
@@ -96,7 +96,7 @@ export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock
 	return whole ? [whole] : [];
 }
 
-function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newSegs: TopLevelSegment[]): ReplaceSliceOperation | null {
+function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newSegs: TopLevelSegment[], writeSynthetic = false): ReplaceSliceOperation | null {
 	const anchored = oldSegs.map(segRange).filter((r): r is { start: number; end: number } => r !== null);
 	if (anchored.length === 0) return null;
 	const from = anchored[0].start;
@@ -108,7 +108,7 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
 		const n = newSegs[i];
 		const oi = oldIndex.get(n.anchor);
 		const o = oi !== undefined ? oldSegs[oi] : undefined;
-		const newText = writeNewSegment(n, source);
+		const newText = writeNewSegment(n, source, writeSynthetic);
 		if (newText === null) return null;
 		const r = o ? segRange(o) : null;
 		let piece: string;
@@ -126,6 +126,17 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
 	if (out === source.slice(from, to)) return null;
 	// A whole-text replacement that no longer ends a line where the old text did keeps the old end of line.
 	return replaceSlice(from, to, normalizeBlockSliceReplacement(source, from, to, out.replace(/\r?\n$/, '')));
+}
+
+/**
+ * The whole text of a changed top level: segments whose written form is unchanged keep their exact
+ * source, gaps between old neighbours are copied, new and changed segments are written.
+ */
+export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): string {
+	const oldSegs = topLevelSegments(oldBlocks);
+	const op = wholeDocumentOperation(source, oldSegs, topLevelSegments(newBlocks), true);
+	if (!op) return source;
+	return source.slice(0, op.range.start) + op.text + source.slice(op.range.end);
 }
 
 export type BlockMutation = (topLevel: EditorBlock[], target: BlockLocation) => FocusOutcome | null | undefined;
