@@ -35,3 +35,6 @@ export * from './model/commands/column-layout-drop';
 export * from './block-specs/paragraph/first-line-indent';
 export * from './block-specs/table/table-edits';
 export * from './block-specs/bookmark/bookmark-edits';
+export * from './editor/focus-sink';
+export * from './editor/history-store';
+export * from './editor/markdown-editor.svelte';
