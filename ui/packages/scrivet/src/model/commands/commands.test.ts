@@ -94,7 +94,7 @@ const shortcutCases: Case[] = [
 		name: 'two hashes and a space in an empty paragraph give an empty level-2 heading',
 		source: 'x\r\n\r\n \r\n',
 		run: (s, d) => applyStructuralMarkdownShortcutById(s, d, id(d, 1), '##'),
-		want: (d) => ({ source: 'x\r\n\r\n## \r\n', tree: ['paragraph:x', 'heading:'], focus: { mode: 'blockId', blockId: id(d, 1), plain: { start: 0, end: 0 } } })
+		want: () => ({ source: 'x\r\n\r\n## \r\n', tree: ['paragraph:x', 'heading:'], focus: { mode: 'sourceOffset', offset: 5, plain: { start: 0, end: 0 } } })
 	},
 	{
 		name: 'a hyphen, a space and an x box give a done task item',

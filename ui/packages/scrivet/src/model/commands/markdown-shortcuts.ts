@@ -81,7 +81,8 @@ export function applyStructuralMarkdownShortcutById(source: string, doc: EditorD
 	if (b.children?.length) next.children = b.children;
 	else delete next.children;
 	const at = target === 'heading' ? headingDisplayPlain(read).length : listItemDisplayPlain(read, md).trimEnd().length;
-	const focus = { mode: 'blockId' as const, blockId, plain: { start: at, end: at } };
+	// The row changes kind, so after the reparse it is found by its place, not its id.
+	const focus = { mode: 'sourceOffset' as const, offset: b.sourceRange.start, plain: { start: at, end: at } };
 	if (loc.parent) return replaceBlockByIdTransaction(source, doc, blockId, next, focus);
 	const { start, end } = b.sourceRange;
 	const text = next.children ? serializeEditorBlock(next, md) : md;
