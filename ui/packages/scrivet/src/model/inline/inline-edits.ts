@@ -344,10 +344,38 @@ export interface InsertTextOptions {
 	linkHref?: string | null;
 }
 
+function sameMarks(a: WrapMark[], b: WrapMark[]): boolean {
+	const key = (m: WrapMark) => `${m.kind}:${m.color ?? ''}:${m.href ?? ''}`;
+	return a.map(key).sort().join('|') === b.map(key).sort().join('|');
+}
+
+/** Puts the text right after the character before `pos`, inside every wrapper around that character. */
+function insertInside(nodes: InlineNode[], pos: number, t: string): InlineNode[] {
+	const out = deepCloneInlines(nodes);
+	const at = Math.max(0, pos - 1);
+	let base = 0;
+	for (let i = 0; i < out.length; i++) {
+		const n = out[i];
+		const len = plainLength(n);
+		if (at < base + len || i === out.length - 1) {
+			const inner = pos - base;
+			if (n.type === 'text' || n.type === 'code') out[i] = { ...n, text: n.text.slice(0, inner) + t + n.text.slice(inner) };
+			else if (hasChildren(n)) out[i] = { ...n, children: insertInside(n.children, inner, t) } as InlineNode;
+			else out.splice(inner <= 0 ? i : i + 1, 0, text(t));
+			return out;
+		}
+		base += len;
+	}
+	return [...out, text(t)];
+}
+
 export function insertTextAtPlainOffset(nodes: InlineNode[], position: number, t: string, options: InsertTextOptions = {}): InlineNode[] {
 	const s = options.stripNewlines ? t.replace(/[\r\n]+/g, '') : t;
 	if (s === '') return deepCloneInlines(nodes);
-	const marks = options.wrapMarks ?? wrapMarksAtPlainOffset(nodes, position);
+	const here = wrapMarksAtPlainOffset(nodes, position);
+	const marks = options.wrapMarks ?? here;
+	// Left affinity: the text joins the wrappers of the character before the caret.
+	if (nodes.length && sameMarks(marks, here)) return normalizeInlineNodes(insertInside(nodes, position, s));
 	let piece: InlineNode;
 	if (marks.some((m) => m.kind === 'code')) piece = { type: 'code', text: s, sourceRange: syntheticInlineRange() };
 	else {
