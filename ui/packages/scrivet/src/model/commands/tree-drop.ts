@@ -4,7 +4,7 @@ import { isSourceAnchored } from '../types';
 import { deepCloneBlocks, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
 import { canNestUnder } from '../nesting';
 import { buildStructuralReplaceOps, writeTopLevelKeepingUntouched } from '../transactions/structural-transaction';
-import { moveBlockToIndex } from '../transactions/block-operations';
+import { moveBlockToIndexOneRead } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
 
 export type TreeDropPlacement = 'before' | 'after' | 'nest' | 'outdent';
@@ -85,7 +85,7 @@ export function blockTreeDropTransaction(source: string, doc: EditorDocument, dr
 	const first = doc.blocks[0];
 	const last = doc.blocks[doc.blocks.length - 1];
 	if (!isSourceAnchored(first) || !isSourceAnchored(last)) return fail('Block tree drop has no source span.');
-	const moved = moveBlockToIndex(source, doc, from, to);
+	const moved = moveBlockToIndexOneRead(source, doc, from, to);
 	if (!moved.ok) return fail(moved.error);
 	const tail = source.length - last.sourceRange.end;
 	const span = moved.source.slice(first.sourceRange.start, moved.source.length - tail);

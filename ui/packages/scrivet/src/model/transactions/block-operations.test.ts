@@ -84,6 +84,12 @@ const cases: Case[] = [
 		want: (d) => ({ source: 'one\r\n\r\ntwo **bold**\r\n\r\nthree\r\n', keptIds: [id(d, 0), id(d, 2)], focus: { mode: 'blockId', blockId: id(d, 1), plain: { start: 8, end: 8 } } })
 	},
 	{
+		name: 'typing in a paragraph leaves a list numbered by hand elsewhere byte for byte',
+		source: '1. a\n1. b\n\npara\n',
+		run: (s, d) => commitBlockInlineDraftTransaction(s, d, id(d, 2), buildDetachedInlines('para!'), 5),
+		want: () => ({ source: '1. a\n1. b\n\npara!\n' })
+	},
+	{
 		name: 'an inline draft commit on a table is refused',
 		source: '| a | b |\n| --- | --- |\n| 1 | 22 |\n',
 		run: (s, d) => commitBlockInlineDraftTransaction(s, d, id(d, 0), [], 0),

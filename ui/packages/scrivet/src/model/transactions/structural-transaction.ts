@@ -1,7 +1,7 @@
 // Edits made on a copy of the tree, written back as the smallest slice replacements of the top level.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlocks, findBlockLocation, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { serializeListRegion } from '../../block-specs/list-item/syntax';
 import type { FocusOutcome } from '../../editor/focus-outcome';
@@ -15,7 +15,7 @@ import {
 	type ReplaceSliceOperation,
 	type TopLevelSegment
 } from './editor-transaction';
-import { moveBlockToIndex } from './block-operations';
+import { moveBlockToIndexOneRead } from './block-operations';
 
 function writeSegment(seg: TopLevelSegment, source: string): string | null {
 	if (seg.list) return serializeListRegion(seg.blocks, source, (b) => serializeEditorBlock(b, source));
@@ -29,6 +29,10 @@ function writeNewSegment(seg: TopLevelSegment, source: string, writeSynthetic = 
 	const b = seg.blocks[0];
 	if (!isSourceAnchored(b) && !writeSynthetic) return null;
 	return serializeEditorBlock(b, source);
+}
+
+function sameBlocks(a: TopLevelSegment, b: TopLevelSegment): boolean {
+	return a.blocks.length === b.blocks.length && a.blocks.every((x, i) => x === b.blocks[i]);
 }
 
 function segRange(seg: TopLevelSegment): { start: number; end: number } | null {
@@ -61,6 +65,8 @@ export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock
 			ops.push(replaceSlice(r.start, r.end, ''));
 			continue;
 		}
+		// A segment made of the very same block objects is unchanged: nothing to write.
+		if (sameBlocks(o, n)) continue;
 		const oldText = writeSegment(o, source);
 		const newText = writeNewSegment(n, source);
 		if (oldText === null || newText === null || oldText === newText) continue;
@@ -108,11 +114,12 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
 		const n = newSegs[i];
 		const oi = oldIndex.get(n.anchor);
 		const o = oi !== undefined ? oldSegs[oi] : undefined;
-		const newText = writeNewSegment(n, source, writeSynthetic);
+		const same = o !== undefined && sameBlocks(o, n);
+		const newText = same ? '' : writeNewSegment(n, source, writeSynthetic);
 		if (newText === null) return null;
 		const r = o ? segRange(o) : null;
 		let piece: string;
-		if (o && r && writeSegment(o, source) === newText) piece = source.slice(r.start, r.end);
+		if (o && r && (same || writeSegment(o, source) === newText)) piece = source.slice(r.start, r.end);
 		else if (r) piece = normalizeBlockSliceReplacement(source, r.start, r.end, newText);
 		else piece = newText;
 		if (i > 0) {
@@ -139,6 +146,27 @@ export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorB
 	return source.slice(0, op.range.start) + op.text + source.slice(op.range.end);
 }
 
+/**
+ * Renumbers the runs of list items that the edit touched (a run holding a copied or new block); a
+ * run made only of the old tree's blocks keeps its numbers, and its bytes.
+ */
+function renumberEditedListRuns(top: EditorBlock[], old: Set<EditorBlock>): void {
+	let i = 0;
+	while (i < top.length) {
+		if (top[i].type !== 'listItem') {
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j < top.length && top[j].type === 'listItem') j++;
+		if (top.slice(i, j).some((b) => !old.has(b))) {
+			for (let k = i; k < j; k++) if (old.has(top[k])) top[k] = deepCloneBlock(top[k]);
+			normalizeListOrdinalsForest(top.slice(i, j));
+		}
+		i = j;
+	}
+}
+
 export type BlockMutation = (topLevel: EditorBlock[], target: BlockLocation) => FocusOutcome | null | undefined;
 
 /** Runs a mutation on a copy of the top level and writes the change back (the by-id operations). */
@@ -146,12 +174,15 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 	const owner = resolveBlockSourceOwner(doc, blockId);
 	if (!owner) return fail('Block source owner not found.');
 	if (owner.range.synthetic || owner.range.start < 0) return fail('Block source owner is not editable.');
-	const copy = deepCloneBlocks(doc.blocks);
+	// The mutations change the addressed block's sibling list and the owner's blocks: those are copied,
+	// the other top-level blocks stay the same objects, so the diff skips them without writing them.
+	const copy = doc.blocks.slice();
+	for (let i = owner.startIndex; i < owner.endIndex; i++) copy[i] = deepCloneBlock(copy[i]);
 	const target = findBlockLocation(copy, blockId);
 	if (!target) return fail('Block target not found.');
 	const focus = mutate(copy, target);
 	if (!focus) return fail('Block mutation failed.');
-	normalizeListOrdinalsForest(copy);
+	renumberEditedListRuns(copy, new Set(doc.blocks));
 	let ops = buildStructuralReplaceOps(source, doc.blocks, copy);
 	if (ops.length === 0) {
 		const oldIndex = doc.blocks.findIndex((b) => b.id === blockId);
@@ -159,7 +190,7 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 		const sameSet = oldIndex >= 0 && newIndex >= 0 && oldIndex !== newIndex && doc.blocks.length === copy.length &&
 			doc.blocks.every((b) => copy.some((c) => c.id === b.id));
 		if (sameSet) {
-			const moved = moveBlockToIndex(source, doc, oldIndex, newIndex);
+			const moved = moveBlockToIndexOneRead(source, doc, oldIndex, newIndex);
 			if (!moved.ok) return fail(moved.error);
 			ops = [replaceSlice(0, source.length, moved.source)];
 		}
