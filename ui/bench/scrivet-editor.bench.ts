@@ -106,6 +106,8 @@ describe('structural edits on the same note; a frame is 16 ms', () => {
 const moving = readDocument(note);
 const last = moving.blocks.length - 1;
 const near = readDocument(note.slice(0, moving.blocks[59].sourceRange.end));
+const probe = moveBlockToIndexOneRead(note, moving, last, 0);
+console.log(`moving the last of ${moving.blocks.length} blocks to the top: ${probe.ok ? 'moved' : `refused: ${probe.error}`}`);
 describe('the last block moved to the top', () => {
 	bench(`simulated swaps, one reading (${last} swaps)`, () => void moveBlockToIndexOneRead(note, moving, last, 0), { iterations: 3, ...once });
 	bench('stepwise, a reading before every swap (59 swaps of a 60-block note)', () => void moveBlockToIndex(near.source, near, 59, 0), { iterations: 2, ...once });
