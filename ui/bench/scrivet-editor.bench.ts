@@ -106,12 +106,15 @@ describe('structural edits on the same note; a frame is 16 ms', () => {
 const moving = readDocument(note);
 const last = moving.blocks.length - 1;
 const near = readDocument(note.slice(0, moving.blocks[59].sourceRange.end));
-const probe = moveBlockToIndexOneRead(note, moving, last, 0);
-console.log(`moving the last of ${moving.blocks.length} blocks to the top: ${probe.ok ? 'moved' : `refused: ${probe.error}`}`);
+// Front matter stays pinned: "the top" is the first place below it.
+const top = moving.blocks[0].type === 'frontmatter' ? 1 : 0;
+const probe = moveBlockToIndexOneRead(note, moving, last, top);
+const stepProbe = moveBlockToIndexOneRead(near.source, near, 59, top);
+console.log(`the last of ${moving.blocks.length} blocks to place ${top}: ${probe.ok ? 'moved' : `refused: ${probe.error}`}; 60-block note: ${stepProbe.ok ? 'moved' : stepProbe.error}`);
 describe('the last block moved to the top', () => {
-	bench(`simulated swaps, one reading (${last} swaps)`, () => void moveBlockToIndexOneRead(note, moving, last, 0), { iterations: 3, ...once });
-	bench('stepwise, a reading before every swap (59 swaps of a 60-block note)', () => void moveBlockToIndex(near.source, near, 59, 0), { iterations: 2, ...once });
-	bench('simulated swaps, one reading (59 swaps of a 60-block note)', () => void moveBlockToIndexOneRead(near.source, near, 59, 0), { iterations: 5, ...once });
+	bench(`simulated swaps, one reading (${last} swaps)`, () => void moveBlockToIndexOneRead(note, moving, last, top), { iterations: 3, ...once });
+	bench('stepwise, a reading before every swap (59 swaps of a 60-block note)', () => void moveBlockToIndex(near.source, near, 59, top), { iterations: 2, ...once });
+	bench('simulated swaps, one reading (59 swaps of a 60-block note)', () => void moveBlockToIndexOneRead(near.source, near, 59, top), { iterations: 5, ...once });
 });
 
 describe('memory', () => {
