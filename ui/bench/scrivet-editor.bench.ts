@@ -103,18 +103,18 @@ describe('structural edits on the same note; a frame is 16 ms', () => {
 	bench('one undo', () => void entering.undo(), { iterations: 10, ...once });
 });
 
-const moving = readDocument(note);
-const last = moving.blocks.length - 1;
-const near = readDocument(note.slice(0, moving.blocks[59].sourceRange.end));
+// On the long note one reading after the simulated swaps does not always give the stepwise order (blocks
+// that join when they meet), and then the move falls back to a reading per swap; the comparison uses a
+// 60-block note, where both give the same text.
+const near = readDocument(note.slice(0, readDocument(note).blocks[59].sourceRange.end));
 // Front matter stays pinned: "the top" is the first place below it.
-const top = moving.blocks[0].type === 'frontmatter' ? 1 : 0;
-const probe = moveBlockToIndexOneRead(note, moving, last, top);
-const stepProbe = moveBlockToIndexOneRead(near.source, near, 59, top);
-console.log(`the last of ${moving.blocks.length} blocks to place ${top}: ${probe.ok ? 'moved' : `refused: ${probe.error}`}; 60-block note: ${stepProbe.ok ? 'moved' : stepProbe.error}`);
+const top = near.blocks[0].type === 'frontmatter' ? 1 : 0;
+const lastNear = near.blocks.length - 1;
+const probe = moveBlockToIndexOneRead(near.source, near, lastNear, top);
+console.log(`the last of ${near.blocks.length} blocks to place ${top}: ${probe.ok ? 'moved' : `refused: ${probe.error}`}`);
 describe('the last block moved to the top', () => {
-	bench(`simulated swaps, one reading (${last} swaps)`, () => void moveBlockToIndexOneRead(note, moving, last, top), { iterations: 3, ...once });
-	bench('stepwise, a reading before every swap (59 swaps of a 60-block note)', () => void moveBlockToIndex(near.source, near, 59, top), { iterations: 2, ...once });
-	bench('simulated swaps, one reading (59 swaps of a 60-block note)', () => void moveBlockToIndexOneRead(near.source, near, 59, top), { iterations: 5, ...once });
+	bench(`stepwise, a reading before every swap (${lastNear - top} swaps)`, () => void moveBlockToIndex(near.source, near, lastNear, top), { iterations: 3, ...once });
+	bench(`simulated swaps, one reading (${lastNear - top} swaps)`, () => void moveBlockToIndexOneRead(near.source, near, lastNear, top), { iterations: 5, ...once });
 });
 
 describe('memory', () => {
