@@ -1,11 +1,47 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import { startQuorex } from '../lib/quorex.mjs';
 import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
+
+const EDIT_NOTE = ['intro', '', '# Goals', '', '- first', '- second', '', '> quoted words', ''].join('\r\n');
+
+let quorex;
+let notePath = '';
+let editPath = '';
+before(async () => {
+	quorex = await startQuorex([], {
+		prepare: async (dirs) => {
+			notePath = path.join(dirs.HOME, 'note.md');
+			editPath = path.join(dirs.HOME, 'edit.md');
+			await writeFile(notePath, NOTE);
+			await writeFile(editPath, EDIT_NOTE);
+		}
+	});
+});
+after(async () => {
+	await context?.close();
+	await quorex?.stop();
+});
+
+// One browser context holds the session cookie of the program's one-time address for every test.
+let context;
+async function openWorkbench(t) {
+	if (!context) {
+		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
+		const first = await context.newPage();
+		await first.goto(quorex.url);
+		await first.close();
+	}
+	const page = await context.newPage();
+	t.after(() => page.close());
+	await page.goto(`${quorex.origin}/scrivet`);
+	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
+	return page;
+}
 
 const NOTE = [
 	'---',
@@ -50,20 +86,7 @@ const NOTE = [
 ].join('\r\n');
 
 test('the developer page reads a note into blocks, keeps ids while typing and writes back only what changed', async (t) => {
-	let notePath = '';
-	const quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			notePath = path.join(dirs.HOME, 'note.md');
-			await writeFile(notePath, NOTE);
-		}
-	});
-	t.after(quorex.stop);
-	const context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
-	t.after(() => context.close());
-	const page = await context.newPage();
-	await page.goto(quorex.url);
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
+	const page = await openWorkbench(t);
 
 	// A failed Open shows the core's message.
 	await page.getByLabel('Path').fill(path.join(path.dirname(notePath), 'missing-note.md'));
@@ -107,3 +130,50 @@ test('the developer page reads a note into blocks, keeps ids while typing and wr
 	assert.deepEqual(errors, []);
 });
 
+
+test('a person edits a note row by row with the keyboard, undoes, turns a quote into a callout and writes it back', async (t) => {
+	const page = await openWorkbench(t);
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(editPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const outline = page.getByTestId('scrivet-outline');
+	await outline.locator('tr[data-kind="blockquote"]').waitFor({ timeout: 15_000 });
+	const rowOf = (kind, text) => outline.locator(`tr[data-kind="${kind}"][data-row-text="${text}"]`);
+
+	// End, Enter and "## Plan" in the new row: a level-2 heading "Plan".
+	await rowOf('paragraph', 'intro').locator('input').click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('## Plan');
+	const plan = rowOf('heading', 'Plan');
+	await plan.waitFor();
+	assert.equal(await plan.locator('input').inputValue(), 'Plan');
+	assert.match(await plan.locator('td.data').textContent(), /"level":2/);
+
+	// Tab on the second list item nests it under the first; Ctrl+Z brings it back.
+	const depthOf = (text) => rowOf('listItem', text).locator('td.depth');
+	await rowOf('listItem', 'second').locator('input').click();
+	await page.keyboard.press('Tab');
+	await depthOf('second').filter({ hasText: /^2$/ }).waitFor();
+	await page.screenshot({ path: '/work/wt/scrivet2-nested.png' });
+	await page.keyboard.press('Control+z');
+	await depthOf('second').filter({ hasText: /^1$/ }).waitFor();
+
+	// Turn into Callout on the quote: a callout row.
+	await rowOf('blockquote', 'quoted words').getByLabel('Turn into').selectOption({ label: 'Callout' });
+	await outline.locator('tr[data-kind="callout"]').waitFor();
+	assert.equal(await outline.locator('tr[data-kind="blockquote"]').count(), 0);
+
+	// Tab on "intro": refused, nothing changed.
+	const rowsBefore = await outline.locator('tbody tr').evaluateAll((rows) => rows.map((r) => r.dataset.kind + ':' + r.dataset.blockId));
+	await rowOf('paragraph', 'intro').locator('input').click();
+	await page.keyboard.press('Tab');
+	await page.getByTestId('scrivet-edit-error').getByText('Cannot nest.').waitFor();
+	assert.deepEqual(await outline.locator('tbody tr').evaluateAll((rows) => rows.map((r) => r.dataset.kind + ':' + r.dataset.blockId)), rowsBefore);
+	await page.screenshot({ path: '/work/wt/scrivet2-edited.png' });
+
+	await page.getByRole('button', { name: 'Write back' }).click();
+	await page.getByText(`Written to ${editPath}`).waitFor();
+	assert.equal(await readFile(editPath, 'utf8'), ['intro', '', '## Plan', '', '# Goals', '', '- first', '- second', '', '> [!note] quoted words', ''].join('\r\n'));
+	assert.deepEqual(errors, []);
+});

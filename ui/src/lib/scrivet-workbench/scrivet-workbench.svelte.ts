@@ -1,10 +1,23 @@
 import {
-	ReparseCoordinator,
+	MarkdownEditor,
+	blockDisplayPlain,
+	deletePlainRange,
+	draftInlinesFromBlock,
+	findBlockLocation,
 	findEditorBlockById,
-	replaceBlockSourceRange,
+	insertTextAtPlainOffset,
+	isStructuralMarkdownShortcutTrigger,
+	listDemoteEmptyItemAt,
+	listIndentItem,
+	listMergeWithPrevious,
+	listOutdentItem,
+	listPromoteToTaskFromBodyShortcut,
+	mergeDraftInlineWithParser,
+	replaceInlineRangePreservingWraps,
 	sanitizeHtmlFragment,
 	serializeEditorBlock,
-	serializeMarkdownDocumentPreserving,
+	textNodes,
+	TASK_BOX,
 	type EditorBlock,
 	type MaterializedDocument
 } from 'scrivet';
@@ -18,7 +31,31 @@ export interface OutlineRow {
 	range: string;
 	topLevel: boolean;
 	html: string | null;
+	/** The display text a row's text field edits, or null for kinds without one. */
+	text: string | null;
 }
+
+export const TURN_INTO_TARGETS: { value: string; label: string }[] = [
+	{ value: 'paragraph', label: 'Paragraph' },
+	{ value: 'heading1', label: 'Heading 1' },
+	{ value: 'heading2', label: 'Heading 2' },
+	{ value: 'heading3', label: 'Heading 3' },
+	{ value: 'bulletList', label: 'Bulleted list' },
+	{ value: 'numberedList', label: 'Numbered list' },
+	{ value: 'taskList', label: 'Task list' },
+	{ value: 'blockquote', label: 'Quote' },
+	{ value: 'callout', label: 'Callout' },
+	{ value: 'toggle', label: 'Toggle' },
+	{ value: 'codeFence', label: 'Code' },
+	{ value: 'horizontalRule', label: 'Divider' },
+	{ value: 'table', label: 'Table' },
+	{ value: 'toc', label: 'Table of contents' },
+	{ value: 'htmlBlock', label: 'HTML' },
+	{ value: 'bookmark', label: 'Bookmark' },
+	{ value: 'columns', label: 'Columns' }
+];
+
+const TEXT_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
 
 /** The source offset of an offset in the text whose line breaks are all line feeds. */
 export function lineFeedOffsetToSource(source: string, offset: number): number {
@@ -35,20 +72,34 @@ function describeData(b: EditorBlock): string {
 	return text.length > 160 ? text.slice(0, 157) + '…' : text;
 }
 
-/** The developer page's state: a file read into blocks as it is typed, rewritten per block and written back. */
+export interface RowKey {
+	key: string;
+	shiftKey: boolean;
+	ctrlKey: boolean;
+	metaKey: boolean;
+	altKey: boolean;
+}
+
+/** The developer page's state: a file read into blocks, edited row by row through the editor, and written back. */
 export class ScrivetWorkbenchState {
 	path = $state('');
-	source = $state('');
+	readonly editor = new MarkdownEditor();
+	source = $derived(this.editor.source);
 	/** The source as the code editor holds it: every line break a line feed. */
 	editorText = $derived(this.source.replace(/\r\n?/g, '\n'));
-	document = $state.raw<MaterializedDocument | null>(null);
+	document = $derived<MaterializedDocument | null>(this.#loaded ? this.editor.document : null);
 	error = $state<string | null>(null);
 	status = $state<string | null>(null);
-	#coordinator = new ReparseCoordinator();
+	#loadedFlag = $state(false);
 	#loadedPath: string | null = null;
+
+	get #loaded(): boolean {
+		return this.#loadedFlag;
+	}
 
 	rows = $derived.by((): OutlineRow[] => {
 		const out: OutlineRow[] = [];
+		const source = this.source;
 		const walk = (bs: EditorBlock[], depth: number) => {
 			for (const b of bs) {
 				const r = b.sourceRange;
@@ -59,7 +110,8 @@ export class ScrivetWorkbenchState {
 					data: describeData(b),
 					range: r.synthetic ? 'synthetic' : `${r.start}–${r.end} (lines ${r.startLine + 1}–${r.endLine + 1})`,
 					topLevel: depth === 1,
-					html: b.type === 'htmlBlock' ? sanitizeHtmlFragment(b.data.html).html : null
+					html: b.type === 'htmlBlock' ? sanitizeHtmlFragment(b.data.html).html : null,
+					text: TEXT_KINDS.has(b.type) ? blockDisplayPlain(b, source) : null
 				});
 				if (b.children) walk(b.children, depth + 1);
 			}
@@ -78,8 +130,8 @@ export class ScrivetWorkbenchState {
 		try {
 			const text = await readTextFile(path);
 			this.#loadedPath = path;
-			this.#coordinator = new ReparseCoordinator();
-			this.setSource(text);
+			this.editor.setSource(text, { fileName: path });
+			this.#loadedFlag = true;
 		} catch (e) {
 			this.error = String(e instanceof Error ? e.message : e);
 		}
@@ -99,30 +151,126 @@ export class ScrivetWorkbenchState {
 	}
 
 	setSource(text: string): void {
-		this.source = text;
-		this.document = this.#coordinator.reparse(text, this.#loadedPath);
+		this.editor.setSource(text, { resetHistory: false, syncBaseline: false });
 	}
 
 	/** Replaces a top-level block's slice by its canonical form. */
 	rewrite(id: string): void {
-		const doc = this.document;
-		if (!doc) return;
-		const index = doc.blocks.findIndex((b) => b.id === id);
-		const block = findEditorBlockById(doc.blocks, id);
-		if (index < 0 || !block || block.sourceRange.start < 0) return;
-		this.#coordinator.markDirtyByBlockIndices([index]);
-		const { start, end } = block.sourceRange;
-		this.setSource(replaceBlockSourceRange(doc.source, start, end, serializeEditorBlock(block, doc.source)));
+		const block = findEditorBlockById(this.editor.document.blocks, id);
+		if (!block || block.sourceRange.start < 0) return;
+		this.editor.replaceBlockMarkdownById(id, serializeEditorBlock(block, this.source));
+	}
+
+	#block(id: string): EditorBlock | null {
+		return findBlockLocation(this.editor.document.blocks, id)?.block ?? null;
+	}
+
+	/** A row's text field gained focus: its typing becomes one undo step. */
+	focusRow(id: string): void {
+		this.editor.beginPlainEditSessionForBlock(id);
+	}
+
+	blurRow(): void {
+		this.editor.commitPlainEditSession();
+	}
+
+	/** The field's new text as a draft of the block's inline nodes: untouched marks stay, typed Markdown is read. */
+	inputRow(id: string, value: string, caret: number): void {
+		const b = this.#block(id);
+		if (!b) return;
+		const old = blockDisplayPlain(b, this.source);
+		let nodes = draftInlinesFromBlock(b.inlines, old);
+		let p = 0;
+		while (p < old.length && p < value.length && old[p] === value[p]) p++;
+		let q = 0;
+		while (q < old.length - p && q < value.length - p && old[old.length - 1 - q] === value[value.length - 1 - q]) q++;
+		const inserted = value.slice(p, value.length - q);
+		const removedEnd = old.length - q;
+		if (removedEnd === p) nodes = insertTextAtPlainOffset(nodes, p, inserted);
+		else if (inserted === '') nodes = deletePlainRange(nodes, p, removedEnd);
+		else nodes = replaceInlineRangePreservingWraps(nodes, p, removedEnd, textNodes(inserted));
+		this.editor.commitInlineDraftAtBlock(id, mergeDraftInlineWithParser(nodes), caret);
+	}
+
+	/** Keys a row's text field hands to the editor; true when the key was used. */
+	keyRow(id: string, key: RowKey, value: string, start: number, end: number): boolean {
+		const e = this.editor;
+		const mod = key.ctrlKey || key.metaKey;
+		const lower = key.key.toLowerCase();
+		if (mod && !key.altKey && lower === 'z') return key.shiftKey ? e.redo() || true : e.undo() || true;
+		if (mod && !key.altKey && !key.shiftKey && lower === 'y') return e.redo() || true;
+		const loc = findBlockLocation(e.document.blocks, id);
+		if (!loc) return false;
+		const b = loc.block;
+		const plain = key.ctrlKey || key.metaKey || key.altKey;
+		if (key.key === 'Enter' && !key.shiftKey && !plain) {
+			e.enterAt({ blockId: id, plainOffset: start, plainText: value });
+			return true;
+		}
+		if (key.key === ' ' && !key.shiftKey && !plain && start === end && start === value.length) {
+			if (b.type === 'listItem' && !b.data.task && TASK_BOX.test(value)) {
+				return e.applyListStructMutationById(id, (t) => listPromoteToTaskFromBodyShortcut(t, id, value), { blockId: id });
+			}
+			if ((b.type === 'paragraph' || b.type === 'heading') && isStructuralMarkdownShortcutTrigger(b.type, value)) {
+				return e.tryStructuralMarkdownShortcutById(id, value);
+			}
+			return false;
+		}
+		if (key.key === 'Tab' && !plain) {
+			if (b.type === 'listItem') {
+				const ok = e.applyListStructMutationById(id, (t) => (key.shiftKey ? listOutdentItem(t, id) : listIndentItem(t, id)), { blockId: id, plain: { start, end } });
+				if (!ok && !e.error) e.error = key.shiftKey ? 'Cannot outdent.' : 'Cannot nest.';
+				return true;
+			}
+			if (key.shiftKey && b.type === 'paragraph' && !loc.parent) e.toggleParagraphFirstLineIndentById(id, { start, end });
+			else e.applyBlockTreeTabReparent(id, key.shiftKey, { start, end });
+			return true;
+		}
+		if (key.key === 'Backspace' && !plain && start === 0 && end === 0) return this.#backspaceAtStart(id, value);
+		return false;
+	}
+
+	#backspaceAtStart(id: string, value: string): boolean {
+		const e = this.editor;
+		const loc = findBlockLocation(e.document.blocks, id)!;
+		const top = e.document.blocks[loc.topLevelIndex];
+		if (loc.parent && (['callout', 'toggle'].includes(top.type) || (loc.block.type === 'blockquote' && top.type === 'blockquote'))) {
+			if (e.backspaceAtContainerChild({ blockId: id, plainText: value })) return true;
+		}
+		if (loc.block.type === 'listItem') {
+			if (value.trim() === '') return e.applyListStructMutationById(id, (t) => listDemoteEmptyItemAt(t, id), { blockId: id });
+			const prev = loc.siblings[loc.index - 1];
+			if (prev?.type === 'listItem') {
+				const at = blockDisplayPlain(prev, this.source).replace(/[ \t]+$/, '').length;
+				return e.applyListStructMutationById(id, (t) => listMergeWithPrevious(t, id, this.source)?.blocks ?? null, { blockId: prev.id, plain: { start: at, end: at } });
+			}
+		}
+		return e.mergeWithPreviousById(id);
+	}
+
+	turnInto(id: string, target: string): boolean {
+		return this.editor.turnBlockIntoById(id, target);
+	}
+
+	move(id: string, direction: 'up' | 'down'): boolean {
+		return this.editor.moveBlockSiblingById(id, direction);
+	}
+
+	duplicate(id: string): boolean {
+		return this.editor.duplicateBlockById(id);
+	}
+
+	remove(id: string): boolean {
+		return this.editor.deleteBlockById(id);
 	}
 
 	async writeBack(): Promise<void> {
-		const doc = this.document;
 		const path = this.#loadedPath;
-		if (!doc || !path) return;
+		if (!this.document || !path) return;
 		this.error = null;
 		try {
-			// The source already holds every rewrite, so nothing is dirty: untouched bytes are copied.
-			await writeTextFile(path, serializeMarkdownDocumentPreserving(doc, new Set()));
+			await writeTextFile(path, this.editor.prepareForSave());
+			this.editor.markSaved();
 			this.status = `Written to ${path}`;
 		} catch (e) {
 			this.error = String(e instanceof Error ? e.message : e);

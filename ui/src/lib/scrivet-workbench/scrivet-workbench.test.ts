@@ -27,6 +27,41 @@ describe('scrivet workbench', () => {
 		expect(files.get('/n.md')).toBe('# T\r\n\r\nsome more text\r\n- star\r\n');
 	});
 
+	it('edits rows with the keyboard, undoes, and writes back only the edited blocks', async () => {
+		const note = 'intro\r\n\r\n# Goals\r\n\r\n- one\r\n- two\r\n\r\n> quoted\r\n';
+		files.set('/e.md', note);
+		const s = new ScrivetWorkbenchState();
+		s.path = '/e.md';
+		await s.open();
+		const key = (k: string, shiftKey = false, ctrlKey = false) => ({ key: k, shiftKey, ctrlKey, metaKey: false, altKey: false });
+		const row = (text: string) => s.rows.find((r) => r.text === text)!;
+		const intro = row('intro').id;
+		s.focusRow(intro);
+		expect(s.keyRow(intro, key('Enter'), 'intro', 5, 5)).toBe(true);
+		const fresh = s.editor.documentSelection!.blockId;
+		s.focusRow(fresh);
+		s.inputRow(fresh, '#', 1);
+		s.inputRow(fresh, '##', 2);
+		expect(s.keyRow(fresh, key(' '), '##', 2, 2)).toBe(true);
+		const heading = s.editor.documentSelection!.blockId;
+		s.focusRow(heading);
+		for (const t of ['P', 'Pl', 'Pla', 'Plan']) s.inputRow(heading, t, t.length);
+		expect(s.rows.find((r) => r.text === 'Plan')?.type).toBe('heading');
+		const two = row('two').id;
+		s.focusRow(two);
+		expect(s.keyRow(two, key('Tab'), 'two', 0, 0)).toBe(true);
+		expect(s.rows.find((r) => r.text === 'two')?.depth).toBe(2);
+		expect(s.keyRow(two, key('z', false, true), 'two', 0, 0)).toBe(true);
+		expect(s.rows.find((r) => r.text === 'two')?.depth).toBe(1);
+		expect(s.turnInto(row('quoted').id, 'callout')).toBe(true);
+		const before = s.source;
+		s.keyRow(row('intro').id, key('Tab'), 'intro', 0, 0);
+		expect(s.editor.error).toBe('Cannot nest.');
+		expect(s.source).toBe(before);
+		await s.writeBack();
+		expect(files.get('/e.md')).toBe('intro\r\n\r\n## Plan\r\n\r\n# Goals\r\n\r\n- one\r\n- two\r\n\r\n> [!note] quoted\r\n');
+	});
+
 	it('shows the core message when Open fails', async () => {
 		const s = new ScrivetWorkbenchState();
 		s.path = '/missing.md';

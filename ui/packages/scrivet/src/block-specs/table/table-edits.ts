@@ -1,0 +1,140 @@
+// Table cells, rows and columns: model edits, navigation and the whole-table rewrites.
+import type { EditorBlock, EditorDocument, InlineNode, TableCellAddress } from '../../model/types';
+import { isSourceAnchored } from '../../model/types';
+import { inlineNodesToPlainText } from '../../inline/plain';
+import { normalizeBlockSliceReplacement } from '../../writer/serialize';
+import { deepCloneInlines } from '../../model/inline/inline-edits';
+import { padRow, serializeTableData, tableCellDisplayPlain, type TableBlockData } from './syntax';
+import { fail, type SourceEditResult } from '../../model/transactions/editor-transaction';
+
+export { tableCellDisplayPlain };
+
+export function defaultTableBlockData(startLineIndex = 0): TableBlockData {
+	return { headers: ['', ''], aligns: [null, null], rows: [], startLineIndex };
+}
+
+export function tableCellModelInlines(d: TableBlockData, row: number, col: number): InlineNode[] {
+	const inl = row < 0 ? d.headerInlines?.[col] : d.rowInlines?.[row]?.[col];
+	return inl ? deepCloneInlines(inl) : [];
+}
+
+function copyData(d: TableBlockData): TableBlockData {
+	return {
+		...d,
+		headers: [...d.headers],
+		aligns: [...d.aligns],
+		rows: d.rows.map((r) => [...r]),
+		headerInlines: d.headerInlines?.map((c) => c),
+		rowInlines: d.rowInlines?.map((r) => r.map((c) => c))
+	};
+}
+
+export function setTableCellInlines(data: TableBlockData, row: number, col: number, nodes: InlineNode[]): TableBlockData {
+	const d = copyData(data);
+	const n = d.headers.length;
+	const plain = inlineNodesToPlainText(nodes);
+	if (row < 0) {
+		d.headers[col] = plain;
+		const hi = d.headerInlines ?? [];
+		while (hi.length < n) hi.push([]);
+		hi[col] = deepCloneInlines(nodes);
+		d.headerInlines = hi;
+		return d;
+	}
+	while (d.rows.length <= row) d.rows.push(new Array(n).fill(''));
+	d.rows[row] = padRow(d.rows[row], n);
+	d.rows[row][col] = plain;
+	const ri = d.rowInlines ?? [];
+	while (ri.length <= row) ri.push([]);
+	while (ri[row].length < n) ri[row].push([]);
+	ri[row][col] = deepCloneInlines(nodes);
+	d.rowInlines = ri;
+	return d;
+}
+
+export function appendTableRow(data: TableBlockData): TableBlockData {
+	const d = copyData(data);
+	d.rows.push(new Array(d.headers.length).fill(''));
+	if (d.rowInlines) d.rowInlines.push(d.headers.map(() => []));
+	return d;
+}
+
+export function appendTableColumn(data: TableBlockData): TableBlockData {
+	const d = copyData(data);
+	d.headers.push('');
+	d.aligns.push(null);
+	d.rows = d.rows.map((r) => [...padRow(r, d.headers.length - 1), '']);
+	if (d.headerInlines) d.headerInlines.push([]);
+	if (d.rowInlines) d.rowInlines = d.rowInlines.map((r) => [...r, []]);
+	return d;
+}
+
+export type TableMove = 'next' | 'previous' | 'up' | 'down';
+
+export function navigateTableCell(data: TableBlockData, from: TableCellAddress, move: TableMove): TableCellAddress | null {
+	const C = data.headers.length;
+	const B = data.rows.length;
+	const { row: r, col: c } = from;
+	switch (move) {
+		case 'next':
+			if (c + 1 < C) return { row: r, col: c + 1 };
+			if (r < 0) return B > 0 ? { row: 0, col: 0 } : null;
+			return r + 1 < B ? { row: r + 1, col: 0 } : null;
+		case 'previous':
+			if (c > 0) return { row: r, col: c - 1 };
+			if (r === 0) return { row: -1, col: C - 1 };
+			return r > 0 ? { row: r - 1, col: C - 1 } : null;
+		case 'down':
+			if (r < 0) return B > 0 ? { row: 0, col: c } : null;
+			return r + 1 < B ? { row: r + 1, col: c } : null;
+		case 'up':
+			if (r === 0) return { row: -1, col: c };
+			return r > 0 ? { row: r - 1, col: c } : null;
+	}
+}
+
+function rewrite(source: string, b: EditorBlock, d: TableBlockData): SourceEditResult {
+	const { start, end } = b.sourceRange;
+	const text = normalizeBlockSliceReplacement(source, start, end, serializeTableData(d));
+	return { ok: true, source: source.slice(0, start) + text + source.slice(end), selection: { anchor: start, focus: start } };
+}
+
+function tableAt(doc: EditorDocument, index: number): EditorBlock | string {
+	const b = doc.blocks[index];
+	if (!b || b.type !== 'table') return 'Invalid table block.';
+	if (!isSourceAnchored(b)) return 'Block is not editable.';
+	return b;
+}
+
+export function commitTableCellInlineDraft(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, nodes: InlineNode[]): SourceEditResult {
+	const b = tableAt(doc, index);
+	if (typeof b === 'string') return fail(b);
+	return rewrite(source, b, setTableCellInlines(b.data, cell.row, cell.col, nodes));
+}
+
+export function appendTableRowInDocument(source: string, doc: EditorDocument, index: number): SourceEditResult {
+	const b = tableAt(doc, index);
+	if (typeof b === 'string') return fail(b);
+	const d = appendTableRow(b.data);
+	const r = rewrite(source, b, d);
+	return r.ok ? { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { row: d.rows.length - 1, col: 0 } } } : r;
+}
+
+export function appendTableColumnInDocument(source: string, doc: EditorDocument, index: number): SourceEditResult {
+	const b = tableAt(doc, index);
+	if (typeof b === 'string') return fail(b);
+	const d = appendTableColumn(b.data);
+	const r = rewrite(source, b, d);
+	return r.ok ? { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { row: -1, col: d.headers.length - 1 } } } : r;
+}
+
+/** Replaces a paragraph or heading by the default table; the caret goes to the header's first cell. */
+export function convertBlockToTable(source: string, doc: EditorDocument, blockId: string): SourceEditResult {
+	const index = doc.blocks.findIndex((b) => b.id === blockId);
+	const b = doc.blocks[index];
+	if (!b) return fail('Block not found.');
+	if (b.type !== 'paragraph' && b.type !== 'heading') return fail('Block type cannot convert to table.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const r = rewrite(source, b, defaultTableBlockData(b.sourceRange.startLine));
+	return r.ok ? { ...r, focusAfter: { mode: 'sourceOffset', offset: b.sourceRange.start } } : r;
+}

@@ -1,0 +1,149 @@
+// Where the caret goes after an edit: the focus outcome's resolution, the document selection and its
+// remap after each reparse. The blur guard is a no-op here: no surface can blur yet.
+import type { DocumentSelection, EditorBlock, TableCellAddress } from '../model/types';
+import { isSourceAnchored } from '../model/types';
+import { blockAtSiblingOffset, findBlockLocation } from '../model/tree';
+import { tryRemapBlockIdAfterReparse } from '../reparse/reconcile';
+import type { FocusOutcome, PlainRange } from './focus-outcome';
+
+export interface ResolvedFocus {
+	blockId: string;
+	plain: PlainRange;
+	tableCell?: TableCellAddress;
+}
+
+/** The deepest source-anchored block whose range contains the offset. */
+export function deepestBlockAtSourceOffset(blocks: EditorBlock[], offset: number): EditorBlock | null {
+	let best: EditorBlock | null = null;
+	const walk = (list: EditorBlock[]) => {
+		for (const b of list) {
+			const r = b.sourceRange;
+			if (isSourceAnchored(b) && r.start <= offset && (offset < r.end || (offset === r.end && !best))) best = b;
+			if (b.children) walk(b.children);
+		}
+	};
+	walk(blocks);
+	return best;
+}
+
+export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null {
+	const plain = outcome.plain ? { ...outcome.plain } : { start: 0, end: 0 };
+	switch (outcome.mode) {
+		case 'blockId':
+			return findBlockLocation(blocks, outcome.blockId) ? { blockId: outcome.blockId, plain, tableCell: outcome.tableCell } : null;
+		case 'siblingOffset': {
+			const b = blockAtSiblingOffset(blocks, outcome.anchorBlockId, outcome.offset);
+			return b ? { blockId: b.id, plain } : null;
+		}
+		case 'containerChild': {
+			const b = blocks[outcome.topLevelIndex]?.children?.[outcome.childIndex];
+			return b ? { blockId: b.id, plain } : null;
+		}
+		case 'blockChild': {
+			const b = findBlockLocation(blocks, outcome.parentBlockId)?.block.children?.[outcome.childIndex];
+			return b ? { blockId: b.id, plain } : null;
+		}
+		case 'sourceOffset': {
+			const b = deepestBlockAtSourceOffset(blocks, outcome.offset);
+			return b ? { blockId: b.id, plain } : null;
+		}
+	}
+}
+
+/** What the editor needs of focus handling; the focus coordinator of the editing surfaces implements the same. */
+export interface FocusSink {
+	readonly documentSelection: DocumentSelection | null;
+	applyFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null;
+	armPostStructuralFocus(blockId: string, plain: PlainRange, tableCell?: TableCellAddress): void;
+	setDocumentSelection(sel: DocumentSelection | null): void;
+	claimDocumentSelection(sel: DocumentSelection, reparsing: boolean): void;
+	emitDocumentSelection(sel: DocumentSelection, reparsing: boolean): void;
+	clearDocumentSelection(blockId: string): void;
+	getDocumentSelectionPlain(blockId: string): PlainRange | null;
+	takePendingFocusForBlock(blockId: string, tableCell?: TableCellAddress): boolean;
+	remapDocumentSelection(previous: EditorBlock[], next: EditorBlock[]): void;
+	setBlurGuard(blockId: string | null): void;
+	isPendingFocusTarget(blockId: string): boolean;
+}
+
+export class DocumentFocusSink implements FocusSink {
+	documentSelection: DocumentSelection | null = null;
+	pendingFocusBlockId: string | null = null;
+	pendingFocusTableCell: TableCellAddress | null = null;
+
+	constructor(private readonly onChange: (sel: DocumentSelection | null) => void = () => {}) {}
+
+	#set(sel: DocumentSelection | null): void {
+		this.documentSelection = sel;
+		this.onChange(sel);
+	}
+
+	applyFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]): ResolvedFocus | null {
+		const r = resolveFocusOutcome(outcome, blocks);
+		if (r) this.armPostStructuralFocus(r.blockId, r.plain, r.tableCell);
+		return r;
+	}
+
+	armPostStructuralFocus(blockId: string, plain: PlainRange, tableCell?: TableCellAddress): void {
+		const sel: DocumentSelection = { blockId, plain: { ...plain } };
+		if (tableCell) sel.tableCell = { ...tableCell };
+		this.pendingFocusBlockId = blockId;
+		this.pendingFocusTableCell = tableCell ? { ...tableCell } : null;
+		this.#set(sel);
+	}
+
+	setDocumentSelection(sel: DocumentSelection | null): void {
+		this.#set(sel);
+	}
+
+	#mayReport(sel: DocumentSelection, reparsing: boolean): boolean {
+		if (reparsing) return false;
+		const p = this.pendingFocusBlockId;
+		if (p === null) return true;
+		if (p !== sel.blockId) return false;
+		const pc = this.pendingFocusTableCell;
+		if (pc && (!sel.tableCell || sel.tableCell.row !== pc.row || sel.tableCell.col !== pc.col)) return false;
+		return !(!pc && sel.tableCell);
+	}
+
+	claimDocumentSelection(sel: DocumentSelection, reparsing: boolean): void {
+		if (this.#mayReport(sel, reparsing)) this.#set(sel);
+	}
+
+	emitDocumentSelection(sel: DocumentSelection, reparsing: boolean): void {
+		if (this.#mayReport(sel, reparsing)) this.#set(sel);
+	}
+
+	clearDocumentSelection(blockId: string): void {
+		if (this.pendingFocusBlockId === blockId) return;
+		if (this.documentSelection?.blockId === blockId) this.#set(null);
+	}
+
+	getDocumentSelectionPlain(blockId: string): PlainRange | null {
+		const s = this.documentSelection;
+		return s && s.blockId === blockId ? (s.plain ?? { start: 0, end: 0 }) : null;
+	}
+
+	takePendingFocusForBlock(blockId: string, tableCell?: TableCellAddress): boolean {
+		if (this.pendingFocusBlockId !== blockId) return false;
+		const pc = this.pendingFocusTableCell;
+		if (pc ? !tableCell || tableCell.row !== pc.row || tableCell.col !== pc.col : tableCell) return false;
+		this.pendingFocusBlockId = null;
+		this.pendingFocusTableCell = null;
+		return true;
+	}
+
+	remapDocumentSelection(previous: EditorBlock[], next: EditorBlock[]): void {
+		const s = this.documentSelection;
+		if (!s || findBlockLocation(next, s.blockId)) return;
+		const mapped = tryRemapBlockIdAfterReparse(previous, next, s.blockId);
+		this.#set(mapped ? { ...s, blockId: mapped } : null);
+		if (this.pendingFocusBlockId === s.blockId) this.pendingFocusBlockId = mapped;
+	}
+
+	setBlurGuard(): void {}
+
+	isPendingFocusTarget(): boolean {
+		return false;
+	}
+}

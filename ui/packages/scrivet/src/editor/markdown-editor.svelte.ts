@@ -1,0 +1,837 @@
+// The one object every surface talks to: it owns the source and its history, and one commit gate changes it.
+import type { DocumentSelection, EditorBlock, EditorDocument, InlineNode, SourceSelection, TableCellAddress } from '../model/types';
+import { clampSourceSelection, isSourceAnchored } from '../model/types';
+import { blockAtPath, findBlockLocation } from '../model/tree';
+import { freshBlockId } from '../model/ids';
+import { normalizeEmptySource, EMPTY_PARAGRAPH_MARKER } from '../model/empty';
+import { blockDisplayPlain, headingDisplayPlain, isDisplayEmpty } from '../model/display-plain';
+import { ReparseCoordinator, FULL_REPARSE, type MaterializedDocument, type RenderBlock, type ReparseOptions } from '../reparse/coordinator';
+import { tryRemapBlockIdAfterReparse } from '../reparse/reconcile';
+import { buildDetachedInlines } from '../inline/build-inlines';
+import { inlineNodesToPlainText } from '../inline/plain';
+import { applyEditorTransaction, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from '../model/transactions/editor-transaction';
+import {
+	applyInlineWrap,
+	commitBlockInlineDraftTransaction,
+	deleteBlockByIdTransaction,
+	duplicateBlockByIdTransaction,
+	mergeWithPreviousBlock,
+	moveBlockSiblingByIdTransaction,
+	mutateBlockChildrenByIdTransaction,
+	newEmptyParagraph,
+	promoteBlockChildrenByIdTransaction,
+	replaceBlockByIdTransaction,
+	replaceBlockMarkdownSlice
+} from '../model/transactions/block-operations';
+import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import { buildEnterCommand } from '../model/commands/enter';
+import { buildContainerChildBackspaceCommand, buildContainerTitleBackspace } from '../model/commands/container-backspace';
+import { applyStructuralMarkdownShortcutById } from '../model/commands/markdown-shortcuts';
+import { resolveEditorTailClickZone } from '../model/commands/tail-click';
+import { buildTurnInto } from '../model/commands/turn-into';
+import { listRegionStructMutation, type TopLevelMutation } from '../model/commands/list-edits';
+import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
+import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
+import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
+import { commitTableCellInlineDraft, appendTableRowInDocument, appendTableColumnInDocument, tableCellDisplayPlain } from '../block-specs/table/table-edits';
+import {
+	buildBookmarkStubData,
+	buildPasteAsLinkMarkdown,
+	isParagraphPasteAsLinkStub,
+	mergeBookmarkPayload,
+	parseBareUrlPaste,
+	type LinkPreviewPayload
+} from '../block-specs/bookmark/bookmark-edits';
+import { HistoryStore, type HistorySnapshot } from './history-store';
+import { DocumentFocusSink, deepestBlockAtSourceOffset, type FocusSink } from './focus-sink';
+import type { FocusOutcome, PlainRange } from './focus-outcome';
+
+export interface LinkPreviewHooks {
+	fetch?: (url: string, signal: AbortSignal) => Promise<LinkPreviewPayload>;
+}
+export interface PendingLinkPreview {
+	id: string;
+	kind: 'link' | 'bookmark';
+	blockId: string;
+	url: string;
+}
+export interface SetSourceOptions {
+	fileName?: string | null;
+	resetHistory?: boolean;
+	syncBaseline?: boolean;
+	selection?: SourceSelection;
+}
+export interface NestedCommitOptions {
+	containerChild?: { topLevelIndex: number; childIndex: number };
+	sourceOffset?: number;
+	blockId?: string;
+	preserveBlockId?: string;
+	plain?: PlainRange;
+}
+/** A node-level patch of a link or image (the link editor's form); returns null when it does not apply. */
+export type InlineNodePatch = (nodes: InlineNode[], start: number, end: number) => InlineNode[] | null;
+export type InlineWrapRequest = { plainStart: number; plainEnd: number; kind: InlineWrapKind; linkHref: string | null; highlightColor: string | null };
+
+type Built = BuiltTransaction | { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndex: number } | { ok: false; error: string };
+
+export class MarkdownEditor {
+	source = $state(EMPTY_PARAGRAPH_MARKER);
+	fileName = $state<string | null>(null);
+	document = $state.raw<MaterializedDocument>(null as unknown as MaterializedDocument);
+	blocks = $state.raw<RenderBlock[]>([]);
+	error = $state<string | null>(null);
+	selection = $state<SourceSelection>({ anchor: 0, focus: 0 });
+	documentSelection = $state.raw<DocumentSelection | null>(null);
+	readonly = $state(false);
+	isReparsing = $state(false);
+	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
+	sourceLineCount = $state(1);
+	sourceCharacterCount = $state(1);
+	spellcheckEnabled = $state(true);
+	assetBaseUrl = $state<string | null>(null);
+	#savedSource = $state(EMPTY_PARAGRAPH_MARKER);
+	#historyVersion = $state(0);
+	dirty = $derived(this.source !== this.#savedSource);
+
+	readonly history = new HistoryStore();
+	readonly focus: FocusSink;
+	#coordinator = new ReparseCoordinator();
+	#listeners = new Set<(source: string) => void>();
+	#silenced = false;
+	#sessionBlockId: string | null = null;
+	#shortcutTitle: string | null = null;
+	#wrapHandler: { blockId: string; run: (r: InlineWrapRequest) => void } | null = null;
+	#saveFlush: { blockId: string; flush: () => void; hasChanges: () => boolean } | null = null;
+	#previews = new Map<string, PendingLinkPreview>();
+	#aborts = new Map<string, AbortController>();
+	#iconPicker: { owner: string; close: () => void } | null = null;
+	#linkPreviewHooks: LinkPreviewHooks | null = null;
+	#inlineIconHooks: unknown = null;
+	#wikiLinkHooks: unknown = null;
+	#fileEmbedHooks: unknown = null;
+	#openExternalUrl: ((url: string) => void) | null = null;
+
+	constructor(focus?: FocusSink) {
+		this.focus = focus ?? new DocumentFocusSink((sel) => (this.documentSelection = sel));
+		this.#applySourceAndSelection(EMPTY_PARAGRAPH_MARKER, { anchor: 0, focus: 0 }, { silent: true });
+		this.#savedSource = this.source;
+	}
+
+	get canUndo(): boolean {
+		void this.#historyVersion;
+		return this.history.canUndo;
+	}
+
+	get canRedo(): boolean {
+		void this.#historyVersion;
+		return this.history.canRedo;
+	}
+
+	get dirtyBlockIds(): string[] {
+		return this.#coordinator.dirtyBlockIds;
+	}
+
+	isBlockDirty(id: string): boolean {
+		return this.#coordinator.isBlockDirty(id);
+	}
+
+	get typingSessionBlockId(): string | null {
+		return this.#sessionBlockId;
+	}
+
+	// ---- the commit gate ----
+
+	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
+		const source = normalizeEmptySource(raw);
+		const previous = this.document?.blocks ?? [];
+		this.source = source;
+		this.selection = clampSourceSelection(selection, source.length);
+		const f = opts.focus;
+		if (f?.mode === 'blockId') this.focus.setBlurGuard(f.blockId);
+		this.isReparsing = true;
+		let doc: MaterializedDocument;
+		try {
+			doc = this.#coordinator.reparse(source, this.fileName, opts.reparse ?? FULL_REPARSE);
+		} finally {
+			this.isReparsing = false;
+		}
+		// The reparse may have turned a blockless text into the empty marker.
+		this.source = doc.source;
+		this.document = doc;
+		this.blocks = doc.renderBlocks;
+		this.sourceLineCount = this.#coordinator.sourceLineCount;
+		this.sourceCharacterCount = this.#coordinator.sourceCharacterCount;
+		this.focus.remapDocumentSelection(previous, doc.blocks);
+		if (f) {
+			if (f.mode === 'blockId') {
+				const id = findBlockLocation(doc.blocks, f.blockId) ? f.blockId : tryRemapBlockIdAfterReparse(previous, doc.blocks, f.blockId);
+				if (id === null) this.focus.setBlurGuard(null);
+				else {
+					this.focus.setBlurGuard(id);
+					this.focus.applyFocusOutcome({ ...f, blockId: id }, doc.blocks);
+				}
+			} else this.focus.applyFocusOutcome(f, doc.blocks);
+		}
+		if (!opts.silent && !this.#silenced) for (const l of [...this.#listeners]) l(this.source);
+	}
+
+	#snapshot(): HistorySnapshot {
+		const ds = this.focus.documentSelection;
+		const path = ds ? findBlockLocation(this.document.blocks, ds.blockId)?.path : undefined;
+		return { source: this.source, selection: { ...this.selection }, documentSelection: ds, selectionPath: path };
+	}
+
+	#pushUndo(): void {
+		this.history.push(this.#snapshot());
+		this.#historyVersion++;
+	}
+
+	#fail(error: string): false {
+		this.error = error;
+		return false;
+	}
+
+	/** Commits a whole-source result as one undo step. */
+	commitSourceEdit(result: SourceEditResult, dirty: number[] = [], focus?: FocusOutcome, reparse?: ReparseOptions): boolean {
+		if (this.readonly) return false;
+		if (!result.ok) return this.#fail(result.error);
+		this.error = null;
+		this.#pushUndo();
+		this.commitPlainEditSession();
+		this.#coordinator.markDirtyByBlockIndices(dirty);
+		this.#applySourceAndSelection(result.source, result.selection, { focus: focus ?? result.focusAfter, reparse });
+		return true;
+	}
+
+	commitTransaction(tx: EditorTransaction, dirty: number[] = [], focus?: FocusOutcome, reparse?: ReparseOptions): boolean {
+		if (this.readonly) return false;
+		let applied: { source: string; selection: SourceSelection };
+		try {
+			applied = applyEditorTransaction(this.source, tx);
+		} catch (e) {
+			return this.#fail(e instanceof Error ? e.message : String(e));
+		}
+		return this.commitSourceEdit({ ok: true, ...applied }, dirty, focus, reparse);
+	}
+
+	#dirtyOf(b: Built & { ok: true }): number[] {
+		if ('dirtyTopLevelIndex' in b) return [b.dirtyTopLevelIndex];
+		return b.dirtyTopLevelIndices ?? [];
+	}
+
+	/** The focused path: a by-id transaction, grouped with typing when asked and a session is open. */
+	#commitBuilt(built: Built, opts: { groupWithTyping?: boolean; reparse?: ReparseOptions; focus?: FocusOutcome | null } = {}): boolean {
+		if (this.readonly) return false;
+		if (!built.ok) {
+			if ('reason' in built && built.reason === 'no-change') {
+				this.error = null;
+				return true;
+			}
+			return this.#fail(built.error);
+		}
+		const dirty = this.#dirtyOf(built);
+		if (opts.groupWithTyping && this.#sessionBlockId !== null) {
+			let applied: { source: string; selection: SourceSelection };
+			try {
+				applied = applyEditorTransaction(this.source, built.transaction);
+			} catch (e) {
+				return this.#fail(e instanceof Error ? e.message : String(e));
+			}
+			this.#coordinator.markDirtyByBlockIndices(dirty);
+			this.error = null;
+			this.#applySourceAndSelection(applied.source, applied.selection, { reparse: opts.reparse });
+			return true;
+		}
+		this.commitPlainEditSession();
+		const focus = opts.focus === null ? undefined : (opts.focus ?? built.focus);
+		return this.commitTransaction(built.transaction, dirty, focus, opts.reparse);
+	}
+
+	/** Lists, quotes, conversions of list items, drops: "no-change" succeeds; the focus as the options say. */
+	#commitNested(built: Built, options: NestedCommitOptions = {}): boolean {
+		if (this.readonly) return false;
+		if (!built.ok) {
+			if ('reason' in built && built.reason === 'no-change') {
+				this.error = null;
+				return true;
+			}
+			return this.#fail(built.error);
+		}
+		const plain = options.plain ?? { start: 0, end: 0 };
+		let focus: FocusOutcome | undefined;
+		if (options.containerChild) focus = { mode: 'containerChild', ...options.containerChild, plain };
+		else if (options.sourceOffset !== undefined) focus = { mode: 'sourceOffset', offset: options.sourceOffset, plain };
+		else if (options.blockId) focus = { mode: 'blockId', blockId: options.blockId, plain };
+		else if (options.preserveBlockId && findBlockLocation(this.document.blocks, options.preserveBlockId)) {
+			const had = this.focus.getDocumentSelectionPlain(options.preserveBlockId);
+			focus = { mode: 'blockId', blockId: options.preserveBlockId, plain: options.plain ?? had ?? { start: 0, end: 0 } };
+		} else focus = built.focus;
+		this.commitPlainEditSession();
+		return this.commitTransaction(built.transaction, this.#dirtyOf(built), focus);
+	}
+
+	// ---- loading and the host side ----
+
+	setSource(source: string, options: SetSourceOptions = {}): void {
+		this.cancelInlineIconPickerSession();
+		this.#cancelAllPreviews();
+		this.error = null;
+		if (options.resetHistory ?? true) {
+			this.history.clear();
+			this.#historyVersion++;
+			this.#sessionBlockId = null;
+			this.#shortcutTitle = null;
+			this.#coordinator.clearDirty();
+		}
+		if (options.fileName !== undefined) this.fileName = options.fileName;
+		const text = normalizeEmptySource(source);
+		if (options.syncBaseline ?? true) this.#savedSource = text;
+		this.#silenced = true;
+		try {
+			this.#applySourceAndSelection(text, options.selection ?? { anchor: 0, focus: 0 });
+		} finally {
+			this.#silenced = false;
+		}
+	}
+
+	onSourceChange(listener: (source: string) => void): () => void {
+		this.#listeners.add(listener);
+		return () => this.#listeners.delete(listener);
+	}
+
+	prepareForSave(): string {
+		if (this.readonly || this.isReparsing) return this.source;
+		const flush = this.#saveFlush;
+		if (flush) {
+			flush.flush();
+			this.commitPlainEditSession();
+			const b = findBlockLocation(this.document.blocks, flush.blockId)?.block;
+			if (b && (b.type === 'paragraph' || b.type === 'heading')) {
+				const built = applyStructuralMarkdownShortcutById(this.source, this.document, b.id, blockDisplayPlain(b), { markerOnly: false });
+				if (built.ok) this.#commitBuilt(built);
+			}
+		}
+		this.#applySourceAndSelection(this.source, this.selection, { silent: true });
+		return this.source;
+	}
+
+	hasActiveDraft(): boolean {
+		return this.#saveFlush?.hasChanges() ?? false;
+	}
+
+	registerActiveSaveFlush(blockId: string, flush: () => void, hasChanges: () => boolean): void {
+		this.#saveFlush = { blockId, flush, hasChanges };
+	}
+
+	clearActiveSaveFlush(blockId: string): void {
+		if (this.#saveFlush?.blockId === blockId) this.#saveFlush = null;
+	}
+
+	markSaved(): void {
+		this.#savedSource = this.source;
+	}
+
+	setReadonly(value: boolean): void {
+		this.readonly = value;
+		if (value) {
+			this.cancelInlineIconPickerSession();
+			this.#cancelAllPreviews();
+		}
+	}
+
+	setWikiLinkHooks(h: unknown): void {
+		this.#wikiLinkHooks = h;
+	}
+
+	setFileEmbedHooks(h: unknown): void {
+		this.#fileEmbedHooks = h;
+	}
+
+	setInlineIconHooks(h: unknown): void {
+		if (h === this.#inlineIconHooks) return;
+		this.#inlineIconHooks = h;
+		this.cancelInlineIconPickerSession();
+	}
+
+	setLinkPreviewHooks(h: LinkPreviewHooks | null): void {
+		if (h === this.#linkPreviewHooks) return;
+		this.#linkPreviewHooks = h;
+		this.#cancelAllPreviews();
+	}
+
+	setOpenExternalUrl(h: ((url: string) => void) | null): void {
+		if (h === this.#openExternalUrl) return;
+		this.#openExternalUrl = h;
+	}
+
+	setAssetBaseUrl(url: string | null): void {
+		this.assetBaseUrl = url;
+	}
+
+	setSpellcheckEnabled(v: boolean): void {
+		this.spellcheckEnabled = v;
+	}
+
+	get hooks() {
+		return { wikiLink: this.#wikiLinkHooks, inlineIcon: this.#inlineIconHooks, fileEmbed: this.#fileEmbedHooks, linkPreview: this.#linkPreviewHooks, openExternalUrl: this.#openExternalUrl };
+	}
+
+	dispose(): void {
+		this.cancelInlineIconPickerSession();
+		this.#cancelAllPreviews();
+	}
+
+	// ---- undo and redo ----
+
+	undo(): boolean {
+		return this.#travel((cur) => this.history.undo(cur));
+	}
+
+	redo(): boolean {
+		return this.#travel((cur) => this.history.redo(cur));
+	}
+
+	#travel(take: (current: HistorySnapshot) => HistorySnapshot | null): boolean {
+		if (this.readonly) return false;
+		const s = take(this.#snapshot());
+		if (!s) return false;
+		this.#historyVersion++;
+		this.error = null;
+		this.commitPlainEditSession();
+		this.#coordinator.clearDirty();
+		const ds = s.documentSelection;
+		if (ds) {
+			const focus: FocusOutcome = { mode: 'blockId', blockId: ds.blockId, plain: ds.plain ?? { start: 0, end: 0 }, tableCell: ds.tableCell };
+			this.#applySourceAndSelection(s.source, s.selection, { focus });
+			// The block's id may have changed in between; the restored text has the same tree, so its place finds it.
+			if (this.focus.documentSelection?.blockId !== ds.blockId && s.selectionPath) {
+				const b = blockAtPath(this.document.blocks, s.selectionPath);
+				if (b && !findBlockLocation(this.document.blocks, ds.blockId)) this.focus.applyFocusOutcome({ ...focus, blockId: b.id }, this.document.blocks);
+			}
+		} else {
+			this.#applySourceAndSelection(s.source, s.selection);
+			const derived = this.#selectionFromSource(this.selection.anchor);
+			if (derived) this.focus.applyFocusOutcome({ mode: 'blockId', blockId: derived.blockId, plain: { start: derived.offset, end: derived.offset } }, this.document.blocks);
+		}
+		return true;
+	}
+
+	#selectionFromSource(offset: number): { blockId: string; offset: number } | null {
+		const b = deepestBlockAtSourceOffset(this.document.blocks, offset);
+		if (!b) return null;
+		const len = blockDisplayPlain(b, this.source).length;
+		let base = b.sourceRange.start;
+		if (b.type === 'heading') base += b.data.level + 1;
+		return { blockId: b.id, offset: Math.max(0, Math.min(len, offset - base)) };
+	}
+
+	// ---- typing sessions ----
+
+	beginPlainEditSessionForBlock(blockId: string): void {
+		if (this.#sessionBlockId === blockId || this.readonly) return;
+		this.#sessionBlockId = blockId;
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		this.#shortcutTitle = b?.type === 'heading' ? headingDisplayPlain(b) : null;
+		this.#pushUndo();
+	}
+
+	commitPlainEditSession(): void {
+		this.#sessionBlockId = null;
+		this.#shortcutTitle = null;
+	}
+
+	separatePlainEditSessionForDiscreteEdit(): void {
+		if (this.history.dropNewestIfSource(this.source)) this.#historyVersion++;
+		this.commitPlainEditSession();
+	}
+
+	// ---- editing entry points ----
+
+	commitInlineDraftAtBlock(blockId: string, inlines: InlineNode[], plainCaret: number): boolean {
+		if (this.readonly) return false;
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
+		const built = commitBlockInlineDraftTransaction(this.source, this.document, blockId, inlines, plainCaret);
+		if (!built.ok && built.reason === 'no-change') {
+			this.error = null;
+			return true;
+		}
+		const caret = Math.max(0, Math.min(inlineNodesToPlainText(inlines).length, plainCaret));
+		this.focus.setDocumentSelection({ blockId, plain: { start: caret, end: caret } });
+		return this.#commitBuilt(built, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: b.type } });
+	}
+
+	commitTableCellInlineDraftAtBlock(blockId: string, row: number, col: number, inlines: InlineNode[], plainCaret: number): boolean {
+		if (this.readonly) return false;
+		const index = this.topLevelIndexForBlockId(blockId);
+		const r = commitTableCellInlineDraft(this.source, this.document, index, { row, col }, inlines);
+		if (!r.ok) return this.#fail(r.error);
+		if (r.source === this.source) return true;
+		this.focus.setDocumentSelection({ blockId, tableCell: { row, col }, plain: { start: plainCaret, end: plainCaret } });
+		const tx = { id: `table-cell:${blockId}`, operations: [{ type: 'replaceSlice' as const, range: { start: 0, end: this.source.length }, text: r.source }], selection: r.selection };
+		return this.#commitBuilt({ ok: true, transaction: tx, dirtyTopLevelIndices: [index] }, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: 'table' } });
+	}
+
+	navigateTableCellById(blockId: string, from: TableCellAddress, to: TableCellAddress, inlines: InlineNode[], plainCaret: number): boolean {
+		const ok = this.commitTableCellInlineDraftAtBlock(blockId, from.row, from.col, inlines, plainCaret);
+		if (!ok) return false;
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		const len = b ? tableCellDisplayPlain(b.data, to.row, to.col).length : 0;
+		const at = Math.min(plainCaret, len);
+		this.focus.armPostStructuralFocus(blockId, { start: at, end: at }, to);
+		return true;
+	}
+
+	appendTableRowById(blockId: string): boolean {
+		return this.commitSourceEdit(appendTableRowInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
+	}
+
+	appendTableColumnById(blockId: string): boolean {
+		return this.commitSourceEdit(appendTableColumnInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
+	}
+
+	replaceBlockById(blockId: string, replacement: EditorBlock, focus?: FocusOutcome): boolean {
+		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
+	}
+
+	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
+		this.commitPlainEditSession();
+		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement), { focus: null });
+	}
+
+	replaceBlockMarkdownById(blockId: string, markdown: string, silent = false): boolean {
+		if (this.readonly) return false;
+		const index = this.topLevelIndexForBlockId(blockId);
+		const r = replaceBlockMarkdownSlice(this.source, this.document, index, markdown);
+		if (!silent) return this.commitSourceEdit(r, [index]);
+		if (!r.ok) return this.#fail(r.error);
+		this.error = null;
+		this.#coordinator.markDirtyByBlockIndices([index]);
+		this.#applySourceAndSelection(r.source, r.selection);
+		return true;
+	}
+
+	insertContainerBodyParagraphById(blockId: string): boolean {
+		const p = newEmptyParagraph(findBlockLocation(this.document.blocks, blockId)?.block.sourceRange.startLine ?? 0);
+		return this.#commitBuilt(mutateBlockChildrenByIdTransaction(this.source, this.document, blockId, (kids) => [p, ...kids], { mode: 'blockChild', parentBlockId: blockId, childIndex: 0 }));
+	}
+
+	moveBlockSiblingById(blockId: string, direction: 'up' | 'down'): boolean {
+		const plain = this.focus.getDocumentSelectionPlain(blockId) ?? { start: 0, end: 0 };
+		return this.#commitBuilt(moveBlockSiblingByIdTransaction(this.source, this.document, blockId, direction, plain));
+	}
+
+	duplicateBlockById(blockId: string): boolean {
+		return this.#commitBuilt(duplicateBlockByIdTransaction(this.source, this.document, blockId));
+	}
+
+	deleteBlockById(blockId: string): boolean {
+		if (this.readonly) return false;
+		if (this.document.blocks.length === 1 && this.document.blocks[0].id === blockId && isDisplayEmpty(this.document.blocks[0])) return true;
+		return this.#commitBuilt(deleteBlockByIdTransaction(this.source, this.document, blockId));
+	}
+
+	mergeWithPreviousById(blockId: string): boolean {
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc) return false;
+		if (loc.parent) {
+			if (isDisplayEmpty(loc.block)) return this.#commitBuilt(deleteBlockByIdTransaction(this.source, this.document, blockId));
+			return false;
+		}
+		if (this.document.blocks.length === 1 && isDisplayEmpty(loc.block)) return true;
+		const r = mergeWithPreviousBlock(this.source, this.document, loc.topLevelIndex);
+		// A merge that does not apply is no error worth showing.
+		if (!r.ok) return false;
+		return this.commitSourceEdit(r, [loc.topLevelIndex - 1, loc.topLevelIndex]);
+	}
+
+	enterAt(req: { blockId: string; plainOffset: number; plainText: string }): boolean {
+		if (this.readonly) return false;
+		return this.#commitBuilt(buildEnterCommand(this.source, this.document, req.blockId, req.plainOffset, req.plainText));
+	}
+
+	backspaceAtContainerChild(req: { blockId: string; plainText: string }): boolean {
+		if (this.readonly) return false;
+		const r = buildContainerChildBackspaceCommand(this.source, this.document, req.blockId, req.plainText);
+		return r.ok ? this.#commitBuilt(r) : false;
+	}
+
+	backspaceAtContainerTitleById(containerId: string): boolean {
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, containerId);
+		if (!loc) return false;
+		if (loc.parent) return this.#commitBuilt(promoteBlockChildrenByIdTransaction(this.source, this.document, containerId));
+		return this.#commitBuilt(buildContainerTitleBackspace(loc.block.type, this.source, this.document, loc.topLevelIndex));
+	}
+
+	tryStructuralMarkdownShortcutById(blockId: string, plainText: string): boolean {
+		if (this.readonly) return false;
+		const built = applyStructuralMarkdownShortcutById(this.source, this.document, blockId, plainText, { sessionTitle: this.#sessionBlockId === blockId ? this.#shortcutTitle : null });
+		if (!built.ok) return false;
+		return this.#commitBuilt(built);
+	}
+
+	activateEditorTailClickZone(): boolean {
+		if (this.readonly) return false;
+		const z = resolveEditorTailClickZone(this.source, this.document);
+		if (z.kind === 'error') return this.#fail(z.error);
+		if (z.kind === 'focus') {
+			this.focus.applyFocusOutcome(z.focus, this.document.blocks);
+			return true;
+		}
+		return this.#commitBuilt({ ...z.built, focus: z.focus });
+	}
+
+	turnBlockIntoById(blockId: string, target: string): boolean {
+		if (this.readonly) return false;
+		if (target === 'columns') return this.createColumnsStarterById(blockId);
+		const r = buildTurnInto(this.source, this.document, blockId, target);
+		if (!r.ok) return r.error === null ? false : this.#fail(r.error);
+		if (!r.transaction) {
+			this.error = null;
+			return true;
+		}
+		const built = { ok: true as const, transaction: r.transaction, focus: r.focus, dirtyTopLevelIndex: r.dirtyTopLevelIndex };
+		const ok = r.nested ? this.#commitNested(built, { preserveBlockId: blockId }) : this.#commitBuilt(built);
+		if (ok && r.startsPreview) {
+			const b = this.document.blocks.find((x) => x.type === 'bookmark' && x.data.url === r.startsPreview);
+			if (b) this.beginLinkPreviewEnrich('bookmark', b.id, r.startsPreview);
+		}
+		return ok;
+	}
+
+	applyListStructMutationById(itemId: string, mutation: TopLevelMutation, options: NestedCommitOptions = {}): boolean {
+		if (this.readonly) return false;
+		return this.#commitNested(listRegionStructMutation(this.source, this.document, itemId, mutation, 'list-edit', options.blockId ?? itemId), { preserveBlockId: itemId, ...options });
+	}
+
+	registerInlineWrapHandler(blockId: string, run: (r: InlineWrapRequest) => void): void {
+		this.#wrapHandler = { blockId, run };
+	}
+
+	clearInlineWrapHandler(blockId: string): void {
+		if (this.#wrapHandler?.blockId === blockId) this.#wrapHandler = null;
+	}
+
+	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
+		if (this.readonly) return false;
+		if (this.#wrapHandler?.blockId === blockId) {
+			this.#wrapHandler.run({ plainStart, plainEnd, kind, linkHref, highlightColor });
+			return true;
+		}
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		if (!b) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if (b.type === 'table') {
+			const i = this.topLevelIndexForBlockId(blockId);
+			return this.commitSourceEdit(applyInlineWrap(this.source, this.document, i, plainStart, plainEnd, kind, linkHref, highlightColor), [i]);
+		}
+		const text = blockDisplayPlain(b, this.source);
+		const base = b.inlines && inlineNodesToPlainText(b.inlines) === text ? b.inlines : text ? [{ type: 'text' as const, text, sourceRange: b.sourceRange }] : [];
+		const nodes = wrapInlineSelection(base, plainStart, plainEnd, kind, linkHref, highlightColor);
+		if (!nodes) return this.#fail('Could not apply inline format.');
+		return this.commitInlineDraftAtBlock(blockId, nodes, Math.max(plainStart, plainEnd));
+	}
+
+	/** Link and image edits take the link editor's node patch; the link editor arrives later, so these refuse. */
+	applyInlineLinkEditAtBlock(_blockId: string, _start: number, _end: number, _patch?: InlineNodePatch, _cell?: TableCellAddress): boolean {
+		return false;
+	}
+
+	applyInlineLinkUnlinkAtBlock(_blockId: string, _start: number, _end: number, _cell?: TableCellAddress): boolean {
+		return false;
+	}
+
+	applyInlineImageEditAtBlock(_blockId: string, _start: number, _end: number, _patch?: InlineNodePatch, _cell?: TableCellAddress): boolean {
+		return false;
+	}
+
+	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {
+		if (this.readonly) return false;
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		const address = parseBareUrlPaste(url);
+		if (!b || b.type !== 'paragraph' || !address) return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		const stub: EditorBlock = { type: 'bookmark', id: blockId, sourceRange: { ...b.sourceRange }, data: buildBookmarkStubData(address) };
+		const ok = this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, stub, { mode: 'blockId', blockId, plain: { start: 0, end: 0 } }));
+		if (ok) {
+			const now = this.document.blocks.find((x) => x.type === 'bookmark' && x.data.url === address);
+			this.beginLinkPreviewEnrich('bookmark', now?.id ?? blockId, address);
+		}
+		return ok;
+	}
+
+	// ---- link previews ----
+
+	/** Starts a preview for an http or https address; null for any other address. */
+	beginLinkPreviewEnrich(kind: 'link' | 'bookmark', blockId: string, url: string): string | null {
+		const address = parseBareUrlPaste(url);
+		if (!address || this.readonly) return null;
+		const id = freshBlockId();
+		this.#previews.set(id, { id, kind, blockId, url: address });
+		this.linkPreviewPending = [...this.#previews.values()];
+		const fetcher = this.#linkPreviewHooks?.fetch;
+		if (fetcher) {
+			const abort = new AbortController();
+			this.#aborts.set(id, abort);
+			fetcher(address, abort.signal).then(
+				(payload) => {
+					this.#aborts.delete(id);
+					if (!abort.signal.aborted) this.#applyPreview(id, payload);
+				},
+				() => {
+					this.#aborts.delete(id);
+					if (!abort.signal.aborted) this.#forgetPreview(id);
+				}
+			);
+		}
+		return id;
+	}
+
+	cancelLinkPreviewEnrich(id: string): void {
+		this.#aborts.get(id)?.abort();
+		this.#aborts.delete(id);
+		this.#forgetPreview(id);
+	}
+
+	#cancelAllPreviews(): void {
+		for (const id of [...this.#previews.keys()]) this.cancelLinkPreviewEnrich(id);
+	}
+
+	#forgetPreview(id: string): void {
+		if (this.#previews.delete(id)) this.linkPreviewPending = [...this.#previews.values()];
+	}
+
+	#previewTarget(p: PendingLinkPreview): EditorBlock | null {
+		const matches = (b: EditorBlock) => (p.kind === 'bookmark' ? b.type === 'bookmark' && b.data.url === p.url : isParagraphPasteAsLinkStub(b, p.url));
+		const recorded = findBlockLocation(this.document.blocks, p.blockId)?.block;
+		if (recorded && matches(recorded)) return recorded;
+		let found: EditorBlock | null = null;
+		const walk = (list: EditorBlock[]) => {
+			for (const b of list) {
+				if (found) return;
+				if (matches(b)) found = b;
+				else if (b.children) walk(b.children);
+			}
+		};
+		walk(this.document.blocks);
+		return found;
+	}
+
+	isLinkPreviewPending(blockId: string): boolean {
+		for (const p of this.#previews.values()) if (p.blockId === blockId || this.#previewTarget(p)?.id === blockId) return true;
+		return false;
+	}
+
+	#applyPreview(id: string, payload: LinkPreviewPayload): void {
+		const p = this.#previews.get(id);
+		if (!p) return;
+		this.#forgetPreview(id);
+		if (this.readonly) return;
+		const b = this.#previewTarget(p);
+		if (!b) return;
+		this.separatePlainEditSessionForDiscreteEdit();
+		if (p.kind === 'bookmark') {
+			this.replaceBlockByIdWithoutFocus(b.id, { ...b, data: mergeBookmarkPayload(b.data, payload) });
+			return;
+		}
+		const nodes = buildDetachedInlines(buildPasteAsLinkMarkdown(p.url, payload));
+		this.commitInlineDraftAtBlock(b.id, nodes, inlineNodesToPlainText(nodes).length);
+		this.commitPlainEditSession();
+	}
+
+	// ---- tree moves and layouts ----
+
+	resizeColumnsById(blockId: string, ratios: number[]): boolean {
+		return this.#commitBuilt(resizeColumnsTransaction(this.source, this.document, blockId, ratios));
+	}
+
+	columnLayoutDropAt(intent: ColumnLayoutDropIntent): boolean {
+		if (this.readonly) return false;
+		const draggedId = intent.kind === 'starter' ? intent.blockId : intent.draggedId;
+		const had = this.focus.getDocumentSelectionPlain(draggedId);
+		const built = columnLayoutDropTransaction(this.source, this.document, intent);
+		return this.#commitNested(built, had ? { preserveBlockId: draggedId, plain: had } : { blockId: draggedId });
+	}
+
+	createColumnsStarterById(blockId: string): boolean {
+		return this.columnLayoutDropAt({ kind: 'starter', blockId });
+	}
+
+	applyBlockTreeTabReparent(blockId: string, shift: boolean, focusPlain?: PlainRange): boolean {
+		if (this.readonly) return false;
+		const plain = focusPlain ?? this.focus.getDocumentSelectionPlain(blockId) ?? { start: 0, end: 0 };
+		return this.#commitNested(tabReparentBlockTransaction(this.source, this.document, blockId, shift), { preserveBlockId: blockId, plain });
+	}
+
+	toggleParagraphFirstLineIndentById(blockId: string, focusPlain?: PlainRange): boolean {
+		const built = toggleParagraphFirstLineIndentTransaction(this.source, this.document, blockId);
+		return this.#commitBuilt(built, { focus: { mode: 'blockId', blockId, plain: focusPlain ?? { start: 0, end: 0 } } });
+	}
+
+	// ---- focus ----
+
+	setFocusOutcome(outcome: FocusOutcome): void {
+		this.focus.applyFocusOutcome(outcome, this.document.blocks);
+	}
+
+	setDocumentSelection(sel: DocumentSelection | null): void {
+		this.focus.setDocumentSelection(sel);
+	}
+
+	claimDocumentSelection(sel: DocumentSelection): void {
+		this.focus.claimDocumentSelection(sel, this.isReparsing);
+	}
+
+	emitDocumentSelection(sel: DocumentSelection): void {
+		this.focus.emitDocumentSelection(sel, this.isReparsing);
+	}
+
+	clearDocumentSelection(blockId: string): void {
+		this.focus.clearDocumentSelection(blockId);
+	}
+
+	getDocumentSelectionPlain(blockId: string): PlainRange | null {
+		return this.focus.getDocumentSelectionPlain(blockId);
+	}
+
+	takePendingFocusForBlock(blockId: string, tableCell?: TableCellAddress): boolean {
+		return this.focus.takePendingFocusForBlock(blockId, tableCell);
+	}
+
+	isPendingFocusTarget(blockId: string): boolean {
+		return this.focus.isPendingFocusTarget(blockId);
+	}
+
+	// ---- the icon picker ----
+
+	claimInlineIconPickerSession(owner: string, close: () => void): void {
+		if (this.#iconPicker && this.#iconPicker.owner !== owner) this.#iconPicker.close();
+		this.#iconPicker = { owner, close };
+	}
+
+	releaseInlineIconPickerSession(owner: string): void {
+		if (this.#iconPicker?.owner === owner) this.#iconPicker = null;
+	}
+
+	cancelInlineIconPickerSession(): void {
+		const p = this.#iconPicker;
+		this.#iconPicker = null;
+		p?.close();
+	}
+
+	// ---- lookups ----
+
+	blockTypeForId(blockId: string): EditorBlock['type'] | null {
+		return findBlockLocation(this.document.blocks, blockId)?.block.type ?? null;
+	}
+
+	topLevelIndexForBlockId(blockId: string): number {
+		return findBlockLocation(this.document.blocks, blockId)?.topLevelIndex ?? -1;
+	}
+
+	get editorDocument(): EditorDocument {
+		return this.document;
+	}
+}

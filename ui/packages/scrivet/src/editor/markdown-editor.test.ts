@@ -1,0 +1,214 @@
+// @vitest-environment node
+import { describe, expect, it, vi } from 'vitest';
+import { MarkdownEditor } from './markdown-editor.svelte';
+import { buildDetachedInlines } from '../inline/build-inlines';
+import { listIndentItem } from '../model/commands/list-edits';
+
+function editor(source: string): MarkdownEditor {
+	const e = new MarkdownEditor();
+	e.setSource(source);
+	return e;
+}
+
+const ids = (e: MarkdownEditor) => e.document.blocks.map((b) => b.id);
+
+/** Types a whole text into a block the way a surface does: focus, then one draft commit per character. */
+function type(e: MarkdownEditor, blockId: string, before: string, typed: string): void {
+	e.beginPlainEditSessionForBlock(blockId);
+	let text = before;
+	for (const ch of typed) {
+		text += ch;
+		expect(e.commitInlineDraftAtBlock(blockId, buildDetachedInlines(text), text.length)).toBe(true);
+	}
+	e.commitPlainEditSession();
+}
+
+describe('MarkdownEditor history', () => {
+	it('typing in two blocks gives two undo steps; undoing twice restores the text', () => {
+		const e = editor('one\n\ntwo\n');
+		const [a, b] = ids(e);
+		type(e, a, 'one', ' more words');
+		type(e, b, 'two', ' also');
+		expect(e.source).toBe('one more words\n\ntwo also\n');
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('one more words\n\ntwo\n');
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('one\n\ntwo\n');
+		expect(e.canUndo).toBe(false);
+		expect(e.redo()).toBe(true);
+		expect(e.source).toBe('one more words\n\ntwo\n');
+	});
+
+	it('focusing a paragraph and pasting a bare link as a bookmark leaves one undo step', () => {
+		const e = editor('text\n\n \n');
+		const p = ids(e)[1];
+		e.beginPlainEditSessionForBlock(p);
+		expect(e.pasteBareUrlAsBookmark(p, ' https://example.test/a ')).toBe(true);
+		expect(e.source).toBe('text\n\n<bookmark url="https://example.test/a" />\n');
+		expect(e.history.undoDepth).toBe(1);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('text\n\n \n');
+	});
+
+	it('after 121 separate edits only the last 120 can be undone; a new edit after an undo empties redo', () => {
+		const e = editor('x\n');
+		for (let i = 0; i < 121; i++) {
+			const id = ids(e)[0];
+			expect(e.commitInlineDraftAtBlock(id, buildDetachedInlines(`x${i}`), 1)).toBe(true);
+		}
+		let n = 0;
+		while (e.undo()) n++;
+		expect(n).toBe(120);
+		expect(e.source).toBe('x0\n');
+		e.redo();
+		expect(e.canRedo).toBe(true);
+		e.commitInlineDraftAtBlock(ids(e)[0], buildDetachedInlines('new'), 3);
+		expect(e.canRedo).toBe(false);
+	});
+
+	it('undo puts the caret back into a block whose id changed', () => {
+		const e = editor('# Title\n\nbody\n');
+		const body = ids(e)[1];
+		e.setDocumentSelection({ blockId: body, plain: { start: 2, end: 2 } });
+		expect(e.turnBlockIntoById(body, 'heading2')).toBe(true);
+		e.setDocumentSelection(null);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('# Title\n\nbody\n');
+		const sel = e.documentSelection;
+		expect(sel?.blockId).toBe(ids(e)[1]);
+		expect(sel?.plain).toEqual({ start: 2, end: 2 });
+	});
+
+	it('setSource with the current text notifies nobody; an undo does', () => {
+		const e = editor('a\n');
+		const seen: string[] = [];
+		e.onSourceChange((s) => seen.push(s));
+		e.setSource('a\n', { resetHistory: false });
+		expect(seen).toEqual([]);
+		e.commitInlineDraftAtBlock(ids(e)[0], buildDetachedInlines('ab'), 2);
+		e.undo();
+		expect(seen).toEqual(['ab\n', 'a\n']);
+	});
+
+	it('read-only refuses every edit and undo, and the source never changes', () => {
+		const e = editor('- a\n- b\n\npara\n');
+		e.commitInlineDraftAtBlock(ids(e)[2], buildDetachedInlines('para!'), 5);
+		e.setReadonly(true);
+		const [a, b, p] = ids(e);
+		const before = e.source;
+		const attempts = [
+			e.commitInlineDraftAtBlock(p, buildDetachedInlines('x'), 1),
+			e.enterAt({ blockId: p, plainOffset: 2, plainText: 'para!' }),
+			e.mergeWithPreviousById(p),
+			e.deleteBlockById(a),
+			e.duplicateBlockById(a),
+			e.moveBlockSiblingById(b, 'up'),
+			e.turnBlockIntoById(p, 'heading1'),
+			e.applyListStructMutationById(b, (t) => listIndentItem(t, b)),
+			e.applyBlockTreeTabReparent(p, false),
+			e.tryStructuralMarkdownShortcutById(p, '#'),
+			e.pasteBareUrlAsBookmark(p, 'https://example.test'),
+			e.undo(),
+			e.redo()
+		];
+		expect(attempts.every((r) => r === false)).toBe(true);
+		expect(e.source).toBe(before);
+	});
+
+	it('a refused edit keeps its message in error until the next success', () => {
+		const e = editor('intro\n\n- a\n');
+		const [intro, a] = ids(e);
+		expect(e.applyBlockTreeTabReparent(intro, false)).toBe(false);
+		expect(e.error).toBe('Cannot nest.');
+		expect(e.source).toBe('intro\n\n- a\n');
+		expect(e.undo()).toBe(false);
+		expect(e.enterAt({ blockId: a, plainOffset: 1, plainText: 'a' })).toBe(true);
+		expect(e.error).toBe(null);
+	});
+
+	it('an unknown operation from a caller becomes the error, not an exception', () => {
+		const e = editor('a\n');
+		const bad = { id: 'x', operations: [{ type: 'insertNode', range: { start: 0, end: 0 }, text: '' }], selection: { anchor: 0, focus: 0 } };
+		expect(e.commitTransaction(bad as never)).toBe(false);
+		expect(e.error).toBe('Unknown editor operation: insertNode');
+		expect(e.source).toBe('a\n');
+	});
+
+	it('prepareForSave turns a focused "# word" draft into a heading and leaves a bare "-"', () => {
+		for (const [typed, kind] of [['# word', 'heading'], ['-', 'paragraph']] as const) {
+			const e = editor(' \n');
+			const p = ids(e)[0];
+			let draft = typed;
+			e.beginPlainEditSessionForBlock(p);
+			e.registerActiveSaveFlush(p, () => e.commitInlineDraftAtBlock(p, buildDetachedInlines(draft), draft.length), () => draft !== '');
+			const saved = e.prepareForSave();
+			expect(e.document.blocks[0].type).toBe(kind);
+			expect(saved).toBe(`${typed}\n`.replace(/^# word/, '# word'));
+			draft = '';
+		}
+	});
+
+	it('deleting the only empty paragraph does nothing and succeeds; an emptied note holds the marker', () => {
+		const e = editor('only\n');
+		expect(e.deleteBlockById(ids(e)[0])).toBe(true);
+		expect(e.source).toBe(' ');
+		expect(e.deleteBlockById(ids(e)[0])).toBe(true);
+		expect(e.history.undoDepth).toBe(1);
+	});
+});
+
+describe('link previews', () => {
+	function deferred<T>() {
+		let resolve!: (v: T) => void;
+		const promise = new Promise<T>((r) => (resolve = r));
+		return { promise, resolve };
+	}
+
+	it('a bookmark preview fills the stub; a result after its link was edited away changes nothing', async () => {
+		const pending: { url: string; d: ReturnType<typeof deferred<{ title: string }>> }[] = [];
+		const e = editor('a\n\n \n');
+		e.setLinkPreviewHooks({
+			fetch: (url) => {
+				const d = deferred<{ title: string }>();
+				pending.push({ url, d });
+				return d.promise;
+			}
+		});
+		const p = ids(e)[1];
+		expect(e.pasteBareUrlAsBookmark(p, 'https://example.test/x')).toBe(true);
+		expect(e.isLinkPreviewPending(ids(e)[1])).toBe(true);
+		pending[0].d.resolve({ title: 'Example' });
+		await vi.waitFor(() => expect(e.linkPreviewPending).toEqual([]));
+		expect(e.source).toBe('a\n\n<bookmark url="https://example.test/x" title="Example" />\n');
+
+		const id = e.beginLinkPreviewEnrich('bookmark', ids(e)[1], 'https://example.test/x');
+		expect(id).not.toBeNull();
+		expect(e.turnBlockIntoById(ids(e)[1], 'paragraph')).toBe(true);
+		const edited = e.source;
+		pending[1].d.resolve({ title: 'Late' });
+		await vi.waitFor(() => expect(e.linkPreviewPending).toEqual([]));
+		expect(e.source).toBe(edited);
+	});
+
+	it('starts no preview for an address that is not http or https', () => {
+		const e = editor('a\n');
+		const fetch = vi.fn();
+		e.setLinkPreviewHooks({ fetch });
+		expect(e.beginLinkPreviewEnrich('link', ids(e)[0], 'javascript:alert(1)')).toBeNull();
+		expect(e.beginLinkPreviewEnrich('link', ids(e)[0], 'file:///etc/passwd')).toBeNull();
+		expect(fetch).not.toHaveBeenCalled();
+	});
+
+	it('setting the same hooks again does nothing; new hooks or read-only abort pending previews', () => {
+		const e = editor('a\n');
+		const signals: AbortSignal[] = [];
+		const hooks = { fetch: (_u: string, s: AbortSignal) => (signals.push(s), new Promise<never>(() => {})) };
+		e.setLinkPreviewHooks(hooks);
+		e.beginLinkPreviewEnrich('link', ids(e)[0], 'https://a.test');
+		e.setLinkPreviewHooks(hooks);
+		expect(signals[0].aborted).toBe(false);
+		e.setReadonly(true);
+		expect(signals[0].aborted).toBe(true);
+		expect(e.linkPreviewPending).toEqual([]);
+	});
+});

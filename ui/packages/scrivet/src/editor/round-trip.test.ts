@@ -1,0 +1,81 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
+import { MarkdownEditor } from './markdown-editor.svelte';
+import { buildDetachedInlines } from '../inline/build-inlines';
+import { blockDisplayPlain } from '../model/display-plain';
+import { listIndentItem } from '../model/commands/list-edits';
+import { readDocument } from '../reparse/coordinator';
+import { moveBlockToIndex, moveBlockToIndexOneRead } from '../model/transactions/block-operations';
+import type { EditorBlock } from '../model/types';
+
+const line = fc.oneof(
+	fc.constantFrom('alpha beta', 'one **two** three', 'see [x](https://x.test)', 'plain'),
+	fc.constantFrom('# Title', '## Sub', '- item', '- [x] task', '1. first', '> quoted', ' ', '---', '| a | b |\n| --- | --- |')
+);
+const note = fc
+	.tuple(fc.array(fc.tuple(line, fc.constantFrom('\n\n', '\n', '\n\n\n')), { minLength: 1, maxLength: 8 }), fc.boolean())
+	.map(([parts, crlf]) => {
+		const text = parts.map(([l, gap]) => l + gap).join('');
+		return crlf ? text.replace(/\n/g, '\r\n') : text;
+	});
+
+type Op = { kind: number; pick: number; offset: number; text: string };
+const op = fc.record({ kind: fc.integer({ min: 0, max: 8 }), pick: fc.nat(), offset: fc.nat({ max: 12 }), text: fc.constantFrom('x', ' y', '**b**', '', 'new words') });
+
+function all(blocks: EditorBlock[], out: EditorBlock[] = []): EditorBlock[] {
+	for (const b of blocks) {
+		out.push(b);
+		if (b.children) all(b.children, out);
+	}
+	return out;
+}
+
+function run(e: MarkdownEditor, o: Op): void {
+	const list = all(e.document.blocks);
+	const b = list[o.pick % list.length];
+	const text = blockDisplayPlain(b, e.source);
+	switch (o.kind) {
+		case 0: e.commitInlineDraftAtBlock(b.id, buildDetachedInlines(text + o.text), 0); break;
+		case 1: e.enterAt({ blockId: b.id, plainOffset: Math.min(o.offset, text.length), plainText: text }); break;
+		case 2: e.mergeWithPreviousById(b.id); break;
+		case 3: e.moveBlockSiblingById(b.id, o.offset % 2 ? 'up' : 'down'); break;
+		case 4: e.duplicateBlockById(b.id); break;
+		case 5: e.deleteBlockById(b.id); break;
+		case 6: e.turnBlockIntoById(b.id, ['paragraph', 'heading2', 'bulletList', 'blockquote', 'callout', 'toggle', 'codeFence'][o.offset % 7]); break;
+		case 7: e.applyListStructMutationById(b.id, (t) => listIndentItem(t, b.id)); break;
+		case 8: e.applyBlockTreeTabReparent(b.id, o.offset % 2 === 0); break;
+	}
+}
+
+describe('edit sequences', () => {
+	it('undoing every edit gives the original text byte for byte, redoing gives the final one', () => {
+		fc.assert(
+			fc.property(note, fc.array(op, { maxLength: 12 }), (source, ops) => {
+				const e = new MarkdownEditor();
+				e.setSource(source);
+				const start = e.source;
+				for (const o of ops) run(e, o);
+				const end = e.source;
+				while (e.undo());
+				expect(e.source).toBe(start);
+				while (e.redo());
+				expect(e.source).toBe(end);
+			}),
+			{ numRuns: 80 }
+		);
+	}, 60_000);
+
+	it('the one-read reorder equals the stepwise one', () => {
+		fc.assert(
+			fc.property(note, fc.nat(), fc.nat(), (source, a, b) => {
+				const doc = readDocument(source);
+				const n = doc.blocks.length;
+				const from = a % n;
+				const to = b % n;
+				expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));
+			}),
+			{ numRuns: 200 }
+		);
+	}, 60_000);
+});

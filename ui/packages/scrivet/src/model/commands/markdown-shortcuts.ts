@@ -1,0 +1,96 @@
+// A typed line start that turns a paragraph or heading into a heading or list item.
+import type { EditorBlock, EditorDocument } from '../types';
+import { isSourceAnchored } from '../types';
+import { findBlockLocation } from '../tree';
+import { canNestUnder } from '../nesting';
+import { readDocument } from '../../reparse/coordinator';
+import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
+import { listItemDisplayPlain, headingDisplayPlain } from '../display-plain';
+import { replaceBlockByIdTransaction } from '../transactions/block-operations';
+import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
+
+const BOX = '\\[([ xX/>])\\]';
+
+/** The complete shortcuts: a marker followed by whitespace (and text). */
+export function paragraphShortcutMarkdown(line: string): string | null {
+	if (/[\r\n]/.test(line)) return null;
+	let m = /^(#{1,6})\s+(\S.*)$/.exec(line);
+	if (m) return `${m[1]} ${m[2].trimEnd()}`;
+	m = new RegExp(`^-\\s+${BOX}\\s*$`).exec(line);
+	if (m) return `- [${m[1]}] `;
+	m = new RegExp(`^-\\s+${BOX}\\s+(.*)$`).exec(line);
+	if (m) return `- [${m[1]}] ${m[2].trimEnd()}`;
+	m = /^([-*+])\s+$/.exec(line);
+	if (m) return `${m[1]} `;
+	m = /^([-*+])\s+(.*)$/.exec(line);
+	if (m && !m[2].trimStart().startsWith('[')) return `${m[1]} ${m[2].trimEnd()}`;
+	m = /^(\d+)\.\s+(.*)$/.exec(line);
+	if (m) return `${m[1]}. ${m[2].trimEnd()}`;
+	return null;
+}
+
+export function markerOnlyListShortcutMarkdown(line: string): string | null {
+	let m = new RegExp(`^-\\s+${BOX}$`).exec(line);
+	if (m) return `- [${m[1]}] `;
+	m = /^([-*+])$/.exec(line);
+	if (m) return `${m[1]} `;
+	m = /^(\d+)\.$/.exec(line);
+	return m ? `${m[1]}. ` : null;
+}
+
+export function markerOnlyHeadingShortcutMarkdown(line: string): string | null {
+	return /^#{1,6}$/.test(line) ? `${line} ` : null;
+}
+
+export function shortcutMarkdownFor(kind: EditorBlock['type'], line: string, markerOnly: boolean): string | null {
+	if (/[\r\n]/.test(line)) return null;
+	if (kind === 'paragraph') {
+		return paragraphShortcutMarkdown(line) ?? (markerOnly ? markerOnlyListShortcutMarkdown(line) ?? markerOnlyHeadingShortcutMarkdown(line) : null);
+	}
+	if (kind === 'heading') return paragraphShortcutMarkdown(line) ?? (markerOnly ? markerOnlyHeadingShortcutMarkdown(line) : null);
+	return null;
+}
+
+/** Space or Enter without modifiers in a paragraph or heading surface: whether a shortcut would apply. */
+export function isStructuralMarkdownShortcutTrigger(kind: EditorBlock['type'], line: string, allowMarkerOnly = true): boolean {
+	return shortcutMarkdownFor(kind, line, allowMarkerOnly) !== null;
+}
+
+export interface ShortcutOptions {
+	markerOnly?: boolean;
+	/** A heading's text when its typing session began: hashes typed before it do not change the level. */
+	sessionTitle?: string | null;
+}
+
+export function applyStructuralMarkdownShortcutById(source: string, doc: EditorDocument, blockId: string, plainText: string, options: ShortcutOptions = {}): BuiltTransaction {
+	const loc = findBlockLocation(doc.blocks, blockId);
+	if (!loc) return fail('Block not found.');
+	const b = loc.block;
+	if (b.type !== 'paragraph' && b.type !== 'heading') return fail('Unsupported block type for shortcut.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const md = shortcutMarkdownFor(b.type, plainText, options.markerOnly ?? true);
+	if (md === null) return fail('No shortcut applied.');
+	const read = readDocument(md).blocks[0];
+	const target = md.startsWith('#') ? 'heading' : 'listItem';
+	if (b.type === 'heading' && target === 'heading' && options.sessionTitle != null && md.replace(/^#+ /, '').trimEnd() === options.sessionTitle) {
+		return fail('No shortcut applied.');
+	}
+	if (!canNestUnder(loc.parent ? loc.parent.type : null, target)) return fail(`${target} not allowed under current parent.`);
+	if (!read || read.type !== target) return fail('Shortcut replacement could not be parsed.');
+	const next: EditorBlock = { ...read, id: b.id, sourceRange: { ...b.sourceRange } };
+	if (b.children?.length) next.children = b.children;
+	else delete next.children;
+	const at = target === 'heading' ? headingDisplayPlain(read).length : listItemDisplayPlain(read, md).trimEnd().length;
+	// The row changes kind, so after the reparse it is found by its place, not its id.
+	const focus = { mode: 'sourceOffset' as const, offset: b.sourceRange.start, plain: { start: at, end: at } };
+	if (loc.parent) return replaceBlockByIdTransaction(source, doc, blockId, next, focus);
+	const { start, end } = b.sourceRange;
+	const text = next.children ? serializeEditorBlock(next, md) : md;
+	const written = normalizeBlockSliceReplacement(source, start, end, text);
+	return {
+		ok: true,
+		transaction: { id: `markdown-shortcut:${blockId}`, operations: [replaceSlice(start, end, written)], selection: caret(start + text.length) },
+		focus,
+		dirtyTopLevelIndices: [loc.topLevelIndex]
+	};
+}

@@ -1,0 +1,105 @@
+// Tab, Shift+Tab and drops: a change of a copy of the tree, written back to the source.
+import type { EditorBlock, EditorDocument } from '../types';
+import { isSourceAnchored } from '../types';
+import { deepCloneBlocks, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
+import { canNestUnder } from '../nesting';
+import { buildStructuralReplaceOps, writeTopLevelKeepingUntouched } from '../transactions/structural-transaction';
+import { moveBlockToIndexOneRead } from '../transactions/block-operations';
+import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
+
+export type TreeDropPlacement = 'before' | 'after' | 'nest' | 'outdent';
+
+function contains(block: EditorBlock, id: string): boolean {
+	return (block.children ?? []).some((c) => c.id === id || contains(c, id));
+}
+
+/** Applies a drop to the tree in place; false when the drop is refused. */
+export function applyBlockTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
+	const d = findBlockLocation(blocks, draggedId);
+	if (!d) return false;
+	if (placement !== 'outdent') {
+		if (draggedId === targetId || contains(d.block, targetId)) return false;
+		if (!findBlockLocation(blocks, targetId)) return false;
+	}
+	if (placement === 'outdent' && !d.parent) return false;
+	const dragged = d.block;
+	const parentId = d.parent?.id ?? null;
+	d.siblings.splice(d.index, 1);
+	if (d.parent && d.siblings.length === 0) delete d.parent.children;
+	if (placement === 'outdent') {
+		const p = findBlockLocation(blocks, parentId!)!;
+		if (!canNestUnder(p.parent ? p.parent.type : null, dragged.type)) return false;
+		p.siblings.splice(p.index + 1, 0, dragged);
+	} else if (placement === 'nest') {
+		const t = findBlockLocation(blocks, targetId)!;
+		if (!canNestUnder(t.block.type, dragged.type)) return false;
+		if (dragged.type === 'paragraph' && dragged.data?.firstLineIndent) {
+			dragged.data = { ...dragged.data };
+			delete dragged.data.firstLineIndent;
+		}
+		t.block.children = [...(t.block.children ?? []), dragged];
+	} else {
+		const t = findBlockLocation(blocks, targetId)!;
+		if (!canNestUnder(t.parent ? t.parent.type : null, dragged.type)) return false;
+		t.siblings.splice(placement === 'before' ? t.index : t.index + 1, 0, dragged);
+	}
+	normalizeListOrdinalsForest(blocks);
+	return true;
+}
+
+export function isIdentityTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
+	if (placement !== 'before' && placement !== 'after') return false;
+	const d = findBlockLocation(blocks, draggedId);
+	const t = findBlockLocation(blocks, targetId);
+	if (!d || !t || d.siblings !== t.siblings) return false;
+	return placement === 'before' ? t.index === d.index + 1 || t.index === d.index : t.index === d.index - 1 || t.index === d.index;
+}
+
+export function canBlockTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
+	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement)) return false;
+	return applyBlockTreeDrop(deepCloneBlocks(blocks), draggedId, targetId, placement);
+}
+
+export function writeTreeKeepingUntouched(source: string, doc: EditorDocument, next: EditorBlock[]): string {
+	return writeTopLevelKeepingUntouched(source, doc.blocks, next);
+}
+
+export function blockTreeDropTransaction(source: string, doc: EditorDocument, draggedId: string, targetId: string, placement: TreeDropPlacement): BuiltTransaction {
+	if (isIdentityTreeDrop(doc.blocks, draggedId, targetId, placement)) return fail('Block tree drop made no source changes.', 'no-change');
+	const next = deepCloneBlocks(doc.blocks);
+	if (!applyBlockTreeDrop(next, draggedId, targetId, placement)) return fail('Block tree drop failed.');
+	const dragged = findBlockLocation(doc.blocks, draggedId)!.block;
+	const at = Math.max(0, Math.min(source.length, dragged.sourceRange.start));
+	const id = `block-tree-drop:${draggedId}`;
+	if (placement === 'nest' || placement === 'outdent') {
+		const text = writeTreeKeepingUntouched(source, doc, next);
+		if (text === source) return fail('Block tree drop made no source changes.', 'no-change');
+		return { ok: true, transaction: { id, operations: [replaceSlice(0, source.length, text)], selection: caret(Math.min(at, text.length)) } };
+	}
+	const ops = buildStructuralReplaceOps(source, doc.blocks, next);
+	if (ops.length) return { ok: true, transaction: { id, operations: ops, selection: caret(at) } };
+	const from = doc.blocks.findIndex((b) => b.id === draggedId);
+	const to = next.findIndex((b) => b.id === draggedId);
+	const sameSet = from >= 0 && to >= 0 && from !== to && next.length === doc.blocks.length;
+	if (!sameSet) return fail('Block tree drop made no source changes.', 'no-change');
+	const first = doc.blocks[0];
+	const last = doc.blocks[doc.blocks.length - 1];
+	if (!isSourceAnchored(first) || !isSourceAnchored(last)) return fail('Block tree drop has no source span.');
+	const moved = moveBlockToIndexOneRead(source, doc, from, to);
+	if (!moved.ok) return fail(moved.error);
+	const tail = source.length - last.sourceRange.end;
+	const span = moved.source.slice(first.sourceRange.start, moved.source.length - tail);
+	return { ok: true, transaction: { id, operations: [replaceSlice(first.sourceRange.start, last.sourceRange.end, span)], selection: caret(at) } };
+}
+
+/** Tab nests a block under its previous sibling; Shift+Tab lifts it out of its parent. */
+export function tabReparentBlockTransaction(source: string, doc: EditorDocument, blockId: string, shift: boolean): BuiltTransaction {
+	const loc = findBlockLocation(doc.blocks, blockId);
+	if (!loc) return fail('Block not found.');
+	if (shift) {
+		if (!loc.parent) return fail('Cannot outdent.');
+		return blockTreeDropTransaction(source, doc, blockId, loc.parent.id, 'outdent');
+	}
+	if (loc.index === 0) return fail('Cannot nest.');
+	return blockTreeDropTransaction(source, doc, blockId, loc.siblings[loc.index - 1].id, 'nest');
+}

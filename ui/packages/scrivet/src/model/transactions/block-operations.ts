@@ -1,0 +1,531 @@
+// Block operations: by id on a copy of the tree, and by top-level index as direct slice replacements.
+import type { EditorBlock, EditorDocument, InlineNode, SourceSelection } from '../types';
+import { isSourceAnchored } from '../types';
+import { deepCloneBlock, findBlockLocation, type BlockLocation } from '../tree';
+import { assignFreshIds, freshBlockId } from '../ids';
+import { normalizeEmptySource, emptyParagraphData } from '../empty';
+import { canNestUnder } from '../nesting';
+import { syntheticInlineRange } from '../types';
+import { readDocument } from '../../reparse/coordinator';
+import { serializeEditorBlock, normalizeBlockSliceReplacement, serializeInlineNodes } from '../../writer/serialize';
+import { inlineNodesToPlainText } from '../../inline/plain';
+import { paragraphBlockFromPlainText, paragraphDisplayPlain } from '../../block-specs/paragraph/syntax';
+import { headingMarkdown } from '../../block-specs/heading/syntax';
+import { blockDisplayPlain, headingDisplayPlain, isDisplayEmpty } from '../display-plain';
+import { splitInlineNodesAtPlainOffset, wrapInlineSelection, deepCloneInlines, type InlineWrapKind } from '../inline/inline-edits';
+import { focusBlock, type FocusOutcome, type PlainRange } from '../../editor/focus-outcome';
+import { caret, fail, replaceSlice, type BuiltTransaction, type EditorTransaction, type SourceEditResult } from './editor-transaction';
+import { focusedBlockTreeTransaction } from './structural-transaction';
+
+const INLINE_DRAFT_KINDS = new Set(['paragraph', 'heading', 'listItem', 'blockquote']);
+
+export function newEmptyParagraph(startLineIndex = 0): EditorBlock {
+	return {
+		type: 'paragraph',
+		id: freshBlockId(),
+		sourceRange: { start: -1, end: -1, startLine: startLineIndex, endLine: startLineIndex, synthetic: true },
+		data: emptyParagraphData(startLineIndex)
+	};
+}
+
+/** Sets a text row's inline nodes, keeping the kind's own data in step. */
+export function setBlockInlines(block: EditorBlock, nodes: InlineNode[]): void {
+	block.inlines = deepCloneInlines(nodes);
+	const plain = inlineNodesToPlainText(nodes);
+	if (block.type === 'paragraph') {
+		const indent = block.data?.firstLineIndent;
+		block.data = { ...paragraphBlockFromPlainText(plain, block.data?.startLineIndex ?? 0), ...(indent ? { firstLineIndent: true } : {}) };
+	} else if (block.type === 'heading') block.data = { ...block.data, text: plain };
+}
+
+export function commitBlockInlineDraftTransaction(source: string, doc: EditorDocument, blockId: string, nodes: InlineNode[], plainCaret: number): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'commit-inline-draft', (_top, t) => {
+		if (!INLINE_DRAFT_KINDS.has(t.block.type)) return null;
+		setBlockInlines(t.block, nodes);
+		const len = inlineNodesToPlainText(nodes).length;
+		const c = Math.max(0, Math.min(len, plainCaret));
+		return focusBlock(blockId, c);
+	});
+}
+
+export function replaceBlockByIdTransaction(source: string, doc: EditorDocument, blockId: string, replacement: EditorBlock, focus?: FocusOutcome): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'replace-block', (_top, t) => {
+		const copy = deepCloneBlock(replacement);
+		copy.id = blockId;
+		t.siblings[t.index] = copy;
+		return focus ?? focusBlock(blockId);
+	});
+}
+
+export function mutateBlockChildrenByIdTransaction(
+	source: string,
+	doc: EditorDocument,
+	blockId: string,
+	fn: (children: EditorBlock[]) => EditorBlock[] | null | undefined,
+	focus?: FocusOutcome
+): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'mutate-children', (_top, t) => {
+		const next = fn(t.block.children ?? []);
+		if (!next) return null;
+		t.block.children = next;
+		return focus ?? focusBlock(blockId);
+	});
+}
+
+function endOfDisplay(b: EditorBlock): FocusOutcome {
+	const n = blockDisplayPlain(b).length;
+	return focusBlock(b.id, n);
+}
+
+export function promoteBlockChildrenByIdTransaction(source: string, doc: EditorDocument, blockId: string): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'promote-children', (_top, t) => {
+		const kids = (t.block.children ?? []).map(deepCloneBlock);
+		const prev = t.index > 0 ? t.siblings[t.index - 1] : null;
+		const oldStart = t.block.sourceRange.start;
+		if (t.parent?.type === 'column' && t.siblings.length === 1 && kids.length === 0) {
+			t.siblings[0] = newEmptyParagraph(t.block.sourceRange.startLine);
+			return { mode: 'sourceOffset', offset: Math.max(0, oldStart) };
+		}
+		t.siblings.splice(t.index, 1, ...kids);
+		return prev ? endOfDisplay(prev) : { mode: 'sourceOffset', offset: Math.max(0, oldStart) };
+	});
+}
+
+export function moveBlockSiblingByIdTransaction(source: string, doc: EditorDocument, blockId: string, direction: 'up' | 'down', plain: PlainRange = { start: 0, end: 0 }): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'move-block', (_top, t) => {
+		const j = direction === 'up' ? t.index - 1 : t.index + 1;
+		if (j < 0 || j >= t.siblings.length) return null;
+		[t.siblings[t.index], t.siblings[j]] = [t.siblings[j], t.siblings[t.index]];
+		return { mode: 'blockId', blockId, plain: { ...plain } };
+	});
+}
+
+export function duplicateBlockByIdTransaction(source: string, doc: EditorDocument, blockId: string): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'duplicate-block', (_top, t) => {
+		const copy = deepCloneBlock(t.block);
+		assignFreshIds(copy);
+		t.siblings.splice(t.index + 1, 0, copy);
+		return { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
+	});
+}
+
+export function deleteBlockByIdTransaction(source: string, doc: EditorDocument, blockId: string): BuiltTransaction {
+	return focusedBlockTreeTransaction(source, doc, blockId, 'delete-block', (top, t) => {
+		if (t.parent?.type === 'column' && t.siblings.length === 1) {
+			t.siblings[0] = newEmptyParagraph(t.block.sourceRange.startLine);
+			return { mode: 'sourceOffset', offset: Math.max(0, t.block.sourceRange.start) };
+		}
+		const prev = t.siblings[t.index - 1];
+		const next = t.siblings[t.index + 1];
+		t.siblings.splice(t.index, 1);
+		if (t.parent) t.parent.children = t.siblings.length ? t.siblings : undefined;
+		if (top.length === 0) {
+			top.push(newEmptyParagraph());
+			return { mode: 'sourceOffset', offset: 0 };
+		}
+		const to = prev ?? next ?? t.parent;
+		return to ? focusBlock(to.id) : { mode: 'sourceOffset', offset: 0 };
+	});
+}
+
+// ---- by top-level index ----
+
+function blockAt(doc: EditorDocument, index: number): EditorBlock | null {
+	return index >= 0 && index < doc.blocks.length ? doc.blocks[index] : null;
+}
+
+function ok(source: string, at: number, focusAfter?: FocusOutcome): SourceEditResult {
+	return focusAfter ? { ok: true, source, selection: caret(at), focusAfter } : { ok: true, source, selection: caret(at) };
+}
+
+function spliceSlice(source: string, start: number, end: number, text: string): string {
+	return source.slice(0, start) + normalizeBlockSliceReplacement(source, start, end, text) + source.slice(end);
+}
+
+export function deleteBlockTransaction(source: string, doc: EditorDocument, index: number): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (!isSourceAnchored(b)) return fail('Cannot delete synthetic block.');
+	const { start, end } = b.sourceRange;
+	return ok(normalizeEmptySource(source.slice(0, start) + source.slice(end)), start);
+}
+
+export function replaceBlockMarkdownSlice(source: string, doc: EditorDocument, index: number, markdown: string): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (!isSourceAnchored(b)) return fail('Cannot replace synthetic block.');
+	const { start, end } = b.sourceRange;
+	return ok(spliceSlice(source, start, end, markdown), start + markdown.length);
+}
+
+function textNodesOf(b: EditorBlock): InlineNode[] {
+	if (b.inlines && b.inlines.length) return deepCloneInlines(b.inlines);
+	const t = blockDisplayPlain(b);
+	return t === '' ? [] : [{ type: 'text', text: t, sourceRange: syntheticInlineRange() }];
+}
+
+export function applyInlineWrap(
+	source: string,
+	doc: EditorDocument,
+	index: number,
+	plainStart: number,
+	plainEnd: number,
+	kind: InlineWrapKind,
+	linkHref?: string | null,
+	highlightColor?: string | null
+): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (b.type !== 'paragraph' && b.type !== 'heading') return fail('Inline formatting applies to paragraphs and headings only.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const nodes = wrapInlineSelection(textNodesOf(b), plainStart, plainEnd, kind, linkHref ?? null, highlightColor ?? null);
+	if (!nodes) return fail('Could not apply inline format.');
+	const copy = deepCloneBlock(b);
+	setBlockInlines(copy, nodes);
+	const md = serializeEditorBlock(copy, source);
+	const { start, end } = b.sourceRange;
+	// The caret lands after the written text of everything up to the selection's end.
+	const head = wrapInlineSelection(textNodesOf(b), plainStart, plainEnd, kind, linkHref ?? null, highlightColor ?? null) ?? [];
+	const upTo = splitInlineNodesAtPlainOffset(head, Math.max(plainStart, plainEnd)).left;
+	const prefix = b.type === 'heading' ? `${'#'.repeat(b.data.level)} ` : copy.data?.firstLineIndent ? '\t' : '';
+	return ok(spliceSlice(source, start, end, md), start + prefix.length + serializeInlineNodes(upTo).length);
+}
+
+function trimEndSpaces(s: string): string {
+	return s.replace(/[ \t]+$/, '');
+}
+
+function trimStartSpaces(s: string): string {
+	return s.replace(/^[ \t]+/, '');
+}
+
+export function splitBlockAtPlainOffset(source: string, doc: EditorDocument, index: number, offset: number, liveText?: string): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (b.type !== 'paragraph' && b.type !== 'heading') return fail('Split not supported for this block type.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const nodes = liveText !== undefined && liveText !== blockDisplayPlain(b)
+		? liveText === '' ? [] : [{ type: 'text', text: liveText, sourceRange: syntheticInlineRange() } as InlineNode]
+		: textNodesOf(b);
+	const len = inlineNodesToPlainText(nodes).length;
+	if (offset < 0 || offset > len) return fail('Caret out of range.');
+	if (offset === 0 || offset === len) return fail('Use empty paragraph insert for boundary split.');
+	const { left, right } = splitInlineNodesAtPlainOffset(nodes, offset);
+	const leftBlock = deepCloneBlock(b);
+	delete leftBlock.children;
+	let rightNodes = right;
+	if (b.type === 'heading') {
+		setBlockInlines(leftBlock, trimInlineEnd(left));
+		rightNodes = trimInlineStart(right);
+	} else setBlockInlines(leftBlock, left);
+	const rightBlock: EditorBlock = { ...newEmptyParagraph(), children: b.children?.map(deepCloneBlock) };
+	if (!rightBlock.children) delete rightBlock.children;
+	setBlockInlines(rightBlock, rightNodes);
+	const leftMd = serializeEditorBlock(leftBlock, source);
+	const rightMd = serializeEditorBlock({ ...rightBlock, sourceRange: { ...b.sourceRange } }, source);
+	const { start, end } = b.sourceRange;
+	return ok(spliceSlice(source, start, end, `${leftMd}\n\n${rightMd}`), start + leftMd.length + 2);
+}
+
+function trimInlineEnd(nodes: InlineNode[]): InlineNode[] {
+	const out = deepCloneInlines(nodes);
+	const last = out[out.length - 1];
+	if (last && last.type === 'text') {
+		last.text = last.text.replace(/\s+$/, '');
+		if (last.text === '') out.pop();
+	}
+	return out;
+}
+
+function trimInlineStart(nodes: InlineNode[]): InlineNode[] {
+	const out = deepCloneInlines(nodes);
+	const first = out[0];
+	if (first && first.type === 'text') {
+		first.text = first.text.replace(/^\s+/, '');
+		if (first.text === '') out.shift();
+	}
+	return out;
+}
+
+export function insertEmptyParagraphRelative(source: string, doc: EditorDocument, index: number, where: 'after' | 'before'): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return ok(normalizeEmptySource(source), 0);
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	if (where === 'before') {
+		const at = b.sourceRange.start;
+		return ok(source.slice(0, at) + ' \n\n' + source.slice(at), at + 1);
+	}
+	const at = b.sourceRange.end;
+	// A range that ends with its line break already ends the line: one more break gives the blank line.
+	const endsLine = at > 0 && (source[at - 1] === '\n' || source[at - 1] === '\r');
+	const lead = endsLine ? lineBreakAt(source, at) : '\n\n';
+	const next = doc.blocks[index + 1];
+	const tail = next && isSourceAnchored(next) && next.sourceRange.start === at ? (endsLine ? lineBreakAt(source, at) : '\n') : '';
+	const inserted = lead + ' ' + (endsLine ? lineBreakAt(source, at) : '') + tail;
+	return ok(source.slice(0, at) + inserted + source.slice(at), at + lead.length + 1);
+}
+
+function lineBreakAt(source: string, end: number): string {
+	return source[end - 1] === '\n' && source[end - 2] === '\r' ? '\r\n' : '\n';
+}
+
+export function buildEmptyParagraphInsertTransaction(source: string, doc: EditorDocument, index: number, where: 'after' | 'before', id: string): BuiltTransaction {
+	const r = insertEmptyParagraphRelative(source, doc, index, where);
+	if (!r.ok) return r;
+	const b = blockAt(doc, index);
+	const at = b ? (where === 'before' ? b.sourceRange.start : b.sourceRange.end) : 0;
+	const inserted = r.source.length - source.length;
+	const op = b ? replaceSlice(at, at, r.source.slice(at, at + inserted)) : replaceSlice(0, source.length, r.source);
+	return { ok: true, transaction: { id, operations: [op], selection: r.selection }, dirtyTopLevelIndices: b ? [index] : [] };
+}
+
+/** The last caret-capable row of a block, looked for in its deepest last child first. */
+function lastCaretStop(b: EditorBlock): FocusOutcome | null {
+	const kids = b.children ?? [];
+	for (let i = kids.length - 1; i >= 0; i--) {
+		const f = lastCaretStop(kids[i]);
+		if (f) return f;
+	}
+	if (['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return endOfDisplay(b);
+	if (b.type === 'codeFence') return focusBlock(b.id, String(b.data.code ?? '').length);
+	if (b.type === 'table') {
+		const rows: string[][] = b.data.rows ?? [];
+		const row = rows.length ? rows.length - 1 : -1;
+		const cells: string[] = row >= 0 ? rows[row] : b.data.headers;
+		const col = Math.max(0, cells.length - 1);
+		const text = cells[col] ?? '';
+		return { mode: 'blockId', blockId: b.id, tableCell: { row, col }, plain: { start: text.length, end: text.length } };
+	}
+	return null;
+}
+
+export function mergeWithPreviousBlock(source: string, doc: EditorDocument, index: number): SourceEditResult {
+	const cur = blockAt(doc, index);
+	if (!cur) return fail('Invalid block index.');
+	if (index === 0) return fail('Nothing to merge into.');
+	const prev = doc.blocks[index - 1];
+	if (!isSourceAnchored(cur) || !isSourceAnchored(prev)) return fail('Cannot merge synthetic blocks.');
+	if (isDisplayEmpty(cur)) {
+		const { start, end } = cur.sourceRange;
+		let focus: FocusOutcome | null = null;
+		for (let k = index - 1; k >= 0 && !focus; k--) focus = lastCaretStop(doc.blocks[k]);
+		return ok(normalizeEmptySource(source.slice(0, start) + source.slice(end)), prev.sourceRange.end, focus ?? focusBlock(prev.id));
+	}
+	const from = prev.sourceRange.start;
+	const to = cur.sourceRange.end;
+	const write = (md: string, at: number, plain: number) => ok(spliceSlice(source, from, to, md), at, focusBlock(prev.id, plain));
+	if (prev.type === 'paragraph' && cur.type === 'paragraph') {
+		const l = trimEndSpaces(serializeEditorBlock(prev, source));
+		const r = trimStartSpaces(serializeEditorBlock(cur, source));
+		const lEmpty = l.trim() === '';
+		const rEmpty = r.trim() === '';
+		const space = !lEmpty && !rEmpty ? ' ' : '';
+		const left = lEmpty ? '' : l;
+		const md = left + space + r;
+		const plain = trimEndSpaces(paragraphDisplayPlain(prev)).length + space.length;
+		return write(md === '' ? ' ' : md, from + left.length + space.length, plain);
+	}
+	if (prev.type === 'heading' && cur.type === 'heading') {
+		const a = headingDisplayPlain(prev);
+		const text = `${a} ${headingDisplayPlain(cur)}`.trim();
+		const md = headingMarkdown(Math.min(prev.data.level, cur.data.level), text);
+		const plain = Math.min(text.length, a.length + 1);
+		return write(md, from + md.length - text.length + plain, plain);
+	}
+	if (prev.type === 'heading' && cur.type === 'paragraph') {
+		const a = headingDisplayPlain(prev);
+		const text = `${a} ${paragraphDisplayPlain(cur).replace(/[ \t]*\r?\n/g, ' ')}`.trim();
+		const md = headingMarkdown(prev.data.level, text);
+		const plain = Math.min(text.length, a.length + 1);
+		return write(md, from + md.length - text.length + plain, plain);
+	}
+	if (prev.type === 'paragraph' && cur.type === 'heading') {
+		const l = serializeEditorBlock(prev, source).replace(/\s+$/, '');
+		const h = serializeEditorBlock(cur, source);
+		const md = `${l}\n${h}`;
+		const plain = paragraphDisplayPlain(prev).replace(/\s+$/, '').length + 1 + (h.length - headingDisplayPlain(cur).length);
+		return write(md, from + l.length + 1, plain);
+	}
+	return fail('Merge not supported for this block pair.');
+}
+
+export function swapAdjacentBlocks(source: string, doc: EditorDocument, upper: number): SourceEditResult {
+	const a = blockAt(doc, upper);
+	const b = blockAt(doc, upper + 1);
+	if (!a || !b) return fail('No adjacent pair to swap.');
+	if (a.type === 'frontmatter' || b.type === 'frontmatter') return fail('Frontmatter block is pinned to the top.');
+	if (!isSourceAnchored(a) || !isSourceAnchored(b)) return fail('Block is not editable.');
+	const upperSlice = source.slice(a.sourceRange.start, a.sourceRange.end);
+	const gap = source.slice(a.sourceRange.end, b.sourceRange.start);
+	const lowerSlice = source.slice(b.sourceRange.start, b.sourceRange.end);
+	return ok(source.slice(0, a.sourceRange.start) + swappedSpan(upperSlice, gap, lowerSlice) + source.slice(b.sourceRange.end), a.sourceRange.start);
+}
+
+function swappedSpan(upper: string, gap: string, lower: string): string {
+	// The last block has no line break of its own: it takes the upper one's, so the lines stay apart.
+	const term = /\r\n$|\n$|\r$/.exec(upper)?.[0];
+	if (term && !/[\r\n]$/.test(lower)) return lower + term + gap + upper.slice(0, -term.length);
+	return lower + gap + upper;
+}
+
+function checkReorder(doc: EditorDocument, from: number, to: number): string | null {
+	if (doc.blocks.length === 0) return 'Document has no blocks.';
+	if (from < 0 || from >= doc.blocks.length || to < 0 || to >= doc.blocks.length) return 'Invalid block index.';
+	if (!doc.blocks.every(isSourceAnchored)) return 'Block is not editable.';
+	return null;
+}
+
+/** Moves a top-level block by neighbour swaps, reading the text again before every swap. */
+export function moveBlockToIndex(source: string, doc: EditorDocument, from: number, to: number): SourceEditResult {
+	const bad = checkReorder(doc, from, to);
+	if (bad) return fail(bad);
+	if (from === to) return ok(source, doc.blocks[from].sourceRange.start);
+	let text = source;
+	let cur = doc;
+	let at = from;
+	while (at !== to) {
+		const upper = at < to ? at : at - 1;
+		const r = swapAdjacentBlocks(text, cur, upper);
+		if (!r.ok) return r;
+		text = r.source;
+		cur = readDocument(text, doc.fileName);
+		at = at < to ? at + 1 : at - 1;
+	}
+	const moved = cur.blocks[to];
+	if (!moved || !isSourceAnchored(moved)) return fail('Reorder produced invalid block.');
+	return ok(text, moved.sourceRange.start);
+}
+
+/**
+ * The same reorder with the swaps simulated on the blocks' slices and gaps and one reading at the end;
+ * when that reading does not give the expected blocks, the stepwise reorder decides.
+ */
+export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, from: number, to: number): SourceEditResult {
+	const bad = checkReorder(doc, from, to);
+	if (bad) return fail(bad);
+	if (from === to) return ok(source, doc.blocks[from].sourceRange.start);
+	const bs = doc.blocks;
+	const slices = bs.map((b) => source.slice(b.sourceRange.start, b.sourceRange.end));
+	const gaps = bs.slice(0, -1).map((b, i) => source.slice(b.sourceRange.end, bs[i + 1].sourceRange.start));
+	const types = bs.map((b) => b.type);
+	if (types.includes('frontmatter') && (from === 0 || to === 0)) return fail('Frontmatter block is pinned to the top.');
+	let at = from;
+	while (at !== to) {
+		const u = at < to ? at : at - 1;
+		const up = slices[u];
+		const lo = slices[u + 1];
+		const term = /\r\n$|\n$|\r$/.exec(up)?.[0];
+		if (term && !/[\r\n]$/.test(lo)) {
+			slices[u] = lo;
+			gaps[u] = term + gaps[u];
+			slices[u + 1] = up.slice(0, -term.length);
+		} else {
+			slices[u] = lo;
+			slices[u + 1] = up;
+		}
+		[types[u], types[u + 1]] = [types[u + 1], types[u]];
+		at = at < to ? at + 1 : at - 1;
+	}
+	const head = source.slice(0, bs[0].sourceRange.start);
+	let text = head;
+	slices.forEach((s, i) => (text += s + (i < gaps.length ? gaps[i] : '')));
+	text += source.slice(bs[bs.length - 1].sourceRange.end);
+	const read = readDocument(text, doc.fileName);
+	const expected =
+		read.blocks.length === slices.length &&
+		read.blocks.every((b, i) => b.type === types[i] && isSourceAnchored(b) && text.slice(b.sourceRange.start, b.sourceRange.end) === slices[i]);
+	if (!expected) return moveBlockToIndex(source, doc, from, to);
+	return ok(text, read.blocks[to].sourceRange.start);
+}
+
+export function convertParagraphToHeading(source: string, doc: EditorDocument, index: number, level: number): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (b.type !== 'paragraph') return fail('Block is not a paragraph.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const md = headingMarkdown(clampLevel(level), paragraphDisplayPlain(b).trimEnd());
+	return ok(spliceSlice(source, b.sourceRange.start, b.sourceRange.end, md), b.sourceRange.start + md.length);
+}
+
+export function convertHeadingLevel(source: string, doc: EditorDocument, index: number, level: number): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (b.type !== 'heading') return fail('Block is not a heading.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const body = b.inlines && b.inlines.length ? serializeInlineNodes(b.inlines) : String(b.data.text);
+	const md = headingMarkdown(clampLevel(level), body);
+	return ok(spliceSlice(source, b.sourceRange.start, b.sourceRange.end, md), b.sourceRange.start + md.length);
+}
+
+export function convertHeadingToParagraph(source: string, doc: EditorDocument, index: number): SourceEditResult {
+	const b = blockAt(doc, index);
+	if (!b) return fail('Invalid block index.');
+	if (b.type !== 'heading') return fail('Block is not a heading.');
+	if (!isSourceAnchored(b)) return fail('Block is not editable.');
+	const md = (b.inlines && b.inlines.length ? serializeInlineNodes(b.inlines) : String(b.data.text)) || ' ';
+	return ok(spliceSlice(source, b.sourceRange.start, b.sourceRange.end, md), b.sourceRange.start + md.length);
+}
+
+export function clampLevel(level: number): number {
+	return Math.max(1, Math.min(6, Math.trunc(level) || 1));
+}
+
+export function canNestKind(parent: EditorBlock | null, kind: EditorBlock['type']): boolean {
+	return canNestUnder(parent ? parent.type : null, kind);
+}
+
+export type { BlockLocation, EditorTransaction, SourceSelection };
+
+// ---- source projection (bodies whose lines carry a prefix) ----
+
+export interface ProjectedLine {
+	projectedStart: number;
+	projectedContentEnd: number;
+	projectedEnd: number;
+	ownerContentStart: number;
+	ownerContentEnd: number;
+	ownerEnd: number;
+}
+
+export interface SourceProjection {
+	text: string;
+	lines: ProjectedLine[];
+}
+
+/** The text of a run of owner lines with each line's prefix (of the given length) removed, terminators kept. */
+export function projectSourceLines(owner: string, lineStarts: number[], prefixLengths: number[]): SourceProjection {
+	let text = '';
+	const lines: ProjectedLine[] = [];
+	lineStarts.forEach((start, i) => {
+		let contentEnd = start;
+		while (contentEnd < owner.length && owner[contentEnd] !== '\n' && owner[contentEnd] !== '\r') contentEnd++;
+		let end = contentEnd;
+		if (owner[end] === '\r' && owner[end + 1] === '\n') end += 2;
+		else if (end < owner.length) end += 1;
+		const contentStart = Math.min(contentEnd, start + (prefixLengths[i] ?? 0));
+		const projectedStart = text.length;
+		text += owner.slice(contentStart, contentEnd);
+		const projectedContentEnd = text.length;
+		text += owner.slice(contentEnd, end);
+		lines.push({ projectedStart, projectedContentEnd, projectedEnd: text.length, ownerContentStart: contentStart, ownerContentEnd: contentEnd, ownerEnd: end });
+	});
+	return { text, lines };
+}
+
+export function mapProjectedSourceOffset(p: SourceProjection, offset: number, edge: 'start' | 'end', fallback: number): number {
+	if (p.lines.length === 0) return fallback;
+	for (let i = 0; i < p.lines.length; i++) {
+		const l = p.lines[i];
+		if (offset < l.projectedStart) continue;
+		if (offset < l.projectedContentEnd) return l.ownerContentStart + (offset - l.projectedStart);
+		if (offset === l.projectedContentEnd && l.projectedContentEnd !== l.projectedEnd) return l.ownerContentEnd;
+		if (offset < l.projectedEnd) return l.ownerContentEnd + (offset - l.projectedContentEnd);
+		if (offset === l.projectedEnd) {
+			const next = p.lines[i + 1];
+			if (edge === 'start' && next) return next.ownerContentStart;
+			if (l.projectedContentEnd === l.projectedEnd) return l.ownerContentEnd;
+			return l.ownerEnd;
+		}
+	}
+	return p.lines[p.lines.length - 1].ownerEnd;
+}

@@ -1,0 +1,203 @@
+// Edits made on a copy of the tree, written back as the smallest slice replacements of the top level.
+import type { EditorBlock, EditorDocument } from '../types';
+import { isSourceAnchored } from '../types';
+import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
+import { serializeListRegion } from '../../block-specs/list-item/syntax';
+import type { FocusOutcome } from '../../editor/focus-outcome';
+import {
+	caret,
+	fail,
+	replaceSlice,
+	resolveBlockSourceOwner,
+	topLevelSegments,
+	type BuiltTransaction,
+	type ReplaceSliceOperation,
+	type TopLevelSegment
+} from './editor-transaction';
+import { moveBlockToIndexOneRead } from './block-operations';
+
+function writeSegment(seg: TopLevelSegment, source: string): string | null {
+	if (seg.list) return serializeListRegion(seg.blocks, source, (b) => serializeEditorBlock(b, source));
+	const b = seg.blocks[0];
+	if (!isSourceAnchored(b)) return null;
+	return serializeEditorBlock(b, source);
+}
+
+function writeNewSegment(seg: TopLevelSegment, source: string, writeSynthetic = false): string | null {
+	if (seg.list) return serializeListRegion(seg.blocks, source, (b) => serializeEditorBlock(b, source));
+	const b = seg.blocks[0];
+	if (!isSourceAnchored(b) && !writeSynthetic) return null;
+	return serializeEditorBlock(b, source);
+}
+
+function sameBlocks(a: TopLevelSegment, b: TopLevelSegment): boolean {
+	return a.blocks.length === b.blocks.length && a.blocks.every((x, i) => x === b.blocks[i]);
+}
+
+function segRange(seg: TopLevelSegment): { start: number; end: number } | null {
+	const first = seg.blocks[0];
+	const last = seg.blocks[seg.blocks.length - 1];
+	if (!isSourceAnchored(first) || !isSourceAnchored(last)) return null;
+	return { start: first.sourceRange.start, end: last.sourceRange.end };
+}
+
+/** The end of the old top-level owner of a block id (its list region for list items), or null. */
+function oldEndFor(oldBlocks: EditorBlock[], oldSegs: TopLevelSegment[], id: string): number | null {
+	const loc = findBlockLocation(oldBlocks, id);
+	if (!loc) return null;
+	const seg = oldSegs.find((s) => loc.topLevelIndex >= s.start && loc.topLevelIndex < s.end);
+	return seg ? (segRange(seg)?.end ?? null) : null;
+}
+
+/** The replacements that turn the old top level into the new one, sorted from the highest start down. */
+export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): ReplaceSliceOperation[] {
+	const oldSegs = topLevelSegments(oldBlocks);
+	const newSegs = topLevelSegments(newBlocks);
+	const newByAnchor = new Map(newSegs.map((s) => [s.anchor, s]));
+	const oldByAnchor = new Map(oldSegs.map((s) => [s.anchor, s]));
+	const ops: ReplaceSliceOperation[] = [];
+	for (const o of oldSegs) {
+		const r = segRange(o);
+		if (!r) continue;
+		const n = newByAnchor.get(o.anchor);
+		if (!n) {
+			ops.push(replaceSlice(r.start, r.end, ''));
+			continue;
+		}
+		// A segment made of the very same block objects is unchanged: nothing to write.
+		if (sameBlocks(o, n)) continue;
+		const oldText = writeSegment(o, source);
+		const newText = writeNewSegment(n, source);
+		if (oldText === null || newText === null || oldText === newText) continue;
+		ops.push(replaceSlice(r.start, r.end, normalizeBlockSliceReplacement(source, r.start, r.end, newText)));
+	}
+	newSegs.forEach((n, idx) => {
+		if (oldByAnchor.has(n.anchor)) return;
+		const text = writeNewSegment(n, source);
+		if (text === null) return;
+		let at: number | null = null;
+		for (let k = idx - 1; k >= 0 && at === null; k--) {
+			for (let m = newSegs[k].blocks.length - 1; m >= 0 && at === null; m--) at = oldEndFor(oldBlocks, oldSegs, newSegs[k].blocks[m].id);
+		}
+		let first = false;
+		if (at === null) {
+			if (idx === 0) {
+				const f = oldBlocks.find(isSourceAnchored);
+				at = f ? f.sourceRange.start : 0;
+				first = true;
+			} else at = source.length;
+		}
+		let insert: string;
+		if (first) insert = text + (oldBlocks.length ? '\n\n' : '');
+		else if (at === 0) insert = text;
+		else {
+			const before = source.slice(0, at);
+			insert = (before.endsWith('\n') ? '\n' : '\n\n') + text + (at < source.length && !text.endsWith('\n') ? '\n' : '');
+		}
+		ops.push(replaceSlice(at, at, insert));
+	});
+	if (ops.length <= 1) return ops;
+	const whole = wholeDocumentOperation(source, oldSegs, newSegs);
+	return whole ? [whole] : [];
+}
+
+function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newSegs: TopLevelSegment[], writeSynthetic = false): ReplaceSliceOperation | null {
+	const anchored = oldSegs.map(segRange).filter((r): r is { start: number; end: number } => r !== null);
+	if (anchored.length === 0) return null;
+	const from = anchored[0].start;
+	const to = anchored[anchored.length - 1].end;
+	const oldIndex = new Map(oldSegs.map((s, i) => [s.anchor, i]));
+	let out = '';
+	let prevOld: number | null = null;
+	for (let i = 0; i < newSegs.length; i++) {
+		const n = newSegs[i];
+		const oi = oldIndex.get(n.anchor);
+		const o = oi !== undefined ? oldSegs[oi] : undefined;
+		const same = o !== undefined && sameBlocks(o, n);
+		const newText = same ? '' : writeNewSegment(n, source, writeSynthetic);
+		if (newText === null) return null;
+		const r = o ? segRange(o) : null;
+		let piece: string;
+		if (o && r && (same || writeSegment(o, source) === newText)) piece = source.slice(r.start, r.end);
+		else if (r) piece = normalizeBlockSliceReplacement(source, r.start, r.end, newText);
+		else piece = newText;
+		if (i > 0) {
+			const prevR = prevOld !== null ? segRange(oldSegs[prevOld]) : null;
+			if (oi !== undefined && prevOld !== null && oi === prevOld + 1 && prevR && r) out += source.slice(prevR.end, r.start);
+			else out += out.endsWith('\n') ? '\n' : '\n\n';
+		}
+		out += piece;
+		prevOld = oi ?? null;
+	}
+	if (out === source.slice(from, to)) return null;
+	// A whole-text replacement that no longer ends a line where the old text did keeps the old end of line.
+	return replaceSlice(from, to, normalizeBlockSliceReplacement(source, from, to, out.replace(/\r?\n$/, '')));
+}
+
+/**
+ * The whole text of a changed top level: segments whose written form is unchanged keep their exact
+ * source, gaps between old neighbours are copied, new and changed segments are written.
+ */
+export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): string {
+	const oldSegs = topLevelSegments(oldBlocks);
+	const op = wholeDocumentOperation(source, oldSegs, topLevelSegments(newBlocks), true);
+	if (!op) return source;
+	return source.slice(0, op.range.start) + op.text + source.slice(op.range.end);
+}
+
+/**
+ * Renumbers the runs of list items that the edit touched (a run holding a copied or new block); a
+ * run made only of the old tree's blocks keeps its numbers, and its bytes.
+ */
+function renumberEditedListRuns(top: EditorBlock[], old: Set<EditorBlock>): void {
+	let i = 0;
+	while (i < top.length) {
+		if (top[i].type !== 'listItem') {
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j < top.length && top[j].type === 'listItem') j++;
+		if (top.slice(i, j).some((b) => !old.has(b))) {
+			for (let k = i; k < j; k++) if (old.has(top[k])) top[k] = deepCloneBlock(top[k]);
+			normalizeListOrdinalsForest(top.slice(i, j));
+		}
+		i = j;
+	}
+}
+
+export type BlockMutation = (topLevel: EditorBlock[], target: BlockLocation) => FocusOutcome | null | undefined;
+
+/** Runs a mutation on a copy of the top level and writes the change back (the by-id operations). */
+export function focusedBlockTreeTransaction(source: string, doc: EditorDocument, blockId: string, txId: string, mutate: BlockMutation): BuiltTransaction {
+	const owner = resolveBlockSourceOwner(doc, blockId);
+	if (!owner) return fail('Block source owner not found.');
+	if (owner.range.synthetic || owner.range.start < 0) return fail('Block source owner is not editable.');
+	// The mutations change the addressed block's sibling list and the owner's blocks: those are copied,
+	// the other top-level blocks stay the same objects, so the diff skips them without writing them.
+	const copy = doc.blocks.slice();
+	for (let i = owner.startIndex; i < owner.endIndex; i++) copy[i] = deepCloneBlock(copy[i]);
+	const target = findBlockLocation(copy, blockId);
+	if (!target) return fail('Block target not found.');
+	const focus = mutate(copy, target);
+	if (!focus) return fail('Block mutation failed.');
+	renumberEditedListRuns(copy, new Set(doc.blocks));
+	let ops = buildStructuralReplaceOps(source, doc.blocks, copy);
+	if (ops.length === 0) {
+		const oldIndex = doc.blocks.findIndex((b) => b.id === blockId);
+		const newIndex = copy.findIndex((b) => b.id === blockId);
+		const sameSet = oldIndex >= 0 && newIndex >= 0 && oldIndex !== newIndex && doc.blocks.length === copy.length &&
+			doc.blocks.every((b) => copy.some((c) => c.id === b.id));
+		if (sameSet) {
+			const moved = moveBlockToIndexOneRead(source, doc, oldIndex, newIndex);
+			if (!moved.ok) return fail(moved.error);
+			ops = [replaceSlice(0, source.length, moved.source)];
+		}
+	}
+	if (ops.length === 0) return fail('Block mutation made no source changes.', 'no-change');
+	ops.sort((a, b) => b.range.start - a.range.start);
+	const dirty: number[] = [];
+	for (let i = owner.startIndex; i < owner.endIndex; i++) dirty.push(i);
+	return { ok: true, transaction: { id: `${txId}:${blockId}`, operations: ops, selection: caret(owner.range.start) }, focus, dirtyTopLevelIndices: dirty };
+}
