@@ -184,23 +184,6 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   EXPECT_EQ(recorded_runs().size(), 1u);
 }
 
-TEST_F(MediaCommands, AJpegShrinksInProcessAndOnlyOneTheDecoderRefusesGoesToFfmpeg) {
-  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg");
-  testing::write_picture(dir.path() / "photo.jpg", 600, 400);
-  const auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "photo.jpg", 96, "jpg", 80));
-  EXPECT_EQ(testing::picture_size(path), (media::PixelSize{96, 64}));
-  EXPECT_EQ(recorded_runs().size(), 0u);
-
-  std::ofstream(dir.path() / "odd.jpeg", std::ios::binary) << "\xff\xd8\xff\xe0 not a whole JPEG";
-  const auto odd = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "odd.jpeg", 96, "jpg", 80));
-  EXPECT_TRUE(testing::file_bytes(odd) == testing::file_bytes(dir.path() / "frame.jpg"));
-  EXPECT_EQ(recorded_runs().size(), 1u);
-  // Neither can read it: the decoder's message is answered.
-  testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "exit 1");
-  EXPECT_TRUE(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "odd.jpeg", 48, "jpg", 80)
-                  .starts_with("error: Failed to decode image: "));
-}
-
 TEST_F(MediaCommands, AFailingOrHangingFfmpegFallsBackToTheDecoders) {
   testing::write_picture(dir.path() / "a.png", 100, 50);
   testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "exit 3");
@@ -269,9 +252,9 @@ TEST_F(MediaCommands, AFourthFfmpegRunWaitsForAPass) {
 
 TEST_F(MediaCommands, TwoRequestsForOneKeyPublishOneWholeFile) {
   testing::write_fake_ffmpeg(bin(), dir.path() / "frame.jpg", "sleep 0.3");
-  testing::write_picture(dir.path() / "a.png", 64, 64);
+  testing::write_picture(dir.path() / "a.jpg", 64, 64);
   auto generate = [this] {
-    return media::image_thumbnail(*cache, (dir.path() / "a.png").string(), 32, "jpg", 80, bin() / "ffmpeg",
+    return media::image_thumbnail(*cache, (dir.path() / "a.jpg").string(), 32, "jpg", 80, bin() / "ffmpeg",
                                   std::nullopt);
   };
   auto first = std::async(std::launch::async, generate);

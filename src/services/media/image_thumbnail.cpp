@@ -82,11 +82,6 @@ Result<Image> decode_fitted(const std::string& path, std::uint32_t size) {
   return fitted;
 }
 
-bool shrinks_on_load(const std::string& path) {
-  const auto ext = lower_extension(path);
-  return ext == "jpg" || ext == "jpeg";
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> lookup_image_thumbnail(ArtifactCache& cache, const std::string& path,
@@ -118,13 +113,6 @@ Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& pat
     // A run for this key may have published while this one was looking.
     if (auto hit = find_cached_thumbnail(dir, key, format)) return path_text(*hit);
     const auto ext = thumbnail_format_from_name(format).extension;
-    // A JPEG shrinks while it decodes in process (a tenth of the time of a child decoding every
-    // pixel of a large photo); ffmpeg is kept for a JPEG the decoder refuses.
-    std::optional<Result<Image>> in_process;
-    if (shrinks_on_load(path)) {
-      in_process = decode_fitted(path, size);
-      if (*in_process) return encode_and_publish(cache, dir, key, **in_process, format, quality);
-    }
     if (ffmpeg && ext == "jpg") {
       auto pass = thumbnail_generation_gate().acquire();
       const auto temporary = unique_temporary_path(dir, key, "jpg");
@@ -133,7 +121,6 @@ Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& pat
       }
       ::unlink(temporary.c_str());
     }
-    if (in_process) return fail(std::move(*in_process).error());
     const auto picture = QX_TRY(decode_fitted(path, size));
     return encode_and_publish(cache, dir, key, picture, format, quality);
   });
