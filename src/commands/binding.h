@@ -22,8 +22,6 @@
 #include <vector>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <fmt/format.h>
 
 #include "core/result.h"
@@ -323,48 +321,6 @@ template <Key JoinFailure, auto Fn, class... P>
 void blocking_cmd(shell::CommandRequest&& request) {
   detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
     detail::answer_from_pool<JoinFailure, Fn>(request, std::move(values));
-  });
-}
-
-namespace detail {
-// Work racing a deadline: the first of the two to claim it answers.
-struct AnswerRace {
-  std::mutex mutex;
-  bool answered = false;
-  bool claim() {
-    std::scoped_lock lock(mutex);
-    return !std::exchange(answered, true);
-  }
-};
-}  // namespace detail
-
-// `blocking_cmd` with a time limit counted from the hand-over to the pool: when the work has
-// not ended by then the answer is `TimedOut`, and the work runs on with its result dropped.
-template <Key JoinFailure, Key TimedOut, int LimitMs, auto Fn, class... P>
-void limited_blocking_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
-    auto race = std::make_shared<detail::AnswerRace>();
-    // The timer is only touched on its strand: the pool thread's cancel is posted there.
-    auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
-                                                             std::chrono::milliseconds(LimitMs));
-    auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, race, timer, values = std::move(values)]() mutable {
-      try {
-        auto result = detail::call<Fn>(std::move(values));
-        if (race->claim()) detail::answer(request->reply, std::move(result));
-      } catch (...) {
-        if (race->claim()) {
-          request->reply.error(std::string(JoinFailure.view()) +
-                               detail::describe_abnormal_end(std::current_exception()));
-        }
-      }
-      boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
-    });
-    boost::asio::post(timer->get_executor(), [request, race, timer] {
-      timer->async_wait([request, race, timer](const boost::system::error_code& error) {
-        if (!error && race->claim()) request->reply.error(std::string(TimedOut.view()));
-      });
-    });
   });
 }
 

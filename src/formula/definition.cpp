@@ -61,3 +61,7 @@ QX_FORMULA_WRITERS(const FormulaGraphViewport&)
 QX_FORMULA_WRITERS(const FormulaDefinition&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaGraphPosition)
+QX_JSON_READER(quorex::formula::FormulaGraphViewport)
+QX_JSON_READER(quorex::formula::FormulaDefinition)

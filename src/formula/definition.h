@@ -13,6 +13,7 @@
 #include "formula/syntax_tree.h"
 #include "formula/value_type.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -83,3 +84,7 @@ struct quorex::json::Write<quorex::formula::FormulaGraphViewport>
 template <>
 struct quorex::json::Write<quorex::formula::FormulaDefinition>
     : quorex::json::RecordWrite<quorex::formula::FormulaDefinition> {};
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaGraphPosition)
+QX_JSON_READ_ONCE(quorex::formula::FormulaGraphViewport)
+QX_JSON_READ_ONCE(quorex::formula::FormulaDefinition)

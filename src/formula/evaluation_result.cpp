@@ -102,3 +102,7 @@ QX_FORMULA_WRITERS(const FormulaDiagnostic&)
 QX_FORMULA_WRITERS(const FormulaEvaluationResult&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaDiagnosticSeverity)
+QX_JSON_READER(quorex::formula::FormulaDiagnostic)
+QX_JSON_READER(quorex::formula::FormulaEvaluationResult)

@@ -13,6 +13,7 @@
 #include "formula/value.h"
 #include "formula/value_type.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -142,3 +143,7 @@ struct quorex::json::Write<quorex::formula::WorkspaceCellValue<P>> {
     return formula::write_workspace_cell_value(w, cell);
   }
 };
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaDiagnosticSeverity)
+QX_JSON_READ_ONCE(quorex::formula::FormulaDiagnostic)
+QX_JSON_READ_ONCE(quorex::formula::FormulaEvaluationResult)

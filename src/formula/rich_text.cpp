@@ -62,3 +62,7 @@ QX_FORMULA_WRITERS(const FormulaRichTextStyle&)
 QX_FORMULA_WRITERS(const FormulaRichTextSpan&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaRichTextColor)
+QX_JSON_READER(quorex::formula::FormulaRichTextStyle)
+QX_JSON_READER(quorex::formula::FormulaRichTextSpan)

@@ -8,6 +8,7 @@
 
 #include "formula/json_forms.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -83,3 +84,7 @@ struct quorex::json::Write<quorex::formula::FormulaRichTextStyle>
 template <>
 struct quorex::json::Write<quorex::formula::FormulaRichTextSpan>
     : quorex::json::RecordWrite<quorex::formula::FormulaRichTextSpan> {};
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaRichTextColor)
+QX_JSON_READ_ONCE(quorex::formula::FormulaRichTextStyle)
+QX_JSON_READ_ONCE(quorex::formula::FormulaRichTextSpan)

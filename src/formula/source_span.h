@@ -4,6 +4,7 @@
 
 #include "formula/json_forms.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -35,3 +36,5 @@ inline auto json_description(json::Tag<FormulaSourceSpan>) {
 template <>
 struct quorex::json::Write<quorex::formula::FormulaSourceSpan>
     : quorex::json::RecordWrite<quorex::formula::FormulaSourceSpan> {};
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaSourceSpan)

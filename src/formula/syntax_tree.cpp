@@ -170,3 +170,9 @@ QX_FORMULA_WRITERS(const FormulaLiteralValue&)
 QX_FORMULA_WRITERS(const FormulaAstNode&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaUnaryOperator)
+QX_JSON_READER(quorex::formula::FormulaBinaryOperator)
+QX_JSON_READER(quorex::formula::FormulaAstNode)
+
+QX_JSON_READER(quorex::formula::FormulaSourceSpan)

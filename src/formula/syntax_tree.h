@@ -10,6 +10,7 @@
 #include "formula/source_span.h"
 #include "formula/json_forms.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -223,3 +224,7 @@ template <>
 struct Write<formula::FormulaAstNode> : json::RecordWrite<formula::FormulaAstNode> {};
 
 }  // namespace quorex::json
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaUnaryOperator)
+QX_JSON_READ_ONCE(quorex::formula::FormulaBinaryOperator)
+QX_JSON_READ_ONCE(quorex::formula::FormulaAstNode)

@@ -80,3 +80,5 @@ void write_json(W& w, const FormulaValue& v) {
 QX_FORMULA_WRITERS(const FormulaValue&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaValue)

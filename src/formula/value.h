@@ -11,6 +11,7 @@
 #include "formula/json_forms.h"
 #include "formula/rich_text.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -91,3 +92,5 @@ inline auto json_description(json::Tag<FormulaValue>) {
 
 template <>
 struct quorex::json::Write<quorex::formula::FormulaValue> : quorex::json::RecordWrite<quorex::formula::FormulaValue> {};
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaValue)

@@ -37,3 +37,5 @@ void write_json(W& w, const FormulaValueType& type) {
 QX_FORMULA_WRITERS(const FormulaValueType&)
 
 }  // namespace quorex::formula
+
+QX_JSON_READER(quorex::formula::FormulaValueType)

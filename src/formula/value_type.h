@@ -7,6 +7,7 @@
 #include "formula/box.h"
 #include "formula/json_forms.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::formula {
 
@@ -74,3 +75,5 @@ inline auto json_description(json::Tag<FormulaValueType>) {
 template <>
 struct quorex::json::Write<quorex::formula::FormulaValueType>
     : quorex::json::RecordWrite<quorex::formula::FormulaValueType> {};
+
+QX_JSON_READ_ONCE(quorex::formula::FormulaValueType)

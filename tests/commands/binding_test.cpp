@@ -1,4 +1,5 @@
 #include "commands/binding.h"
+#include "commands/limited_binding.h"
 
 #include <gtest/gtest.h>
 

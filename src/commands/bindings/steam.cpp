@@ -1,4 +1,5 @@
 #include "commands/binding.h"
+#include "commands/limited_binding.h"
 #include "commands/bindings.h"
 #include "commands/steam_commands.h"
 

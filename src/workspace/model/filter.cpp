@@ -453,3 +453,5 @@ QX_WORKSPACE_WRITERS(const FilterGroup&)
 }  // namespace saved_view_filter
 
 }  // namespace quorex::workspace
+
+QX_JSON_READER(quorex::workspace::search_filter::SearchScope)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/reader_once.h"
 #include "workspace/model/writing.h"
 
 namespace quorex::workspace {
@@ -223,3 +224,5 @@ struct Reader<workspace::saved_view_filter::FilterGroup> : ReaderBase<workspace:
 
 QX_WORKSPACE_WRITE(quorex::workspace::saved_view_filter::FilterGroup)
 QX_WORKSPACE_WRITE(quorex::workspace::saved_view_filter::FilterNode)
+
+QX_JSON_READ_ONCE(quorex::workspace::search_filter::SearchScope)

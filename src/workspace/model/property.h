@@ -15,6 +15,7 @@
 #include "formula/definition.h"
 #include "formula/evaluation_result.h"
 #include "json/json.h"
+#include "json/reader_once.h"
 #include "workspace/model/writing.h"
 
 namespace quorex::workspace {
@@ -258,3 +259,12 @@ QX_WORKSPACE_WRITE(quorex::workspace::PropertyConfig)
 QX_WORKSPACE_WRITE(quorex::workspace::PropertyDef)
 QX_WORKSPACE_WRITE(quorex::workspace::RelationTarget)
 QX_WORKSPACE_WRITE(quorex::workspace::PropertyValue)
+
+QX_JSON_READ_ONCE(quorex::workspace::RelationDirection)
+QX_JSON_READ_ONCE(quorex::workspace::OptionColor)
+QX_JSON_READ_ONCE(quorex::workspace::PropertyOption)
+QX_JSON_READ_ONCE(quorex::workspace::CustomNumberAffix)
+QX_JSON_READ_ONCE(quorex::workspace::PropertyConfig)
+QX_JSON_READ_ONCE(quorex::workspace::PropertyDef)
+QX_JSON_READ_ONCE(quorex::workspace::RelationTarget)
+QX_JSON_READ_ONCE(quorex::workspace::PropertyValue)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/reader_once.h"
 #include "workspace/model/property.h"
 
 namespace quorex::workspace {
@@ -122,3 +123,10 @@ struct Reader<workspace::RelationDirectionArgument> : ReaderBase<workspace::Rela
 };
 
 }  // namespace quorex::json
+
+QX_JSON_READ_ONCE(quorex::workspace::WorkspaceCellDemand)
+QX_JSON_READ_ONCE(quorex::workspace::WorkspaceCellRequest)
+QX_JSON_READ_ONCE(quorex::workspace::WorkspacePropertyValueMutation)
+QX_JSON_READ_ONCE(quorex::workspace::WorkspaceOpenSelector)
+QX_JSON_READ_ONCE(quorex::workspace::GlobalTagUpsertRequest)
+QX_JSON_READ_ONCE(quorex::workspace::FolderHeaderMode)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/reader_once.h"
 #include "workspace/model/filter.h"
 #include "workspace/model/property.h"
 #include "workspace/model/writing.h"
@@ -170,3 +171,10 @@ QX_WORKSPACE_WRITE(quorex::workspace::DefaultViewConfig)
 QX_WORKSPACE_WRITE(quorex::workspace::WorkspacePageConfig)
 QX_WORKSPACE_WRITE(quorex::workspace::SavedWorkspaceView)
 QX_WORKSPACE_WRITE(quorex::workspace::WorkspaceSchema)
+
+QX_JSON_READ_ONCE(quorex::workspace::SortCriteria)
+QX_JSON_READ_ONCE(quorex::workspace::SavedColumnConfig)
+QX_JSON_READ_ONCE(quorex::workspace::DefaultViewConfig)
+QX_JSON_READ_ONCE(quorex::workspace::WorkspacePageConfig)
+QX_JSON_READ_ONCE(quorex::workspace::SavedWorkspaceView)
+QX_JSON_READ_ONCE(quorex::workspace::WorkspaceSchema)
