@@ -2,10 +2,10 @@
 // headless Chromium, on a Workspace Folder of 10,000 members × 20 properties open in two main windows
 // (the second made by create_new_window_cmd). Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_workspace_edit.mjs [count]
-// Per run (BENCH_RUNS, 3): 50 inline Text edits in window one (click, type, Enter), timed from Enter
-// to the text painted in window one and in window two, beside the bare set_file_property_value_cmd
-// round trip; then "Edit Property" on the 1,000 files of a second folder, from Enter until the core
-// holds all 1,000 values, beside 1,000 bare writes one after another.
+// Per run (BENCH_RUNS, 3): "Edit Property" on the BENCH_BULK (1,000) files of a second folder, from
+// Enter until the core holds every value, beside as many bare writes one after another; then 50
+// inline Text edits in window one (click, type, Enter), timed from Enter to the text painted in
+// window one and in window two, beside the bare set_file_property_value_cmd round trip.
 // Goals: window one 16 ms (optimistic), window two p50 100 ms and p95 200 ms.
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -17,7 +17,7 @@ import { load, makeFolder, median } from './support/ui_bench.mjs';
 import { makeWorkspace, propertyId } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
-const BULK = 1_000;
+const BULK = Number(process.env.BENCH_BULK ?? 1_000);
 const EDITS = 50;
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
@@ -120,11 +120,15 @@ async function bareWrites(page, folder, names, count, text) {
 
 /** "Edit Property" ▸ P8 on every file of the folder, until the core holds the value for all of them. */
 async function editPropertyOnAll(page, folder, names, text) {
-	await openInExplorerTab(page, folder);
-	await page.waitForSelector(`[role="gridcell"][data-column-id="${COLUMN}"]`, TIMEOUT);
-	await page.locator('[role="grid"] [role="row"][data-path] [data-column-id="name"]').first().click({ position: { x: 8, y: 8 } });
+	// The rows of this folder's tab; the other folder's tab stays in the document.
+	const name = page.locator(`[role="row"][data-path^="${folder}/"] [data-column-id="name"]`).first();
+	await page.locator(`[role="row"][data-path^="${folder}/"] [role="gridcell"][data-column-id="${COLUMN}"]`).first().waitFor(TIMEOUT).catch(async (e) => {
+		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+		throw e;
+	});
+	await name.click({ position: { x: 8, y: 8 } });
 	await page.keyboard.press('Control+a');
-	await page.locator('[role="grid"] [role="row"][data-path] [data-column-id="name"]').first().click({ button: 'right' });
+	await name.click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Edit Property' }).click();
 	await page.getByRole('menuitem', { name: 'P8', exact: true }).click();
 	const popover = page.getByRole('dialog', { name: 'P8', exact: true });
@@ -137,7 +141,10 @@ async function editPropertyOnAll(page, folder, names, text) {
 		const all = await callCore(page, 'get_all_property_values_cmd', { workspacePath: folder });
 		const done = Object.values(all).filter((values) => values?.[TEXT]?.valueText === text).length;
 		if (done >= names.length) break;
-		if (Date.now() - start > TIMEOUT.timeout) throw new Error(`Edit Property wrote ${done} of ${names.length}`);
+		if (Date.now() - start > 20 * TIMEOUT.timeout) {
+			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+			throw new Error(`Edit Property wrote ${done} of ${names.length}`);
+		}
 		await new Promise((r) => setTimeout(r, 25));
 	}
 	return Date.now() - start;
@@ -146,7 +153,9 @@ async function editPropertyOnAll(page, folder, names, text) {
 const root = await mkdtemp(path.join(tmpdir(), 'quorex-ws-edit-'));
 const browser = await launchBrowser();
 try {
-	const dirs = await makeHomes(root);
+	const dirs = await makeHomes(await mkdtemp(path.join(root, 'edit-')));
+	// "Edit Property" runs in homes of its own: a pane restores the folder its home last showed.
+	const bulkDirs = await makeHomes(await mkdtemp(path.join(root, 'bulk-')));
 	const made = await makeFolder(COUNT, 'ws-edit');
 	const bulk = await makeFolder(BULK, 'ws-edit-bulk');
 	made.folder = await realpath(made.folder);
@@ -154,10 +163,27 @@ try {
 	try {
 		const t0 = Date.now();
 		await makeWorkspace(browser, dirs, made.folder, made.names);
-		await makeWorkspace(browser, dirs, bulk.folder, bulk.names);
+		await makeWorkspace(browser, bulkDirs, bulk.folder, bulk.names);
 		console.log(`set-up: ${COUNT.toLocaleString('en')} and ${BULK.toLocaleString('en')} members × 20 values in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
 		const rows = [];
 		for (let run = 0; run < RUNS; run++) {
+			let bulkMs;
+			let bulkBare;
+			{
+				const quorex = await startQuorex([], { dirs: bulkDirs });
+				const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+				try {
+					const page = await context.newPage();
+					await page.goto(quorex.url);
+					await page.waitForSelector('[data-center-tab]', TIMEOUT);
+					await openInExplorerTab(page, bulk.folder);
+					bulkMs = await editPropertyOnAll(page, bulk.folder, bulk.names, `bulk${run}`);
+					bulkBare = (await bareWrites(page, bulk.folder, bulk.names, BULK, `bulkbare${run}-`)).reduce((n, t) => n + t, 0);
+				} finally {
+					await context.close();
+					await quorex.halt();
+				}
+			}
 			const quorex = await startQuorex([], { dirs });
 			const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
 			try {
@@ -169,8 +195,6 @@ try {
 				const { local, remote } = await inlineEdits(one, two, made.folder, made.names, run);
 				const bare = await bareWrites(one, made.folder, made.names, EDITS, `bare${run}-`);
 				const bareP50 = quantile(bare, 0.5);
-				const bulkMs = await editPropertyOnAll(one, bulk.folder, bulk.names, `bulk${run}`);
-				const bulkBare = (await bareWrites(one, bulk.folder, bulk.names, BULK, `bulkbare${run}-`)).reduce((n, t) => n + t, 0);
 				const row = {
 					local: quantile(local, 0.5),
 					remoteP50: quantile(remote, 0.5),
