@@ -1,17 +1,20 @@
 // The Relation and Rollup flows behind Add Property, the field menu and the deletion of a two-way
 // Relation, and where a Relation's targets and target workspace open. Dialogs load when first shown.
 import { getToastManager, type MenuItem, type ModalManager } from 'brenmoor-ui';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { PropertyConfig, PropertyDef } from '../../model/workspace-fields';
-import RollupConfigurationEditor from '../../rollup/RollupConfigurationEditor.svelte';
 import type { RollupConfig } from '../../rollup/rollup-calculations';
 import { propertyCreationHooks } from '../properties/add-property-menu';
 import { twoWayRelationDeletion } from '../properties/delete-property-flow';
 import { fieldMenuHooks, mountedMenuItem } from '../properties/field-menu';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { createProperty, createRelationProperty, type PropertyMutationEnvironment } from '../workspace-mutations';
-import RelationConfigurationEditor from './RelationConfigurationEditor.svelte';
 import { workspaceDisplayName, type RelationCreationChoice } from './relation-creation';
 import { UNAVAILABLE_PAIRED_PROPERTY, loadPairedPropertyName, type KeepSide } from './relation-dialogs';
+
+// The settings editors load when their menu is first opened.
+const RelationConfigurationEditor = lazyComponent(() => import('./RelationConfigurationEditor.svelte'));
+const RollupConfigurationEditor = lazyComponent(() => import('../../rollup/RollupConfigurationEditor.svelte'));
 
 /** Where Relation targets and target workspaces open; the shell fills it in. */
 export interface RelationNavigation {
