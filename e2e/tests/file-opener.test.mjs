@@ -90,19 +90,21 @@ test('started with a folder and a missing path, the folder opens and no toast sh
 	assert.deepEqual(await page.locator('.qrx-toast').allTextContents(), [], why());
 });
 
-test('a double-click on a text file opens it with the default application', async () => {
+const shownText = (text) => page.locator('.cm-content').getByText(text).first();
+
+// The text preview draws text files now; a double-click shows the file in it and hands it to no other program.
+test('a double-click on a text file shows it in the text preview', async () => {
 	await row('notes.txt').dblclick();
-	await waitUntil(() => openedPaths().includes(path.join(folder, 'notes.txt')), 'the recorder was not given notes.txt');
+	await shownText('hello').waitFor(TIMEOUT).catch(() => assert.fail(`the text preview does not show notes.txt; ${why()}`));
+	assert.equal(openedPaths().includes(path.join(folder, 'notes.txt')), false, 'the default application was given notes.txt');
 });
 
 test('a double-click on an executable script or a desktop entry runs neither', async () => {
 	await row('run.sh').dblclick();
 	await row('launch.desktop').dblclick();
-	// Both are text documents to the desktop: the text application is given them, nothing runs them.
-	await waitUntil(
-		() => ['run.sh', 'launch.desktop'].every((name) => openedPaths().includes(path.join(folder, name))),
-		`the script and the entry did not reach the text application (${openedPaths().join(', ')})`
-	);
+	// Both are text documents: the script shows in the text preview, the entry goes to the text
+	// application; nothing runs either.
+	await waitUntil(() => openedPaths().includes(path.join(folder, 'launch.desktop')), `the entry did not reach the text application (${openedPaths().join(', ')})`);
 	await page.waitForTimeout(500);
 	assert.equal(existsSync(path.join(root, 'ran-script')), false, 'the script was run');
 	assert.equal(existsSync(path.join(root, 'ran-desktop')), false, 'the desktop entry was run');

@@ -14,7 +14,7 @@ const TIMEOUT = { timeout: 15_000 };
 let folder;
 before(async () => {
 	folder = await mkdtemp(path.join(tmpdir(), 'quorex-file-panel-'));
-	await writeFile(path.join(folder, 'notes.txt'), 'first line\nsecond line\n');
+	await writeFile(path.join(folder, 'notes.qrxdata'), Buffer.from([0, 1, 2, 3, 255, 254, 0, 7]));
 	await mkdir(path.join(folder, 'archive'));
 });
 after(() => rm(folder, { recursive: true, force: true }));
@@ -24,7 +24,7 @@ test('the File panel shows the selected file, "No preview available" where no pr
 		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }))
 	});
 	await openInExplorerTab(page, folder);
-	await waitForNames(page, ['archive', 'notes.txt'], why);
+	await waitForNames(page, ['archive', 'notes.qrxdata'], why);
 	const panel = page.locator('[data-module="preview"]');
 	const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"] [data-column-id="size"]`);
 
@@ -32,14 +32,14 @@ test('the File panel shows the selected file, "No preview available" where no pr
 	assert.equal(await panel.getByText('Select a file to view details').count(), 1, why());
 	assert.equal(await page.getByText('This module is not available yet.').count(), 0, 'the File panel still shows its placeholder');
 
-	await row('notes.txt').click();
-	assert.deepEqual(await selectedNames(page), ['notes.txt']);
+	await row('notes.qrxdata').click();
+	assert.deepEqual(await selectedNames(page), ['notes.qrxdata']);
 	await panel.locator('[data-metadata-panel="panel"]').waitFor({ state: 'attached', ...TIMEOUT });
-	// No built-in provider draws text files yet, so the panel shows the text file's icon with the no-preview text.
+	// No built-in provider draws this kind of file, so the panel shows its icon with the no-preview text.
 	const none = panel.getByText('No preview available');
 	await none.waitFor(TIMEOUT);
 	const icon = await panel.locator('.preview-module__none [data-icon]').getAttribute('data-icon');
-	assert.ok(icon && !/folder/i.test(icon), `the text file shows its file-type icon, saw ${icon}`);
+	assert.ok(icon && !/folder/i.test(icon), `the file shows its file-type icon, saw ${icon}`);
 	await page.screenshot({ path: path.join(tmpdir(), 'quorex-file-panel-text.png') });
 	assert.equal(await panel.getByText('No file selected').count(), 0, why());
 

@@ -23,7 +23,8 @@ async function waitForCell(page, file, columnId, expected, why) {
 		.waitForFunction(
 			([file, columnId, expected]) => {
 				const cell = document.querySelector(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`);
-				return cell?.textContent?.trim() === expected;
+				// A Time cell's stopwatch buttons carry glyphs of their own.
+				return cell?.textContent?.replace(/[▶■❚]/g, '').trim() === expected;
 			},
 			[file, columnId, expected],
 			TIMEOUT
@@ -98,7 +99,7 @@ test('a Workspace Folder shows its values as its properties say, sorts by them, 
 	// A new file appears with empty cells.
 	await writeFile(path.join(root, 'delta.txt'), 'delta');
 	await page.waitForSelector('[role="row"][data-path$="/delta.txt"]', TIMEOUT);
-	for (const [column] of expectations) assert.equal((await cellText(page, 'delta.txt', column)).trim(), '', `${column} of a new file`);
+	for (const [column] of expectations) assert.equal((await cellText(page, 'delta.txt', column)).replace(/[▶■❚]/g, '').trim(), '', `${column} of a new file`);
 
 	// A reload shows the same values.
 	await page.reload();
