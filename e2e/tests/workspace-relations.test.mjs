@@ -7,24 +7,10 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView } from '../lib/workspace.mjs';
+import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
-
-const cellText = (page, file, columnId) =>
-	page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`).innerText();
-
-async function waitForCell(page, file, columnId, expected, why) {
-	await page
-		.waitForFunction(
-			([file, columnId, expected]) =>
-				document.querySelector(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`)?.textContent?.trim() === expected,
-			[file, columnId, expected],
-			TIMEOUT
-		)
-		.catch(async () => assert.fail(`${file} ${columnId}: expected ${expected}, saw ${await cellText(page, file, columnId).catch(() => '(none)')}; ${why()}`));
-}
 
 test('a Relation cell names its target and a Count Rollup reads 1', async (t) => {
 	const { quorex, page, why } = await openMainPage(t, browser());

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView } from '../lib/workspace.mjs';
+import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -18,17 +18,6 @@ const ids = {
 	state: '7b000000-0000-4000-8000-000000000004'
 };
 const cell = (page, file, columnId) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`);
-
-async function waitForCell(page, file, columnId, expected, why) {
-	await page
-		.waitForFunction(
-			([file, columnId, expected]) =>
-				document.querySelector(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"]`)?.textContent?.trim() === expected,
-			[file, columnId, expected],
-			TIMEOUT
-		)
-		.catch(async () => assert.fail(`${file} ${columnId}: expected ${expected}, saw ${await cell(page, file, columnId).innerText().catch(() => '(none)')}; ${why()}`));
-}
 
 const checked = (page, file) => cell(page, file, `prop_${ids.done}`).getByRole('checkbox').getAttribute('aria-checked');
 const stars = (page, file) => cell(page, file, 'prop_rating').getByRole('slider').getAttribute('aria-valuenow');
