@@ -18,6 +18,8 @@ export interface NavigationPane {
 	redirectPinnedNavigation(path: string): boolean;
 	/** Closes the view configuration, sort-and-filter and general options panels. */
 	closeNavigationPanels?(): void;
+	/** After the path changed: an active search closes; an open one without hits follows the folder. */
+	followSearch?(): void;
 	/** Shows the listing as pending before the path changes. */
 	beginPendingListing?(): void;
 	/**
@@ -181,6 +183,7 @@ export class NavigationManager {
 		pane.beginPendingListing?.();
 		applyHistory();
 		this.#setPath(target);
+		pane.followSearch?.();
 		pane.prefetchListing?.(target);
 		let failure: string | undefined;
 		try {

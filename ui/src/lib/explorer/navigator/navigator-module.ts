@@ -4,13 +4,13 @@ import type { ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
 import { getCore } from '$lib/app/core.svelte';
 import type { MenuItem } from 'brenmoor-ui';
 import NavigatorPanel from './NavigatorPanel.svelte';
+import { windowSavedSearchesManager } from '../search/saved-searches-manager.svelte';
 import { buildNavigatorTabBarMenuItems, type NavigatorSectionSession } from './navigator-sections';
 
 export const NAVIGATOR_MODULE_ID = 'quorex.module.navigator';
 
 export interface NavigatorModuleHost {
 	session(): NavigatorSectionSession | undefined;
-	/** Saved searches wait for pane search; until then none exist. */
 	hasSavedSearches?(): boolean;
 }
 
@@ -39,7 +39,8 @@ const windowHost: NavigatorModuleHost = {
 		} catch {
 			return undefined;
 		}
-	}
+	},
+	hasSavedSearches: () => (windowSavedSearchesManager()?.items.length ?? 0) > 0
 };
 
 /** Its own plug-in, so that its tab bar finds the plug-in interface under the module's id. */

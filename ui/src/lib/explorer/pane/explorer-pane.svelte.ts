@@ -35,6 +35,8 @@ import {
 } from '$lib/layout/views/pane-saved-views.svelte';
 import type { DetailsViewColumnConfig } from '../view-model/columns';
 import type { FileOpener } from '../opener/file-opener';
+import type { ExplorerSwitchKey } from '../panels/general-options';
+import { createGenerationCounter, PaneSearchService } from '../search/pane-search-service.svelte';
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -49,10 +51,18 @@ export interface ExplorerPaneOwner {
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
+	readonly searchPanelOpen?: boolean;
 	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
-	readonly views?: { readonly savedViewsCount: number; persistColumnLayout(): Promise<void>; reloadSavedViewDefinitions?(): Promise<void>; bindSavedViewsForNavigation?(browsed: string): Promise<void> } | null;
+	readonly views?: {
+		readonly savedViewsCount: number;
+		persistColumnLayout(): Promise<void>;
+		reloadSavedViewDefinitions?(): Promise<void>;
+		bindSavedViewsForNavigation?(browsed: string): Promise<void>;
+		syncBroadSearchColumnOverlay?(): Promise<void>;
+	} | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
+	setViewOptionOverride?(pluginId: string, key: string, value: unknown): Promise<void>;
 }
 
 /** What the explorer reads of the saved view active in the pane's folder. */
@@ -98,6 +108,10 @@ export interface ExplorerRuntimeOptions {
 	workspaceEnvironment?: WorkspaceEnvironment;
 	/** Where panes extract file metadata; the metadata registry by default. */
 	metadata?: MetadataExtractor;
+	/** Writes one of the explorer switches of the preferences. */
+	setExplorerPreference?: (key: ExplorerSwitchKey, value: boolean) => Promise<void>;
+	/** Writes a view plug-in's global setting. */
+	setPluginSetting?: (pluginId: string, key: string, value: unknown) => Promise<void>;
 }
 
 const NO_SEARCH: PaneSearchState = Object.freeze({ active: false, hits: [], basePath: '' });
@@ -122,6 +136,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	readonly calculations: DetailsCalculationEngine;
 	/** The Workspace Folder the pane shows, if any. */
 	readonly workspaceManager: WorkspaceManager;
+	/** The pane's search; while it is active its hits replace the folder listing. */
+	readonly paneSearch: PaneSearchService;
 	readonly #owner: ExplorerPaneOwner;
 	readonly #runtime: ExplorerRuntime;
 	#tabHost: TabDirectoryHost | null = null;
@@ -157,6 +173,14 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			runtime.workspaceEnvironment
 		);
 		this.workspaceManager.init();
+		this.paneSearch = new PaneSearchService({
+			invoke: (name, args) => runtime.bridge.invoke(name, args),
+			panePath: () => owner.currentPath,
+			panelOpen: () => owner.searchPanelOpen === true,
+			requestViewValues: () => owner.requestActiveViewSemanticDemand(),
+			syncColumnOverlay: () => void owner.views?.syncBroadSearchColumnOverlay?.().catch(() => {}),
+			nextGeneration: runtime.nextSearchGeneration
+		});
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);
 		this.viewState = paneViewStateOf(this.viewManager);
@@ -317,6 +341,27 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return stored && key in stored ? (stored[key] as T) : fallback;
 	}
 
+	/** A view option write: into the active saved view while one is active, else the plug-in's setting. */
+	async setViewOption(pluginId: string, key: string, value: unknown): Promise<void> {
+		try {
+			if (this.#owner.activeSavedView && this.#owner.setViewOptionOverride) await this.#owner.setViewOptionOverride(pluginId, key, value);
+			else await this.#runtime.setPluginSetting?.(pluginId, key, value);
+		} catch (e) {
+			this.toastError(`Could not save the view option: ${messageOf(e)}`);
+		}
+	}
+
+	setExplorerPreference(key: ExplorerSwitchKey, value: boolean): Promise<void> {
+		return (this.#runtime.setExplorerPreference?.(key, value) ?? Promise.resolve()).catch((e) =>
+			this.toastError(`Could not save the preference: ${messageOf(e)}`)
+		);
+	}
+
+	/** A metadata provider's name, for the properties page's sections. */
+	metadataProviderName(providerId: string): string {
+		return this.#runtime.metadataRegistry?.getAllProviders().find((p) => p.id === providerId)?.name ?? providerId;
+	}
+
 	get metadataDisplayAs(): MetadataDisplayAsDefaults {
 		return this.#runtime.metadataDisplayAs;
 	}
@@ -329,6 +374,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.columns.destroy();
 		this.viewManager.destroy();
 		this.metadataCache.destroy();
+		this.paneSearch.destroy();
 	}
 
 	// Directory runtime
@@ -429,7 +475,18 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	shallowListing = () => this.fileSystem.files;
 	recursiveListing = () =>
 		this.fileSystem.recursivePath === null ? null : { path: this.fileSystem.recursivePath, files: this.fileSystem.recursiveFiles };
-	search = () => NO_SEARCH;
+	#searchState = $derived.by((): PaneSearchState => {
+		const search = this.paneSearch;
+		void search.version;
+		if (!search.isActiveInPane) return NO_SEARCH;
+		return { active: true, hits: search.results.map((h) => h.entry), basePath: this.#owner.currentPath };
+	});
+	search = () => this.#searchState;
+	/** The broad-search column overlay is on while the search is shown and reaches beyond the folder. */
+	get broadSearchShown(): boolean {
+		return this.paneSearch.isActiveInPane && this.paneSearch.useBroadMetadata;
+	}
+	pruneEphemeralGroups = () => this.viewManager.filter.pruneEphemeralGroups();
 	workspace = () => this.workspaceManager;
 	metadata = () => NO_METADATA;
 	metadataColumns = () => [];
@@ -461,9 +518,13 @@ export class ExplorerRuntime {
 	readonly openInNewTab: ExplorerRuntimeOptions['openInNewTab'];
 	readonly opener: ExplorerRuntimeOptions['opener'];
 	readonly openUrl: ExplorerRuntimeOptions['openUrl'];
+	readonly setExplorerPreference: ExplorerRuntimeOptions['setExplorerPreference'];
+	readonly setPluginSetting: ExplorerRuntimeOptions['setPluginSetting'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly workspaceEnvironment: WorkspaceEnvironment;
+	/** Search run numbers, unique across the window's panes. */
+	readonly nextSearchGeneration = createGenerationCounter();
 	readonly #options: ExplorerRuntimeOptions;
 
 	constructor(options: ExplorerRuntimeOptions) {
@@ -478,6 +539,8 @@ export class ExplorerRuntime {
 		this.openInNewTab = options.openInNewTab;
 		this.opener = options.opener;
 		this.openUrl = options.openUrl;
+		this.setExplorerPreference = options.setExplorerPreference;
+		this.setPluginSetting = options.setPluginSetting;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);
@@ -523,6 +586,13 @@ export class ExplorerRuntime {
 			loadedWorkspaceRoot: (pane) => managerOf(pane)?.currentWorkspace?.path ?? null,
 			resolvedWorkspaceRoot: (pane) => managerOf(pane)?.resolvedWorkspaceRootForNavigation((pane as { currentPath?: string }).currentPath ?? ''),
 			setWorkspaceSavedViews: (pane, views) => managerOf(pane)?.patchSchemaSavedViews(views as never),
+			isBroadSearchOverlayActive: (pane) => (pane.explorer as ExplorerPane | null | undefined)?.broadSearchShown ?? false,
+			setBroadSearchOverlay: (pane, mode) => {
+				const columns = columnsOf(pane);
+				if (!columns) return;
+				if (mode) columns.enterBroadSearchOverlay(mode);
+				else columns.exitBroadSearchOverlay();
+			},
 			currentColumns: (pane) => (columnsOf(pane)?.toLayoutBundle() as ColumnLayoutBundle | undefined) ?? { columns: [] },
 			columnSeed: (pane, mode) => columnsOf(pane)?.captureFactorySeedForCreate(mode).columns,
 			restoreColumns: (pane, bundle) => {

@@ -83,6 +83,18 @@ export interface PaneExplorer {
 	selectIfListed?(path: string): void;
 	/** The view state the explorer shows; when present it is the pane's view state. */
 	readonly viewState?: PaneViewSource;
+	/** The pane's search, which the search panel edits. */
+	readonly paneSearch?: PaneSearchControl;
+}
+
+/** What the pane asks of its search when the panel opens, closes or the folder changes. */
+export interface PaneSearchControl {
+	readonly isActiveInPane: boolean;
+	resetToDefaults(): void;
+	clear(): void;
+	notifyPanePathChanged(): void;
+	requestFocus(): void;
+	replaceQuery(query: unknown): void;
 }
 
 /** The view state a pane saves and restores. */
@@ -220,8 +232,17 @@ export class PaneView implements PaneViewState {
 		this.showFiles = defaults.showFiles;
 	}
 
-	/** Filter groups that only live while their editor is open; the explorer fills this in. */
-	pruneEphemeralGroups(): void {}
+	#prune: () => void = () => {};
+
+	/** Filter groups that only live while their editor is open are dropped when it closes. */
+	pruneEphemeralGroups(): void {
+		this.#prune();
+	}
+
+	/** The explorer's filter service backs the pruning. */
+	attachPruning(prune: () => void): void {
+		this.#prune = prune;
+	}
 }
 
 export class PaneContext implements NavigationPane {
@@ -255,7 +276,6 @@ export class PaneContext implements NavigationPane {
 	sortFilterPanelSection = $state<SortFilterSection>('sort');
 	generalOptionsPanelOpen = $state(false);
 	searchPanelOpen = $state(false);
-	searchQuery = $state('');
 
 	activeSavedViewsByScope = $state<Record<string, string | null>>({});
 	/** Grows when the typed-path field of the pane's path bar is asked for. */
@@ -278,6 +298,8 @@ export class PaneContext implements NavigationPane {
 		this.explorer = this.environment.createExplorer?.(this) ?? null;
 		if (this.explorer?.viewState) {
 			this.view.attach(this.explorer.viewState);
+			const prune = (this.explorer as { pruneEphemeralGroups?: () => void }).pruneEphemeralGroups;
+			if (prune) this.view.attachPruning(prune);
 			if (this.environment.scheduleLayoutSave) this.#stopViewWatch = this.#watchViewState();
 		}
 		this.views =
@@ -326,6 +348,13 @@ export class PaneContext implements NavigationPane {
 		this.#closeViewConfiguration();
 		this.#closeSortFilter();
 		this.generalOptionsPanelOpen = false;
+	}
+
+	followSearch(): void {
+		const search = this.explorer?.paneSearch;
+		if (!search || !this.searchPanelOpen) return;
+		if (search.isActiveInPane) this.closeSearchPanel();
+		else search.notifyPanePathChanged();
 	}
 
 	prefetchListing(path: string): void {
@@ -421,6 +450,10 @@ export class PaneContext implements NavigationPane {
 
 	clearDisplayAsOverride(columnId: string): Promise<void> {
 		return this.views?.clearDisplayAsOverride(columnId) ?? Promise.resolve();
+	}
+
+	setViewOptionOverride(pluginId: string, key: string, value: unknown): Promise<void> {
+		return this.views?.setViewOptionOverride(pluginId, key, value) ?? Promise.resolve();
 	}
 
 	requestActiveViewSemanticDemand(): void {
@@ -550,7 +583,7 @@ export class PaneContext implements NavigationPane {
 	#closeSearch(): void {
 		if (!this.searchPanelOpen) return;
 		this.searchPanelOpen = false;
-		this.searchQuery = '';
+		this.explorer?.paneSearch?.clear();
 	}
 
 	openSearchPanel(reset = true): void {
@@ -558,9 +591,23 @@ export class PaneContext implements NavigationPane {
 		this.#closeSortFilter();
 		this.generalOptionsPanelOpen = false;
 		this.#closeOpenSubToolbar();
-		if (reset) this.searchQuery = '';
+		if (reset) this.explorer?.paneSearch?.resetToDefaults();
 		this.searchPanelOpen = true;
 		this.view.pruneEphemeralGroups();
+	}
+
+	/** "New saved view": the explorer's create dialog for the shown folder. */
+	async openCreateSavedView(): Promise<void> {
+		const views = this.views;
+		const explorer = this.explorer as { viewManager?: { viewMode: string }; workspace?: () => { properties: unknown[] } } | null;
+		if (!views || !this.currentPath || !explorer?.viewManager) return;
+		const { openCreateSavedViewFlow } = await import('$lib/explorer/saved-views/create-saved-view');
+		await openCreateSavedViewFlow(views, explorer.viewManager.viewMode, (explorer.workspace?.().properties.length ?? 0) > 0);
+	}
+
+	/** Ctrl+F: the panel opens on a fresh query with its field focused. */
+	focusSearchField(): void {
+		this.explorer?.paneSearch?.requestFocus();
 	}
 
 	toggleSearchPanel(): void {

@@ -157,6 +157,8 @@ export interface CommandPane {
 	readonly viewConfigurationPanelOpen?: boolean;
 	readonly generalOptionsPanelOpen?: boolean;
 	toggleSearchPanel?(): void;
+	/** Opens the create dialog of a saved view for the pane's folder. */
+	openCreateSavedView?(): Promise<unknown>;
 	openSearchPanel?(reset?: boolean): void;
 	/** Hook: focuses the search panel's field once the panel is drawn. */
 	focusSearchField?(): void;

@@ -108,7 +108,6 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 		submenuItems: (ctx) => addPropertySubmenu(paneOf(ctx, host)),
 		action: () => {}
 	};
-	// The saved-view dialog comes with its own feature; until then it stays registered but hidden.
 	const savedView: BuiltinCommand = {
 		id: 'core.savedView.create',
 		label: 'New saved view',
@@ -116,9 +115,8 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 		category: 'View',
 		contextKeys: ['always'],
 		menuGroup: 'savedView',
-		when: () => false,
 		disabled: noPath,
-		action: () => {}
+		action: (ctx) => paneOf(ctx, host)?.openCreateSavedView?.()
 	};
 	const parent: BuiltinCommand = {
 		id: 'core.file.new',
