@@ -59,6 +59,9 @@ export interface ExplorerPaneOwner {
 		reloadSavedViewDefinitions?(): Promise<void>;
 		bindSavedViewsForNavigation?(browsed: string): Promise<void>;
 		syncBroadSearchColumnOverlay?(): Promise<void>;
+		saveAutoToActiveView?(): Promise<void>;
+		reloadSavedViewDefinitions?(): Promise<void>;
+		readonly scope?: string | null;
 	} | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
 	clearDisplayAsOverride?(columnId: string): Promise<void>;
@@ -263,6 +266,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		);
 	}
 
+	/** Calls the core. */
+	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
+		return this.#runtime.bridge.invoke<T>(name, args);
+	}
+
 	/** Shows an error toast. */
 	toastError(message: string): void {
 		this.#runtime.bridge.toastError(message);
@@ -368,6 +376,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	/** Tears down what the pane made: its listing binding, services and the sort worker. */
 	destroy(): void {
+		this.#runtime.forgetPane(this.#owner);
 		this.fileSystem.destroy();
 		this.workspaceManager.destroy();
 		this.calculations.destroy();
@@ -498,7 +507,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	};
 	requestActiveViewSemanticDemand = () => this.#owner.requestActiveViewSemanticDemand();
 	releaseActiveViewSemanticDemand = () => this.workspaceManager.releaseActiveViewSemanticDemand();
-	saveAutomaticState = () => {};
+	saveAutomaticState = () => void this.#owner.views?.saveAutoToActiveView?.();
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
 	openFileTab = () => {};
@@ -549,8 +558,24 @@ export class ExplorerRuntime {
 		this.#savedViews = this.#savedViewsEnvironment();
 	}
 
+	readonly #owners = new Set<ExplorerPaneOwner>();
+
 	createPane(owner: ExplorerPaneOwner): ExplorerPane {
+		this.#owners.add(owner);
 		return new ExplorerPane(owner, this);
+	}
+
+	forgetPane(owner: ExplorerPaneOwner): void {
+		this.#owners.delete(owner);
+	}
+
+	/** Every pane of the window whose saved views belong to one of the scopes reads its list again. */
+	reloadSavedViewDefinitionsForScopes(scopes: readonly string[]): void {
+		const wanted = new Set(scopes);
+		for (const owner of this.#owners) {
+			const scope = owner.views?.scope;
+			if (scope && wanted.has(scope)) void owner.views?.reloadSavedViewDefinitions?.().catch(() => {});
+		}
 	}
 
 	/** What every pane gets from the explorer: its explorer half, the creation dialogs and the event bus. */
@@ -586,6 +611,8 @@ export class ExplorerRuntime {
 			loadedWorkspaceRoot: (pane) => managerOf(pane)?.currentWorkspace?.path ?? null,
 			resolvedWorkspaceRoot: (pane) => managerOf(pane)?.resolvedWorkspaceRootForNavigation((pane as { currentPath?: string }).currentPath ?? ''),
 			setWorkspaceSavedViews: (pane, views) => managerOf(pane)?.patchSchemaSavedViews(views as never),
+			reloadPanesForScopes: (scopes) => this.reloadSavedViewDefinitionsForScopes(scopes),
+			toastError: (message) => this.bridge.toastError(message),
 			isBroadSearchOverlayActive: (pane) => (pane.explorer as ExplorerPane | null | undefined)?.broadSearchShown ?? false,
 			setBroadSearchOverlay: (pane, mode) => {
 				const columns = columnsOf(pane);

@@ -83,3 +83,23 @@ export const duplicatePrompt = (name: string) => ({
 export function showsSaveAndRevert(hasActiveView: boolean, dirty: boolean, confirming: boolean): boolean {
 	return hasActiveView && (dirty || confirming);
 }
+
+/**
+ * The full list after the visible pills were dragged into a new order: the visible views take
+ * the places the visible views had, in their new order; hidden views keep their places.
+ */
+export function writeBackVisibleOrder(fullIds: readonly string[], newVisible: readonly string[]): string[] {
+	const visible = new Set(newVisible);
+	const next = [...fullIds];
+	let k = 0;
+	for (let i = 0; i < next.length; i++) if (visible.has(next[i])) next[i] = newVisible[k++];
+	return next;
+}
+
+/** A list with one item moved, as a live drag shows it. */
+export function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
+	const next = [...list];
+	const [item] = next.splice(from, 1);
+	next.splice(Math.max(0, Math.min(next.length, to)), 0, item);
+	return next;
+}

@@ -123,9 +123,10 @@ export class SavedSearchesManager {
 	}
 
 	reorder(ids: readonly string[]): Promise<void> {
-		const byId = new Map(this.items.map((e) => [e.id, e]));
+		const items = this.items;
+		const byId = new Map(items.map((e) => [e.id, e]));
 		const first = ids.filter((id, i) => byId.has(id) && ids.indexOf(id) === i).map((id) => byId.get(id)!);
-		const rest = this.items.filter((e) => !first.includes(e));
+		const rest = items.filter((e) => !first.includes(e));
 		return this.#write([...first, ...rest]);
 	}
 

@@ -9,6 +9,8 @@ import {
 	type LayoutEventBus
 } from '../deps';
 import type { PaneContext } from '../center/pane-context.svelte';
+import { normaliseFilterGroup } from '$lib/explorer/view-model/filter-tree';
+import { remapMetadataDateColumnId } from '$lib/metadata/model/metadata-date-column-remap.logic';
 import {
 	applyExplicitToPane,
 	applySavedViewToPane,
@@ -68,6 +70,8 @@ export interface SavedViewsEnvironment {
 	/** Reloads the definitions of every pane bound to one of the scopes. */
 	reloadPanesForScopes?(scopes: string[]): void;
 	scheduleLayoutSave?(): void;
+	/** Tells the user that an automatic save failed. */
+	toastError?(message: string): void;
 }
 
 const SESSION_KEY_SEPARATOR = '\u0000';
@@ -94,8 +98,13 @@ export function resolveActiveSavedViewId(
 /** The views of a folder's JSON text (null: none); elements that are not views are left out. */
 export function scopeViewsFromText(text: string | null | undefined): SavedView[] {
 	if (!text) return [];
-	const parsed: unknown = JSON.parse(text);
-	if (!Array.isArray(parsed)) return [];
+	let parsed: unknown;
+	try {
+		parsed = JSON.parse(text);
+	} catch (err) {
+		throw new Error(`The folder's saved views cannot be read: ${err instanceof Error ? err.message : String(err)}`);
+	}
+	if (!Array.isArray(parsed)) throw new Error("The folder's saved views cannot be read: not a list");
 	return parsed.filter((v): v is SavedView => !!v && typeof v === 'object' && typeof (v as SavedView).id === 'string');
 }
 
@@ -117,11 +126,58 @@ export const workspaceViewFromRecord = (v: SavedView & { columnConfig?: unknown[
 	const { columnConfig, ...rest } = v;
 	return { ...rest, columns: columnConfig };
 };
-export const workspaceViewToRecord = (v: SavedView): SavedView & { columnConfig?: unknown[] } => {
-	if (!Array.isArray(v.columns)) return v;
-	const { columns, ...rest } = v;
-	return { ...rest, columnConfig: columns };
+
+type ViewRecord = SavedView & { columnConfig?: unknown[]; sortBy?: unknown; groupByProperty?: unknown };
+
+/**
+ * The core's saved-view record names its one-criterion sort `sortBy` and its grouping
+ * `groupByProperty`, and keeps no other names: a Workspace view is written in those names.
+ */
+export const workspaceViewToRecord = (v: SavedView): ViewRecord => {
+	const { columns, sortField, groupBy, ...rest } = v;
+	const record: ViewRecord = { ...rest } as ViewRecord;
+	if (Array.isArray(columns)) record.columnConfig = columns;
+	if (sortField !== undefined) record.sortBy = sortField;
+	if (groupBy !== undefined && groupBy !== null) record.groupByProperty = groupBy;
+	return record;
 };
+
+const remapIds = (ids: Record<string, unknown>) => Object.fromEntries(Object.entries(ids).map(([k, v]) => [remapMetadataDateColumnId(k), v]));
+
+function remapConditions(node: unknown): unknown {
+	if (!node || typeof node !== 'object') return node;
+	const n = node as { type?: string; property?: unknown; children?: unknown[] };
+	if (n.type === 'group') return { ...n, children: (n.children ?? []).map(remapConditions) };
+	return typeof n.property === 'string' ? { ...n, property: remapMetadataDateColumnId(n.property) } : n;
+}
+
+/**
+ * A view as read from either store: the record's names as the pane's, the filter tree in its clean
+ * form, and the older metadata date ids in conditions, columns, sorts and date formats renamed.
+ */
+export function normaliseSavedView(raw: SavedView): SavedView {
+	const record = raw as ViewRecord;
+	const view: SavedView = { ...workspaceViewFromRecord(record) };
+	delete (view as ViewRecord).sortBy;
+	delete (view as ViewRecord).groupByProperty;
+	if (view.sortField === undefined && typeof record.sortBy === 'string') view.sortField = record.sortBy;
+	if (view.groupBy === undefined && typeof record.groupByProperty === 'string') view.groupBy = record.groupByProperty;
+	if (typeof view.sortField === 'string') view.sortField = remapMetadataDateColumnId(view.sortField);
+	if (Array.isArray(view.sortCriteria))
+		view.sortCriteria = view.sortCriteria.map((c) => ({ ...c, property: remapMetadataDateColumnId(c.property) }));
+	if (view.filterGroup !== undefined && view.filterGroup !== null) {
+		const tree = normaliseFilterGroup(view.filterGroup);
+		view.filterGroup = { ...tree, children: tree.children.map(remapConditions) };
+	}
+	if (Array.isArray(view.columns))
+		view.columns = view.columns.map((c) =>
+			c && typeof c === 'object' && typeof (c as { id?: unknown }).id === 'string'
+				? { ...(c as object), id: remapMetadataDateColumnId((c as { id: string }).id) }
+				: c
+		);
+	if (view.displayAsOverrides && typeof view.displayAsOverrides === 'object') view.displayAsOverrides = remapIds(view.displayAsOverrides) as Record<string, string>;
+	return view;
+}
 
 /** The saved-views service over the core's commands; commands not there yet mean "no views". */
 export function commandSavedViewsService(
@@ -140,10 +196,11 @@ export function commandSavedViewsService(
 		listForScope: (scope, root) =>
 			orNone(
 				async () =>
-					(root === scope
-						? (await invoke<SavedView[] | null>('get_saved_views_cmd', { path: root }))?.map(workspaceViewFromRecord)
-						: scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope }))) ??
-					[],
+					(
+						(root === scope
+							? await invoke<SavedView[] | null>('get_saved_views_cmd', { path: root })
+							: scopeViewsFromText(await invoke<string | null>('get_scope_saved_views_cmd', { scopePath: scope }))) ?? []
+					).map(normaliseSavedView),
 				[] as SavedView[]
 			),
 		saveView: (scope, view, root) =>
@@ -203,6 +260,10 @@ export class PaneSavedViews {
 	storeKey = $state<string | null>(null);
 	savedViews = $state.raw<SavedView[]>([]);
 	explicitBaseline = $state.raw<ExplicitViewState | null>(null);
+	/** Why the scope's list could not be read; while set, nothing is written over it. */
+	loadError = $state<string | null>(null);
+	// Scopes whose last automatic save failed: one message each until a save works again.
+	readonly #autoSaveFailed = new Set<string>();
 	#workspaceRoot: string | null = null;
 	#suppressed = 0;
 	#applying = false;
@@ -256,6 +317,17 @@ export class PaneSavedViews {
 
 	get isBroadSearchOverlayActive(): boolean {
 		return this.#env.isBroadSearchOverlayActive?.(this.#pane) ?? false;
+	}
+
+	/** The scope keeps its views in a Workspace's schema. */
+	get isWorkspaceScope(): boolean {
+		return this.scope !== null && this.#workspaceRoot === this.scope;
+	}
+
+	/** Every pane bound to one of the scopes reads its list again (this one included). */
+	reloadScopes(scopes: string[]): void {
+		if (this.#env.reloadPanesForScopes) this.#env.reloadPanesForScopes(scopes);
+		else if (this.scope && scopes.includes(this.scope)) void this.reloadSavedViewDefinitions().catch(() => {});
 	}
 
 	get #insideWorkspace(): boolean {
@@ -328,11 +400,13 @@ export class PaneSavedViews {
 	}
 
 	async #loadList(scope: string, root: string | null): Promise<void> {
-		// A folder whose saved views cannot be read (gone, unreadable) has none.
+		// A folder whose saved views cannot be read shows none, and says why.
+		let error: string | null = null;
 		const views = await this.#env.service.listForScope(scope, root).catch((err: unknown) => {
-			console.warn(`Could not read the saved views of ${scope}:`, err);
-			return [];
+			error = err instanceof Error ? err.message : String(err);
+			return [] as SavedView[];
 		});
+		this.loadError = error;
 		this.savedViews = views;
 		if (root === scope && this.#env.loadedWorkspaceRoot?.(this.#pane) === scope)
 			this.#env.setWorkspaceSavedViews?.(this.#pane, views);
@@ -416,9 +490,15 @@ export class PaneSavedViews {
 		this.#env.restoreColumns?.(this.#pane, stored && stored.columns.length > 0 ? stored : null);
 	}
 
+	#refuseWhileUnreadable(): void {
+		if (this.loadError) throw new Error(this.loadError);
+	}
+
 	async createSavedView(name: string, viewMode?: string): Promise<SavedView | undefined> {
 		const scope = this.scope;
 		if (!scope) return undefined;
+		this.#refuseWhileUnreadable();
+		if (!name.trim()) throw new Error('View name is required');
 		const mode = viewMode ?? this.#defaults.viewMode;
 		const view = savedViewFromExplorerDefaults(name, this.#defaults, mode, this.#env.columnSeed?.(this.#pane, mode));
 		await this.#env.service.saveView(scope, view, this.#workspaceRoot);
@@ -430,6 +510,7 @@ export class PaneSavedViews {
 	}
 
 	async #saveAndReload(view: SavedView): Promise<void> {
+		this.#refuseWhileUnreadable();
 		await this.#env.service.saveView(this.scope!, view, this.#workspaceRoot);
 		await this.reloadSavedViewDefinitions();
 	}
@@ -445,8 +526,16 @@ export class PaneSavedViews {
 
 	async saveAutoToActiveView(): Promise<void> {
 		const active = this.activeSavedView;
-		if (this.isDirectorySaveSuppressed || !this.scope || !active) return;
-		await this.#saveAndReload(this.#withStateFromPane(active));
+		const scope = this.scope;
+		if (this.isDirectorySaveSuppressed || !scope || !active) return;
+		try {
+			await this.#saveAndReload(this.#withStateFromPane(active));
+			this.#autoSaveFailed.delete(scope);
+		} catch (err) {
+			if (this.#autoSaveFailed.has(scope)) return;
+			this.#autoSaveFailed.add(scope);
+			this.#env.toastError?.(`Could not save the view "${active.name}": ${err instanceof Error ? err.message : String(err)}`);
+		}
 	}
 
 	// The automatic state, with the columns as the column manager holds them.
