@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { layoutSavedViewStrip, moreLabel, suggestSavedViewName, type StripMeasures } from './saved-views-bar';
+import { moveItem, writeBackVisibleOrder } from './saved-views-bar';
 
 const ids = ['a', 'b', 'c', 'd', 'e'];
 const measures = (width: number, pill = 100): StripMeasures => ({
@@ -43,5 +44,20 @@ describe('suggestSavedViewName', () => {
 		['Details', ['Details', 'Details 3'], 'Details 2']
 	])('%s among %j gives %s', (mode, names, expected) => {
 		expect(suggestSavedViewName(mode, names)).toBe(expected);
+	});
+});
+
+describe('pill reordering', () => {
+	it.each([
+		['all shown: the new order is the order', ['a', 'b', 'c'], ['b', 'a', 'c'], ['b', 'a', 'c']],
+		['partial: the second visible pill dragged first; the hidden ones keep their places', ['a', 'b', 'c', 'd', 'e'], ['e', 'a'], ['e', 'b', 'c', 'd', 'a']],
+		['the active pill shown in place of the last: only visible places change', ['a', 'b', 'c', 'd'], ['a', 'd', 'b'], ['a', 'd', 'c', 'b']]
+	])('%s', (_why, full, visible, expected) => {
+		expect(writeBackVisibleOrder(full, visible)).toEqual(expected);
+	});
+
+	it('moves one item as the live drag shows it', () => {
+		expect(moveItem(['a', 'b', 'c'], 2, 0)).toEqual(['c', 'a', 'b']);
+		expect(moveItem(['a', 'b', 'c'], 0, 5)).toEqual(['b', 'c', 'a']);
 	});
 });

@@ -5,6 +5,8 @@ import type { SavedView } from './saved-view-state.svelte';
 import {
 	commandColumnLayoutStore,
 	commandSavedViewsService,
+	normaliseSavedView,
+	workspaceViewToRecord,
 	type ColumnLayoutBundle,
 	type SavedViewsEnvironment
 } from './pane-saved-views.svelte';
@@ -252,5 +254,86 @@ describe('command-backed stores', () => {
 	])('reads a stored column layout: %s', async (_why, reply, expected) => {
 		const store = commandColumnLayoutStore((async () => reply) as never);
 		expect(await store.get('/a')).toEqual(expected);
+	});
+
+	it('normalises every view it reads: record names, the filter tree and older metadata date ids', async () => {
+		const stored = {
+			id: 'v1',
+			name: 'Old',
+			viewMode: 'details',
+			sortBy: 'meta:exif:createdFormatted',
+			groupByProperty: 'type',
+			sortCriteria: [{ property: 'meta:exif:modifiedFormatted', order: 'desc' }],
+			filterGroup: { conditions: [{ id: 'c1', property: 'meta:exif:createdFormatted', operator: 'is_after', value: 5 }] },
+			columnConfig: [{ id: 'meta:exif:createdFormatted', visible: true }],
+			displayAsOverrides: { 'meta:exif:modifiedFormatted': 'relative' }
+		};
+		const invoke = vi.fn(async () => [stored]);
+		const [read] = await commandSavedViewsService(invoke as never).listForScope('/ws', '/ws');
+		expect(read).toEqual({
+			id: 'v1',
+			name: 'Old',
+			viewMode: 'details',
+			sortField: 'meta:exif:created',
+			groupBy: 'type',
+			sortCriteria: [{ property: 'meta:exif:modified', order: 'desc' }],
+			filterGroup: { logic: 'and', children: [{ type: 'condition', id: 'c1', property: 'meta:exif:created', operator: 'is_after', value: 5 }] },
+			columns: [{ id: 'meta:exif:created', visible: true }],
+			displayAsOverrides: { 'meta:exif:modified': 'relative' }
+		});
+		// A Workspace view is written in the names the core's record keeps.
+		expect(workspaceViewToRecord(read)).toMatchObject({ sortBy: 'meta:exif:created', groupByProperty: 'type', columnConfig: [{ id: 'meta:exif:created', visible: true }] });
+		expect(normaliseSavedView(view('plain'))).toEqual(view('plain'));
+	});
+
+	it.each([
+		['an unparsable list', '[{"id":', "The folder's saved views cannot be read:"],
+		['a list that is not one', '{"id":"v1"}', "The folder's saved views cannot be read: not a list"],
+		['a failed Workspace schema read', null, 'Invalid Structured Folder saved views: missing field `viewMode`']
+	])('%s shows its error and no pills, and nothing is written over it', async (_why, text, message) => {
+		const workspace = text === null;
+		const invoke = vi.fn(async (name: string) => {
+			if (name === 'get_scope_saved_views_cmd') return text;
+			if (name === 'get_saved_views_cmd') throw 'Invalid Structured Folder saved views: missing field `viewMode`';
+			return null;
+		});
+		const env: SavedViewsEnvironment = {
+			service: commandSavedViewsService(invoke as never),
+			columnLayouts: { get: async () => null, set: async () => {} },
+			isWorkspaceFolder: async () => workspace
+		};
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/a');
+		expect(pane.views!.savedViews).toEqual([]);
+		expect(pane.views!.loadError).toContain(message);
+		await expect(pane.views!.createSavedView('New')).rejects.toThrow(message);
+		expect(invoke).not.toHaveBeenCalledWith('upsert_scope_saved_view_cmd', expect.anything());
+		expect(invoke).not.toHaveBeenCalledWith('save_workspace_view_cmd', expect.anything());
+	});
+
+	it('a failing automatic save tells the user once per pane and scope, until one works again', async () => {
+		const { env, service } = setup({ views: [view('v1')] });
+		const toastError = vi.fn();
+		env.toastError = toastError;
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/a');
+		service.saveView.mockRejectedValue(new Error('disk full'));
+		await pane.views!.saveAutoToActiveView();
+		await pane.views!.saveAutoToActiveView();
+		expect(toastError).toHaveBeenCalledTimes(1);
+		expect(toastError).toHaveBeenCalledWith('Could not save the view "v1": disk full');
+		service.saveView.mockResolvedValue(undefined);
+		await pane.views!.saveAutoToActiveView();
+		service.saveView.mockRejectedValue(new Error('disk full'));
+		await pane.views!.saveAutoToActiveView();
+		expect(toastError).toHaveBeenCalledTimes(2);
+	});
+
+	it('a remembered view that vanished falls back to the first', async () => {
+		const { env } = setup({ views: [view('v1'), view('v2')], remembered: 'gone' });
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		pane.activeSavedViewsByScope = { '/a': 'also-gone' };
+		await pane.navigation.navigateTo('/a');
+		expect(pane.views!.activeSavedViewId).toBe('v1');
 	});
 });
