@@ -91,6 +91,39 @@ TEST(SavedViewJson, ReaderRefusalsAndArrayLengths) {
   EXPECT_TRUE(view.collapsedGroups->empty());
 }
 
+TEST(SavedViewJson, FilterGroupFormsAndStricterKeys) {
+  const std::string head = R"({"id":"v","name":"n","viewMode":"m",)";
+  expect_tree_reads<SavedWorkspaceView>({
+      {head + R"("filterGroup":"x"})", "invalid type: string \"x\", expected struct Raw"},
+      {head + R"("calendarAnchorDate":1.5})", "invalid type: floating point `1.5`, expected i64"},
+      {head + R"("calendarAnchorDate":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      // Keys are read in byte order; a wrong value is reported before any missing key.
+      {head + R"("showFiles":"yes","filterScope":1})", "invalid type: integer `1`, expected a string"},
+      {R"({"name":1,"id":2})", "invalid type: integer `2`, expected a string"},
+      {R"({"name":1})", "invalid type: integer `1`, expected a string"},
+      {R"({"id":"v","viewMode":null})", "invalid type: null, expected a string"},
+  });
+  auto only_or = read_tree<SavedWorkspaceView>(head + R"("filterGroup":{"logic":"or"}})");
+  ASSERT_TRUE(only_or.filterGroup);
+  EXPECT_EQ(only_or.filterGroup->logic, "or");
+  EXPECT_TRUE(only_or.filterGroup->children.empty());
+  // Beside a present `children` list the flat `conditions` are read, then dropped.
+  auto both = read_tree<SavedWorkspaceView>(
+      head + R"("filterGroup":{"children":[],"conditions":[{"id":"c","property":"p","operator":"o"}]}})");
+  ASSERT_TRUE(both.filterGroup);
+  EXPECT_TRUE(both.filterGroup->children.empty());
+  auto nulls = read_tree<SavedWorkspaceView>(head + R"("icon":null,"sortCriteria":null,"filterGroup":null,"itemSize":3})");
+  EXPECT_FALSE(nulls.icon);
+  EXPECT_FALSE(nulls.sortCriteria);
+  EXPECT_FALSE(nulls.filterGroup);
+  ASSERT_TRUE(nulls.itemSize);
+  EXPECT_EQ(*nulls.itemSize, 3.0);
+  EXPECT_TRUE(nulls.columnConfig.empty());
+  EXPECT_FALSE(nulls.calculationRowVisible);
+  EXPECT_FALSE(nulls.compactRows);
+}
+
 TEST(ViewComponentJson, ReadersAndWriters) {
   expect_tree_reads<SortCriteria>({
       {R"({"order":"sideways"})", "missing field `property`"},

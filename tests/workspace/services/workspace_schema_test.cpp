@@ -136,6 +136,10 @@ TEST(WorkspaceSchemaConversion, BuildsFromTheDocumentAndReportsTheFirstBadMember
       {R"({"folderDisplay":{"iconColor":5}})", "Invalid Structured Folder icon color: "},
       {R"({"savedViews":{}})", "Invalid Structured Folder saved views: "},
       {R"({"page":{"fullWidth":"x"},"folderDisplay":{"iconColor":5}})", "Invalid Structured Folder page presentation: "},
+      // The presentation reader keeps a view without `viewMode`; the saved-view form needs it.
+      {R"({"savedViews":[{"id":"v","name":"V"}]})", "Invalid Structured Folder saved views: missing field `viewMode`"},
+      {R"({"page":{"propertyVisibility":{"p":true}}})",
+       "Invalid Structured Folder page presentation: invalid type: boolean `true`, expected a string"},
   };
   for (const auto& c : cases) {
     auto schema = workspace_schema_from_presentation(id, parsed(c.document));
