@@ -116,7 +116,7 @@ describe('command bar entries', () => {
 		const entries = buildCommandBarEntries(source, pane, []);
 		const ids = entries.commands.map((c) => c.id);
 		expect(entries.subgroups.map((s) => s.id)).toEqual(['core.file.new', 'core.workspace.addProperty']);
-		expect(entries.subgroups[0].items!.map((c) => c.id)).toEqual(['core.file.newFolder', 'core.file.newMarkdown', 'core.file.newCsv', 'core.workspace.addProperty']);
+		expect(entries.subgroups[0].items!.map((c) => c.id)).toEqual(['core.file.newFolder', 'core.file.newMarkdown', 'core.file.newCsv', 'core.workspace.addProperty', 'core.savedView.create']);
 		expect(ids).toEqual(expect.arrayContaining(['core.file.newFolder', 'core.nav.goToPath', 'core.commandBar.open']));
 		expect(ids).not.toContain('core.nav.forward');
 		expect(entries.commands.find((c) => c.id === 'core.nav.refresh')).toMatchObject({ category: 'Navigation', shortcut: 'Ctrl+R' });
