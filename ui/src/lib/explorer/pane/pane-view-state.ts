@@ -69,6 +69,18 @@ export function paneViewStateOf(vm: ViewManager): PaneViewSource {
 		get selectedPaths() {
 			return vm.selectedPaths;
 		},
+		get itemSize() {
+			return vm.itemSize;
+		},
+		set itemSize(size) {
+			vm.itemSize = size ?? null;
+		},
+		get compactRows() {
+			return vm.compactRows;
+		},
+		set compactRows(compact) {
+			vm.compactRows = compact === true;
+		},
 		set selectedPaths(paths) {
 			vm.selectedPaths = paths;
 		},

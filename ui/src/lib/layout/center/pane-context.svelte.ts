@@ -115,6 +115,9 @@ export interface PaneViewState {
 /** Live view state; `restore` puts a saved state back whole, without the side effects of single changes. */
 export interface PaneViewSource extends PaneViewState {
 	restore(state: PaneViewState): void;
+	/** The item size of the view (null: the mode's default), where the source has one. */
+	itemSize?: number | null;
+	compactRows?: boolean;
 }
 
 export interface PaneDialogs {
@@ -198,6 +201,10 @@ export class PaneView implements PaneViewState {
 	set collapsedGroups(ids: string[]) { this.#state.collapsedGroups = ids; }
 	get selectedPaths() { return this.#state.selectedPaths; }
 	set selectedPaths(paths: string[]) { this.#state.selectedPaths = paths; }
+	get itemSize(): number | null { return this.#state.itemSize ?? null; }
+	set itemSize(size: number | null) { if ('itemSize' in this.#state) this.#state.itemSize = size; }
+	get compactRows(): boolean { return this.#state.compactRows === true; }
+	set compactRows(compact: boolean) { if ('compactRows' in this.#state) this.#state.compactRows = compact; }
 
 	/** A plain copy of the state, for snapshots. */
 	read(): PaneViewState {

@@ -119,6 +119,9 @@ export function applyExplicitToPane(view: PaneView, state: ExplicitViewState): v
 export function applySavedViewToPane(view: PaneView, saved: SavedView): void {
 	applyExplicitToPane(view, explicitBaselineFromSavedView(saved));
 	view.collapsedGroups = [...(saved.collapsedGroups ?? [])];
+	view.compactRows = saved.compactRows === true;
+	// Details has no item size; other modes take the view's, else their default (null).
+	view.itemSize = saved.viewMode === 'details' || typeof saved.itemSize !== 'number' ? null : saved.itemSize;
 	if (saved.columns !== undefined) view.columnConfig = structuredClone(saved.columns);
 }
 
@@ -138,6 +141,9 @@ export function patchSavedViewFromPane(saved: SavedView, view: PaneView): SavedV
 
 export function patchSavedViewStateFromPane(saved: SavedView, view: PaneView): SavedView {
 	const next: SavedView = { ...structuredClone(saved), collapsedGroups: [...view.collapsedGroups] };
+	next.itemSize = view.viewMode === 'details' ? null : view.itemSize;
+	if (view.compactRows) next.compactRows = true;
+	else delete next.compactRows;
 	if (view.columnConfig !== undefined) next.columns = structuredClone($state.snapshot(view.columnConfig)) as unknown[];
 	return next;
 }
