@@ -79,6 +79,9 @@ async function waitForFirstRow(name) {
 		.catch(async () => assert.fail(`expected ${name} first, saw ${await firstRowName()}; ${why()}`));
 }
 
+/** The open modal dialog that shows `title`. */
+const dialog = (title) => page.locator('[role="dialog"][aria-modal="true"]').filter({ has: page.getByText(title, { exact: true }) }).last();
+
 /** Chooses an option of a kit select drop-down, found by its accessible label. */
 async function choose(scope, label, option) {
 	await scope.getByRole('button', { name: label }).first().click();
@@ -86,13 +89,12 @@ async function choose(scope, label, option) {
 }
 
 async function createView(name) {
-	const create = bar().getByRole('button', { name: 'Create saved view' }).first();
-	await create.click();
-	const dialog = page.getByRole('dialog', { name: 'Create View' });
-	await dialog.waitFor(TIMEOUT);
-	await dialog.getByPlaceholder('My view...').fill(name);
-	await dialog.getByRole('button', { name: 'Create' }).click();
-	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	await bar().getByRole('button', { name: 'Create saved view' }).first().click();
+	const form = dialog('Create View');
+	await form.waitFor(TIMEOUT);
+	await form.getByPlaceholder('My view...').fill(name);
+	await form.getByRole('button', { name: 'Create', exact: true }).click();
+	await form.waitFor({ state: 'detached', ...TIMEOUT });
 }
 
 async function openFolder(target) {
@@ -138,7 +140,7 @@ test('a saved view keeps its sort, survives a reload with its new order and name
 	await waitForPills(['Second', 'By size']);
 	await bar().locator('[data-saved-view]').nth(0).click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Rename view' }).click();
-	const rename = page.getByRole('dialog', { name: 'Rename View' });
+	const rename = dialog('Rename View');
 	await rename.locator('input').fill('Largest first');
 	await rename.getByRole('button', { name: /OK|Rename|Save/ }).click();
 	await waitForPills(['Largest first', 'By size']);
@@ -148,10 +150,10 @@ test('a saved view keeps its sort, survives a reload with its new order and name
 	// Copy "By size" into the three subfolders.
 	await bar().locator('[data-saved-view]').nth(1).click({ button: 'right' });
 	await page.getByRole('menuitem', { name: 'Add view to subdirectories' }).click();
-	const confirm = page.getByRole('dialog', { name: 'Add view to subdirectories' });
+	const confirm = dialog('Add view to subdirectories');
 	await confirm.getByText('3 folders will receive this view.').waitFor(TIMEOUT);
 	await confirm.getByRole('button', { name: 'Continue' }).click();
-	const finished = page.getByRole('dialog', { name: 'Finished' });
+	const finished = dialog('Finished');
 	await finished.getByText('Added: 3').waitFor(TIMEOUT);
 	await page.screenshot({ path: path.join(tmpdir(), 'quorex-copy-down.png') });
 	await finished.getByRole('button', { name: 'Close' }).click();
@@ -178,7 +180,7 @@ test('Ctrl+F finds a file by name, a saved search reapplies from the Navigator, 
 	await query.fill('needle');
 	await waitForNames(page, ['needle.txt'], why);
 	await page.getByRole('button', { name: 'Save search…' }).click();
-	const prompt = page.getByRole('dialog', { name: 'Save search' });
+	const prompt = dialog('Save search');
 	await prompt.locator('input').fill('Needles');
 	await prompt.getByRole('button', { name: /OK|Save/ }).click();
 	const row = page.getByTestId('navigator').getByRole('button', { name: 'Needles' });
