@@ -51,7 +51,7 @@ const firstRowName = () =>
 		const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
 			(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
 		);
-		return rows.find((r) => !r.getAttribute('data-path').endsWith('/..'))?.getAttribute('data-path').split('/').pop();
+		return rows.map((r) => r.getAttribute('data-path').split('/').pop()).join(', ');
 	});
 
 async function waitForPills(expected) {
@@ -64,16 +64,18 @@ async function waitForPills(expected) {
 		.catch(async () => assert.fail(`expected pills ${JSON.stringify(expected)}, saw ${JSON.stringify(await pillNames())}; ${why()}`));
 }
 
+/** Waits for `name` to be the first file row (folders stay in front of files). */
 async function waitForFirstRow(name) {
 	await page
 		.waitForFunction(
-			(name) => {
+			({ name, folders }) => {
 				const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
 					(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
 				);
-				return rows[0]?.getAttribute('data-path').split('/').pop() === name;
+				const files = rows.map((r) => r.getAttribute('data-path').split('/').pop()).filter((n) => !folders.includes(n));
+				return files[0] === name;
 			},
-			name,
+			{ name, folders: SUBFOLDERS },
 			TIMEOUT
 		)
 		.catch(async () => assert.fail(`expected ${name} first, saw ${await firstRowName()}; ${why()}`));
