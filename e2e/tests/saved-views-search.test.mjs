@@ -115,11 +115,11 @@ test('a saved view keeps its sort, survives a reload with its new order and name
 	await choose(panel, 'Sort field', 'Size');
 	await choose(panel, 'Sort order', 'Descending');
 	await waitForFirstRow('needle.txt');
-	await bar().getByRole('button', { name: 'Save view' }).click();
-	await bar().getByRole('button', { name: 'Saved' }).waitFor(TIMEOUT);
 	await page.screenshot({ path: path.join(tmpdir(), 'quorex-saved-view-sort.png') });
 	await page.keyboard.press('Escape');
 	await panel.waitFor({ state: 'detached', ...TIMEOUT });
+	await bar().getByRole('button', { name: 'Save view' }).click();
+	await bar().getByRole('button', { name: 'Saved' }).waitFor(TIMEOUT);
 
 	// Away and back: the view's sort holds.
 	await openFolder(path.join(folder, 'alpha'));
@@ -187,6 +187,8 @@ test('Ctrl+F finds a file by name, a saved search reapplies from the Navigator, 
 	await prompt.getByRole('button', { name: /OK|Save/ }).click();
 	const row = page.getByTestId('navigator').getByRole('button', { name: 'Needles' });
 	await row.waitFor(TIMEOUT);
+	await prompt.waitFor({ state: 'detached', ...TIMEOUT });
+	await page.screenshot({ path: path.join(tmpdir(), 'quorex-saved-search.png') });
 	await page.getByRole('button', { name: 'Close Search' }).click();
 	await page.waitForFunction(() => document.querySelectorAll('[role="grid"] [role="row"][data-path]').length > 5, undefined, TIMEOUT);
 	await row.click();
