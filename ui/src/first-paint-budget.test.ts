@@ -7,11 +7,8 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/**
- * Decoded bytes of the script before the first rows (the cut brought it from 7.6 MB to 1.2 MB). The goal
- * is 1.5 MB; the previews and Workspace editors that joined since hold it at 1.52 MB until the next cut.
- */
-const FIRST_PAINT_SCRIPT_BUDGET = 1_550_000;
+/** Decoded bytes of the script before the first rows: 1.43 MB after the Markdown parser, the preview documents and the Workspace value editors left it. */
+const FIRST_PAINT_SCRIPT_BUDGET = 1_500_000;
 
 interface ManifestChunk {
 	file: string;
@@ -46,7 +43,8 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['papaparse', (c) => c.name === 'papaparse.min' || !!c.src?.includes('node_modules/papaparse/')],
 	['@e965/xlsx', (c) => !!c.src?.includes('node_modules/@e965/xlsx/')],
 	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)],
-	['mermaid', (c) => !!c.src?.includes('node_modules/mermaid/'), 'sequenceDiagram']
+	['mermaid', (c) => !!c.src?.includes('node_modules/mermaid/'), 'sequenceDiagram'],
+	['marked', (c) => !!c.src?.includes('node_modules/marked/')]
 ];
 
 describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {

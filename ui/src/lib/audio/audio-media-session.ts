@@ -12,10 +12,17 @@ export interface AudioMediaSessionSnapshot {
 
 const ACTIONS = ['play', 'pause', 'previoustrack', 'nexttrack'] as const;
 
+// Whether a track was published and not yet cleared: an idle player that never played leaves the
+// session alone, as its first read costs the start-up several milliseconds.
+let published = false;
+
 export function syncAudioMediaSession(snapshot: AudioMediaSessionSnapshot, nav: Navigator | undefined = globalThis.navigator): void {
+	const idle = snapshot.state === 'idle' || snapshot.trackName === null;
+	if (idle && !published) return;
 	const session = nav && 'mediaSession' in nav ? nav.mediaSession : undefined;
 	if (!session || typeof MediaMetadata === 'undefined') return;
-	if (snapshot.state === 'idle' || snapshot.trackName === null) {
+	published = !idle;
+	if (idle) {
 		session.metadata = null;
 		session.playbackState = 'none';
 		for (const action of ACTIONS) {

@@ -1,6 +1,6 @@
 // Markdown to sanitised HTML for previews, notes and help pages.
 import DOMPurify from 'dompurify';
-import { Marked, type Tokens } from 'marked';
+import type { Marked, Tokens } from 'marked';
 import { highlightCode } from './markdown-highlight';
 import { parentDir, joinWithinRoot } from './paths';
 import { kitPlatform } from './platform';
@@ -120,7 +120,9 @@ async function renderBlock(block: Block): Promise<string> {
 	return `<pre class="md-code-plain"><code>${escapeHtml(block.text)}</code></pre>`;
 }
 
-function createMarked(): Marked {
+// The parser loads with the first document, so pages that show no Markdown load none of it.
+async function createMarked(): Promise<Marked> {
+	const { Marked } = await import('marked');
 	return new Marked({
 		gfm: true,
 		breaks: true,
@@ -144,7 +146,12 @@ function createMarked(): Marked {
 	});
 }
 
-const marked = createMarked();
+let marked: Promise<Marked> | null = null;
+const getMarked = () => {
+	marked ??= createMarked();
+	marked.catch(() => (marked = null));
+	return marked;
+};
 
 const URI_PATTERN = /^(?:(?:https?|mailto|tel|asset|file):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
@@ -194,7 +201,7 @@ export async function renderMarkdown(markdown: string, filePath?: string): Promi
 	const { body, rows } = splitFrontMatter(markdown.replace(/\r\n/g, '\n'));
 	const blocks: Block[] = [];
 	const text = extractBlocks(joinTableLines(body), blocks);
-	let html = await marked.parse(text);
+	let html = await (await getMarked()).parse(text);
 	const rendered = await Promise.all(blocks.map(renderBlock));
 	html = html
 		.replace(/<p>---CB(\d+)---<\/p>/g, (m, i: string) => rendered[Number(i)] ?? m)

@@ -265,7 +265,9 @@ describe('Workspace Folder saved views', () => {
 		fake.bridge.invoke = async <T,>(name: string, a: Record<string, unknown> = {}): Promise<T> => {
 			const answer = await plain<T>(name, a);
 			if (name === 'is_workspace_cmd') return workspace as T;
-			if (name === 'get_saved_views_cmd') return [] as T;
+			if (name === 'get_saved_views_cmd') return [{ id: 'schema', name: 'Schema', viewMode: 'details' }] as T;
+			// The folder's own views are asked for beside the Workspace Folder check; a Workspace Folder's come from its schema.
+			if (name === 'get_scope_saved_views_cmd') return JSON.stringify([{ id: 'own', name: 'Own', viewMode: 'details' }]) as T;
 			return answer;
 		};
 		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
@@ -274,8 +276,8 @@ describe('Workspace Folder saved views', () => {
 		tab.directoryHost.onTabActivated();
 		await tab.pane!.navigation.navigateTo('/d');
 		await vi.waitFor(() => expect(fake.calls).toContainEqual({ name: command, args }), { timeout: 2000 });
-		const other = workspace ? 'get_scope_saved_views_cmd' : 'get_saved_views_cmd';
-		expect(fake.calls.filter((c) => c.name === other)).toEqual([]);
+		await vi.waitFor(() => expect(tab.pane!.views!.savedViews.map((v) => v.id)).toEqual([workspace ? 'schema' : 'own']), { timeout: 2000 });
+		if (!workspace) expect(fake.calls.filter((c) => c.name === 'get_saved_views_cmd')).toEqual([]);
 	});
 });
 

@@ -253,6 +253,17 @@ export function commandColumnLayoutStore(invoke: Invoke): ColumnLayoutStoreLike 
 	};
 }
 
+interface LayoutReadAhead {
+	folder: string;
+	read: Promise<ColumnLayoutBundle | null>;
+}
+
+interface FolderReadAhead {
+	root: Promise<string | null>;
+	views: Promise<SavedView[]> | null;
+	layout: LayoutReadAhead;
+}
+
 export class PaneSavedViews {
 	readonly #pane: PaneContext;
 	readonly #env: SavedViewsEnvironment;
@@ -265,6 +276,8 @@ export class PaneSavedViews {
 	// Scopes whose last automatic save failed: one message each until a save works again.
 	readonly #autoSaveFailed = new Set<string>();
 	#workspaceRoot: string | null = null;
+	/** The folder column layout read with the binding's other reads; it serves that binding only. */
+	#layoutAhead: LayoutReadAhead | null = null;
 	#suppressed = 0;
 	#applying = false;
 	#overlay = false;
@@ -359,6 +372,27 @@ export class PaneSavedViews {
 		return (await env.isWorkspaceFolder?.(scope).catch(() => false)) ? scope : null;
 	}
 
+	/**
+	 * The folder's three reads, asked for at once: whether it is a Workspace Folder, its own saved views
+	 * (a Workspace Folder's come from its schema, asked once the answer is in) and its column layout.
+	 */
+	#readAhead(folder: string): FolderReadAhead {
+		const quiet = <T>(read: Promise<T>) => {
+			read.catch(() => {});
+			return read;
+		};
+		const root = this.#resolveWorkspaceRoot(folder, folder);
+		const views = this.#env.presentationSavedViews?.(folder) !== undefined ? null : quiet(this.#env.service.listForScope(folder, null));
+		const layout = { folder, read: quiet(this.#env.columnLayouts.get(folder)) };
+		this.#layoutAhead = layout;
+		return { root, views, layout };
+	}
+
+	/** Later layout loads read again: the stored layout may have changed since. */
+	#endReadAhead(ahead: FolderReadAhead): void {
+		if (this.#layoutAhead === ahead.layout) this.#layoutAhead = null;
+	}
+
 	async bindSavedViewsForNavigation(browsed: string): Promise<void> {
 		if (!browsed) return;
 		if (this.#pane.pickerMode) {
@@ -370,39 +404,51 @@ export class PaneSavedViews {
 		}
 		await this.#env.storageReady?.();
 		const scope = browsed;
-		const root = await this.#resolveWorkspaceRoot(scope, browsed);
-		const key = savedViewsCanonicalStoreKey(scope, root);
-		if (scope !== this.scope || key !== this.storeKey) {
+		const ahead = this.#readAhead(scope);
+		try {
+			const root = await ahead.root;
+			const key = savedViewsCanonicalStoreKey(scope, root);
+			if (scope !== this.scope || key !== this.storeKey) {
+				this.#workspaceRoot = root;
+				const held = this.#env.presentationSavedViews?.(scope);
+				if (held !== undefined) this.savedViews = structuredClone(held);
+				else await this.#loadList(scope, root, ahead.views);
+			}
+			this.scope = scope;
+			this.storeKey = key;
 			this.#workspaceRoot = root;
-			const held = this.#env.presentationSavedViews?.(scope);
-			if (held !== undefined) this.savedViews = structuredClone(held);
-			else await this.#loadList(scope, root);
+			await this.#activateResolved();
+		} finally {
+			this.#endReadAhead(ahead);
 		}
-		this.scope = scope;
-		this.storeKey = key;
-		this.#workspaceRoot = root;
-		await this.#activateResolved();
 	}
 
 	/** Binds a pane the Layout restored: its own view state stays unless the folder has saved views. */
 	async bindRestoredFolder(browsed: string): Promise<void> {
 		if (!browsed || this.#pane.pickerMode) return;
 		await this.#env.storageReady?.();
-		const root = await this.#resolveWorkspaceRoot(browsed, browsed);
-		this.#workspaceRoot = root;
-		const held = this.#env.presentationSavedViews?.(browsed);
-		if (held !== undefined) this.savedViews = structuredClone(held);
-		else await this.#loadList(browsed, root);
-		this.scope = browsed;
-		this.storeKey = savedViewsCanonicalStoreKey(browsed, root);
-		if (this.savedViews.length > 0) await this.#activateResolved();
-		else await this.runWithoutDirectorySave(() => this.#loadFolderColumnLayout());
+		const ahead = this.#readAhead(browsed);
+		try {
+			const root = await ahead.root;
+			this.#workspaceRoot = root;
+			const held = this.#env.presentationSavedViews?.(browsed);
+			if (held !== undefined) this.savedViews = structuredClone(held);
+			else await this.#loadList(browsed, root, ahead.views);
+			this.scope = browsed;
+			this.storeKey = savedViewsCanonicalStoreKey(browsed, root);
+			if (this.savedViews.length > 0) await this.#activateResolved();
+			else await this.runWithoutDirectorySave(() => this.#loadFolderColumnLayout());
+		} finally {
+			this.#endReadAhead(ahead);
+		}
 	}
 
-	async #loadList(scope: string, root: string | null): Promise<void> {
+	async #loadList(scope: string, root: string | null, readAhead: Promise<SavedView[]> | null = null): Promise<void> {
+		// The folder's own views read ahead serve unless it is the Workspace Folder itself.
+		const read = readAhead && root !== scope ? readAhead : this.#env.service.listForScope(scope, root);
 		// A folder whose saved views cannot be read shows none, and says why.
 		let error: string | null = null;
-		const views = await this.#env.service.listForScope(scope, root).catch((err: unknown) => {
+		const views = await read.catch((err: unknown) => {
 			error = err instanceof Error ? err.message : String(err);
 			return [] as SavedView[];
 		});
@@ -486,7 +532,8 @@ export class PaneSavedViews {
 			this.#env.restoreColumns?.(this.#pane, null);
 			return;
 		}
-		const stored = await this.#env.columnLayouts.get(folder);
+		const ahead = this.#layoutAhead;
+		const stored = await (ahead?.folder === folder ? ahead.read : this.#env.columnLayouts.get(folder));
 		this.#env.restoreColumns?.(this.#pane, stored && stored.columns.length > 0 ? stored : null);
 	}
 

@@ -167,6 +167,76 @@ describe('pane saved views', () => {
 	});
 });
 
+describe("a navigation's reads", () => {
+	// A channel that holds every answer until the test gives it.
+	function heldChannel(answers: Record<string, unknown>) {
+		const asked: { name: string; args: unknown; answer: () => void }[] = [];
+		const invoke = vi.fn(
+			(name: string, args?: Record<string, unknown>) =>
+				new Promise((resolve) => asked.push({ name, args, answer: () => resolve(answers[name] ?? null) }))
+		);
+		const env: SavedViewsEnvironment = {
+			service: commandSavedViewsService(invoke as never),
+			columnLayouts: commandColumnLayoutStore(invoke as never),
+			isWorkspaceFolder: (path) => invoke('is_workspace_cmd', { path }).then((a) => a === true),
+			restoreColumns: vi.fn(),
+			currentColumns: () => ({ columns: [] })
+		};
+		const names = () => asked.map((a) => a.name);
+		// Gives every answer, and those of the reads the answers lead to, until nothing more is asked.
+		const answerAll = async () => {
+			let given = 0;
+			do {
+				while (given < asked.length) asked[given++].answer();
+				await settle();
+			} while (given < asked.length);
+		};
+		return { env, asked, names, answerAll, restoreColumns: env.restoreColumns as ReturnType<typeof vi.fn> };
+	}
+	const settle = () => new Promise((r) => setTimeout(r, 0));
+	const layout = { columns: [{ id: 'size', width: 90 }], calculationRowVisible: false };
+
+	it.each([
+		['a navigation', (pane: PaneContext) => pane.navigation.navigateTo('/photos')],
+		['a restored folder', (pane: PaneContext) => pane.views!.bindRestoredFolder('/photos')]
+	])('%s asks whether it is a Workspace Folder, for its saved views and for its column layout before any answer', async (_, bind) => {
+		const channel = heldChannel({ get_directory_column_layout_cmd: JSON.stringify(layout), is_workspace_cmd: false });
+		const pane = await PaneContext.fromSnapshot({ id: 'p', path: '/photos' }, false, { environment: { savedViews: channel.env } });
+		const done = bind(pane);
+		await settle();
+		expect(channel.names().sort()).toEqual(['get_directory_column_layout_cmd', 'get_scope_saved_views_cmd', 'is_workspace_cmd']);
+		await channel.answerAll();
+		await done;
+		expect(channel.names()).toHaveLength(3);
+		expect(channel.restoreColumns).toHaveBeenCalledWith(pane, layout);
+	});
+
+	it("a Workspace Folder's views are asked for from its schema once the answer is in, and its stored layout is not used", async () => {
+		const channel = heldChannel({ is_workspace_cmd: true, get_saved_views_cmd: [], get_directory_column_layout_cmd: JSON.stringify(layout) });
+		const pane = new PaneContext('p', { environment: { savedViews: channel.env } });
+		const done = pane.navigation.navigateTo('/ws');
+		await settle();
+		expect(channel.names()).not.toContain('get_saved_views_cmd');
+		await channel.answerAll();
+		await done;
+		expect(channel.asked.find((a) => a.name === 'get_saved_views_cmd')?.args).toEqual({ path: '/ws' });
+		expect(channel.restoreColumns).toHaveBeenLastCalledWith(pane, null);
+	});
+
+	it('a column layout load after the navigation reads the stored layout again', async () => {
+		const channel = heldChannel({ is_workspace_cmd: false, get_directory_column_layout_cmd: JSON.stringify(layout) });
+		const pane = new PaneContext('p', { environment: { savedViews: channel.env } });
+		const done = pane.navigation.navigateTo('/photos');
+		await channel.answerAll();
+		await done;
+		const before = channel.names().filter((n) => n === 'get_directory_column_layout_cmd').length;
+		const again = pane.views!.setActiveSavedViewId(null);
+		await channel.answerAll();
+		await again;
+		expect(channel.names().filter((n) => n === 'get_directory_column_layout_cmd')).toHaveLength(before + 1);
+	});
+});
+
 describe('command-backed stores', () => {
 	const notFound = async (name: string) => {
 		throw `Command ${name} not found`;

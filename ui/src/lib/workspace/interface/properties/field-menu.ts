@@ -8,7 +8,10 @@ import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { updateProperty } from '../workspace-mutations';
 import { openDeletePropertyFlow } from './delete-property-flow';
 import PropertyIdentityItem from './PropertyIdentityItem.svelte';
-import PropertyOptionsEditor from './PropertyOptionsEditor.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+
+// The options editor loads when its menu is first opened.
+const PropertyOptionsEditor = lazyComponent(() => import('./PropertyOptionsEditor.svelte'));
 
 export type FieldMenuActionKind =
 	| 'identity'

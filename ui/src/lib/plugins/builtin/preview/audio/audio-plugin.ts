@@ -5,7 +5,7 @@ import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpe
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { resolveAudioCoverArtUrl } from '$lib/audio/audio-cover';
 import { writeAudioTags } from '$lib/audio/audio-tags';
-import { AudioTagDocumentController } from './audio-tag-document.svelte';
+import type { AudioTagDocumentController } from './audio-tag-document.svelte';
 import { AUDIO_PREVIEW_PROVIDER_ID } from './audio-tag-fields';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
@@ -32,7 +32,9 @@ export const AUDIO_MIME_TYPES = [
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
-function createAudioTagSession(api: PreviewAPI): AudioTagDocumentController {
+// The tag editor's document code loads with the first audio file shown.
+async function createAudioTagSession(api: PreviewAPI): Promise<AudioTagDocumentController> {
+	const { AudioTagDocumentController } = await import('./audio-tag-document.svelte');
 	const invoke = (api.bridge as { invoke: Invoke }).invoke;
 	const events = api.events as { emit(id: string, payload: unknown): void };
 	const stat = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });

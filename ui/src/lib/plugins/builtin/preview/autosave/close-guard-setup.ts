@@ -4,16 +4,30 @@ import type { Core } from '$lib/app/core.svelte';
 import { PAGE_TAB_MODULE } from '$lib/app/center-locations';
 import { promptLayoutSaveFailure } from '$lib/layout';
 import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
-import { markdownDocumentRegistry } from '../markdown/markdown-document.svelte';
-import { fileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
+import { loadedFileNoteDocuments, loadedMarkdownDocuments } from '../markdown/note-documents';
 import AutosaveCloseSummaryModal from './AutosaveCloseSummaryModal.svelte';
 import { setupMarkdownAutosaveWindowClose } from './close-guard';
-import type { AutosaveCloseAction } from './autosave-types';
+import type { AutosaveBlockedDocument, AutosaveCloseAction } from './autosave-types';
 
 interface TabLike {
 	id: string;
 	moduleInstance?: { type: string; state: unknown };
 }
+
+interface DocumentRegistry {
+	finalizeAll(): Promise<boolean>;
+	blockedDocuments(): AutosaveBlockedDocument[];
+	retryAll(): Promise<boolean>;
+	discardAllPending(): void;
+}
+
+/** A registry as the close guard asks it; before its code has loaded no document is open. */
+const whenLoaded = (registry: () => DocumentRegistry | null): DocumentRegistry => ({
+	finalizeAll: async () => (await registry()?.finalizeAll()) ?? true,
+	blockedDocuments: () => registry()?.blockedDocuments() ?? [],
+	retryAll: async () => (await registry()?.retryAll()) ?? true,
+	discardAllPending: () => registry()?.discardAllPending()
+});
 
 export function installWindowCloseGuard(core: Core, tabs: () => TabLike[], switchToTab: (id: string) => void): () => void {
 	const modals = getModalManager();
@@ -21,8 +35,8 @@ export function installWindowCloseGuard(core: Core, tabs: () => TabLike[], switc
 	const layouts = core.layouts as unknown as { flush?(): Promise<void>; discardPendingChanges?(): void } | null;
 	const modules = core.modules as unknown as { flush?(): Promise<void> } | null;
 	return setupMarkdownAutosaveWindowClose({
-		markdown: markdownDocumentRegistry,
-		fileNotes: fileNoteDocumentRegistry,
+		markdown: whenLoaded(loadedMarkdownDocuments),
+		fileNotes: whenLoaded(loadedFileNoteDocuments),
 		sessions: previewSessionRegistry,
 		finalizeModules: () => core.plugins.finalizeModuleInstances(),
 		layouts:

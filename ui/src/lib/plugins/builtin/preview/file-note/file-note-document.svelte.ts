@@ -5,6 +5,7 @@ import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type Autosa
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
+import { attachFileNoteDocuments } from '../markdown/note-documents';
 
 export const FILE_NOTE_UNAVAILABLE = 'File note is unavailable.';
 export const FILE_NOTE_CHANGED = 'The file note changed outside this editor.';
@@ -268,3 +269,4 @@ export class FileNoteDocumentRegistry {
 }
 
 export const fileNoteDocumentRegistry = new FileNoteDocumentRegistry();
+attachFileNoteDocuments(fileNoteDocumentRegistry);

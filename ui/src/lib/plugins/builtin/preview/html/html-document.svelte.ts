@@ -41,3 +41,5 @@ export class HtmlDocumentRegistry {
 		this.#controllers.set(newPath, controller);
 	}
 }
+
+export const htmlDocumentRegistry = new HtmlDocumentRegistry();

@@ -3,14 +3,11 @@ import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/type
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { MAX_TEXT_PREVIEW_SIZE } from '../text-file/text-file-format';
 import { textFileHost } from '../text-file/text-file-host';
-import { HtmlDocumentRegistry } from './html-document.svelte';
 
 const HtmlSurface = lazyComponent(() => import('./HtmlSurface.svelte'));
 const HtmlToolbar = lazyComponent(() => import('./HtmlToolbar.svelte'));
 
 export const MAX_EDITABLE_HTML_SIZE = MAX_TEXT_PREVIEW_SIZE;
-
-export const htmlDocumentRegistry = new HtmlDocumentRegistry();
 
 export const htmlPreviewProvider: PreviewProvider = {
 	type: 'preview',
@@ -21,7 +18,8 @@ export const htmlPreviewProvider: PreviewProvider = {
 	mimeTypes: ['text/html'],
 	surface: HtmlSurface,
 	toolbar: HtmlToolbar,
-	createSession: ({ file, api }) => htmlDocumentRegistry.get(file, () => textFileHost(api)),
+	// The document code loads with the first HTML file shown.
+	createSession: async ({ file, api }) => (await import('./html-document.svelte')).htmlDocumentRegistry.get(file, () => textFileHost(api)),
 	destinations: { pageTab: true, embed: true },
 	overridesDoubleClick: true,
 	isEditable: (file: FileFacts) => (file.size ?? 0) <= MAX_EDITABLE_HTML_SIZE

@@ -1,7 +1,6 @@
 // The built-in image preview: viewer, editor, toolbar, thumbnail and shared session.
 import type { FileFacts, FileMetadata, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { fileExtension } from './editor/image-save.logic';
-import { createImagePreviewSession } from './image-preview-session.svelte';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
 const ImagePreview = lazyComponent(() => import('./ImagePreview.svelte'));
@@ -55,7 +54,8 @@ export const imagePreviewProvider = (): PreviewProvider => ({
 	surface: ImagePreview,
 	toolbar: ImageToolbar,
 	thumbnail: ImageThumbnail,
-	createSession: () => createImagePreviewSession(),
+	// The session's code loads with the first image shown.
+	createSession: async () => (await import('./image-preview-session.svelte')).createImagePreviewSession(),
 	destinations: { pageTab: true, embed: true },
 	overridesDoubleClick: true,
 	isEditable

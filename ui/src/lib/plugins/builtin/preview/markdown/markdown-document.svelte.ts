@@ -10,8 +10,10 @@ import {
 	withLineEnds,
 	type ScrivetEditorEmbedderHandle
 } from './markdown-editor-contract';
+import { MAX_EDITABLE_MARKDOWN_SIZE } from './markdown-preview.logic';
+import { attachMarkdownDocuments } from './note-documents';
 
-export const MAX_EDITABLE_MARKDOWN_SIZE = 1_048_576;
+export { MAX_EDITABLE_MARKDOWN_SIZE };
 export const MARKDOWN_CHANGED_OUTSIDE = 'The markdown file changed outside Quorex.';
 export const MARKDOWN_MISSING = 'The markdown file was moved or deleted outside Quorex.';
 export const MARKDOWN_UNAVAILABLE = 'Markdown file is unavailable.';
@@ -393,3 +395,4 @@ export class MarkdownDocumentRegistry {
 }
 
 export const markdownDocumentRegistry = new MarkdownDocumentRegistry();
+attachMarkdownDocuments(markdownDocumentRegistry);

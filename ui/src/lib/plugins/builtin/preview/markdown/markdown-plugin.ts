@@ -4,9 +4,8 @@ import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { registerPageTabNoteDocumentStores } from '$lib/preview/page-tab-close.logic';
 import { listen } from '$lib/core/bridge';
 import { getCore } from '$lib/app/core.svelte';
-import { MAX_EDITABLE_MARKDOWN_SIZE, markdownDocumentRegistry } from './markdown-document.svelte';
-import { fileNoteDocumentRegistry } from '../file-note/file-note-document.svelte';
-import { MARKDOWN_EXTENSIONS, MARKDOWN_MIME_TYPES } from './markdown-preview.logic';
+import { MARKDOWN_EXTENSIONS, MARKDOWN_MIME_TYPES, MAX_EDITABLE_MARKDOWN_SIZE } from './markdown-preview.logic';
+import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments } from './note-documents';
 import { configureMarkdownEnvironment } from './markdown-environment';
 import { announceMarkdownFileSaved } from './markdown-saved-events';
 import { configureWikiLinkReadiness, wikiLinkIndex } from './wiki-link-index';
@@ -38,8 +37,7 @@ function activate(api: PreviewAPI): void {
 	// A host without the channel (tests of other plug-ins) gets no documents.
 	if (!invoke || !events) return;
 	const host = { invoke, emit: (id: string, payload: unknown) => events.emit(id, payload) };
-	markdownDocumentRegistry.configure(host);
-	fileNoteDocumentRegistry.configure(host);
+	configureNoteDocuments(host);
 	const core = coreOrNull();
 	configureMarkdownEnvironment({
 		invoke,
@@ -54,15 +52,15 @@ function activate(api: PreviewAPI): void {
 	}
 	stops.push(
 		registerPageTabNoteDocumentStores({
-			markdownDocument: (path) => markdownDocumentRegistry.peek(path),
-			fileNote: (subject, root) => fileNoteDocumentRegistry.peek(subject, root)
+			markdownDocument: (path) => loadedMarkdownDocuments()?.peek(path),
+			fileNote: (subject, root) => loadedFileNoteDocuments()?.peek(subject, root)
 		})
 	);
 	const relocate = (p: unknown) => {
 		const { oldPath, newPath } = (p ?? {}) as Paths;
 		if (!oldPath || !newPath) return;
-		markdownDocumentRegistry.relocate(oldPath, newPath);
-		fileNoteDocumentRegistry.relocate(oldPath, newPath);
+		loadedMarkdownDocuments()?.relocate(oldPath, newPath);
+		loadedFileNoteDocuments()?.relocate(oldPath, newPath);
 		(core?.center as { relocatePageTabPaths?(a: string, b: string): void } | null)?.relocatePageTabPaths?.(oldPath, newPath);
 	};
 	for (const id of ['core.file.renamed', 'core.directory.renamed']) {
@@ -77,7 +75,7 @@ function activate(api: PreviewAPI): void {
 	let unlisten: (() => void) | null = null;
 	let gone = false;
 	void listen<Paths>('fs-change', (p) => {
-		if (p?.path) void markdownDocumentRegistry.checkDirectory(p.path);
+		if (p?.path) void loadedMarkdownDocuments()?.checkDirectory(p.path);
 	}).then(
 		(stop) => (gone ? stop() : (unlisten = stop)),
 		() => {}
@@ -104,7 +102,7 @@ export const markdownPreviewProvider: PreviewProvider = {
 	surface: MarkdownPreview,
 	toolbar: MarkdownToolbar,
 	destinations: { pageTab: true, embed: true },
-	createSession: ({ file }) => markdownDocumentRegistry.getStore(file),
+	createSession: async ({ file }) => (await loadMarkdownDocuments()).getStore(file),
 	overridesDoubleClick: true,
 	isEditable: (file: FileFacts) => typeof file.size !== 'number' || file.size <= MAX_EDITABLE_MARKDOWN_SIZE
 };

@@ -1,5 +1,6 @@
 // Texts and small rules of the Markdown surface.
-import { MAX_EDITABLE_MARKDOWN_SIZE } from './markdown-document.svelte';
+
+export const MAX_EDITABLE_MARKDOWN_SIZE = 1_048_576;
 
 export const MARKDOWN_EXTENSIONS = ['md', 'markdown', 'mdc', 'mdown', 'mkd'];
 export const MARKDOWN_WORKSPACE_FILE_EXTENSIONS = MARKDOWN_EXTENSIONS;

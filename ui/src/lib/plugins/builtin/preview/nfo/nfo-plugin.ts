@@ -4,7 +4,7 @@ import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { readPluginBinaryFile } from '$lib/shared/binary-ipc';
 import { MAX_TEXT_PREVIEW_SIZE } from '../text-file/text-file-format';
 import { textFileHost } from '../text-file/text-file-host';
-import { NfoDocumentController, type NfoFileHost } from './nfo-document.svelte';
+import type { NfoFileHost } from './nfo-document.svelte';
 
 const NfoSurface = lazyComponent(() => import('./NfoSurface.svelte'));
 const NfoThumbnail = lazyComponent(() => import('./NfoThumbnail.svelte'));
@@ -25,7 +25,9 @@ export const nfoPreviewProvider: PreviewProvider = {
 	destinations: { pageTab: true, embed: true },
 	thumbnail: NfoThumbnail,
 	surface: NfoSurface,
-	createSession: ({ file, api }) => {
+	// The document code loads with the first NFO file shown.
+	createSession: async ({ file, api }) => {
+		const { NfoDocumentController } = await import('./nfo-document.svelte');
 		const controller = new NfoDocumentController(nfoFileHost(api));
 		void controller.load(file);
 		return controller;

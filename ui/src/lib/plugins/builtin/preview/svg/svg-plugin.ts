@@ -1,22 +1,11 @@
 // The built-in SVG preview: the picture through an image element (never as a document, so its
 // scripts never run), and its source with unsaved edits shown live.
-import type { PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
-import { localFileUrl } from '$lib/app/local-files';
+import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
-import { textFileHost } from '../text-file/text-file-host';
-import { SvgDocumentController } from './svg-document.svelte';
 
 const SvgPreview = lazyComponent(() => import('./SvgPreview.svelte'));
 const SvgToolbar = lazyComponent(() => import('./SvgToolbar.svelte'));
 const SvgThumbnail = lazyComponent(() => import('./SvgThumbnail.svelte'));
-
-export function createSvgDocument(api?: PreviewAPI): SvgDocumentController {
-	return new SvgDocumentController(textFileHost(api), {
-		fileUrl: localFileUrl,
-		createObjectUrl: (blob) => URL.createObjectURL(blob),
-		revokeObjectUrl: (url) => URL.revokeObjectURL(url)
-	});
-}
 
 export const svgPreviewProvider: PreviewProvider = {
 	type: 'preview',
@@ -28,7 +17,9 @@ export const svgPreviewProvider: PreviewProvider = {
 	surface: SvgPreview,
 	toolbar: SvgToolbar,
 	thumbnail: SvgThumbnail,
-	createSession: ({ file, api }) => {
+	// The document code loads with the first SVG file shown.
+	createSession: async ({ file, api }) => {
+		const { createSvgDocument } = await import('./svg-session');
 		const controller = createSvgDocument(api);
 		controller.open(file);
 		return controller;

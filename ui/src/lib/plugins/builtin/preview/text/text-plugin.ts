@@ -3,7 +3,6 @@ import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/type
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { MAX_TEXT_PREVIEW_SIZE } from '../text-file/text-file-format';
 import { textFileHost } from '../text-file/text-file-host';
-import { TextDocumentController } from './text-document.svelte';
 
 const TextEditor = lazyComponent(() => import('./TextEditor.svelte'));
 const TextThumbnail = lazyComponent(() => import('./TextThumbnail.svelte'));
@@ -65,7 +64,9 @@ export const textPreviewProvider: PreviewProvider = {
 	destinations: { pageTab: true, embed: true },
 	thumbnail: TextThumbnail,
 	surface: TextEditor,
-	createSession: ({ file, api }) => {
+	// The document code loads with the first text file shown.
+	createSession: async ({ file, api }) => {
+		const { TextDocumentController } = await import('./text-document.svelte');
 		const controller = new TextDocumentController(textFileHost(api));
 		void controller.load(file);
 		return controller;
