@@ -1,4 +1,5 @@
 import { cleanup, render } from '@testing-library/svelte';
+import { EditorView } from '@codemirror/view';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { registerPreviewSaveTarget } from './preview-save-shortcut';
 import TextFileEditorView from '$lib/plugins/builtin/preview/text-file/TextFileEditorView.svelte';
@@ -99,5 +100,18 @@ describe('the window-wide save key', () => {
 		expect(pressElsewhere().defaultPrevented).toBe(false);
 		await Promise.resolve();
 		expect(write).not.toHaveBeenCalled();
+	});
+
+	it('saves an edit of a large file typed a moment before the key, before the editor reported it', async () => {
+		const big = 'line\n'.repeat(60_000);
+		const write = vi.fn(async () => ({ status: 'saved' as const, revision: 'r2' }));
+		const doc = new TextFileDocument({ read: async () => ({ text: big, revision: 'r1' }), write, stat: async () => ({ size: big.length }), emitSaved: vi.fn() });
+		await doc.load({ path: '/big.txt', size: big.length });
+		const view = render(TextFileEditorView, { doc, language: 'plaintext', readonly: false });
+		await vi.waitFor(() => expect(view.container.querySelector('.cm-editor')).not.toBeNull());
+		const cm = EditorView.findFromDOM(view.container.querySelector('.cm-editor') as HTMLElement)!;
+		cm.dispatch({ changes: { from: 0, insert: 'typed ' }, userEvent: 'input' });
+		pressElsewhere();
+		await vi.waitFor(() => expect(write).toHaveBeenCalledWith('/big.txt', 'typed ' + big, { expectedRevision: 'r1', overwrite: false }));
 	});
 });

@@ -1,5 +1,6 @@
 // Ctrl+S (Cmd+S) for the mounted preview editors, wherever the focus is in the window: each open
 // document with unsaved edits is saved once, however many surfaces show it.
+import { flushCodeEditorChanges } from 'brenmoor-ui';
 import { isPreviewEditorSaveShortcut } from './preview-toolbar.logic';
 
 export interface PreviewSaveTarget {
@@ -22,6 +23,8 @@ export function handlePreviewWindowSaveShortcut(event: KeyLike): boolean {
 	const editable = [...targets].filter((t) => t.canSave());
 	if (editable.length === 0) return false;
 	event.preventDefault();
+	// An edit typed a moment ago may not have reached its document yet.
+	flushCodeEditorChanges();
 	const started = new Set<object>();
 	for (const target of editable) {
 		if (started.has(target.document) || !target.isDirty()) continue;
