@@ -97,6 +97,13 @@ test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) =
 	await page.keyboard.type('typed');
 	await page.keyboard.press('Control+s');
 	await waitForFile(path.join(dir, 'note.txt'), (text) => text === 'hello\r\nworld\r\ntyped', 'the typed text with CR LF');
+	// Ctrl+S saves from anywhere in the window, here with the focus on the file's row.
+	await page.keyboard.type(' more');
+	await panel.getByText('Unsaved').waitFor(TIMEOUT).catch(() => assert.fail(`no unsaved mark; ${why()}`));
+	await page.locator(`[role="row"][data-path="${path.join(dir, 'note.txt')}"] .details__name-text`).click();
+	await page.keyboard.press('Control+s');
+	await waitForFile(path.join(dir, 'note.txt'), (text) => text === 'hello\r\nworld\r\ntyped more', 'the text saved from the row');
+	await panel.getByText('Unsaved').waitFor({ state: 'detached', ...TIMEOUT });
 	await page.screenshot({ path: path.join(shots, 'quorex-text-preview.png') });
 
 	// A workbook made by exceljs shows its cells; B2 edited and saved reads back, the other sheet kept.

@@ -4,6 +4,7 @@ import { flushSync, tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import CodeEditor from './CodeEditor.svelte';
 import { codeEditorLanguageExtension, codeEditorModeFor } from './languages';
+import { flushCodeEditorChanges } from './pending-changes';
 import { createSettledScrollPublisher } from './scroll-publisher';
 
 afterEach(() => {
@@ -112,5 +113,39 @@ describe('CodeEditor', () => {
 		expect(onsave).toHaveBeenCalledWith('x = 1');
 		expect(event.defaultPrevented).toBe(true);
 		expect(cm.state.readOnly).toBe(true);
+	});
+
+	it('reports a large document\u2019s edits after the frame, coalesced, and at once when the text is needed', async () => {
+		const big = 'x'.repeat(300 * 1024);
+		const onchange = vi.fn();
+		const onsave = vi.fn();
+		const view = render(CodeEditor, { props: { value: big, onchange, onsave } });
+		const cm = editorView(view.container);
+		cm.dispatch({ changes: { from: 0, insert: 'a' }, userEvent: 'input' });
+		cm.dispatch({ changes: { from: 0, insert: 'b' }, userEvent: 'input' });
+		expect(onchange).not.toHaveBeenCalled();
+		await vi.waitFor(() => expect(onchange).toHaveBeenCalledExactlyOnceWith('ba' + big));
+		// A save key, or anyone flushing, gets the latest edit before reading the host's text.
+		cm.dispatch({ changes: { from: 0, insert: 'c' }, userEvent: 'input' });
+		flushCodeEditorChanges();
+		expect(onchange).toHaveBeenLastCalledWith('cba' + big);
+		cm.dispatch({ changes: { from: 0, insert: 'd' }, userEvent: 'input' });
+		cm.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true, cancelable: true }));
+		expect(onchange).toHaveBeenLastCalledWith('dcba' + big);
+		expect(onsave).toHaveBeenCalledAfter(onchange);
+		// Unmounting hands over a waiting edit too, and nothing arrives later.
+		cm.dispatch({ changes: { from: 0, insert: 'e' }, userEvent: 'input' });
+		view.unmount();
+		expect(onchange).toHaveBeenLastCalledWith('edcba' + big);
+		const calls = onchange.mock.calls.length;
+		await new Promise((r) => setTimeout(r, 50));
+		expect(onchange).toHaveBeenCalledTimes(calls);
+	});
+
+	it('reports a small document\u2019s edit in the keystroke', () => {
+		const onchange = vi.fn();
+		const view = render(CodeEditor, { props: { value: 'small', onchange } });
+		editorView(view.container).dispatch({ changes: { from: 5, insert: '!' }, userEvent: 'input' });
+		expect(onchange).toHaveBeenCalledExactlyOnceWith('small!');
 	});
 });

@@ -3,3 +3,4 @@ export type { CodeEditorHandle, CodeEditorHistoryHandle, CodeEditorSelection } f
 export { codeEditorLanguageExtension, codeEditorModeFor, type CodeEditorMode } from './languages';
 export { codeEditorTheme, codeEditorHighlightStyle, codeEditorThemeExtensions } from './theme';
 export { createSettledScrollPublisher, CODE_EDITOR_SCROLL_SETTLE_MS } from './scroll-publisher';
+export { flushCodeEditorChanges } from './pending-changes';

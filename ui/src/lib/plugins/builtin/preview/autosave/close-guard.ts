@@ -1,5 +1,6 @@
 // The main window's close guard: every document, module and the layout is finalized before the
 // window goes; when something could not be saved the window stays with a summary.
+import { flushCodeEditorChanges } from 'brenmoor-ui';
 import type { AutosaveBlockedDocument, AutosaveCloseAction } from './autosave-types';
 
 export const CLOSE_BLOCKED_TITLE = 'Close blocked';
@@ -93,6 +94,8 @@ export class WindowCloseGuard {
 	}
 
 	async #finalizeEverything(): Promise<boolean> {
+		// A code editor's last edit reaches its document before the documents are asked.
+		flushCodeEditorChanges();
 		const answers = await Promise.all([
 			settled(() => this.#host.markdown.finalizeAll()),
 			settled(() => this.#host.fileNotes.finalizeAll()),

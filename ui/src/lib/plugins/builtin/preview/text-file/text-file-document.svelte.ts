@@ -1,5 +1,6 @@
 // One text file as a text-like preview edits it: read with its revision, saved only over that
-// revision, with the file's CR LF kept and an outside change reported as a conflict.
+// revision, with the file's CR LF kept and an outside change reported as a conflict. It saves
+// only when asked (Ctrl+S, the toolbar's Save); there is no autosave for these files.
 import type { PreviewToolbarEditorState } from '$lib/plugins/types';
 import type { TextWriteResult } from '$lib/shared/file-content';
 import {
@@ -34,14 +35,6 @@ export interface TextFileTarget {
 
 export type TextSaveOutcome = 'saved' | 'clean' | 'busy' | 'conflict' | 'failed';
 
-/**
- * Where an automatic saver plugs in: told of every edit, it decides when to call `save`.
- * Unset, the document saves only when asked (Ctrl+S, the toolbar's Save).
- */
-export interface TextAutosaveHook {
-	contentChanged(): void;
-}
-
 export class TextFileDocument {
 	content = $state('');
 	originalContent = $state('');
@@ -53,7 +46,6 @@ export class TextFileDocument {
 	conflict = $state(false);
 	tooLarge = $state(false);
 	size = $state<number | null>(null);
-	autosaveHook: TextAutosaveHook | null = null;
 
 	readonly isDirty = $derived(this.content !== this.originalContent);
 
@@ -155,7 +147,6 @@ export class TextFileDocument {
 	setContent(text: string): void {
 		if (!this.canEdit || !this.loaded || text === this.content) return;
 		this.content = text;
-		this.autosaveHook?.contentChanged();
 	}
 
 	revert(): void {

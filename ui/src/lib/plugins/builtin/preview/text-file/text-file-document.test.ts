@@ -76,6 +76,21 @@ describe('a text document', () => {
 		expect([doc.conflict, doc.error, doc.isDirty]).toEqual([false, null, false]);
 	});
 
+	it('writes nothing by itself: edits wait for a save', async () => {
+		vi.useFakeTimers();
+		try {
+			const host = fakeHost('a');
+			const doc = new TextFileDocument(host);
+			await doc.load({ path: '/f.txt', size: 1 });
+			doc.setContent('ab');
+			await vi.advanceTimersByTimeAsync(10_000);
+			expect(host.write).not.toHaveBeenCalled();
+			expect(doc.isDirty).toBe(true);
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
 	it('text typed while a save runs stays unsaved', async () => {
 		let finish!: (v: { status: 'saved'; revision: string }) => void;
 		const host = fakeHost('a', { write: vi.fn(() => new Promise<{ status: 'saved'; revision: string }>((r) => (finish = r))) });
