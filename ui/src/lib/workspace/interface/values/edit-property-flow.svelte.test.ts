@@ -5,22 +5,19 @@ import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../../model/worksp
 import { WorkspaceManager } from '../workspace-manager.svelte';
 import { WorkspaceRepository } from '../workspace-repository.svelte';
 import { writeCell } from './cell-write';
-import { EDIT_PROPERTY_WRITES_IN_FLIGHT, EditPropertyFlow, buildEditPropertySubmenu } from './edit-property-flow.svelte';
+import { EditPropertyFlow, buildEditPropertySubmenu } from './edit-property-flow.svelte';
 
 const status: PropertyDef = { id: 'st', name: 'st', displayName: 'Status', type: 'status', sortOrder: 1 };
 const title: PropertyDef = { id: 'ti', name: 'ti', displayName: 'Title', type: 'text', sortOrder: 0 };
 const names = ['a', 'b', 'c', 'd', 'e'];
 
 /** A loaded workspace of five files whose writes answer through `write`. */
-async function workspace(
-	write: (args: Record<string, unknown>) => unknown = (args) => ({ cell: { fileId: 'x', propertyId: args.propertyId, value: args.value } }),
-	files: readonly string[] = names
-) {
+async function workspace(write: (args: Record<string, unknown>) => unknown = (args) => ({ cell: { fileId: 'x', propertyId: args.propertyId, value: args.value } })) {
 	const snapshot: WorkspaceOpenSnapshot = {
 		descriptor: { workspaceId: 'w1', rootPath: '/ws' },
 		schema: { version: 7, properties: [], defaultView: { sortBy: 'filename', sortDirection: 'asc' }, savedViews: [] },
 		properties: [status, title],
-		files: files.map((n) => ({ id: n, path: `/ws/${n}`, filename: n }))
+		files: names.map((n) => ({ id: n, path: `/ws/${n}`, filename: n }))
 	};
 	const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
 		inspect_portable_workspace_cmd: () => ({ hasPortableBundle: false }),
@@ -97,40 +94,6 @@ describe('Edit Property', () => {
 		expect(pane.toastError).toHaveBeenCalledTimes(1);
 		expect(pane.toastError).toHaveBeenCalledWith('Could not update Title on 1 item (e.g. /ws/c).');
 		expect(names.map((n) => manager.getPropertyValue(`/ws/${n}`, 'ti')?.valueText ?? null)).toEqual(['x', 'x', null, 'x', 'x']);
-		expect(flow.session?.value).toEqual({ valueText: null });
-	});
-
-	it('keeps several writes in flight instead of one per file in turn, and still writes and reports every one', async () => {
-		const many = Array.from({ length: 40 }, (_, i) => `f${i}`);
-		let inFlight = 0;
-		let most = 0;
-		const pending: (() => void)[] = [];
-		const { manager, pane } = await workspace(async (args) => {
-			inFlight++;
-			most = Math.max(most, inFlight);
-			// The core answers out of order: a later file's write may end first.
-			await new Promise<void>((resolve) => pending.push(resolve));
-			inFlight--;
-			if (args.filePath === '/ws/f7' || args.filePath === '/ws/f30') throw new Error('locked');
-			return { cell: { fileId: String(args.filePath).slice(4), propertyId: args.propertyId, value: args.value } };
-		}, many);
-		const flow = new EditPropertyFlow();
-		flow.openValueEditor(pane, title, entries(...many), { x: 0, y: 0 });
-		const applied = flow.applyValueReplace({ valueText: 'bulk' });
-		expect(flow.session?.writing).toBe(true);
-		let done = false;
-		void applied.then(() => (done = true));
-		while (!done) {
-			await new Promise((r) => setTimeout(r, 0));
-			pending.splice(0).reverse().forEach((release) => release());
-		}
-		expect(most).toBeGreaterThan(1);
-		expect(most).toBeLessThanOrEqual(EDIT_PROPERTY_WRITES_IN_FLIGHT);
-		expect(flow.session?.writing).toBe(false);
-		expect(pane.toastError).toHaveBeenCalledTimes(1);
-		expect(pane.toastError).toHaveBeenCalledWith('Could not update Title on 2 items (e.g. /ws/f7).');
-		// The two refused writes went back; the others stay.
-		expect(many.filter((n) => manager.getPropertyValue(`/ws/${n}`, 'ti')?.valueText !== 'bulk')).toEqual(['f7', 'f30']);
 		expect(flow.session?.value).toEqual({ valueText: null });
 	});
 });

@@ -1,6 +1,6 @@
 // "Edit Property": one value set on many selected files from the context menu. The submenu lists
 // the workspace's properties; the value popover starts from the value all targets share and
-// writes each edit to every target, several writes in flight at once, reporting failures once.
+// writes each edit to every target, reporting failures once.
 import type { MenuItem } from 'brenmoor-ui';
 import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
 import type { WorkspaceManager } from '../workspace-manager.svelte';
@@ -35,9 +35,6 @@ export interface DerivedPropertyEditors {
 	openRollupEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
 }
 
-/** Writes of one edit that may wait on the core at once; each file's value is its own command. */
-export const EDIT_PROPERTY_WRITES_IN_FLIGHT = 8;
-
 const storedValues = (manager: WorkspaceManager, property: PropertyDef, targets: readonly EditTargetEntry[]) =>
 	targets.map((t) => manager.getPropertyValue(t.path, property.id));
 
@@ -64,7 +61,7 @@ export class EditPropertyFlow {
 		this.derived.openFormulaEditor?.(pane, property, anchor);
 	}
 
-	/** Writes the value to every target, a few at a time; failures are reported once. */
+	/** Writes the value to every target one after another; failures are reported once. */
 	applyValueReplace(value: PropertyValue): Promise<void> {
 		return this.#replace(value, (manager, session, target) =>
 			setPropertyValue(manager, target.path, target.name, session.property.id, value)
@@ -90,18 +87,10 @@ export class EditPropertyFlow {
 		session.value = value;
 		session.writing = true;
 		const manager = session.pane.workspaceManager;
-		const targets = session.targets;
-		const written = new Array<boolean>(targets.length).fill(false);
-		let next = 0;
-		const writer = async () => {
-			while (next < targets.length) {
-				const i = next++;
-				written[i] = await write(manager, session, targets[i]).catch(() => false);
-			}
-		};
-		await Promise.all(Array.from({ length: Math.min(EDIT_PROPERTY_WRITES_IN_FLIGHT, targets.length) }, writer));
-		// In the targets' order, whatever order the writes ended in.
-		const failed = targets.filter((_, i) => !written[i]).map((t) => t.path);
+		const failed: string[] = [];
+		for (const target of session.targets) {
+			if (!(await write(manager, session, target))) failed.push(target.path);
+		}
 		session.writing = false;
 		if (failed.length > 0) session.pane.toastError(bulkFailureMessage(propertyLabel(session.property), failed));
 		if (this.session === session) session.value = seedPropertyValue(session.property, storedValues(manager, session.property, session.targets));
