@@ -68,18 +68,23 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 		if (p) take(n, p);
 	}
 	// Phase 1b: list item turned paragraph.
+	const items = prevReal.filter((c) => c.b.type === 'listItem');
+	const itemsByStart = new Map<number, { b: EditorBlock; i: number }[]>();
+	for (const c of items) (itemsByStart.get(c.b.sourceRange.start) ?? itemsByStart.set(c.b.sourceRange.start, []).get(c.b.sourceRange.start)!).push(c);
 	for (const n of realNext) {
 		if (matchOf.has(n) || n.type !== 'paragraph') continue;
-		const p = prevReal.find((c) => !taken.has(c.i) && c.b.type === 'listItem' && c.b.sourceRange.start === n.sourceRange.start);
+		const p = itemsByStart.get(n.sourceRange.start)?.find((c) => !taken.has(c.i));
 		if (p) take(n, p);
 	}
 	// Phase 1c: emptied list item split off.
+	const blankItems = items.filter((c) => blockIdentityFingerprint(c.b).trim() === '');
 	for (const n of realNext) {
+		if (blankItems.length === 0) break;
 		if (matchOf.has(n) || n.type !== 'paragraph' || blockIdentityFingerprint(n).trim() !== '') continue;
 		let best: { b: EditorBlock; i: number } | null = null;
 		let bestD = Infinity;
-		for (const c of prevReal) {
-			if (taken.has(c.i) || c.b.type !== 'listItem' || blockIdentityFingerprint(c.b).trim() !== '') continue;
+		for (const c of blankItems) {
+			if (taken.has(c.i)) continue;
 			const d = Math.abs(c.b.sourceRange.start - n.sourceRange.start);
 			if (d < bestD) {
 				bestD = d;
@@ -149,20 +154,31 @@ export function reconcileBlockIds(prev: EditorBlock[], next: EditorBlock[], opts
 	const nextAll = depthFirst(out);
 	const used = new Set(nextAll.map((b) => b.id));
 	const prevIds = new Set(prevAll.map((b) => b.id));
-	const prevFp = prevAll.map(blockIdentityFingerprint);
+	// Only previous blocks of the same kind and fingerprint can score: a map finds them.
+	let byKey: Map<string, number[]> | null = null;
+	const keyed = (): Map<string, number[]> => {
+		if (byKey) return byKey;
+		const m = new Map<string, number[]>();
+		prevAll.forEach((p, pi) => {
+			const k = `${p.type}\u0001${blockIdentityFingerprint(p)}`;
+			(m.get(k) ?? m.set(k, []).get(k)!).push(pi);
+		});
+		return (byKey = m);
+	};
 	nextAll.forEach((n, ni) => {
 		if (prevIds.has(n.id) || !isReal(n)) return;
 		const fn = blockIdentityFingerprint(n);
 		let best = -1;
 		let bestScore = -Infinity;
-		prevAll.forEach((p, pi) => {
-			if (used.has(p.id) || prevFp[pi] !== fn) return;
-			const s = scorePair(p, n, pi, ni, prevFp[pi], fn);
+		for (const pi of keyed().get(`${n.type}\u0001${fn}`) ?? []) {
+			const p = prevAll[pi];
+			if (used.has(p.id)) continue;
+			const s = scorePair(p, n, pi, ni, fn, fn);
 			if (s > bestScore) {
 				bestScore = s;
 				best = pi;
 			}
-		});
+		}
 		if (best >= 0 && bestScore >= MIN_SCORE) {
 			n.id = prevAll[best].id;
 			used.add(n.id);
