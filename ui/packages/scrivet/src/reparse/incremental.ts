@@ -107,7 +107,7 @@ function shape(b: EditorBlock): string {
 	return `${b.type}(${(b.children ?? []).map(shape).join(',')})`;
 }
 
-export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest): IncrementalResult {
+export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest, keepWarnings = true): IncrementalResult {
 	const loc = findBlockLocation(prev.blocks, req.blockId);
 	if (!loc) return { ok: false, reason: 'Inline draft target was not found.' };
 	if (loc.block.type !== req.expectedType) return { ok: false, reason: 'Block type mismatch.' };
@@ -168,7 +168,7 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 		placed,
 		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlockQuick(b, dOff, dLine))
 	];
-	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: prev.parseWarnings };
+	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: keepWarnings ? prev.parseWarnings : [] };
 	doc = applyInlineSecondPassToBlockIndices(doc, [loc.topLevelIndex], { offset: oldStart, line: linesBefore });
 	const [reconciled] = reconcileBlockIds([owner], [doc.blocks[loc.topLevelIndex]]);
 	doc.blocks[loc.topLevelIndex] = reconciled;
