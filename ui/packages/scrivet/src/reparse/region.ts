@@ -7,7 +7,7 @@ import { FRONTMATTER_OPEN } from '../block-specs/frontmatter/syntax';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, scanDefinitions } from '../inline-specs/link-definitions';
-import { FENCE_OPEN } from '../reader/context';
+import { FENCE_CLOSE, FENCE_OPEN } from '../reader/context';
 import { CALLOUT_OPEN } from '../block-specs/callout/syntax';
 import { htmlBlockStart } from '../block-specs/html-block/syntax';
 import { TOC_LINE } from '../block-specs/toc/syntax';
@@ -34,7 +34,7 @@ export function commonSuffixLength(a: string, b: string, max: number): number {
 }
 
 /** The gap between two blocks ends a block for every reader: nothing but empty lines. */
-function cleanGap(text: string, from: number, to: number): boolean {
+export function cleanGap(text: string, from: number, to: number): boolean {
 	if (to <= from) return false;
 	for (let i = from; i < to; i++) {
 		const c = text.charCodeAt(i);
@@ -67,6 +67,18 @@ function reachingLines(text: string): string[] {
 	return out;
 }
 
+const OWNERS = new Set(['codeFence', 'htmlBlock', 'toggle', 'callout', 'columns']);
+
+/**
+ * Whether a block's text holds a line that looks for its close below (a toggle, callout, column
+ * layout or HTML start) without being the block that line made: such a block may join what is moved
+ * next to it. Fence lines are left to `fencePairsStayInBlocks`.
+ */
+export function holdsLooseOpener(type: string, slice: string): boolean {
+	if (OWNERS.has(type)) return false;
+	return slice.split(/\r\n|\n|\r/).some((line) => /^\s*\+{3,}/.test(line) || CALLOUT_OPEN.test(line) || /<\/?columns?\b/i.test(line) || htmlBlockStart(line) !== null || /-->|<\/|\?>|]]>/.test(line));
+}
+
 function sameLines(a: string[], b: string[]): boolean {
 	return a.length === b.length && a.every((l, i) => l === b[i]);
 }
@@ -97,25 +109,40 @@ function lastStartingBefore(blocks: EditorBlock[], offset: number): number {
 
 /**
  * Fences are paired over the whole text before blocks are read. A window can be read by itself only
- * while every fence line of the text lies in a code block (an opener inside another block, say HTML,
- * would pair with a line somewhere else).
+ * while every pair of fence lines lies inside one top-level block (an opener inside, say, an HTML block
+ * can pair with a line of a later block) and every opener has its close. The pairing below is the reader's, on the fence lines alone.
  */
 const fenceCheck = new WeakMap<EditorDocument, boolean>();
-function fencesStayInCodeBlocks(doc: EditorDocument): boolean {
+export function fencePairsStayInBlocks(doc: EditorDocument): boolean {
 	const known = fenceCheck.get(doc);
 	if (known !== undefined) return known;
 	const text = doc.source;
-	const code = doc.blocks.filter((b) => b.type === 'codeFence');
-	let ok = true;
-	for (let i = text.indexOf('```'); i >= 0 && ok; i = text.indexOf('```', i + 1)) {
+	const marks: { at: number; line: string }[] = [];
+	for (let i = text.indexOf('```'); i >= 0; ) {
 		let ls = i;
 		while (ls > 0 && text[ls - 1] !== '\n' && text[ls - 1] !== '\r') ls--;
-		if (!/^\s*$/.test(text.slice(ls, i))) continue;
-		const k = lastStartingBefore(code, i + 1);
-		ok = k >= 0 && code[k].sourceRange.end > i;
-		const next = text.indexOf('\n', i);
-		if (next < 0) break;
-		i = next;
+		let le = text.indexOf('\n', i);
+		if (le < 0) le = text.length;
+		const line = text.slice(ls, le).replace(/\r$/, '');
+		if (FENCE_OPEN.test(line)) marks.push({ at: ls, line });
+		i = text.indexOf('```', le);
+	}
+	const ownerOf = (at: number) => lastStartingBefore(doc.blocks, at + 1);
+	let ok = true;
+	for (let m = 0; m < marks.length && ok; m++) {
+		const len = FENCE_OPEN.exec(marks[m].line)![1].length;
+		let close = -1;
+		for (let k = m + 1; k < marks.length; k++) {
+			const c = FENCE_CLOSE.exec(marks[k].line);
+			if (c && c[1].length >= len) {
+				close = k;
+				break;
+			}
+		}
+		// An opener without a close would pair with any closing line moved below it.
+		if (close < 0) ok = false;
+		else ok = ownerOf(marks[m].at) === ownerOf(marks[close].at);
+		m = close;
 	}
 	fenceCheck.set(doc, ok);
 	return ok;
@@ -138,7 +165,7 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const blocks = prev.blocks;
 	const n = blocks.length;
 	if (n === 0 || !blocks.every(isSourceAnchored)) return null;
-	if (blocks.some((b) => b.type === 'toc') || !fencesStayInCodeBlocks(prev)) return null;
+	if (blocks.some((b) => b.type === 'toc') || !fencePairsStayInBlocks(prev)) return null;
 	// Front matter closes at a line anywhere below its first: a text that opens with one is read whole
 	// unless the front matter was read and the window lies below it.
 	const opensFrontmatter = FRONTMATTER_OPEN.test(lineAt(old, 0)) || FRONTMATTER_OPEN.test(lineAt(source, 0));
