@@ -75,8 +75,14 @@ const OWNERS = new Set(['codeFence', 'htmlBlock', 'toggle', 'callout', 'columns'
  * next to it. Fence lines are left to `fencePairsStayInBlocks`.
  */
 export function holdsLooseOpener(type: string, slice: string): boolean {
+	// A toggle or column layout that ends without its close read up to whatever stopped it.
+	const lastLine = slice.trimEnd().split(/\r\n|\n|\r/).pop() ?? '';
+	if (type === 'toggle') return !/^\s*\+{3,}\s*$/.test(lastLine) || slice.trimEnd() === lastLine;
+	if (type === 'columns') return !/^\s*<\/columns>\s*$/.test(lastLine);
 	if (OWNERS.has(type)) return false;
-	return slice.split(/\r\n|\n|\r/).some((line) => /^\s*\+{3,}/.test(line) || CALLOUT_OPEN.test(line) || /<\/?columns?\b/i.test(line) || htmlBlockStart(line) !== null || /-->|<\/|\?>|]]>/.test(line));
+	// A closing line alone looks for nothing: an opener without its close reads to the end of the text
+	// and is the last block (the caller looks at that one).
+	return slice.split(/\r\n|\n|\r/).some((line) => /^\s*\+{3,}/.test(line) || CALLOUT_OPEN.test(line) || /^\s*<columns?\b/i.test(line) || htmlBlockStart(line) !== null);
 }
 
 function sameLines(a: string[], b: string[]): boolean {
@@ -190,7 +196,7 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	// Lines are counted as the reader counts them; a lone carriage return would count differently below.
 	if (/\r(?!\n)/.test(oldWindow) || /\r(?!\n)/.test(newWindow)) return null;
 	if (!sameLines(reachingLines(oldWindow), reachingLines(newWindow))) return null;
-	const read = parseMarkdownDocument(newWindow, fileName, { allowFrontmatter: ws === 0 }).blocks;
+	const read = parseMarkdownDocument(newWindow, fileName, { allowFrontmatter: ws === 0, warnings: false }).blocks;
 	if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc')) return null;
 	// A window that ends before the text's end must end with a complete line, as the old one did.
 	if (we < old.length && !/[\r\n]$/.test(newWindow)) return null;

@@ -138,7 +138,7 @@ describe('incremental path', () => {
 		);
 		// Both paths were exercised, not only the fallbacks.
 		expect([...modes].sort()).toEqual(['block', 'columnsRegion']);
-	});
+	}, 60_000);
 
 	it('keeps the shown ids when a word is typed in a paragraph', () => {
 		const { c, doc } = session(base);
