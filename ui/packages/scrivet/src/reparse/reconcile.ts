@@ -96,25 +96,46 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 	// Phase 2: similarity.
 	const fpPrev = new Map<number, string>();
 	const fp = (p: { b: EditorBlock; i: number }) => fpPrev.get(p.i) ?? (fpPrev.set(p.i, blockIdentityFingerprint(p.b)), fpPrev.get(p.i)!);
-	let byFp: Map<string, { b: EditorBlock; i: number }[]> | null = null;
+	// Candidates of one kind and fingerprint in index order, and the first of them that may be untaken.
+	let byFp: Map<string, { list: { b: EditorBlock; i: number }[]; head: number }> | null = null;
 	if (opts.fingerprintMap) {
 		byFp = new Map();
 		for (const p of prevReal) {
 			if (taken.has(p.i)) continue;
 			const k = `${p.b.type}\u0001${fp(p)}`;
-			(byFp.get(k) ?? byFp.set(k, []).get(k)!).push(p);
+			(byFp.get(k) ?? byFp.set(k, { list: [], head: 0 }).get(k)!).list.push(p);
 		}
 	}
+	const penalty = (i: number, ni: number) => Math.min(50, 5 * Math.abs(i - ni));
 	next.forEach((n, ni) => {
 		if (!isReal(n) || matchOf.has(n)) return;
 		const fn = blockIdentityFingerprint(n);
-		if (byFp) {
+		const group = byFp?.get(`${n.type}\u0001${fn}`);
+		if (group) {
 			// An equal fingerprint scores at least 200 + its length, above any unequal one, so the map finds
-			// the best candidate among equals: the nearest index wins, the first on ties.
-			const eq = byFp.get(`${n.type}\u0001${fn}`)?.filter((c) => !taken.has(c.i));
-			if (eq && eq.length) {
-				let best = eq[0];
-				for (const c of eq) if (Math.min(50, 5 * Math.abs(c.i - ni)) < Math.min(50, 5 * Math.abs(best.i - ni))) best = c;
+			// the best candidate among equals: the nearest index wins, the first on ties. Beyond 9 places
+			// every candidate has the same index bonus, so only the first untaken one and those near count.
+			const { list } = group;
+			while (group.head < list.length && taken.has(list[group.head].i)) group.head++;
+			if (group.head < list.length) {
+				let best = list[group.head];
+				let pen = penalty(best.i, ni);
+				let lo = group.head + 1;
+				let hi = list.length;
+				while (lo < hi) {
+					const mid = (lo + hi) >> 1;
+					if (list[mid].i < ni - 9) lo = mid + 1;
+					else hi = mid;
+				}
+				for (let k = lo; pen > 0 && k < list.length && list[k].i <= ni + 9; k++) {
+					const c = list[k];
+					if (taken.has(c.i)) continue;
+					const p = penalty(c.i, ni);
+					if (p < pen) {
+						pen = p;
+						best = c;
+					}
+				}
 				take(n, best);
 				return;
 			}

@@ -154,8 +154,8 @@ describe('fingerprint map', () => {
 	it('gives the same ids as plain scoring', () => {
 		fc.assert(
 			fc.property(
-				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z'), { minLength: 1, maxLength: 12 }),
-				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z', 'new'), { minLength: 1, maxLength: 12 }),
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z'), { minLength: 1, maxLength: 40 }),
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z', 'new'), { minLength: 1, maxLength: 40 }),
 				(before, after) => {
 					const prev = reconcileBlockIds([], readDocument(before.join('\n\n')).blocks);
 					const next = readDocument(after.join('\n\n')).blocks;
@@ -168,7 +168,7 @@ describe('fingerprint map', () => {
 			),
 			{ numRuns: 600 }
 		);
-	});
+	}, 60_000);
 });
 
 describe('region path', () => {
