@@ -97,22 +97,31 @@ export class ScrivetWorkbenchState {
 		return this.#loadedFlag;
 	}
 
+	// A block the edit did not touch is the same object in the next document: its row is kept, so only
+	// the rows of changed and moved blocks are built and drawn again.
+	#rowOf = new WeakMap<EditorBlock, OutlineRow>();
+
 	rows = $derived.by((): OutlineRow[] => {
 		const out: OutlineRow[] = [];
 		const source = this.source;
 		const walk = (bs: EditorBlock[], depth: number) => {
 			for (const b of bs) {
-				const r = b.sourceRange;
-				out.push({
-					id: b.id,
-					type: b.type,
-					depth,
-					data: describeData(b),
-					range: r.synthetic ? 'synthetic' : `${r.start}–${r.end} (lines ${r.startLine + 1}–${r.endLine + 1})`,
-					topLevel: depth === 1,
-					html: b.type === 'htmlBlock' ? sanitizeHtmlFragment(b.data.html).html : null,
-					text: TEXT_KINDS.has(b.type) ? blockDisplayPlain(b, source) : null
-				});
+				let row = this.#rowOf.get(b);
+				if (!row || row.depth !== depth) {
+					const r = b.sourceRange;
+					row = {
+						id: b.id,
+						type: b.type,
+						depth,
+						data: describeData(b),
+						range: r.synthetic ? 'synthetic' : `${r.start}–${r.end} (lines ${r.startLine + 1}–${r.endLine + 1})`,
+						topLevel: depth === 1,
+						html: b.type === 'htmlBlock' ? sanitizeHtmlFragment(b.data.html).html : null,
+						text: TEXT_KINDS.has(b.type) ? blockDisplayPlain(b, source) : null
+					};
+					this.#rowOf.set(b, row);
+				}
+				out.push(row);
 				if (b.children) walk(b.children, depth + 1);
 			}
 		};
@@ -120,7 +129,18 @@ export class ScrivetWorkbenchState {
 		return out;
 	});
 
-	warnings = $derived(this.document?.parseWarnings ?? []);
+	/** The warnings of the last document, read once the edits pause (a long note's warnings take a whole reading). */
+	warnings = $state<string[]>([]);
+	#warningsTimer: ReturnType<typeof setTimeout> | null = null;
+
+	/** Reads the document's warnings a moment after its last change. */
+	scheduleWarnings(doc: MaterializedDocument | null, delay = 250): void {
+		if (this.#warningsTimer !== null) clearTimeout(this.#warningsTimer);
+		this.#warningsTimer = setTimeout(() => {
+			this.#warningsTimer = null;
+			this.warnings = doc?.parseWarnings ?? [];
+		}, delay);
+	}
 
 	async open(): Promise<void> {
 		const path = this.path.trim();

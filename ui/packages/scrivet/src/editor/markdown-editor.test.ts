@@ -212,3 +212,40 @@ describe('link previews', () => {
 		expect(e.linkPreviewPending).toEqual([]);
 	});
 });
+
+describe('edits on a long note', () => {
+	// Enough blocks that a change reads only the blocks around it.
+	const parts = Array.from({ length: 40 }, (_, i) => (i % 5 === 0 ? `## Part ${i}` : i % 7 === 0 ? `- item ${i}\n- item ${i}b` : `Paragraph ${i} with *some* words.`));
+	const note = parts.join('\r\n\r\n') + '\r\n';
+
+	it('keeps the ids of the blocks an Enter did not touch, and undo restores the text exactly', () => {
+		const e = new MarkdownEditor();
+		e.setSource(note);
+		const before = e.document.blocks.map((b) => b.id);
+		const target = e.document.blocks[20];
+		expect(target.type).toBe('paragraph');
+		expect(e.enterAt({ blockId: target.id, plainOffset: 4, plainText: 'Paragraph 20 with some words.' })).toBe(true);
+		const after = e.document.blocks.map((b) => b.id);
+		expect(after.slice(0, 20)).toEqual(before.slice(0, 20));
+		expect(after.slice(-19)).toEqual(before.slice(-19));
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe(note);
+		expect(e.document.blocks.map((b) => b.id).slice(0, 20)).toEqual(before.slice(0, 20));
+	});
+
+	it('undoes a move and a drop to the top back to the exact text', () => {
+		const e = new MarkdownEditor();
+		e.setSource(note);
+		const blocks = e.document.blocks;
+		const last = blocks[blocks.length - 1];
+		expect(e.moveBlockSiblingById(last.id, 'up')).toBe(true);
+		expect(e.source.endsWith('Paragraph 39 with *some* words.\r\n\r\nParagraph 38 with *some* words.\r\n')).toBe(true);
+		// Same kind at the same place: the block now first below keeps the place's id (reconciliation by start).
+		const moved = e.document.blocks[blocks.length - 2];
+		expect(e.columnLayoutDropAt({ kind: 'tree', draggedId: moved.id, targetId: e.document.blocks[0].id, placement: 'before', scope: { kind: 'document' } })).toBe(true);
+		expect(e.source.startsWith('Paragraph 39 with *some* words.\r\n\r\n## Part 0')).toBe(true);
+		e.undo();
+		e.undo();
+		expect(e.source).toBe(note);
+	});
+});

@@ -66,16 +66,43 @@ describe('edit sequences', () => {
 		);
 	}, 60_000);
 
+	// Openers that read to their close or to the end, and quotes that take the next quote line in.
+	const movable = fc
+		.tuple(
+			fc.array(
+				fc.tuple(
+					fc.oneof(line, fc.constantFrom('+++ T', '+++', '<div>', '```', '```js\ncode\n```', '> [!note] x', 'lazy')),
+					fc.constantFrom('\n\n', '\n', '\n\n\n')
+				),
+				{ minLength: 1, maxLength: 8 }
+			),
+			fc.boolean()
+		)
+		.map(([parts, crlf]) => {
+			const text = parts.map(([l, gap]) => l + gap).join('');
+			return crlf ? text.replace(/\n/g, '\r\n') : text;
+		});
+
+	it.each([
+		// A quote moved up meets the quote above and joins it: the stepwise move then has no pair left to swap.
+		['> quoted\n\n# Title\n> quoted\n\nalpha beta\n\n', 0, 3],
+		// A heading moved below an opener without a close is read into its body.
+		['# Title\n\n+++ T\n\nalpha beta\n\n', 0, 1]
+	])('the one-read reorder of %j from %i to %i is the stepwise one', (source, from, to) => {
+		const doc = readDocument(source);
+		expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));
+	});
+
 	it('the one-read reorder equals the stepwise one', () => {
 		fc.assert(
-			fc.property(note, fc.nat(), fc.nat(), (source, a, b) => {
+			fc.property(movable, fc.nat(), fc.nat(), (source, a, b) => {
 				const doc = readDocument(source);
 				const n = doc.blocks.length;
 				const from = a % n;
 				const to = b % n;
 				expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));
 			}),
-			{ numRuns: 200 }
+			{ numRuns: 2000 }
 		);
 	}, 60_000);
 });

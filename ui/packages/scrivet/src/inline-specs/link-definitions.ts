@@ -31,7 +31,15 @@ export function collectDefinitionsAndExcluded(source: string): DefinitionsAndExc
 	return d;
 }
 
-function scanDefinitions(source: string): DefinitionsAndExcluded {
+/** Remembers the definitions of a text that were worked out without reading all of it. */
+export function primeDefinitions(source: string, d: DefinitionsAndExcluded): void {
+	if (recent.some(([s]) => s === source)) return;
+	recent.unshift([source, d]);
+	if (recent.length > 3) recent.pop();
+}
+
+/** The definitions of a run of whole lines (offsets from its start). */
+export function scanDefinitions(source: string): DefinitionsAndExcluded {
 	const defs = new Map<string, LinkDefinition>();
 	const ordered: [string, LinkDefinition][] = [];
 	const excluded: { start: number; end: number }[] = [];

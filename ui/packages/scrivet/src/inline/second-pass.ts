@@ -74,12 +74,16 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 	return out;
 }
 
-function passContext(source: string): PassContext {
-	const lines = splitLinesWithOffsets(source);
+function passContext(source: string, lineAnchor: { offset: number; line: number } | null = null): PassContext {
+	// The lines are split only when a block asks for one (list items and quotes read their first line).
+	let lines: ReturnType<typeof splitLinesWithOffsets> | null = null;
 	return {
 		source,
-		rich: createRichInlineContext(source),
-		lineText: (n) => ({ text: lines[n]?.line ?? '', start: lines[n]?.start ?? 0 })
+		rich: createRichInlineContext(source, lineAnchor),
+		lineText: (n) => {
+			lines ??= splitLinesWithOffsets(source);
+			return { text: lines[n]?.line ?? '', start: lines[n]?.start ?? 0 };
+		}
 	};
 }
 
@@ -88,11 +92,16 @@ export function applyInlineSecondPass(doc: EditorDocument): EditorDocument {
 	return { ...doc, blocks: doc.blocks.map((b) => annotate(pc, b, false)) };
 }
 
-export function applyInlineSecondPassToBlockIndices(doc: EditorDocument, indices: number[]): EditorDocument {
+/**
+ * The inline pass on some top-level blocks only. `lineAnchor` (the number of "\n" before an offset at or
+ * before those blocks) spares counting the lines of the whole text.
+ */
+export function applyInlineSecondPassToBlockIndices(doc: EditorDocument, indices: number[], lineAnchor: { offset: number; line: number } | null = null): EditorDocument {
 	if (indices.length === 0) return doc;
-	const pc = passContext(doc.source);
-	const set = new Set(indices);
-	return { ...doc, blocks: doc.blocks.map((b, i) => (set.has(i) ? annotate(pc, b, false) : b)) };
+	const pc = passContext(doc.source, lineAnchor);
+	const blocks = doc.blocks.slice();
+	for (const i of indices) if (blocks[i]) blocks[i] = annotate(pc, blocks[i], false);
+	return { ...doc, blocks };
 }
 
 export { buildRichInlinesForRange };

@@ -13,6 +13,8 @@ export function isBlankSeparatorLine(line: string): boolean {
 
 export function isBlocklessSource(source: string): boolean {
 	if (source === '') return true;
+	// Any visible character makes a block; only a text of white space needs its lines looked at.
+	if (/\S/.test(source)) return false;
 	return source.split('\n').every((l) => l.trim() === '' && !isEmptyParagraphMarkerLine(l));
 }
 

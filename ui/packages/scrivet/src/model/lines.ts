@@ -28,25 +28,29 @@ export function afterLineTerminator(text: string, line: LineWithOffsets): number
 	return e + 1;
 }
 
+function countOf(text: string, ch: string, from = 0, to = text.length): number {
+	let n = 0;
+	for (let i = text.indexOf(ch, from); i >= 0 && i < to; i = text.indexOf(ch, i + 1)) n++;
+	return n;
+}
+
 export function sourceLineAndCharacterCount(text: string): { lineCount: number; characterCount: number } {
-	// Counted the way the split counts, without building the lines: every key press pays for this.
-	let lineCount = 1;
-	for (let i = 0; i < text.length; i++) {
-		const c = text.charCodeAt(i);
-		if (c === 10) lineCount++;
-		else if (c === 13) {
-			lineCount++;
-			if (text.charCodeAt(i + 1) === 10) i++;
-		}
-	}
+	// Counted the way the split counts (CR LF, LF and CR each end a line), without building the lines:
+	// every key press pays for this.
+	const lf = countOf(text, '\n');
+	let lineCount = 1 + lf;
+	if (text.includes('\r')) lineCount += countOf(text, '\r') - countOf(text, '\r\n');
 	return { lineCount, characterCount: text.length };
 }
 
 /** Number of "\n" before an offset. */
 export function lineFeedsBefore(text: string, offset: number): number {
-	let n = 0;
-	for (let i = 0; i < offset && i < text.length; i++) if (text.charCodeAt(i) === 10) n++;
-	return n;
+	return countOf(text, '\n', 0, Math.min(offset, text.length));
+}
+
+/** Number of "\n" in [from, to). */
+export function lineFeedsBetween(text: string, from: number, to: number): number {
+	return countOf(text, '\n', from, Math.min(to, text.length));
 }
 
 /** The line that starts at `start`, without its terminator; reads no further than that line. */

@@ -11,20 +11,23 @@ export interface BlockLocation {
 }
 
 export function findBlockLocation(blocks: EditorBlock[], id: string): BlockLocation | null {
-	const walk = (list: EditorBlock[], parent: EditorBlock | null, path: number[], top: number): BlockLocation | null => {
+	// The path is built on the way back out, only for the block found.
+	const walk = (list: EditorBlock[], parent: EditorBlock | null, top: number): BlockLocation | null => {
 		for (let i = 0; i < list.length; i++) {
 			const b = list[i];
-			const p = [...path, i];
 			const t = parent === null ? i : top;
-			if (b.id === id) return { block: b, parent, siblings: list, index: i, topLevelIndex: t, path: p };
+			if (b.id === id) return { block: b, parent, siblings: list, index: i, topLevelIndex: t, path: [i] };
 			if (b.children) {
-				const found = walk(b.children, b, p, t);
-				if (found) return found;
+				const found = walk(b.children, b, t);
+				if (found) {
+					found.path.unshift(i);
+					return found;
+				}
 			}
 		}
 		return null;
 	};
-	return walk(blocks, null, [], 0);
+	return walk(blocks, null, 0);
 }
 
 export function findEditorBlockById(blocks: EditorBlock[], id: string): EditorBlock | null {

@@ -28,6 +28,8 @@ import { collectWarnings } from './warnings';
 
 export interface ParseOptions {
 	allowFrontmatter?: boolean;
+	/** False when only the blocks are wanted (a part of a text read again): the warnings are not worked out. */
+	warnings?: boolean;
 }
 
 const QUOTE_LINE = /^\s*((?:>\s*)+)(.*)$/;
@@ -139,7 +141,7 @@ export function parseMarkdownDocument(source: string, fileName: string | null = 
 		}
 		i = readParagraphRun(ctx, i, blocks);
 	}
-	const parseWarnings = collectWarnings(ctx, blocks, unclosed);
+	const parseWarnings = options.warnings === false ? [] : collectWarnings(ctx, blocks, unclosed);
 	return { source, fileName, blocks, parseWarnings };
 }
 

@@ -7,6 +7,7 @@ import { applyInlineSecondPass } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { tryIncrementalReparse, type IncrementalRequest } from './incremental';
+import { tryRegionReparse } from './region';
 
 export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest);
 export const FULL_REPARSE: ReparseOptions = { kind: 'full' };
@@ -38,14 +39,29 @@ export function readDocument(source: string, fileName: string | null = null): Ed
 	return applyInlineSecondPass(parseMarkdownDocument(source, fileName));
 }
 
+/** A document's warnings: read from its whole text only when first asked for. */
+interface WarningsCell {
+	value: string[] | null;
+	read: () => string[];
+}
+
+function knownWarnings(value: string[]): WarningsCell {
+	return { value, read: () => value };
+}
+
+function warningsOf(cell: WarningsCell): string[] {
+	return (cell.value ??= cell.read());
+}
+
 /** Every source change ends here: read, keep ids, hand over in one step. */
 export class ReparseCoordinator {
 	private depth = 0;
 	private dirty = new Set<string>();
+	private warnings: WarningsCell = knownWarnings([]);
 	sourceLineCount = 0;
 	sourceCharacterCount = 0;
 	current: MaterializedDocument | null = null;
-	lastMode: 'full' | 'block' | 'columnsRegion' = 'full';
+	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' = 'full';
 
 	constructor(
 		private readonly onDocument: (doc: MaterializedDocument, previous: EditorBlock[]) => void = () => {},
@@ -60,28 +76,53 @@ export class ReparseCoordinator {
 		this.depth++;
 		try {
 			const previous = this.current?.blocks ?? [];
-			const previousReal = previous.filter((b) => !b.sourceRange.synthetic);
 			let source = normalizeEmptySource(rawSource);
 			let doc: EditorDocument | null = null;
+			let warnings: WarningsCell | null = null;
 			this.lastMode = 'full';
 			if (options.kind === 'inlineDraftCommit' && this.current) {
-				const r = tryIncrementalReparse(source, fileName, this.current, options);
+				const r = tryIncrementalReparse(source, fileName, this.current, options, false);
 				if (r.ok) {
 					doc = { ...r.document, blocks: r.document.blocks.filter((b) => !b.sourceRange.synthetic) };
+					// The splice read one block: the warnings stay those of the last reading of the whole text.
+					warnings = this.warnings;
 					this.lastMode = r.mode;
 				}
 			}
+			if (!doc && this.current && fileName === this.current.fileName) {
+				// A change of a few blocks re-reads those blocks; the warnings are read from the whole text when asked for.
+				const r = tryRegionReparse(source, fileName, this.current);
+				if (r) {
+					doc = r.document;
+					const text = source;
+					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
+					this.lastMode = 'region';
+				}
+			}
 			if (!doc) {
+				const previousReal = previous.filter((b) => !b.sourceRange.synthetic);
 				const read = readDocument(source, fileName);
 				doc = { ...read, blocks: reconcileBlockIds(previousReal, read.blocks, this.reconcileOptions) };
+				warnings = knownWarnings(read.parseWarnings);
 			}
 			if (doc.blocks.length === 0) {
 				source = EMPTY_PARAGRAPH_MARKER;
 				doc = readDocument(source, fileName);
+				warnings = knownWarnings(doc.parseWarnings);
 			}
-			const ids = new Set(doc.blocks.map((b) => b.id));
-			for (const id of [...this.dirty]) if (!ids.has(id)) this.dirty.delete(id);
-			const materialized: MaterializedDocument = { ...doc, renderBlocks: documentBlocksToRenderBlocks(doc.blocks) };
+			if (this.dirty.size) {
+				const ids = new Set(doc.blocks.map((b) => b.id));
+				for (const id of [...this.dirty]) if (!ids.has(id)) this.dirty.delete(id);
+			}
+			const cell = warnings ?? knownWarnings(doc.parseWarnings);
+			this.warnings = cell;
+			const materialized = {
+				source: doc.source,
+				fileName: doc.fileName,
+				blocks: doc.blocks,
+				renderBlocks: documentBlocksToRenderBlocks(doc.blocks)
+			} as MaterializedDocument;
+			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
 			this.current = materialized;
 			this.onDocument(materialized, previous);
 			const counts = sourceLineAndCharacterCount(materialized.source);

@@ -2,10 +2,10 @@
 import type { EditorBlock, EditorDocument, SourceRange } from '../model/types';
 import { isSourceAnchored } from '../model/types';
 import { findBlockLocation } from '../model/tree';
-import { lineFeedsBefore } from '../model/lines';
+import { lineFeedsBefore, lineFeedsBetween } from '../model/lines';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
-import { collectDefinitionsAndExcluded, sameDefinitions } from '../inline-specs/link-definitions';
+import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
 
 export interface IncrementalRequest {
@@ -57,6 +57,48 @@ export function shiftBlock(b: EditorBlock, dOff: number, dLine: number): EditorB
 	return out;
 }
 
+/** `shiftValue` without copying what holds no range: data records are mostly plain text and numbers. */
+function shiftQuick(v: unknown, dOff: number, dLine: number): unknown {
+	if (!v || typeof v !== 'object') return v;
+	if (Array.isArray(v)) {
+		let out: unknown[] | null = null;
+		for (let i = 0; i < v.length; i++) {
+			const x = shiftQuick(v[i], dOff, dLine);
+			if (x !== v[i]) (out ??= v.slice())[i] = x;
+		}
+		return out ?? v;
+	}
+	const o = v as Record<string, unknown>;
+	if (isRange(o)) return shiftValue(o, dOff, dLine);
+	let out: Record<string, unknown> | null = null;
+	for (const k in o) {
+		const x = shiftQuick(o[k], dOff, dLine);
+		if (x !== o[k]) (out ??= { ...o })[k] = x;
+	}
+	return out ?? o;
+}
+
+/** The same block as `shiftBlock` gives, built with fewer copies: a splice moves every block after the edit. */
+export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
+	if (dOff === 0 && dLine === 0) return b;
+	const r = b.sourceRange;
+	const sourceRange = r.synthetic
+		? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine }
+		: { ...r, start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+	let data = b.data && typeof b.data === 'object' ? (shiftQuick(b.data, dOff, dLine) as Record<string, unknown>) : b.data;
+	if (data && typeof data === 'object' && !Array.isArray(data)) {
+		for (const f of ['lineIndex', 'startLineIndex', 'startLine']) {
+			if (typeof data[f] !== 'number') continue;
+			if (data === b.data) data = { ...data };
+			data[f] = (data[f] as number) + dLine;
+		}
+	}
+	const out: EditorBlock = { ...b, sourceRange, data };
+	if (b.inlines) out.inlines = shiftQuick(b.inlines, dOff, dLine) as EditorBlock['inlines'];
+	if (b.children) out.children = b.children.map((c) => shiftBlockQuick(c, dOff, dLine));
+	return out;
+}
+
 function stripLaneIndent(text: string): string {
 	return text.split('\n').map((l) => l.replace(/^(?:\t| {2,4})/, '')).join('\n');
 }
@@ -65,7 +107,7 @@ function shape(b: EditorBlock): string {
 	return `${b.type}(${(b.children ?? []).map(shape).join(',')})`;
 }
 
-export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest): IncrementalResult {
+export function tryIncrementalReparse(source: string, fileName: string | null, prev: EditorDocument, req: IncrementalRequest, keepWarnings = true): IncrementalResult {
 	const loc = findBlockLocation(prev.blocks, req.blockId);
 	if (!loc) return { ok: false, reason: 'Inline draft target was not found.' };
 	if (loc.block.type !== req.expectedType) return { ok: false, reason: 'Block type mismatch.' };
@@ -85,12 +127,19 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 		source.slice(0, oldStart) === prev.source.slice(0, oldStart) &&
 		prev.source.slice(oldEnd) === source.slice(newEnd);
 	if (!boundaryOk) return { ok: false, reason: columns ? 'Columns region boundary validation failed.' : 'Edited block boundary validation failed.' };
-	if (!sameDefinitions(collectDefinitionsAndExcluded(prev.source), collectDefinitionsAndExcluded(source))) {
+	const slice = source.slice(oldStart, newEnd);
+	const oldSlice = prev.source.slice(oldStart, oldEnd);
+	const dOff = newEnd - oldEnd;
+	if (!slice.includes(']:') && !oldSlice.includes(']:')) {
+		// Neither the old nor the new text of the block holds a definition line, and the lines around it
+		// are unchanged: the definitions are the old ones, those after the block moved along.
+		const d = collectDefinitionsAndExcluded(prev.source);
+		primeDefinitions(source, { defs: d.defs, ordered: d.ordered, excluded: d.excluded.map((e) => (e.start >= oldEnd ? { start: e.start + dOff, end: e.end + dOff } : e)) });
+	} else if (!sameDefinitions(collectDefinitionsAndExcluded(prev.source), collectDefinitionsAndExcluded(source))) {
 		return { ok: false, reason: columns ? 'Columns edit changes link-reference definitions.' : 'Edit changes link-reference definitions.' };
 	}
-	const slice = source.slice(oldStart, newEnd);
-	if (columns) {
-		const oldRegion = stripLaneIndent(prev.source.slice(oldStart, oldEnd));
+	if (columns && (slice.includes(']:') || oldSlice.includes(']:'))) {
+		const oldRegion = stripLaneIndent(oldSlice);
 		if (!sameDefinitions(collectDefinitionsAndExcluded(oldRegion), collectDefinitionsAndExcluded(stripLaneIndent(slice)))) {
 			return { ok: false, reason: 'Columns edit changes link-reference definitions.' };
 		}
@@ -106,8 +155,7 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 	const linesBefore = lineFeedsBefore(source, oldStart);
 	const placed = shiftBlock(read[0], oldStart, linesBefore);
 	if (columns && shape(placed) !== shape(owner)) return { ok: false, reason: 'Columns subtree structure changed.' };
-	const dOff = newEnd - oldEnd;
-	const dLine = lineFeedsBefore(source, newEnd) - lineFeedsBefore(prev.source, oldEnd);
+	const dLine = lineFeedsBetween(slice, 0, slice.length) - lineFeedsBetween(oldSlice, 0, oldSlice.length);
 	const after = prev.blocks[loc.topLevelIndex + 1];
 	if (after && isSourceAnchored(after)) {
 		const r = after.sourceRange;
@@ -118,10 +166,10 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 	const blocks = [
 		...prev.blocks.slice(0, loc.topLevelIndex),
 		placed,
-		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlock(b, dOff, dLine))
+		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlockQuick(b, dOff, dLine))
 	];
-	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: prev.parseWarnings };
-	doc = applyInlineSecondPassToBlockIndices(doc, [loc.topLevelIndex]);
+	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: keepWarnings ? prev.parseWarnings : [] };
+	doc = applyInlineSecondPassToBlockIndices(doc, [loc.topLevelIndex], { offset: oldStart, line: linesBefore });
 	const [reconciled] = reconcileBlockIds([owner], [doc.blocks[loc.topLevelIndex]]);
 	doc.blocks[loc.topLevelIndex] = reconciled;
 	if (columns) {

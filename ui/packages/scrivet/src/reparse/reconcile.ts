@@ -68,18 +68,23 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 		if (p) take(n, p);
 	}
 	// Phase 1b: list item turned paragraph.
+	const items = prevReal.filter((c) => c.b.type === 'listItem');
+	const itemsByStart = new Map<number, { b: EditorBlock; i: number }[]>();
+	for (const c of items) (itemsByStart.get(c.b.sourceRange.start) ?? itemsByStart.set(c.b.sourceRange.start, []).get(c.b.sourceRange.start)!).push(c);
 	for (const n of realNext) {
 		if (matchOf.has(n) || n.type !== 'paragraph') continue;
-		const p = prevReal.find((c) => !taken.has(c.i) && c.b.type === 'listItem' && c.b.sourceRange.start === n.sourceRange.start);
+		const p = itemsByStart.get(n.sourceRange.start)?.find((c) => !taken.has(c.i));
 		if (p) take(n, p);
 	}
 	// Phase 1c: emptied list item split off.
+	const blankItems = items.filter((c) => blockIdentityFingerprint(c.b).trim() === '');
 	for (const n of realNext) {
+		if (blankItems.length === 0) break;
 		if (matchOf.has(n) || n.type !== 'paragraph' || blockIdentityFingerprint(n).trim() !== '') continue;
 		let best: { b: EditorBlock; i: number } | null = null;
 		let bestD = Infinity;
-		for (const c of prevReal) {
-			if (taken.has(c.i) || c.b.type !== 'listItem' || blockIdentityFingerprint(c.b).trim() !== '') continue;
+		for (const c of blankItems) {
+			if (taken.has(c.i)) continue;
 			const d = Math.abs(c.b.sourceRange.start - n.sourceRange.start);
 			if (d < bestD) {
 				bestD = d;
@@ -91,25 +96,46 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 	// Phase 2: similarity.
 	const fpPrev = new Map<number, string>();
 	const fp = (p: { b: EditorBlock; i: number }) => fpPrev.get(p.i) ?? (fpPrev.set(p.i, blockIdentityFingerprint(p.b)), fpPrev.get(p.i)!);
-	let byFp: Map<string, { b: EditorBlock; i: number }[]> | null = null;
+	// Candidates of one kind and fingerprint in index order, and the first of them that may be untaken.
+	let byFp: Map<string, { list: { b: EditorBlock; i: number }[]; head: number }> | null = null;
 	if (opts.fingerprintMap) {
 		byFp = new Map();
 		for (const p of prevReal) {
 			if (taken.has(p.i)) continue;
 			const k = `${p.b.type}\u0001${fp(p)}`;
-			(byFp.get(k) ?? byFp.set(k, []).get(k)!).push(p);
+			(byFp.get(k) ?? byFp.set(k, { list: [], head: 0 }).get(k)!).list.push(p);
 		}
 	}
+	const penalty = (i: number, ni: number) => Math.min(50, 5 * Math.abs(i - ni));
 	next.forEach((n, ni) => {
 		if (!isReal(n) || matchOf.has(n)) return;
 		const fn = blockIdentityFingerprint(n);
-		if (byFp) {
+		const group = byFp?.get(`${n.type}\u0001${fn}`);
+		if (group) {
 			// An equal fingerprint scores at least 200 + its length, above any unequal one, so the map finds
-			// the best candidate among equals: the nearest index wins, the first on ties.
-			const eq = byFp.get(`${n.type}\u0001${fn}`)?.filter((c) => !taken.has(c.i));
-			if (eq && eq.length) {
-				let best = eq[0];
-				for (const c of eq) if (Math.min(50, 5 * Math.abs(c.i - ni)) < Math.min(50, 5 * Math.abs(best.i - ni))) best = c;
+			// the best candidate among equals: the nearest index wins, the first on ties. Beyond 9 places
+			// every candidate has the same index bonus, so only the first untaken one and those near count.
+			const { list } = group;
+			while (group.head < list.length && taken.has(list[group.head].i)) group.head++;
+			if (group.head < list.length) {
+				let best = list[group.head];
+				let pen = penalty(best.i, ni);
+				let lo = group.head + 1;
+				let hi = list.length;
+				while (lo < hi) {
+					const mid = (lo + hi) >> 1;
+					if (list[mid].i < ni - 9) lo = mid + 1;
+					else hi = mid;
+				}
+				for (let k = lo; pen > 0 && k < list.length && list[k].i <= ni + 9; k++) {
+					const c = list[k];
+					if (taken.has(c.i)) continue;
+					const p = penalty(c.i, ni);
+					if (p < pen) {
+						pen = p;
+						best = c;
+					}
+				}
 				take(n, best);
 				return;
 			}
@@ -149,20 +175,31 @@ export function reconcileBlockIds(prev: EditorBlock[], next: EditorBlock[], opts
 	const nextAll = depthFirst(out);
 	const used = new Set(nextAll.map((b) => b.id));
 	const prevIds = new Set(prevAll.map((b) => b.id));
-	const prevFp = prevAll.map(blockIdentityFingerprint);
+	// Only previous blocks of the same kind and fingerprint can score: a map finds them.
+	let byKey: Map<string, number[]> | null = null;
+	const keyed = (): Map<string, number[]> => {
+		if (byKey) return byKey;
+		const m = new Map<string, number[]>();
+		prevAll.forEach((p, pi) => {
+			const k = `${p.type}\u0001${blockIdentityFingerprint(p)}`;
+			(m.get(k) ?? m.set(k, []).get(k)!).push(pi);
+		});
+		return (byKey = m);
+	};
 	nextAll.forEach((n, ni) => {
 		if (prevIds.has(n.id) || !isReal(n)) return;
 		const fn = blockIdentityFingerprint(n);
 		let best = -1;
 		let bestScore = -Infinity;
-		prevAll.forEach((p, pi) => {
-			if (used.has(p.id) || prevFp[pi] !== fn) return;
-			const s = scorePair(p, n, pi, ni, prevFp[pi], fn);
+		for (const pi of keyed().get(`${n.type}\u0001${fn}`) ?? []) {
+			const p = prevAll[pi];
+			if (used.has(p.id)) continue;
+			const s = scorePair(p, n, pi, ni, fn, fn);
 			if (s > bestScore) {
 				bestScore = s;
 				best = pi;
 			}
-		});
+		}
 		if (best >= 0 && bestScore >= MIN_SCORE) {
 			n.id = prevAll[best].id;
 			used.add(n.id);

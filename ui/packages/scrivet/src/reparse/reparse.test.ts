@@ -5,6 +5,7 @@ import { ReparseCoordinator, readDocument } from './coordinator';
 import { reconcileBlockIds, tryRemapBlockIdAfterReparse } from './reconcile';
 import { tryIncrementalReparse } from './incremental';
 import type { EditorBlock } from '../model/types';
+import { normalizeEmptySource } from '../model/empty';
 
 const ids = (bs: EditorBlock[]) => bs.map((b) => b.id);
 const strip = (b: EditorBlock): unknown => ({ type: b.type, range: b.sourceRange, data: b.data, inlines: b.inlines, children: b.children?.map(strip) });
@@ -81,14 +82,17 @@ describe('block identity', () => {
 
 describe('incremental path', () => {
 	it.each([
-		['a definition line typed into a paragraph', 'one\n\ntwo\n', 'one\n\n[x]: /y\n'],
-		['a blank line splitting a paragraph', 'one\n\ntwo words\n', 'one\n\ntwo\n\nwords\n']
-	])('falls back on %s', (_n, before, after) => {
+		// A definition changes links anywhere: the whole text is read. Two paragraphs are read as a region.
+		['a definition line typed into a paragraph', 'one\n\ntwo\n', 'one\n\n[x]: /y\n', 'full'],
+		['a blank line splitting a paragraph', 'one\n\ntwo words\n', 'one\n\ntwo\n\nwords\n', 'region']
+	])('falls back on %s', (_n, before, after, mode) => {
 		const { c, doc } = session(before);
 		const r = tryIncrementalReparse(after, null, doc, { blockId: doc.blocks[1].id, expectedType: 'paragraph' });
 		expect(r.ok).toBe(false);
-		c.reparse(after, null, { kind: 'inlineDraftCommit', blockId: doc.blocks[1].id, expectedType: 'paragraph' });
-		expect(c.lastMode).toBe('full');
+		const next = c.reparse(after, null, { kind: 'inlineDraftCommit', blockId: doc.blocks[1].id, expectedType: 'paragraph' });
+		expect(c.lastMode).toBe(mode);
+		expect(next.blocks.map(strip)).toEqual(readDocument(after).blocks.map(strip));
+		expect(next.parseWarnings).toEqual(readDocument(after).parseWarnings);
 	});
 
 	it('keeps the last full parse warnings after a splice', () => {
@@ -134,7 +138,7 @@ describe('incremental path', () => {
 		);
 		// Both paths were exercised, not only the fallbacks.
 		expect([...modes].sort()).toEqual(['block', 'columnsRegion']);
-	});
+	}, 60_000);
 
 	it('keeps the shown ids when a word is typed in a paragraph', () => {
 		const { c, doc } = session(base);
@@ -150,8 +154,8 @@ describe('fingerprint map', () => {
 	it('gives the same ids as plain scoring', () => {
 		fc.assert(
 			fc.property(
-				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z'), { minLength: 1, maxLength: 12 }),
-				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z', 'new'), { minLength: 1, maxLength: 12 }),
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z'), { minLength: 1, maxLength: 40 }),
+				fc.array(fc.constantFrom('# a', '# b', 'p', 'q q', '- x', '- y', '---', '> z', 'new'), { minLength: 1, maxLength: 40 }),
 				(before, after) => {
 					const prev = reconcileBlockIds([], readDocument(before.join('\n\n')).blocks);
 					const next = readDocument(after.join('\n\n')).blocks;
@@ -164,5 +168,46 @@ describe('fingerprint map', () => {
 			),
 			{ numRuns: 600 }
 		);
-	});
+	}, 60_000);
+});
+
+describe('region path', () => {
+	const line = fc.constantFrom(
+		'alpha beta', 'one **two** [x][d] three', '# Title', '## Sub', '- item', '  - nested', '1. first', '2. second', '- [x] task',
+		'> quoted', '> [!note] Heads up', 'lazy line', ' ', '---', '| a | b |\n| --- | --- |\n| 1 | 2 |', '```js\ncode\n```', '```',
+		'+++ Toggle\nbody\n+++', '<div>\nhtml\n</div>', '<!-- note -->', '[d]: https://d.test', '    indented', '![[file.png]]',
+		'<columns>\n<column>\nleft\n</column>\n<column>\nright\n</column>\n</columns>'
+	);
+	const note = fc
+		.tuple(fc.array(fc.tuple(line, fc.constantFrom('\n\n', '\n', '\n\n\n')), { minLength: 2, maxLength: 12 }), fc.boolean())
+		.map(([parts, crlf]) => {
+			const text = parts.map(([l, gap]) => l + gap).join('');
+			return crlf ? text.replace(/\n/g, '\r\n') : text;
+		});
+	const insert = fc.constantFrom('', 'x', '\n', '\n\n', '- ', '> ', '# ', '```', '+++', '| c |', 'more words', '\n\npara\n\n', '[d]: /e', '<div>');
+
+	it('reads what a full read reads, ids outside the window kept', () => {
+		let used = 0;
+		fc.assert(
+			fc.property(note, fc.nat(), fc.nat({ max: 12 }), insert, (source, p, len, text) => {
+				const c = new ReparseCoordinator();
+				const doc = c.reparse(source);
+				const a = p % (source.length + 1);
+				const edited = source.slice(0, a) + text + source.slice(Math.min(source.length, a + len));
+				const next = c.reparse(edited);
+				const fresh = readDocument(normalizeEmptySource(edited));
+				expect(next.source).toBe(fresh.source);
+				expect(next.blocks.map(strip)).toEqual(fresh.blocks.map(strip));
+				expect(next.parseWarnings).toEqual(fresh.parseWarnings);
+				if (c.lastMode === 'region') {
+					used++;
+					// Blocks wholly before the edit keep their ids.
+					const before = doc.blocks.filter((b) => b.sourceRange.end < a - 2);
+					for (const b of before) expect(next.blocks.some((x) => x.id === b.id)).toBe(true);
+				}
+			}),
+			{ numRuns: 1500 }
+		);
+		expect(used).toBeGreaterThan(100);
+	}, 120_000);
 });

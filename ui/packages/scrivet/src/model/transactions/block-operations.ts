@@ -7,6 +7,10 @@ import { normalizeEmptySource, emptyParagraphData } from '../empty';
 import { canNestUnder } from '../nesting';
 import { syntheticInlineRange } from '../types';
 import { readDocument } from '../../reparse/coordinator';
+import { parseMarkdownDocument } from '../../reader/parse-document';
+import { cleanGap, fencePairsStayInBlocks, holdsLooseOpener } from '../../reparse/region';
+import { FRONTMATTER_OPEN } from '../../block-specs/frontmatter/syntax';
+import { lineAt } from '../lines';
 import { serializeEditorBlock, normalizeBlockSliceReplacement, serializeInlineNodes } from '../../writer/serialize';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { paragraphBlockFromPlainText, paragraphDisplayPlain } from '../../block-specs/paragraph/syntax';
@@ -397,21 +401,79 @@ export function moveBlockToIndex(source: string, doc: EditorDocument, from: numb
 }
 
 /**
- * The same reorder with the swaps simulated on the blocks' slices and gaps and one reading at the end;
- * when that reading does not give the expected blocks, the stepwise reorder decides.
+ * The same reorder with the swaps simulated on the blocks' slices and gaps. After each swap the blocks
+ * next to the changed gaps are read again by themselves, between empty lines, unless those gaps are
+ * empty lines already and neither block holds an opener that looks below it; blocks that join when
+ * they meet are read joined, as the stepwise reorder reads them. Blocks that cannot be read apart
+ * from the rest leave the move to the stepwise reorder.
  */
 export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, from: number, to: number): SourceEditResult {
 	const bad = checkReorder(doc, from, to);
 	if (bad) return fail(bad);
 	if (from === to) return ok(source, doc.blocks[from].sourceRange.start);
 	const bs = doc.blocks;
-	const slices = bs.map((b) => source.slice(b.sourceRange.start, b.sourceRange.end));
-	const gaps = bs.slice(0, -1).map((b, i) => source.slice(b.sourceRange.end, bs[i + 1].sourceRange.start));
 	const types = bs.map((b) => b.type);
 	if (types.includes('frontmatter') && (from === 0 || to === 0)) return fail('Frontmatter block is pinned to the top.');
+	const stepwise = () => moveBlockToIndex(source, doc, from, to);
+	if (!fencePairsStayInBlocks(doc)) return stepwise();
+	const slices = bs.map((b) => source.slice(b.sourceRange.start, b.sourceRange.end));
+	const gaps = bs.slice(0, -1).map((b, i) => source.slice(b.sourceRange.end, bs[i + 1].sourceRange.start));
+	let head = source.slice(0, bs[0].sourceRange.start);
+	let tail = source.slice(bs[bs.length - 1].sourceRange.end);
+	const loose = new Map<string, boolean>();
+	// The last block may be an opener that found no close and read to the end of the text.
+	const last = bs[bs.length - 1];
+	if (['toggle', 'callout', 'columns', 'htmlBlock'].includes(last.type)) loose.set(`${last.type}\u0001${slices[slices.length - 1]}`, true);
+	const isLoose = (k: number) => {
+		const key = `${types[k]}\u0001${slices[k]}`;
+		let v = loose.get(key);
+		if (v === undefined) loose.set(key, (v = holdsLooseOpener(types[k], slices[k])));
+		return v;
+	};
+	const clean = (k: number) => k < 0 || k >= gaps.length || cleanGap(gaps[k], 0, gaps[k].length);
+	/**
+	 * Reads the blocks around a swap again, by themselves between empty lines, as the stepwise move reads
+	 * the whole text; when they read otherwise (blocks that joined), their new reading takes their place.
+	 * False when they cannot be read apart from the rest.
+	 */
+	const readAgain = (u: number): boolean => {
+		let l = Math.max(0, u - 1);
+		let r = Math.min(slices.length - 1, u + 2);
+		while (l > 0 && !clean(l - 1)) l--;
+		while (r < slices.length - 1 && !clean(r)) r++;
+		for (let k = l; k <= r; k++) if (isLoose(k)) return false;
+		let text = l === 0 ? head : '';
+		const starts: number[] = [];
+		for (let k = l; k <= r; k++) {
+			starts.push(text.length);
+			text += slices[k] + (k < r ? gaps[k] : '');
+		}
+		const toEnd = r === slices.length - 1;
+		if (toEnd) text += tail;
+		if (l === 0 && types[0] !== 'frontmatter' && FRONTMATTER_OPEN.test(lineAt(text, 0))) return false;
+		const read = parseMarkdownDocument(text, doc.fileName, { allowFrontmatter: l === 0, warnings: false }).blocks;
+		const same = read.length === r - l + 1 && read.every((b, i) => b.type === types[l + i] && b.sourceRange.start === starts[i] && text.slice(b.sourceRange.start, b.sourceRange.end) === slices[l + i]);
+		if (same) return true;
+		if (read.length === 0 || !read.every(isSourceAnchored)) return false;
+		const first = read[0].sourceRange.start;
+		const last = read[read.length - 1].sourceRange.end;
+		const lead = text.slice(0, first);
+		const trail = text.slice(last);
+		if (l === 0) head = lead;
+		else if (lead !== '') gaps[l - 1] += lead;
+		if (toEnd) tail = trail;
+		else gaps[r] = trail + gaps[r];
+		slices.splice(l, r - l + 1, ...read.map((b) => text.slice(b.sourceRange.start, b.sourceRange.end)));
+		types.splice(l, r - l + 1, ...read.map((b) => b.type));
+		gaps.splice(l, r - l, ...read.slice(1).map((b, i) => text.slice(read[i].sourceRange.end, b.sourceRange.start)));
+		return true;
+	};
+	// The stepwise move's steps, each on the simulated reading.
 	let at = from;
 	while (at !== to) {
 		const u = at < to ? at : at - 1;
+		if (u < 0 || u + 1 >= slices.length) return fail('No adjacent pair to swap.');
+		if (types[u] === 'frontmatter' || types[u + 1] === 'frontmatter') return fail('Frontmatter block is pinned to the top.');
 		const up = slices[u];
 		const lo = slices[u + 1];
 		const term = /\r\n$|\n$|\r$/.exec(up)?.[0];
@@ -424,18 +486,19 @@ export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, fro
 			slices[u + 1] = up;
 		}
 		[types[u], types[u + 1]] = [types[u + 1], types[u]];
+		const quiet = clean(u - 1) && clean(u) && clean(u + 1) && !isLoose(u) && !isLoose(u + 1) && (u > 0 || !FRONTMATTER_OPEN.test(lineAt(slices[0], 0)));
+		if (!quiet && !readAgain(u)) return stepwise();
 		at = at < to ? at + 1 : at - 1;
 	}
-	const head = source.slice(0, bs[0].sourceRange.start);
+	if (to >= slices.length) return fail('Reorder produced invalid block.');
 	let text = head;
-	slices.forEach((s, i) => (text += s + (i < gaps.length ? gaps[i] : '')));
-	text += source.slice(bs[bs.length - 1].sourceRange.end);
-	const read = readDocument(text, doc.fileName);
-	const expected =
-		read.blocks.length === slices.length &&
-		read.blocks.every((b, i) => b.type === types[i] && isSourceAnchored(b) && text.slice(b.sourceRange.start, b.sourceRange.end) === slices[i]);
-	if (!expected) return moveBlockToIndex(source, doc, from, to);
-	return ok(text, read.blocks[to].sourceRange.start);
+	let caretAt = 0;
+	slices.forEach((s, i) => {
+		if (i === to) caretAt = text.length;
+		text += s + (i < gaps.length ? gaps[i] : '');
+	});
+	text += tail;
+	return ok(text, caretAt);
 }
 
 export function convertParagraphToHeading(source: string, doc: EditorDocument, index: number, level: number): SourceEditResult {

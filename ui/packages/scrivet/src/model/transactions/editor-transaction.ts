@@ -98,13 +98,13 @@ export interface TopLevelSegment {
 }
 
 /** Each run of list items is one segment; every other block is a segment of its own. */
-export function topLevelSegments(blocks: EditorBlock[]): TopLevelSegment[] {
+export function topLevelSegments(blocks: EditorBlock[], from = 0, to = blocks.length): TopLevelSegment[] {
 	const out: TopLevelSegment[] = [];
-	let i = 0;
-	while (i < blocks.length) {
+	let i = from;
+	while (i < to) {
 		if (blocks[i].type === 'listItem') {
 			let j = i;
-			while (j < blocks.length && blocks[j].type === 'listItem') j++;
+			while (j < to && blocks[j].type === 'listItem') j++;
 			out.push({ anchor: blocks[i].id, start: i, end: j, blocks: blocks.slice(i, j), list: true });
 			i = j;
 		} else {

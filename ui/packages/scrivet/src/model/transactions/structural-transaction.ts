@@ -50,10 +50,28 @@ function oldEndFor(oldBlocks: EditorBlock[], oldSegs: TopLevelSegment[], id: str
 	return seg ? (segRange(seg)?.end ?? null) : null;
 }
 
+/**
+ * How many leading and trailing top-level blocks the two lists share as the very same objects, cut back
+ * so that each shared end is made of whole segments (it ends, or begins, with a block that is no list item).
+ */
+function sharedEnds(oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): { head: number; tail: number } {
+	const max = Math.min(oldBlocks.length, newBlocks.length);
+	let head = 0;
+	while (head < max && oldBlocks[head] === newBlocks[head]) head++;
+	let tail = 0;
+	while (tail < max - head && oldBlocks[oldBlocks.length - 1 - tail] === newBlocks[newBlocks.length - 1 - tail]) tail++;
+	while (head > 0 && oldBlocks[head - 1].type === 'listItem') head--;
+	while (tail > 0 && oldBlocks[oldBlocks.length - tail].type === 'listItem') tail--;
+	return { head, tail };
+}
+
 /** The replacements that turn the old top level into the new one, sorted from the highest start down. */
 export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): ReplaceSliceOperation[] {
-	const oldSegs = topLevelSegments(oldBlocks);
-	const newSegs = topLevelSegments(newBlocks);
+	// The shared ends are unchanged segments, which give no operation: only the blocks between them are diffed.
+	const { head, tail } = sharedEnds(oldBlocks, newBlocks);
+	const oldSegs = topLevelSegments(oldBlocks, head, oldBlocks.length - tail);
+	const newSegs = topLevelSegments(newBlocks, head, newBlocks.length - tail);
+	let headSegs: TopLevelSegment[] | null = null;
 	const newByAnchor = new Map(newSegs.map((s) => [s.anchor, s]));
 	const oldByAnchor = new Map(oldSegs.map((s) => [s.anchor, s]));
 	const ops: ReplaceSliceOperation[] = [];
@@ -80,9 +98,14 @@ export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock
 		for (let k = idx - 1; k >= 0 && at === null; k--) {
 			for (let m = newSegs[k].blocks.length - 1; m >= 0 && at === null; m--) at = oldEndFor(oldBlocks, oldSegs, newSegs[k].blocks[m].id);
 		}
+		// Before the diffed blocks: the shared head, unchanged, ends its old segments where they ended.
+		if (at === null && head > 0) {
+			headSegs ??= topLevelSegments(oldBlocks, 0, head);
+			for (let k = headSegs.length - 1; k >= 0 && at === null; k--) at = segRange(headSegs[k])?.end ?? null;
+		}
 		let first = false;
 		if (at === null) {
-			if (idx === 0) {
+			if (idx === 0 && head === 0) {
 				const f = oldBlocks.find(isSourceAnchored);
 				at = f ? f.sourceRange.start : 0;
 				first = true;
@@ -98,7 +121,7 @@ export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock
 		ops.push(replaceSlice(at, at, insert));
 	});
 	if (ops.length <= 1) return ops;
-	const whole = wholeDocumentOperation(source, oldSegs, newSegs);
+	const whole = wholeDocumentOperation(source, topLevelSegments(oldBlocks), topLevelSegments(newBlocks));
 	return whole ? [whole] : [];
 }
 
@@ -132,7 +155,8 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
 	}
 	if (out === source.slice(from, to)) return null;
 	// A whole-text replacement that no longer ends a line where the old text did keeps the old end of line.
-	return replaceSlice(from, to, normalizeBlockSliceReplacement(source, from, to, out.replace(/\r?\n$/, '')));
+	const body = out.endsWith('\r\n') ? out.slice(0, -2) : out.endsWith('\n') ? out.slice(0, -1) : out;
+	return replaceSlice(from, to, normalizeBlockSliceReplacement(source, from, to, body));
 }
 
 /**
@@ -150,15 +174,19 @@ export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorB
  * Renumbers the runs of list items that the edit touched (a run holding a copied or new block); a
  * run made only of the old tree's blocks keeps its numbers, and its bytes.
  */
-function renumberEditedListRuns(top: EditorBlock[], old: Set<EditorBlock>): void {
-	let i = 0;
-	while (i < top.length) {
+function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void {
+	// The shared ends hold only old blocks in whole runs: the runs to look at lie between them.
+	const { head, tail } = sharedEnds(oldTop, top);
+	const old = new Set(oldTop.slice(head, oldTop.length - tail));
+	const to = top.length - tail;
+	let i = head;
+	while (i < to) {
 		if (top[i].type !== 'listItem') {
 			i++;
 			continue;
 		}
 		let j = i;
-		while (j < top.length && top[j].type === 'listItem') j++;
+		while (j < to && top[j].type === 'listItem') j++;
 		if (top.slice(i, j).some((b) => !old.has(b))) {
 			for (let k = i; k < j; k++) if (old.has(top[k])) top[k] = deepCloneBlock(top[k]);
 			normalizeListOrdinalsForest(top.slice(i, j));
@@ -182,13 +210,16 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 	if (!target) return fail('Block target not found.');
 	const focus = mutate(copy, target);
 	if (!focus) return fail('Block mutation failed.');
-	renumberEditedListRuns(copy, new Set(doc.blocks));
+	renumberEditedListRuns(copy, doc.blocks);
 	let ops = buildStructuralReplaceOps(source, doc.blocks, copy);
 	if (ops.length === 0) {
 		const oldIndex = doc.blocks.findIndex((b) => b.id === blockId);
 		const newIndex = copy.findIndex((b) => b.id === blockId);
 		const sameSet = oldIndex >= 0 && newIndex >= 0 && oldIndex !== newIndex && doc.blocks.length === copy.length &&
-			doc.blocks.every((b) => copy.some((c) => c.id === b.id));
+			(() => {
+				const ids = new Set(copy.map((c) => c.id));
+				return doc.blocks.every((b) => ids.has(b.id));
+			})();
 		if (sameSet) {
 			const moved = moveBlockToIndexOneRead(source, doc, oldIndex, newIndex);
 			if (!moved.ok) return fail(moved.error);
