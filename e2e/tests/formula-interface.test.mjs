@@ -4,8 +4,10 @@ import { randomUUID } from 'node:crypto';
 import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 process.env.TZ = 'UTC';
 const browser = sharedBrowser();
@@ -124,7 +126,11 @@ async function cells(page, workspaceId, fileIds, propertyIds) {
 	return new Map(reply.cells.map((c) => [`${c.fileId}/${c.propertyId}`, c.value?.formulaResult]));
 }
 
-async function typedFormulas(page, quorex) {
+/** What a Details cell shows for a ready value. */
+const shown = (value) =>
+	value.kind === 'list' ? value.items.map(shown).join(', ') : value.kind === 'empty' ? '' : String(value.value);
+
+async function typedFormulas(page, quorex, why) {
 	const folder = path.join(quorex.dirs.HOME, 'Formulas');
 	await mkdir(folder);
 	const root = await realpath(folder);
@@ -169,6 +175,22 @@ async function typedFormulas(page, quorex) {
 			formula.source
 		);
 	}
+
+	// A person types the folder's path into the path bar and reads every formula column of a.md.
+	await callCore(page, 'save_workspace_view_cmd', {
+		path: root,
+		view: allColumnsView(['name', ...[...sent.keys()].map((id) => `prop_${id}`)], { nameWidth: 120, width: 90 })
+	});
+	await openInExplorerTab(page, quorex.dirs.HOME);
+	const bar = page.getByRole('toolbar', { name: 'Path bar' });
+	await bar.getByRole('button', { name: 'Type a path' }).click();
+	await bar.getByRole('textbox', { name: 'Path' }).fill(root);
+	await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
+	await waitForNames(page, ['a.md', 'b.md', 'c.md'], why);
+	for (const [propertyId, { source, expected }] of sent) {
+		await waitForCell(page, 'a.md', `prop_${propertyId}`, shown(expected), () => `${source}; ${why()}`);
+	}
+	if (process.env.FORMULA_SCREENSHOT) await page.screenshot({ path: process.env.FORMULA_SCREENSHOT });
 }
 
 async function functionBounds(page, quorex) {
@@ -224,7 +246,9 @@ async function functionBounds(page, quorex) {
 }
 
 test('the core accepts, evaluates and gives back what the interface parses', async (t) => {
-	const { quorex, page } = await openMainPage(t, browser());
-	await t.test('formulas typed by a person evaluate to their expected values', () => typedFormulas(page, quorex));
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	await t.test('formulas typed by a person evaluate to their expected values and show in their columns', () =>
+		typedFormulas(page, quorex, why)
+	);
 	await t.test("every function's argument bounds equal the core's", () => functionBounds(page, quorex));
 });
