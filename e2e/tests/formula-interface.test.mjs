@@ -12,7 +12,7 @@ import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 process.env.TZ = 'UTC';
 const browser = sharedBrowser();
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
-const { FORMULA_FUNCTIONS } = await interfaceModule('src/lib/workspace/formula/formula-catalog.data.ts');
+const { FORMULA_CATALOG, FORMULA_FUNCTIONS } = await interfaceModule('src/lib/workspace/formula/formula-catalog.data.ts');
 
 const num = (value) => ({ kind: 'number', value });
 const text = (value) => ({ kind: 'text', value });
@@ -245,10 +245,40 @@ async function functionBounds(page, quorex) {
 	}
 }
 
+async function catalogueExamples(page, quorex) {
+	const folder = path.join(quorex.dirs.HOME, 'Examples');
+	await mkdir(folder);
+	const root = await realpath(folder);
+	const { workspaceId, fileIds } = await workspace(page, root);
+	const properties = await callCore(page, 'get_properties_cmd', { workspacePath: root });
+	const made = [];
+	for (const [index, example] of FORMULA_CATALOG.flatMap((entry) => entry.examples).entries()) {
+		const parsed = parseFormula(example, properties);
+		assert.ok(parsed.ok, `${example}: ${JSON.stringify(parsed.diagnostics)}`);
+		const propertyId = randomUUID();
+		// The core infers the same output type, or it refuses the definition.
+		await callCore(page, 'create_property_cmd', {
+			workspacePath: root,
+			name: `e${index}`,
+			displayName: `E${index}`,
+			propertyType: 'formula',
+			config: { formula: definition(parsed) },
+			propertyId
+		}).catch((error) => assert.fail(`${example}: ${error.message}`));
+		made.push({ propertyId, example });
+	}
+	const answered = await cells(page, workspaceId, fileIds.slice(0, 1), made.map((m) => m.propertyId));
+	for (const { propertyId, example } of made) {
+		const result = answered.get(`${fileIds[0]}/${propertyId}`);
+		assert.equal(result?.status, 'ready', `${example}: ${JSON.stringify(result)}`);
+	}
+}
+
 test('the core accepts, evaluates and gives back what the interface parses', async (t) => {
 	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
 	await t.test('formulas typed by a person evaluate to their expected values and show in their columns', () =>
 		typedFormulas(page, quorex, why)
 	);
 	await t.test("every function's argument bounds equal the core's", () => functionBounds(page, quorex));
+	await t.test("the core accepts every catalogue example with the interface's output type", () => catalogueExamples(page, quorex));
 });
