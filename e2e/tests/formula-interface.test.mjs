@@ -4,13 +4,15 @@ import { randomUUID } from 'node:crypto';
 import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 process.env.TZ = 'UTC';
 const browser = sharedBrowser();
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
-const { FORMULA_FUNCTIONS } = await interfaceModule('src/lib/workspace/formula/formula-catalog.data.ts');
+const { FORMULA_CATALOG, FORMULA_FUNCTIONS } = await interfaceModule('src/lib/workspace/formula/formula-catalog.data.ts');
 
 const num = (value) => ({ kind: 'number', value });
 const text = (value) => ({ kind: 'text', value });
@@ -124,7 +126,11 @@ async function cells(page, workspaceId, fileIds, propertyIds) {
 	return new Map(reply.cells.map((c) => [`${c.fileId}/${c.propertyId}`, c.value?.formulaResult]));
 }
 
-async function typedFormulas(page, quorex) {
+/** What a Details cell shows for a ready value. */
+const shown = (value) =>
+	value.kind === 'list' ? value.items.map(shown).join(', ') : value.kind === 'empty' ? '' : String(value.value);
+
+async function typedFormulas(page, quorex, why) {
 	const folder = path.join(quorex.dirs.HOME, 'Formulas');
 	await mkdir(folder);
 	const root = await realpath(folder);
@@ -169,6 +175,22 @@ async function typedFormulas(page, quorex) {
 			formula.source
 		);
 	}
+
+	// A person types the folder's path into the path bar and reads every formula column of a.md.
+	await callCore(page, 'save_workspace_view_cmd', {
+		path: root,
+		view: allColumnsView(['name', ...[...sent.keys()].map((id) => `prop_${id}`)], { nameWidth: 120, width: 90 })
+	});
+	await openInExplorerTab(page, quorex.dirs.HOME);
+	const bar = page.getByRole('toolbar', { name: 'Path bar' });
+	await bar.getByRole('button', { name: 'Type a path' }).click();
+	await bar.getByRole('textbox', { name: 'Path' }).fill(root);
+	await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
+	await waitForNames(page, ['a.md', 'b.md', 'c.md'], why);
+	for (const [propertyId, { source, expected }] of sent) {
+		await waitForCell(page, 'a.md', `prop_${propertyId}`, shown(expected), () => `${source}; ${why()}`);
+	}
+	if (process.env.FORMULA_SCREENSHOT) await page.screenshot({ path: process.env.FORMULA_SCREENSHOT });
 }
 
 async function functionBounds(page, quorex) {
@@ -223,8 +245,40 @@ async function functionBounds(page, quorex) {
 	}
 }
 
+async function catalogueExamples(page, quorex) {
+	const folder = path.join(quorex.dirs.HOME, 'Examples');
+	await mkdir(folder);
+	const root = await realpath(folder);
+	const { workspaceId, fileIds } = await workspace(page, root);
+	const properties = await callCore(page, 'get_properties_cmd', { workspacePath: root });
+	const made = [];
+	for (const [index, example] of FORMULA_CATALOG.flatMap((entry) => entry.examples).entries()) {
+		const parsed = parseFormula(example, properties);
+		assert.ok(parsed.ok, `${example}: ${JSON.stringify(parsed.diagnostics)}`);
+		const propertyId = randomUUID();
+		// The core infers the same output type, or it refuses the definition.
+		await callCore(page, 'create_property_cmd', {
+			workspacePath: root,
+			name: `e${index}`,
+			displayName: `E${index}`,
+			propertyType: 'formula',
+			config: { formula: definition(parsed) },
+			propertyId
+		}).catch((error) => assert.fail(`${example}: ${error.message}`));
+		made.push({ propertyId, example });
+	}
+	const answered = await cells(page, workspaceId, fileIds.slice(0, 1), made.map((m) => m.propertyId));
+	for (const { propertyId, example } of made) {
+		const result = answered.get(`${fileIds[0]}/${propertyId}`);
+		assert.equal(result?.status, 'ready', `${example}: ${JSON.stringify(result)}`);
+	}
+}
+
 test('the core accepts, evaluates and gives back what the interface parses', async (t) => {
-	const { quorex, page } = await openMainPage(t, browser());
-	await t.test('formulas typed by a person evaluate to their expected values', () => typedFormulas(page, quorex));
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	await t.test('formulas typed by a person evaluate to their expected values and show in their columns', () =>
+		typedFormulas(page, quorex, why)
+	);
 	await t.test("every function's argument bounds equal the core's", () => functionBounds(page, quorex));
+	await t.test("the core accepts every catalogue example with the interface's output type", () => catalogueExamples(page, quorex));
 });

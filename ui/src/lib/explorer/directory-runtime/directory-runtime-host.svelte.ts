@@ -161,6 +161,8 @@ export class DirectoryRuntimeHost {
 	#panePath = new Map<string, string>();
 	#panes = new Map<string, HostPane>();
 	#paneTab = new Map<string, string>();
+	/** The folder whose Workspace each pane last checked; a pane shown a listing loaded before checks its own. */
+	#workspaceChecked = new Map<string, string>();
 	#activeTabs = new Set<string>();
 	#unlisten: (() => void) | null = null;
 	#registering: Promise<void> | null = null;
@@ -248,6 +250,14 @@ export class DirectoryRuntimeHost {
 		if (path !== undefined) this.#unbindFromPath(pane, path);
 		this.#panes.delete(pane.id);
 		this.#paneTab.delete(pane.id);
+		this.#workspaceChecked.delete(pane.id);
+	}
+
+	/** A listing read ahead or by another pane: this pane still binds the folder's Workspace (its columns, its values). */
+	async #checkWorkspaceOnce(pane: HostPane, path: string): Promise<void> {
+		if (this.#workspaceChecked.get(pane.id) === path) return;
+		this.#workspaceChecked.set(pane.id, path);
+		await pane.checkWorkspace(path);
 	}
 
 	async loadForPane(pane: HostPane, path: string, tabId?: string | null, options: { force?: boolean; skipWorkspace?: boolean } = {}): Promise<void> {
@@ -261,6 +271,7 @@ export class DirectoryRuntimeHost {
 			bucket.watchTabIds.add(tab);
 		}
 		if (this.#reusable(bucket, options.force)) {
+			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 			this.#pushToPane(bucket, pane);
 			return;
 		}
@@ -268,6 +279,7 @@ export class DirectoryRuntimeHost {
 		const running = bucket.pendingLoad;
 		if (running && !options.force) {
 			await running;
+			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 		} else {
 			const load = this.#loadPath(path, pane, { force: options.force, skipWorkspace: options.skipWorkspace, tabId: tab }).finally(() => {
 				if (bucket.pendingLoad === load) bucket.pendingLoad = null;
@@ -284,6 +296,7 @@ export class DirectoryRuntimeHost {
 		const bucket = this.#buckets.get(path);
 		if (bucket && this.#reusable(bucket)) {
 			await target.checkWorkspace(path);
+			this.#workspaceChecked.set(target.id, path);
 			this.#pushToPane(bucket, target);
 			return;
 		}
@@ -300,6 +313,7 @@ export class DirectoryRuntimeHost {
 		if (!lead) return;
 		if (!options.listingOnly) {
 			await lead.checkWorkspace(path, { reconcile: 'foreground' });
+			this.#workspaceChecked.set(lead.id, path);
 			await Promise.all(panes.map((p) => p.reloadSavedViews?.()));
 		}
 		await this.#loadPath(path, lead, {
@@ -498,7 +512,10 @@ export class DirectoryRuntimeHost {
 		}
 		bucket.loadsInFlight++;
 		try {
-			if (!options.skipWorkspace) await lead.checkWorkspace(path);
+			if (!options.skipWorkspace) {
+				await lead.checkWorkspace(path);
+				this.#workspaceChecked.set(lead.id, path);
+			}
 			await this.#ensureListener();
 			if (options.tabId) {
 				bucket.watchTabIds.add(options.tabId);

@@ -91,6 +91,19 @@ describe('DirectoryRuntimeHost', () => {
 		expect(host.getBucket('/t')).toBeUndefined();
 	});
 
+	it('has a pane shown a listing another pane loaded check its own Workspace', async () => {
+		const core = fakeCore(({ path }) => listing(path, ['a']));
+		const host = new DirectoryRuntimeHost(core.bridge);
+		const checked: string[] = [];
+		const watching = (id: string) => ({ ...pane(id), checkWorkspace: async (path: string) => void checked.push(`${id} ${path}`) });
+		const [p1, p2] = [watching('p1'), watching('p2')];
+		await host.loadForPane(p1, '/t', 'tab1');
+		await host.loadForPane(p2, '/t', 'tab2');
+		await host.loadForPane(p2, '/t', 'tab2', { skipWorkspace: true });
+		expect(checked).toEqual(['p1 /t', 'p2 /t']);
+		expect(core.count('open_directory_cmd')).toBe(1);
+	});
+
 	it('a deactivated tab gives its folders up and catches up when active again', async () => {
 		const core = fakeCore(({ path }) => listing(path, ['a']));
 		const host = new DirectoryRuntimeHost(core.bridge);
@@ -377,6 +390,19 @@ describe('DirectoryRuntimeHost', () => {
 			// Its one open is given back once, when the pane leaves.
 			host.unbindPane(p);
 			expect(core.count('release_directory_cmd')).toBe(1);
+		});
+
+		it('has the pane that comes to it check its Workspace, once', async () => {
+			const core = fakeCore(({ path }) => listing(path, ['a']));
+			const host = new DirectoryRuntimeHost(core.bridge);
+			host.prefetch('/t');
+			await settle();
+			const checked: string[] = [];
+			const p = { ...pane('p1'), checkWorkspace: async (path: string) => void checked.push(path) };
+			await host.loadForPane(p, '/t', 'tab1');
+			await host.loadForPane(p, '/t', 'tab1');
+			expect(checked).toEqual(['/t']);
+			expect(core.count('open_directory_cmd')).toBe(1);
 		});
 
 		it('keeps a change that comes between its reply and its pane', async () => {

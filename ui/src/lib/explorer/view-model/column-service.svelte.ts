@@ -342,8 +342,9 @@ export class ColumnService {
 
 	#withPropertyRows(rows: DetailsViewColumnConfig[]): DetailsViewColumnConfig[] | null {
 		const workspace = this.#host.workspace();
-		if (workspace.isInWorkspace && workspace.propertyDefsKnown === false) return null;
-		const properties = workspace.isInWorkspace ? workspace.properties : [];
+		// Until the folder's Workspace and its properties are known, a saved view's property columns stay as they are.
+		if (!workspace.isInWorkspace || workspace.propertyDefsKnown === false) return null;
+		const properties = workspace.properties;
 		// A Workspace Folder without saved views stores no layout: its properties show unless hidden now.
 		const shown = workspace.isInWorkspace && !this.#thumbs && !this.#host.folderHasSavedViews();
 		let changed = false;

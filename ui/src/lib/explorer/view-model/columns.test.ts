@@ -162,6 +162,30 @@ describe('ColumnService', () => {
 		expect(service.config.find((r) => r.id === 'prop_p1')?.visible).toBe(shown);
 	});
 
+	it("keeps a saved view's property columns applied before the folder's Workspace is known, and prunes a deleted one", () => {
+		const property = { id: 'p1', name: 'p1', displayName: 'Title', type: 'text', sortOrder: 0 };
+		let workspace = NO_WORKSPACE as never;
+		const service = new ColumnService({
+			viewMode: () => 'details',
+			pickerMode: () => false,
+			workspace: () => workspace,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => true,
+			persist: vi.fn(),
+			refreshWorkspaceDemand: vi.fn()
+		});
+		service.init();
+		service.restoreConfig([
+			{ id: 'name', visible: true, width: 200, order: 0, frozen: false },
+			{ id: 'prop_p1', visible: true, width: 90, order: 1, frozen: false },
+			{ id: 'prop_gone', visible: true, width: 90, order: 2, frozen: false }
+		]);
+		workspace = { ...NO_WORKSPACE, isInWorkspace: true, properties: [property], propertyDefsKnown: true, getProperty: (id: string) => (id === 'p1' ? property : undefined) } as never;
+		service.syncPropertyColumns();
+		expect(service.visibleColumns.map((c) => c.id)).toEqual(['name', 'prop_p1']);
+		expect(service.config.some((r) => r.id === 'prop_gone')).toBe(false);
+	});
+
 	it('treats a stored calculation the column does not allow as none', () => {
 		const { service } = make();
 		service.restoreLayoutBundle({ columns: [{ id: 'name', width: 280, order: 0, calculation: 'sum' }, { id: 'size', width: 80, order: 1, calculation: 'sum' }], calculationRowVisible: true });

@@ -6,6 +6,7 @@ import {
 	printFormula,
 	tokenizeFormula
 } from './formula-parser.logic';
+import type { PropertyDef } from '../model/workspace-fields';
 import type { FormulaAstNode, FormulaPropertyInput } from './formula-types';
 
 const PROPERTIES: FormulaPropertyInput[] = [
@@ -22,7 +23,7 @@ const PROPERTIES: FormulaPropertyInput[] = [
 	}
 ];
 
-function canonical(source: string, properties = PROPERTIES) {
+function canonical(source: string, properties: readonly FormulaPropertyInput[] = PROPERTIES) {
 	const result = parseFormula(source, properties);
 	if (!result.ok) throw new Error(JSON.stringify(result.diagnostics));
 	return result;
@@ -361,6 +362,22 @@ describe('inferFormulaType', () => {
 		expect(typed('rollup', { rollupOutputType: 'text' })).toEqual({ kind: 'unknown' });
 		expect(typed('formula')).toEqual({ kind: 'unknown' });
 		expect(typed('file')).toEqual({ kind: 'unknown' });
+	});
+
+	it("reads the workspace's own property records", () => {
+		const stored: PropertyDef[] = [
+			{ id: 'r', name: 'r', displayName: 'Count', type: 'rollup', options: [], config: { rollupOutputType: 'number', rollupRelationPropertyId: 'rel' } },
+			{
+				id: 'f',
+				name: 'f',
+				displayName: 'Dates',
+				type: 'formula',
+				outputKind: 'list',
+				config: { formula: { version: 1, source: '[now()]', outputType: { kind: 'list', element: { kind: 'date' } }, dependencies: [] } }
+			}
+		];
+		expect(canonical('prop("Count") + 1', stored).outputType).toEqual({ kind: 'number' });
+		expect(canonical('prop("Dates").first()', stored).outputType).toEqual({ kind: 'date' });
 	});
 });
 

@@ -22,7 +22,7 @@ import {
 } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 
-const formula: PropertyDef = { id: 'f', name: 'f', type: 'formula', config: { formula: { ast: { kind: 'literal' }, dependencies: [], outputType: { kind: 'number' } } } };
+const formula: PropertyDef = { id: 'f', name: 'f', type: 'formula', config: { formula: { ast: { kind: 'literal', id: 'formula.root', span: { start: 0, end: 1 }, value: 1 }, dependencies: [], outputType: { kind: 'number' } } } };
 
 async function loaded(handlers: Record<string, (args: Record<string, unknown>) => unknown>) {
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
@@ -72,7 +72,7 @@ describe('schema changes', () => {
 		expect(await updateProperty(manager, 'f', { config })).toBe(true);
 		expect(calls.find((c) => c.name === 'update_formula_property_cmd')?.args.formulaConfigs).toEqual({ f: config });
 		expect(manager.getProperty('f')?.config?.displayAs).toBe('number-currency-usd');
-		const retyped = { formula: { ...formula.config!.formula!, outputType: { kind: 'text' } } };
+		const retyped = { formula: { ...formula.config!.formula!, outputType: { kind: 'text' as const } } };
 		expect(await updateProperty(manager, 'f', { config: retyped })).toBe(false);
 		expect(manager.lastPropertyMutationError).toBe(FORMULA_EDITOR_NEEDED);
 	});

@@ -28,6 +28,7 @@ function fakeChannel(handlers: Record<string, Handler>) {
 }
 
 const prop = (id: string, type = 'text', config: PropertyDef['config'] = null): PropertyDef => ({ id, name: id, displayName: id.toUpperCase(), type, config });
+const at = { start: 0, end: 0 };
 
 function snapshot(id: string, root: string, properties: PropertyDef[], files = ['a', 'b']): WorkspaceOpenSnapshot {
 	return {
@@ -237,8 +238,8 @@ describe('workspace repository: clocks and derived cells', () => {
 	it('fetches a "today" Formula again at local midnight and on focus, and runs no timer without such a demand', async () => {
 		vi.useFakeTimers();
 		vi.setSystemTime(new Date(2026, 5, 15, 23, 59, 0));
-		const today = prop('f', 'formula', { formula: { ast: { kind: 'call', functionName: 'today', arguments: [] }, dependencies: [] } });
-		const later = prop('g', 'formula', { formula: { ast: { kind: 'property', name: 'f' }, dependencies: ['f'] } });
+		const today = prop('f', 'formula', { formula: { ast: { kind: 'call', id: 'formula.root', span: at, functionName: 'today', arguments: [] }, dependencies: [] } });
+		const later = prop('g', 'formula', { formula: { ast: { kind: 'property', id: 'formula.root', span: at, propertyId: 'f', propertyName: 'f' }, dependencies: ['f'] } });
 		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), today, later]), get_workspace_cells_cmd: echoCells });
 		const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
 		await record.replaceDemand('pane:presentation', [{ fileId: 'w1-a', propertyId: 'p' }], 'presentation');
@@ -259,7 +260,7 @@ describe('workspace repository: clocks and derived cells', () => {
 		const target = snapshot('w2', '/target', [prop('n')], ['t']);
 		const relation = prop('rel', 'relation', { targetCollection: '/target' });
 		const rollup = prop('names', 'rollup', { rollupRelationPropertyId: 'rel' });
-		const formula = prop('count', 'formula', { formula: { ast: null, dependencies: ['names'] } });
+		const formula = prop('count', 'formula', { formula: { dependencies: ['names'] } });
 		const channel = fakeChannel({
 			get_workspace_open_snapshot_cmd: (args) => ((args.selector as { path: string }).path === '/target' ? target : snapshot('w1', '/ws', [prop('p'), relation, rollup, formula])),
 			get_workspace_cells_cmd: echoCells
@@ -275,7 +276,7 @@ describe('workspace repository: clocks and derived cells', () => {
 	});
 
 	it('drops the dependents of a changed cell for that file only', async () => {
-		const formula = prop('f', 'formula', { formula: { ast: null, dependencies: ['p'] } });
+		const formula = prop('f', 'formula', { formula: { dependencies: ['p'] } });
 		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p'), formula]), get_workspace_cells_cmd: echoCells });
 		const repo = new WorkspaceRepository(channel);
 		const record = await repo.acquireByPath('/ws');

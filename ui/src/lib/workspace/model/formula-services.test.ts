@@ -1,13 +1,15 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { collectFormulaDependents, FORMULA_EDITOR_NEEDED, formulaPersistenceErrorMessage, planFormulaRetype } from './formula-services';
+import type { FormulaAstNode, FormulaValueType } from '../formula/formula-types';
 import type { PropertyDef } from './workspace-fields';
 
-const formula = (id: string, dependencies: string[], kind = 'number', ast: unknown = { kind: 'literal' }): PropertyDef => ({
+const at = { start: 0, end: 0 };
+const formula = (id: string, dependencies: string[], kind = 'number', ast: unknown = { kind: 'literal', id: 'formula.root', span: at, value: 1 }): PropertyDef => ({
 	id,
 	name: id,
 	type: 'formula',
-	config: { formula: { ast, dependencies, outputType: { kind } } }
+	config: { formula: { ast: ast as FormulaAstNode, dependencies, outputType: { kind } as FormulaValueType } }
 });
 
 describe('formula services', () => {

@@ -1,9 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
+import type { FormulaValueType } from '../formula/formula-types';
 import type { PropertyDef } from './workspace-fields';
 import { normalizeFormulaSavedViewsConsumers, normalizeFormulaViewConsumers } from './formula-view-consumers';
 
-const formula = (id: string, kind: string): PropertyDef => ({ id, name: id, type: 'formula', config: { formula: { outputType: { kind } } } });
+const formula = (id: string, kind: string): PropertyDef => ({ id, name: id, type: 'formula', config: { formula: { outputType: { kind } as FormulaValueType } } });
 
 describe('views after a Formula retype', () => {
 	const view = {

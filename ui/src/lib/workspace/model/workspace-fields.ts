@@ -1,5 +1,6 @@
 // What sorting, grouping and filtering read of a pane's Workspace and metadata cache.
 import type { FileEntry } from '$lib/explorer/file-entry';
+import type { FormulaDefinition, FormulaEvaluationResult } from '../formula/formula-types';
 
 export interface PropertyOption {
 	id: string;
@@ -13,8 +14,9 @@ export interface PropertyConfig {
 	displayAs?: string | null;
 	customNumberAffix?: { prefix?: string; suffix?: string; prefixSpacing?: 'attached' | 'spaced'; suffixSpacing?: 'attached' | 'spaced' } | null;
 	/** A Formula's definition: its syntax tree and the properties it reads. */
-	formula?: { ast?: unknown; dependencies?: string[]; outputType?: { kind: string; [key: string]: unknown } } | null;
+	formula?: Partial<FormulaDefinition> | null;
 	outputType?: string | null;
+	rollupOutputType?: string | null;
 	rollupRelationPropertyId?: string | null;
 	rollupSourcePropertyId?: string | null;
 	targetWorkspaceId?: string | null;
@@ -38,7 +40,6 @@ export interface PropertyDef {
 }
 
 export type { FormulaValue, FormulaEvaluationResult } from '../formula/formula-types';
-import type { FormulaEvaluationResult } from '../formula/formula-types';
 
 /** One related member: its workspace (by id when known, else by path) and its id there. */
 export interface RelationTarget {
