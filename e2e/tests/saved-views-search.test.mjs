@@ -161,7 +161,8 @@ test('a saved view keeps its sort, survives a reload with its new order and name
 	await finished.getByRole('button', { name: 'Close' }).click();
 	await openFolder(path.join(folder, 'bravo'));
 	await waitForPills(['By size']);
-	await page.keyboard.press('Alt+ArrowLeft');
+	// The toolbar's Back button: the key would go to the pill that the closed dialog gives focus back to.
+	await page.getByRole('button', { name: 'Go Back' }).first().click();
 	await waitForPills(['Largest first', 'By size']);
 });
 

@@ -278,6 +278,8 @@ export class PaneSavedViews {
 	#workspaceRoot: string | null = null;
 	/** The folder column layout read with the binding's other reads; it serves that binding only. */
 	#layoutAhead: LayoutReadAhead | null = null;
+	// Each binding's number: a binding that a later one overtook applies nothing.
+	#binding = 0;
 	#suppressed = 0;
 	#applying = false;
 	#overlay = false;
@@ -404,15 +406,18 @@ export class PaneSavedViews {
 		}
 		await this.#env.storageReady?.();
 		const scope = browsed;
+		const binding = ++this.#binding;
+		const current = () => binding === this.#binding;
 		const ahead = this.#readAhead(scope);
 		try {
 			const root = await ahead.root;
+			if (!current()) return;
 			const key = savedViewsCanonicalStoreKey(scope, root);
 			if (scope !== this.scope || key !== this.storeKey) {
 				this.#workspaceRoot = root;
 				const held = this.#env.presentationSavedViews?.(scope);
 				if (held !== undefined) this.savedViews = structuredClone(held);
-				else await this.#loadList(scope, root, ahead.views);
+				else if (!(await this.#loadList(scope, root, ahead.views, current))) return;
 			}
 			this.scope = scope;
 			this.storeKey = key;
@@ -427,13 +432,16 @@ export class PaneSavedViews {
 	async bindRestoredFolder(browsed: string): Promise<void> {
 		if (!browsed || this.#pane.pickerMode) return;
 		await this.#env.storageReady?.();
+		const binding = ++this.#binding;
+		const current = () => binding === this.#binding;
 		const ahead = this.#readAhead(browsed);
 		try {
 			const root = await ahead.root;
+			if (!current()) return;
 			this.#workspaceRoot = root;
 			const held = this.#env.presentationSavedViews?.(browsed);
 			if (held !== undefined) this.savedViews = structuredClone(held);
-			else await this.#loadList(browsed, root, ahead.views);
+			else if (!(await this.#loadList(browsed, root, ahead.views, current))) return;
 			this.scope = browsed;
 			this.storeKey = savedViewsCanonicalStoreKey(browsed, root);
 			if (this.savedViews.length > 0) await this.#activateResolved();
@@ -443,7 +451,13 @@ export class PaneSavedViews {
 		}
 	}
 
-	async #loadList(scope: string, root: string | null, readAhead: Promise<SavedView[]> | null = null): Promise<void> {
+	/** Reads and shows the scope's list; false, showing nothing, when `current` says a later binding overtook it. */
+	async #loadList(
+		scope: string,
+		root: string | null,
+		readAhead: Promise<SavedView[]> | null = null,
+		current: () => boolean = () => true
+	): Promise<boolean> {
 		// The folder's own views read ahead serve unless it is the Workspace Folder itself.
 		const read = readAhead && root !== scope ? readAhead : this.#env.service.listForScope(scope, root);
 		// A folder whose saved views cannot be read shows none, and says why.
@@ -452,15 +466,19 @@ export class PaneSavedViews {
 			error = err instanceof Error ? err.message : String(err);
 			return [] as SavedView[];
 		});
+		if (!current()) return false;
 		this.loadError = error;
 		this.savedViews = views;
 		if (root === scope && this.#env.loadedWorkspaceRoot?.(this.#pane) === scope)
 			this.#env.setWorkspaceSavedViews?.(this.#pane, views);
+		return true;
 	}
 
 	async reloadSavedViewDefinitions(): Promise<void> {
 		if (!this.scope) return;
-		await this.#loadList(this.scope, this.#workspaceRoot);
+		const binding = this.#binding;
+		const scope = this.scope;
+		await this.#loadList(scope, this.#workspaceRoot, null, () => binding === this.#binding && scope === this.scope);
 	}
 
 	async reloadSavedViewDefinitionsAndRebind(): Promise<void> {

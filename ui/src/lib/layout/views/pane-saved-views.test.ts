@@ -237,6 +237,39 @@ describe("a navigation's reads", () => {
 	});
 });
 
+describe('overtaken reads', () => {
+	it("a folder's list that answers after a later navigation's, or a reload that answers after one, is not shown", async () => {
+		const { env, service } = setup();
+		const lists: Record<string, SavedView[]> = { '/a': [view('a1')], '/b': [view('b1'), view('b2')] };
+		const held: (() => void)[] = [];
+		service.listForScope.mockImplementation(
+			(scope: string) => new Promise<SavedView[]>((resolve) => held.push(() => resolve(structuredClone(lists[scope] ?? []))))
+		);
+		const settle = () => new Promise((r) => setTimeout(r, 0));
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		const toA = pane.views!.bindRestoredFolder('/a');
+		await settle();
+		const toB = pane.views!.bindRestoredFolder('/b');
+		await settle();
+		held[1]();
+		await toB;
+		held[0]();
+		await toA;
+		expect(pane.views!.scope).toBe('/b');
+		expect(pane.views!.savedViews.map((v) => v.id)).toEqual(['b1', 'b2']);
+
+		const reload = pane.views!.reloadSavedViewDefinitions();
+		await settle();
+		const toA2 = pane.views!.bindRestoredFolder('/a');
+		await settle();
+		held[3]();
+		await toA2;
+		held[2]();
+		await reload;
+		expect(pane.views!.savedViews.map((v) => v.id)).toEqual(['a1']);
+	});
+});
+
 describe('command-backed stores', () => {
 	const notFound = async (name: string) => {
 		throw `Command ${name} not found`;
