@@ -92,6 +92,8 @@ export interface ExplorerRuntimeOptions {
 	opener?: () => FileOpener | null | undefined;
 	/** Opens a web or mail address outside the program (a property's "Open link"). */
 	openUrl?: (url: string) => Promise<unknown>;
+	/** Opens a file in a Page tab (File mode) of the center. */
+	openFileTab?: (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => Promise<unknown>;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** The Workspace feature's services; by default a repository of its own over the bridge. */
@@ -444,7 +446,9 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	saveAutomaticState = () => {};
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
-	openFileTab = () => {};
+	openFileTab = (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => {
+		void this.#runtime.openFileTab?.(path, options)?.catch((e) => this.toastError(messageOf(e)));
+	};
 	views = () => getProviderRegistries().views;
 }
 
@@ -461,6 +465,7 @@ export class ExplorerRuntime {
 	readonly openInNewTab: ExplorerRuntimeOptions['openInNewTab'];
 	readonly opener: ExplorerRuntimeOptions['opener'];
 	readonly openUrl: ExplorerRuntimeOptions['openUrl'];
+	readonly openFileTab: ExplorerRuntimeOptions['openFileTab'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly workspaceEnvironment: WorkspaceEnvironment;
@@ -478,6 +483,7 @@ export class ExplorerRuntime {
 		this.openInNewTab = options.openInNewTab;
 		this.opener = options.opener;
 		this.openUrl = options.openUrl;
+		this.openFileTab = options.openFileTab;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);

@@ -1,9 +1,14 @@
-import { normalizeForCompare } from 'brenmoor-ui';
+import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
-import PageTabFileMode from '$lib/preview/PageTabFileMode.svelte';
 import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
+import PageTabModule from './page-tab/PageTabModule.svelte';
+import PagePanelModule from './page/PagePanelModule.svelte';
+import WorkspacesPanel from './workspace-list/WorkspacesPanel.svelte';
+import PropertyBrowserPanel from './property-browser/PropertyBrowserPanel.svelte';
+import { buildPageTabMenu } from './page-tab/page-tab-provider-menu';
+import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
 import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
@@ -24,7 +29,10 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 /** Modules built so far; the others show a placeholder until their work lands. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
 	'quorex.module.preview': PreviewModule,
-	'quorex.module.page-tab': PageTabFileMode,
+	'quorex.module.page-tab': PageTabModule,
+	'quorex.module.page': PagePanelModule,
+	'quorex.module.workspace-list': WorkspacesPanel,
+	'quorex.module.property-browser': PropertyBrowserPanel,
 	'quorex.module.raw-metadata': RawMetadataModule
 };
 
@@ -42,9 +50,13 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			getTabTitle: () => name
 		};
 		if (id === 'quorex.module.page-tab') {
-			// One page tab per subject path; closing one waits for its preview's edits.
-			provider.getCenterTabIdentity = pageTabIdentity;
+			// One tab per member (by id, else by path); closing one waits for its preview's and note's edits.
+			provider.requiresRemount = true;
+			provider.getDefaultState = defaultPageTabState;
+			provider.getCenterTabIdentity = (state) => pageTabStateKey(withoutLegacyPageTabHeaderState(state));
 			provider.finalizeCenterTab = (instance) => confirmClosePageTab(((instance as { state?: object }).state ?? {}) as never);
+			provider.getTabTitle = (state) => pageTabTitle(state, showExtensions());
+			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });
 		}
 		return provider;
 	});
@@ -57,7 +69,10 @@ export const builtinModulesPlugin = (): QuorexPlugin => ({
 	providers: builtinModuleProviders()
 });
 
-function pageTabIdentity(state: unknown): string | null {
-	const path = (state as { subjectPath?: unknown } | null)?.subjectPath;
-	return typeof path === 'string' && path !== '' ? 'page-tab:' + normalizeForCompare(path) : null;
+function showExtensions(): boolean {
+	try {
+		return getCore().config.showFileExtensions;
+	} catch {
+		return true;
+	}
 }
