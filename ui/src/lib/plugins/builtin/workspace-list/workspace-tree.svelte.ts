@@ -54,7 +54,7 @@ export class WorkspaceTree {
 		const kept = pruneExpandedIds(this.expanded, this.roots);
 		if (kept.length !== this.expanded.length) {
 			this.expanded = kept;
-			void this.#save();
+			await this.#save();
 		}
 	}
 
