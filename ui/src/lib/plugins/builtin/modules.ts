@@ -3,10 +3,7 @@ import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
 import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
-import PageTabModule from './page-tab/PageTabModule.svelte';
-import PagePanelModule from './page/PagePanelModule.svelte';
-import WorkspacesPanel from './workspace-list/WorkspacesPanel.svelte';
-import PropertyBrowserPanel from './property-browser/PropertyBrowserPanel.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { buildPageTabMenu } from './page-tab/page-tab-provider-menu';
 import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
 import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
@@ -25,6 +22,12 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.page-tab', 'Page', ['center'], 'center', true],
 	['quorex.module.help', 'Help', ['center'], 'center', false]
 ];
+
+// The Page and its editors load when a Page tab or panel is first drawn.
+const PageTabModule = lazyComponent(() => import('./page-tab/PageTabModule.svelte'));
+const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
+const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
+const PropertyBrowserPanel = lazyComponent(() => import('./property-browser/PropertyBrowserPanel.svelte'));
 
 /** Modules built so far; the others show a placeholder until their work lands. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
