@@ -47,21 +47,36 @@ const exact = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 /** Base comparison (case and accents ignored), ties by exact comparison. */
 export const compareLabels = (a: string, b: string) => collator.compare(a, b) || exact(a, b);
 
-const leaf = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+function leaf(path: string): string {
+	let end = path.length;
+	while (end > 0 && (path[end - 1] === '/' || path[end - 1] === '\\')) end--;
+	const cut = Math.max(path.lastIndexOf('/', end - 1), path.lastIndexOf('\\', end - 1));
+	return end === 0 ? path : path.slice(cut + 1, end);
+}
+// Leaf names are compared many times in a sort: each is cut once.
+const leaves = new WeakMap<PropertyBrowserProjectionFile, string>();
+const leafOf = (file: PropertyBrowserProjectionFile) => {
+	let name = leaves.get(file);
+	if (name === undefined) {
+		name = leaf(file.path);
+		leaves.set(file, name);
+	}
+	return name;
+};
 const compareFiles = (a: PropertyBrowserProjectionFile, b: PropertyBrowserProjectionFile) =>
-	compareLabels(leaf(a.path), leaf(b.path)) || exact(a.path, b.path);
+	compareLabels(leafOf(a), leafOf(b)) || exact(a.path, b.path);
 
 function fileNode(groupId: string, file: PropertyBrowserProjectionFile, extra: Partial<BrowserFileData> = {}): BrowserFileNode {
 	return {
 		id: `file:${groupId}::${file.workspaceId}:${file.fileId}`,
-		label: leaf(file.path),
+		label: leafOf(file),
 		data: {
 			filePath: file.path,
 			fileId: file.fileId,
 			workspaceId: file.workspaceId,
 			workspaceRootPath: file.workspaceRootPath,
 			workspaceDisplayName: file.workspaceDisplayName,
-			basename: leaf(file.path),
+			basename: leafOf(file),
 			isDir: file.isDir,
 			available: file.available,
 			...extra
@@ -143,6 +158,8 @@ function relativeGroup(date: number, now: number): (typeof RELATIVE_GROUPS)[numb
 	return 'Later';
 }
 
+const MONTH_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'long', year: 'numeric' });
+const WEEKDAY_FORMAT = new Intl.DateTimeFormat(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' });
 const pad = (n: number) => String(n).padStart(2, '0');
 
 function groupOf(date: number, mode: CalendarGrouping, now: number): { key: string; label: string; order: number } {
@@ -155,21 +172,24 @@ function groupOf(date: number, mode: CalendarGrouping, now: number): { key: stri
 	if (mode === 'month') {
 		return {
 			key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}`,
-			label: d.toLocaleDateString(undefined, { month: 'long', year: 'numeric' }),
+			label: MONTH_FORMAT.format(d),
 			order: d.getFullYear() * 12 + d.getMonth()
 		};
 	}
 	return {
 		key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-		label: d.toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' }),
+		label: WEEKDAY_FORMAT.format(d),
 		order: localDay(date)
 	};
 }
 
+const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+const TIME_FORMAT = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+
 function calendarLabel(calendar: NonNullable<PropertyBrowserProjectionFile['calendar']>): string {
-	const options: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric', ...(calendar.includeTime ? { hour: 'numeric', minute: '2-digit' } : {}) };
-	const start = new Date(calendar.start).toLocaleString(undefined, options);
-	return typeof calendar.end === 'number' ? `${start} – ${new Date(calendar.end).toLocaleString(undefined, options)}` : start;
+	const format = calendar.includeTime ? TIME_FORMAT : DAY_FORMAT;
+	const start = format.format(calendar.start);
+	return typeof calendar.end === 'number' ? `${start} – ${format.format(calendar.end)}` : start;
 }
 
 export function buildCalendarForest(files: readonly PropertyBrowserProjectionFile[], mode: CalendarGrouping, now: number): BrowserGroupNode[] {
