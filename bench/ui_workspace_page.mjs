@@ -130,7 +130,7 @@ async function saveTime(page, folder, filePath) {
 async function propertyBrowserTime(page) {
 	const bar = page.locator('[data-module-tab-bar][data-position="left"]').first();
 	await bar.getByRole('button', { name: 'Module options' }).click();
-	await page.getByRole('menuitem', { name: 'Add module' }).hover();
+	await page.getByRole('menuitem', { name: 'Add module' }).click();
 	const item = page.getByRole('menuitem', { name: 'Property Browser', exact: true });
 	await item.waitFor(TIMEOUT);
 	await expectPaint(page, () => () => !!document.querySelector('[data-module="property-browser"] [data-browser-group="Bench"]'));

@@ -42,7 +42,7 @@ const noteEditor = () => pageTab().locator('[data-page-note] .cm-content');
 async function addModule(dock, name) {
 	const bar = page.locator(`[data-module-tab-bar][data-position="${dock}"]`).first();
 	await bar.getByRole('button', { name: 'Module options' }).click();
-	await page.getByRole('menuitem', { name: 'Add module' }).hover();
+	await page.getByRole('menuitem', { name: 'Add module' }).click();
 	await page.getByRole('menuitem', { name, exact: true }).click();
 }
 
@@ -102,7 +102,8 @@ test("report's Page shows its title, the Urgent chip and four stars", async () =
 	await pageTab().waitFor(TIMEOUT).catch(() => assert.fail(`no Page tab in Page mode; ${why()}`));
 	const title = pageTab().locator('.page-title__name');
 	await title.waitFor(TIMEOUT);
-	assert.equal((await title.innerText()).trim(), 'report');
+	// Extensions are shown by default, in the title as in the Explorer.
+	assert.equal((await title.innerText()).trim(), 'report.pdf');
 	await pageTab().getByText('Urgent', { exact: true }).first().waitFor(TIMEOUT);
 	const stars = pageTab().locator('[data-property-id="rating"] [role="slider"]');
 	await page.waitForFunction((el) => el?.getAttribute('aria-valuenow') === '4', await stars.elementHandle(TIMEOUT), TIMEOUT);
@@ -140,22 +141,22 @@ test('an Explorer rename renames the tab', async () => {
 	await row.click();
 	await page.keyboard.press('F2');
 	await page.keyboard.press('Control+A');
-	await page.keyboard.type('brief');
+	await page.keyboard.type('brief.pdf');
 	await page.keyboard.press('Enter');
-	await page.locator('[data-center-tab]').filter({ hasText: /^brief$/ }).first().waitFor(TIMEOUT).catch(async () =>
+	await page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first().waitFor(TIMEOUT).catch(async () =>
 		assert.fail(`the Page tab was not renamed: ${(await page.locator('[data-center-tab]').allInnerTexts()).join(' | ')}; ${why()}`)
 	);
 });
 
 test('with the tab closed, the Page panel shows the selected file and the Property Browser lists it', async () => {
-	const tab = page.locator('[data-center-tab]').filter({ hasText: /^brief$/ }).first();
+	const tab = page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first();
 	await tab.click({ button: 'middle' });
 	await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	await addModule('right', 'Page');
 	const brief = path.join(root, 'brief.pdf');
 	await page.locator(`[role="row"][data-path="${brief}"]`).click();
 	const panel = page.locator('[data-module="page"]');
-	await panel.locator('.page-title__name').getByText('brief').waitFor(TIMEOUT).catch(() => assert.fail(`the Page panel does not show brief; ${why()}`));
+	await panel.locator('.page-title__name').getByText('brief.pdf').waitFor(TIMEOUT).catch(() => assert.fail(`the Page panel does not show brief; ${why()}`));
 	await addModule('left', 'Property Browser');
 	const browserPanel = page.locator('[data-module="property-browser"]');
 	await browserPanel.locator('[data-browser-group="Urgent"]').click();
