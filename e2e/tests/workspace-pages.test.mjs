@@ -170,10 +170,11 @@ test('with the tab closed, the Page panel shows the selected file and the Proper
 test("the folder's menu stores its data in Quorex Home, makes it portable again and moves it to the Trash", async () => {
 	const rootRow = () => page.locator(`[data-workspace-row="${root}"][data-workspace-kind="workspaceRoot"] .nav-row`);
 	const menu = async (item) => {
-		await page.locator('[data-module="workspace-list"]').first().scrollIntoViewIfNeeded();
 		await rootRow().click({ button: 'right' });
 		await page.getByRole('menuitem', { name: item }).click();
 	};
+	await page.locator('[data-module-tab-bar][data-position="left"] [data-module-type="quorex.module.workspace-list"]').first().click();
+	await rootRow().waitFor(TIMEOUT);
 	const localBundle = path.join(quorex.dirs.QUOREX_HOME, 'workspaces', workspaceId);
 	await menu('Store in Quorex Home');
 	await waitUntil(() => existsSync(path.join(localBundle, 'metadata.db')) && !existsSync(path.join(root, '.quorex')), 'the data did not move into Quorex Home');
