@@ -82,6 +82,8 @@ after(async () => {
 });
 
 const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+// A file opened in a Page tab hides the Explorer: its tab is clicked first.
+const showExplorer = () => page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
 
 test('started with a folder and a missing path, the folder opens and no toast shows', async () => {
 	await waitForNames(page, ['blob.qrxdata', 'launch.desktop', 'notes.txt', 'run.sh'], why);
@@ -108,7 +110,9 @@ test('a double-click on a text file opens its Page tab in File mode with the fil
 });
 
 test('a double-click on an executable script or a desktop entry runs neither', async () => {
+	await showExplorer();
 	await row('run.sh').dblclick();
+	await showExplorer();
 	await row('launch.desktop').dblclick();
 	// Both are text documents: the script shows in the text preview, the entry goes to the text
 	// application; nothing runs either.
@@ -119,6 +123,7 @@ test('a double-click on an executable script or a desktop entry runs neither', a
 });
 
 test('a double-click on a file no application opens shows why in an error toast', async () => {
+	await showExplorer();
 	await row('blob.qrxdata').dblclick();
 	const toast = page.locator('.qrx-toast--error');
 	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`no error toast after a failed open; ${why()}`));
