@@ -34,7 +34,8 @@ async function waitUntil(check, message) {
 }
 
 const shot = (name) => (SHOTS ? page.screenshot({ path: path.join(SHOTS, `${name}.png`) }) : Promise.resolve());
-const noteFile = () => path.join(root, '.quorex', 'notes', `${memberId}.md`);
+// A folder's data starts in Quorex Home, its notes beside its catalog.
+const noteFile = () => path.join(quorex.dirs.QUOREX_HOME, 'workspaces', workspaceId, 'notes', `${memberId}.md`);
 const readNote = () => (existsSync(noteFile()) ? readFileSync(noteFile(), 'utf8') : '');
 const pageTab = () => page.locator('[data-page-tab][data-page-tab-mode="page"]');
 const noteEditor = () => pageTab().locator('[data-page-note] .cm-content');
@@ -154,9 +155,15 @@ test('with the tab closed, the Page panel shows the selected file and the Proper
 	await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	await addModule('right', 'Page');
 	const brief = path.join(root, 'brief.pdf');
-	await page.locator(`[role="row"][data-path="${brief}"]`).click();
+	const briefRow = page.locator(`[role="row"][data-path="${brief}"]`);
+	await briefRow.waitFor(TIMEOUT).catch(async () => { await shot('brief-missing'); assert.fail(`no row for brief.pdf; ${why()}`); });
+	// The first click after the rename can land before the row takes selection; a person clicks again.
+	for (let i = 0; i < 3 && (await briefRow.getAttribute('aria-selected')) !== 'true'; i++) {
+		await briefRow.click();
+		await page.waitForTimeout(300);
+	}
 	const panel = page.locator('[data-module="page"]');
-	await panel.locator('.page-title__name').getByText('brief.pdf').waitFor(TIMEOUT).catch(() => assert.fail(`the Page panel does not show brief; ${why()}`));
+	await panel.locator('.page-title__name').getByText('brief.pdf').waitFor(TIMEOUT).catch(async () => { await shot('page-panel-missing'); assert.fail(`the Page panel does not show brief; ${why()}`); });
 	await addModule('left', 'Property Browser');
 	const browserPanel = page.locator('[data-module="property-browser"]');
 	await browserPanel.locator('[data-browser-group="Urgent"]').click();
@@ -167,24 +174,33 @@ test('with the tab closed, the Page panel shows the selected file and the Proper
 	await shot('page-panel-and-property-browser');
 });
 
-test("the folder's menu stores its data in Quorex Home, makes it portable again and moves it to the Trash", async () => {
+test("the folder's menu makes its data portable, stores it in Quorex Home again and moves it to the Trash", async () => {
 	const rootRow = () => page.locator(`[data-workspace-row="${root}"][data-workspace-kind="workspaceRoot"] .nav-row`);
+	// The menu names the move the data can make next, once the window has heard of the last one.
 	const menu = async (item) => {
-		await rootRow().click({ button: 'right' });
-		await page.getByRole('menuitem', { name: item }).click();
+		for (let i = 0; i < 10; i++) {
+			await rootRow().click({ button: 'right' });
+			const entry = page.getByRole('menuitem', { name: item });
+			if (await entry.waitFor({ timeout: 1_000 }).then(() => true, () => false)) return entry.click();
+			await page.keyboard.press('Escape');
+		}
+		await shot('folder-menu');
+		assert.fail(`the folder's menu has no "${item}"; ${why()}`);
 	};
-	await page.locator('[data-module-tab-bar][data-position="left"] [data-module-type="quorex.module.workspace-list"]').first().click();
+	await page.locator('[data-module-tab-bar][data-position="left"] [data-module-type="workspace-list"]').first().click();
 	await rootRow().waitFor(TIMEOUT);
 	const localBundle = path.join(quorex.dirs.QUOREX_HOME, 'workspaces', workspaceId);
-	await menu('Store in Quorex Home');
-	await waitUntil(() => existsSync(path.join(localBundle, 'metadata.db')) && !existsSync(path.join(root, '.quorex')), 'the data did not move into Quorex Home');
+	const portableBundle = path.join(root, '.quorex');
 	await menu('Make portable');
-	await waitUntil(() => existsSync(path.join(root, '.quorex', 'metadata.db')) && !existsSync(localBundle), 'the data did not come back into the folder');
+	await waitUntil(() => existsSync(path.join(portableBundle, 'metadata.db')) && !existsSync(localBundle), 'the data did not move into the folder');
+	await menu('Store in Quorex Home');
+	await waitUntil(() => existsSync(path.join(localBundle, 'metadata.db')) && !existsSync(portableBundle), 'the data did not return to Quorex Home');
 	await menu('Remove Quorex data…');
 	await page.getByRole('button', { name: 'Move data to Trash' }).click();
 	const trash = path.join(quorex.dirs.XDG_DATA_HOME, 'Trash', 'files');
-	await waitUntil(() => existsSync(path.join(trash, '.quorex', 'metadata.db')), `the bundle is not in the Trash (${existsSync(trash) ? readdirSync(trash).join(', ') : 'no Trash'})`);
-	assert.equal(existsSync(path.join(root, '.quorex')), false, 'the folder still holds its bundle');
+	const trashed = () => (existsSync(trash) ? readdirSync(trash) : []);
+	await waitUntil(() => trashed().some((name) => existsSync(path.join(trash, name, 'metadata.db'))), `the bundle is not in the Trash (${trashed().join(', ') || 'no Trash'})`);
+	assert.equal(existsSync(localBundle), false, 'Quorex Home still holds the bundle');
 	assert.deepEqual(readdirSync(root).sort(), ['brief.pdf', 'plan.txt']);
 	assert.equal(await callCore(page, 'is_workspace_cmd', { path: root }), false);
 });
