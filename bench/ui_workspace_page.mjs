@@ -5,7 +5,7 @@
 // Per run (BENCH_RUNS, 3), medians printed at the end:
 //   "Open Page" to the title, 20 values and the note painted (goal 150 ms);
 //   a keystroke in a note of about 1 MiB to its text painted (goal 16 ms), and its save (Ctrl+S to
-//   "Saved") as a ratio over a bare autosave_file_note_cmd of the same text;
+//   the write's reply) as a ratio over a bare autosave_file_note_cmd of the same text;
 //   the Property Browser added to the left dock to its first tree painted (goal 300 ms).
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -22,6 +22,9 @@ const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
 const GOALS = { page: 150, key: 16, browser: 300 };
 const TAG = '5b000000-0000-4000-8000-0000000000b1';
 const NOTE = `${'A line of a long note, with words enough to wrap once or twice in the editor.\n'.repeat(12_900)}`;
+
+// The member measured: the one the listing shows first (by name, case aside), so its row is drawn.
+const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base', numeric: true }))[0];
 
 const ms = (n) => (n === null || n === undefined ? 'n/a' : `${n.toFixed(1)} ms`);
 
@@ -54,7 +57,7 @@ async function tagAndRate(page, folder, names) {
 		},
 		[folder, names, TAG]
 	);
-	const first = path.join(folder, names[0]);
+	const first = path.join(folder, subjectOf(names));
 	const read = await callCore(page, 'get_file_note_autosave_cmd', { workspacePath: folder, filePath: first });
 	await callCore(page, 'autosave_file_note_cmd', { workspacePath: folder, filePath: first, content: NOTE, expectedRevision: read.revision, force: true });
 }
@@ -81,7 +84,10 @@ const painted = (page) =>
 
 async function openPageTime(page, folder, name) {
 	const row = page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
-	await row.waitFor(TIMEOUT);
+	await row.waitFor(TIMEOUT).catch(async (error) => {
+		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+		throw error;
+	});
 	await row.click({ button: 'right' });
 	const item = page.getByRole('menuitem', { name: 'Open Page' });
 	await item.waitFor(TIMEOUT);
@@ -92,7 +98,10 @@ async function openPageTime(page, folder, name) {
 		return values.length >= 20 && values.every((v) => (v.textContent ?? '').trim() !== '');
 	});
 	await item.click();
-	return painted(page);
+	return painted(page).catch(async (error) => {
+		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+		throw error;
+	});
 }
 
 async function keystrokeTime(page) {
@@ -110,9 +119,14 @@ async function keystrokeTime(page) {
 }
 
 async function saveTime(page, folder, filePath) {
-	await page.evaluate(() => window.__expect(`() => document.querySelector('[data-page-save-state]')?.textContent?.trim() === 'Saved'`));
+	// Past the typing's own autosave, one more keystroke and Ctrl+S: to the write's reply.
+	await page.waitForTimeout(3_000);
+	await page.keyboard.type('s');
+	const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/autosave_file_note_cmd'), TIMEOUT);
+	const t0 = performance.now();
 	await page.keyboard.press('Control+s');
-	const save = await painted(page);
+	await (await reply).finished();
+	const save = performance.now() - t0;
 	const bare = await page.evaluate(
 		async ([folder, filePath, text]) => {
 			const post = (name, body) =>
@@ -174,9 +188,9 @@ try {
 			await page.goto(quorex.url);
 			await page.waitForSelector('[data-center-tab]', TIMEOUT);
 			await openInExplorerTab(page, made.folder);
-			const pageMs = await openPageTime(page, made.folder, made.names[0]);
+			const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
 			const keyMs = await keystrokeTime(page);
-			const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, made.names[0]));
+			const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
 			const { first, expanded } = await propertyBrowserTime(page);
 			rows.push({ pageMs, keyMs, save, bare, first, expanded });
 			console.log(
