@@ -24,7 +24,7 @@ const TAG = '5b000000-0000-4000-8000-0000000000b1';
 const NOTE = `${'A line of a long note, with words enough to wrap once or twice in the editor.\n'.repeat(12_900)}`;
 
 // The member measured: the one the listing shows first (by name, case aside), so its row is drawn.
-const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base', numeric: true }))[0];
+const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' }))[0];
 
 const ms = (n) => (n === null || n === undefined ? 'n/a' : `${n.toFixed(1)} ms`);
 
