@@ -82,6 +82,8 @@ after(async () => {
 });
 
 const row = (name) => page.locator(`[role="row"][data-path="${path.join(folder, name)}"]`);
+// A file opened in a Page tab hides the Explorer: its tab is clicked first.
+const showExplorer = () => page.locator('[data-center-tab][data-tab-kind="explorer"] [role="tab"]').first().click();
 
 test('started with a folder and a missing path, the folder opens and no toast shows', async () => {
 	await waitForNames(page, ['blob.qrxdata', 'launch.desktop', 'notes.txt', 'run.sh'], why);
@@ -90,17 +92,27 @@ test('started with a folder and a missing path, the folder opens and no toast sh
 	assert.deepEqual(await page.locator('.qrx-toast').allTextContents(), [], why());
 });
 
-const shownText = (text) => page.locator('.cm-content').getByText(text).first();
+const fileModeTab = () => page.locator('[data-page-tab][data-page-tab-mode="file"]');
 
-// The text preview draws text files now; a double-click shows the file in it and hands it to no other program.
-test('a double-click on a text file shows it in the text preview', async () => {
+// A double-click on a text file opens its Page tab in File mode, where the text preview shows it;
+// no other program is given the file.
+test('a double-click on a text file opens its Page tab in File mode with the file shown', async () => {
 	await row('notes.txt').dblclick();
-	await shownText('hello').waitFor(TIMEOUT).catch(() => assert.fail(`the text preview does not show notes.txt; ${why()}`));
+	await fileModeTab()
+		.locator('.cm-content')
+		.getByText('hello')
+		.first()
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`no Page tab shows notes.txt; ${why()}`));
+	const title = await page.locator('[data-center-tab][data-active="true"]').first().innerText().catch(() => '');
+	assert.match(title, /notes/, `the active tab is titled ${JSON.stringify(title)}`);
 	assert.equal(openedPaths().includes(path.join(folder, 'notes.txt')), false, 'the default application was given notes.txt');
 });
 
 test('a double-click on an executable script or a desktop entry runs neither', async () => {
+	await showExplorer();
 	await row('run.sh').dblclick();
+	await showExplorer();
 	await row('launch.desktop').dblclick();
 	// Both are text documents: the script shows in the text preview, the entry goes to the text
 	// application; nothing runs either.
@@ -111,6 +123,7 @@ test('a double-click on an executable script or a desktop entry runs neither', a
 });
 
 test('a double-click on a file no application opens shows why in an error toast', async () => {
+	await showExplorer();
 	await row('blob.qrxdata').dblclick();
 	const toast = page.locator('.qrx-toast--error');
 	await toast.waitFor(TIMEOUT).catch(() => assert.fail(`no error toast after a failed open; ${why()}`));

@@ -115,11 +115,12 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& pr
 
 namespace {
 
-// Remove Workspace Data of a bound folder. `to_trash`: the bundle goes to the Trash after the
-// switch instead of being deleted; the payload says so, for the start-up recovery.
+// Remove Workspace Data of a bound folder: after the switch the bundle goes to the Trash, where
+// it can be restored. A bundle the Trash refused stays where it was and keeps the row open; the
+// payload says "trash", so the start-up recovery tries the Trash again and never deletes it.
 ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore& profile,
                                                                    const std::string& normalized_path,
-                                                                   const StructuredBinding& binding, bool to_trash,
+                                                                   const StructuredBinding& binding,
                                                                    std::uint64_t now) {
   constexpr std::string_view kKind = "remove-workspace-data";
   sqlite::Database& db = profile.connection;
@@ -135,8 +136,7 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
         invalid("failed to encode Structured Folder presentation: " + presentation.error().message()));
   }
   const std::string id = binding.folder_id.to_string();
-  json::Value payload = {{"bundle", bundle.string()}, {"folderId", id}};
-  if (to_trash) payload["trash"] = true;
+  json::Value payload = {{"bundle", bundle.string()}, {"folderId", id}, {"trash", true}};
   QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged", payload, binding.folder_id, now));
   QX_TRY_VOID(checkpoint(kKind, "begun"));
   const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*presentation);
@@ -157,33 +157,15 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
   }
   QX_TRY_VOID(checkpoint(kKind, "switched"));
 
-  const FolderTransitionOutcome outcome{normalized_path, {}, {}, binding.folder_id, operation_id, StorageMode::Local};
-  if (to_trash) {
-    // A missing folder may be a drive that is not mounted: its data stays restorable.
-    if (entry_exists(bundle)) {
-      if (auto trashed = platform::move_to_trash(bundle); !trashed) {
-        return tl::unexpected(ProfileStoreError::invalid("failed to move the data of a removed Workspace Folder to the"
-                                                         " Trash: " + trashed.error()));
-      }
-    }
-    QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
-    return outcome;
-  }
-  const fs::path retired = side_directory(bundle, ".retired-");
-  if (entry_exists(bundle) && !move_bundle_directory(bundle, retired)) {
-    QX_TRY_VOID(checkpoint(kKind, "retired"));
-    remove_bundle_tree(retired);
-  }
-  if (entry_exists(bundle)) remove_bundle_tree(bundle);
-  // A bundle left on disk keeps the row open: the start-up recovery deletes it and completes the row.
-  for (const fs::path& left : {bundle, retired}) {
-    if (entry_exists(left)) {
-      log_warning("failed to delete the data of a removed Workspace Folder: " + left.string());
-      return outcome;
+  // A missing folder may be a drive that is not mounted: its data stays restorable.
+  if (entry_exists(bundle)) {
+    if (auto trashed = platform::move_to_trash(bundle); !trashed) {
+      return tl::unexpected(ProfileStoreError::invalid("failed to move the data of a removed Workspace Folder to the"
+                                                       " Trash: " + trashed.error()));
     }
   }
   QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));
-  return outcome;
+  return FolderTransitionOutcome{normalized_path, {}, {}, binding.folder_id, operation_id, StorageMode::Local};
 }
 
 }  // namespace
@@ -196,7 +178,7 @@ ProfileResult<FolderTransitionOutcome> remove_workspace_data(ProfileStore& profi
   if (lookup.kind != FolderBindingKind::Structured) {
     return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
   }
-  return remove_bound_workspace_data(profile, resolved.normalized_path, *lookup.structured, false, now);
+  return remove_bound_workspace_data(profile, resolved.normalized_path, *lookup.structured, now);
 }
 
 }  // namespace transitions
@@ -218,7 +200,7 @@ ProfileResult<FolderTransitionOutcome> remove_missing_workspace_data(ProfileStor
   if (lookup.kind != FolderBindingKind::Structured || lookup.structured->folder_id != folder_id) {
     return tl::unexpected(invalid("Remove Workspace Data requires a Structured Folder"));
   }
-  return transitions::remove_bound_workspace_data(profile, normalized, *lookup.structured, true, now);
+  return transitions::remove_bound_workspace_data(profile, normalized, *lookup.structured, now);
 }
 
 }  // namespace quorex::folder_store

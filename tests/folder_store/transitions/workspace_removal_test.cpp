@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "folder_store/registered_folders.h"
 #include "folder_store/transitions/transition_fixture.h"
 #include "folder_store/transitions/transition_recovery.h"
@@ -16,7 +11,7 @@ using testing::JournalRow;
 
 class WorkspaceRemovalTest : public testing::TransitionTest {};
 
-TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeaderAndDeletesTheBundle) {
+TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeaderAndMovesTheBundleToTheTrash) {
   const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
   testing::write_text(folder / ".quorex" / "presentation.json",
@@ -27,6 +22,9 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
   EXPECT_EQ(removed->storage_mode, StorageMode::Local);
   EXPECT_FALSE(fs::exists(folder / ".quorex"));
   EXPECT_TRUE(leftovers(folder).empty());
+  // The whole bundle can be restored from the Trash.
+  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "files" / ".quorex" / "metadata.db"));
+  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "info" / ".quorex.trashinfo"));
   EXPECT_EQ(testing::current_path(store, id.to_string()), folder.native());
   EXPECT_EQ(binding(id)[0], std::make_tuple(std::string("profile-configured"), std::optional<std::string>(),
                                             std::optional<std::string>(removed->operation_id.to_string())));
@@ -38,7 +36,7 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
             (json::Value{{"fileHidden", true}, {"pageHidden", true}}));
   EXPECT_EQ(journal().back(), (JournalRow{"remove-workspace-data", "completed", "completed",
                                           R"({"bundle":")" + (folder / ".quorex").string() + R"(","folderId":")" +
-                                              id.to_string() + R"("})",
+                                              id.to_string() + R"(","trash":true})",
                                           true}));
   EXPECT_FALSE(snapshot_structured_root_index(store).contains(folder.native()));
 }
@@ -65,47 +63,30 @@ TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPosi
   }
 }
 
-TEST_F(WorkspaceRemovalTest, ABundleThatCouldNotBeDeletedKeepsTheRowOpenUntilTheStartUpRecoveryDeletesIt) {
+TEST_F(WorkspaceRemovalTest, ABundleTheTrashRefusedStaysWhereItWasUntilTheStartUpRecoveryTrashesIt) {
   const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
-  const fs::path stuck = folder / ".quorex" / "notes" / "stuck.md";
-  testing::write_text(stuck, "x");
-  auto set_immutable = [&](bool on) {
-    int fd = ::open(stuck.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  };
-  if (!set_immutable(true)) GTEST_SKIP() << "the file system cannot make a file undeletable here";
-  // The file moves with the retired bundle: follow it there to lift the flag afterwards.
-  fs::path retired;
+  testing::write_text(folder / ".quorex" / "notes" / "kept.md", "x");
+  // A file where the Trash folder should be: nothing can be moved into it.
+  fs::remove_all(env.data() / "Trash");
+  testing::write_text(env.data() / "Trash", "");
   auto removed = run(folder, RemoveWorkspaceDataRequest{});
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().native().find(".retired-") != std::string::npos) retired = entry.path();
-  }
-  const fs::path moved = retired / "notes" / "stuck.md";
-  ASSERT_TRUE(removed) << removed.error().message();
+  ASSERT_FALSE(removed);
+  EXPECT_TRUE(removed.error().message().starts_with(
+      "invalid profile store: failed to move the data of a removed Workspace Folder to the Trash: "))
+      << removed.error().message();
+  EXPECT_TRUE(fs::exists(folder / ".quorex" / "notes" / "kept.md"));
+  EXPECT_TRUE(leftovers(folder).empty());
   EXPECT_EQ(std::get<0>(binding(id)[0]), "profile-configured");
   EXPECT_EQ(journal().back().terminal_state, "");
-  ASSERT_FALSE(retired.empty());
 
-  {
-    int fd = ::open(moved.c_str(), O_RDONLY);
-    int flags = 0;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
-    flags &= ~FS_IMMUTABLE_FL;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
-    ::close(fd);
-  }
+  fs::remove(env.data() / "Trash");
   reload();
   auto settled = settle_unfinished_folder_transitions(store, 2000);
   ASSERT_TRUE(settled) << settled.error().message();
   EXPECT_EQ(settled->completed, 1u);
-  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_FALSE(fs::exists(folder / ".quorex"));
+  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "files" / ".quorex" / "notes" / "kept.md"));
   EXPECT_EQ(journal().back().terminal_state, "completed");
 }
 

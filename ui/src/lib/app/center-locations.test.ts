@@ -30,6 +30,19 @@ describe('page tabs', () => {
 		expect(center.pageTabs()).toHaveLength(1);
 	});
 
+	it('keys member tabs by id: two openings by id give one tab, and a path-only tab takes on the id', async () => {
+		const { center } = setup();
+		const byPath = await center.openFileTab('/w/a.txt');
+		const member = { workspaceId: 'W', workspaceRootPath: '/w', fileId: 'F', subjectPath: '/w/a.txt' };
+		const first = await center.openPageTab(member);
+		expect(first).toBe(byPath);
+		// The member moved: the same id still finds its tab.
+		const again = await center.openPageTab({ ...member, subjectPath: '/w/moved/a.txt' });
+		expect(again).toBe(first);
+		expect(center.pageTabs()).toHaveLength(1);
+		expect(first.moduleInstance!.state).toMatchObject({ fileId: 'F', contentMode: 'page', subjectPath: '/w/moved/a.txt' });
+	});
+
 	it.each([
 		['C:\\Work\\a.md', 'C:\\Jobs\\a.md'],
 		['C:\\Workshop\\b.md', 'C:\\Workshop\\b.md'],

@@ -5,6 +5,7 @@ import { supportsPageTab, type PreviewRegistry } from '$lib/plugins';
 import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
 import type { CenterOpener } from './core.svelte';
 import { HELP_MODULE, buildHelpTabStateForOpen, normalizeHelpTabState, withHelpDocSet, withHelpSlug, type DocSet } from './help-tab';
+import { isStablePageTabState, pageTabStateKey } from '$lib/plugins/builtin/page-tab/page-tab-state';
 import { findMember, memberFields, type MemberFields, type WorkspaceMember, type WorkspaceMembers } from './workspace-members';
 
 export const PAGE_TAB_MODULE = 'quorex.module.page-tab';
@@ -136,6 +137,13 @@ export class CenterLocations implements CenterOpener {
 		return this.openPageTab({ ...options, contentMode: 'page' });
 	}
 
+	/** The state of the active center tab when it is a Page tab. */
+	activePageTabState(): PageTabState | undefined {
+		const tab = this.#ops.activeTab;
+		const state = tab?.moduleInstance?.type.endsWith('page-tab') ? tab.moduleInstance.state : undefined;
+		return isPageTabState(state) ? state : undefined;
+	}
+
 	updatePageTabState(instanceId: string, patch: Partial<PageTabState>): void {
 		const tab = this.pageTabs().find((t) => t.moduleInstance!.id === instanceId);
 		if (!tab) return;
@@ -207,7 +215,16 @@ export class CenterLocations implements CenterOpener {
 	}
 
 	async #openPageTabState(state: PageTabState, sourceGroupId: string | undefined, skipReplacement?: boolean): Promise<TabContext> {
-		const existing = this.pageTabs().find((t) => samePath((t.moduleInstance!.state as PageTabState).subjectPath, state.subjectPath));
+		const key = pageTabStateKey(state);
+		// A tab opened by path takes on the member's identity once its folder became a Workspace Folder.
+		const existing =
+			this.pageTabs().find((t) => pageTabStateKey(t.moduleInstance!.state) === key) ??
+			(isStablePageTabState(state)
+				? this.pageTabs().find((t) => {
+						const current = t.moduleInstance!.state;
+						return !isStablePageTabState(current) && samePath((current as PageTabState).subjectPath, state.subjectPath);
+					})
+				: undefined);
 		const update = async (tab: TabContext) => {
 			const current = tab.moduleInstance!.state as PageTabState;
 			const next = { ...current, ...state };

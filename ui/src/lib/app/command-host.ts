@@ -14,6 +14,7 @@ import { inDesktopWindow } from '$lib/core/bridge';
 import { openSettingsWindow } from '$lib/settings/open-settings';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
+import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';
 
 export interface CommandCenter {
 	readonly activeExplorerPane: unknown;
@@ -168,8 +169,9 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		clipboard: createClipboardService(core, center),
 		copyText: (text) => copyToClipboard(text),
 		views: () => core.registries.views.getAllViews(),
-		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries)
-		// Hooks left empty until their features land: workspacePages (Open Page), workspaceDiscovery (Refresh Workspaces).
+		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries),
+		workspacePages: workspacePagesFor(core),
+		workspaceDiscovery: workspaceDiscoveryFor(core)
 	};
 	return host;
 }

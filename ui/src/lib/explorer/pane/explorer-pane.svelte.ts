@@ -105,6 +105,8 @@ export interface ExplorerRuntimeOptions {
 	opener?: () => FileOpener | null | undefined;
 	/** Opens a web or mail address outside the program (a property's "Open link"). */
 	openUrl?: (url: string) => Promise<unknown>;
+	/** Opens a file in a Page tab (File mode) of the center. */
+	openFileTab?: (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => Promise<unknown>;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** The Workspace feature's services; by default a repository of its own over the bridge. */
@@ -510,7 +512,9 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	saveAutomaticState = () => void this.#owner.views?.saveAutoToActiveView?.();
 	setLastSelectedPath = () => {};
 	calendarDefaultDateSource = () => 'modified';
-	openFileTab = () => {};
+	openFileTab = (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => {
+		void this.#runtime.openFileTab?.(path, options)?.catch((e) => this.toastError(messageOf(e)));
+	};
 	views = () => getProviderRegistries().views;
 }
 
@@ -529,6 +533,7 @@ export class ExplorerRuntime {
 	readonly openUrl: ExplorerRuntimeOptions['openUrl'];
 	readonly setExplorerPreference: ExplorerRuntimeOptions['setExplorerPreference'];
 	readonly setPluginSetting: ExplorerRuntimeOptions['setPluginSetting'];
+	readonly openFileTab: ExplorerRuntimeOptions['openFileTab'];
 	readonly metadata: MetadataExtractor;
 	readonly metadataRegistry: MetadataRegistry | null;
 	readonly workspaceEnvironment: WorkspaceEnvironment;
@@ -550,6 +555,7 @@ export class ExplorerRuntime {
 		this.openUrl = options.openUrl;
 		this.setExplorerPreference = options.setExplorerPreference;
 		this.setPluginSetting = options.setPluginSetting;
+		this.openFileTab = options.openFileTab;
 		this.metadataRegistry = options.metadataRegistry === undefined ? getProviderRegistries().metadata : options.metadataRegistry;
 		this.metadata = options.metadata ?? (this.metadataRegistry ? registryMetadataExtractor(this.metadataRegistry) : { extract: async () => ({}) });
 		this.host = new DirectoryRuntimeHost(options.bridge);

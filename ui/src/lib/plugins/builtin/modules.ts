@@ -1,9 +1,11 @@
-import { normalizeForCompare } from 'brenmoor-ui';
+import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
-import PageTabFileMode from '$lib/preview/PageTabFileMode.svelte';
 import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { buildPageTabMenu } from './page-tab/page-tab-provider-menu';
+import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
 import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
 
@@ -21,10 +23,19 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.help', 'Help', ['center'], 'center', false]
 ];
 
+// The Page and its editors load when a Page tab or panel is first drawn.
+const PageTabModule = lazyComponent(() => import('./page-tab/PageTabModule.svelte'));
+const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
+const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
+const PropertyBrowserPanel = lazyComponent(() => import('./property-browser/PropertyBrowserPanel.svelte'));
+
 /** Modules built so far; the others show a placeholder until their work lands. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
 	'quorex.module.preview': PreviewModule,
-	'quorex.module.page-tab': PageTabFileMode,
+	'quorex.module.page-tab': PageTabModule,
+	'quorex.module.page': PagePanelModule,
+	'quorex.module.workspace-list': WorkspacesPanel,
+	'quorex.module.property-browser': PropertyBrowserPanel,
 	'quorex.module.raw-metadata': RawMetadataModule
 };
 
@@ -42,9 +53,13 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			getTabTitle: () => name
 		};
 		if (id === 'quorex.module.page-tab') {
-			// One page tab per subject path; closing one waits for its preview's edits.
-			provider.getCenterTabIdentity = pageTabIdentity;
+			// One tab per member (by id, else by path); closing one waits for its preview's and note's edits.
+			provider.requiresRemount = true;
+			provider.getDefaultState = defaultPageTabState;
+			provider.getCenterTabIdentity = (state) => pageTabStateKey(withoutLegacyPageTabHeaderState(state));
 			provider.finalizeCenterTab = (instance) => confirmClosePageTab(((instance as { state?: object }).state ?? {}) as never);
+			provider.getTabTitle = (state) => pageTabTitle(state, showExtensions());
+			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });
 		}
 		return provider;
 	});
@@ -57,7 +72,10 @@ export const builtinModulesPlugin = (): QuorexPlugin => ({
 	providers: builtinModuleProviders()
 });
 
-function pageTabIdentity(state: unknown): string | null {
-	const path = (state as { subjectPath?: unknown } | null)?.subjectPath;
-	return typeof path === 'string' && path !== '' ? 'page-tab:' + normalizeForCompare(path) : null;
+function showExtensions(): boolean {
+	try {
+		return getCore().config.showFileExtensions;
+	} catch {
+		return true;
+	}
 }

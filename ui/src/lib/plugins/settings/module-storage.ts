@@ -70,3 +70,11 @@ export class ModuleStorageFile {
 		return run;
 	}
 }
+
+let windowStorage: ModuleStorageFile | null = null;
+
+/** The window's one storage file of built-in modules. */
+export function windowModuleStorageFile(host: ModuleStorageHost): ModuleStorageFile {
+	windowStorage ??= new ModuleStorageFile(host);
+	return windowStorage;
+}

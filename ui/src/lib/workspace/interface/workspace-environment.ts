@@ -50,3 +50,14 @@ export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources)
 			void Promise.resolve(bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId))).catch(() => {})
 	};
 }
+
+let windowEnvironment: WorkspaceEnvironment | null = null;
+
+/** The window's environment, for Page tabs and panels that bind workspaces of their own. */
+export function provideWorkspaceEnvironment(env: WorkspaceEnvironment | null): void {
+	windowEnvironment = env;
+}
+
+export function currentWorkspaceEnvironment(): WorkspaceEnvironment | null {
+	return windowEnvironment;
+}

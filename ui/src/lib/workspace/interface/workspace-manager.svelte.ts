@@ -14,6 +14,7 @@ import {
 	type WorkspaceValueCellState
 } from '../model/workspace-types';
 import { comparisonPath, leafName, pathWithin, samePath } from './cell-keys';
+import { normalizeWorkspacePageConfig, type PagePropertyVisibility, type WorkspacePageConfig } from '$lib/page-presentation/page-config';
 import { registerKnownWorkspace, type KnownWorkspaceStore } from './known-workspaces';
 import { bindPortableWorkspace, type PortableConsent } from './portable-binding';
 import type { WorkspaceRepository, WorkspaceRepositoryRecord } from './workspace-repository.svelte';
@@ -191,8 +192,9 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.schema?.savedViews ?? [];
 	}
 
-	get pageConfig(): unknown {
-		return this.schema?.page;
+	/** The workspace's Page configuration, normalized against its properties. */
+	get pageConfig(): WorkspacePageConfig {
+		return normalizeWorkspacePageConfig(this.schema?.page, this.properties);
 	}
 
 	getProperty(id: string): PropertyDef | undefined {
@@ -632,6 +634,55 @@ export class WorkspaceManager implements WorkspaceFields {
 		return record.isPopulationReady(this.#cells(fileIds, propertyIds));
 	}
 
+	// Page configuration
+
+	/** Writes the whole configuration, normalized; false when the core refused it. */
+	async updatePageConfig(config: WorkspacePageConfig): Promise<boolean> {
+		const path = this.workspacePath;
+		if (!path) return false;
+		const page = normalizeWorkspacePageConfig(config, this.properties);
+		try {
+			await this.env.channel.invoke('update_workspace_page_config_cmd', { path, page });
+		} catch {
+			return false;
+		}
+		this.#applyPageConfig(page);
+		this.env.events?.emit(WORKSPACE_EVENTS.pageConfig, { workspacePath: path, page });
+		return true;
+	}
+
+	setPagePropertyVisibility(propertyId: string, visibility: PagePropertyVisibility): Promise<boolean> {
+		const config = this.pageConfig;
+		const propertyVisibility = { ...config.propertyVisibility };
+		if (visibility === 'not-empty') delete propertyVisibility[propertyId];
+		else propertyVisibility[propertyId] = visibility;
+		return this.updatePageConfig({ ...config, propertyVisibility });
+	}
+
+	setPagePropertyOrder(ids: readonly string[]): Promise<boolean> {
+		return this.updatePageConfig({ ...this.pageConfig, propertyOrder: [...ids] });
+	}
+
+	async setPageCompactProperties(flag: boolean): Promise<boolean> {
+		const config = this.pageConfig;
+		if (config.compactProperties === flag) return true;
+		return this.updatePageConfig({ ...config, compactProperties: flag });
+	}
+
+	async setPageFullWidth(flag: boolean): Promise<boolean> {
+		const config = this.pageConfig;
+		if (config.fullWidth === flag) return true;
+		return this.updatePageConfig({ ...config, fullWidth: flag });
+	}
+
+	#applyPageConfig(page: unknown): void {
+		const context = this.currentWorkspace;
+		if (!context) return;
+		const schema = { ...(this.schema ?? context.schema), page };
+		this.currentWorkspace = { ...context, schema };
+		this.#record?.updateSchema(schema);
+	}
+
 	// Saved views and notes
 
 	patchSchemaSavedViews(views: WorkspaceSchema['savedViews']): void {
@@ -702,11 +753,8 @@ export class WorkspaceManager implements WorkspaceFields {
 	}
 
 	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {
-		const context = this.currentWorkspace;
-		if (!context || !samePath(payload?.workspacePath, this.workspacePath)) return;
-		const schema = { ...(this.schema ?? context.schema), page: payload.page };
-		this.currentWorkspace = { ...context, schema };
-		this.#record?.updateSchema(schema);
+		if (!this.currentWorkspace || !samePath(payload?.workspacePath, this.workspacePath)) return;
+		this.#applyPageConfig(payload.page);
 	}
 
 	#onNoteSaved(payload: { path?: string; workspacePath?: string; hasNote?: boolean }): void {

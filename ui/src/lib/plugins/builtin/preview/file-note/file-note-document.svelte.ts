@@ -26,6 +26,9 @@ export interface FileNoteDocumentHost {
 	emit(id: string, payload: unknown): void;
 }
 
+/** An emptied editor leaves whitespace behind: that is no note, so nothing is kept. */
+const storedNoteText = (text: string) => (text.trim() === '' ? '' : text);
+
 const lastSegment = (path: string) => path.split(/[\\/]/).filter((p) => p !== '').pop() ?? path;
 
 export class FileNoteDocumentController {
@@ -142,7 +145,7 @@ export class FileNoteDocumentController {
 			const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
 				workspacePath: this.#root,
 				filePath: this.#subject,
-				content: text,
+				content: storedNoteText(text),
 				expectedRevision: this.#revision,
 				force: true
 			});
@@ -187,7 +190,7 @@ export class FileNoteDocumentController {
 		const answer = await this.#host().invoke<FileNoteAutosaveCommandResult>('autosave_file_note_cmd', {
 			workspacePath: this.#root,
 			filePath: this.#subject,
-			content: text,
+			content: storedNoteText(text),
 			expectedRevision: this.#revision,
 			force: false
 		});

@@ -20,15 +20,16 @@ function fakeNotes(notes: Record<string, { content: string | null; revision: str
 const subject = (path: string) => ({ name: path.split('/').pop()!, path, is_dir: false, is_file: true });
 
 describe('FileNoteDocumentController', () => {
-	it('starts empty without a note, and reports a blank save with hasNote false', async () => {
+	it('starts empty without a note, and writes an emptied editor\'s blank text as no note', async () => {
 		const { host, emitted, notes } = fakeNotes({});
 		const doc = new FileNoteDocumentRegistry(host).getStore(subject('/ws/photo.jpg'), '/ws');
 		await vi.waitFor(() => expect(doc.loading).toBe(false));
 		expect(doc.content).toBe('');
 		expect(doc.label).toBe('photo.jpg note');
-		doc.setContent('   \n');
+		doc.setContent(' ');
 		expect(await doc.save()).toBe(true);
-		expect(notes['/ws|/ws/photo.jpg'].content).toBe('   \n');
+		expect(notes['/ws|/ws/photo.jpg'].content).toBe('');
+		expect(doc.isDirty).toBe(false);
 		expect(emitted).toEqual([['core.file-note.saved', { path: '/ws/photo.jpg', workspacePath: '/ws', hasNote: false }]]);
 	});
 
@@ -47,6 +48,35 @@ describe('FileNoteDocumentController', () => {
 		expect(await doc.overwriteConflict()).toBe(true);
 		expect(notes['/ws|/ws/a.txt'].content).toBe('mine');
 		expect(registry.blockedDocuments()).toEqual([]);
+	});
+
+	it('writes again with the newer text when one types during a slow write', async () => {
+		const { host, notes } = fakeNotes({});
+		const written: string[] = [];
+		let release!: () => void;
+		const slow: FileNoteDocumentHost = {
+			...host,
+			async invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+				if (name === 'autosave_file_note_cmd') {
+					written.push(args.content as string);
+					if (written.length === 1) await new Promise<void>((r) => (release = r));
+				}
+				return host.invoke<T>(name, args);
+			}
+		};
+		const doc = new FileNoteDocumentRegistry(slow).getStore(subject('/ws/a.txt'), '/ws');
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		doc.setContent('Pl');
+		const first = doc.save();
+		await vi.waitFor(() => expect(written).toEqual(['Pl']));
+		doc.setContent('Plan');
+		const second = doc.save();
+		release();
+		expect(await first).toBe(true);
+		expect(await second).toBe(true);
+		expect(written).toEqual(['Pl', 'Plan']);
+		expect(notes['/ws|/ws/a.txt'].content).toBe('Plan');
+		expect(doc.isDirty).toBe(false);
 	});
 
 	it('moves notes when their subject or their workspace folder is renamed', async () => {

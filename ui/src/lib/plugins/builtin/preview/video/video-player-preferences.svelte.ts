@@ -1,6 +1,6 @@
 // The video players' shared preferences, kept in the plug-in's own storage and loaded once per window.
 import { invoke, invokePlugin } from '$lib/core/bridge';
-import { ModuleStorageFile, type ModuleStorage } from '$lib/plugins/settings/module-storage';
+import { windowModuleStorageFile, type ModuleStorage } from '$lib/plugins/settings/module-storage';
 import type { VideoFitMode } from './video-player.logic';
 
 export const VIDEO_PLUGIN_ID = 'quorex.video';
@@ -66,13 +66,9 @@ export class VideoPlayerPreferences {
 	}
 }
 
-let storageFile: ModuleStorageFile | null = null;
 let shared: VideoPlayerPreferences | null = null;
 
 export function videoPlayerPreferences(): VideoPlayerPreferences {
-	shared ??= new VideoPlayerPreferences(() => {
-		storageFile ??= new ModuleStorageFile({ invoke, invokePlugin });
-		return storageFile.forPlugin(VIDEO_PLUGIN_ID);
-	});
+	shared ??= new VideoPlayerPreferences(() => windowModuleStorageFile({ invoke, invokePlugin }).forPlugin(VIDEO_PLUGIN_ID));
 	return shared;
 }
