@@ -24,7 +24,7 @@ function setup(options: { views?: SavedView[]; remembered?: string | null; works
 	const folderLayouts = new Map<string, ColumnLayoutBundle>();
 	const emit = vi.fn();
 	const service = {
-		listForScope: vi.fn(async () => structuredClone(stored)),
+		listForScope: vi.fn(async (_scope: string, _root: string | null) => structuredClone(stored)),
 		saveView: vi.fn(async (_s: string, v: SavedView) => {
 			stored = stored.some((x) => x.id === v.id) ? stored.map((x) => (x.id === v.id ? v : x)) : [...stored, v];
 		}),
