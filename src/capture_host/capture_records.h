@@ -153,5 +153,5 @@ json::Value write_result_value(const WriteResult& result);
 
 }  // namespace quorex::capture_host
 
-// Read in write_payload_reader.cpp.
+// Read from value trees in write_payload_reader.cpp.
 QX_JSON_READ_ONCE(quorex::capture_host::WritePayload)

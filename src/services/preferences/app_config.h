@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "json/json.h"
-#include "json/reader_once.h"
 
 namespace quorex::preferences {
 
@@ -296,6 +295,3 @@ inline auto json_description(json::Tag<AppConfig>) {
 }
 
 }  // namespace quorex::preferences
-
-// Read in app_config_reader.cpp.
-QX_JSON_READ_ONCE(quorex::preferences::AppConfig)
