@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
 #include "json/write.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "services/metadata/metadata_service.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/reader_once.h"
 
 namespace quorex::capture_host {
 
@@ -151,3 +152,6 @@ json::Value destination_value(const DestinationWire& destination);
 json::Value write_result_value(const WriteResult& result);
 
 }  // namespace quorex::capture_host
+
+// Read from value trees in write_payload_reader.cpp.
+QX_JSON_READ_ONCE(quorex::capture_host::WritePayload)

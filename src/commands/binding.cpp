@@ -1,6 +1,9 @@
 #include "commands/binding.h"
 
+#include <utility>
 #include <variant>
+
+#include <boost/asio/post.hpp>
 
 namespace quorex::commands::detail {
 
@@ -20,6 +23,12 @@ Result<const json::Value*> lookup_json_argument(const ArgumentItem& item) {
   auto it = body->find(std::string(item.key));
   if (it == body->end()) return nullptr;
   return &*it;
+}
+
+void post_to_io(shell::App& app, std::function<void()> task) { boost::asio::post(app.io(), std::move(task)); }
+
+void post_to_pool(shell::App& app, std::function<void()> task) {
+  boost::asio::post(app.blocking_pool(), std::move(task));
 }
 
 std::string describe_abnormal_end(std::exception_ptr error) {

@@ -21,7 +21,6 @@
 #include <variant>
 #include <vector>
 
-#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 #include "core/result.h"
@@ -236,6 +235,11 @@ void answer(shell::ReplyChannel& reply, Result<T>&& result) {
 // Describes how work that should have returned a value ended instead.
 std::string describe_abnormal_end(std::exception_ptr error);
 
+// Hand a task to the async run time or to the blocking pool. The posting is compiled once, in
+// binding.cpp, instead of once for every command's task type.
+void post_to_io(shell::App& app, std::function<void()> task);
+void post_to_pool(shell::App& app, std::function<void()> task);
+
 template <auto Fn, class Tuple>
 auto call(Tuple&& values) {
   return std::apply([](auto&&... v) { return std::invoke(Fn, std::move(v)...); }, std::forward<Tuple>(values));
@@ -261,9 +265,9 @@ void run_now(shell::CommandRequest& request) {
 // request and their values to `then`; parameters that cannot be read are answered at once.
 template <class... P, class Then>
 void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request)),
-                         then = std::move(then)]() mutable {
+  auto& app = *request.sender.app;
+  post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)),
+                   then = std::move(then)]() mutable {
     auto values = read_parameters<P...>(*request);
     if (!values) {
       request->reply.error(std::move(values).error());
@@ -277,8 +281,7 @@ void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
 // answer is `JoinFailure` followed by the run time's description of how it ended.
 template <Key JoinFailure, auto Fn, class Tuple>
 void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, Tuple values) {
-  auto& pool = request->sender.app->blocking_pool();
-  boost::asio::post(pool, [request, values = std::move(values)]() mutable {
+  post_to_pool(*request->sender.app, [request, values = std::move(values)]() mutable {
     try {
       answer(request->reply, call<Fn>(std::move(values)));
     } catch (...) {
@@ -293,8 +296,8 @@ void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, Tup
 // pool: a slow disk, database or child process never holds an io thread.
 template <auto Fn, class... P>
 void inline_cmd(shell::CommandRequest&& request) {
-  auto& pool = request.sender.app->blocking_pool();
-  boost::asio::post(pool, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+  auto& app = *request.sender.app;
+  detail::post_to_pool(app, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
     detail::run_now<Fn, P...>(*request);
   });
 }
@@ -309,8 +312,8 @@ void io_inline_cmd(shell::CommandRequest&& request) {
 // Moves the request into a task on the async run time and returns at once.
 template <auto Fn, class... P>
 void task_cmd(shell::CommandRequest&& request) {
-  auto& io = request.sender.app->io();
-  boost::asio::post(io, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+  auto& app = *request.sender.app;
+  detail::post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
     detail::run_now<Fn, P...>(*request);
   });
 }

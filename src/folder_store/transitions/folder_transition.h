@@ -17,7 +17,11 @@
 #include "folder_store/folder_store.h"
 #include "folder_store/storage_mode.h"
 #include "json/json.h"
-#include "workspace/model/registry.h"
+#include "workspace/model/tag_capsule_conflict.h"
+
+namespace quorex::workspace {
+struct FolderPresentationDocument;
+}  // namespace quorex::workspace
 
 namespace quorex::folder_store {
 

@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "workspace/model/property.h"
 #include "workspace/model/results.h"
+#include "workspace/model/tag_capsule_conflict.h"
 #include "workspace/model/writing.h"
 
 namespace quorex::workspace {
@@ -34,19 +35,6 @@ struct WorkspaceFolderSummary {
   std::string name;
   std::optional<std::string> icon;
   std::optional<OptionColor> iconColor;
-};
-
-// A global tag whose capsule in a copied bundle disagrees with the profile's tag.
-struct TagCapsuleConflict {
-  std::string tagId;
-  std::string kind;
-  std::optional<std::string> profileLabel;
-  std::string capsuleLabel;
-  std::optional<std::string> capsuleIcon;
-  std::optional<std::string> capsuleColorJson;
-  std::optional<std::int64_t> profileDefinitionRevision;
-  std::int64_t capsuleDefinitionRevision = 0;
-  std::string capsuleOriginProfileId;
 };
 
 struct OpenWorkspaceAsCopyResult {

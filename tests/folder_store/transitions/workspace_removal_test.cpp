@@ -2,6 +2,7 @@
 #include "folder_store/transitions/transition_fixture.h"
 #include "folder_store/transitions/transition_recovery.h"
 #include "support/tree_snapshot.h"
+#include "workspace/model/registry.h"
 
 namespace quorex::folder_store {
 namespace {
