@@ -9,6 +9,7 @@ import { imagePlugin } from './image/image-plugin';
 import { spreadsheetPlugin } from './spreadsheet/spreadsheet-plugin';
 import { svgPlugin } from './svg/svg-plugin';
 import { nfoPlugin } from './nfo/nfo-plugin';
+import { pdfPlugin } from './pdf/pdf-plugin';
 import { textPlugin } from './text/text-plugin';
 import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
@@ -53,6 +54,7 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.audio': audioPreviewPlugin,
 	'quorex.folder': folderPreviewPlugin,
 	'quorex.spreadsheet': spreadsheetPlugin,
+	'quorex.pdf': pdfPlugin,
 	'quorex.font': fontPlugin,
 	'quorex.markdown': markdownPreviewPlugin,
 	'quorex.html': htmlPlugin,
