@@ -10,6 +10,12 @@ import { spreadsheetPlugin } from './spreadsheet/spreadsheet-plugin';
 import { svgPlugin } from './svg/svg-plugin';
 import { nfoPlugin } from './nfo/nfo-plugin';
 import { pdfPlugin } from './pdf/pdf-plugin';
+import { databasePlugin } from './database/database-plugin';
+import { archivePlugin } from './archive/archive-plugin';
+import { dmgPlugin } from './dmg/dmg-plugin';
+import { macosAppPlugin } from './macos-app/macos-app-plugin';
+import { windowsExecutablePlugin } from './windows-executable/windows-executable-plugin';
+import { defaultPreviewPlugin } from './default/default-plugin';
 import { textPlugin } from './text/text-plugin';
 import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
@@ -47,6 +53,10 @@ export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
 const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.macos-app': macosAppPlugin,
+	'quorex.dmg-handler': dmgPlugin,
+	'quorex.windows-executable': windowsExecutablePlugin,
+	'quorex.archive': archivePlugin,
 	'quorex.camera-raw': cameraRawPlugin,
 	'quorex.image': imagePlugin,
 	'quorex.svg': svgPlugin,
@@ -55,11 +65,13 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.folder': folderPreviewPlugin,
 	'quorex.spreadsheet': spreadsheetPlugin,
 	'quorex.pdf': pdfPlugin,
+	'quorex.database': databasePlugin,
 	'quorex.font': fontPlugin,
 	'quorex.markdown': markdownPreviewPlugin,
 	'quorex.html': htmlPlugin,
 	'quorex.nfo': nfoPlugin,
-	'quorex.text': textPlugin
+	'quorex.text': textPlugin,
+	'quorex.default': defaultPreviewPlugin
 };
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {
