@@ -16,6 +16,9 @@ import { dmgPlugin } from './dmg/dmg-plugin';
 import { macosAppPlugin } from './macos-app/macos-app-plugin';
 import { windowsExecutablePlugin } from './windows-executable/windows-executable-plugin';
 import { defaultPreviewPlugin } from './default/default-plugin';
+import { gitFolderPlugin } from './git-folder/git-folder-plugin';
+import { steamGamePlugin } from './steam-game/steam-game-plugin';
+import { workspaceFolderPlugin } from './workspace-folder/workspace-folder-plugin';
 import { textPlugin } from './text/text-plugin';
 import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
@@ -53,6 +56,9 @@ export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
 const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.steam-game': steamGamePlugin,
+	'quorex.workspace-folder': workspaceFolderPlugin,
+	'quorex.git-folder': gitFolderPlugin,
 	'quorex.macos-app': macosAppPlugin,
 	'quorex.dmg-handler': dmgPlugin,
 	'quorex.windows-executable': windowsExecutablePlugin,
