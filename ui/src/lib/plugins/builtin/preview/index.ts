@@ -16,6 +16,8 @@ import { dmgPlugin } from './dmg/dmg-plugin';
 import { macosAppPlugin } from './macos-app/macos-app-plugin';
 import { windowsExecutablePlugin } from './windows-executable/windows-executable-plugin';
 import { defaultPreviewPlugin } from './default/default-plugin';
+import { docxPlugin } from './docx/docx-plugin';
+import { pptxPlugin } from './pptx/pptx-plugin';
 import { gitFolderPlugin } from './git-folder/git-folder-plugin';
 import { steamGamePlugin } from './steam-game/steam-game-plugin';
 import { workspaceFolderPlugin } from './workspace-folder/workspace-folder-plugin';
@@ -71,6 +73,8 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.folder': folderPreviewPlugin,
 	'quorex.spreadsheet': spreadsheetPlugin,
 	'quorex.pdf': pdfPlugin,
+	'quorex.docx': docxPlugin,
+	'quorex.pptx': pptxPlugin,
 	'quorex.database': databasePlugin,
 	'quorex.font': fontPlugin,
 	'quorex.markdown': markdownPreviewPlugin,
