@@ -18,6 +18,7 @@ import { windowsExecutablePlugin } from './windows-executable/windows-executable
 import { defaultPreviewPlugin } from './default/default-plugin';
 import { docxPlugin } from './docx/docx-plugin';
 import { pptxPlugin } from './pptx/pptx-plugin';
+import { model3dPlugin } from './model3d/model3d-plugin';
 import { gitFolderPlugin } from './git-folder/git-folder-plugin';
 import { steamGamePlugin } from './steam-game/steam-game-plugin';
 import { workspaceFolderPlugin } from './workspace-folder/workspace-folder-plugin';
@@ -76,6 +77,7 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.docx': docxPlugin,
 	'quorex.pptx': pptxPlugin,
 	'quorex.database': databasePlugin,
+	'quorex.model3d': model3dPlugin,
 	'quorex.font': fontPlugin,
 	'quorex.markdown': markdownPreviewPlugin,
 	'quorex.html': htmlPlugin,

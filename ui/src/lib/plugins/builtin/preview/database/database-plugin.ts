@@ -1,7 +1,7 @@
 // SQLite files: their user tables, one page of rows at a time, read by the core read-only.
 import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
-import { DATABASE_EXTENSIONS, isDatabaseFileName } from './database-store.svelte';
+import { DATABASE_EXTENSIONS, isDatabaseFileName } from './database-files';
 
 const DatabasePreview = lazyComponent(() => import('./DatabasePreview.svelte'));
 const DatabaseToolbar = lazyComponent(() => import('./DatabaseToolbar.svelte'));

@@ -3,7 +3,6 @@
 import { invoke as bridgeInvoke } from '$lib/core/bridge';
 import type { PreviewSession } from '$lib/plugins/types';
 
-export const DATABASE_EXTENSIONS = ['db', 'sqlite', 'sqlite3', 'db3', 's3db', 'sl3'];
 export const DEFAULT_PAGE_SIZE = 100;
 
 export interface DatabaseColumn {
@@ -34,11 +33,6 @@ export type DatabaseRow = Record<string, DatabaseCell>;
 
 type Invoke = <T>(name: string, args: Record<string, unknown>) => Promise<T>;
 
-export function databaseExtension(name: string): string {
-	const dot = name.lastIndexOf('.');
-	return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
-}
-export const isDatabaseFileName = (name: string) => DATABASE_EXTENSIONS.includes(databaseExtension(name));
 
 const failureText = (error: unknown, fallback: string) => {
 	if (typeof error === 'string') return error;

@@ -1,6 +1,6 @@
-// The metadata providers of DOCX and PPTX files, from the package's document properties.
+// The metadata providers of DOCX and PPTX files, from the package's document properties; the ZIP
+// reader loads with the first document read.
 import type { MetadataProvider } from '$lib/plugins/types';
-import { officeProperties } from './office-package';
 
 export function officeMetadataProvider(kind: 'docx' | 'pptx'): MetadataProvider {
 	const docx = kind === 'docx';
@@ -17,7 +17,8 @@ export function officeMetadataProvider(kind: 'docx' | 'pptx'): MetadataProvider 
 		],
 		extract: async (_entry, _raw, api) => {
 			try {
-				return { ...officeProperties(await api.readFile(), kind) };
+				const [{ officeProperties }, bytes] = await Promise.all([import('./office-package'), api.readFile()]);
+				return { ...officeProperties(bytes, kind) };
 			} catch {
 				return {};
 			}
