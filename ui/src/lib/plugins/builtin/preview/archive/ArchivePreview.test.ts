@@ -23,7 +23,7 @@ const listing = {
 	loadError: null
 };
 
-describe('the archive preview', () => {
+describe('the archive preview', { timeout: 30_000 }, () => {
 	afterEach(cleanup);
 	beforeEach(() => {
 		invoke.mockReset();

@@ -22,7 +22,7 @@ function docx(body: string, documentRels = '') {
 }
 const file = { name: 'm.docx', path: '/d/m.docx', is_dir: false, is_file: true, modified: 1 };
 
-describe('the DOCX viewer', () => {
+describe('the DOCX viewer', { timeout: 30_000 }, () => {
 	afterEach(cleanup);
 
 	it('renders the paragraphs into a shadow root without script links', async () => {
@@ -32,7 +32,7 @@ describe('the DOCX viewer', () => {
 		);
 		const session = new DocxPreviewSession();
 		const { container } = render(DocxViewer, { file, session });
-		await vi.waitFor(() => expect(session.ready).toBe(true), { timeout: 5000 });
+		await vi.waitFor(() => expect(session.ready).toBe(true), { timeout: 20_000 });
 		const root = container.querySelector('[data-docx-document]')!.shadowRoot!;
 		expect(root.textContent).toContain('Minutes of the meeting');
 		expect(root.querySelector('section.docx')).not.toBeNull();

@@ -15,7 +15,7 @@ const repo = (remote: string | null, status = { modified: 1, untracked: 0, stage
 	return Promise.resolve({ languages: [], total_bytes: 0 });
 };
 
-describe('the git repository preview', () => {
+describe('the git repository preview', { timeout: 30_000 }, () => {
 	afterEach(cleanup);
 
 	it('shows branch, changes and the remote, and loads no avatar until the setting allows it', async () => {

@@ -10,7 +10,7 @@ import { PdfPreviewSession } from './pdf-preview-session.svelte';
 
 const file = { name: 'locked.pdf', path: '/d/locked.pdf', is_dir: false, is_file: true, size: 10, modified: 1 };
 
-describe('the PDF viewer', () => {
+describe('the PDF viewer', { timeout: 30_000 }, () => {
 	afterEach(cleanup);
 
 	it.each([

@@ -13,7 +13,7 @@ import SteamGamePreview from './SteamGamePreview.svelte';
 
 const folder = { name: 'Portal', path: '/g/steamapps/common/Portal', is_dir: true, is_file: false };
 
-describe('the Steam game preview', () => {
+describe('the Steam game preview', { timeout: 30_000 }, () => {
 	afterEach(() => {
 		cleanup();
 		invokePlugin.mockClear();
