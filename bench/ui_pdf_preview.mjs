@@ -190,11 +190,21 @@ async function main() {
 		results.docxOurs = median(ours);
 
 		// 100 PDF thumbnails in the Grid view: drawn cold, then answered by the core after a reload.
-		const tilesShown = () =>
-			page.waitForFunction(() => document.querySelectorAll('img.pdf-thumb').length >= 100 && [...document.querySelectorAll('img.pdf-thumb')].every((i) => i.complete), undefined, TIMEOUT);
+		// Every PDF tile the view has mounted (a virtual grid mounts those in view) shows its picture.
+		const tilesShown = async () => {
+			await page.waitForFunction(
+				() => {
+					const tiles = [...document.querySelectorAll('img.pdf-thumb, [data-pdf-thumbnail-icon]')];
+					return tiles.length > 0 && tiles.every((t) => t.tagName === 'IMG' && t.complete);
+				},
+				undefined,
+				TIMEOUT
+			);
+			return page.evaluate(() => document.querySelectorAll('img.pdf-thumb').length);
+		};
 		let t0 = Date.now();
 		await openInExplorerTab(page, tiles, { viewMode: 'thumbnails' });
-		await tilesShown();
+		results.tiles = await tilesShown();
 		results.thumbsCold = Date.now() - t0;
 		t0 = Date.now();
 		await page.reload();
@@ -208,7 +218,7 @@ async function main() {
 	console.log(`  50-page PDF, click to first page drawn: ${ms(results.cold)} (goal ${GOAL_MS} ms; first of the run ${ms(results.firstEver)})`);
 	console.log(`  pdf.js PDFViewer on a bare page, to its first "pagerendered": ${ms(results.pdfjs)}; ratio ${(results.cold / results.pdfjs).toFixed(2)}`);
 	console.log(`  the same file again (warm pool): ${ms(results.warm)}`);
-	console.log(`  100 PDF thumbnails in the Grid view: cold ${results.thumbsCold} ms, stored ${results.thumbsStored} ms (includes the page load)`);
+	console.log(`  100 one-page PDFs in the Grid view, the ${results.tiles} tiles it mounts: cold ${results.thumbsCold} ms, stored ${results.thumbsStored} ms (includes the page load)`);
 	console.log(`  100-page DOCX: docx-preview alone ${ms(results.docxAlone)}, the preview with sanitiser and shadow root ${ms(results.docxOurs)}; ratio ${(results.docxOurs / results.docxAlone).toFixed(2)}`);
 }
 
