@@ -202,14 +202,23 @@ async function main() {
 			);
 			return page.evaluate(() => document.querySelectorAll('img.pdf-thumb').length);
 		};
-		let t0 = Date.now();
-		await openInExplorerTab(page, tiles, { viewMode: 'thumbnails' });
-		results.tiles = await tilesShown();
-		results.thumbsCold = Date.now() - t0;
-		t0 = Date.now();
-		await page.reload();
-		await tilesShown();
-		results.thumbsStored = Date.now() - t0;
+		try {
+			let t0 = Date.now();
+			await openInExplorerTab(page, tiles, { viewMode: 'thumbnails' });
+			results.tiles = await tilesShown();
+			results.thumbsCold = Date.now() - t0;
+			t0 = Date.now();
+			await page.reload();
+			await tilesShown();
+			results.thumbsStored = Date.now() - t0;
+		} catch (error) {
+			// Say what the grid showed instead of losing the figures above.
+			results.thumbsFailed = await page.evaluate(() => ({
+				images: document.querySelectorAll('img.pdf-thumb').length,
+				icons: document.querySelectorAll('[data-pdf-thumbnail-icon]').length
+			}));
+			results.thumbsError = String(error?.message ?? error).split('\n')[0];
+		}
 	} finally {
 		await browser.close();
 		await quorex.stop();
@@ -218,7 +227,10 @@ async function main() {
 	console.log(`  50-page PDF, click to first page drawn: ${ms(results.cold)} (goal ${GOAL_MS} ms; first of the run ${ms(results.firstEver)})`);
 	console.log(`  pdf.js PDFViewer on a bare page, to its first "pagerendered": ${ms(results.pdfjs)}; ratio ${(results.cold / results.pdfjs).toFixed(2)}`);
 	console.log(`  the same file again (warm pool): ${ms(results.warm)}`);
-	console.log(`  100 one-page PDFs in the Grid view, the ${results.tiles} tiles it mounts: cold ${results.thumbsCold} ms, stored ${results.thumbsStored} ms (includes the page load)`);
+	if (results.thumbsFailed)
+		console.log(`  100 one-page PDFs in the Grid view: not measured (${results.thumbsError}; ${results.thumbsFailed.images} pictures, ${results.thumbsFailed.icons} icons shown)`);
+	else
+		console.log(`  100 one-page PDFs in the Grid view, the ${results.tiles} tiles it mounts: cold ${results.thumbsCold} ms, stored ${results.thumbsStored} ms (includes the page load)`);
 	console.log(`  100-page DOCX: docx-preview alone ${ms(results.docxAlone)}, the preview with sanitiser and shadow root ${ms(results.docxOurs)}; ratio ${(results.docxOurs / results.docxAlone).toFixed(2)}`);
 }
 
