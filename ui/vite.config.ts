@@ -1,9 +1,27 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Plugin } from 'vite';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
 
+// The Draco decoder that three ships for glTF, copied into the assets under _app/draco/.
+function dracoDecoderAssets(): Plugin {
+	const folder = path.join(import.meta.dirname, 'node_modules/three/examples/jsm/libs/draco/gltf');
+	return {
+		name: 'quorex-draco-decoder',
+		apply: 'build',
+		generateBundle(options) {
+			if (!options.dir?.includes(path.join('output', 'client'))) return;
+			for (const name of ['draco_decoder.js', 'draco_decoder.wasm', 'draco_wasm_wrapper.js']) {
+				this.emitFile({ type: 'asset', fileName: `_app/draco/${name}`, source: readFileSync(path.join(folder, name)) });
+			}
+		}
+	};
+}
+
 export default defineConfig(({ mode }) => ({
-	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit()],
+	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit(), dracoDecoderAssets()],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },
 	build: {

@@ -44,7 +44,13 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['@e965/xlsx', (c) => !!c.src?.includes('node_modules/@e965/xlsx/')],
 	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)],
 	['mermaid', (c) => !!c.src?.includes('node_modules/mermaid/'), 'sequenceDiagram'],
-	['marked', (c) => !!c.src?.includes('node_modules/marked/')]
+	['marked', (c) => !!c.src?.includes('node_modules/marked/')],
+	['pdfjs-dist', (c) => !!c.src?.includes('node_modules/pdfjs-dist/'), 'PasswordException'],
+	['docx-preview', (c) => !!c.src?.includes('node_modules/docx-preview/'), 'docx-wrapper'],
+	['pptx-preview', (c) => !!c.src?.includes('node_modules/pptx-preview/'), 'pptx-preview-wrapper'],
+	// fflate shares the chunk of the package reader that imports it.
+	['fflate', (c) => !!c.src?.includes('node_modules/fflate/') || c.name === 'office-package', 'invalid zip data'],
+	['three', (c) => !!c.src?.includes('node_modules/three/'), 'THREE.WebGLRenderer']
 ];
 
 describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {

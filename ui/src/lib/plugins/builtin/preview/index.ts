@@ -9,6 +9,19 @@ import { imagePlugin } from './image/image-plugin';
 import { spreadsheetPlugin } from './spreadsheet/spreadsheet-plugin';
 import { svgPlugin } from './svg/svg-plugin';
 import { nfoPlugin } from './nfo/nfo-plugin';
+import { pdfPlugin } from './pdf/pdf-plugin';
+import { databasePlugin } from './database/database-plugin';
+import { archivePlugin } from './archive/archive-plugin';
+import { dmgPlugin } from './dmg/dmg-plugin';
+import { macosAppPlugin } from './macos-app/macos-app-plugin';
+import { windowsExecutablePlugin } from './windows-executable/windows-executable-plugin';
+import { defaultPreviewPlugin } from './default/default-plugin';
+import { docxPlugin } from './docx/docx-plugin';
+import { pptxPlugin } from './pptx/pptx-plugin';
+import { model3dPlugin } from './model3d/model3d-plugin';
+import { gitFolderPlugin } from './git-folder/git-folder-plugin';
+import { steamGamePlugin } from './steam-game/steam-game-plugin';
+import { workspaceFolderPlugin } from './workspace-folder/workspace-folder-plugin';
 import { textPlugin } from './text/text-plugin';
 import { markdownPreviewPlugin } from './markdown/markdown-plugin';
 import { videoPreviewPlugin } from './video/video-plugin';
@@ -46,6 +59,13 @@ export type BuiltinPreviewId = (typeof BUILTIN_PREVIEW_ORDER)[number];
 
 /** Each provider's plug-in, added here as it is built; a row without one is skipped. */
 const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
+	'quorex.steam-game': steamGamePlugin,
+	'quorex.workspace-folder': workspaceFolderPlugin,
+	'quorex.git-folder': gitFolderPlugin,
+	'quorex.macos-app': macosAppPlugin,
+	'quorex.dmg-handler': dmgPlugin,
+	'quorex.windows-executable': windowsExecutablePlugin,
+	'quorex.archive': archivePlugin,
 	'quorex.camera-raw': cameraRawPlugin,
 	'quorex.image': imagePlugin,
 	'quorex.svg': svgPlugin,
@@ -53,11 +73,17 @@ const BUILT: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = {
 	'quorex.audio': audioPreviewPlugin,
 	'quorex.folder': folderPreviewPlugin,
 	'quorex.spreadsheet': spreadsheetPlugin,
+	'quorex.pdf': pdfPlugin,
+	'quorex.docx': docxPlugin,
+	'quorex.pptx': pptxPlugin,
+	'quorex.database': databasePlugin,
+	'quorex.model3d': model3dPlugin,
 	'quorex.font': fontPlugin,
 	'quorex.markdown': markdownPreviewPlugin,
 	'quorex.html': htmlPlugin,
 	'quorex.nfo': nfoPlugin,
-	'quorex.text': textPlugin
+	'quorex.text': textPlugin,
+	'quorex.default': defaultPreviewPlugin
 };
 
 export function builtinPreviewPlugins(built: Partial<Record<BuiltinPreviewId, () => QuorexPlugin>> = BUILT): QuorexPlugin[] {

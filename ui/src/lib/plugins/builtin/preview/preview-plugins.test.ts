@@ -47,11 +47,44 @@ describe('built-in preview plug-ins', () => {
 		['page.htm', 'quorex.html.preview'],
 		['release.nfo', 'quorex.nfo.preview'],
 		['logo.svg', 'quorex.svg.preview'],
-		['Inter.var.woff2', 'quorex.font.preview']
+		['Inter.var.woff2', 'quorex.font.preview'],
+		['report.PDF', 'quorex.pdf.preview'],
+		['data.SQLITE3', 'quorex.database.preview'],
+		['data.sqlite-journal', 'quorex.default.preview'],
+		['photos.tar.gz', 'quorex.archive.preview'],
+		['bundle.zip', 'quorex.archive.preview'],
+		['notes.gz', 'quorex.default.preview'],
+		['Installer.dmg', 'quorex.dmg-handler.preview'],
+		// Off Windows the executable provider claims nothing.
+		['setup.exe', undefined],
+		['minutes.docx', 'quorex.docx.preview'],
+		['deck.pptx', 'quorex.pptx.preview'],
+		['cube.stl', 'quorex.model3d.preview'],
+		['scene.glb', 'quorex.model3d.preview'],
+		['mystery.xyz', 'quorex.default.preview']
 	])('%s opens in %s', async (name, provider) => {
 		const registries = { previews: new PreviewRegistry(), metadata: new MetadataRegistry(), views: new ViewRegistry(), modules: new ModuleRegistry() };
 		const manager = new PluginManager({ registries, settings: { loadSettings: async () => {}, clearCache: () => {}, getAll: () => ({}) } });
 		await registerBuiltinPlugins(manager, {}, builtinPreviewPlugins());
 		expect(registries.previews.getProviderForFile({ name, path: `/${name}`, is_dir: false, is_file: true })?.id).toBe(provider);
+	});
+
+	it.each([
+		['a Workspace Folder that is also a git working copy', { name: 'notes', path: '/w/notes', is_workspace: true }, 'quorex.workspace-folder.preview'],
+		['a Steam game folder', { name: 'Portal', path: 'D:\\Games\\SteamLibrary\\steamapps\\common\\Portal\\' }, 'quorex.steam-game.preview'],
+		['its bin subfolder', { name: 'bin', path: 'D:\\Games\\SteamLibrary\\steamapps\\common\\Portal\\bin' }, 'quorex.git-folder.preview'],
+		['a plain folder', { name: 'docs', path: '/home/me/docs' }, 'quorex.git-folder.preview']
+	])('%s opens in %s', async (_what, folder, provider) => {
+		const registries = { previews: new PreviewRegistry(), metadata: new MetadataRegistry(), views: new ViewRegistry(), modules: new ModuleRegistry() };
+		const manager = new PluginManager({ registries, settings: { loadSettings: async () => {}, clearCache: () => {}, getAll: () => ({}) } });
+		await registerBuiltinPlugins(manager, {}, builtinPreviewPlugins());
+		expect(registries.previews.getProviderForFile({ ...folder, is_dir: true, is_file: false })?.id).toBe(provider);
+	});
+
+	it('falls back to the default preview for the Page tab', async () => {
+		const registries = { previews: new PreviewRegistry(), metadata: new MetadataRegistry(), views: new ViewRegistry(), modules: new ModuleRegistry() };
+		const manager = new PluginManager({ registries, settings: { loadSettings: async () => {}, clearCache: () => {}, getAll: () => ({}) } });
+		await registerBuiltinPlugins(manager, {}, builtinPreviewPlugins());
+		expect(registries.previews.getPageTabProviderForFile({ name: 'bundle.zip', path: '/bundle.zip', is_dir: false, is_file: true })?.id).toBe('quorex.default.preview');
 	});
 });
