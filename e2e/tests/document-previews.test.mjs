@@ -92,12 +92,22 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	await waitForNames(page, ['harbour-repo', 'bundle.zip', 'cube.stl', 'minutes.docx', 'mystery.xyz', 'report.pdf', 'ships.db'], why);
 	const panel = page.locator('[data-module="preview"]');
 
-	// A 50-page PDF: the page indicator, page 1's line in its text layer, Next page, and the metadata's page count.
+	// A 50-page PDF: the page indicator, page 1 drawn with its ink, Next page, and the metadata's page count.
 	await select(page, 'report.pdf');
 	await waitForText(page, '[data-module="preview"] [data-pdf-page-indicator]', '1 / 50', why);
 	await page
-		.waitForFunction(() => document.querySelector('[data-module="preview"] [data-pdf-page="1"] .textLayer')?.textContent.includes('Harbour line 1'), undefined, TIMEOUT)
-		.catch(() => assert.fail(`page 1's text layer never held its line; ${why()}`));
+		.waitForFunction(
+			() => {
+				const canvas = document.querySelector('[data-module="preview"] [data-pdf-page="1"][data-pdf-drawn] canvas');
+				if (!canvas) return false;
+				const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+				for (let i = 0; i < data.length; i += 4) if (data[i] < 128 && data[i + 3] > 0) return true;
+				return false;
+			},
+			undefined,
+			TIMEOUT
+		)
+		.catch(() => assert.fail(`page 1 was never drawn with its text; ${why()}`));
 	await page.screenshot({ path: path.join(shots, 'quorex-pdf-preview.png') });
 	await panel.getByRole('button', { name: 'Next page' }).click();
 	await waitForText(page, '[data-module="preview"] [data-pdf-page-indicator]', '2 / 50', why);

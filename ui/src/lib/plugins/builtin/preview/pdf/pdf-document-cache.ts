@@ -10,7 +10,6 @@ export interface PdfPageViewport {
 export interface PdfPageLike {
 	getViewport(options: { scale: number }): PdfPageViewport & Record<string, unknown>;
 	render(options: Record<string, unknown>): { promise: Promise<unknown>; cancel(): void };
-	streamTextContent?(): unknown;
 	cleanup?(): unknown;
 }
 
