@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows: 1.43 MB after the Markdown parser, the preview documents and the Workspace value editors left it. */
+/** Decoded bytes of the script before the first rows (1.50 MB now): the pane's panels, the saved-view flows, the Markdown parser, the preview documents and the Workspace value editors load when first used. */
 const FIRST_PAINT_SCRIPT_BUDGET = 1_500_000;
 
 interface ManifestChunk {
