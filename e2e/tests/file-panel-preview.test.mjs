@@ -19,7 +19,7 @@ before(async () => {
 });
 after(() => rm(folder, { recursive: true, force: true }));
 
-test('the File panel shows the selected file, "No preview available" where no provider draws the entry, and a folder preview', async (t) => {
+test('the File panel shows the selected file, the default preview where no other provider draws the entry, and a folder preview', async (t) => {
 	const { page, why } = await openMainPage(t, browser(), {
 		prepare: (dirs) => writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }))
 	});
@@ -35,10 +35,10 @@ test('the File panel shows the selected file, "No preview available" where no pr
 	await row('notes.qrxdata').click();
 	assert.deepEqual(await selectedNames(page), ['notes.qrxdata']);
 	await panel.locator('[data-metadata-panel="panel"]').waitFor({ state: 'attached', ...TIMEOUT });
-	// No built-in provider draws this kind of file, so the panel shows its icon with the no-preview text.
-	const none = panel.getByText('No preview available');
+	// No other provider draws this kind of file, so the default preview shows its icon with its text.
+	const none = panel.getByText('Preview not available for this file type');
 	await none.waitFor(TIMEOUT);
-	const icon = await panel.locator('.preview-module__none [data-icon]').getAttribute('data-icon');
+	const icon = await panel.locator('[data-default-preview] [data-icon]').getAttribute('data-icon');
 	assert.ok(icon && !/folder/i.test(icon), `the file shows its file-type icon, saw ${icon}`);
 	await page.screenshot({ path: path.join(tmpdir(), 'quorex-file-panel-text.png') });
 	assert.equal(await panel.getByText('No file selected').count(), 0, why());
