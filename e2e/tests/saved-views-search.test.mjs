@@ -1,12 +1,13 @@
 // Saved views and pane search as a person uses them: the bar's pills and panels, Ctrl+F, saved searches.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { callCore, pageErrors } from '../lib/page.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 const SUBFOLDERS = ['alpha', 'bravo', 'charlie'];
@@ -205,4 +206,21 @@ test('Ctrl+F finds a file by name, a saved search reapplies from the Navigator, 
 		return text !== '' && text !== 'Searching…' && !/match/.test(text);
 	}, undefined, TIMEOUT).catch(async () => assert.fail(`status: ${await status.textContent()}; ${why()}`));
 	assert.match(await status.textContent(), /regex|regular|missing|paren/i);
+});
+
+test('the search panel offers the profile’s tags in its Tags filter, and a chosen tag narrows the hits', async () => {
+	await callCore(page, 'upsert_global_tag_cmd', { request: { tagId: randomUUID(), label: 'Urgent' } });
+	await page.reload();
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await page.locator('.file-browser').first().click({ position: { x: 600, y: 400 } });
+	await page.keyboard.press('Control+f');
+	const panel = page.locator('[data-explorer-panel="search"]');
+	await panel.waitFor(TIMEOUT);
+	await panel.getByRole('button', { name: 'Filter', exact: true }).click();
+	await choose(panel, 'Filter field', 'Tags');
+	await choose(panel, 'Filter value', 'Urgent');
+	assert.match(await panel.getByRole('button', { name: 'Filter value' }).textContent(), /Urgent/);
+	// No file of a plain folder carries the tag.
+	await panel.getByText('0 matches', { exact: true }).waitFor(TIMEOUT);
+	assert.equal(await page.locator('[role="grid"] [role="row"][data-path]').count(), 0, why());
 });

@@ -184,7 +184,13 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			panelOpen: () => owner.searchPanelOpen === true,
 			requestViewValues: () => owner.requestActiveViewSemanticDemand(),
 			syncColumnOverlay: () => void owner.views?.syncBroadSearchColumnOverlay?.().catch(() => {}),
-			nextGeneration: runtime.nextSearchGeneration
+			nextGeneration: runtime.nextSearchGeneration,
+			globalTags: () => {
+				const catalog = runtime.workspaceEnvironment.globalTags?.();
+				// Loads the catalog once; its tags are reactive.
+				void catalog?.ready().catch(() => {});
+				return catalog?.tags ?? [];
+			}
 		});
 		this.fileSystem = new FileSystemManager(this, runtime.bridge);
 		this.viewManager = new ViewManager(this);

@@ -6,6 +6,8 @@ import { makeFileEntry, type FileEntry } from '../file-entry';
 import { afterFirstPaint } from '../view-model/test-entries';
 import { ExplorerRuntime, type ExplorerRuntimeOptions } from './explorer-pane.svelte';
 import { OFF_THREAD_SORT_MIN } from '../view-model/sort-worker-client';
+import { GlobalTagsService } from '$lib/workspace/tags/global-tags.svelte';
+import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 
 const entry = (name: string, extra: Partial<FileEntry> = {}): FileEntry => makeFileEntry(name, `/d/${name}`, { size: 1, ...extra });
 
@@ -351,5 +353,40 @@ describe('folder column layout', () => {
 		expect(widthOf(explorer, 'size')).toBe(factory);
 		await tab.pane!.navigation.forward();
 		expect(widthOf(explorer, 'size')).toBe(factory + 40);
+	});
+});
+
+describe('pane search tags', () => {
+	it('offers the profile’s global tags, loaded once, and sends a chosen tag by its id', async () => {
+		const TAG = '0f8c2a4e-6b1d-4c3e-9a57-2d9e8b1f4a10';
+		const fake = fakeBridge({ '/d': [entry('a.txt')] });
+		const plain = fake.bridge.invoke;
+		fake.bridge.invoke = async <T,>(name: string, a: Record<string, unknown> = {}): Promise<T> => {
+			const answer = await plain<T>(name, a);
+			if (name === 'list_global_tags_cmd') return [{ tagId: TAG, label: 'Urgent', colorJson: null }] as T;
+			if (name === 'search_files_cmd') return { files: [], totalMatches: 0, truncated: false } as T;
+			return answer;
+		};
+		const channel = { invoke: fake.bridge.invoke };
+		const tags = new GlobalTagsService(channel);
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge, workspaceEnvironment: { channel, repository: new WorkspaceRepository(channel), globalTags: () => tags } });
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment } });
+		tab.init();
+		tab.directoryHost.onTabActivated();
+		await tab.pane!.navigation.navigateTo('/d');
+		const search = (tab.pane!.explorer as ReturnType<ExplorerRuntime['createPane']>).paneSearch;
+		const tagsField = () => search.fields.find((f) => f.id === 'tags')!;
+
+		expect(tagsField().options).toEqual([]);
+		await vi.waitFor(() => expect(tagsField().options).toEqual([{ id: TAG, value: 'Urgent' }]));
+		// Reading the field again asks the core no second time.
+		void tagsField();
+		expect(fake.calls.filter((c) => c.name === 'list_global_tags_cmd')).toEqual([{ name: 'list_global_tags_cmd', args: { includeRetired: false } }]);
+
+		search.filters.filterGroup = { logic: 'and', children: [{ type: 'condition', id: 'c1', property: 'tags', operator: 'contains', value: TAG }] };
+		await search.flushSearch();
+		const sent = fake.calls.find((c) => c.name === 'search_files_cmd')!.args.query as { filterGroup: { children: { value: unknown }[] } };
+		expect(sent.filterGroup.children.map((c) => c.value)).toEqual([TAG]);
+		tab.destroy();
 	});
 });

@@ -103,3 +103,37 @@ export function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
 	next.splice(Math.max(0, Math.min(next.length, to)), 0, item);
 	return next;
 }
+
+/** A subscription to the shell's "core.layout.settled"; answers its stop. */
+export type LayoutSettledSource = (handler: () => void) => () => void;
+
+/**
+ * Calls `read` in the next animation frame after it starts, after each resize of `node` and after
+ * each settled layout; several of these in one frame read once. Answers the stop.
+ */
+export function watchBarWidths(node: Element, read: () => void, onLayoutSettled?: LayoutSettledSource): () => void {
+	let frame: number | null = null;
+	const schedule = () => {
+		if (frame !== null) return;
+		frame = requestAnimationFrame(() => {
+			frame = null;
+			read();
+		});
+	};
+	schedule();
+	const observer = new ResizeObserver(schedule);
+	observer.observe(node);
+	const stopSettled = onLayoutSettled?.(schedule);
+	return () => {
+		observer.disconnect();
+		stopSettled?.();
+		if (frame !== null) cancelAnimationFrame(frame);
+		frame = null;
+	};
+}
+
+/** An element's width inside its padding. */
+export function contentWidth(node: HTMLElement): number {
+	const style = getComputedStyle(node);
+	return Math.max(0, node.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0));
+}

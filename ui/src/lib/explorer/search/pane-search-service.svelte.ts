@@ -39,7 +39,8 @@ export interface PaneSearchHost {
 	syncColumnOverlay(): void;
 	/** The window's next run number. */
 	nextGeneration(): number;
-	globalTags?(): readonly string[];
+	/** The profile's global tags, offered by the "tags" field (id and label). */
+	globalTags?(): readonly { id: string; value: string }[];
 }
 
 const TWO_32 = 2 ** 32;

@@ -27,7 +27,7 @@ export const SEARCH_DEBOUNCE_MS = 200;
 export const SEARCH_KIND_OPTIONS = ['Folder', 'Image', 'Video', 'Audio', 'Document', 'Plain text', 'Code', 'Archive', 'Unknown'];
 
 /** The only fields a search's conditions may name. */
-export function searchFields(globalTags: readonly string[] = []): FilterPropertyDef[] {
+export function searchFields(globalTags: readonly { id: string; value: string }[] = []): FilterPropertyDef[] {
 	return [
 		{ id: 'name', type: 'text', label: 'Name' },
 		{ id: 'extension', type: 'text', label: 'Extension' },
@@ -35,7 +35,7 @@ export function searchFields(globalTags: readonly string[] = []): FilterProperty
 		{ id: 'size', type: 'number', label: 'Size' },
 		{ id: 'created', type: 'date', label: 'Created' },
 		{ id: 'modified', type: 'date', label: 'Modified' },
-		{ id: 'tags', type: 'tags', label: 'Tags', options: globalTags.map((t) => ({ id: t, value: t })) },
+		{ id: 'tags', type: 'tags', label: 'Tags', options: globalTags.map((t) => ({ id: t.id, value: t.value })) },
 		{ id: 'rating', type: 'rating', label: 'Rating' },
 		{ id: 'calendar', type: 'date', label: 'Calendar' }
 	];
