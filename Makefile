@@ -51,8 +51,10 @@ build: ui
 run: build
 	./build/release/quorex
 
+# The test tree leaves the benchmarks out: `make bench` builds them in a tree of their own.
 $(TEST_BUILD)/build.ninja:
-	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" $(TEST_FLAGS) >/dev/null
+	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
+	  -DQUOREX_BUILD_BENCH=OFF $(TEST_FLAGS) >/dev/null
 
 test-build: ui $(TEST_BUILD)/build.ninja
 	@cmake -S . -B $(TEST_BUILD) >/dev/null
@@ -62,7 +64,8 @@ test-core: test-build
 	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) CTest ctest --output-on-failure -j $(JOBS)
 	@# CTest skips the tests that need a display; they run here one after another on one Xvfb,
 	@# as the clipboard ones share its selections.
-	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) "display tests" xvfb-run -a ./quorex_tests --gtest_filter='Gtk*'
+	@cd $(TEST_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:fast_unwind_on_malloc=0 \
+	  $(CURDIR)/$(PHASE) "display tests" xvfb-run -a ./quorex_tests --gtest_filter='Gtk*'
 
 test-ui: ui
 	@cd ui && $(CURDIR)/$(PHASE) Vitest npx vitest run --maxWorkers=$(VITEST_JOBS) $(VITEST_FLAGS)
