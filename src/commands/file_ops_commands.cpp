@@ -62,10 +62,11 @@ Result<FileOperations> move_files_cmd(FolderStoreHandle store, std::vector<std::
     }
   };
   FileOperations rows = QX_TRY(ops::move_files(sources, dest_dir, resolution, after_move));
+  std::vector<folder_store::PathChange> changes;
   for (const ops::FileOperation& row : rows) {
-    if (!row.success || row.error) continue;
-    QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(*access, row.source, row.destination));
+    if (row.success && !row.error) changes.push_back({row.source, row.destination});
   }
+  QX_TRY_VOID(folder_store::apply_path_changes_to_workspaces(*access, changes));
   QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return rows;
 }
@@ -92,9 +93,9 @@ Result<std::vector<ops::FlattenMove>> flatten_directory_cmd(std::reference_wrapp
     if (registry_failure) return fail("Moved on disk, but failed to update Workspace registry: " + *registry_failure);
     auto access = folder_store::require_workspace_access(*store);
     if (!access) return {};  // nothing is open before workspace access is ready
-    for (const ops::MovedPath& move : moves) {
-      QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(**access, move.old_path, move.new_path));
-    }
+    std::vector<folder_store::PathChange> changes;
+    for (const ops::MovedPath& move : moves) changes.push_back({move.old_path, move.new_path});
+    QX_TRY_VOID(folder_store::apply_path_changes_to_workspaces(**access, changes));
     return folder_store::refresh_workspace_runtimes(**access);
   };
   return ops::flatten_directory(path, report);

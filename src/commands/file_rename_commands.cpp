@@ -27,16 +27,16 @@ void follow_renamed_workspace_members(const folder_store::FolderStore& store,
   if (!access) return;
   (void)folder_store::refresh_workspace_runtimes(**access);
   auto staging = services::file_ops::bulk_rename_staging_paths(renamed);
-  bool moved = staging.has_value();
-  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
-    moved = folder_store::apply_path_change_to_workspaces(**access, (*staging)[i].first, (*staging)[i].second)
-                .has_value();
+  if (staging) {
+    // Each workspace takes every step as one writer: first to the temporary keys, then on.
+    std::vector<folder_store::PathChange> changes;
+    changes.reserve(staging->size() * 2);
+    for (const auto& [from, temporary] : *staging) changes.push_back({from, temporary});
+    for (std::size_t i = 0; i < staging->size(); ++i) {
+      changes.push_back({(*staging)[i].second, renamed[i].destination});
+    }
+    if (folder_store::apply_path_changes_to_workspaces(**access, changes)) return;
   }
-  for (std::size_t i = 0; moved && i < staging->size(); ++i) {
-    moved = folder_store::apply_path_change_to_workspaces(**access, (*staging)[i].second, renamed[i].destination)
-                .has_value();
-  }
-  if (moved) return;
   std::vector<std::string> paths;
   for (const auto& rename : renamed) {
     paths.push_back(rename.source);

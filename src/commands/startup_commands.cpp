@@ -3,7 +3,7 @@
 namespace quorex::commands {
 
 Result<lib::StartupUpdatesResult> run_startup_updates_cmd(std::reference_wrapper<shell::App> app) {
-  return lib::run_startup_updates(app);
+  return lib::take_startup_updates(app);
 }
 
 Status record_completed_startup_updates_cmd(std::reference_wrapper<shell::App> app, std::vector<std::string> job_ids) {

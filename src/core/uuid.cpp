@@ -69,6 +69,19 @@ std::string Uuid::to_string() const {
 }
 
 Result<Uuid> parse_uuid(std::string_view text) {
+  // The hyphenated form, read in place; any other text, or a bad digit, takes the checked way.
+  if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
+    std::array<std::uint8_t, 16> bytes;
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+      if (i == 8 || i == 13 || i == 18 || i == 23) ++i;
+      const int high = hex_value(text[i]);
+      const int low = hex_value(text[i + 1]);
+      if (high < 0 || low < 0) break;
+      bytes[filled++] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (filled == bytes.size()) return Uuid(bytes);
+  }
   std::string_view core = text;
   bool wrapped = false;
   if (text.size() == 45 && text.starts_with("urn:uuid:")) {

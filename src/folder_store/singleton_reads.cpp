@@ -2,13 +2,15 @@
 
 #include <tuple>
 
+#include "core/sqlite/statement_cache.h"
+
 namespace quorex::folder_store {
 
 namespace {
 
 template <class Row, class... Columns>
 sqlite::Result<Row> read_singleton(sqlite::Database& db, std::string_view sql) {
-  auto columns = QX_TRY(db.query_row<Columns...>(sql));
+  auto columns = QX_TRY(sqlite::query_row_cached<Columns...>(db, sql));
   return std::apply([](auto&&... values) { return Row{std::move(values)...}; }, std::move(columns));
 }
 

@@ -21,6 +21,7 @@ namespace quorex::folder_store {
 struct WorkspaceMembersReconciled {
   std::uint64_t catalog_revision = 0;
   workspace::ReconcileResult counts;
+  bool wrote = true;  // false when every member row already held what the disk shows
 };
 
 // A Workspace Folder's runtime as the member catalog reconciler reaches it. Every operation

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/sqlite/transaction.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "workspace/services/member_relocation.h"
 
@@ -38,6 +39,62 @@ Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view
                                       return workspace::relocate_workspace_members(db, held, old_key, new_key);
                                     }));
   }
+  return {};
+}
+
+Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vector<PathChange>& changes) {
+  if (changes.empty()) return {};
+  auto runtimes = QX_TRY(access.registered_runtimes());
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(changes.size());
+  for (const PathChange& change : changes) {
+    keys.emplace_back(workspace_runtime_key(change.old_path), workspace_runtime_key(change.new_path));
+  }
+  std::size_t limit = keys.size();
+  std::optional<std::string> failure;
+  for (const auto& runtime : runtimes) {
+    const WorkspaceDescriptor descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
+    const std::string root_key = workspace_runtime_key(descriptor.rootPath);
+    std::vector<std::size_t> touching;
+    for (std::size_t i = 0; i < limit; ++i) {
+      if (path_has_component_prefix(keys[i].first, root_key) || path_has_component_prefix(keys[i].second, root_key)) {
+        touching.push_back(i);
+      }
+    }
+    if (touching.empty()) continue;
+    std::size_t failed_at = touching.front();
+    Status done = with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                      [&](sqlite::Database& db, const WorkspaceDescriptor& held) -> Status {
+                                        auto batch = sqlite::TransactionBatch::begin(db, sqlite::TransactionBehavior::Immediate);
+                                        if (!batch) return fail("Failed to begin Workspace move: " + batch.error().message);
+                                        for (std::size_t i : touching) {
+                                          auto step = sqlite::Transaction::begin(db);
+                                          if (!step) return fail("Failed to begin Workspace move: " + step.error().message);
+                                          if (auto moved = workspace::relocate_workspace_members(db, held, keys[i].first, keys[i].second);
+                                              !moved) {
+                                            failed_at = i;
+                                            (void)step->rollback();
+                                            if (auto kept = batch->commit(); !kept) {
+                                              failed_at = touching.front();
+                                              return fail("Failed to commit Workspace move: " + kept.error().message);
+                                            }
+                                            return moved;
+                                          }
+                                          if (auto kept = step->commit(); !kept) {
+                                            return fail("Failed to commit Workspace move: " + kept.error().message);
+                                          }
+                                        }
+                                        if (auto committed = batch->commit(); !committed) {
+                                          return fail("Failed to commit Workspace move: " + committed.error().message);
+                                        }
+                                        return {};
+                                      });
+    if (!done) {
+      if (!failure) failure = done.error();
+      limit = std::min(limit, failed_at);
+    }
+  }
+  if (failure) return fail(*failure);
   return {};
 }
 

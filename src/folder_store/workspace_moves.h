@@ -21,6 +21,17 @@ bool path_has_component_prefix(std::string_view path, std::string_view prefix);
 Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view old_path,
                                        std::string_view new_path);
 
+struct PathChange {
+  std::string old_path;
+  std::string new_path;
+};
+
+// The same for several changes made in this order: each workspace relocates them all as one
+// writer, in one transaction, with what each change alone would leave. When change k fails in
+// one workspace, that workspace keeps the changes before k, the workspaces after it get those
+// before k, and the failure is returned.
+Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vector<PathChange>& changes);
+
 // Records a catalog change, without the "writer" lock, on every registered workspace whose root
 // lies at, above or below one of `paths`.
 Status mark_workspaces_changed_under_paths(WorkspaceAccess& access, const std::vector<std::string>& paths);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/pending_opens.h"
+#include "lib/startup_updates.h"
 #include "shell/app.h"
 
 namespace quorex::lib {
@@ -61,6 +62,8 @@ void setup_app(shell::App& app) {
     (void)windows.show("main");
   }
   pending_opens::queue_startup_open_args(app);
+  // The stores and the first folder are made ready while the page loads.
+  lib::begin_startup_updates(app);
 }
 
 bool is_main_kind(const std::string& label) { return label != "quorex-settings" && label != "quorex-author"; }

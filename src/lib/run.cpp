@@ -1,9 +1,11 @@
 #include "lib/run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -41,6 +43,7 @@
 #include "shell/gtk/gtk_windows.h"
 #include "shell/headless_windows.h"
 #include "plugin_store/plugin_database.h"
+#include "services/plugins/plugin_folders.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
 #include "shell/server.h"
@@ -50,6 +53,20 @@
 namespace quorex::lib {
 
 namespace {
+
+// The plug-ins folder, seen through links: its files are read only through the plug-in store.
+bool refuse_plugin_files(const std::string& path) {
+  auto dir = services::plugins::get_plugins_dir();
+  if (!dir) return false;
+  std::error_code error;
+  const auto root = std::filesystem::weakly_canonical(*dir, error);
+  if (error) return false;
+  const auto target = std::filesystem::weakly_canonical(path, error);
+  if (error) return true;
+  auto [end, _] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  return end == root.end();
+}
+
 
 constexpr unsigned kIoThreads = 4;
 constexpr unsigned kBlockingThreads = 8;
@@ -215,7 +232,7 @@ int run(std::vector<std::string> args) {
                                              [&plugins](shell::CommandRequest&& request) {
                                                plugins.dispatch(std::move(request));
                                              },
-                                             commands::raw_body_spool_path});
+                                             commands::raw_body_spool_path, refuse_plugin_files});
   auto port = server.listen(line.port);
   if (!port) {
     std::fprintf(stderr, "quorex: building the application failed: %s\n", port.error().c_str());

@@ -1,7 +1,16 @@
 #include "lib/startup_updates.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <system_error>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "app_store/app_database.h"
 #include "app_store/app_db_state.h"
@@ -11,11 +20,13 @@
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/transitions/transition_recovery.h"
 #include "lib/artifact_cache/artifact_cache.h"
+#include "lib/pending_opens.h"
 #include "lib/profile_bootstrap.h"
 #include "lib/quorex_home.h"
 #include "lib/service_activation.h"
 #include "lib/startup_log.h"
 #include "plugin_store/plugin_database.h"
+#include "services/directory_runtime/directory_runtime.h"
 #include "shell/app.h"
 #include "shell/startup_context.h"
 #include "startup_updates/jobs/hard_profile_reset.h"
@@ -28,6 +39,45 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& identifier(const shell::App& app) { return app.context().identity.identifier; }
+
+// One run of the updates at a time: the early run and a window's call both register stores.
+std::mutex& updates_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The run started with the program, until a window takes it or the log changes.
+struct EarlyStartupUpdates {
+  std::shared_future<Result<StartupUpdatesResult>> run;
+  std::atomic<bool> taken{false};
+};
+
+// Who holds the start-up folder's reference in the directory runtime: no window has this label.
+constexpr const char* kStartupFolderHolder = "quorex-startup";
+constexpr std::chrono::seconds kStartupFolderHold{30};
+
+void forget_early_run(shell::App& app) {
+  if (auto early = app.state<EarlyStartupUpdates>()) early->taken = true;
+}
+
+// Reads the first folder the program was started with into the directory runtime, and gives
+// the reference back after a while; the window's own open takes its reference meanwhile.
+void open_startup_folder(shell::App& app) {
+  const auto state = app.state<directory_runtime::DirectoryRuntimeState>();
+  if (!state) return;
+  for (const auto& path : pending_opens::args_to_paths(app.args())) {
+    std::error_code error;
+    if (!fs::is_directory(path, error)) continue;
+    if (!directory_runtime::open_directory_session(*state, kStartupFolderHolder, path, std::nullopt, false)) return;
+    auto timer = std::make_shared<boost::asio::steady_timer>(app.io(), kStartupFolderHold);
+    timer->async_wait([timer, weak = std::weak_ptr(state), path](const boost::system::error_code&) {
+      if (auto held = weak.lock()) (void)directory_runtime::unwatch_directory(*held, kStartupFolderHolder, path);
+    });
+    return;
+  }
+}
+
+Result<StartupUpdatesResult> run_startup_updates_now(shell::App& app);
 
 }  // namespace
 
@@ -93,7 +143,37 @@ Status activate_app_stores(shell::App& app) {
   return {};
 }
 
+void begin_startup_updates(shell::App& app) {
+  auto early = std::make_shared<EarlyStartupUpdates>();
+  auto promise = std::make_shared<std::promise<Result<StartupUpdatesResult>>>();
+  early->run = promise->get_future().share();
+  if (!app.manage(early)) return;
+  boost::asio::post(app.blocking_pool(), [&app, promise] {
+    bool ran = false;
+    try {
+      auto result = run_startup_updates(app);
+      ran = result.has_value();
+      promise->set_value(std::move(result));
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+    if (ran) open_startup_folder(app);
+  });
+}
+
+Result<StartupUpdatesResult> take_startup_updates(shell::App& app) {
+  if (auto early = app.state<EarlyStartupUpdates>(); early && !early->taken.exchange(true)) return early->run.get();
+  return run_startup_updates(app);
+}
+
 Result<StartupUpdatesResult> run_startup_updates(shell::App& app) {
+  std::scoped_lock lock(updates_mutex());
+  return run_startup_updates_now(app);
+}
+
+namespace {
+
+Result<StartupUpdatesResult> run_startup_updates_now(shell::App& app) {
   const auto home = QX_TRY(home::resolve_quorex_home());
   const auto cache_roots = QX_TRY(startup_updates::jobs::hard_reset_cache_roots(identifier(app)));
   const auto log_path = QX_TRY(home::startup_log_path(identifier(app)));
@@ -106,13 +186,17 @@ Result<StartupUpdatesResult> run_startup_updates(shell::App& app) {
   return StartupUpdatesResult{written.completed_job_ids};
 }
 
+}  // namespace
+
 Status record_completed_startup_updates(shell::App& app, const std::vector<std::string>& job_ids) {
+  forget_early_run(app);
   const auto log_path = QX_TRY(home::startup_log_path(identifier(app)));
   QX_TRY(write_startup_log(log_path, job_ids, std::nullopt));
   return {};
 }
 
 Status reset_user_data(shell::App& app) {
+  forget_early_run(app);
   const auto home = QX_TRY(home::resolve_quorex_home());
   const auto cache_roots = QX_TRY(startup_updates::jobs::hard_reset_cache_roots(identifier(app)));
   QX_TRY_VOID(startup_updates::jobs::hard_reset_profile(home, cache_roots));

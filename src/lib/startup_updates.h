@@ -25,6 +25,15 @@ inline auto json_description(json::Tag<StartupUpdatesResult>) {
 // application's stores. Repeated calls run no job twice and register no store twice.
 Result<StartupUpdatesResult> run_startup_updates(shell::App& app);
 
+// Starts the start-up updates on the blocking pool as the program starts, then opens the first
+// folder it was started with (held for a while under its own holder, so the window's first open
+// finds it read and watched). The first `run_startup_updates_cmd` answers with that run.
+void begin_startup_updates(shell::App& app);
+
+// The run `begin_startup_updates` started, waited for, the first time it is asked for before the
+// log changed; otherwise a new `run_startup_updates`.
+Result<StartupUpdatesResult> take_startup_updates(shell::App& app);
+
 // Registers each store that is not registered yet, in their fixed order.
 Status activate_app_stores(shell::App& app);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 #include "core/result.h"
 
@@ -8,6 +9,11 @@ namespace quorex::platform {
 
 // Failures carry the system's error number (io_error_text gives its text).
 using FsStatus = Result<void, int>;
+
+// A status as a std::error_code: empty on success, else the system's error.
+inline std::error_code error_code_of(const FsStatus& status) {
+  return status ? std::error_code{} : std::error_code(status.error(), std::system_category());
+}
 
 // Renames without ever replacing: an existing target fails with EEXIST.
 FsStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

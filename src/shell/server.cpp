@@ -1,23 +1,11 @@
 #include "shell/server.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "core/percent_encoding.h"
@@ -27,36 +15,32 @@
 #include "shell/assets.h"
 #include "shell/event_socket.h"
 #include "shell/events.h"
-#include "shell/local_files.h"
+#include "shell/server_session.h"
 #include "shell/spooled_body.h"
 
 namespace quorex::shell {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 
 namespace {
+
+using server_detail::Header;
+using server_detail::Response;
+using server_detail::header;
+using server_detail::keeps_alive;
+using server_detail::text_response;
 
 constexpr std::string_view kSessionCookiePrefix = "quorex_s_";
 // The fragment that tells the redeeming tab its window label; the page keeps it per tab.
 constexpr std::string_view kLabelFragment = "#quorex-label=";
 constexpr std::string_view kSecretHeader = "X-Quorex-Secret";
 constexpr std::string_view kProtocolPrefix = "quorex.";
-// A range is answered in parts of at most this size; the client asks again for the rest.
-constexpr std::uint64_t kRangeChunk = 8ull << 20;
-// Bodies stream in and files stream out in pieces of this size.
-constexpr std::size_t kTransferChunk = 256u << 10;
 // How long the accept loop waits after a failure (out of descriptors) before trying again:
 // briefly once an idle connection was told to close, longer when none could make room.
 constexpr std::chrono::milliseconds kAcceptBackoff{100};
 constexpr std::chrono::milliseconds kAcceptAfterEviction{5};
 
-using Header = http::request_header<>;
 using Request = http::request<http::vector_body<std::uint8_t>>;
-using Response = http::response<http::string_body>;
 
 std::optional<std::string> query_value(std::string_view target, std::string_view name) {
   auto q = target.find('?');
@@ -89,28 +73,6 @@ std::vector<std::pair<std::string_view, std::string_view>> parse_cookies(std::st
   return cookies;
 }
 
-std::optional<std::string_view> header(const Header& request, std::string_view name) {
-  auto it = request.find(name);
-  if (it == request.end()) return std::nullopt;
-  return it->value();
-}
-
-// What message::keep_alive() answers, for a header read on its own.
-bool keeps_alive(const Header& request) {
-  http::token_list connection(request[http::field::connection]);
-  return request.version() < 11 ? connection.exists("keep-alive") : !connection.exists("close");
-}
-
-Response text_response(const Header& request, http::status status, std::string body, std::string_view type) {
-  Response response{status, request.version()};
-  response.set(http::field::content_type, type);
-  response.set(http::field::cache_control, "no-store");
-  response.keep_alive(keeps_alive(request));
-  response.body() = std::move(body);
-  response.prepare_payload();
-  return response;
-}
-
 Response forbidden(const Header& request) {
   return text_response(request, http::status::forbidden, "Forbidden", "text/plain; charset=utf-8");
 }
@@ -134,580 +96,393 @@ std::string safe_next(std::optional<std::string> next) {
   return *next;
 }
 
-// The local-file route's answers are never active content under our origin.
-template <class Fields>
-void mark_inert(Fields& fields) {
-  fields.set("Content-Security-Policy", "sandbox");
-  fields.set("X-Content-Type-Options", "nosniff");
-}
-
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// A connection the server may close to make room while it waits for a request.
-class Evictable {
- public:
-  virtual ~Evictable() = default;
-  virtual void evict() = 0;
-};
-
 }  // namespace
 
-struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-  Impl(asio::io_context& io, App& app, AccessControl& access, const AssetTable& assets, EventHub& events,
-       Routes routes, ServerLimits limits)
-      : io(io),
-        app(app),
-        access(access),
-        assets(assets),
-        events(events),
-        routes(std::move(routes)),
-        limits(limits),
-        acceptor(io),
-        backoff(io) {}
+namespace server_detail {
 
-  void accept();
+std::optional<std::string_view> header(const Header& request, std::string_view name) {
+  auto it = request.find(name);
+  if (it == request.end()) return std::nullopt;
+  return it->value();
+}
 
-  // The window whose secret the request carries: the header first (a native window's page),
-  // else a session cookie (a browser tab).
-  std::optional<std::string> authenticate(const Header& request, std::optional<std::string_view> protocol_secret) const {
-    if (auto secret = header(request, kSecretHeader)) return access.label_for_secret(*secret);
-    if (protocol_secret) return access.label_for_secret(*protocol_secret);
-    if (auto cookies = header(request, "Cookie")) {
-      for (const auto& [name, value] : parse_cookies(*cookies)) {
-        if (!name.starts_with(kSessionCookiePrefix)) continue;
-        if (auto label = access.label_for_secret(value)) return label;
-      }
+bool keeps_alive(const Header& request) {
+  http::token_list connection(request[http::field::connection]);
+  return request.version() < 11 ? connection.exists("keep-alive") : !connection.exists("close");
+}
+
+Response text_response(const Header& request, http::status status, std::string body, std::string_view type) {
+  Response response{status, request.version()};
+  response.set(http::field::content_type, type);
+  response.set(http::field::cache_control, "no-store");
+  response.keep_alive(keeps_alive(request));
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
+}  // namespace server_detail
+
+std::optional<std::string> Server::Impl::authenticate(const Header& request,
+                                                      std::optional<std::string_view> protocol_secret) const {
+  if (auto secret = header(request, kSecretHeader)) return access.label_for_secret(*secret);
+  if (protocol_secret) return access.label_for_secret(*protocol_secret);
+  if (auto cookies = header(request, "Cookie")) {
+    for (const auto& [name, value] : parse_cookies(*cookies)) {
+      if (!name.starts_with(kSessionCookiePrefix)) continue;
+      if (auto label = access.label_for_secret(value)) return label;
     }
-    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace server_detail {
+
+void HttpSession::run() {
+  asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+}
+
+void HttpSession::evict() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    if (self->idle_) self->stream_.close();
+  });
+}
+
+void HttpSession::wait_for_request() {
+  idle_ = true;
+  idle_key_ = server_->mark_idle(weak_from_this());
+  if (buffer_.size() > 0) return read_header();
+  stream_.expires_after(limits().idle_timeout);
+  stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+    self->buffer_.commit(n);
+    if (error) return;
+    self->read_header();
+  });
+}
+
+void HttpSession::read_header() {
+  header_.emplace();
+  // The parser would weigh Content-Length against its own default; the body's reader does.
+  header_->body_limit(boost::none);
+  stream_.expires_after(limits().header_timeout);
+  http::async_read_header(stream_, buffer_, *header_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    if (error) return;
+    self->idle_ = false;
+    self->server_->mark_busy(self->idle_key_);
+    self->stream_.expires_never();
+    self->body_unread_ = !self->header_->is_done();
+    self->handle(self->header_->get());
+  });
+}
+
+void HttpSession::handle(const Header& request) {
+  auto& server = *server_;
+  const auto host = header(request, http::to_string(http::field::host));
+  if (!host || !server.access.host_allowed(*host) || !server.access.origin_allowed(header(request, "Origin"))) {
+    return write(forbidden(request));
+  }
+  std::string_view target = request.target();
+  std::string_view path = target.substr(0, target.find('?'));
+
+  if (path == "/__quorex/auth" && request.method() == http::verb::get) return redeem(request);
+  // Plug-in frames load this page without credentials; it runs in an opaque origin.
+  if (path == "/__quorex/plugin-realm" &&
+      (request.method() == http::verb::get || request.method() == http::verb::head)) {
+    return plugin_realm(request);
   }
 
-  // Takes a connection slot; at the cap the longest idle connection makes room, and with
-  // none idle the new one is refused.
-  bool admit() {
-    std::shared_ptr<Evictable> victim;
-    {
-      std::scoped_lock lock(mutex);
-      if (connections >= limits.max_connections) {
-        victim = take_longest_idle();
-        if (!victim) return false;
-      }
-      ++connections;
-    }
-    if (victim) victim->evict();
-    return true;
-  }
-
-  void release() {
-    std::scoped_lock lock(mutex);
-    --connections;
-  }
-
-  // True when an idle connection was told to close.
-  bool evict_longest_idle() {
-    std::shared_ptr<Evictable> victim;
-    {
-      std::scoped_lock lock(mutex);
-      victim = take_longest_idle();
-    }
-    if (!victim) return false;
-    victim->evict();
-    return true;
-  }
-
-  std::uint64_t mark_idle(std::weak_ptr<Evictable> connection) {
-    std::scoped_lock lock(mutex);
-    idle.emplace(++idle_serial, std::move(connection));
-    return idle_serial;
-  }
-
-  void mark_busy(std::uint64_t key) {
-    std::scoped_lock lock(mutex);
-    idle.erase(key);
-  }
-
-  asio::io_context& io;
-  App& app;
-  AccessControl& access;
-  const AssetTable& assets;
-  EventHub& events;
-  Routes routes;
-  const ServerLimits limits;
-  tcp::acceptor acceptor;
-  asio::steady_timer backoff;
-  // Set by stop(): sessions that end afterwards no longer reach the hub, which may be gone.
-  std::atomic_bool stopped{false};
-
- private:
-  std::shared_ptr<Evictable> take_longest_idle() {
-    while (!idle.empty()) {
-      auto oldest = idle.begin();
-      auto connection = oldest->second.lock();
-      idle.erase(oldest);
-      if (connection) return connection;
-    }
-    return nullptr;
-  }
-
-  std::mutex mutex;
-  std::size_t connections = 0;
-  // Connections waiting for a request, oldest first.
-  std::uint64_t idle_serial = 0;
-  std::map<std::uint64_t, std::weak_ptr<Evictable>> idle;
-};
-
-namespace {
-
-// One admitted connection's place under the cap, given back when the connection ends.
-class ConnectionSlot {
- public:
-  explicit ConnectionSlot(std::shared_ptr<Server::Impl> server) : server_(std::move(server)) {}
-  ConnectionSlot(ConnectionSlot&&) noexcept = default;
-  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
-  ~ConnectionSlot() {
-    if (server_) server_->release();
-  }
-
- private:
-  std::shared_ptr<Server::Impl> server_;
-};
-
-class HttpSession final : public Evictable, public std::enable_shared_from_this<HttpSession> {
- public:
-  HttpSession(tcp::socket&& socket, std::shared_ptr<Server::Impl> server)
-      : stream_(std::move(socket)), server_(std::move(server)), slot_(server_) {}
-
-  void run() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
-  }
-
-  void evict() override {
-    asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->idle_) self->stream_.close();
-    });
-  }
-
- private:
-  const ServerLimits& limits() const { return server_->limits; }
-
-  // A connection may wait up to the idle timeout for the first byte of its next request
-  // (browsers open some ahead of use); from there its header must arrive within the header
-  // timeout.
-  void wait_for_request() {
-    idle_ = true;
-    idle_key_ = server_->mark_idle(weak_from_this());
-    if (buffer_.size() > 0) return read_header();
-    stream_.expires_after(limits().idle_timeout);
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
-      self->buffer_.commit(n);
-      if (error) return;
-      self->read_header();
-    });
-  }
-
-  void read_header() {
-    header_.emplace();
-    // The parser would weigh Content-Length against its own default; the body's reader does.
-    header_->body_limit(boost::none);
-    stream_.expires_after(limits().header_timeout);
-    http::async_read_header(stream_, buffer_, *header_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return;
-      self->idle_ = false;
-      self->server_->mark_busy(self->idle_key_);
-      self->stream_.expires_never();
-      self->body_unread_ = !self->header_->is_done();
-      self->handle(self->header_->get());
-    });
-  }
-
-  // Everything here looks at the header only: a refused request has none of its body read.
-  void handle(const Header& request) {
-    auto& server = *server_;
-    const auto host = header(request, http::to_string(http::field::host));
-    if (!host || !server.access.host_allowed(*host) || !server.access.origin_allowed(header(request, "Origin"))) {
-      return write(forbidden(request));
-    }
-    std::string_view target = request.target();
-    std::string_view path = target.substr(0, target.find('?'));
-
-    if (path == "/__quorex/auth" && request.method() == http::verb::get) return redeem(request);
-
-    std::optional<std::string> protocol;
-    std::optional<std::string> protocol_secret;
-    if (websocket::is_upgrade(request)) {
-      if (auto offered = header(request, http::to_string(http::field::sec_websocket_protocol))) {
-        std::string_view list = *offered;
-        while (!list.empty()) {
-          auto comma = list.find(',');
-          std::string_view item = list.substr(0, comma);
-          while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-          while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-          if (item.starts_with(kProtocolPrefix)) {
-            protocol = std::string(item);
-            protocol_secret = std::string(item.substr(kProtocolPrefix.size()));
-          }
-          if (comma == std::string_view::npos) break;
-          list.remove_prefix(comma + 1);
+  std::optional<std::string> protocol;
+  std::optional<std::string> protocol_secret;
+  if (websocket::is_upgrade(request)) {
+    if (auto offered = header(request, http::to_string(http::field::sec_websocket_protocol))) {
+      std::string_view list = *offered;
+      while (!list.empty()) {
+        auto comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        if (item.starts_with(kProtocolPrefix)) {
+          protocol = std::string(item);
+          protocol_secret = std::string(item.substr(kProtocolPrefix.size()));
         }
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
       }
     }
-    auto label = server.authenticate(request, protocol_secret);
-    if (!label) return write(forbidden(request));
+  }
+  auto label = server.authenticate(request, protocol_secret);
+  if (!label) return write(forbidden(request));
 
-    if (websocket::is_upgrade(request)) {
-      if (path != "/__quorex/events" || body_unread_) return write(forbidden(request));
-      EventSocketOptions options{std::move(*label), std::move(protocol), server.limits.event_queue_limit,
-                                 [server = server_] { return !server->stopped; },
-                                 std::make_shared<ConnectionSlot>(std::move(slot_))};
-      start_event_socket(stream_.release_socket(), header_->release(), server.events, std::move(options));
-      return;
+  if (websocket::is_upgrade(request)) {
+    if (path != "/__quorex/events" || body_unread_) return write(forbidden(request));
+    EventSocketOptions options{std::move(*label), std::move(protocol), server.limits.event_queue_limit,
+                               [server = server_] { return !server->stopped; },
+                               std::make_shared<ConnectionSlot>(std::move(slot_))};
+    start_event_socket(stream_.release_socket(), header_->release(), server.events, std::move(options));
+    return;
+  }
+  if (path.starts_with("/ipc/")) {
+    if (request.method() != http::verb::post) {
+      return write(json_error(request, http::status::method_not_allowed, "Commands are called with POST"));
     }
-    if (path.starts_with("/ipc/")) {
-      if (request.method() != http::verb::post) {
-        return write(json_error(request, http::status::method_not_allowed, "Commands are called with POST"));
-      }
-      return command_body(std::move(*label), percent_decode(path.substr(5)));
-    }
-    if (request.method() != http::verb::get && request.method() != http::verb::head) {
-      return write(text_response(request, http::status::method_not_allowed, "Method not allowed",
-                                 "text/plain; charset=utf-8"));
-    }
-    if (path.starts_with(kLocalFileRoute)) return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)));
-    asset(request);
+    return command_body(std::move(*label), percent_decode(path.substr(5)));
   }
-
-  void redeem(const Header& request) {
-    auto token = query_value(request.target(), "token");
-    auto grant = token ? server_->access.redeem_token(*token) : std::nullopt;
-    if (!grant) return write(forbidden(request));
-    const auto& [label, secret] = *grant;
-    Response response{http::status::see_other, request.version()};
-    // The label rides on the redirect, not on a cookie: cookies are shared by every tab of the
-    // browser, and the page a tab draws is that tab's own.
-    auto next = safe_next(query_value(request.target(), "next"));
-    if (auto hash = next.find('#'); hash != std::string::npos) next.erase(hash);
-    response.set(http::field::location, next + std::string(kLabelFragment) + label);
-    response.set(http::field::cache_control, "no-store");
-    response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
-                                                 "; Path=/; HttpOnly; SameSite=Strict");
-    response.keep_alive(keeps_alive(request));
-    response.prepare_payload();
-    write(std::move(response));
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return write(text_response(request, http::status::method_not_allowed, "Method not allowed",
+                               "text/plain; charset=utf-8"));
   }
+  if (path.starts_with(kLocalFileRoute)) return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)));
+  asset(request);
+}
 
-  void too_large(const Header& request, std::uint64_t limit) {
-    body_unread_ = true;
-    write(json_error(request, http::status::payload_too_large,
-                     "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
-  }
-
-  // A raw body the command streams to a file goes there; any other body is read into memory
-  // under the small limit.
-  void command_body(std::string label, std::string name) {
-    const Header& request = header_->get();
-    Headers headers;
-    for (const auto& field : request) headers.add(std::string(field.name_string()), std::string(field.value()));
-    const auto type = header(request, http::to_string(http::field::content_type));
-    const bool raw = type && type->starts_with("application/octet-stream");
-    if (!raw || !server_->routes.spool_path) return read_body(std::move(label), std::move(name), std::move(headers), raw);
-    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), label = std::move(label),
-                                               name = std::move(name), headers = std::move(headers)]() mutable {
-      auto path = self->server_->routes.spool_path(name, headers);
-      std::shared_ptr<SpooledBody> spool;
-      if (path) spool = std::make_shared<SpooledBody>(std::move(*path), self->server_->app.blocking_pool());
-      asio::post(self->stream_.get_executor(), [self, label = std::move(label), name = std::move(name),
-                                                headers = std::move(headers), spool = std::move(spool)]() mutable {
-        if (!spool) return self->read_body(std::move(label), std::move(name), std::move(headers), true);
-        self->stream_body(std::move(label), std::move(name), std::move(headers), std::move(spool));
-      });
-    });
-  }
-
-  void read_body(std::string label, std::string name, Headers headers, bool raw) {
-    const std::uint64_t limit = limits().json_body_limit;
-    const Header& request = header_->get();
-    if (auto length = header_->content_length(); length && *length > limit) return too_large(request, limit);
-    body_.emplace(std::move(*header_));
-    body_->body_limit(limit);
-    auto done = [self = shared_from_this(), label = std::move(label), name = std::move(name),
-                 headers = std::move(headers), raw](beast::error_code error, std::size_t) mutable {
-      if (error == http::error::body_limit) return self->too_large(self->body_->get(), self->limits().json_body_limit);
-      if (error) return;
-      self->body_unread_ = false;
-      self->stream_.expires_never();
-      auto& message = self->body_->get();
-      RequestBody body;
-      if (raw) {
-        body = std::move(message.body());
-      } else {
-        std::string_view text(reinterpret_cast<const char*>(message.body().data()), message.body().size());
-        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-          body = json::Value();
-        } else {
-          auto parsed = json::parse(text);
-          if (!parsed) {
-            return self->write(json_error(message, http::status::bad_request,
-                                          "Invalid JSON body: " + parsed.error().display()));
-          }
-          body = std::move(*parsed);
-        }
-      }
-      self->command(message, std::move(label), std::move(name), std::move(headers), std::move(body));
-    };
-    if (body_->is_done()) return done({}, 0);
-    stream_.expires_after(limits().transfer_timeout);
-    http::async_read(stream_, buffer_, *body_, std::move(done));
-  }
-
-  // Piece by piece: read on this strand, written to the file on the blocking pool.
-  void stream_body(std::string label, std::string name, Headers headers, std::shared_ptr<SpooledBody> spool) {
-    const std::uint64_t limit = limits().streamed_body_limit;
-    if (auto length = header_->content_length(); length && *length > limit) return too_large(header_->get(), limit);
-    raw_.emplace(std::move(*header_));
-    raw_->body_limit(limit);
-    spool_ = std::move(spool);
-    pending_ = PendingCall{std::move(label), std::move(name), std::move(headers)};
-    chunk_.resize(kTransferChunk);
-    read_chunk();
-  }
-
-  void read_chunk() {
-    if (raw_->is_done()) {
-      return asio::post(server_->app.blocking_pool(), [self = shared_from_this()] {
-        self->spool_->finish();
-        asio::post(self->stream_.get_executor(), [self] {
-          self->body_unread_ = false;
-          self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
-                        std::move(self->pending_.headers), std::move(self->spool_));
-        });
-      });
-    }
-    raw_->get().body().data = chunk_.data();
-    raw_->get().body().size = chunk_.size();
-    stream_.expires_after(limits().transfer_timeout);
-    http::async_read(stream_, buffer_, *raw_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error == http::error::need_buffer) error = {};
-      if (error == http::error::body_limit) return self->too_large(self->raw_->get(), self->limits().streamed_body_limit);
-      if (error) return;
-      self->stream_.expires_never();
-      const std::size_t got = self->chunk_.size() - self->raw_->get().body().size;
-      asio::post(self->server_->app.blocking_pool(), [self, got] {
-        self->spool_->append(std::string_view(self->chunk_.data(), got));
-        asio::post(self->stream_.get_executor(), [self] { self->read_chunk(); });
-      });
-    });
-  }
-
-  void command(const Header& request, std::string label, std::string name, Headers headers, RequestBody body) {
-    CommandRequest call;
-    call.name = std::move(name);
-    call.headers = std::move(headers);
-    call.body = std::move(body);
-    call.sender = Sender{&server_->app, std::move(label)};
-    const unsigned version = request.version();
-    const bool keep_alive = keeps_alive(request);
-    call.reply = ReplyChannel([self = shared_from_this(), version, keep_alive](Reply reply) {
-      asio::post(self->stream_.get_executor(), [self, version, keep_alive, reply = std::move(reply)]() mutable {
-        self->answer(version, keep_alive, std::move(reply));
-      });
-    });
-
-    if (call.name.starts_with("plugin:") && call.name.find('|') != std::string::npos) {
-      server_->routes.plugin(std::move(call));
-      return;
-    }
-    const std::string requested = call.name;
-    if (!server_->routes.command(std::move(call))) {
-      write(json_error(request, http::status::not_found, "Command " + requested + " not found"));
-    }
-  }
-
-  void answer(unsigned version, bool keep_alive, Reply reply) {
-    Response response{reply.kind == Reply::Kind::Error ? http::status::bad_request : http::status::ok, version};
-    response.set(http::field::cache_control, "no-store");
-    switch (reply.kind) {
-      case Reply::Kind::Json:
-        response.set(http::field::content_type, "application/json");
-        response.body() = std::move(reply.text);
-        break;
-      case Reply::Kind::Bytes:
-        response.set(http::field::content_type, "application/octet-stream");
-        response.body().assign(reply.bytes.begin(), reply.bytes.end());
-        break;
-      case Reply::Kind::Error:
-        response.set(http::field::content_type, "application/json");
-        response.body() = json_string_text(reply.text);
-        break;
-    }
-    response.keep_alive(keep_alive);
-    response.prepare_payload();
-    write(std::move(response));
-  }
-
-  void asset(const Header& request) {
-    auto found = find_page_asset(server_->assets, request.target());
-    if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
-    Response response{http::status::ok, request.version()};
-    response.set(http::field::content_type, found->content_type);
-    response.set(http::field::cache_control,
-                 found->key.starts_with("/_app/immutable/") ? "public, max-age=31536000, immutable" : "no-cache");
-    const auto accepted = header(request, http::to_string(http::field::accept_encoding));
-    if (accepted && accepted->find("br") != std::string_view::npos) {
-      response.set(http::field::content_encoding, "br");
-      response.body().assign(reinterpret_cast<const char*>(found->entry->data), found->entry->size);
-    } else {
-      auto bytes = decompress_asset(*found->entry);
-      if (!bytes) return write(text_response(request, http::status::internal_server_error, bytes.error(),
-                                             "text/plain; charset=utf-8"));
-      response.body().assign(bytes->begin(), bytes->end());
-    }
-    response.set(http::field::vary, "Accept-Encoding");
-    response.keep_alive(keeps_alive(request));
-    response.prepare_payload();
-    if (request.method() == http::verb::head) {
-      response.body().clear();
-      return write(std::move(response), true);
-    }
-    write(std::move(response));
-  }
-
-  // Serves a local file the user can read, whole or one byte range of it. The file is opened
-  // and read on the blocking pool and sent piece by piece.
-  void local_file(std::string file_path) {
-    if (file_path.empty() || file_path[0] != '/') return local_file_error(http::status::not_found, "Asset paths are absolute");
-    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), file_path = std::move(file_path)] {
-      auto opened = std::make_shared<OpenedFile>(open_local_file(file_path));
-      asio::post(self->stream_.get_executor(), [self, opened, file_path] { self->serve_file(std::move(*opened), file_path); });
-    });
-  }
-
-  void local_file_error(http::status status, const std::string& why) {
-    auto response = text_response(header_->get(), status, why, "text/plain; charset=utf-8");
-    mark_inert(response);
-    write(std::move(response));
-  }
-
-  void serve_file(OpenedFile opened, const std::string& file_path) {
-    if (!opened.error.empty()) return local_file_error(http::status::not_found, opened.error);
-    const Header& request = header_->get();
-    const std::uint64_t size = opened.size;
-    // Every range is answered in parts of at most one chunk.
-    const auto range = choose_range(header(request, http::to_string(http::field::range)), size, kRangeChunk);
-    if (range.kind == ServedRange::Kind::Unsatisfiable) {
-      Response refused{http::status::range_not_satisfiable, request.version()};
-      refused.set(http::field::content_range, "bytes */" + std::to_string(size));
-      mark_inert(refused);
-      refused.keep_alive(keeps_alive(request));
-      return write(std::move(refused));
-    }
-    const bool ranged = range.kind == ServedRange::Kind::Partial;
-    const std::uint64_t first = range.first, last = range.last;
-    auto head = std::make_shared<http::response<http::empty_body>>(
-        ranged ? http::status::partial_content : http::status::ok, request.version());
-    head->set(http::field::content_type, content_type_for(file_path));
-    head->set(http::field::accept_ranges, "bytes");
-    if (ranged) {
-      head->set(http::field::content_range,
-                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
-    } else {
-      head->set(http::field::cache_control, "no-cache");
-    }
-    mark_inert(*head);
-    const std::uint64_t count = size == 0 ? 0 : last - first + 1;
-    head->content_length(count);
-    const bool keep_alive = keeps_alive(request) && !body_unread_;
-    head->keep_alive(keep_alive);
-    const bool send_body = request.method() != http::verb::head && count > 0;
-    if (send_body) {
-      file_ = std::make_shared<platform::UniqueFd>(std::move(opened.fd));
-      offset_ = first;
-      left_ = count;
-      chunk_.resize(kTransferChunk);
-    }
-    stream_.expires_after(limits().transfer_timeout);
-    http::async_write(stream_, *head, [self = shared_from_this(), head, send_body, keep_alive](beast::error_code error,
-                                                                                              std::size_t) {
-      if (error) return;
-      if (send_body) return self->send_file_chunk(keep_alive);
-      self->finish_answer(keep_alive);
-    });
-  }
-
-  void send_file_chunk(bool keep_alive) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, chunk_.size()));
-    asio::post(server_->app.blocking_pool(), [self = shared_from_this(), want, keep_alive] {
-      ssize_t n;
-      do {
-        n = ::pread(self->file_->get(), self->chunk_.data(), want, static_cast<off_t>(self->offset_));
-      } while (n < 0 && errno == EINTR);
-      asio::post(self->stream_.get_executor(), [self, n, keep_alive] {
-        // The file shrank or failed under us: the promised length cannot be kept.
-        if (n <= 0) return self->stream_.close();
-        self->stream_.expires_after(self->limits().transfer_timeout);
-        asio::async_write(self->stream_, asio::buffer(self->chunk_.data(), static_cast<std::size_t>(n)),
-                          [self, keep_alive](beast::error_code error, std::size_t written) {
-                            if (error) return;
-                            self->offset_ += written;
-                            self->left_ -= written;
-                            if (self->left_ > 0) return self->send_file_chunk(keep_alive);
-                            self->file_.reset();
-                            self->finish_answer(keep_alive);
-                          });
-      });
-    });
-  }
-
-  void finish_answer(bool keep_alive) {
-    stream_.expires_never();
-    if (!keep_alive) {
-      beast::error_code ignored;
-      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-      return;
-    }
-    wait_for_request();
-  }
-
-  template <class Message>
-  void send_message(std::shared_ptr<Message> message) {
-    stream_.expires_after(limits().transfer_timeout);
-    http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code error, std::size_t) {
-      if (error) return;
-      self->finish_answer(message->keep_alive());
-    });
-  }
-
-  // `keep_length`: a HEAD answer whose Content-Length names the body it leaves out. A body
-  // left unread ends the connection after the answer.
-  void write(Response response, bool keep_length = false) {
-    if (body_unread_) response.keep_alive(false);
-    if (!keep_length) response.prepare_payload();
-    send_message(std::make_shared<Response>(std::move(response)));
-  }
-
-  struct PendingCall {
-    std::string label;
-    std::string name;
-    Headers headers;
+// The frame page of community plug-ins: only its own inline script (by hash) and blob: modules
+// run, nothing connects, frames or submits, and the page is sandboxed even when opened alone.
+void HttpSession::plugin_realm(const Header& request) {
+  const AssetEntry* page = server_->assets.find("/plugin-realm.html");
+  const AssetEntry* policy = server_->assets.find("/plugin-realm.csp");
+  auto missing = [&] {
+    return write(text_response(request, http::status::not_found, "Plugin realm page is missing", "text/plain; charset=utf-8"));
   };
+  if (!page || !policy) return missing();
+  auto html = decompress_asset(*page);
+  auto csp = decompress_asset(*policy);
+  if (!html || !csp) return missing();
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, "text/html; charset=utf-8");
+  response.set(http::field::cache_control, "no-store");
+  response.set("Content-Security-Policy", std::string(csp->begin(), csp->end()) + "; sandbox allow-scripts");
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set("Referrer-Policy", "no-referrer");
+  response.body().assign(html->begin(), html->end());
+  response.keep_alive(keeps_alive(request));
+  response.prepare_payload();
+  if (request.method() == http::verb::head) {
+    response.body().clear();
+    return write(std::move(response), true);
+  }
+  write(std::move(response));
+}
 
-  beast::tcp_stream stream_;
-  std::shared_ptr<Server::Impl> server_;
-  ConnectionSlot slot_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> header_;
-  std::optional<http::request_parser<http::vector_body<std::uint8_t>>> body_;
-  std::optional<http::request_parser<http::buffer_body>> raw_;
-  std::shared_ptr<SpooledBody> spool_;
-  PendingCall pending_;
-  std::vector<char> chunk_;
-  std::shared_ptr<platform::UniqueFd> file_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t left_ = 0;
-  std::uint64_t idle_key_ = 0;
-  bool idle_ = false;
-  bool body_unread_ = false;
-};
+void HttpSession::redeem(const Header& request) {
+  auto token = query_value(request.target(), "token");
+  auto grant = token ? server_->access.redeem_token(*token) : std::nullopt;
+  if (!grant) return write(forbidden(request));
+  const auto& [label, secret] = *grant;
+  Response response{http::status::see_other, request.version()};
+  // The label rides on the redirect, not on a cookie: cookies are shared by every tab of the
+  // browser, and the page a tab draws is that tab's own.
+  auto next = safe_next(query_value(request.target(), "next"));
+  if (auto hash = next.find('#'); hash != std::string::npos) next.erase(hash);
+  response.set(http::field::location, next + std::string(kLabelFragment) + label);
+  response.set(http::field::cache_control, "no-store");
+  response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
+                                               "; Path=/; HttpOnly; SameSite=Strict");
+  response.keep_alive(keeps_alive(request));
+  response.prepare_payload();
+  write(std::move(response));
+}
 
-}  // namespace
+void HttpSession::too_large(const Header& request, std::uint64_t limit) {
+  body_unread_ = true;
+  write(json_error(request, http::status::payload_too_large,
+                   "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
+}
+
+void HttpSession::command_body(std::string label, std::string name) {
+  const Header& request = header_->get();
+  Headers headers;
+  for (const auto& field : request) headers.add(std::string(field.name_string()), std::string(field.value()));
+  const auto type = header(request, http::to_string(http::field::content_type));
+  const bool raw = type && type->starts_with("application/octet-stream");
+  if (!raw || !server_->routes.spool_path) return read_body(std::move(label), std::move(name), std::move(headers), raw);
+  asio::post(server_->app.blocking_pool(), [self = shared_from_this(), label = std::move(label),
+                                             name = std::move(name), headers = std::move(headers)]() mutable {
+    auto path = self->server_->routes.spool_path(name, headers);
+    std::shared_ptr<SpooledBody> spool;
+    if (path) spool = std::make_shared<SpooledBody>(std::move(*path), self->server_->app.blocking_pool());
+    asio::post(self->stream_.get_executor(), [self, label = std::move(label), name = std::move(name),
+                                              headers = std::move(headers), spool = std::move(spool)]() mutable {
+      if (!spool) return self->read_body(std::move(label), std::move(name), std::move(headers), true);
+      self->stream_body(std::move(label), std::move(name), std::move(headers), std::move(spool));
+    });
+  });
+}
+
+void HttpSession::read_body(std::string label, std::string name, Headers headers, bool raw) {
+  const std::uint64_t limit = limits().json_body_limit;
+  const Header& request = header_->get();
+  if (auto length = header_->content_length(); length && *length > limit) return too_large(request, limit);
+  body_.emplace(std::move(*header_));
+  body_->body_limit(limit);
+  auto done = [self = shared_from_this(), label = std::move(label), name = std::move(name),
+               headers = std::move(headers), raw](beast::error_code error, std::size_t) mutable {
+    if (error == http::error::body_limit) return self->too_large(self->body_->get(), self->limits().json_body_limit);
+    if (error) return;
+    self->body_unread_ = false;
+    self->stream_.expires_never();
+    auto& message = self->body_->get();
+    RequestBody body;
+    if (raw) {
+      body = std::move(message.body());
+    } else {
+      std::string_view text(reinterpret_cast<const char*>(message.body().data()), message.body().size());
+      if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        body = json::Value();
+      } else {
+        auto parsed = json::parse(text);
+        if (!parsed) {
+          return self->write(json_error(message, http::status::bad_request,
+                                        "Invalid JSON body: " + parsed.error().display()));
+        }
+        body = std::move(*parsed);
+      }
+    }
+    self->command(message, std::move(label), std::move(name), std::move(headers), std::move(body));
+  };
+  if (body_->is_done()) return done({}, 0);
+  stream_.expires_after(limits().transfer_timeout);
+  http::async_read(stream_, buffer_, *body_, std::move(done));
+}
+
+void HttpSession::stream_body(std::string label, std::string name, Headers headers, std::shared_ptr<SpooledBody> spool) {
+  const std::uint64_t limit = limits().streamed_body_limit;
+  if (auto length = header_->content_length(); length && *length > limit) return too_large(header_->get(), limit);
+  raw_.emplace(std::move(*header_));
+  raw_->body_limit(limit);
+  spool_ = std::move(spool);
+  pending_ = PendingCall{std::move(label), std::move(name), std::move(headers)};
+  chunk_.resize(kTransferChunk);
+  read_chunk();
+}
+
+void HttpSession::read_chunk() {
+  if (raw_->is_done()) {
+    return asio::post(server_->app.blocking_pool(), [self = shared_from_this()] {
+      self->spool_->finish();
+      asio::post(self->stream_.get_executor(), [self] {
+        self->body_unread_ = false;
+        self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
+                      std::move(self->pending_.headers), std::move(self->spool_));
+      });
+    });
+  }
+  raw_->get().body().data = chunk_.data();
+  raw_->get().body().size = chunk_.size();
+  stream_.expires_after(limits().transfer_timeout);
+  http::async_read(stream_, buffer_, *raw_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    if (error == http::error::need_buffer) error = {};
+    if (error == http::error::body_limit) return self->too_large(self->raw_->get(), self->limits().streamed_body_limit);
+    if (error) return;
+    self->stream_.expires_never();
+    const std::size_t got = self->chunk_.size() - self->raw_->get().body().size;
+    asio::post(self->server_->app.blocking_pool(), [self, got] {
+      self->spool_->append(std::string_view(self->chunk_.data(), got));
+      asio::post(self->stream_.get_executor(), [self] { self->read_chunk(); });
+    });
+  });
+}
+
+void HttpSession::command(const Header& request, std::string label, std::string name, Headers headers, RequestBody body) {
+  CommandRequest call;
+  call.name = std::move(name);
+  call.headers = std::move(headers);
+  call.body = std::move(body);
+  call.sender = Sender{&server_->app, std::move(label)};
+  const unsigned version = request.version();
+  const bool keep_alive = keeps_alive(request);
+  call.reply = ReplyChannel([self = shared_from_this(), version, keep_alive](Reply reply) {
+    asio::post(self->stream_.get_executor(), [self, version, keep_alive, reply = std::move(reply)]() mutable {
+      self->answer(version, keep_alive, std::move(reply));
+    });
+  });
+
+  if (call.name.starts_with("plugin:") && call.name.find('|') != std::string::npos) {
+    server_->routes.plugin(std::move(call));
+    return;
+  }
+  const std::string requested = call.name;
+  if (!server_->routes.command(std::move(call))) {
+    write(json_error(request, http::status::not_found, "Command " + requested + " not found"));
+  }
+}
+
+void HttpSession::answer(unsigned version, bool keep_alive, Reply reply) {
+  Response response{reply.kind == Reply::Kind::Error ? http::status::bad_request : http::status::ok, version};
+  response.set(http::field::cache_control, "no-store");
+  switch (reply.kind) {
+    case Reply::Kind::Json:
+      response.set(http::field::content_type, "application/json");
+      response.body() = std::move(reply.text);
+      break;
+    case Reply::Kind::Bytes:
+      response.set(http::field::content_type, "application/octet-stream");
+      response.body().assign(reply.bytes.begin(), reply.bytes.end());
+      break;
+    case Reply::Kind::Error:
+      response.set(http::field::content_type, "application/json");
+      response.body() = json_string_text(reply.text);
+      break;
+  }
+  response.keep_alive(keep_alive);
+  response.prepare_payload();
+  write(std::move(response));
+}
+
+void HttpSession::asset(const Header& request) {
+  auto found = find_page_asset(server_->assets, request.target());
+  if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, found->content_type);
+  response.set(http::field::cache_control,
+               found->key.starts_with("/_app/immutable/") ? "public, max-age=31536000, immutable" : "no-cache");
+  const auto accepted = header(request, http::to_string(http::field::accept_encoding));
+  if (accepted && accepted->find("br") != std::string_view::npos) {
+    response.set(http::field::content_encoding, "br");
+    response.body().assign(reinterpret_cast<const char*>(found->entry->data), found->entry->size);
+  } else {
+    auto bytes = decompress_asset(*found->entry);
+    if (!bytes) return write(text_response(request, http::status::internal_server_error, bytes.error(),
+                                           "text/plain; charset=utf-8"));
+    response.body().assign(bytes->begin(), bytes->end());
+  }
+  response.set(http::field::vary, "Accept-Encoding");
+  response.keep_alive(keeps_alive(request));
+  response.prepare_payload();
+  if (request.method() == http::verb::head) {
+    response.body().clear();
+    return write(std::move(response), true);
+  }
+  write(std::move(response));
+}
+
+void HttpSession::finish_answer(bool keep_alive) {
+  stream_.expires_never();
+  if (!keep_alive) {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    return;
+  }
+  wait_for_request();
+}
+
+template <class Message>
+void HttpSession::send_message(std::shared_ptr<Message> message) {
+  stream_.expires_after(limits().transfer_timeout);
+  http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code error, std::size_t) {
+    if (error) return;
+    self->finish_answer(message->keep_alive());
+  });
+}
+
+void HttpSession::write(Response response, bool keep_length) {
+  if (body_unread_) response.keep_alive(false);
+  if (!keep_length) response.prepare_payload();
+  send_message(std::make_shared<Response>(std::move(response)));
+}
+
+}  // namespace server_detail
 
 void Server::Impl::accept() {
   acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
@@ -725,7 +500,7 @@ void Server::Impl::accept() {
       return;
     }
     // Refused at the cap: the socket closes as it goes.
-    if (self->admit()) std::make_shared<HttpSession>(std::move(socket), self)->run();
+    if (self->admit()) std::make_shared<server_detail::HttpSession>(std::move(socket), self)->run();
     self->accept();
   });
 }

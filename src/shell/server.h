@@ -53,6 +53,8 @@ class Server {
     // For a raw-body command that streams its body to a file: the temporary file to write
     // (see commands::raw_body_spool_path). Runs on the blocking pool; unset, nothing streams.
     std::function<std::optional<std::string>(const std::string& name, const Headers& headers)> spool_path;
+    // A local file the local-file route must not serve (plug-in files); runs on the blocking pool.
+    std::function<bool(const std::string& path)> local_file_refused;
   };
 
   Server(boost::asio::io_context& io, App& app, AccessControl& access, const AssetTable& assets, EventHub& events,

@@ -198,7 +198,11 @@ TEST_F(FileMetadataCommands, TwoSimultaneousRequestsRunOneExtraction) {
   const auto raw = dir_.path() / "shot.cr2";
   write_file(raw, "raw bytes");
   auto first = std::async(std::launch::async, [&] { return request(raw); });
-  std::this_thread::sleep_for(150ms);
+  // The second request is made once the first one's tool is running, however loaded the machine.
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       !fs::exists(bin / "runs.log") && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(10ms);
+  }
   auto second = std::async(std::launch::async, [&] { return request(raw); });
   const auto a = first.get();
   EXPECT_EQ(a, second.get());

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "folder_store/folder_registry.h"
 #include "folder_store/registered_folders.h"
+#include "folder_store/structured/bundle_lifecycle.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/domain_commit.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
 #include "services/file_ops/file_tree.h"
 #include "support/test_app.h"
 
@@ -101,6 +106,63 @@ TEST_F(FileOpsCommandsTest, TrashingALinkToAWorkspaceForgetsNothing) {
   EXPECT_EQ(call("delete_file_cmd", R"({"path":)" + quoted(tree.path("shortcut")) + "}"), "null");
   EXPECT_EQ(current_path(*store, id), ws);
   EXPECT_TRUE(FileTree::exists(ws));
+}
+
+TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeepsEachMember) {
+  namespace sf = folder_store::structured;
+  const std::string ws = tree.dir("ws");
+  for (int i = 0; i < 20; ++i) tree.write("ws/a/f" + std::to_string(i), "f");
+  for (int i = 0; i < 5; ++i) tree.write("incoming/n" + std::to_string(i), "n");
+  tree.dir("ws/b");
+  tree.dir("out");
+  auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
+  ASSERT_TRUE(made);
+  auto bundle = sf::open_structured_folder_database(made->storage_root);
+  ASSERT_TRUE(bundle);
+  sqlite::Database& db = bundle->bundle.connection;
+  const Uuid title = Uuid::random_v4();
+  std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
+      .property_id = title, .name = "title", .display_name = "Title", .kind = workspace::PropertyType::Text}};
+  std::vector<Uuid> ids;
+  for (int i = 0; i < 20; ++i) {
+    ids.push_back(Uuid::random_v4());
+    setup.push_back(sf::mutation::EnsureMember{
+        .member_id = ids.back(), .relative_path = "a/f" + std::to_string(i), .basename = "f" + std::to_string(i)});
+    setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = title, .value = "t" + std::to_string(i)});
+  }
+  ASSERT_TRUE(sf::commit_structured_mutations(db, std::move(setup)));
+  ready();
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access);
+  auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
+  ASSERT_TRUE(runtime) << runtime.error();
+
+  auto move = [&](int from, int to, const std::string& source_dir, const std::string& dest) {
+    std::vector<std::string> sources;
+    for (int i = from; i < to; ++i) sources.push_back(tree.path(source_dir + std::to_string(i)));
+    auto rows = move_files_cmd(store, sources, dest, "rename");
+    ASSERT_TRUE(rows) << rows.error();
+    for (const auto& row : *rows) EXPECT_TRUE(row.success && !row.error) << row.source;
+  };
+  move(0, 10, "ws/a/f", tree.path("ws/b"));
+  move(10, 15, "ws/a/f", tree.path("out"));
+  move(0, 5, "incoming/n", tree.path("ws/b"));
+
+  for (int i = 0; i < 20; ++i) {
+    auto found = sf::read_member_by_id(db, ids[i]);
+    ASSERT_TRUE(found && *found) << i;
+    const bool within = i < 10, out = i >= 10 && i < 15;
+    EXPECT_EQ((*found)->relative_path, (within ? "b/f" : "a/f") + std::to_string(i));
+    EXPECT_EQ((*found)->lifecycle, out ? sf::MemberLifecycle::Missing : sf::MemberLifecycle::Active) << i;
+    auto cell = sf::read_structured_cell(db, ids[i], title);
+    ASSERT_TRUE(cell && cell->scalar) << i;
+    EXPECT_EQ(cell->scalar->text_value, "t" + std::to_string(i));
+  }
+  for (int i = 0; i < 5; ++i) {
+    auto arrived = sf::read_member_by_path(db, "b/n" + std::to_string(i));
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(arrived->has_value()) << i;
+  }
 }
 
 TEST_F(FileOpsCommandsTest, MovingPlainFilesNeedsNoRegistryUpdate) {

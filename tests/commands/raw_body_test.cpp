@@ -353,7 +353,9 @@ TEST_F(RawBodyOverLoopback, AnEditedPictureComesAsStreamedPngBytesAndLeavesNoTem
   auto saved = save(bytes, args);
   EXPECT_EQ(saved.result_int(), 200) << saved.body();
   EXPECT_EQ(testing::picture_size(out), (media::PixelSize{40, 30}));
-  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"photo.jpg"});
+  // The streamed body's spool file is removed on the blocking pool, just after the reply.
+  EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"photo.jpg"}; }))
+      << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
 
   const std::string before = slurp(out);
   auto not_png = save("GIF89a not a png", args);

@@ -31,7 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"\xE2\x82z", "invalid utf-8 sequence of 2 bytes from index 0"},
                       Utf8Case{"\xF0\x9F\x98z", "invalid utf-8 sequence of 3 bytes from index 0"},
                       Utf8Case{"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
-                      Utf8Case{"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"}));
+                      Utf8Case{"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+                      // Faults after, between and at the end of long plain runs.
+                      Utf8Case{"01234567\xE9z", "invalid utf-8 sequence of 1 bytes from index 8"},
+                      Utf8Case{"0123456789abcdef\xC3", "incomplete utf-8 byte sequence from index 16"},
+                      Utf8Case{"0123456789abcdef\xC3\xA9 0123456789abcdef", ""}));
 
 TEST(Utf8Lossy, EachMaximalInvalidSequenceBecomesOneReplacement) {
   struct Case {

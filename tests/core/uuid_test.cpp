@@ -34,6 +34,7 @@ TEST(Uuid, NamesTheFaultOfAMalformedText) {
            {"67e55044-10b1-426f-9247-bb680e5fe0cz", "invalid character: found `z` at 36"},
            {"67e55044-10b1-426f-9247-bb680e5fé0c", "invalid character: found `é` at 33"},
            {"67e55044-10b1-426f-9247bb680e5fe0c8", "invalid group count: expected 5, found 4"},
+           {"67e55044-10b1-426f-9247-bb680e5fe-c8", "invalid group count: expected 5, found 6"},
            {"67e5504-410b1-426f-9247-bb680e5fe0c8", "invalid group length in group 1: expected 8, found 7"},
            {"67e55044-10b1-426f-9247-bb680e5fe0c", "invalid group length in group 5: expected 12, found 11"},
            {"{67e55044-10b1-426f-9247-bb680e5fe0c8", "invalid character: found `{` at 1"},

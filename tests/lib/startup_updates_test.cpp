@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "app_store/app_db_state.h"
+#include "commands/directory_runtime_commands.h"
 #include "core/read_file.h"
 #include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
 #include "lib/artifact_cache/artifact_cache.h"
 #include "plugin_store/plugin_database.h"
+#include "services/directory_runtime/directory_runtime.h"
 #include "services/metadata/metadata_service.h"
 #include "services/volumes/volume_monitor.h"
 #include "support/home_env.h"
@@ -48,6 +53,46 @@ TEST(StartupUpdates, FreshHomeStartsOnceAndRegistersEveryStore) {
             R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db","ui-job"]})");
   auto log = *read_whole_file(env.data() / "app.quorex.desktop" / "startup-log.json");
   EXPECT_NE(log.find("\"lastAppVersion\": \"0.1.12\""), std::string::npos) << log;
+}
+
+// The run begun with the program answers the first call as a call's own run would, registers the
+// stores, and leaves the first folder of the command line read and watched; a later call, or one
+// after the log changed, runs again.
+TEST(StartupUpdates, TheRunBegunWithTheProgramAnswersTheFirstCall) {
+  testing::HomeEnv env;
+  const auto folder = env.root() / "opened";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.txt") << "a";
+  testing::TestApp app;
+  const auto runtime =
+      std::make_shared<directory_runtime::DirectoryRuntimeState>(commands::directory_runtime_host(app.app()));
+  ASSERT_TRUE(app.app().manage(runtime));
+  app.app().set_args({"quorex", "--flag", (env.root() / "missing").string(), folder.string()});
+  begin_startup_updates(app.app());
+
+  const std::string both = R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db"]})";
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")), both);
+  EXPECT_TRUE(app.app().state<folder_store::FolderStore>());
+  EXPECT_TRUE(app.app().state<plugin_store::PluginStore>());
+  // The folder is read once its stores are in, right after the run that answered.
+  std::optional<directory_runtime::SessionSnapshot> session;
+  for (int i = 0; i < 500; ++i) {
+    session = directory_runtime::inspect_session(*runtime, folder.string());
+    if (session && session->loaded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(session->loaded);
+  EXPECT_TRUE(session->watched);
+  EXPECT_EQ(session->watch_count, 1u);
+  auto opened = directory_runtime::open_directory_session(*runtime, "main", folder.string(), std::nullopt, false);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(opened->entries->size(), 1u);
+  EXPECT_EQ(opened->entries->front().name, "a.txt");
+
+  EXPECT_EQ(shown(app.call_json("record_completed_startup_updates_cmd", R"({"jobIds":["ui-job"]})")), "null");
+  EXPECT_EQ(shown(app.call_json("run_startup_updates_cmd", "{}")),
+            R"({"completedJobIds":["hard-profile-reset","work-environment-session-to-app-db","ui-job"]})");
 }
 
 TEST(StartupUpdates, LegacySessionMovesIntoTheApplicationDatabaseOnce) {

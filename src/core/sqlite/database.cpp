@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -64,12 +66,15 @@ Result<Database> Database::open(const std::filesystem::path& path, OpenOptions o
   return Database(db);
 }
 
+Database::Database(sqlite3* db) : db_(db), statements_(make_statement_cache()) {}
+
 Result<Database> Database::open_in_memory() { return open(":memory:", OpenOptions{.create = true}); }
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    statements_ = std::move(other.statements_);
   }
   return *this;
 }
@@ -79,7 +84,7 @@ Database::~Database() { close(); }
 void Database::close() {
   // close_v2 defers the close until the last statement is finalized instead of failing.
   if (db_ == nullptr) return;
-  finalize_cached_statements(db_);
+  if (statements_) finalize_cached_statements(*std::exchange(statements_, nullptr));
   sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
@@ -149,7 +154,20 @@ Result<std::string> Database::journal_mode() { return pragma_text("journal_mode"
 
 Result<void> Database::set_journal_mode(std::string_view mode) {
   if (!is_word(mode)) return tl::unexpected(Error::misuse(fmt::format("invalid journal mode {}", mode)));
-  auto [now] = QX_TRY(query_row<std::string>(fmt::format("PRAGMA journal_mode = {}", mode)));
+  const std::string change = fmt::format("PRAGMA journal_mode = {}", mode);
+  auto changed = query_row<std::string>(change);
+  // Going to WAL upgrades the statement's own read lock to a write lock, and SQLite answers
+  // "database is locked" at once rather than wait while another connection writes: retry for
+  // as long as the connection's busy timeout.
+  if (!changed && (changed.error().code & 0xff) == SQLITE_BUSY) {
+    const auto waited = pragma_integer("busy_timeout");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waited ? *waited : 0);
+    while (!changed && (changed.error().code & 0xff) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      changed = query_row<std::string>(change);
+    }
+  }
+  auto [now] = QX_TRY(std::move(changed));
   if (!equal_ignoring_case(now, mode)) {
     return tl::unexpected(Error{ErrorKind::Engine, SQLITE_ERROR, fmt::format("journal mode stayed {}", now)});
   }

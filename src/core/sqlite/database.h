@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,8 @@
 struct sqlite3;
 
 namespace quorex::sqlite {
+
+class StatementCache;
 
 enum class Threading {
   Serialized,   // SQLite serialises use of the connection itself
@@ -59,7 +62,8 @@ class Database {
   static Result<Database> open_in_memory();
 
   Database() = default;
-  Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Database(Database&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), statements_(std::move(other.statements_)) {}
   Database& operator=(Database&& other) noexcept;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -68,6 +72,8 @@ class Database {
   bool is_open() const { return db_ != nullptr; }
   void close();
   sqlite3* handle() const { return db_; }
+  // The connection's kept statements (see statement_cache.h); null while closed.
+  const std::shared_ptr<StatementCache>& statement_cache() const { return statements_; }
 
   // Runs every statement of `sql` in order (no parameters); the first failure stops it.
   Result<void> execute(std::string_view sql);
@@ -129,8 +135,9 @@ class Database {
   Result<std::string> integrity_check();
 
  private:
-  explicit Database(sqlite3* db) : db_(db) {}
+  explicit Database(sqlite3* db);
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache> statements_;
 };
 
 }  // namespace quorex::sqlite

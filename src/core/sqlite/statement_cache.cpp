@@ -1,7 +1,5 @@
 #include "core/sqlite/statement_cache.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -66,31 +64,6 @@ class StatementCache {
   std::uint64_t clock_ = 0;
 };
 
-namespace {
-
-// The caches by connection. A cache leaves when its connection closes, before SQLite frees
-// the handle, so a later connection at the same address starts empty.
-struct Registry {
-  std::mutex mutex;
-  std::unordered_map<sqlite3*, std::shared_ptr<StatementCache>> caches;
-};
-
-Registry& registry() {
-  static Registry* instance = new Registry;  // never destroyed: connections may close during exit
-  return *instance;
-}
-
-std::shared_ptr<StatementCache> cache_of(sqlite3* connection, bool create) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.caches.find(connection);
-  if (it != r.caches.end()) return it->second;
-  if (!create) return nullptr;
-  return r.caches.emplace(connection, std::make_shared<StatementCache>()).first->second;
-}
-
-}  // namespace
-
 CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept {
   if (this != &other) {
     give_back();
@@ -114,28 +87,18 @@ void CachedStatement::give_back() {
 
 Result<CachedStatement> prepare_cached(Database& db, std::string_view sql) {
   if (!db.is_open()) return tl::unexpected(Error::misuse("the connection is closed"));
-  std::shared_ptr<StatementCache> cache = cache_of(db.handle(), true);
+  const std::shared_ptr<StatementCache>& cache = db.statement_cache();
   std::optional<Statement> kept = cache->take(sql);
   if (!kept) kept = QX_TRY(db.prepare(sql));
   return CachedStatement(cache, std::string(sql), std::move(*kept));
 }
 
-void finalize_cached_statements(sqlite3* connection) {
-  std::shared_ptr<StatementCache> cache;
-  {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.caches.find(connection);
-    if (it == r.caches.end()) return;
-    cache = std::move(it->second);
-    r.caches.erase(it);
-  }
-  cache->finalize_all();
-}
+std::shared_ptr<StatementCache> make_statement_cache() { return std::make_shared<StatementCache>(); }
+
+void finalize_cached_statements(StatementCache& cache) { cache.finalize_all(); }
 
 std::size_t cached_statement_count(const Database& db) {
-  auto cache = cache_of(db.handle(), false);
-  return cache ? cache->size() : 0;
+  return db.statement_cache() ? db.statement_cache()->size() : 0;
 }
 
 }  // namespace quorex::sqlite

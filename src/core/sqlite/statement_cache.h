@@ -1,6 +1,6 @@
 #pragma once
 
-// Prepared statements kept per connection and keyed by their SQL text, so a store that runs
+// Prepared statements kept by each connection and keyed by their SQL text, so a store that runs
 // the same statement call after call prepares it once. A statement is taken out of the cache
 // while in use (the same text used twice at once gets a second statement), reset with its
 // bindings cleared when given back, and finalized when its connection closes or when it is
@@ -17,8 +17,6 @@
 
 #include "core/sqlite/database.h"
 #include "core/sqlite/statement.h"
-
-struct sqlite3;
 
 namespace quorex::sqlite {
 
@@ -54,8 +52,10 @@ class CachedStatement {
 // as Database::prepare).
 Result<CachedStatement> prepare_cached(Database& db, std::string_view sql);
 
-// Finalizes every kept statement of the connection; Database::close calls it first.
-void finalize_cached_statements(sqlite3* connection);
+// A connection's cache, made when it opens; finalize_cached_statements empties it, and
+// Database::close calls that before closing.
+std::shared_ptr<StatementCache> make_statement_cache();
+void finalize_cached_statements(StatementCache& cache);
 
 // The statements of the connection's cache now kept (none of those in use).
 std::size_t cached_statement_count(const Database& db);

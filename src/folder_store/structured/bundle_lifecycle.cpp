@@ -17,7 +17,7 @@
 #include "folder_store/structured/presentation_write.h"
 #include "folder_store/structured/bundle_page_checks.h"
 #include "folder_store/verified_bundles.h"
-#include "platform/rename_no_replace.h"
+#include "platform/file_ops.h"
 
 namespace quorex::folder_store::structured {
 
@@ -179,7 +179,7 @@ ProfileResult<std::uint64_t> create_structured_folder_database(const StructuredF
   if (!written) return store_error(std::move(written).error());
   bundle.connection.close();
   // rename(2) would replace an empty directory at the final root.
-  if (std::error_code moved = platform::rename_no_replace(c.staging_root, c.final_root)) {
+  if (std::error_code moved = platform::error_code_of(platform::rename_no_replace(c.staging_root, c.final_root))) {
     return tl::unexpected(ProfileStoreError::io("failed to publish Structured Folder bundle", moved));
   }
   // A caller commits a profile switch naming the bundle next: the rename must outlast a power loss.

@@ -1,9 +1,11 @@
 #include "folder_store/structured/catalog_readers.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include <fmt/format.h>
 
+#include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/bundle_verification.h"
 
 namespace quorex::folder_store::structured {
@@ -39,27 +41,27 @@ struct RowOf<std::tuple<C...>> {
   }
 };
 
-// Prepares, binds, and takes every row's columns; decoding into records is the caller's.
+// Binds a kept statement and takes every row's columns; decoding into records is the caller's.
 template <class Row, class... P>
 StructuredResult<std::vector<Row>> list_rows(sqlite::Database& db, std::string_view sql, const ListContexts& contexts,
                                              const P&... params) {
-  auto statement = QX_TRY(in_context(db.prepare(sql), contexts.prepare));
-  QX_TRY_VOID(in_context(statement.bind_all(params...), contexts.list));
+  auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, sql), contexts.prepare));
+  QX_TRY_VOID(in_context(statement->bind_all(params...), contexts.list));
   std::vector<Row> rows;
-  while (QX_TRY(in_context(statement.step(), contexts.decode))) {
-    rows.push_back(QX_TRY(in_context(RowOf<Row>::read(statement), contexts.decode)));
+  while (QX_TRY(in_context(statement->step(), contexts.decode))) {
+    rows.push_back(QX_TRY(in_context(RowOf<Row>::read(*statement), contexts.decode)));
   }
   return rows;
 }
 
-// Prepares, binds and steps once; any failure gets the one context.
+// Binds a kept statement and steps once; any failure gets the one context.
 template <class Row, class... P>
 StructuredResult<std::optional<Row>> read_one_row(sqlite::Database& db, std::string_view sql, const char* context,
                                                   const P&... params) {
-  auto statement = QX_TRY(in_context(db.prepare(sql), context));
-  QX_TRY_VOID(in_context(statement.bind_all(params...), context));
-  if (!QX_TRY(in_context(statement.step(), context))) return std::optional<Row>();
-  return std::optional<Row>(QX_TRY(in_context(RowOf<Row>::read(statement), context)));
+  auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, sql), context));
+  QX_TRY_VOID(in_context(statement->bind_all(params...), context));
+  if (!QX_TRY(in_context(statement->step(), context))) return std::optional<Row>();
+  return std::optional<Row>(QX_TRY(in_context(RowOf<Row>::read(*statement), context)));
 }
 
 StructuredResult<std::optional<Uuid>> parse_optional_uuid(std::string_view label, const std::optional<std::string>& text) {
@@ -152,6 +154,41 @@ StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(s
       db, fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns),
       {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
        "failed to decode Structured Folder members"}));
+  std::vector<StructuredMember> members;
+  members.reserve(rows.size());
+  for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
+  return members;
+}
+
+StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sqlite::Database& db) {
+  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string>>(
+      db, "SELECT member_id, relative_path FROM members WHERE lifecycle = 'active' ORDER BY relative_path, member_id",
+      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
+       "failed to decode Structured Folder members"})));
+  std::vector<StructuredMemberPath> members;
+  members.reserve(rows.size());
+  for (auto& [id, path] : rows) {
+    members.push_back({QX_TRY(parse_labelled_uuid("member ID", id)), std::move(path)});
+  }
+  return members;
+}
+
+StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_at_or_under(
+    sqlite::Database& db, const std::string& relative_path) {
+  // Below "a" is every path from "a/" up to, not including, "a0" ('0' follows '/'). Active rows
+  // come from the index of active paths as one range from "a", the others by their lifecycle.
+  static const std::string sql = fmt::format(
+      "SELECT {0} FROM members INDEXED BY members_active_relative_path WHERE lifecycle = 'active'"
+      " AND relative_path >= ?1 AND relative_path < ?3 AND (relative_path = ?1 OR relative_path >= ?2)"
+      " UNION ALL SELECT {0} FROM members WHERE lifecycle IN ('missing', 'departed', 'deleted')"
+      " AND (relative_path = ?1 OR (relative_path >= ?2 AND relative_path < ?3))"
+      " ORDER BY relative_path, member_id",
+      kMemberColumns);
+  auto rows = QX_TRY(list_rows<MemberColumns>(
+      db, sql,
+      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
+       "failed to decode Structured Folder members"},
+      relative_path, relative_path + "/", relative_path + "0"));
   std::vector<StructuredMember> members;
   members.reserve(rows.size());
   for (auto& row : rows) members.push_back(QX_TRY(decode_member(std::move(row))));
@@ -260,7 +297,14 @@ StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqli
 }
 
 StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(sqlite::Database& db) {
-  return relation_rows(db, "ORDER BY source_member_id, source_property_id, target_folder_id, target_member_id");
+  // Read in table order and sorted here: the key's index order would cost a table lookup per
+  // row. Ids are lower-case hex, so their byte order is their text order.
+  auto relations = QX_TRY(relation_rows(db, ""));
+  std::sort(relations.begin(), relations.end(), [](const StructuredRelation& a, const StructuredRelation& b) {
+    return std::tie(a.source_member_id, a.source_property_id, a.target_folder_id, a.target_member_id) <
+           std::tie(b.source_member_id, b.source_property_id, b.target_folder_id, b.target_member_id);
+  });
+  return relations;
 }
 
 StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db) {

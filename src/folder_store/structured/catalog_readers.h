@@ -120,6 +120,15 @@ StructuredResult<std::optional<StructuredMember>> read_member_by_id(sqlite::Data
 StructuredResult<std::optional<StructuredMember>> read_member_by_path(sqlite::Database& db,
                                                                       std::string_view relative_path);
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db);
+struct StructuredMemberPath {
+  Uuid member_id;
+  std::string relative_path;
+};
+// The active members' ids and paths only, in the listing's order.
+StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sqlite::Database& db);
+// The members whose path is `relative_path` or lies below it, in the listing's order.
+StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_at_or_under(
+    sqlite::Database& db, const std::string& relative_path);
 StructuredResult<StructuredCell> read_structured_cell(sqlite::Database& db, const Uuid& member_id,
                                                       const Uuid& property_id);
 StructuredResult<std::vector<StructuredProperty>> list_structured_properties(sqlite::Database& db);

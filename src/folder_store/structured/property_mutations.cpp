@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/change_set.h"
 #include "folder_store/structured/domain_handlers.h"
@@ -10,13 +11,14 @@ namespace quorex::folder_store::structured::handlers {
 namespace {
 
 sqlite::Result<std::int64_t> count_properties(sqlite::Database& db) {
-  auto [count] = QX_TRY(db.query_row<std::int64_t>("SELECT COUNT(*) FROM properties"));
+  auto [count] = QX_TRY(sqlite::query_row_cached<std::int64_t>(db, "SELECT COUNT(*) FROM properties"));
   return count;
 }
 
 sqlite::Result<std::int64_t> count_options(sqlite::Database& db, const std::string& property_id) {
   auto [count] =
-      QX_TRY(db.query_row<std::int64_t>("SELECT COUNT(*) FROM property_options WHERE property_id = ?1", property_id));
+      QX_TRY(sqlite::query_row_cached<std::int64_t>(db, "SELECT COUNT(*) FROM property_options WHERE property_id = ?1",
+                                                    property_id));
   return count;
 }
 
@@ -39,17 +41,17 @@ StructuredResult<void> compact_order(sqlite::Database& db, std::string_view sele
                                      const char* update_context) {
   std::vector<std::string> ids;
   {
-    auto statement = QX_TRY(in_context(db.prepare(select), prepare_context));
-    if (owner) QX_TRY_VOID(in_context(statement.bind(1, *owner), read_context));
-    while (QX_TRY(in_context(statement.step(), read_context))) {
-      ids.push_back(QX_TRY(in_context(statement.read_text(0), decode_context)));
+    auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, select), prepare_context));
+    if (owner) QX_TRY_VOID(in_context(statement->bind(1, *owner), read_context));
+    while (QX_TRY(in_context(statement->step(), read_context))) {
+      ids.push_back(QX_TRY(in_context(statement->read_text(0), decode_context)));
     }
   }
-  auto statement = QX_TRY(in_context(db.prepare(update), update_context));
+  auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, update), update_context));
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    QX_TRY_VOID(in_context(statement.reset(), update_context));
-    QX_TRY_VOID(in_context(statement.bind_all(ids[i], static_cast<std::int64_t>(i)), update_context));
-    QX_TRY_VOID(in_context(statement.run(), update_context));
+    QX_TRY_VOID(in_context(statement->reset(), update_context));
+    QX_TRY_VOID(in_context(statement->bind_all(ids[i], static_cast<std::int64_t>(i)), update_context));
+    QX_TRY_VOID(in_context(statement->run(), update_context));
   }
   return {};
 }
@@ -80,18 +82,21 @@ StructuredResult<AppliedMutation> create_property(sqlite::Database& db, const mu
   std::int64_t position = QX_TRY(in_context(count_properties(db), "failed to determine property display order"));
   std::string id = m.property_id.to_string();
   QX_TRY_VOID(in_context(
-      db.run("INSERT INTO properties (property_id, name, display_name, property_kind, definition_json, icon,"
-             " display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"
-             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8)",
-             id, m.name, m.display_name, property_type_name(m.kind), m.definition_json, m.icon, position, now),
+      sqlite::run_cached(db,
+                         "INSERT INTO properties (property_id, name, display_name, property_kind, definition_json,"
+                         " icon, display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8)",
+                         id, m.name, m.display_name, property_type_name(m.kind), m.definition_json, m.icon,
+                         position, now),
       "failed to create Structured Folder property"));
   for (std::size_t i = 0; i < m.options.size(); ++i) {
     const StructuredNewOption& option = m.options[i];
     QX_TRY_VOID(in_context(
-        db.run("INSERT INTO property_options (option_id, property_id, label, presentation_json, display_order,"
-               " option_revision) VALUES (?1, ?2, ?3, ?4, ?5, 1)",
-               option.option_id.to_string(), id, option.label, option.presentation_json,
-               static_cast<std::int64_t>(i)),
+        sqlite::run_cached(db,
+                           "INSERT INTO property_options (option_id, property_id, label, presentation_json,"
+                           " display_order, option_revision) VALUES (?1, ?2, ?3, ?4, ?5, 1)",
+                           option.option_id.to_string(), id, option.label, option.presentation_json,
+                           static_cast<std::int64_t>(i)),
         "failed to create property option"));
   }
   return property_change(m.property_id);
@@ -103,8 +108,9 @@ StructuredResult<AppliedMutation> enable_global_property_slot(sqlite::Database& 
   Uuid property_id = global_slot_property_id(m.slot);
   std::string_view kind = property_type_name(global_slot_property_type(m.slot));
   auto [present] = QX_TRY(in_context(
-      db.query_row<std::int64_t>("SELECT COUNT(*) FROM properties WHERE property_id = ?1 OR property_kind = ?2",
-                                 property_id.to_string(), kind),
+      sqlite::query_row_cached<std::int64_t>(
+          db, "SELECT COUNT(*) FROM properties WHERE property_id = ?1 OR property_kind = ?2", property_id.to_string(),
+          kind),
       "failed to check global property slot"));
   if (present != 0) {
     return invalid_message_error(
@@ -112,10 +118,12 @@ StructuredResult<AppliedMutation> enable_global_property_slot(sqlite::Database& 
   }
   std::int64_t position = QX_TRY(in_context(count_properties(db), "failed to determine property display order"));
   QX_TRY_VOID(in_context(
-      db.run("INSERT INTO properties (property_id, name, display_name, property_kind, definition_json, icon,"
-             " display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"
-             " VALUES (?1, ?2, ?3, ?4, NULL, NULL, ?5, 1, ?6, ?6)",
-             property_id.to_string(), global_slot_name(m.slot), global_slot_display_name(m.slot), kind, position, now),
+      sqlite::run_cached(db,
+                         "INSERT INTO properties (property_id, name, display_name, property_kind, definition_json,"
+                         " icon, display_order, definition_revision, created_at_unix_ms, updated_at_unix_ms)"
+                         " VALUES (?1, ?2, ?3, ?4, NULL, NULL, ?5, 1, ?6, ?6)",
+                         property_id.to_string(), global_slot_name(m.slot), global_slot_display_name(m.slot), kind,
+                         position, now),
       "failed to enable Structured Folder global property slot"));
   return property_change(property_id);
 }
@@ -124,11 +132,12 @@ StructuredResult<AppliedMutation> update_property(sqlite::Database& db, const mu
                                                   std::int64_t now) {
   std::optional<std::string> icon = m.icon ? *m.icon : std::nullopt;
   std::int64_t changed = QX_TRY(in_context(
-      db.run("UPDATE properties SET display_name = COALESCE(?2, display_name),"
-             " icon = CASE WHEN ?3 THEN ?4 ELSE icon END, definition_json = COALESCE(?5, definition_json),"
-             " definition_revision = definition_revision + 1, updated_at_unix_ms = MAX(updated_at_unix_ms, ?6)"
-             " WHERE property_id = ?1",
-             m.property_id.to_string(), m.display_name, m.icon.has_value(), icon, m.definition_json, now),
+      sqlite::run_cached(db,
+                         "UPDATE properties SET display_name = COALESCE(?2, display_name),"
+                         " icon = CASE WHEN ?3 THEN ?4 ELSE icon END, definition_json = COALESCE(?5, definition_json),"
+                         " definition_revision = definition_revision + 1,"
+                         " updated_at_unix_ms = MAX(updated_at_unix_ms, ?6) WHERE property_id = ?1",
+                         m.property_id.to_string(), m.display_name, m.icon.has_value(), icon, m.definition_json, now),
       "failed to update Structured Folder property"));
   if (changed != 1) return invalid_message_error("property does not exist");
   return property_change(m.property_id);
@@ -137,7 +146,7 @@ StructuredResult<AppliedMutation> update_property(sqlite::Database& db, const mu
 StructuredResult<AppliedMutation> delete_property(sqlite::Database& db, const mutation::DeleteProperty& m,
                                                   std::int64_t) {
   std::int64_t deleted = QX_TRY(in_context(
-      db.run("DELETE FROM properties WHERE property_id = ?1", m.property_id.to_string()),
+      sqlite::run_cached(db, "DELETE FROM properties WHERE property_id = ?1", m.property_id.to_string()),
       "failed to delete Structured Folder property"));
   if (deleted != 1) return invalid_message_error("property does not exist");
   QX_TRY_VOID(compact_property_order(db));
@@ -153,14 +162,15 @@ StructuredResult<AppliedMutation> reorder_properties(sqlite::Database& db, const
   }
   constexpr const char* kContext = "failed to reorder Structured Folder properties";
   auto statement = QX_TRY(in_context(
-      db.prepare("UPDATE properties SET display_order = ?2, definition_revision = definition_revision + 1,"
-                 " updated_at_unix_ms = MAX(updated_at_unix_ms, ?3) WHERE property_id = ?1"),
+      sqlite::prepare_cached(db,
+                             "UPDATE properties SET display_order = ?2, definition_revision = definition_revision + 1,"
+                             " updated_at_unix_ms = MAX(updated_at_unix_ms, ?3) WHERE property_id = ?1"),
       kContext));
   for (std::size_t i = 0; i < m.property_ids.size(); ++i) {
-    QX_TRY_VOID(in_context(statement.reset(), kContext));
-    QX_TRY_VOID(in_context(statement.bind_all(m.property_ids[i].to_string(), static_cast<std::int64_t>(i), now),
+    QX_TRY_VOID(in_context(statement->reset(), kContext));
+    QX_TRY_VOID(in_context(statement->bind_all(m.property_ids[i].to_string(), static_cast<std::int64_t>(i), now),
                            kContext));
-    QX_TRY_VOID(in_context(statement.run(), kContext));
+    QX_TRY_VOID(in_context(statement->run(), kContext));
     if (db.changes() != 1) return invalid_message_error("property does not exist");
   }
   return AppliedMutation{affected_properties_json(m.property_ids), std::nullopt};
@@ -172,9 +182,10 @@ StructuredResult<AppliedMutation> add_property_option(sqlite::Database& db, cons
   std::int64_t position =
       QX_TRY(in_context(count_options(db, property_id), "failed to determine option display order"));
   QX_TRY_VOID(in_context(
-      db.run("INSERT INTO property_options (option_id, property_id, label, presentation_json, display_order,"
-             " option_revision) VALUES (?1, ?2, ?3, ?4, ?5, 1)",
-             m.option_id.to_string(), property_id, m.label, m.presentation_json, position),
+      sqlite::run_cached(db,
+                         "INSERT INTO property_options (option_id, property_id, label, presentation_json,"
+                         " display_order, option_revision) VALUES (?1, ?2, ?3, ?4, ?5, 1)",
+                         m.option_id.to_string(), property_id, m.label, m.presentation_json, position),
       "failed to add Structured Folder property option"));
   return property_change(m.property_id);
 }
@@ -183,9 +194,10 @@ StructuredResult<AppliedMutation> update_property_option(sqlite::Database& db,
                                                          const mutation::UpdatePropertyOption& m, std::int64_t) {
   Uuid owner = QX_TRY(resolve_option_owner(db, m.option_id));
   QX_TRY_VOID(in_context(
-      db.run("UPDATE property_options SET label = ?2, presentation_json = ?3, option_revision = option_revision + 1"
-             " WHERE option_id = ?1",
-             m.option_id.to_string(), m.label, m.presentation_json),
+      sqlite::run_cached(db,
+                         "UPDATE property_options SET label = ?2, presentation_json = ?3,"
+                         " option_revision = option_revision + 1 WHERE option_id = ?1",
+                         m.option_id.to_string(), m.label, m.presentation_json),
       "failed to update Structured Folder property option"));
   return property_change(owner);
 }
@@ -193,8 +205,9 @@ StructuredResult<AppliedMutation> update_property_option(sqlite::Database& db,
 StructuredResult<AppliedMutation> delete_property_option(sqlite::Database& db,
                                                          const mutation::DeletePropertyOption& m, std::int64_t) {
   Uuid owner = QX_TRY(resolve_option_owner(db, m.option_id));
-  QX_TRY_VOID(in_context(db.run("DELETE FROM property_options WHERE option_id = ?1", m.option_id.to_string()),
-                         "failed to delete Structured Folder property option"));
+  QX_TRY_VOID(in_context(
+      sqlite::run_cached(db, "DELETE FROM property_options WHERE option_id = ?1", m.option_id.to_string()),
+      "failed to delete Structured Folder property option"));
   QX_TRY_VOID(compact_option_order(db, owner));
   return property_change(owner);
 }
@@ -210,14 +223,15 @@ StructuredResult<AppliedMutation> reorder_property_options(sqlite::Database& db,
   }
   constexpr const char* kContext = "failed to reorder property options";
   auto statement = QX_TRY(in_context(
-      db.prepare("UPDATE property_options SET display_order = ?3, option_revision = option_revision + 1"
-                 " WHERE option_id = ?1 AND property_id = ?2"),
+      sqlite::prepare_cached(db,
+                             "UPDATE property_options SET display_order = ?3, option_revision = option_revision + 1"
+                             " WHERE option_id = ?1 AND property_id = ?2"),
       kContext));
   for (std::size_t i = 0; i < m.option_ids.size(); ++i) {
-    QX_TRY_VOID(in_context(statement.reset(), kContext));
+    QX_TRY_VOID(in_context(statement->reset(), kContext));
     QX_TRY_VOID(in_context(
-        statement.bind_all(m.option_ids[i].to_string(), property_id, static_cast<std::int64_t>(i)), kContext));
-    QX_TRY_VOID(in_context(statement.run(), kContext));
+        statement->bind_all(m.option_ids[i].to_string(), property_id, static_cast<std::int64_t>(i)), kContext));
+    QX_TRY_VOID(in_context(statement->run(), kContext));
     if (db.changes() != 1) return invalid_message_error("property option does not exist");
   }
   return property_change(m.property_id);

@@ -12,7 +12,7 @@
 #include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "core/uuid.h"
-#include "platform/rename_no_replace.h"
+#include "platform/file_ops.h"
 
 namespace quorex::folder_store {
 
@@ -192,7 +192,7 @@ std::error_code remove_bundle_tree(const fs::path& path) {
 }
 
 std::error_code move_bundle_directory(const fs::path& from, const fs::path& to) {
-  return platform::rename_no_replace(from, to);
+  return platform::error_code_of(platform::rename_no_replace(from, to));
 }
 
 bool entry_exists(const fs::path& path) {

@@ -35,10 +35,14 @@ class RuntimeMaintenance final : public MaintainedWorkspace {
 
   Result<WorkspaceMembersReconciled> reconcile_workspace_members() override {
     if (!touched_) QX_TRY_VOID(touch_workspace_runtime());
-    return run_catalog_reconcile_step(*runtime_, *touched_);
+    auto reconciled = QX_TRY(run_catalog_reconcile_step(*runtime_, *touched_));
+    catalog_unchanged_ = !reconciled.wrote;
+    return reconciled;
   }
 
+  // A run that wrote nothing leaves the cached snapshot standing.
   Status record_workspace_catalog_change() override {
+    if (catalog_unchanged_) return {};
     return record_workspace_change(*runtime_, WorkspaceChangeKind::Catalog);
   }
 
@@ -46,6 +50,7 @@ class RuntimeMaintenance final : public MaintainedWorkspace {
   std::shared_ptr<WorkspaceRuntime> runtime_;
   std::optional<WorkspaceDescriptor> descriptor_;
   std::optional<TouchedDescriptor> touched_;
+  bool catalog_unchanged_ = false;
 };
 
 }  // namespace
@@ -72,6 +77,7 @@ Result<WorkspaceMembersReconciled> run_catalog_reconcile_step(WorkspaceRuntime& 
       return {};
     }));
     out.counts = {counts.active, counts.indexed, counts.missing, counts.recovered};
+    out.wrote = changed;
     return out;
   }();
   if (!reconciled && changed) QX_TRY_VOID(record_workspace_change(runtime, WorkspaceChangeKind::Catalog));

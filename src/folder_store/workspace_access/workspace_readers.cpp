@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/sqlite/statement_cache.h"
 #include "core/utf8.h"
 #include "core/uuid.h"
 #include "folder_store/property_definition_loader.h"
@@ -15,6 +16,7 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/note_access.h"
 #include "folder_store/workspace_access/result_order.h"
+#include "workspace/model/stored_forms.h"
 #include "workspace/services/file_listings.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/stored_values.h"
@@ -35,7 +37,11 @@ Result<Uuid> parse_definition_id(std::string_view text) {
 }
 
 std::string member_file_path(const WorkspaceDescriptor& descriptor, const std::string& relative_path) {
-  return to_utf8_lossy((fs::path(descriptor.rootPath) / relative_path).native());
+  // As fs::path's "/" joins them: a stored path is never empty and never absolute.
+  std::string joined = descriptor.rootPath;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += relative_path;
+  return to_utf8_lossy(joined);
 }
 
 // What both relation walks start from: the definitions, with the built-in globals given no tag
@@ -154,28 +160,70 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
                                                 std::string_view target_collection,
                                                 const std::optional<std::string>& target_workspace_id,
                                                 std::string_view target_file_id) {
-  RelationWalk walk = QX_TRY(start_relation_walk(db));
-  std::vector<Backlink> backlinks;
-  if (!has_relation_definition(walk)) return backlinks;
-  const RelationCells cells = QX_TRY(RelationCells::load(db));
-  for (const auto& member : walk.members) {
-    for (const PropertyDef& def : walk.definitions) {
-      if (def.type != PropertyType::Relation) continue;
-      const Uuid property = QX_TRY(parse_definition_id(def.id));
-      bool found = false;
-      for (const auto& row : cells.rows(member.member_id, property)) {
-        auto target = workspace::parse_relation_display_snapshot(row);
-        if (target && points_at(*target, target_collection, target_workspace_id, target_file_id)) {
-          found = true;
-          break;
-        }
-      }
-      if (!found) continue;
-      backlinks.push_back(Backlink{descriptor.rootPath, member.member_id.to_string(),
-                                   member_file_path(descriptor, member.relative_path), member.basename, def.id,
-                                   def.displayName});
-    }
+  const std::vector<PropertyDef> definitions =
+      QX_TRY(load_property_configs(db, workspace::builtin_global_property_defs({})));
+  std::vector<std::pair<std::string, const PropertyDef*>> relation_definitions;
+  for (const PropertyDef& def : definitions) {
+    if (def.type != PropertyType::Relation) continue;
+    relation_definitions.emplace_back(QX_TRY(parse_definition_id(def.id)).to_string(), &def);
   }
+  std::vector<Backlink> backlinks;
+  if (relation_definitions.empty()) return backlinks;
+  // Only the rows naming the target member (on the target index when its Folder is known), with
+  // their sources in the order of the member listing.
+  constexpr std::string_view kSelect =
+      "SELECT m.member_id, m.relative_path, m.basename, r.source_property_id, r.target_folder_id,"
+      " r.display_snapshot_json FROM relations r JOIN members m ON m.member_id = r.source_member_id";
+  static const std::string by_member = std::string(kSelect) +
+                                       " WHERE r.target_member_id = ?1 ORDER BY m.relative_path, m.member_id";
+  static const std::string by_folder_and_member =
+      std::string(kSelect) +
+      " WHERE r.target_folder_id = ?2 AND r.target_member_id = ?1 ORDER BY m.relative_path, m.member_id";
+  auto statement = sqlite::prepare_cached(db, target_workspace_id ? by_folder_and_member : by_member);
+  if (!statement) return fail("Failed to read backlinks: " + statement.error().message);
+  auto bound = target_workspace_id ? (*statement)->bind_all(std::string(target_file_id), *target_workspace_id)
+                                   : (*statement)->bind_all(std::string(target_file_id));
+  if (!bound) return fail("Failed to read backlinks: " + bound.error().message);
+  std::string member;
+  std::string relative_path;
+  std::string basename;
+  std::vector<std::string> linking;  // the member's properties with a row that points at the target
+  bool decoded = false;
+  bool points = false;
+  std::string last_snapshot;
+  std::string last_folder;
+  auto flush = [&] {
+    for (const auto& [id, def] : relation_definitions) {
+      if (std::find(linking.begin(), linking.end(), id) == linking.end()) continue;
+      backlinks.push_back(Backlink{descriptor.rootPath, member, member_file_path(descriptor, relative_path), basename,
+                                   def->id, def->displayName});
+    }
+    linking.clear();
+  };
+  while (true) {
+    auto row = (*statement)->step();
+    if (!row) return fail("Failed to read backlinks: " + row.error().message);
+    if (!*row) break;
+    auto columns = (*statement)->read_row<std::string, std::string, std::string, std::string, std::string, std::string>();
+    if (!columns) return fail("Failed to read backlinks: " + columns.error().message);
+    auto& [source, path, name, property, folder, snapshot] = *columns;
+    if (source != member) {
+      flush();
+      member = std::move(source);
+      relative_path = std::move(path);
+      basename = std::move(name);
+    }
+    // Rows naming one target mostly carry one snapshot: it is decoded once while it repeats.
+    if (!decoded || snapshot != last_snapshot || folder != last_folder) {
+      last_snapshot = snapshot;
+      last_folder = folder;
+      auto target = workspace::parse_relation_display_snapshot(snapshot, std::string(target_file_id), std::move(folder));
+      decoded = true;
+      points = target && points_at(*target, target_collection, target_workspace_id, target_file_id);
+    }
+    if (points) linking.push_back(std::move(property));
+  }
+  flush();
   sort_backlinks(backlinks);
   return backlinks;
 }

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <atomic>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
 namespace quorex::formula {
 
 namespace {
@@ -32,15 +37,37 @@ constexpr BuiltinFunction kBuiltins[] = {
 };
 static_assert(std::size(kBuiltins) == 78);
 
+
+using Family = std::optional<ValueResult> (*)(std::string_view, BuiltinArguments&, BuiltinContext&);
+constexpr Family kFamilies[] = {call_text_function, call_number_function, call_list_function, call_date_function,
+                                call_link_style_function};
+
+// Each name's place in the table, and the family that answered it first (-1 until then).
+struct BuiltinIndex {
+  boost::unordered_flat_map<std::string_view, std::size_t> places;
+  std::array<std::atomic<int>, std::size(kBuiltins)> families;
+
+  BuiltinIndex() {
+    for (std::size_t i = 0; i < std::size(kBuiltins); ++i) {
+      places.emplace(kBuiltins[i].name, i);
+      families[i].store(-1, std::memory_order_relaxed);
+    }
+  }
+};
+
+BuiltinIndex& builtin_index() {
+  static BuiltinIndex index;
+  return index;
+}
+
 }  // namespace
 
 std::span<const BuiltinFunction> builtin_functions() { return kBuiltins; }
 
 const BuiltinFunction* find_builtin_function(std::string_view name) {
-  for (const auto& f : kBuiltins) {
-    if (f.name == name) return &f;
-  }
-  return nullptr;
+  const auto& places = builtin_index().places;
+  auto found = places.find(name);
+  return found != places.end() ? &kBuiltins[found->second] : nullptr;
 }
 
 FormulaCheck check_builtin_arity(std::string_view name, std::size_t count, std::size_t min,
@@ -59,13 +86,19 @@ FormulaCheck check_builtin_arity(std::string_view name, std::size_t count, std::
   return fail(formula_errors::arity(name, expected, count));
 }
 
-ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments arguments, BuiltinContext& context) {
+ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments&& arguments, BuiltinContext& context) {
   const BuiltinFunction* f = find_builtin_function(name);
   if (!f) return fail(formula_errors::unsupported_function(name));
   QX_TRY_VOID(check_builtin_arity(name, arguments.size(), f->min_arguments, f->max_arguments));
-  for (auto* family : {call_text_function, call_number_function, call_list_function, call_date_function,
-                       call_link_style_function}) {
-    if (auto result = family(name, arguments, context)) return std::move(*result);
+  std::atomic<int>& known = builtin_index().families[static_cast<std::size_t>(f - kBuiltins)];
+  if (const int family = known.load(std::memory_order_relaxed); family >= 0) {
+    if (auto result = kFamilies[family](name, arguments, context)) return std::move(*result);
+  }
+  for (std::size_t family = 0; family < std::size(kFamilies); ++family) {
+    if (auto result = kFamilies[family](name, arguments, context)) {
+      known.store(static_cast<int>(family), std::memory_order_relaxed);
+      return std::move(*result);
+    }
   }
   // The lazy forms never arrive here.
   return fail(formula_errors::unsupported_function(name));

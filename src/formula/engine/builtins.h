@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "formula/engine/formula_regex.h"
 #include "formula/engine/local_time.h"
 #include "formula/engine/value_limits.h"
@@ -35,9 +37,10 @@ struct BuiltinContext {
   const date::time_zone* time_zone;
 };
 
-using BuiltinArguments = std::vector<FormulaValue>;
+// A call's few arguments stay beside it: no allocation per call.
+using BuiltinArguments = boost::container::small_vector<FormulaValue, 3>;
 
-ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments arguments, BuiltinContext& context);
+ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments&& arguments, BuiltinContext& context);
 
 // The bodies, by family; each answers none for a name that is not its own.
 std::optional<ValueResult> call_text_function(std::string_view name, BuiltinArguments& args, BuiltinContext& ctx);

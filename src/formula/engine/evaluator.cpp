@@ -213,6 +213,8 @@ ValueResult evaluate_list_function(FormulaEvaluationContext& context, ListFuncti
 }
 
 std::optional<ListFunction> list_function_kind(std::string_view name) {
+  // Every list function starts with one of these letters: other names skip the comparisons.
+  if (name.empty() || std::string_view("mfse").find(name.front()) == std::string_view::npos) return std::nullopt;
   if (name == "map") return ListFunction::map;
   if (name == "filter") return ListFunction::filter;
   if (name == "find") return ListFunction::find;
@@ -224,14 +226,17 @@ std::optional<ListFunction> list_function_kind(std::string_view name) {
 
 }  // namespace
 
-ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::string& name,
+ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::string& function_name,
                                   const std::vector<FormulaAstNode>& args, std::size_t depth) {
-  if (name == "if") {
+  // Compared as a view: the lengths first, without measuring each literal.
+  const std::string_view name = function_name;
+  const bool table_form = !name.empty() && (name.front() == 'i' || name.front() == 'l');
+  if (table_form && name == "if") {
     QX_TRY_VOID(check_table_arity(name, args.size()));
     bool condition = formula_value_is_truthy(QX_TRY(evaluate_formula_node(context, args[0], depth)));
     return evaluate_formula_node(context, args[condition ? 1 : 2], depth);
   }
-  if (name == "ifs") {
+  if (table_form && name == "ifs") {
     QX_TRY_VOID(check_table_arity(name, args.size()));
     for (std::size_t k = 0; 2 * k + 1 < args.size() - 1; ++k) {
       if (formula_value_is_truthy(QX_TRY(evaluate_formula_node(context, args[2 * k], depth)))) {
@@ -240,11 +245,11 @@ ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::
     }
     return evaluate_formula_node(context, args.back(), depth);
   }
-  if (name == "let") {
+  if (table_form && name == "let") {
     QX_TRY_VOID(check_table_arity(name, args.size()));
     return evaluate_let(context, args, depth);
   }
-  if (name == "lets") {
+  if (table_form && name == "lets") {
     QX_TRY_VOID(check_table_arity(name, args.size()));
     return evaluate_lets(context, args, depth);
   }
@@ -252,7 +257,9 @@ ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::
     QX_TRY_VOID(check_table_arity(name, args.size()));
     return evaluate_list_function(context, *kind, args, depth);
   }
-  QX_TRY_VOID(charge_construction_memory(context.budget, saturating_mul(48, args.size())));
+  if (!charge_fits(context.budget, saturating_mul(48, args.size()))) {
+    return fail(construction_memory_refused(context.budget).error());
+  }
   BuiltinArguments values;
   values.reserve(args.size());
   for (const auto& arg : args) values.push_back(QX_TRY(evaluate_formula_node(context, arg, depth)));

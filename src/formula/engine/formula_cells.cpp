@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -62,8 +63,9 @@ FormulaEvaluationResult error_result(const FormulaError& error) { return formula
 FormulaCheck charge_result(FormulaConstructionBudget& budget, const FormulaEvaluationResult& result) {
   if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
     QX_TRY_VOID(charge_value_memory(budget, ready->value));
-    QX_TRY_VOID(charge_construction_memory(budget, saturating_mul(24, ready->dependencies.size())));
-    for (const auto& dep : ready->dependencies) QX_TRY_VOID(charge_construction_memory(budget, dep.size()));
+    bool fits = charge_fits(budget, saturating_mul(24, ready->dependencies.size()));
+    for (const auto& dep : ready->dependencies) fits = fits && charge_fits(budget, dep.size());
+    if (!fits) return construction_memory_refused(budget);
   } else if (const auto* error = std::get_if<evaluation::Error>(&result)) {
     QX_TRY_VOID(charge_construction_memory(budget, error->code.size()));
     QX_TRY_VOID(charge_construction_memory(budget, error->message.size()));
@@ -75,6 +77,18 @@ FormulaCheck charge_result(FormulaConstructionBudget& budget, const FormulaEvalu
     }
   }
   return {};
+}
+
+// A value without a list or rich text spans, whose JSON (every byte escaped at most six
+// bytes wide, and its few keys) cannot reach the output limit, is not measured.
+bool fits_output_limit(const FormulaValue& value) {
+  constexpr std::size_t kScalarJson = 128;
+  if (const auto* text = std::get_if<value::Text>(&value)) {
+    if (text->spans.empty() && text->value.size() <= (kFormulaOutputLimit - kScalarJson) / 6) return true;
+  } else if (!std::holds_alternative<value::List>(value)) {
+    return true;
+  }
+  return measure_json(value, kFormulaOutputLimit).has_value();
 }
 
 FormulaError failed_dependency(const PropertyDef& dependency, const evaluation::Error& error) {
@@ -105,22 +119,34 @@ std::int64_t formula_clock_now() {
 FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
                                                   const FormulaMemberValues& inputs, std::int64_t now,
                                                   const date::time_zone* zone, FormulaConstructionBudget& budget) {
-  auto charged = charge_construction_memory(budget, 48).and_then([&] { return charge_construction_memory(budget, 48); });
-  if (!charged) return error_result(charged.error());
+  auto refused = [&] { return error_result(construction_memory_refused(budget).error()); };
+  if (!charge_fits(budget, 48) || !charge_fits(budget, 48)) return refused();
   FormulaEvaluationContext context(inputs, budget, now, zone);
   auto value = evaluate_formula_node(context, definition.ast, 1);
   if (!value) return error_result(value.error());
-  if (!measure_json(*value, kFormulaOutputLimit)) return error_result(formula_errors::output_limit());
-  auto deps = charge_construction_memory(budget, saturating_mul(24, definition.dependencies.size()));
+  if (!fits_output_limit(*value)) return error_result(formula_errors::output_limit());
+  bool deps = charge_fits(budget, saturating_mul(24, definition.dependencies.size()));
   for (const auto& dep : definition.dependencies) {
-    if (deps) deps = charge_construction_memory(budget, dep.size());
+    if (deps) deps = charge_fits(budget, dep.size());
   }
-  if (!deps) return error_result(deps.error());
+  if (!deps) return refused();
   FormulaValueType type = formula_value_type_of(*value);
   return evaluation::Ready{std::move(*value), std::move(type), definition.dependencies};
 }
 
 namespace {
+
+// One dependency of a formula as its property list names it: null when no property has the id.
+struct ResolvedDependency {
+  const std::string* id;
+  const PropertyDef* property;
+  bool formula;
+};
+
+struct FormulaSteps {
+  std::vector<ResolvedDependency> dependencies;
+  FormulaMemberValues inputs;
+};
 
 // A walk through one member's formula cells over a store of results and stored inputs: the
 // maps of FormulaWalk, or the flat tables of one whole request.
@@ -135,9 +161,9 @@ struct CellWalk {
   // The results that stay out of the store, one per depth, each read by the level above
   // before it walks on.
   std::vector<FormulaEvaluationResult>& loose;
-  // Each formula's inputs, refilled for every member; a node map, so a nested walk adding
-  // its own leaves the outer one's in place.
-  std::unordered_map<const PropertyDef*, FormulaMemberValues>& inputs;
+  // Each formula's dependencies, looked up on its first cell, and its inputs, refilled for
+  // every member; a node map, so a nested walk adding its own leaves the outer one's in place.
+  std::unordered_map<const PropertyDef*, FormulaSteps>& steps;
 };
 
 template <class Cells>
@@ -165,29 +191,37 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
     if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
     const FormulaDefinition* definition = definition_of(*formula->second);
     if (!definition) return error_result(formula_errors::missing_definition(formula->second->displayName));
-    FormulaMemberValues& inputs = walk.inputs[formula->second];
-    for (const auto& dep_id : definition->dependencies) {
-      auto dep = walk.properties.find(dep_id);
-      if (dep == walk.properties.end()) return error_result(formula_errors::missing_dependency_property(dep_id));
+    auto [found, first] = walk.steps.try_emplace(formula->second);
+    FormulaSteps& steps = found->second;
+    if (first) {
+      for (const auto& dep_id : definition->dependencies) {
+        auto dep = walk.properties.find(dep_id);
+        steps.dependencies.push_back({&dep_id, dep == walk.properties.end() ? nullptr : dep->second,
+                                      walk.formulas.contains(dep_id)});
+      }
+    }
+    FormulaMemberValues& inputs = steps.inputs;
+    for (const ResolvedDependency& dep : steps.dependencies) {
+      const std::string& dep_id = *dep.id;
+      if (!dep.property) return error_result(formula_errors::missing_dependency_property(dep_id));
       FormulaValue input;
-      if (walk.formulas.contains(dep_id)) {
+      if (dep.formula) {
         const FormulaEvaluationResult& result = walk_cell(walk, dep_id, depth + 1);
         if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
           input = ready->value;
         } else if (const auto* error = std::get_if<evaluation::Error>(&result)) {
-          return error_result(failed_dependency(*dep->second, *error));
+          return error_result(failed_dependency(*dep.property, *error));
         } else {
-          return error_result(formula_errors::dependency_pending(dep->second->displayName));
+          return error_result(formula_errors::dependency_pending(dep.property->displayName));
         }
       } else if (const PropertyValue* stored = walk.cells.stored(dep_id)) {
-        auto converted = stored_value_to_formula_value(*stored, *dep->second, walk.budget);
+        auto converted = stored_value_to_formula_value(*stored, *dep.property, walk.budget);
         if (!converted) return error_result(converted.error());
         input = std::move(*converted);
       }
-      auto charged = charge_construction_memory(walk.budget, dep_id.size()).and_then([&] {
-        return charge_construction_memory(walk.budget, 144);
-      });
-      if (!charged) return error_result(charged.error());
+      if (!charge_fits(walk.budget, dep_id.size()) || !charge_fits(walk.budget, 144)) {
+        return error_result(construction_memory_refused(walk.budget).error());
+      }
       inputs.insert_or_assign(dep_id, std::move(input));
     }
     return evaluate_formula_property(*definition, inputs, walk.now, walk.zone, walk.budget);
@@ -228,30 +262,84 @@ struct CellRef {
 
 struct CellRefHash {
   std::size_t operator()(const CellRef& cell) const {
-    std::size_t seed = boost::hash<std::string_view>{}(cell.file);
-    boost::hash_combine(seed, cell.property);
+    std::size_t seed = std::hash<std::string_view>{}(cell.file);
+    boost::hash_combine(seed, std::hash<std::string_view>{}(cell.property));
     return seed;
   }
 };
 
+// The stored inputs of one request grouped by member: one lookup finds a member's few cells,
+// which are then compared by property. The first of two equal cells is the one found.
+class StoredInputs {
+ public:
+  struct Cell {
+    std::string_view file;
+    std::string_view property;
+    const PropertyValue* value;
+  };
+
+  explicit StoredInputs(std::vector<Cell> cells) : cells_(std::move(cells)) {
+    if (group()) return;
+    // A member's cells apart from each other: put them together, in their order.
+    std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
+    group();
+  }
+
+  const PropertyValue* find(std::string_view file, std::string_view property) {
+    if (file.data() != file_.data() || file.size() != file_.size()) {
+      file_ = file;
+      auto it = members_.find(file);
+      range_ = it != members_.end() ? it->second : std::pair<std::size_t, std::size_t>{0, 0};
+    }
+    for (std::size_t i = range_.first; i < range_.second; ++i) {
+      if (cells_[i].property == property) return cells_[i].value;
+    }
+    return nullptr;
+  }
+
+ private:
+  // False when a member's cells are not all side by side.
+  bool group() {
+    members_.clear();
+    members_.reserve(cells_.size());
+    for (std::size_t i = 0; i < cells_.size();) {
+      std::size_t end = i + 1;
+      while (end < cells_.size() && cells_[end].file == cells_[i].file) ++end;
+      if (!members_.emplace(cells_[i].file, std::pair{i, end}).second) return false;
+      i = end;
+    }
+    return true;
+  }
+
+  std::vector<Cell> cells_;
+  boost::unordered_flat_map<std::string_view, std::pair<std::size_t, std::size_t>, std::hash<std::string_view>> members_;
+  // The member last looked up, by the address of its text, and its cells.
+  std::string_view file_;
+  std::pair<std::size_t, std::size_t> range_{0, 0};
+};
+
 // The results and stored inputs of one whole request in flat tables; `file` is the member
-// being walked.
+// being walked. Only the results of formulas that other formulas read are kept for later
+// cells; a requested cell of any other formula leaves its result in `answer`.
 struct RequestCells {
   boost::unordered_flat_map<CellRef, FormulaEvaluationResult, CellRefHash> results;
-  boost::unordered_flat_map<CellRef, const PropertyValue*, CellRefHash> stored_cells;
+  StoredInputs stored_cells;
+  std::set<std::string, std::less<>> read_by_formulas;
   std::vector<std::string_view> walking;  // at most one per level
   std::string_view file;
+  std::optional<FormulaEvaluationResult> answer;
 
   const FormulaEvaluationResult* cached(const std::string& property_id) {
+    if (results.empty()) return nullptr;  // no formula reads another: nothing is kept
     auto it = results.find(CellRef{file, property_id});
     return it != results.end() ? &it->second : nullptr;
   }
   const FormulaEvaluationResult& keep(const std::string& property_id, FormulaEvaluationResult result) {
+    if (walking.empty() && !read_by_formulas.contains(property_id)) return answer.emplace(std::move(result));
     return results.insert_or_assign(CellRef{file, property_id}, std::move(result)).first->second;
   }
   const PropertyValue* stored(const std::string& property_id) {
-    auto it = stored_cells.find(CellRef{file, property_id});
-    return it != stored_cells.end() ? it->second : nullptr;
+    return stored_cells.find(file, property_id);
   }
   bool in_progress(const std::string& property_id) const {
     return std::find(walking.begin(), walking.end(), property_id) != walking.end();
@@ -270,8 +358,15 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
   PropertyIndex all = index_properties(properties, false);
   const date::time_zone* zone = resolve_formula_time_zone();
   std::vector<FormulaEvaluationResult> loose;
-  std::unordered_map<const PropertyDef*, FormulaMemberValues> inputs;
-  cells.results.reserve(requested.size());
+  std::unordered_map<const PropertyDef*, FormulaSteps> steps;
+  for (const auto& [id, formula] : formulas) {
+    if (const FormulaDefinition* definition = definition_of(*formula)) {
+      for (const auto& dep : definition->dependencies) {
+        if (formulas.contains(dep)) cells.read_by_formulas.insert(dep);
+      }
+    }
+  }
+  if (!cells.read_by_formulas.empty()) cells.results.reserve(requested.size());
   const FormulaEvaluationResult unavailable = error_result(formula_errors::unavailable());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const WorkspaceCellKey& cell = requested[i];
@@ -279,11 +374,16 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
     cells.walking.clear();
-    CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, inputs};
+    cells.answer.reset();
+    CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
     walk_cell(walk, cell.propertyId, 1);
+    if (cells.answer) {
+      visit(i, std::move(*cells.answer));
+      continue;
+    }
     // A cache hit may come back refused by the fresh budget; the cell still answers its result.
     const FormulaEvaluationResult* result = cells.cached(cell.propertyId);
-    visit(i, result ? *result : unavailable);
+    visit(i, FormulaEvaluationResult(result ? *result : unavailable));
   }
 }
 
@@ -293,21 +393,22 @@ FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::
                                                   const std::string& property_id, std::size_t depth) {
   MapCells cells{walk, file_id};
   std::vector<FormulaEvaluationResult> loose;
-  std::unordered_map<const PropertyDef*, FormulaMemberValues> inputs;
+  std::unordered_map<const PropertyDef*, FormulaSteps> steps;
   CellWalk<MapCells> cell_walk{walk.formulas, walk.properties, cells, walk.now, walk.time_zone,
-                               walk.budget, loose, inputs};
+                               walk.budget, loose, steps};
   return walk_cell(cell_walk, property_id, depth);
 }
 
 FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
                                         const std::vector<WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now) {
-  RequestCells cells;
-  cells.stored_cells.reserve(dependency_values.size());
-  for (const auto& [key, value] : dependency_values) cells.stored_cells.emplace(CellRef{key.fileId, key.propertyId}, &value);
+  std::vector<StoredInputs::Cell> stored;
+  stored.reserve(dependency_values.size());
+  for (const auto& [key, value] : dependency_values) stored.push_back({key.fileId, key.propertyId, &value});
+  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
   FormulaCellValues output;
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, const FormulaEvaluationResult& result) {
-    output.insert_or_assign(requested[i], formula_result_to_property_value(result));
+  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
+    output.insert_or_assign(requested[i], formula_result_to_property_value(std::move(result)));
   });
   return output;
 }
@@ -322,13 +423,12 @@ void resolve_formula_cell_rows(const std::vector<PropertyDef>& properties,
                                const std::vector<WorkspaceCellKey>& requested,
                                std::span<const FormulaStoredCell> inputs,
                                std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now) {
-  RequestCells cells;
-  cells.stored_cells.reserve(inputs.size());
-  for (const FormulaStoredCell& input : inputs) {
-    cells.stored_cells.emplace(CellRef{input.key->fileId, input.key->propertyId}, input.value);
-  }
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, const FormulaEvaluationResult& result) {
-    if (i < rows.size()) rows[i].value = formula_result_to_property_value(result);
+  std::vector<StoredInputs::Cell> stored;
+  stored.reserve(inputs.size());
+  for (const FormulaStoredCell& input : inputs) stored.push_back({input.key->fileId, input.key->propertyId, input.value});
+  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
+  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
+    if (i < rows.size()) rows[i].value = formula_result_to_property_value(std::move(result));
   });
 }
 
@@ -348,11 +448,11 @@ void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const
   }
 }
 
-PropertyValue formula_result_to_property_value(const FormulaEvaluationResult& result) {
+PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
   PropertyValue out;
   const auto* ready = std::get_if<evaluation::Ready>(&result);
   if (!ready) {
-    out.formulaResult = result;
+    out.formulaResult = std::move(result);
     return out;
   }
   auto failed = [&](const FormulaError& error) {
@@ -387,7 +487,7 @@ PropertyValue formula_result_to_property_value(const FormulaEvaluationResult& re
     }
     default: break;
   }
-  out.formulaResult = result;
+  out.formulaResult = std::move(result);
   return out;
 }
 

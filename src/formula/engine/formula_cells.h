@@ -75,7 +75,7 @@ FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& defin
                                                   const FormulaMemberValues& inputs, std::int64_t now,
                                                   const date::time_zone* zone, FormulaConstructionBudget& budget);
 
-workspace::PropertyValue formula_result_to_property_value(const FormulaEvaluationResult& result);
+workspace::PropertyValue formula_result_to_property_value(FormulaEvaluationResult result);
 
 // The stored cell of a non-formula dependency as the formula sees it.
 ValueResult stored_value_to_formula_value(const workspace::PropertyValue& stored, const workspace::PropertyDef& property,

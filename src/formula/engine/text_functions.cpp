@@ -4,6 +4,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 #include "core/unicode.h"
 #include "formula/engine/arguments.h"
 #include "formula/engine/builtins.h"
@@ -34,6 +36,14 @@ ValueResult boolean(bool b) { return FormulaValue{value::Boolean{b}}; }
 ValueResult change_case(BuiltinArguments& args, BuiltinContext& ctx, bool upper) {
   std::string text = QX_TRY(text_argument(args[0], ctx.budget));
   QX_TRY_VOID(charge_construction_memory(ctx.budget, saturating_mul(3, text.size())));
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII maps to ASCII alone in the root locale.
+    for (char& c : text) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text_value(std::move(text));
+  }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   if (upper) {
     u.toUpper(icu::Locale::getRoot());

@@ -27,14 +27,9 @@ FormulaResult<std::uint64_t> formula_value_construction_size(const FormulaValue&
   return 48;
 }
 
-FormulaCheck charge_construction_memory(FormulaConstructionBudget& budget, std::uint64_t bytes) {
-  std::uint64_t used;
-  if (__builtin_add_overflow(budget.used, bytes, &used) || used > budget.limit) {
-    return fail(formula_error_with_message(
-        error_code::memory_limit, fmt::format("Formula exceeded the {} byte construction memory limit", budget.limit)));
-  }
-  budget.used = used;
-  return {};
+FormulaCheck construction_memory_refused(const FormulaConstructionBudget& budget) {
+  return fail(formula_error_with_message(
+      error_code::memory_limit, fmt::format("Formula exceeded the {} byte construction memory limit", budget.limit)));
 }
 
 FormulaCheck charge_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value) {

@@ -28,7 +28,20 @@ struct FormulaConstructionBudget {
 FormulaResult<std::uint64_t> formula_value_construction_size(const FormulaValue& value, std::size_t depth = 1);
 
 // Leaves the budget unchanged when the charge does not fit.
-FormulaCheck charge_construction_memory(FormulaConstructionBudget& budget, std::uint64_t bytes);
+// The refusal of a charge that would pass the budget's limit.
+FormulaCheck construction_memory_refused(const FormulaConstructionBudget& budget);
+// True when the charge fits and is taken; false leaves the budget unchanged. Hot paths use it
+// to skip building an empty check for every charge.
+inline bool charge_fits(FormulaConstructionBudget& budget, std::uint64_t bytes) {
+  std::uint64_t used;
+  if (__builtin_add_overflow(budget.used, bytes, &used) || used > budget.limit) [[unlikely]] return false;
+  budget.used = used;
+  return true;
+}
+inline FormulaCheck charge_construction_memory(FormulaConstructionBudget& budget, std::uint64_t bytes) {
+  if (!charge_fits(budget, bytes)) [[unlikely]] return construction_memory_refused(budget);
+  return {};
+}
 FormulaCheck charge_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value);
 
 // A plain text value; more than 131,072 bytes is refused.

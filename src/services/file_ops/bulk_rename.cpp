@@ -11,7 +11,7 @@
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/uuid.h"
-#include "platform/rename_no_replace.h"
+#include "platform/file_ops.h"
 #include "services/file_ops/bulk_rename_journal.h"
 #include "services/file_ops/bulk_rename_staging.h"
 #include "services/file_ops/path_text.h"
@@ -102,7 +102,7 @@ std::optional<std::string> commit_all(std::vector<BulkRenamePlanEntry>& entries,
 
 BulkRenameSteps disk_bulk_rename_steps() {
   BulkRenameSteps steps;
-  steps.rename = [](const fs::path& from, const fs::path& to) { return platform::rename_no_replace(from, to); };
+  steps.rename = [](const fs::path& from, const fs::path& to) { return platform::error_code_of(platform::rename_no_replace(from, to)); };
   return steps;
 }
 

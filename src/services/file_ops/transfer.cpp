@@ -388,6 +388,15 @@ FileOperation copy_item(const std::string& source, const fs::path& destination, 
 
 FileOperation move_item(const std::string& source, const fs::path& destination, ConflictResolution resolution,
                         const TransferSteps& steps) {
+  // Most moves are a rename onto a free name: tried first, and any failure (a taken name,
+  // another file system, a folder into itself, a missing source) leaves nothing changed and
+  // takes the whole way below, which answers it.
+  if (resolution != ConflictResolution::Replace) {
+    if (const std::string name = final_name(source); !name.empty()) {
+      const fs::path target = destination / name;
+      if (platform::rename_no_replace(source, target)) return row(source, path_text(target), true, std::nullopt);
+    }
+  }
   auto resolved = resolve_target(source, destination, resolution, SourceCheck::Itself);
   if (auto* done = std::get_if<FileOperation>(&resolved)) return std::move(*done);
   Placement placement = std::get<Placement>(std::move(resolved));

@@ -1,6 +1,7 @@
 #include "services/plugins/plugin_manifest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -130,7 +131,21 @@ std::string template_text(const Json& value) {
   return value.dump();
 }
 
-// An absolute https address without a user name or password.
+// Characters a web address's host may not hold (a browser refuses to parse such an address).
+bool forbidden_host_char(unsigned char c) {
+  return c <= 0x20 || c == 0x7F ||
+         std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// An empty port, or one of digits up to 65535.
+bool valid_port(std::string_view port) {
+  if (!std::all_of(port.begin(), port.end(), is_digit)) return false;
+  const auto digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+  return digits.size() < 5 || (digits.size() == 5 && digits <= "65535");
+}
+
+// An absolute https address without a user name or password, as a browser's address parser
+// would take it.
 bool public_https_url(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return false;
@@ -139,13 +154,33 @@ bool public_https_url(std::string_view text) {
   if (scheme != "https") return false;
   auto rest = text.substr(colon + 1);
   while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  const auto authority = rest.substr(0, rest.find_first_of("/\\?#"));
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-  const auto host = authority.substr(0, authority.rfind(':') == std::string_view::npos ? authority.size()
-                                                                                       : authority.rfind(':'));
-  if (host.empty()) return false;
-  return std::none_of(authority.begin(), authority.end(),
-                      [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20; });
+  auto authority = rest.substr(0, rest.find_first_of("/\\?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const auto credentials = authority.substr(0, at);
+    if (!credentials.empty() && credentials != ":") return false;
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    const auto inside = authority.substr(1, close - 1);
+    const auto address_char = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; };
+    if (!std::all_of(inside.begin(), inside.end(), address_char)) return false;
+    host = authority.substr(0, close + 1);
+    const auto after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return false;
+    if (!after.empty()) port = after.substr(1);
+  } else {
+    if (const auto sep = authority.find(':'); sep != std::string_view::npos) {
+      host = authority.substr(0, sep);
+      port = authority.substr(sep + 1);
+    }
+    const auto forbidden = [](char c) { return forbidden_host_char(static_cast<unsigned char>(c)); };
+    if (std::any_of(host.begin(), host.end(), forbidden)) return false;
+  }
+  return !host.empty() && valid_port(port);
 }
 
 bool icon_part(std::string_view part) {

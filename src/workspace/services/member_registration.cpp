@@ -34,15 +34,16 @@ bool is_real_directory(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Result<Uuid> register_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor, const fs::path& path,
-                             std::string_view name, std::optional<Uuid> member_id) {
+Result<structured::mutation::EnsureMember> ensure_member_mutation(const WorkspaceDescriptor& descriptor,
+                                                                  const fs::path& path, std::string_view name,
+                                                                  std::optional<Uuid> member_id) {
   auto relative = workspace_relative_bytes(workspace_root(descriptor), path);
   if (!relative) return fail("File is outside the resolved Workspace root");
   if (!is_valid_utf8(*relative)) {
     return fail("File name is not valid UTF-8: " + to_utf8_lossy(path.native()));
   }
   ObservedEntry observed = observe_entry(path);
-  structured::mutation::EnsureMember ensure{
+  return structured::mutation::EnsureMember{
       .member_id = member_id,
       .relative_path = *relative,
       .basename = std::string(name),
@@ -51,9 +52,26 @@ Result<Uuid> register_member(sqlite::Database& db, const WorkspaceDescriptor& de
       .observed_mtime_unix_ms = observed.mtime_unix_ms,
       .platform_identity = observed.platform_identity,
       .content_fingerprint = std::nullopt};
-  auto committed = QX_TRY(structured::commit_structured_mutation(db, std::move(ensure)));
-  if (!committed.member_id) return fail("Ensure member commit returned no member ID");
-  return *committed.member_id;
+}
+
+// An active row that already holds every fact the refresh would write needs no write.
+bool already_recorded(const structured::StructuredMember& stored, const structured::mutation::EnsureMember& ensure) {
+  const auto same = [](const std::optional<std::int64_t>& held, const std::optional<std::uint64_t>& seen) {
+    return held.has_value() == seen.has_value() && (!held || (*held >= 0 && static_cast<std::uint64_t>(*held) == *seen));
+  };
+  return stored.lifecycle == structured::MemberLifecycle::Active && stored.relative_path == ensure.relative_path &&
+         stored.basename == ensure.basename && stored.member_kind == ensure.member_kind &&
+         same(stored.observed_size, ensure.observed_size) &&
+         same(stored.observed_mtime_unix_ms, ensure.observed_mtime_unix_ms) &&
+         stored.platform_identity == ensure.platform_identity &&
+         stored.content_fingerprint == ensure.content_fingerprint;
+}
+
+// One transaction for a whole batch: a commit per member waits for the disk once per member.
+Status commit_batch(sqlite::Database& db, std::vector<structured::StructuredDomainMutation> mutations) {
+  if (mutations.empty()) return {};
+  QX_TRY_VOID(structured::commit_structured_mutations(db, std::move(mutations)));
+  return {};
 }
 
 }  // namespace
@@ -94,7 +112,10 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
 
 Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                      const fs::path& path, std::string_view name) {
-  return register_member(db, descriptor, path, name, std::nullopt);
+  auto ensure = QX_TRY(ensure_member_mutation(descriptor, path, name, std::nullopt));
+  auto committed = QX_TRY(structured::commit_structured_mutation(db, std::move(ensure)));
+  if (!committed.member_id) return fail("Ensure member commit returned no member ID");
+  return *committed.member_id;
 }
 
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
@@ -130,6 +151,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
     const std::size_t end = std::min(entries.size(), first + kCatalogReconcileBatch);
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      std::vector<structured::StructuredDomainMutation> batch;
+      batch.reserve(end - first);
       for (std::size_t i = first; i < end; ++i) {
         const CatalogEntry& entry = entries[i];
         auto relative = workspace_relative_bytes(workspace_root(descriptor), entry.path);
@@ -137,7 +160,9 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         if (!is_valid_utf8(*relative)) continue;
         listed.insert(*relative);
         std::optional<Uuid> known;
+        const structured::StructuredMember* stored = nullptr;
         if (auto found = by_path.find(*relative); found != by_path.end()) {
+          stored = found->second;
           add_saturating(result.active);
           // A member whose file is back keeps its id, and with it its values and note.
           if (found->second->lifecycle != structured::MemberLifecycle::Active) {
@@ -147,9 +172,11 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         } else {
           add_saturating(result.indexed);
         }
-        QX_TRY_VOID(register_member(db, descriptor, entry.path, entry.name, known));
+        auto ensure = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, known));
+        if (stored && already_recorded(*stored, ensure)) continue;
+        batch.push_back(std::move(ensure));
       }
-      return {};
+      return commit_batch(db, std::move(batch));
     }));
   }
 
@@ -168,11 +195,14 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   for (std::size_t first = 0; first < gone.size(); first += kCatalogReconcileBatch) {
     const std::size_t end = std::min(gone.size(), first + kCatalogReconcileBatch);
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      std::vector<structured::StructuredDomainMutation> batch;
+      batch.reserve(end - first);
       for (std::size_t i = first; i < end; ++i) {
-        QX_TRY_VOID(structured::commit_structured_mutation(
-            db, structured::mutation::SetMemberLifecycle{gone[i]->member_id, structured::MemberLifecycle::Missing}));
-        add_saturating(result.missing);
+        batch.push_back(
+            structured::mutation::SetMemberLifecycle{gone[i]->member_id, structured::MemberLifecycle::Missing});
       }
+      QX_TRY_VOID(commit_batch(db, std::move(batch)));
+      for (std::size_t i = first; i < end; ++i) add_saturating(result.missing);
       return {};
     }));
   }

@@ -25,9 +25,9 @@ Status relocate_workspace_members(sqlite::Database& db, const WorkspaceDescripto
     return {};
   }
 
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(members.error()));
   const std::string& from = *old_relative;
+  auto members = structured::list_structured_folder_members_at_or_under(db, from);
+  if (!members) return fail(structured::structured_error_text(members.error()));
   std::vector<structured::StructuredDomainMutation> mutations;
   for (const auto& member : *members) {
     const std::string& path = member.relative_path;

@@ -2,11 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/sqlite/statement_cache.h"
 #include "core/sqlite/transaction.h"
 #include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/structured_error.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/stored_cells.h"
 
@@ -29,6 +32,11 @@ std::unordered_set<std::string> ids_of_type(const std::vector<PropertyDef>& prop
     if (def.type == type) ids.insert(def.id);
   }
   return ids;
+}
+
+std::string path_failure(sqlite::Error error) {
+  return structured::structured_error_text(folder_store::StructuredFolderError{
+      folder_store::StructuredFolderError::Sqlite{"failed to list Structured Folder members", std::move(error)}});
 }
 
 std::optional<PropertyValue> unless_empty(PropertyValue value) {
@@ -72,15 +80,40 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
     if (!begun) return fail("failed to read Workspace cells: " + begun.error().message);
     snapshot.emplace(std::move(*begun));
   }
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::unordered_map<Uuid, std::string> paths;
-  paths.reserve(members->size());
-  for (auto& member : *members) paths.emplace(member.member_id, std::move(member.relative_path));
-
   const auto rollups = ids_of_type(properties, PropertyType::Rollup);
   const auto formulas = ids_of_type(properties, PropertyType::Formula);
+  auto is_local = [&](const WorkspaceCellKey& cell) {
+    return !global_slot_of_property_id(cell.propertyId) && !rollups.contains(cell.propertyId) &&
+           !formulas.contains(cell.propertyId);
+  };
+  // A member asked for several bundle cells reads all of its cells at once.
+  std::unordered_map<std::string_view, std::size_t> local_cells_of;
+  for (const WorkspaceCellKey& cell : cells) {
+    if (is_local(cell)) ++local_cells_of[cell.fileId];
+  }
+  std::unordered_map<std::string_view, std::unordered_map<Uuid, PropertyValue>> member_cells;
   StoredCellReader stored(db);
+
+  // Each member's path, looked up once.
+  auto path_statement = sqlite::prepare_cached(db, "SELECT relative_path FROM members WHERE member_id = ?1");
+  if (!path_statement) return fail(path_failure(std::move(path_statement).error()));
+  std::unordered_map<Uuid, std::string> paths;
+  auto path_of = [&](const Uuid& member) -> Result<const std::string*> {
+    auto found = paths.find(member);
+    if (found != paths.end()) return &found->second;
+    sqlite::Statement& statement = **path_statement;
+    auto read = statement.reset()
+                    .and_then([&] { return statement.bind_all(member.to_string()); })
+                    .and_then([&] { return statement.step(); });
+    if (!read) return fail(path_failure(std::move(read).error()));
+    std::string path;
+    if (*read) {
+      auto row = statement.read_row<std::string>();
+      if (!row) return fail(path_failure(std::move(row).error()));
+      path = std::move(std::get<0>(*row));
+    }
+    return &paths.emplace(member, std::move(path)).first->second;
+  };
 
   std::vector<WorkspaceCellValue> answers;
   answers.reserve(cells.size());
@@ -97,11 +130,19 @@ Result<std::vector<WorkspaceCellValue>> read_requested_cells(sqlite::Database& d
     } else {
       auto property_id = parse_uuid(cell.propertyId);
       if (!property_id) return fail("Invalid property ID " + cell.propertyId + ": " + property_id.error());
-      value = QX_TRY(stored.read(*member_id, *property_id));
+      if (local_cells_of[cell.fileId] > 1) {
+        auto loaded = member_cells.find(cell.fileId);
+        if (loaded == member_cells.end()) {
+          loaded = member_cells.emplace(cell.fileId, QX_TRY(stored.read_member(*member_id))).first;
+        }
+        auto found = loaded->second.find(*property_id);
+        value = found != loaded->second.end() ? found->second : QX_TRY(stored_cell_value(std::nullopt, {}, {}));
+      } else {
+        value = QX_TRY(stored.read(*member_id, *property_id));
+      }
     }
-    auto path = paths.find(*member_id);
-    answers.push_back(WorkspaceCellValue{cell.fileId, path == paths.end() ? std::string() : path->second,
-                                         cell.propertyId, unless_empty(std::move(value))});
+    const std::string* path = QX_TRY(path_of(*member_id));
+    answers.push_back(WorkspaceCellValue{cell.fileId, *path, cell.propertyId, unless_empty(std::move(value))});
   }
   return answers;
 }

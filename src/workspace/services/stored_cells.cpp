@@ -1,6 +1,7 @@
 #include "workspace/services/stored_cells.h"
 
 #include <tuple>
+#include <unordered_map>
 
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
@@ -112,12 +113,86 @@ Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& 
   return stored_cell_value(row, option_ids, relation_list);
 }
 
+Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(const Uuid& member_id) {
+  const std::string member = member_id.to_string();
+  struct Rows {
+    std::optional<structured::StructuredScalarRow> scalar;
+    std::vector<Uuid> option_ids;
+    std::vector<structured::StructuredRelation> relations;
+  };
+  std::unordered_map<Uuid, Rows> cells;
+  auto property_of = [](const std::string& text, const char* what) -> Result<Uuid> {
+    auto id = parse_uuid(text);
+    if (!id) return fail(std::string(what) + ": " + id.error());
+    return *id;
+  };
+  constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
+  auto* scalar = QX_TRY(ready(db_, member_scalars_,
+                              std::string("SELECT property_id, ") + kScalarColumns +
+                                  " FROM member_scalar_values WHERE member_id = ?1 AND property_id IS NOT NULL",
+                              kScalar, member));
+  for (auto& row : QX_TRY((rows_of<std::string, std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                                   std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                                   std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)))) {
+    const Uuid property = QX_TRY(property_of(std::get<0>(row), "failed to read Structured Folder scalar cell"));
+    Rows& cell = cells[property];
+    if (!cell.scalar) {
+      auto& [id, kind, text, integer, real, boolean, start, end, include_time, revision] = row;
+      cell.scalar = structured::StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean,
+                                                    start, end, include_time, revision};
+    }
+  }
+  constexpr const char* kOptions = "failed to read Structured Folder option cell";
+  auto* options = QX_TRY(ready(db_, member_options_,
+                               "SELECT property_id, option_id FROM member_option_values WHERE member_id = ?1"
+                               " AND property_id IS NOT NULL ORDER BY property_id, option_id",
+                               kOptions, member));
+  for (auto& [property_text, option] : QX_TRY((rows_of<std::string, std::string>(*options, kOptions)))) {
+    const Uuid property = QX_TRY(property_of(property_text, "failed to read Structured Folder option cell"));
+    auto ids = QX_TRY(ids_of({{option}}, "failed to decode Structured Folder option cell: invalid option ID"));
+    cells[property].option_ids.push_back(ids[0]);
+  }
+  constexpr const char* kRelations = "failed to list Structured Folder relations";
+  auto* relations = QX_TRY(ready(db_, member_relations_,
+                                 "SELECT source_property_id, target_folder_id, target_member_id, display_snapshot_json"
+                                 " FROM relations WHERE source_member_id = ?1"
+                                 " ORDER BY source_property_id, target_folder_id, target_member_id",
+                                 kRelations, member));
+  for (auto& [property_text, folder, target, snapshot] :
+       QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
+    const Uuid property = QX_TRY(property_of(property_text, "failed to list Structured Folder relations"));
+    auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
+    cells[property].relations.push_back(structured::StructuredRelation{.source_member_id = member_id,
+                                                                       .source_property_id = property,
+                                                                       .target_folder_id = keys[0],
+                                                                       .target_member_id = keys[1],
+                                                                       .display_snapshot_json = std::move(snapshot)});
+  }
+  std::unordered_map<Uuid, PropertyValue> values;
+  values.reserve(cells.size());
+  for (auto& [property, rows] : cells) {
+    values.emplace(property, QX_TRY(stored_cell_value(rows.scalar, rows.option_ids, rows.relations)));
+  }
+  return values;
+}
+
 Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
                                         const std::vector<Uuid>& option_ids,
                                         const std::vector<structured::StructuredRelation>& relations) {
   PropertyValue value = QX_TRY(build_property_value(scalar, option_ids, {}));
   for (const auto& relation : relations) {
     if (auto decoded = parse_relation_display_snapshot(relation)) value.relations.push_back(std::move(*decoded));
+  }
+  return value;
+}
+
+Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
+                                        const std::vector<Uuid>& option_ids,
+                                        const std::vector<structured::StructuredRelation>& relations,
+                                        RelationSnapshotReader& snapshots) {
+  PropertyValue value = QX_TRY(build_property_value(scalar, option_ids, {}));
+  for (const auto& relation : relations) {
+    if (auto decoded = snapshots.read(relation)) value.relations.push_back(std::move(*decoded));
   }
   return value;
 }

@@ -3,6 +3,7 @@
 // One member's stored value of one property, as the cell readers decode it.
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/result.h"
@@ -11,6 +12,7 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_types.h"
 #include "workspace/model/property.h"
+#include "workspace/services/stored_values.h"
 
 namespace quorex::workspace {
 
@@ -26,6 +28,10 @@ class StoredCellReader {
   // need not exist: an unknown id reads as the empty value.
   Result<PropertyValue> read(const Uuid& member_id, const Uuid& property_id);
 
+  // Every bundle property cell of one member that has rows, as `read` answers each; with
+  // three statements for the member instead of three for each of its cells.
+  Result<std::unordered_map<Uuid, PropertyValue>> read_member(const Uuid& member_id);
+
   // A global slot's value (Tags: the tag ids in text order), or none without a row.
   Result<std::optional<PropertyValue>> read_slot(const Uuid& member_id, folder_store::structured::GlobalSlot slot);
 
@@ -34,6 +40,9 @@ class StoredCellReader {
   sqlite::Statement scalar_;
   sqlite::Statement options_;
   sqlite::Statement relations_;
+  sqlite::Statement member_scalars_;
+  sqlite::Statement member_options_;
+  sqlite::Statement member_relations_;
   sqlite::Statement slot_scalar_;
   sqlite::Statement slot_tags_;
 };
@@ -43,5 +52,10 @@ class StoredCellReader {
 Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
                                         const std::vector<Uuid>& option_ids,
                                         const std::vector<folder_store::structured::StructuredRelation>& relations);
+// The same, decoding the relation snapshots through `snapshots`.
+Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
+                                        const std::vector<Uuid>& option_ids,
+                                        const std::vector<folder_store::structured::StructuredRelation>& relations,
+                                        RelationSnapshotReader& snapshots);
 
 }  // namespace quorex::workspace

@@ -27,7 +27,25 @@ PropertyOption option_row_to_property_option(const folder_store::structured::Str
   return decode_option_row(row.option_id.to_string(), row.label, row.presentation_json, row.display_order);
 }
 
+// An absolute path with no empty, "." or ".." component and no trailing "/": its own
+// lexically normal form.
+bool plainly_normal(std::string_view path) {
+  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 bool lies_inside(std::string_view root, std::string_view path) {
+  if (plainly_normal(root) && plainly_normal(path)) {
+    return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
+  }
   for (const auto& part : std::filesystem::path(root)) {
     if (part == "..") return false;
   }
@@ -52,6 +70,19 @@ Result<RelationTarget> parse_relation_display_snapshot(const folder_store::struc
   auto target = QX_TRY(workspace::parse_relation_display_snapshot(
       row.display_snapshot_json, row.target_member_id.to_string(), row.target_folder_id.to_string()));
   if (!lies_inside(target.workspacePath, target.filePath)) target.filePath.clear();
+  return target;
+}
+
+Result<RelationTarget> RelationSnapshotReader::read(const folder_store::structured::StructuredRelation& row) {
+  auto found = decoded_.find(row.display_snapshot_json);
+  if (found != decoded_.end() && found->second.target_member_id == row.target_member_id &&
+      found->second.target_folder_id == row.target_folder_id) {
+    return found->second.target;
+  }
+  Result<RelationTarget> target = parse_relation_display_snapshot(row);
+  if (found == decoded_.end()) {
+    decoded_.emplace(row.display_snapshot_json, Decoded{row.target_member_id, row.target_folder_id, target});
+  }
   return target;
 }
 

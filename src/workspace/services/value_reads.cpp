@@ -68,11 +68,11 @@ class LocalCellTable {
     return table;
   }
 
-  Result<PropertyValue> value_of(const Uuid& member, const Uuid& property) const {
+  Result<PropertyValue> value_of(const Uuid& member, const Uuid& property) {
     auto found = cells_.find({member, property});
     if (found == cells_.end()) return PropertyValue{};
     const Cell& cell = found->second;
-    return stored_cell_value(cell.scalar, cell.option_ids, cell.relations);
+    return stored_cell_value(cell.scalar, cell.option_ids, cell.relations, snapshots_);
   }
 
  private:
@@ -92,6 +92,7 @@ class LocalCellTable {
     std::vector<structured::StructuredRelation> relations;
   };
   std::unordered_map<Key, Cell, KeyHash> cells_;
+  RelationSnapshotReader snapshots_;
 };
 
 }  // namespace
@@ -184,30 +185,44 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
 Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
     sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
-  auto members = structured::list_structured_folder_members(db);
+  auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
   LocalCellTable table = QX_TRY(LocalCellTable::load(db));
   GlobalSlotCache slots(db);
+  // What each definition reads, decided once for every member.
+  struct Column {
+    const PropertyDef* def;
+    std::optional<GlobalSlot> slot;
+    Result<Uuid> local;  // its failure is reported at the first member that reads it
+  };
+  std::vector<Column> columns;
+  columns.reserve(properties.size());
+  for (const PropertyDef& def : properties) {
+    Column column{&def, global_slot_of_property_id(def.id), Uuid{}};
+    if (!column.slot && def.type != PropertyType::Rollup && def.type != PropertyType::Formula) {
+      column.local = parse_local_property_id(def.id);
+    }
+    columns.push_back(std::move(column));
+  }
+  const std::filesystem::path root = workspace_root(descriptor);
   std::unordered_map<std::string, PropertyValueMap> values;
   for (const auto& member : *members) {
-    if (member.lifecycle != structured::MemberLifecycle::Active) continue;
     PropertyValueMap member_values;
-    for (const PropertyDef& def : properties) {
+    for (const Column& column : columns) {
       PropertyValue value;
-      if (auto slot = global_slot_of_property_id(def.id)) {
-        value = QX_TRY(slots.value_of(member.member_id, *slot));
-      } else if (def.type == PropertyType::Rollup) {
+      if (column.slot) {
+        value = QX_TRY(slots.value_of(member.member_id, *column.slot));
+      } else if (column.def->type == PropertyType::Rollup) {
         value = pending_rollup_value();
-      } else if (def.type == PropertyType::Formula) {
+      } else if (column.def->type == PropertyType::Formula) {
         value = pending_formula_value();
       } else {
-        value = QX_TRY(table.value_of(member.member_id, QX_TRY(parse_local_property_id(def.id))));
+        if (!column.local) return fail(column.local.error());
+        value = QX_TRY(table.value_of(member.member_id, *column.local));
       }
-      if (!is_empty(value)) member_values.emplace(def.id, std::move(value));
+      if (!is_empty(value)) member_values.emplace(column.def->id, std::move(value));
     }
-    if (!member_values.empty()) {
-      values.emplace((workspace_root(descriptor) / member.relative_path).native(), std::move(member_values));
-    }
+    if (!member_values.empty()) values.emplace((root / member.relative_path).native(), std::move(member_values));
   }
   return values;
 }

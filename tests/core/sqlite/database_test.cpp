@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/sqlite/transaction.h"
 #include "support/temp_dir.h"
@@ -123,6 +127,48 @@ TEST(SqliteTransaction, RollsBackUnlessCommitted) {
   EXPECT_EQ(*rows, (std::vector<std::tuple<std::int64_t>>{{2}}));
 }
 
+TEST(SqliteTransaction, ABatchTurnsInnerTransactionsIntoSavepointsOfOneCommit) {
+  Database db = memory();
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x INTEGER)"));
+  auto values = [&] {
+    auto rows = db.query_rows<std::int64_t>("SELECT x FROM t ORDER BY x");
+    EXPECT_TRUE(rows);
+    std::vector<std::int64_t> out;
+    for (const auto& [x] : rows.value_or(std::vector<std::tuple<std::int64_t>>{})) out.push_back(x);
+    return out;
+  };
+  {
+    auto batch = TransactionBatch::begin(db, TransactionBehavior::Immediate).value();
+    EXPECT_FALSE(TransactionBatch::begin(db));  // one batch at a time
+    auto kept = Transaction::begin(db, TransactionBehavior::Immediate).value();
+    ASSERT_TRUE(db.run("INSERT INTO t VALUES (1)"));
+    ASSERT_TRUE(kept.commit());
+    {
+      auto dropped = Transaction::begin(db).value();
+      ASSERT_TRUE(db.run("INSERT INTO t VALUES (2)"));
+      auto inner = Transaction::begin(db).value();  // nested again, kept with its outer step
+      ASSERT_TRUE(db.run("INSERT INTO t VALUES (3)"));
+      ASSERT_TRUE(inner.commit());
+    }
+    EXPECT_TRUE(db.in_transaction());
+    EXPECT_EQ(values(), (std::vector<std::int64_t>{1}));
+    ASSERT_TRUE(batch.commit());
+  }
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(values(), (std::vector<std::int64_t>{1}));
+  {
+    auto batch = TransactionBatch::begin(db).value();
+    auto step = Transaction::begin(db).value();
+    ASSERT_TRUE(db.run("INSERT INTO t VALUES (4)"));
+    ASSERT_TRUE(step.commit());
+  }  // dropped without a commit: everything in it goes
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(values(), (std::vector<std::int64_t>{1}));
+  // Without a batch, a transaction inside another is refused as before.
+  auto outer = Transaction::begin(db).value();
+  EXPECT_FALSE(Transaction::begin(db));
+}
+
 TEST(SqliteDatabase, OpenWithoutCreateLeavesAMissingFileMissing) {
   testing::TempDir dir;
   auto path = dir.path() / "absent.db";
@@ -150,6 +196,26 @@ TEST(SqliteDatabase, PragmasReportWhatTheyCouldNotDo) {
   EXPECT_EQ(wal.error().message, "journal mode stayed memory");
 
   EXPECT_EQ(db.set_pragma("foreign_keys", "ON; DROP TABLE t").error().kind, ErrorKind::Misuse);
+}
+
+// Going to WAL beside a connection that writes waits for it, within the busy timeout, instead of
+// answering "database is locked" at once.
+TEST(SqliteDatabase, TheChangeToWalWaitsForAWriterWithinTheBusyTimeout) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "w.db";
+  Database writer = std::move(Database::open(path, {.create = true}).value());
+  ASSERT_TRUE(writer.execute("CREATE TABLE t(x)"));
+  Database other = std::move(Database::open(path, {}).value());
+  ASSERT_TRUE(other.set_busy_timeout(std::chrono::seconds(5)));
+  ASSERT_TRUE(writer.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (1)"));
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(writer.execute("COMMIT"));
+  });
+  auto wal = other.set_journal_mode("WAL");
+  commit.join();
+  ASSERT_TRUE(wal) << wal.error().message;
+  EXPECT_EQ(other.journal_mode().value(), "wal");
 }
 
 }  // namespace

@@ -85,6 +85,32 @@ TEST(StatementCache, SameTextInUseTwiceGetsTwoStatementsAndTheCacheStaysBounded)
   EXPECT_EQ(bad.error().message, "more than one statement given to prepare");
 }
 
+TEST(StatementCache, KeptStatementsMoveWithTheirConnectionAndStayItsOwn) {
+  testing::TempDir dir;
+  std::filesystem::path file = dir.path() / "two.db";
+  Database first = Database::open(file, OpenOptions{.create = true}).value();
+  ASSERT_TRUE(first.execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (3)"));
+  sqlite3_stmt* kept = handle_of(first, "SELECT a FROM t");
+  Database second = Database::open(file, OpenOptions{}).value();
+  EXPECT_EQ(cached_statement_count(second), 0u);
+  EXPECT_NE(handle_of(second, "SELECT a FROM t"), kept);
+  Database moved = std::move(first);
+  EXPECT_EQ(cached_statement_count(moved), 1u);
+  EXPECT_EQ(handle_of(moved, "SELECT a FROM t"), kept);
+  auto closed = prepare_cached(first, "SELECT a FROM t");
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().message, "the connection is closed");
+  // A statement in use while its connection moves is given back to the same cache.
+  {
+    CachedStatement in_use = prepare_cached(moved, "SELECT a + 1 FROM t").value();
+    Database again = std::move(moved);
+    ASSERT_TRUE(in_use->step().value());
+    EXPECT_EQ(in_use->read_int64(0).value(), 4);
+    moved = std::move(again);
+  }
+  EXPECT_EQ(cached_statement_count(moved), 2u);
+}
+
 TEST(StatementCache, KeptStatementsAreFinalizedBeforeTheConnectionCloses) {
   testing::TempDir dir;
   std::filesystem::path file = dir.path() / "cache.db";

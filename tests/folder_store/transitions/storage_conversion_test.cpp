@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include "core/io_error.h"
+#include "folder_store/transitions/bundle_tree.h"
 #include "folder_store/transitions/transition_fixture.h"
+#include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
 namespace quorex::folder_store {
@@ -144,6 +147,21 @@ TEST_F(StorageConversionTest, ADifferentFolderIdInTheBundleThanInTheBindingIsRef
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "invalid profile store: Structured Folder binding disagrees with bundle identity");
   EXPECT_TRUE(conversions().empty());
+}
+
+// A bundle never takes the place of an empty folder; the failure is the system's own error.
+TEST(MoveBundleDirectory, AnEmptyFolderAtTheTargetFailsWithFileExists) {
+  testing::TempDir dir;
+  fs::create_directories(dir.path() / "from" / "notes");
+  fs::create_directories(dir.path() / "to");
+
+  std::error_code moved = move_bundle_directory(dir.path() / "from", dir.path() / "to");
+  EXPECT_EQ(moved, std::errc::file_exists);
+  EXPECT_EQ(io_error_text(moved), "File exists (os error 17)");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "from" / "notes"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "to"));
+  EXPECT_FALSE(move_bundle_directory(dir.path() / "from", dir.path() / "moved"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "moved" / "notes"));
 }
 
 }  // namespace

@@ -53,6 +53,33 @@ TEST_F(CatalogReconcileStep, ReconcilesTheBundleAndRecordsOneCatalogChange) {
   EXPECT_EQ(report->result.indexed, 0u);
 }
 
+TEST_F(CatalogReconcileStep, ARunThatFindsTheCatalogInStepWritesNothingAndRecordsNoChange) {
+  file("a.txt");
+  file("b.txt");
+  auto held = runtime();
+  auto first = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(first) << first.error();
+  const auto before = revisions(*held);
+  const std::int64_t committed = commit_revision();
+
+  auto again = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->result.active, 2u);
+  EXPECT_EQ(again->catalog_revision, first->catalog_revision);
+  EXPECT_EQ(commit_revision(), committed);
+  EXPECT_EQ(revisions(*held).catalog, before.catalog);
+
+  // A file whose size changed is refreshed, and the change recorded.
+  std::ofstream(content / "b.txt", std::ios::app) << "more";
+  auto refreshed = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(refreshed) << refreshed.error();
+  EXPECT_EQ(commit_revision(), committed + 1);
+  EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
+  auto b = structured::read_member_by_path(db, "b.txt");
+  ASSERT_TRUE(b && b->has_value());
+  EXPECT_EQ((*b)->observed_size, static_cast<std::int64_t>(fs::file_size(content / "b.txt")));
+}
+
 TEST_F(CatalogReconcileStep, AFailingReconcileRecordsWhatItCommittedBeforeFailing) {
   file("new.txt");
   member("gone.txt");

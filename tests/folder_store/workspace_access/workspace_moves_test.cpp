@@ -40,6 +40,112 @@ TEST_F(WorkspacePathChanges, RenamingInsideARegisteredWorkspaceRaisesItsCatalogO
   EXPECT_EQ(member_path(id), "papers/a.txt");
 }
 
+class ManyPathChanges : public WorkspacePathChanges {
+ protected:
+  const Uuid title = Uuid::random_v4();
+  std::vector<Uuid> ids;  // docs/f<i>.txt, each titled "t<i>"
+
+  void SetUp() override {
+    WorkspacePathChanges::SetUp();
+    commit(structured::mutation::CreateProperty{
+        .property_id = title, .name = "title", .display_name = "Title", .kind = workspace::PropertyType::Text});
+    for (int i = 0; i < 40; ++i) {
+      file("docs/f" + std::to_string(i) + ".txt");
+      ids.push_back(member("docs/f" + std::to_string(i) + ".txt"));
+      commit(structured::mutation::SetCell{.member_id = ids.back(), .property_id = title, .value = "t" + std::to_string(i)});
+    }
+    fs::create_directories(content / "moved");
+  }
+
+  // Moves on disk and answers the change.
+  PathChange move(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::rename(from, to);
+    return {from.native(), to.native()};
+  }
+
+  structured::StructuredMember row(const Uuid& id) {
+    auto found = structured::read_member_by_id(db, id);
+    EXPECT_TRUE(found && *found);
+    return found && *found ? **found : structured::StructuredMember{};
+  }
+
+  std::optional<std::string> title_of(const Uuid& id) {
+    auto cell = structured::read_structured_cell(db, id, title);
+    EXPECT_TRUE(cell);
+    return cell && cell->scalar ? cell->scalar->text_value : std::nullopt;
+  }
+
+  std::int64_t commit_revision() {
+    return std::get<0>(db.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state").value());
+  }
+};
+
+TEST_F(ManyPathChanges, AMoveIntoWithinAndOutOfTheWorkspaceKeepsEveryMemberInOneWriter) {
+  const fs::path outside = env.root() / "outside";
+  fs::create_directories(outside / "incoming");
+  for (int i = 0; i < 5; ++i) std::ofstream(outside / "incoming" / ("n" + std::to_string(i))) << i;
+  auto held = runtime();
+  const auto before = revisions(*held);
+  const std::int64_t revision_before = commit_revision();
+
+  std::vector<PathChange> changes;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    changes.push_back(move(content / "docs" / name, content / "moved" / name));
+  }
+  for (int i = 20; i < 30; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    changes.push_back(move(content / "docs" / name, outside / name));
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    changes.push_back(move(outside / "incoming" / name, content / "arrived" / name));
+  }
+  ASSERT_TRUE(apply_path_changes_to_workspaces(*access, changes));
+
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    const structured::StructuredMember found = row(ids[i]);
+    const bool within = i < 20, out = i >= 20 && i < 30;
+    EXPECT_EQ(found.relative_path, (within ? "moved/" : "docs/") + name) << i;
+    EXPECT_EQ(found.basename, name) << i;
+    EXPECT_EQ(found.lifecycle, out ? structured::MemberLifecycle::Missing : structured::MemberLifecycle::Active) << i;
+    EXPECT_EQ(title_of(ids[i]), "t" + std::to_string(i)) << i;
+  }
+  for (int i = 0; i < 5; ++i) {
+    auto arrived = structured::read_member_by_path(db, "arrived/n" + std::to_string(i));
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(arrived->has_value()) << i;
+  }
+  // One writer: the catalog moves once; every member change still has its own revision.
+  EXPECT_EQ(fields(revisions(*held)), std::make_tuple(before.snapshot + 1, before.schema, before.properties,
+                                                      before.catalog + 1, before.notes));
+  EXPECT_EQ(commit_revision(), revision_before + 35);
+}
+
+TEST_F(ManyPathChanges, AChangeThatFailsKeepsTheOnesBeforeItAndStopsThere) {
+  const Uuid squatter = member("moved/f1.txt");  // an active member holding the second change's path
+  auto held = runtime();
+  const auto before = revisions(*held);
+  std::vector<PathChange> changes = {move(content / "docs/f0.txt", content / "moved/f0.txt"),
+                                     move(content / "docs/f1.txt", content / "moved/f1.txt"),
+                                     move(content / "docs/f2.txt", content / "moved/f2.txt")};
+  auto done = apply_path_changes_to_workspaces(*access, changes);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(done.error().empty());
+  EXPECT_EQ(row(squatter).relative_path, "moved/f1.txt");
+  EXPECT_EQ(row(ids[0]).relative_path, "moved/f0.txt");
+  EXPECT_EQ(row(ids[1]).relative_path, "docs/f1.txt");
+  EXPECT_EQ(row(ids[2]).relative_path, "docs/f2.txt");
+  EXPECT_EQ(title_of(ids[0]), "t0");
+  // What was kept is not hidden behind the cached snapshot.
+  EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
+  // An empty list visits nothing.
+  ASSERT_TRUE(apply_path_changes_to_workspaces(*access, {}));
+  EXPECT_EQ(revisions(*held).catalog, before.catalog + 1);
+}
+
 TEST_F(WorkspacePathChanges, PathsOutsideEveryRegisteredWorkspaceChangeNothing) {
   file("docs/a.txt");
   const Uuid id = member("docs/a.txt");

@@ -8,7 +8,8 @@
 #include <functional>
 #include <set>
 
-#include "platform/rename_no_replace.h"
+#include "core/io_error.h"
+#include "platform/file_ops.h"
 #include "services/file_ops/bulk_rename_journal.h"
 #include "support/tree_snapshot.h"
 #include "support/temp_dir.h"
@@ -38,7 +39,7 @@ class BulkRename : public ::testing::Test {
     s.rename = [this](const fs::path& from, const fs::path& to) -> std::error_code {
       if (before) before(from, to);
       if (refuse && refuse(from, to)) return {EIO, std::system_category()};
-      return platform::rename_no_replace(from, to);
+      return platform::error_code_of(platform::rename_no_replace(from, to));
     };
     return s;
   }
@@ -154,6 +155,21 @@ TEST_F(BulkRename, DestinationTakenAfterValidationRollsBackCommittedItems) {
   EXPECT_THAT(outcome.recovery, IsEmpty());
   start["y"] = "intruder";
   EXPECT_EQ(tree_snapshot(dir_.path()), start);
+}
+
+// The steps on disk report a taken name as the system's own error and leave both items.
+TEST_F(BulkRename, DiskStepsReportATakenNameAsFileExists) {
+  write_text(at("a"), "a");
+  write_text(at("b"), "b");
+  auto start = tree_snapshot(dir_.path());
+  const BulkRenameSteps disk = disk_bulk_rename_steps();
+
+  std::error_code error = disk.rename(at("a"), at("b"));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_EQ(io_error_text(error), "File exists (os error 17)");
+  EXPECT_EQ(tree_snapshot(dir_.path()), start);
+  EXPECT_FALSE(disk.rename(at("a"), at("c")));
+  EXPECT_THAT(tree_snapshot(dir_.path()), ElementsAre(Pair("b", "b"), Pair("c", "a")));
 }
 
 TEST_F(BulkRename, ItemsTheRollbackCannotRestoreAreListedForRecovery) {

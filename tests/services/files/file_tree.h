@@ -12,12 +12,9 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace quorex::testing {
-
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Sets the last-write time of `path` itself (not of a link's target).
 inline void set_modified(const std::filesystem::path& path, std::int64_t seconds, long nanoseconds = 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,58 +23,44 @@ Json with(const char* key, Json value) {
   return manifest;
 }
 
-TEST(PluginManifest, ValidationMessagesInCheckOrder) {
-  struct Case {
+// The interface's manifest check reads the same table, so the two checks agree case by case.
+const Json& shared_cases() {
+  static const Json cases = [] {
+    const auto file = std::filesystem::path(__FILE__).parent_path() /
+                      "../../../ui/src/lib/plugins/manifest/tests/fixtures/manifest-cases.json";
+    std::ifstream in(file);
+    return Json::parse(in, nullptr, false);
+  }();
+  return cases;
+}
+
+TEST(PluginManifest, SharedCaseTable) {
+  const Json& cases = shared_cases();
+  ASSERT_TRUE(cases.is_object()) << "the shared manifest case table cannot be read";
+  ASSERT_FALSE(cases.at("manifests").empty());
+  for (const auto& c : cases.at("manifests")) {
     Json manifest;
-    std::vector<std::string> errors;
-  };
-  const Case cases[] = {
-      {valid(), {}},
-      {with("permissions", Json::array({"filesystem.write"})), {}},
-      {with("icons", Json::array({"lucide:file-text", "mdi:a1"})), {}},
-      {with("repository", "https://github.com/acme/tool"), {}},
-      {Json(5), {"Manifest must be an object"}},
-      {Json(nullptr), {"Manifest must be an object"}},
-      {with("id", "quorex.tools"),
-       {"Invalid or reserved \"id\". Use lowercase vendor.plugin-name and do not use the \"quorex.\" namespace"}},
-      {with("id", "Vendor.tool"),
-       {"Invalid or reserved \"id\". Use lowercase vendor.plugin-name and do not use the \"quorex.\" namespace"}},
-      {with("id", "   "), {"Missing or invalid \"id\" field"}},
-      {with("name", "\u00A0"), {"Missing or invalid \"name\" field"}},
-      {with("version", "01.0.0"), {"Invalid \"version\" format. Must be semver (e.g., \"1.0.0\")"}},
-      {with("minAppVersion", "1.0"), {"Invalid \"minAppVersion\" format. Must be semver (e.g., \"0.1.0\")"}},
-      {with("pluginApiVersion", "1.0.1"), {"Invalid \"pluginApiVersion\": expected exactly \"1.0.0\""}},
-      {with("authorUrl", "http://acme.example"), {"Invalid \"authorUrl\" field - must be a public HTTPS URL"}},
-      {with("repository", "https://user:pw@acme.example/x"),
-       {"Invalid \"repository\" field - must be a public HTTPS URL"}},
-      {with("authorUrl", ""), {"Invalid \"authorUrl\" field - must be a non-empty HTTPS URL"}},
-      {with("icons", "lucide:x"), {"Invalid \"icons\" field - must be an array"}},
-      {with("icons", Json::array({"lucide:x", "Lucide:x", 3, "lucide:x"})),
-       {"Invalid icon: \"Lucide:x\"", "Invalid icon: \"3\"", "Duplicate icon: \"lucide:x\""}},
-      {with("permissions", Json::array({"filesystem.write", "filesystem.read", "shell.exec", "filesystem.read"})),
-       {"Invalid permission: \"shell.exec\"", "Duplicate permission: \"filesystem.read\"",
-        "Redundant permissions: \"filesystem.write\" already implies \"filesystem.read\""}},
-      {Json::parse(R"({"zeta":1,"id":"acme.tool","alpha":2})"),
-       {"Unknown manifest field(s): zeta, alpha", "Missing or invalid \"name\" field",
-        "Missing or invalid \"version\" field", "Missing or invalid \"minAppVersion\" field",
-        "Missing or invalid \"pluginApiVersion\" field", "Missing or invalid \"author\" field",
-        "Missing or invalid \"description\" field"}},
-      {Json::array({1}),
-       {"Unknown manifest field(s): 0", "Missing or invalid \"id\" field", "Missing or invalid \"name\" field",
-        "Missing or invalid \"version\" field", "Missing or invalid \"minAppVersion\" field",
-        "Missing or invalid \"pluginApiVersion\" field", "Missing or invalid \"author\" field",
-        "Missing or invalid \"description\" field"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(validate_manifest(c.manifest), c.errors) << c.manifest.dump();
+    if (c.contains("manifest")) {
+      manifest = c.at("manifest");
+    } else {
+      manifest = cases.at("base");
+      for (const auto& [key, value] : c.at("patch").items()) manifest[key] = value;
+    }
+    EXPECT_EQ(validate_manifest(manifest), c.at("errors").get<std::vector<std::string>>()) << c.at("name");
+  }
+  for (const auto& [id, valid] : cases.at("ids").items()) {
+    Json manifest = cases.at("base");
+    manifest["id"] = id;
+    EXPECT_EQ(validate_manifest(manifest).empty(), valid.get<bool>()) << id;
+  }
 }
 
 TEST(PluginManifest, SemverGrammarAndOrder) {
-  for (const char* bad : {"01.0.0", "1.0", "1.0.0-01", "1.0.0-1a", "1.0.0+", "1.0.0-", "v1.0.0", ""}) {
-    EXPECT_FALSE(is_valid_semver(bad)) << bad;
-  }
-  const std::vector<std::string> ascending = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                                              "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
-                                              "1.2.0",        "1.10.0",        "2.0.0"};
+  const Json& cases = shared_cases();
+  ASSERT_TRUE(cases.is_object());
+  for (const auto& bad : cases.at("semverInvalid")) EXPECT_FALSE(is_valid_semver(bad.get<std::string>())) << bad;
+  for (const auto& good : cases.at("semverValid")) EXPECT_TRUE(is_valid_semver(good.get<std::string>())) << good;
+  const auto ascending = cases.at("semverOrder").get<std::vector<std::string>>();
   for (std::size_t i = 0; i < ascending.size(); ++i) {
     ASSERT_TRUE(is_valid_semver(ascending[i])) << ascending[i];
     for (std::size_t j = 0; j < ascending.size(); ++j) {
@@ -80,7 +68,9 @@ TEST(PluginManifest, SemverGrammarAndOrder) {
           << ascending[i] << " vs " << ascending[j];
     }
   }
-  EXPECT_EQ(compare_semver("1.0.0+a", "1.0.0+b"), 0);
+  for (const auto& pair : cases.at("semverEqual")) {
+    EXPECT_EQ(compare_semver(pair.at(0).get<std::string>(), pair.at(1).get<std::string>()), 0) << pair;
+  }
 }
 
 TEST(PluginManifest, InstallCheckJoinsFaultsAndTestsCompatibility) {

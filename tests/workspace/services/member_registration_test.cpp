@@ -108,6 +108,30 @@ TEST_F(MemberRegistration, ALongReconcileLendsTheConnectionOutBetweenBatches) {
   EXPECT_EQ(members().at("gone.txt"), "missing");
 }
 
+TEST_F(MemberRegistration, AReconcileCommitsEachBatchOnceNotEachMember) {
+  const std::size_t count = kCatalogReconcileBatch + 10;
+  for (std::size_t i = 0; i < count; ++i) file("f" + std::to_string(i) + ".txt");
+  member("gone.txt");
+  int commits = 0;
+  sqlite3_commit_hook(db.handle(), [](void* counter) { return ++*static_cast<int*>(counter), 0; }, &commits);
+  auto result = reconcile_workspace_catalog(db, descriptor);
+  sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+  ASSERT_TRUE(result) << result.error();
+  // Two batches of registrations and the one member marked missing.
+  EXPECT_EQ(commits, 3);
+  EXPECT_EQ(members().size(), count + 1);
+  EXPECT_EQ(members().at("gone.txt"), "missing");
+
+  // A second run finds every row in step with the disk and writes nothing.
+  commits = 0;
+  sqlite3_commit_hook(db.handle(), [](void* counter) { return ++*static_cast<int*>(counter), 0; }, &commits);
+  auto again = reconcile_workspace_catalog(db, descriptor);
+  sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, (WorkspaceCatalogReconcileResult{.active = static_cast<std::uint32_t>(count)}));
+  EXPECT_EQ(commits, 0);
+}
+
 TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMember) {
   file("docs/a.txt");
   struct stat info {};

@@ -97,6 +97,36 @@ TEST_F(RequestedCells, AnswersEveryCellInRequestOrderWithPlaceholdersForDerivedC
   EXPECT_TRUE(read({}).empty());
 }
 
+// A member asked for several cells reads them all at once; each answers as it does alone, its
+// options in text order and its relations in stored order, and other members' rows stay out.
+TEST_F(RequestedCells, AMembersCellsReadTogetherAnswerAsEachAlone) {
+  const Uuid many = property("Labels", PropertyType::MultiSelect, std::nullopt, {"x", "y", "z"});
+  const Uuid c = member("c.txt");
+  const auto labels = option_ids(many);
+  set(c, many, std::nullopt, {labels[2], labels[0]});
+  set(b, many, std::nullopt, {labels[1]});
+  set(c, text, std::string("third"));
+  relate(c, relation, {target(b, "docs/b.txt"), target(a, "a.txt")});
+  relate(b, relation, {target(c, "c.txt")});
+  const std::string mc = c.to_string();
+  const std::vector<WorkspaceCellKey> together = {{mc, many.to_string()}, {mc, relation.to_string()},
+                                                  {mc, text.to_string()}, {mc, select.to_string()},
+                                                  {mc, "rating"},         {mc, many.to_string()}};
+  auto answers = read(together);
+  ASSERT_EQ(answers.size(), together.size());
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    auto alone = read({together[i]});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(row(answers[i]), row(alone[0])) << i;
+  }
+  ASSERT_TRUE(answers[0].value);
+  EXPECT_EQ(answers[0].value->selectedOptions.size(), 2u);
+  ASSERT_TRUE(answers[1].value);
+  EXPECT_EQ(answers[1].value->relations.size(), 2u);
+  EXPECT_EQ(row(answers[2]), R"(c.txt {"valueText":"third"})");
+  EXPECT_EQ(row(answers[3]), "c.txt none");
+}
+
 TEST_F(RequestedCells, ReadsInsideATransactionTheCallerHolds) {
   auto held = sqlite::Transaction::begin(db);
   ASSERT_TRUE(held);

@@ -93,6 +93,11 @@ TEST(StoredValues, RelationTargetsTakeTheRowsKeysAndKeepOnlyPathsInsideTheirWork
       {"/w", "w/a.txt", ""},
       {"", "/w/a.txt", ""},
       {"/w/..", "/etc/passwd", ""},
+      {"/w/sub", "/w/sub/deeper/a.txt", "/w/sub/deeper/a.txt"},
+      {"/w", "/w//a.txt", "/w//a.txt"},
+      {"/w", "/w/", ""},
+      {"/w/sub", "/w/subway/a.txt", ""},
+      {"/", "/a.txt", "/a.txt"},
   };
   for (const Case& c : cases) {
     auto target = parse_relation_display_snapshot(relation(snapshot(c.workspace, c.file)));
