@@ -68,8 +68,20 @@ export interface FocusSink {
 
 export class DocumentFocusSink implements FocusSink {
 	documentSelection: DocumentSelection | null = null;
-	pendingFocusBlockId: string | null = null;
 	pendingFocusTableCell: TableCellAddress | null = null;
+	#pendingFocusBlockId: string | null = null;
+
+	get pendingFocusBlockId(): string | null {
+		return this.#pendingFocusBlockId;
+	}
+
+	set pendingFocusBlockId(id: string | null) {
+		this.#pendingFocusBlockId = id;
+		if (id !== null) this.pendingFocusArmed(id);
+	}
+
+	/** Called whenever a block becomes the pending focus target. */
+	protected pendingFocusArmed(_blockId: string): void {}
 
 	constructor(private readonly onChange: (sel: DocumentSelection | null) => void = () => {}) {}
 
@@ -141,9 +153,9 @@ export class DocumentFocusSink implements FocusSink {
 		if (this.pendingFocusBlockId === s.blockId) this.pendingFocusBlockId = mapped;
 	}
 
-	setBlurGuard(): void {}
+	setBlurGuard(_blockId: string | null): void {}
 
-	isPendingFocusTarget(): boolean {
+	isPendingFocusTarget(_blockId: string): boolean {
 		return false;
 	}
 }

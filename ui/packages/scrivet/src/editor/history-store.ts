@@ -1,4 +1,5 @@
 import type { DocumentSelection, SourceSelection } from '../model/types';
+import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 
 export const EDITOR_HISTORY_LIMIT = 120;
 
@@ -20,10 +21,83 @@ function copy(s: HistorySnapshot): HistorySnapshot {
 	};
 }
 
-/** Undo and redo stacks of whole-source snapshots; at most 120 undo steps. */
+/** A text kept as the change that turns the text of the entry above it back into this one. */
+interface SourceDelta {
+	start: number;
+	end: number;
+	text: string;
+}
+
+interface Entry {
+	snapshot: HistorySnapshot;
+	/** Set once a newer entry lies above: `snapshot.source` is then dropped and rebuilt from it. */
+	delta: SourceDelta | null;
+}
+
+/** A copy of a piece of a text that does not keep the whole text alive (a slice would). */
+function detached(piece: string): string {
+	return piece.length < 16 ? piece : (piece + '\u0000').slice(0, -1);
+}
+
+function deltaBetween(older: string, newer: string): SourceDelta {
+	const a = commonPrefixLength(older, newer);
+	const c = commonSuffixLength(older, newer, Math.min(older.length, newer.length) - a);
+	return { start: a, end: newer.length - c, text: detached(older.slice(a, older.length - c)) };
+}
+
+function applyDelta(newer: string, d: SourceDelta): string {
+	return newer.slice(0, d.start) + d.text + newer.slice(d.end);
+}
+
+/**
+ * A stack of snapshots in which only the top one holds its whole source; each one below holds the
+ * change from the source above it, so 120 steps of a long note cost the edited parts, not 120 copies.
+ */
+class SnapshotStack {
+	#entries: Entry[] = [];
+
+	get length(): number {
+		return this.#entries.length;
+	}
+
+	get top(): HistorySnapshot | undefined {
+		return this.#entries[this.#entries.length - 1]?.snapshot;
+	}
+
+	push(s: HistorySnapshot): void {
+		const below = this.#entries[this.#entries.length - 1];
+		if (below && below.delta === null) {
+			below.delta = deltaBetween(below.snapshot.source, s.source);
+			below.snapshot = { ...below.snapshot, source: '' };
+		}
+		this.#entries.push({ snapshot: s, delta: null });
+	}
+
+	pop(): HistorySnapshot | undefined {
+		const e = this.#entries.pop();
+		if (!e) return undefined;
+		const below = this.#entries[this.#entries.length - 1];
+		if (below && below.delta) {
+			below.snapshot = { ...below.snapshot, source: applyDelta(e.snapshot.source, below.delta) };
+			below.delta = null;
+		}
+		return e.snapshot;
+	}
+
+	/** Drops the oldest entries down to `limit`; nothing depends on the bottom of the stack. */
+	trim(limit: number): void {
+		if (this.#entries.length > limit) this.#entries.splice(0, this.#entries.length - limit);
+	}
+
+	clear(): void {
+		this.#entries = [];
+	}
+}
+
+/** Undo and redo stacks of source snapshots; at most 120 undo steps. */
 export class HistoryStore {
-	#undo: HistorySnapshot[] = [];
-	#redo: HistorySnapshot[] = [];
+	#undo = new SnapshotStack();
+	#redo = new SnapshotStack();
 
 	constructor(private readonly limit = EDITOR_HISTORY_LIMIT) {}
 
@@ -46,13 +120,13 @@ export class HistoryStore {
 	/** A new undo step: the redo stack is emptied. */
 	push(s: HistorySnapshot): void {
 		this.#undo.push(copy(s));
-		if (this.#undo.length > this.limit) this.#undo.splice(0, this.#undo.length - this.limit);
-		this.#redo = [];
+		this.#undo.trim(this.limit);
+		this.#redo.clear();
 	}
 
 	/** The newest undo step, dropped when it has the given source (nothing changed since it was taken). */
 	dropNewestIfSource(source: string): boolean {
-		const top = this.#undo[this.#undo.length - 1];
+		const top = this.#undo.top;
 		if (!top || top.source !== source) return false;
 		this.#undo.pop();
 		return true;
@@ -69,12 +143,12 @@ export class HistoryStore {
 		const s = this.#redo.pop();
 		if (!s) return null;
 		this.#undo.push(copy(current));
-		if (this.#undo.length > this.limit) this.#undo.shift();
+		this.#undo.trim(this.limit);
 		return s;
 	}
 
 	clear(): void {
-		this.#undo = [];
-		this.#redo = [];
+		this.#undo.clear();
+		this.#redo.clear();
 	}
 }

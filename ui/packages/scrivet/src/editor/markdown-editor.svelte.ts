@@ -33,7 +33,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, appendTableRowInDocument, appendTableColumnInDocument, tableCellDisplayPlain } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, appendTableRowInDocument, appendTableColumnInDocument, tableCellDisplayPlain, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -82,6 +82,8 @@ export class MarkdownEditor {
 	error = $state<string | null>(null);
 	selection = $state<SourceSelection>({ anchor: 0, focus: 0 });
 	documentSelection = $state.raw<DocumentSelection | null>(null);
+	/** The table whose cell holds the document selection, or null: each table asks this first, so a caret move elsewhere wakes none. */
+	readonly selectedTableBlockId = $derived(this.documentSelection?.tableCell ? this.documentSelection.blockId : null);
 	readonly = $state(false);
 	isReparsing = $state(false);
 	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
@@ -267,7 +269,9 @@ export class MarkdownEditor {
 			focus = { mode: 'blockId', blockId: options.preserveBlockId, plain: options.plain ?? had ?? { start: 0, end: 0 } };
 		} else focus = built.focus;
 		this.commitPlainEditSession();
-		return this.commitTransaction(built.transaction, this.#dirtyOf(built), focus);
+		const layout = 'reorderLayout' in built ? built.reorderLayout : undefined;
+		const reparse: ReparseOptions | undefined = layout ? { kind: 'reorder', layout } : undefined;
+		return this.commitTransaction(built.transaction, this.#dirtyOf(built), focus, reparse);
 	}
 
 	// ---- loading and the host side ----
@@ -634,17 +638,31 @@ export class MarkdownEditor {
 		return this.commitInlineDraftAtBlock(blockId, nodes, Math.max(plainStart, plainEnd));
 	}
 
-	/** Link and image edits take the link editor's node patch; the link editor arrives later, so these refuse. */
-	applyInlineLinkEditAtBlock(_blockId: string, _start: number, _end: number, _patch?: InlineNodePatch, _cell?: TableCellAddress): boolean {
-		return false;
+	/**
+	 * Link and image edits take the link editor's node patch. A table cell is changed here; the other
+	 * kinds' routes arrive with the link editor, so they refuse.
+	 */
+	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch?: InlineNodePatch, cell?: TableCellAddress): boolean {
+		if (!patch) return false;
+		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch));
 	}
 
-	applyInlineLinkUnlinkAtBlock(_blockId: string, _start: number, _end: number, _cell?: TableCellAddress): boolean {
-		return false;
+	applyInlineLinkUnlinkAtBlock(blockId: string, start: number, end: number, cell?: TableCellAddress): boolean {
+		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end));
 	}
 
-	applyInlineImageEditAtBlock(_blockId: string, _start: number, _end: number, _patch?: InlineNodePatch, _cell?: TableCellAddress): boolean {
-		return false;
+	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch?: InlineNodePatch, cell?: TableCellAddress): boolean {
+		if (!patch) return false;
+		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch));
+	}
+
+	#tableCellLinkOrImage(blockId: string, cell: TableCellAddress | undefined, edit: (index: number, cell: TableCellAddress) => SourceEditResult): boolean {
+		if (this.readonly || !cell) return false;
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		if (!b || b.type !== 'table') return false;
+		this.separatePlainEditSessionForDiscreteEdit();
+		const i = this.topLevelIndexForBlockId(blockId);
+		return this.commitSourceEdit(edit(i, cell), [i]);
 	}
 
 	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {

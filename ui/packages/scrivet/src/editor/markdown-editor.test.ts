@@ -3,6 +3,14 @@ import { describe, expect, it, vi } from 'vitest';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { listIndentItem } from '../model/commands/list-edits';
+import { parseMarkdownDocument } from '../reader/parse-document';
+import { readDocument } from '../reparse/coordinator';
+
+// Every reading of a text passes here: the long-note tests count the readings of the whole text.
+vi.mock('../reader/parse-document', async (importOriginal) => {
+	const m = await importOriginal<typeof import('../reader/parse-document')>();
+	return { ...m, parseMarkdownDocument: vi.fn(m.parseMarkdownDocument) };
+});
 
 function editor(source: string): MarkdownEditor {
 	const e = new MarkdownEditor();
@@ -246,6 +254,23 @@ describe('edits on a long note', () => {
 		expect(e.source.startsWith('Paragraph 39 with *some* words.\r\n\r\n## Part 0')).toBe(true);
 		e.undo();
 		e.undo();
+		expect(e.source).toBe(note);
+	});
+
+	it('drops the last block at the top reading only the text around the places it left and took', () => {
+		const e = new MarkdownEditor();
+		e.setSource(note);
+		const blocks = e.document.blocks;
+		const last = blocks[blocks.length - 1];
+		const reads = vi.mocked(parseMarkdownDocument);
+		reads.mockClear();
+		expect(e.columnLayoutDropAt({ kind: 'tree', draggedId: last.id, targetId: blocks[0].id, placement: 'before', scope: { kind: 'document' } })).toBe(true);
+		expect(reads.mock.calls.filter(([text]) => text.length > note.length / 2)).toHaveLength(0);
+		expect(e.source.startsWith('Paragraph 39 with *some* words.\r\n\r\n## Part 0')).toBe(true);
+		// The reading is the full one: the same kinds at the same ranges.
+		const shape = (bs: { type: string; sourceRange: unknown }[]) => bs.map((b) => [b.type, b.sourceRange]);
+		expect(shape(e.document.blocks)).toEqual(shape(readDocument(e.source).blocks));
+		expect(e.undo()).toBe(true);
 		expect(e.source).toBe(note);
 	});
 });

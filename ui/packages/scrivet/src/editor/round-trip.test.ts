@@ -5,7 +5,9 @@ import { MarkdownEditor } from './markdown-editor.svelte';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { blockDisplayPlain } from '../model/display-plain';
 import { listIndentItem } from '../model/commands/list-edits';
-import { readDocument } from '../reparse/coordinator';
+import { ReparseCoordinator, readDocument } from '../reparse/coordinator';
+import { blockTreeDropTransaction } from '../model/commands/tree-drop';
+import { applyEditorTransaction } from '../model/transactions/editor-transaction';
 import { moveBlockToIndex, moveBlockToIndexOneRead } from '../model/transactions/block-operations';
 import type { EditorBlock } from '../model/types';
 
@@ -104,5 +106,34 @@ describe('edit sequences', () => {
 			}),
 			{ numRuns: 2000 }
 		);
+	}, 60_000);
+
+	it('a drop read from the reorder\'s own layout equals a full read of the new text, ids included', () => {
+		let fromLayout = 0;
+		fc.assert(
+			fc.property(fc.oneof(note, movable), fc.nat(), fc.nat(), fc.boolean(), (source, a, b, after) => {
+				const full = new ReparseCoordinator();
+				const prev = full.reparse(source);
+				const n = prev.blocks.length;
+				const dragged = prev.blocks[a % n];
+				const target = prev.blocks[b % n];
+				const built = blockTreeDropTransaction(source, prev, dragged.id, target.id, after ? 'after' : 'before');
+				if (!built.ok || !built.reorderLayout) return;
+				const text = applyEditorTransaction(source, built.transaction).source;
+				const fast = new ReparseCoordinator();
+				fast.current = prev;
+				const got = fast.reparse(text, null, { kind: 'reorder', layout: built.reorderLayout });
+				const want = full.reparse(text);
+				if (fast.lastMode === 'reorder') fromLayout++;
+				// Ids the old reading did not have are new on both sides.
+				const known = new Set<string>();
+				const collect = (bs: EditorBlock[]) => bs.forEach((x) => (known.add(x.id), x.children && collect(x.children)));
+				collect(prev.blocks);
+				const shape = (bs: EditorBlock[]) => JSON.parse(JSON.stringify(bs, (k, v) => (k === 'id' && !known.has(v) ? 'new' : v)));
+				expect(shape(got.blocks)).toEqual(shape(want.blocks));
+			}),
+			{ numRuns: Number(process.env.H60RUNS ?? 1500) }
+		);
+		expect(fromLayout).toBeGreaterThan(100);
 	}, 60_000);
 });

@@ -1,6 +1,6 @@
 // The inline pass over a read document: each text-bearing block gets its `inlines`.
 import type { EditorBlock, EditorDocument } from '../model/types';
-import { splitLinesWithOffsets } from '../model/lines';
+import { lineAt, splitLinesWithOffsets } from '../model/lines';
 import { buildDetachedInlines, buildRichInlinesForRange } from './build-inlines';
 import { createRichInlineContext, type RichInlineContext } from './context';
 import { paragraphBlockToPlainText, paragraphInlineRange } from '../block-specs/paragraph/syntax';
@@ -17,6 +17,11 @@ interface PassContext {
 }
 
 function firstLine(pc: PassContext, b: EditorBlock): { text: string; start: number } {
+	// A block read from the text starts where its first line starts: that line is read from there,
+	// without splitting the whole text into lines.
+	const at = b.sourceRange.start;
+	const prev = at > 0 ? pc.source.charCodeAt(at - 1) : 10;
+	if (at >= 0 && at <= pc.source.length && (prev === 10 || prev === 13)) return { text: lineAt(pc.source, at), start: at };
 	return pc.lineText(b.sourceRange.startLine);
 }
 
@@ -68,7 +73,8 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 			}
 		}
 	if (out.children) {
-		const flag = b.type === 'blockquote' || b.type === 'callout' ? true : b.type === 'toggle' ? false : insideQuote;
+		// A toggle's body lines carry the prefixes of the quote or callout it sits in, if any.
+		const flag = b.type === 'blockquote' || b.type === 'callout' ? true : insideQuote;
 		out = { ...out, children: out.children.map((c) => annotate(pc, c, flag)) };
 	}
 	return out;

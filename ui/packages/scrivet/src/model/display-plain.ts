@@ -29,6 +29,13 @@ export function blockquoteDisplayPlain(block: EditorBlock, source?: string): str
 	return '';
 }
 
+/** Whether `blockDisplayPlain` reads the source for this block (a row without inline nodes). */
+export function displayPlainNeedsSource(block: EditorBlock): boolean {
+	if (block.type === 'listItem') return !block.inlines;
+	if (block.type === 'blockquote') return !(block.inlines && block.inlines.length > 0);
+	return false;
+}
+
 /** The text a row's surface edits; "" for kinds without one. */
 export function blockDisplayPlain(block: EditorBlock, source?: string): string {
 	switch (block.type) {

@@ -43,6 +43,51 @@ export function sourceLineAndCharacterCount(text: string): { lineCount: number; 
 	return { lineCount, characterCount: text.length };
 }
 
+/** The counts behind a text's line count: LF, CR and CR LF pairs (a pair counts where its CR is). */
+export interface LineEndCounts {
+	lf: number;
+	cr: number;
+	crlf: number;
+}
+
+export function lineEndCounts(text: string, from = 0, to = text.length): LineEndCounts {
+	const lf = countOf(text, '\n', from, to);
+	const cr = text.includes('\r') ? countOf(text, '\r', from, to) : 0;
+	return { lf, cr, crlf: cr ? countOf(text, '\r\n', from, to) : 0 };
+}
+
+export function lineCountOf(c: LineEndCounts): number {
+	return 1 + c.lf + c.cr - c.crlf;
+}
+
+/**
+ * The counts of a text that differs from an earlier one only in [start, oldEnd) of the old text and
+ * [start, newEnd) of the new: the rest of both is the same, so only those parts are counted again.
+ */
+export function lineEndCountsAfterEdit(before: LineEndCounts, oldText: string, newText: string, start: number, oldEnd: number, newEnd: number): LineEndCounts {
+	const was = partCounts(oldText, start, oldEnd);
+	const now = partCounts(newText, start, newEnd);
+	return { lf: before.lf - was.lf + now.lf, cr: before.cr - was.cr + now.cr, crlf: before.crlf - was.crlf + now.crlf };
+}
+
+/**
+ * The counts of [start, end), read character by character (a search for a CR would run on to the end
+ * of a text that has none); a CR just before the part pairs with what the part begins with.
+ */
+function partCounts(text: string, start: number, end: number): LineEndCounts {
+	let lf = 0;
+	let cr = 0;
+	let crlf = 0;
+	for (let i = Math.max(0, start - 1); i < end; i++) {
+		const c = text.charCodeAt(i);
+		if (c === 13 && text.charCodeAt(i + 1) === 10) crlf++;
+		if (i < start) continue;
+		if (c === 10) lf++;
+		else if (c === 13) cr++;
+	}
+	return { lf, cr, crlf };
+}
+
 /** Number of "\n" before an offset. */
 export function lineFeedsBefore(text: string, offset: number): number {
 	return countOf(text, '\n', 0, Math.min(offset, text.length));

@@ -118,9 +118,73 @@ function renumberRun(list: EditorBlock[]): void {
 		if (b.type !== 'listItem') continue;
 		if (b.data.ordered) {
 			n++;
-			b.data = { ...b.data, ordered: true, ordinalValue: n };
+			// An item that has its number already keeps its data.
+			if (b.data.ordered !== true || b.data.ordinalValue !== n) b.data = { ...b.data, ordered: true, ordinalValue: n };
 		}
 	}
+}
+
+/** Whether renumbering would change an item of this list or of the lists nested in its items. */
+function runNeedsRenumber(list: EditorBlock[], from: number, to: number): boolean {
+	let n = 0;
+	for (let k = from; k < to; k++) {
+		const b = list[k];
+		if (b.type !== 'listItem') continue;
+		if (b.data.ordered) {
+			n++;
+			if (b.data.ordered !== true || b.data.ordinalValue !== n) return true;
+		}
+		if (b.children && runNeedsRenumber(b.children, 0, b.children.length)) return true;
+	}
+	return false;
+}
+
+/** The top-level runs of list items as [start, end) index pairs. */
+function topLevelListRuns(blocks: EditorBlock[]): [number, number][] {
+	const runs: [number, number][] = [];
+	let i = 0;
+	while (i < blocks.length) {
+		if (blocks[i].type !== 'listItem') {
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j < blocks.length && blocks[j].type === 'listItem') j++;
+		runs.push([i, j]);
+		i = j;
+	}
+	return runs;
+}
+
+/**
+ * A copy of the top level for an edit that changes only the given top-level blocks and moves blocks
+ * between them: those are copied deeply, and so is every run of list items that the edit may renumber
+ * (one next to a copied block, where runs can join, or one whose numbers are off already). Every other
+ * block is the old object, which the edit and the renumbering leave alone.
+ */
+export function copyTopLevelForEdit(blocks: EditorBlock[], touched: Iterable<number>): EditorBlock[] {
+	const copy = blocks.slice();
+	const done = new Set<number>();
+	const take = (i: number) => {
+		if (i < 0 || i >= blocks.length || done.has(i)) return;
+		done.add(i);
+		copy[i] = deepCloneBlock(blocks[i]);
+	};
+	const edited = [...new Set(touched)].sort((x, y) => x - y);
+	for (const i of edited) take(i);
+	for (const [a, b] of topLevelListRuns(blocks)) {
+		// The first edited index from a - 1 on: the run is near when it is at most b.
+		let lo = 0;
+		let hi = edited.length;
+		while (lo < hi) {
+			const mid = (lo + hi) >> 1;
+			if (edited[mid] < a - 1) lo = mid + 1;
+			else hi = mid;
+		}
+		const near = lo < edited.length && edited[lo] <= b;
+		if (near || runNeedsRenumber(blocks, a, b)) for (let k = a; k < b; k++) take(k);
+	}
+	return copy;
 }
 
 function renumberNested(item: EditorBlock): void {

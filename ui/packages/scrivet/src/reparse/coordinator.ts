@@ -1,15 +1,16 @@
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { isSourceAnchored } from '../model/types';
 import { normalizeEmptySource, EMPTY_PARAGRAPH_MARKER } from '../model/empty';
-import { sourceLineAndCharacterCount } from '../model/lines';
+import { lineCountOf, lineEndCounts, lineEndCountsAfterEdit, type LineEndCounts } from '../model/lines';
+import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPass } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
 import { tryIncrementalReparse, type IncrementalRequest } from './incremental';
-import { tryRegionReparse } from './region';
+import { tryRegionReparse, tryReorderReparse, type ReorderLayout } from './region';
 
-export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest);
+export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest) | { kind: 'reorder'; layout: ReorderLayout };
 export const FULL_REPARSE: ReparseOptions = { kind: 'full' };
 
 export interface RenderBlock {
@@ -22,9 +23,16 @@ export interface MaterializedDocument extends EditorDocument {
 	renderBlocks: RenderBlock[];
 }
 
-export function documentBlocksToRenderBlocks(blocks: EditorBlock[]): RenderBlock[] {
+/** The render list of the blocks; a block that is the very same object at the same place keeps its entry. */
+export function documentBlocksToRenderBlocks(blocks: EditorBlock[], previous: RenderBlock[] = []): RenderBlock[] {
 	const out: RenderBlock[] = [];
-	for (const b of blocks) {
+	for (let i = 0; i < blocks.length; i++) {
+		const b = blocks[i];
+		const kept = previous[i];
+		if (kept !== undefined && kept.data === b) {
+			out.push(kept);
+			continue;
+		}
 		const spec = getBlockSpec(b.type);
 		if (!spec) {
 			console.error(`documentBlocksToRenderBlocks: missing BlockSpec for type "${b.type}"`);
@@ -61,7 +69,7 @@ export class ReparseCoordinator {
 	sourceLineCount = 0;
 	sourceCharacterCount = 0;
 	current: MaterializedDocument | null = null;
-	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' = 'full';
+	lastMode: 'full' | 'block' | 'columnsRegion' | 'region' | 'reorder' = 'full';
 
 	constructor(
 		private readonly onDocument: (doc: MaterializedDocument, previous: EditorBlock[]) => void = () => {},
@@ -76,9 +84,12 @@ export class ReparseCoordinator {
 		this.depth++;
 		try {
 			const previous = this.current?.blocks ?? [];
+			const previousSource = this.current?.source ?? null;
 			let source = normalizeEmptySource(rawSource);
 			let doc: EditorDocument | null = null;
 			let warnings: WarningsCell | null = null;
+			// Where the new text differs from the old one, when a partial read worked it out.
+			let changed: { start: number; oldEnd: number; newEnd: number } | null = null;
 			this.lastMode = 'full';
 			if (options.kind === 'inlineDraftCommit' && this.current) {
 				const r = tryIncrementalReparse(source, fileName, this.current, options, false);
@@ -87,6 +98,17 @@ export class ReparseCoordinator {
 					// The splice read one block: the warnings stay those of the last reading of the whole text.
 					warnings = this.warnings;
 					this.lastMode = r.mode;
+					changed = r.changed ?? null;
+				}
+			}
+			if (!doc && options.kind === 'reorder' && this.current && fileName === this.current.fileName) {
+				// A reorder's own reading of the moved text: ids are matched as after a full read.
+				const read = tryReorderReparse(source, fileName, this.current, options.layout);
+				if (read) {
+					doc = { source, fileName, blocks: reconcileBlockIds(previous.filter((b) => !b.sourceRange.synthetic), read, this.reconcileOptions), parseWarnings: [] };
+					const text = source;
+					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
+					this.lastMode = 'reorder';
 				}
 			}
 			if (!doc && this.current && fileName === this.current.fileName) {
@@ -97,13 +119,16 @@ export class ReparseCoordinator {
 					const text = source;
 					warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
 					this.lastMode = 'region';
+					changed = r.changed;
 				}
 			}
 			if (!doc) {
 				const previousReal = previous.filter((b) => !b.sourceRange.synthetic);
-				const read = readDocument(source, fileName);
+				// The warnings (every HTML fragment sanitised) are worked out when first asked for.
+				const read = applyInlineSecondPass(parseMarkdownDocument(source, fileName, { warnings: false }));
 				doc = { ...read, blocks: reconcileBlockIds(previousReal, read.blocks, this.reconcileOptions) };
-				warnings = knownWarnings(read.parseWarnings);
+				const text = source;
+				warnings = { value: null, read: () => parseMarkdownDocument(text, fileName).parseWarnings };
 			}
 			if (doc.blocks.length === 0) {
 				source = EMPTY_PARAGRAPH_MARKER;
@@ -111,8 +136,9 @@ export class ReparseCoordinator {
 				warnings = knownWarnings(doc.parseWarnings);
 			}
 			if (this.dirty.size) {
-				const ids = new Set(doc.blocks.map((b) => b.id));
-				for (const id of [...this.dirty]) if (!ids.has(id)) this.dirty.delete(id);
+				const kept = new Set<string>();
+				for (const b of doc.blocks) if (this.dirty.has(b.id)) kept.add(b.id);
+				for (const id of [...this.dirty]) if (!kept.has(id)) this.dirty.delete(id);
 			}
 			const cell = warnings ?? knownWarnings(doc.parseWarnings);
 			this.warnings = cell;
@@ -120,18 +146,38 @@ export class ReparseCoordinator {
 				source: doc.source,
 				fileName: doc.fileName,
 				blocks: doc.blocks,
-				renderBlocks: documentBlocksToRenderBlocks(doc.blocks)
+				renderBlocks: documentBlocksToRenderBlocks(doc.blocks, this.current?.renderBlocks)
 			} as MaterializedDocument;
 			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
 			this.current = materialized;
 			this.onDocument(materialized, previous);
-			const counts = sourceLineAndCharacterCount(materialized.source);
-			this.sourceLineCount = counts.lineCount;
-			this.sourceCharacterCount = counts.characterCount;
+			this.#countLines(materialized.source, materialized.source === source ? changed : null, previousSource);
 			return materialized;
 		} finally {
 			this.depth--;
 		}
+	}
+
+	#counted: { source: string; counts: LineEndCounts } | null = null;
+
+	/** The line count of a new source: only the part that differs from the last one is counted again. */
+	#countLines(source: string, changed: { start: number; oldEnd: number; newEnd: number } | null, previousSource: string | null): void {
+		const last = this.#counted;
+		let counts: LineEndCounts;
+		if (!last) counts = lineEndCounts(source);
+		else if (changed && last.source === previousSource && last.source.length - changed.oldEnd === source.length - changed.newEnd) {
+			// The partial read found where the texts differ: only that part is counted again.
+			counts = lineEndCountsAfterEdit(last.counts, last.source, source, changed.start, changed.oldEnd, changed.newEnd);
+		} else if (last.source === source) counts = last.counts;
+		else {
+			const old = last.source;
+			const a = commonPrefixLength(old, source);
+			const c = commonSuffixLength(old, source, Math.min(old.length, source.length) - a);
+			counts = lineEndCountsAfterEdit(last.counts, old, source, a, old.length - c, source.length - c);
+		}
+		this.#counted = { source, counts };
+		this.sourceLineCount = lineCountOf(counts);
+		this.sourceCharacterCount = source.length;
 	}
 
 	markDirtyByBlockIndices(indices: number[]): void {

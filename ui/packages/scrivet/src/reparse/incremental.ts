@@ -1,5 +1,5 @@
 // Re-reads only the edited block when it can prove the result equal to a full read.
-import type { EditorBlock, EditorDocument, SourceRange } from '../model/types';
+import type { EditorBlock, EditorDocument, InlineNode, SourceRange } from '../model/types';
 import { isSourceAnchored } from '../model/types';
 import { findBlockLocation } from '../model/tree';
 import { lineFeedsBefore, lineFeedsBetween } from '../model/lines';
@@ -14,7 +14,7 @@ export interface IncrementalRequest {
 }
 
 export type IncrementalResult =
-	| { ok: true; document: EditorDocument; mode: 'block' | 'columnsRegion' }
+	| { ok: true; document: EditorDocument; mode: 'block' | 'columnsRegion'; changed?: { start: number; oldEnd: number; newEnd: number } }
 	| { ok: false; reason: string };
 
 function isRange(v: unknown): v is SourceRange {
@@ -78,23 +78,67 @@ function shiftQuick(v: unknown, dOff: number, dLine: number): unknown {
 	return out ?? o;
 }
 
+function shiftRange(r: SourceRange, dOff: number, dLine: number): SourceRange {
+	// The common range, four numbers, written out: a spread with overrides costs several times more.
+	if (!('synthetic' in r)) return { start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+	if (r.synthetic) {
+		if (r.startLine === -1 && r.endLine === -1) return { ...r };
+		return { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+	}
+	return { ...r, start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+}
+
+const LINE_FIELDS = ['lineIndex', 'startLineIndex', 'startLine'];
+const BLOCK_FIELDS = new Set(['type', 'id', 'sourceRange', 'data', 'inlines', 'children']);
+
+function hasOnlyBlockFields(b: EditorBlock): boolean {
+	for (const k in b) if (!BLOCK_FIELDS.has(k)) return false;
+	return true;
+}
+
+function isPlainTextNode(n: InlineNode): boolean {
+	for (const k in n) if (k !== 'type' && k !== 'text' && k !== 'sourceRange') return false;
+	return true;
+}
+
+/** Inline nodes moved: each holds its range and, for marks and links, its children, next to plain fields. */
+function shiftInlines(list: InlineNode[], dOff: number, dLine: number): InlineNode[] {
+	const out = new Array<InlineNode>(list.length);
+	for (let i = 0; i < list.length; i++) {
+		const n = list[i];
+		const sourceRange = shiftRange(n.sourceRange, dOff, dLine);
+		if (n.type === 'text' && isPlainTextNode(n)) {
+			out[i] = { type: 'text', text: n.text, sourceRange };
+			continue;
+		}
+		const m = { ...n, sourceRange };
+		if ('children' in n && Array.isArray(n.children)) (m as { children: InlineNode[] }).children = shiftInlines(n.children, dOff, dLine);
+		out[i] = m;
+	}
+	return out;
+}
+
 /** The same block as `shiftBlock` gives, built with fewer copies: a splice moves every block after the edit. */
 export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
 	if (dOff === 0 && dLine === 0) return b;
 	const r = b.sourceRange;
-	const sourceRange = r.synthetic
-		? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine }
-		: { ...r, start: r.start + dOff, end: r.end + dOff, startLine: r.startLine + dLine, endLine: r.endLine + dLine };
+	const sourceRange = r.synthetic ? { ...r, startLine: r.startLine + dLine, endLine: r.endLine + dLine } : shiftRange(r, dOff, dLine);
 	let data = b.data && typeof b.data === 'object' ? (shiftQuick(b.data, dOff, dLine) as Record<string, unknown>) : b.data;
-	if (data && typeof data === 'object' && !Array.isArray(data)) {
-		for (const f of ['lineIndex', 'startLineIndex', 'startLine']) {
+	if (dLine !== 0 && data && typeof data === 'object' && !Array.isArray(data)) {
+		for (const f of LINE_FIELDS) {
 			if (typeof data[f] !== 'number') continue;
 			if (data === b.data) data = { ...data };
 			data[f] = (data[f] as number) + dLine;
 		}
 	}
-	const out: EditorBlock = { ...b, sourceRange, data };
-	if (b.inlines) out.inlines = shiftQuick(b.inlines, dOff, dLine) as EditorBlock['inlines'];
+	let out: EditorBlock;
+	if (hasOnlyBlockFields(b)) {
+		// Written out: a spread with overrides costs several times more, and every block after an edit moves.
+		out = { type: b.type, id: b.id, sourceRange, data };
+		if ('inlines' in b) out.inlines = b.inlines;
+		if ('children' in b) out.children = b.children;
+	} else out = { ...b, sourceRange, data };
+	if (b.inlines) out.inlines = shiftInlines(b.inlines, dOff, dLine);
 	if (b.children) out.children = b.children.map((c) => shiftBlockQuick(c, dOff, dLine));
 	return out;
 }
@@ -152,7 +196,8 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 	} else if (read.length !== 1 || read[0].type !== req.expectedType) {
 		return { ok: false, reason: 'Slice did not parse to a single expected block.' };
 	}
-	const linesBefore = lineFeedsBefore(source, oldStart);
+	// Without a CR every line ends in a LF: the block's own line number counts those before it.
+	const linesBefore = source.includes('\r') ? lineFeedsBefore(source, oldStart) : owner.sourceRange.startLine;
 	const placed = shiftBlock(read[0], oldStart, linesBefore);
 	if (columns && shape(placed) !== shape(owner)) return { ok: false, reason: 'Columns subtree structure changed.' };
 	const dLine = lineFeedsBetween(slice, 0, slice.length) - lineFeedsBetween(oldSlice, 0, oldSlice.length);
@@ -176,5 +221,5 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 		const found = findBlockLocation(doc.blocks, req.blockId);
 		if (!found || found.block.type !== req.expectedType) return { ok: false, reason: 'Edited columns subtree could not be reconciled.' };
 	}
-	return { ok: true, document: doc, mode: columns ? 'columnsRegion' : 'block' };
+	return { ok: true, document: doc, mode: columns ? 'columnsRegion' : 'block', changed: { start: oldStart, oldEnd, newEnd } };
 }

@@ -49,10 +49,11 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 		realNext.forEach(freshen);
 		return;
 	}
-	const taken = new Set<number>();
+	// Previous blocks already matched, by index (a flag array: the scoring loop asks it for every pair).
+	const taken = new Uint8Array(prev.length);
 	const matchOf = new Map<EditorBlock, EditorBlock>();
 	const take = (n: EditorBlock, p: { b: EditorBlock; i: number }) => {
-		taken.add(p.i);
+		taken[p.i] = 1;
 		matchOf.set(n, p.b);
 		n.id = p.b.id;
 	};
@@ -64,7 +65,7 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 	}
 	for (const n of realNext) {
 		const cands = byStart.get(`${n.type}@${n.sourceRange.start}`);
-		const p = cands?.find((c) => !taken.has(c.i));
+		const p = cands?.find((c) => !taken[c.i]);
 		if (p) take(n, p);
 	}
 	// Phase 1b: list item turned paragraph.
@@ -73,7 +74,7 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 	for (const c of items) (itemsByStart.get(c.b.sourceRange.start) ?? itemsByStart.set(c.b.sourceRange.start, []).get(c.b.sourceRange.start)!).push(c);
 	for (const n of realNext) {
 		if (matchOf.has(n) || n.type !== 'paragraph') continue;
-		const p = itemsByStart.get(n.sourceRange.start)?.find((c) => !taken.has(c.i));
+		const p = itemsByStart.get(n.sourceRange.start)?.find((c) => !taken[c.i]);
 		if (p) take(n, p);
 	}
 	// Phase 1c: emptied list item split off.
@@ -84,7 +85,7 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 		let best: { b: EditorBlock; i: number } | null = null;
 		let bestD = Infinity;
 		for (const c of blankItems) {
-			if (taken.has(c.i)) continue;
+			if (taken[c.i]) continue;
 			const d = Math.abs(c.b.sourceRange.start - n.sourceRange.start);
 			if (d < bestD) {
 				bestD = d;
@@ -94,19 +95,106 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 		if (best) take(n, best);
 	}
 	// Phase 2: similarity.
-	const fpPrev = new Map<number, string>();
-	const fp = (p: { b: EditorBlock; i: number }) => fpPrev.get(p.i) ?? (fpPrev.set(p.i, blockIdentityFingerprint(p.b)), fpPrev.get(p.i)!);
+	const fpPrev: (string | undefined)[] = new Array(prev.length);
+	const fp = (p: { b: EditorBlock; i: number }) => (fpPrev[p.i] ??= blockIdentityFingerprint(p.b));
 	// Candidates of one kind and fingerprint in index order, and the first of them that may be untaken.
 	let byFp: Map<string, { list: { b: EditorBlock; i: number }[]; head: number }> | null = null;
 	if (opts.fingerprintMap) {
 		byFp = new Map();
 		for (const p of prevReal) {
-			if (taken.has(p.i)) continue;
+			if (taken[p.i]) continue;
 			const k = `${p.b.type}\u0001${fp(p)}`;
 			(byFp.get(k) ?? byFp.set(k, { list: [], head: 0 }).get(k)!).list.push(p);
 		}
 	}
 	const penalty = (i: number, ni: number) => Math.min(50, 5 * Math.abs(i - ni));
+	// A block of another kind scores -1 and never matches: only those of the same kind are scored, in order.
+	let byType: Map<string, { b: EditorBlock; i: number }[]> | null = null;
+	const sameKind = (type: string) => {
+		if (!byType) {
+			byType = new Map();
+			for (const p of prevReal) (byType.get(p.b.type) ?? byType.set(p.b.type, []).get(p.b.type)!).push(p);
+		}
+		return byType.get(type) ?? [];
+	};
+	type Cand = { b: EditorBlock; i: number };
+	const bestOfAll = (n: EditorBlock, ni: number, fn: string): { c: Cand; score: number } | null => {
+		let best: Cand | null = null;
+		let bestScore = -Infinity;
+		for (const c of sameKind(n.type)) {
+			if (taken[c.i]) continue;
+			const s = scorePair(c.b, n, c.i, ni, fp(c), fn);
+			if (s > bestScore) {
+				bestScore = s;
+				best = c;
+			}
+		}
+		return best ? { c: best, score: bestScore } : null;
+	};
+	// The candidates of each kind in fingerprint order, for the search below.
+	const sorted = new Map<string, { fp: string; c: Cand }[]>();
+	const sortedOf = (type: string) => {
+		let list = sorted.get(type);
+		if (!list) {
+			list = sameKind(type).map((c) => ({ fp: fp(c), c }));
+			list.sort((x, y) => (x.fp < y.fp ? -1 : x.fp > y.fp ? 1 : x.c.i - y.c.i));
+			sorted.set(type, list);
+		}
+		return list;
+	};
+	/**
+	 * The same best candidate as `bestOfAll` when no untaken candidate has the block's fingerprint (the
+	 * map above took those): the ones within 9 places are scored with their index bonus; every other
+	 * one scores the length of its common prefix alone, which in fingerprint order only shrinks going
+	 * away from the block's own place, so the walk stops where it can no longer reach the best score
+	 * or the least score that matches. Ties go to the earliest candidate, as in `bestOfAll`; a best
+	 * below the least score that matches is no match either way.
+	 */
+	const bestUnequal = (n: EditorBlock, ni: number, fn: string): { c: Cand; score: number } | null => {
+		const kind = sameKind(n.type);
+		let best: Cand | null = null;
+		let bestScore = -Infinity;
+		const consider = (c: Cand, score: number) => {
+			if (score > bestScore || (score === bestScore && best !== null && c.i < best.i)) {
+				bestScore = score;
+				best = c;
+			}
+		};
+		let lo = 0;
+		let hi = kind.length;
+		while (lo < hi) {
+			const mid = (lo + hi) >> 1;
+			if (kind[mid].i < ni - 9) lo = mid + 1;
+			else hi = mid;
+		}
+		for (let k = lo; k < kind.length && kind[k].i <= ni + 9; k++) {
+			const c = kind[k];
+			if (!taken[c.i]) consider(c, scorePair(c.b, n, c.i, ni, fp(c), fn));
+		}
+		// A candidate further away scores its common prefix alone and matches only from MIN_SCORE on.
+		if (fn.length < Math.max(MIN_SCORE, bestScore)) return best ? { c: best, score: bestScore } : null;
+		const least = () => Math.max(MIN_SCORE, bestScore);
+		const list = sortedOf(n.type);
+		lo = 0;
+		hi = list.length;
+		while (lo < hi) {
+			const mid = (lo + hi) >> 1;
+			if (list[mid].fp < fn) lo = mid + 1;
+			else hi = mid;
+		}
+		const far = (e: { fp: string; c: Cand }) => Math.abs(e.c.i - ni) > 9 && !taken[e.c.i];
+		for (let j = lo - 1; j >= 0; j--) {
+			const l = commonPrefix(list[j].fp, fn);
+			if (l < least()) break;
+			if (far(list[j])) consider(list[j].c, l);
+		}
+		for (let j = lo; j < list.length; j++) {
+			const l = commonPrefix(list[j].fp, fn);
+			if (l < least()) break;
+			if (far(list[j])) consider(list[j].c, l);
+		}
+		return best ? { c: best, score: bestScore } : null;
+	};
 	next.forEach((n, ni) => {
 		if (!isReal(n) || matchOf.has(n)) return;
 		const fn = blockIdentityFingerprint(n);
@@ -116,7 +204,7 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 			// the best candidate among equals: the nearest index wins, the first on ties. Beyond 9 places
 			// every candidate has the same index bonus, so only the first untaken one and those near count.
 			const { list } = group;
-			while (group.head < list.length && taken.has(list[group.head].i)) group.head++;
+			while (group.head < list.length && taken[list[group.head].i]) group.head++;
 			if (group.head < list.length) {
 				let best = list[group.head];
 				let pen = penalty(best.i, ni);
@@ -129,7 +217,7 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 				}
 				for (let k = lo; pen > 0 && k < list.length && list[k].i <= ni + 9; k++) {
 					const c = list[k];
-					if (taken.has(c.i)) continue;
+					if (taken[c.i]) continue;
 					const p = penalty(c.i, ni);
 					if (p < pen) {
 						pen = p;
@@ -140,17 +228,8 @@ function reconcileLevel(prev: EditorBlock[], next: EditorBlock[], opts: Reconcil
 				return;
 			}
 		}
-		let best: { b: EditorBlock; i: number } | null = null;
-		let bestScore = -Infinity;
-		for (const c of prevReal) {
-			if (taken.has(c.i)) continue;
-			const s = scorePair(c.b, n, c.i, ni, fp(c), fn);
-			if (s > bestScore) {
-				bestScore = s;
-				best = c;
-			}
-		}
-		if (best && bestScore >= MIN_SCORE) take(n, best);
+		const found = opts.fingerprintMap ? bestUnequal(n, ni, fn) : bestOfAll(n, ni, fn);
+		if (found && found.score >= MIN_SCORE) take(n, found.c);
 	});
 	for (const n of realNext) {
 		const p = matchOf.get(n);
@@ -230,8 +309,16 @@ export function tryRemapBlockIdAfterReparse(prev: EditorBlock[], next: EditorBlo
 	let best: EditorBlock | null = null;
 	let bestScore = -Infinity;
 	for (const b of nextAll) {
+		// A block of another kind scores -1: its fingerprint is not needed.
+		if (b.type !== old.type) {
+			if (-1 > bestScore) {
+				bestScore = -1;
+				best = b;
+			}
+			continue;
+		}
 		const fb = blockIdentityFingerprint(b);
-		const s = b.type !== old.type ? -1 : commonPrefix(fo, fb) + (fo === fb ? 200 : 0);
+		const s = commonPrefix(fo, fb) + (fo === fb ? 200 : 0);
 		if (s > bestScore) {
 			bestScore = s;
 			best = b;

@@ -2,7 +2,7 @@
 // as before; a full read decides otherwise.
 import type { EditorBlock, EditorDocument } from '../model/types';
 import { isSourceAnchored } from '../model/types';
-import { lineAt, lineFeedsBefore } from '../model/lines';
+import { lineAt, lineFeedsBefore, lineFeedsBetween } from '../model/lines';
 import { FRONTMATTER_OPEN } from '../block-specs/frontmatter/syntax';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
@@ -12,26 +12,10 @@ import { CALLOUT_OPEN } from '../block-specs/callout/syntax';
 import { htmlBlockStart } from '../block-specs/html-block/syntax';
 import { TOC_LINE } from '../block-specs/toc/syntax';
 import { reconcileBlockIds } from './reconcile';
+import { commonPrefixLength, commonSuffixLength } from '../model/text-compare';
 import { shiftBlock, shiftBlockQuick } from './incremental';
 
-const CHUNK = 1024;
-
-/** Length of the common beginning of two texts, compared a chunk at a time. */
-export function commonPrefixLength(a: string, b: string): number {
-	const n = Math.min(a.length, b.length);
-	let i = 0;
-	while (i + CHUNK <= n && a.slice(i, i + CHUNK) === b.slice(i, i + CHUNK)) i += CHUNK;
-	while (i < n && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-	return i;
-}
-
-/** Length of the common end of two texts, at most `max`. */
-export function commonSuffixLength(a: string, b: string, max: number): number {
-	let k = 0;
-	while (k + CHUNK <= max && a.slice(a.length - k - CHUNK, a.length - k) === b.slice(b.length - k - CHUNK, b.length - k)) k += CHUNK;
-	while (k < max && a.charCodeAt(a.length - 1 - k) === b.charCodeAt(b.length - 1 - k)) k++;
-	return k;
-}
+export { commonPrefixLength, commonSuffixLength };
 
 /** The gap between two blocks ends a block for every reader: nothing but empty lines. */
 export function cleanGap(text: string, from: number, to: number): boolean {
@@ -159,6 +143,8 @@ export interface RegionReparse {
 	/** The top-level indices [from, to) of the new blocks that were read; the others are the old ones. */
 	from: number;
 	to: number;
+	/** Where the texts differ: [start, oldEnd) of the old one, [start, newEnd) of the new. */
+	changed: { start: number; oldEnd: number; newEnd: number };
 }
 
 /**
@@ -216,11 +202,13 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const spliced = [...blocks.slice(0, lo), ...placed, ...after];
 	const indices = placed.map((_b, i) => lo + i);
 	let doc: EditorDocument = { source, fileName, blocks: spliced, parseWarnings: [] };
-	doc = applyInlineSecondPassToBlockIndices(doc, indices, { offset: ws, line: lineFeedsBefore(source, ws) });
+	// Without a CR every line ends in a LF: the first block's line number counts those before it.
+	const feedsBefore = source.includes('\r') ? lineFeedsBefore(source, ws) : lineBase;
+	doc = applyInlineSecondPassToBlockIndices(doc, indices, { offset: ws, line: feedsBefore });
 	const reconciled = reconcileBlockIds(blocks.slice(lo, hi + 1), doc.blocks.slice(lo, lo + placed.length), { fingerprintMap: true });
 	const out = doc.blocks.slice();
 	reconciled.forEach((b, i) => (out[lo + i] = b));
-	return { document: { ...doc, blocks: out }, from: lo, to: lo + placed.length };
+	return { document: { ...doc, blocks: out }, from: lo, to: lo + placed.length, changed: { start: a, oldEnd: oldChangeEnd, newEnd: source.length - c } };
 }
 
 /** Line ends as the reader counts them: CR LF, LF or CR. */
@@ -235,4 +223,107 @@ function lineCount(text: string): number {
 		}
 	}
 	return n;
+}
+
+/** The top-level blocks of a reordered text: where each one lies and which old block it is, if any. */
+export interface ReorderLayout {
+	/** The reordered text the layout describes. */
+	text: string;
+	/** Per block of the new reading: the old top-level index whose text it is unchanged, or -1. */
+	origins: number[];
+	starts: number[];
+	ends: number[];
+}
+
+/**
+ * A reordered text read from the layout of the reorder that made it: the old blocks it kept, each between
+ * empty lines in both texts, moved to their new places; the runs between them read by themselves. Null
+ * when that cannot be shown to equal a full read. Ids are left to the caller; no warnings are worked out.
+ */
+export function tryReorderReparse(source: string, fileName: string | null, prev: EditorDocument, layout: ReorderLayout): EditorBlock[] | null {
+	const old = prev.source;
+	const blocks = prev.blocks;
+	const { origins, starts, ends } = layout;
+	const n = origins.length;
+	if (layout.text !== source || n === 0 || blocks.length === 0 || !blocks.every(isSourceAnchored)) return null;
+	if (blocks.some((b) => b.type === 'toc') || !fencePairsStayInBlocks(prev)) return null;
+	if (/\r(?!\n)/.test(source)) return null;
+	const opensFrontmatter = FRONTMATTER_OPEN.test(lineAt(old, 0)) || FRONTMATTER_OPEN.test(lineAt(source, 0));
+	if (opensFrontmatter && blocks[0].type !== 'frontmatter') return null;
+	const m = blocks.length;
+	const oldGapClean = (k: number) => k <= 0 || k >= m || cleanGap(old, blocks[k - 1].sourceRange.end, blocks[k].sourceRange.start);
+	const newGapClean = (i: number) => i <= 0 || i >= n || cleanGap(source, ends[i - 1], starts[i]);
+	const kept = origins.map((o, i) => {
+		if (o < 0 || o >= m) return false;
+		const b = blocks[o].sourceRange;
+		// The first and the last block keep the text before or after them only where they stayed.
+		if ((i === 0 || o === 0) && !(i === 0 && o === 0 && starts[0] === b.start)) return false;
+		if ((i === n - 1 || o === m - 1) && !(i === n - 1 && o === m - 1 && source.length - ends[i] === old.length - b.end)) return false;
+		if (!oldGapClean(o) || !oldGapClean(o + 1) || !newGapClean(i) || !newGapClean(i + 1)) return false;
+		return !holdsLooseOpener(blocks[o].type, old.slice(b.start, b.end));
+	});
+	// On a long note, many places read again cost more than one reading of the whole text.
+	let windowCount = 0;
+	let windowText = 0;
+	for (let i = 0; i < n; i++) {
+		if (kept[i]) continue;
+		if (i === 0 || kept[i - 1]) windowCount++;
+		windowText += ends[i] - starts[i];
+	}
+	if (n > 64 && (windowCount > 16 || windowText > 0.25 * source.length)) return null;
+	// What is read again holds the same lines that reach past their block, in the same order, in the old
+	// text and in the new one, and no opener that reads on to whatever follows it.
+	const used = new Uint8Array(m);
+	origins.forEach((o, i) => kept[i] && (used[o] = 1));
+	const lastType = blocks[m - 1].type;
+	if (!used[m - 1] && ['toggle', 'callout', 'columns', 'htmlBlock'].includes(lastType)) return null;
+	const oldReaching: string[] = [];
+	for (let k = 0; k < m; k++) {
+		if (used[k]) continue;
+		const slice = old.slice(blocks[k].sourceRange.start, blocks[k].sourceRange.end);
+		if (holdsLooseOpener(blocks[k].type, slice)) return null;
+		for (const l of reachingLines(slice)) oldReaching.push(l);
+	}
+	const newReaching: string[] = [];
+	const out: EditorBlock[] = [];
+	const windows: { from: number; to: number }[] = [];
+	// Line feeds before each place, counted once over the new text in order.
+	let counted = 0;
+	let feeds = 0;
+	const feedsBefore = (at: number) => {
+		feeds += lineFeedsBetween(source, counted, at);
+		counted = at;
+		return feeds;
+	};
+	let i = 0;
+	while (i < n) {
+		if (kept[i]) {
+			const b = blocks[origins[i]];
+			const line = feedsBefore(starts[i]);
+			out.push(shiftBlockQuick(b, starts[i] - b.sourceRange.start, line - b.sourceRange.startLine));
+			i++;
+			continue;
+		}
+		let j = i;
+		while (j + 1 < n && !kept[j + 1]) j++;
+		const ws = i === 0 ? 0 : starts[i];
+		const we = j === n - 1 ? source.length : ends[j];
+		const text = source.slice(ws, we);
+		if (we < source.length && !/[\r\n]$/.test(text)) return null;
+		for (const l of reachingLines(text)) newReaching.push(l);
+		if (!sameLines(oldReaching.slice(0, newReaching.length), newReaching)) return null;
+		const read = parseMarkdownDocument(text, fileName, { allowFrontmatter: ws === 0, warnings: false }).blocks;
+		if (read.length === 0 || !read.every(isSourceAnchored) || read.some((b) => b.type === 'toc')) return null;
+		for (const b of read) if (holdsLooseOpener(b.type, text.slice(b.sourceRange.start, b.sourceRange.end))) return null;
+		const line = feedsBefore(ws);
+		windows.push({ from: out.length, to: out.length + read.length });
+		for (const b of read) out.push(shiftBlock(b, ws, line));
+		i = j + 1;
+	}
+	if (!sameLines(oldReaching, newReaching)) return null;
+	// One inline pass over every block read again; the lines of the text are counted once for all of them.
+	const indices: number[] = [];
+	for (const w of windows) for (let k = w.from; k < w.to; k++) indices.push(k);
+	const doc: EditorDocument = { source, fileName, blocks: out, parseWarnings: [] };
+	return windows.length ? applyInlineSecondPassToBlockIndices(doc, indices).blocks : out;
 }

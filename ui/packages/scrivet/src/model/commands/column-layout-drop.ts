@@ -1,14 +1,14 @@
 // Column layouts made, widened and dissolved by drops beside blocks.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlocks, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
+import { findBlockLocation, normalizeListOrdinalsForest } from '../tree';
 import { freshBlockId } from '../ids';
 import { canNestUnder } from '../nesting';
 import { isDisplayEmpty } from '../display-plain';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { newEmptyParagraph, replaceBlockByIdTransaction } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
-import { applyBlockTreeDrop, blockTreeDropTransaction, isIdentityTreeDrop, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
+import { applyBlockTreeDrop, blockTreeDropTransaction, copyTopLevelForBlocks, isIdentityTreeDrop, writeTreeKeepingUntouched, type TreeDropPlacement } from './tree-drop';
 
 export type ColumnScope = { kind: 'document' } | { kind: 'lane'; laneId: string };
 
@@ -153,9 +153,16 @@ export function applyColumnLayoutDrop(blocks: EditorBlock[], intent: ColumnLayou
 	return true;
 }
 
+/** The blocks a drop changes: the dragged block, the target and the scope's lane. */
+function idsOfIntent(intent: ColumnLayoutDropIntent): string[] {
+	if (intent.kind === 'starter') return [intent.blockId];
+	if (intent.kind === 'inside-lane') return [intent.draggedId, intent.laneId];
+	return intent.scope.kind === 'lane' ? [intent.draggedId, intent.targetId, intent.scope.laneId] : [intent.draggedId, intent.targetId];
+}
+
 export function canApplyColumnLayoutDrop(blocks: EditorBlock[], intent: ColumnLayoutDropIntent): boolean {
 	if (intent.kind === 'tree' && isIdentityTreeDrop(blocks, intent.draggedId, intent.targetId, intent.placement)) return false;
-	return applyColumnLayoutDrop(deepCloneBlocks(blocks), intent);
+	return applyColumnLayoutDrop(copyTopLevelForBlocks(blocks, idsOfIntent(intent)), intent);
 }
 
 function layoutOf(blocks: EditorBlock[], id: string): EditorBlock | null {
@@ -165,7 +172,7 @@ function layoutOf(blocks: EditorBlock[], id: string): EditorBlock | null {
 }
 
 export function columnLayoutDropTransaction(source: string, doc: EditorDocument, intent: ColumnLayoutDropIntent): BuiltTransaction {
-	const next = deepCloneBlocks(doc.blocks);
+	const next = copyTopLevelForBlocks(doc.blocks, idsOfIntent(intent));
 	if (!applyColumnLayoutDrop(next, intent)) return fail('Column layout drop failed.');
 	const draggedId = draggedOf(intent);
 	if (intent.kind === 'tree' && !innermostLane(doc.blocks, draggedId) && !innermostLane(doc.blocks, intent.targetId)) {

@@ -66,6 +66,24 @@ const enterCases: Case[] = [
 		want: () => ({ source: '1. a\n2. b\n3. c\n' })
 	},
 	{
+		name: 'Enter at the end of a numbered item keeps the blank line before the bullet list that follows',
+		source: '1. a\n2. b\n3. c\n\n- [ ] a task\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 2), 1, 'c'),
+		want: () => ({ source: '1. a\n2. b\n3. c\n4. \n\n- [ ] a task\n' })
+	},
+	{
+		name: 'Enter on the empty last numbered item leaves the list and keeps the bullet list apart',
+		source: '1. a\n2. \n\n- x\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 1), 0, ''),
+		want: () => ({ source: '1. a\n\n \n\n- x\n', tree: ['listItem:a', 'paragraph:', 'listItem:x'] })
+	},
+	{
+		name: 'Enter in a bullet list keeps the exact blank lines before a later list of its run',
+		source: '- a\n- b\n\n\n1. x\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 1), 1, 'b'),
+		want: () => ({ source: '- a\n- b\n- \n\n\n1. x\n' })
+	},
+	{
 		name: 'Enter on an empty callout row after another empty row leaves the callout',
 		source: '> [!note] T\n> one\n>  \n>  \n',
 		run: (s, d) => {

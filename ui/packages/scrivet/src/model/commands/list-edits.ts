@@ -1,13 +1,13 @@
 // List rows: the region transaction that rewrites a whole run of items, and the row operations on a copy of the tree.
 import type { EditorBlock, EditorDocument, InlineNode } from '../types';
 import { isSourceAnchored, syntheticInlineRange } from '../types';
-import { deepCloneBlocks, findBlockLocation, listRegionBounds, normalizeListOrdinalsForest, sourceRangeForBlockSpan } from '../tree';
+import { copyTopLevelForEdit, findBlockLocation, listRegionBounds, normalizeListOrdinalsForest, sourceRangeForBlockSpan } from '../tree';
 import { canNestUnder } from '../nesting';
 import { emptyParagraphData } from '../empty';
 import { serializeTopLevelBlockSpan, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { taskCheckboxFromMarker, type TaskState } from '../../block-specs/list-item/syntax';
 import { listItemDisplayPlain } from '../display-plain';
-import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
+import { caret, fail, replaceSlice, separateListStarts, type BuiltTransaction } from '../transactions/editor-transaction';
 
 export type TopLevelMutation = (topLevel: EditorBlock[]) => EditorBlock[] | null | undefined;
 
@@ -17,6 +17,20 @@ export function textNodes(text: string): InlineNode[] {
 
 export function setListItemBodyPlain(item: EditorBlock, text: string): void {
 	item.inlines = textNodes(text);
+}
+
+/** The span written back; a list that began apart from the one before it keeps the blank lines between them. */
+function writeSpanKeepingListGaps(blocks: EditorBlock[], start: number, end: number, source: string, gaps: Map<string, { start: number; end: number }>): string {
+	let out = '';
+	let from = start;
+	for (let k = start + 1; k <= end; k++) {
+		const gap = k < end ? gaps.get(blocks[k].id) : undefined;
+		if (k < end && !gap) continue;
+		out += serializeTopLevelBlockSpan(blocks, from, k, source);
+		if (gap) out += '\n' + source.slice(gap.start, gap.end);
+		from = k;
+	}
+	return out;
 }
 
 /** Rewrites the run of top-level items that holds the row (or the row's top-level block) after a mutation of a copy. */
@@ -32,13 +46,16 @@ export function listRegionStructMutation(
 	if (!loc) return fail('Block not found.');
 	const span = listRegionBounds(doc.blocks, loc.topLevelIndex);
 	const end0 = span.start === span.end ? span.start + 1 : span.end;
-	const next = mutation(deepCloneBlocks(doc.blocks));
+	const region: number[] = [];
+	for (let i = span.start; i < end0; i++) region.push(i);
+	// The mutation works inside the region: only it (and runs the renumbering may change) is copied.
+	const next = mutation(copyTopLevelForEdit(doc.blocks, region));
 	if (!next) return fail('List edit failed.');
 	normalizeListOrdinalsForest(next);
 	const range = sourceRangeForBlockSpan(doc.blocks, span.start, end0);
 	if (!range) return fail('List region has no source range.');
 	const newEnd = Math.max(span.start, Math.min(next.length, end0 + (next.length - doc.blocks.length)));
-	const text = serializeTopLevelBlockSpan(next, span.start, newEnd, source);
+	const text = writeSpanKeepingListGaps(next, span.start, newEnd, source, separateListStarts(doc.blocks, span.start, end0));
 	const written = normalizeBlockSliceReplacement(source, range.start, range.end, text);
 	if (source.slice(range.start, range.end) === written) return fail('List edit made no source changes.', 'no-change');
 	const row = findBlockLocation(next, caretRowId)?.block;

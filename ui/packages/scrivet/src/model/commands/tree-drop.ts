@@ -1,10 +1,10 @@
 // Tab, Shift+Tab and drops: a change of a copy of the tree, written back to the source.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlocks, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
+import { copyTopLevelForEdit, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
 import { canNestUnder } from '../nesting';
 import { buildStructuralReplaceOps, writeTopLevelKeepingUntouched } from '../transactions/structural-transaction';
-import { moveBlockToIndexOneRead } from '../transactions/block-operations';
+import { moveBlockToIndexOneReadWithLayout } from '../transactions/block-operations';
 import { caret, fail, replaceSlice, type BuiltTransaction } from '../transactions/editor-transaction';
 
 export type TreeDropPlacement = 'before' | 'after' | 'nest' | 'outdent';
@@ -55,9 +55,19 @@ export function isIdentityTreeDrop(blocks: EditorBlock[], draggedId: string, tar
 	return placement === 'before' ? t.index === d.index + 1 || t.index === d.index : t.index === d.index - 1 || t.index === d.index;
 }
 
+/** A copy of the top level in which a change of the blocks with these ids can be made (the others are shared). */
+export function copyTopLevelForBlocks(blocks: EditorBlock[], ids: string[]): EditorBlock[] {
+	const touched: number[] = [];
+	for (const id of ids) {
+		const loc = findBlockLocation(blocks, id);
+		if (loc) touched.push(loc.topLevelIndex);
+	}
+	return copyTopLevelForEdit(blocks, touched);
+}
+
 export function canBlockTreeDrop(blocks: EditorBlock[], draggedId: string, targetId: string, placement: TreeDropPlacement): boolean {
 	if (isIdentityTreeDrop(blocks, draggedId, targetId, placement)) return false;
-	return applyBlockTreeDrop(deepCloneBlocks(blocks), draggedId, targetId, placement);
+	return applyBlockTreeDrop(copyTopLevelForBlocks(blocks, [draggedId, targetId]), draggedId, targetId, placement);
 }
 
 export function writeTreeKeepingUntouched(source: string, doc: EditorDocument, next: EditorBlock[]): string {
@@ -66,7 +76,7 @@ export function writeTreeKeepingUntouched(source: string, doc: EditorDocument, n
 
 export function blockTreeDropTransaction(source: string, doc: EditorDocument, draggedId: string, targetId: string, placement: TreeDropPlacement): BuiltTransaction {
 	if (isIdentityTreeDrop(doc.blocks, draggedId, targetId, placement)) return fail('Block tree drop made no source changes.', 'no-change');
-	const next = deepCloneBlocks(doc.blocks);
+	const next = copyTopLevelForBlocks(doc.blocks, [draggedId, targetId]);
 	if (!applyBlockTreeDrop(next, draggedId, targetId, placement)) return fail('Block tree drop failed.');
 	const dragged = findBlockLocation(doc.blocks, draggedId)!.block;
 	const at = Math.max(0, Math.min(source.length, dragged.sourceRange.start));
@@ -85,11 +95,13 @@ export function blockTreeDropTransaction(source: string, doc: EditorDocument, dr
 	const first = doc.blocks[0];
 	const last = doc.blocks[doc.blocks.length - 1];
 	if (!isSourceAnchored(first) || !isSourceAnchored(last)) return fail('Block tree drop has no source span.');
-	const moved = moveBlockToIndexOneRead(source, doc, from, to);
+	const { result: moved, layout } = moveBlockToIndexOneReadWithLayout(source, doc, from, to);
 	if (!moved.ok) return fail(moved.error);
 	const tail = source.length - last.sourceRange.end;
 	const span = moved.source.slice(first.sourceRange.start, moved.source.length - tail);
-	return { ok: true, transaction: { id, operations: [replaceSlice(first.sourceRange.start, last.sourceRange.end, span)], selection: caret(at) } };
+	const built = { ok: true as const, transaction: { id, operations: [replaceSlice(first.sourceRange.start, last.sourceRange.end, span)], selection: caret(at) } };
+	// The reorder's reading of the new text comes along, for the editor to read only what it changed.
+	return layout ? { ...built, reorderLayout: layout } : built;
 }
 
 /** Tab nests a block under its previous sibling; Shift+Tab lifts it out of its parent. */

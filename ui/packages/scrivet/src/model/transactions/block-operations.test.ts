@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { checkEdit, editorDoc, type EditExpectation } from '../../test-support/check-edit';
 import { applyEditorTransaction } from './editor-transaction';
 import { buildStructuralReplaceOps } from './structural-transaction';
@@ -24,7 +24,16 @@ import {
 } from './block-operations';
 import type { EditorDocument } from '../types';
 import { deepCloneBlocks } from '../tree';
+import { readDocument } from '../../reparse/coordinator';
 import { buildDetachedInlines } from '../../inline/build-inlines';
+import { parseMarkdownDocument } from '../../reader/parse-document';
+import { fencePairsStayInBlocks } from '../../reparse/region';
+
+// Every reading of a text passes here: the reorder tests count the readings of the whole text.
+vi.mock('../../reader/parse-document', async (importOriginal) => {
+	const m = await importOriginal<typeof import('../../reader/parse-document')>();
+	return { ...m, parseMarkdownDocument: vi.fn(m.parseMarkdownDocument) };
+});
 
 type Case = { name: string; source: string; run: (src: string, doc: EditorDocument) => Parameters<typeof checkEdit>[1]; want: (doc: EditorDocument) => EditExpectation };
 
@@ -46,6 +55,12 @@ const cases: Case[] = [
 		source: 'intro\n\n- a\n    - b\n    - c\n\ntail\n',
 		run: (s, d) => duplicateBlockByIdTransaction(s, d, id(d, 1, 0)),
 		want: () => ({ tree: ['paragraph:intro', 'listItem:a', '  listItem:b', '  listItem:b', '  listItem:c', 'paragraph:tail'], within: [7, 30], focus: { mode: 'siblingOffset', offset: 1 } })
+	},
+	{
+		name: 'duplicating the last numbered item keeps the blank line before the bullet list after it',
+		source: '1. a\n2. b\n\n- x\n',
+		run: (s, d) => duplicateBlockByIdTransaction(s, d, id(d, 1)),
+		want: () => ({ source: '1. a\n2. b\n3. b\n\n- x\n' })
 	},
 	{
 		name: 'deleting the last top-level block leaves one empty paragraph and the caret at 0',
@@ -266,6 +281,50 @@ describe('one-read reorder', () => {
 	])('%j moving %i to %i equals the stepwise reorder', (source, from, to) => {
 		const { doc } = editorDoc(source);
 		expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));
+	});
+
+	it('moves the last of many mixed blocks to the top as the stepwise reorder does', () => {
+		const kinds = ['para {i}\n', '# head {i}\n', '- item {i}\n- more\n', '> quote {i}\n', '```\ncode {i}\n```\n', '1. one {i}\n'];
+		const source = Array.from({ length: 60 }, (_, i) => kinds[i % kinds.length].replace('{i}', String(i))).join('\n') + '\nlast';
+		const { doc } = editorDoc(source);
+		const last = doc.blocks.length - 1;
+		const one = moveBlockToIndexOneRead(source, doc, last, 0);
+		const step = moveBlockToIndex(source, doc, last, 0);
+		expect(one).toEqual(step);
+		if (!one.ok) throw new Error(one.error);
+		const order = (text: string) => readDocument(text).blocks.map((b) => `${b.type}:${text.slice(b.sourceRange.start, b.sourceRange.end).trim()}`);
+		expect(order(one.source)[0]).toBe('paragraph:last');
+		expect(order(one.source).slice(1)).toEqual(order(source).slice(0, last));
+	});
+
+	it('moves a block past a fence pair that spans blocks without reading the whole text again', () => {
+		// The indented fence in the list item pairs with the indented line of a later block.
+		const head = '- item\n    ```\n\npara\n\n    ```\n\n';
+		const body = Array.from({ length: 150 }, (_, i) => (i % 3 === 2 ? `> quote ${i}\n` : `para ${i}\n`)).join('\n');
+		const source = `${head}${body}\n[![badge](https://x.test/b.svg)](https://x.test)\n`;
+		const { doc } = editorDoc(source);
+		expect(fencePairsStayInBlocks(doc)).toBe(false);
+		const last = doc.blocks.length - 1;
+		const reads = vi.mocked(parseMarkdownDocument);
+		reads.mockClear();
+		const one = moveBlockToIndexOneRead(source, doc, last, 0);
+		const whole = reads.mock.calls.filter(([text]) => text.length > source.length / 2).length;
+		expect(whole).toBe(0);
+		expect(one).toEqual(moveBlockToIndex(source, doc, last, 0));
+		expect(one.ok && one.source.startsWith('[![badge]')).toBe(true);
+	});
+
+	it('gives the stepwise result where blocks join their new neighbours or cannot be read apart', () => {
+		// The list moved up joins the list; the quote joins the quote; a heading moved below an opener
+		// without a close is read into its body, so the move is left to the stepwise reorder.
+		for (const [source, from, to] of [
+			['- a\n\npara\n\n- b\n', 2, 0],
+			['> q\n\n# t\n> r\n\nz\n', 0, 3],
+			['# Title\n\n+++ T\n\nalpha beta\n\n', 0, 1]
+		] as const) {
+			const { doc } = editorDoc(source);
+			expect(moveBlockToIndexOneRead(source, doc, from, to)).toEqual(moveBlockToIndex(source, doc, from, to));
+		}
 	});
 });
 

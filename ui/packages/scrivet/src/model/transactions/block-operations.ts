@@ -6,11 +6,12 @@ import { assignFreshIds, freshBlockId } from '../ids';
 import { normalizeEmptySource, emptyParagraphData } from '../empty';
 import { canNestUnder } from '../nesting';
 import { syntheticInlineRange } from '../types';
-import { readDocument } from '../../reparse/coordinator';
 import { parseMarkdownDocument } from '../../reader/parse-document';
-import { cleanGap, fencePairsStayInBlocks, holdsLooseOpener } from '../../reparse/region';
+import { cleanGap, holdsLooseOpener, type ReorderLayout } from '../../reparse/region';
+import { scanClosedFences } from '../../block-specs/code-fence/syntax';
 import { FRONTMATTER_OPEN } from '../../block-specs/frontmatter/syntax';
-import { lineAt } from '../lines';
+import { FENCE_OPEN } from '../../reader/context';
+import { lineAt, splitLinesWithOffsets } from '../lines';
 import { serializeEditorBlock, normalizeBlockSliceReplacement, serializeInlineNodes } from '../../writer/serialize';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { paragraphBlockFromPlainText, paragraphDisplayPlain } from '../../block-specs/paragraph/syntax';
@@ -146,6 +147,11 @@ function spliceSlice(source: string, start: number, end: number, text: string): 
 	return source.slice(0, start) + normalizeBlockSliceReplacement(source, start, end, text) + source.slice(end);
 }
 
+/** A result made by one replacement, which it carries for the transaction built from it. */
+function okSpliced(source: string, start: number, end: number, text: string, at: number): SourceEditResult {
+	return { ok: true, source: source.slice(0, start) + text + source.slice(end), selection: caret(at), splice: { start, end, text } };
+}
+
 export function deleteBlockTransaction(source: string, doc: EditorDocument, index: number): SourceEditResult {
 	const b = blockAt(doc, index);
 	if (!b) return fail('Invalid block index.');
@@ -228,7 +234,7 @@ export function splitBlockAtPlainOffset(source: string, doc: EditorDocument, ind
 	const leftMd = serializeEditorBlock(leftBlock, source);
 	const rightMd = serializeEditorBlock({ ...rightBlock, sourceRange: { ...b.sourceRange } }, source);
 	const { start, end } = b.sourceRange;
-	return ok(spliceSlice(source, start, end, `${leftMd}\n\n${rightMd}`), start + leftMd.length + 2);
+	return okSpliced(source, start, end, normalizeBlockSliceReplacement(source, start, end, `${leftMd}\n\n${rightMd}`), start + leftMd.length + 2);
 }
 
 function trimInlineEnd(nodes: InlineNode[]): InlineNode[] {
@@ -257,7 +263,7 @@ export function insertEmptyParagraphRelative(source: string, doc: EditorDocument
 	if (!isSourceAnchored(b)) return fail('Block is not editable.');
 	if (where === 'before') {
 		const at = b.sourceRange.start;
-		return ok(source.slice(0, at) + ' \n\n' + source.slice(at), at + 1);
+		return okSpliced(source, at, at, ' \n\n', at + 1);
 	}
 	const at = b.sourceRange.end;
 	// A range that ends with its line break already ends the line: one more break gives the blank line.
@@ -266,7 +272,7 @@ export function insertEmptyParagraphRelative(source: string, doc: EditorDocument
 	const next = doc.blocks[index + 1];
 	const tail = next && isSourceAnchored(next) && next.sourceRange.start === at ? (endsLine ? lineBreakAt(source, at) : '\n') : '';
 	const inserted = lead + ' ' + (endsLine ? lineBreakAt(source, at) : '') + tail;
-	return ok(source.slice(0, at) + inserted + source.slice(at), at + lead.length + 1);
+	return okSpliced(source, at, at, inserted, at + lead.length + 1);
 }
 
 function lineBreakAt(source: string, end: number): string {
@@ -372,6 +378,14 @@ function swappedSpan(upper: string, gap: string, lower: string): string {
 	return lower + gap + upper;
 }
 
+/** The line terminator a text ends with, if any (looked at from the end, whatever the length). */
+function lineEndAtEnd(text: string): string | undefined {
+	const n = text.length;
+	const last = text.charCodeAt(n - 1);
+	if (last === 10) return text.charCodeAt(n - 2) === 13 ? '\r\n' : '\n';
+	return last === 13 ? '\r' : undefined;
+}
+
 function checkReorder(doc: EditorDocument, from: number, to: number): string | null {
 	if (doc.blocks.length === 0) return 'Document has no blocks.';
 	if (from < 0 || from >= doc.blocks.length || to < 0 || to >= doc.blocks.length) return 'Invalid block index.';
@@ -392,7 +406,8 @@ export function moveBlockToIndex(source: string, doc: EditorDocument, from: numb
 		const r = swapAdjacentBlocks(text, cur, upper);
 		if (!r.ok) return r;
 		text = r.source;
-		cur = readDocument(text, doc.fileName);
+		// Only the blocks' kinds and ranges are looked at: no warnings, no inline pass.
+		cur = parseMarkdownDocument(text, doc.fileName, { warnings: false });
 		at = at < to ? at + 1 : at - 1;
 	}
 	const moved = cur.blocks[to];
@@ -408,6 +423,20 @@ export function moveBlockToIndex(source: string, doc: EditorDocument, from: numb
  * from the rest leave the move to the stepwise reorder.
  */
 export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, from: number, to: number): SourceEditResult {
+	return reorderOneRead(source, doc, from, to).result;
+}
+
+/** The one-read reorder with, when it did not fall back, the layout of its reading of the new text. */
+export function moveBlockToIndexOneReadWithLayout(source: string, doc: EditorDocument, from: number, to: number): { result: SourceEditResult; layout?: ReorderLayout } {
+	return reorderOneRead(source, doc, from, to);
+}
+
+function reorderOneRead(source: string, doc: EditorDocument, from: number, to: number): { result: SourceEditResult; layout?: ReorderLayout } {
+	const r = reorderOneReadSteps(source, doc, from, to);
+	return 'result' in r ? r : { result: r };
+}
+
+function reorderOneReadSteps(source: string, doc: EditorDocument, from: number, to: number): SourceEditResult | { result: SourceEditResult; layout: ReorderLayout } {
 	const bad = checkReorder(doc, from, to);
 	if (bad) return fail(bad);
 	if (from === to) return ok(source, doc.blocks[from].sourceRange.start);
@@ -415,22 +444,34 @@ export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, fro
 	const types = bs.map((b) => b.type);
 	if (types.includes('frontmatter') && (from === 0 || to === 0)) return fail('Frontmatter block is pinned to the top.');
 	const stepwise = () => moveBlockToIndex(source, doc, from, to);
-	if (!fencePairsStayInBlocks(doc)) return stepwise();
 	const slices = bs.map((b) => source.slice(b.sourceRange.start, b.sourceRange.end));
 	const gaps = bs.slice(0, -1).map((b, i) => source.slice(b.sourceRange.end, bs[i + 1].sourceRange.start));
+	// Fences pair over the whole text: the gaps a pair spans tie its blocks, which are read together.
+	const tied = fenceTiedGaps(source, bs);
+	if (!tied) return stepwise();
+	// Which old block each place holds with its text unchanged (-1 once read again or cut).
+	const origins = bs.map((_b, i) => i);
 	let head = source.slice(0, bs[0].sourceRange.start);
 	let tail = source.slice(bs[bs.length - 1].sourceRange.end);
-	const loose = new Map<string, boolean>();
-	// The last block may be an opener that found no close and read to the end of the text.
+	// The last block may be an opener that found no close and read to the end of the text: a block of
+	// its kind and text counts as loose wherever it goes.
 	const last = bs[bs.length - 1];
-	if (['toggle', 'callout', 'columns', 'htmlBlock'].includes(last.type)) loose.set(`${last.type}\u0001${slices[slices.length - 1]}`, true);
+	const lastLoose = ['toggle', 'callout', 'columns', 'htmlBlock'].includes(last.type) ? { type: last.type, slice: slices[slices.length - 1] } : null;
+	// Whether each place's block is loose, worked out once and moved with its block (unknown after a change).
+	const looseAt: (boolean | undefined)[] = new Array(slices.length);
 	const isLoose = (k: number) => {
-		const key = `${types[k]}\u0001${slices[k]}`;
-		let v = loose.get(key);
-		if (v === undefined) loose.set(key, (v = holdsLooseOpener(types[k], slices[k])));
+		let v = looseAt[k];
+		if (v === undefined) {
+			v = (lastLoose !== null && types[k] === lastLoose.type && slices[k] === lastLoose.slice) || holdsLooseOpener(types[k], slices[k]);
+			looseAt[k] = v;
+		}
 		return v;
 	};
-	const clean = (k: number) => k < 0 || k >= gaps.length || cleanGap(gaps[k], 0, gaps[k].length);
+	const clean = (k: number) => k < 0 || k >= gaps.length || (!tied[k] && cleanGap(gaps[k], 0, gaps[k].length));
+	const tiedAt = (k: number) => k >= 0 && k < tied.length && tied[k];
+	// Whether each place's block holds fence lines, and whether they all pair inside it; moved with the block.
+	const fencedAt: (FenceLines | undefined)[] = new Array(slices.length);
+	const fenced = (k: number) => (fencedAt[k] ??= fenceLinesOf(slices[k]));
 	/**
 	 * Reads the blocks around a swap again, by themselves between empty lines, as the stepwise move reads
 	 * the whole text; when they read otherwise (blocks that joined), their new reading takes their place.
@@ -465,7 +506,14 @@ export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, fro
 		else gaps[r] = trail + gaps[r];
 		slices.splice(l, r - l + 1, ...read.map((b) => text.slice(b.sourceRange.start, b.sourceRange.end)));
 		types.splice(l, r - l + 1, ...read.map((b) => b.type));
+		looseAt.splice(l, r - l + 1, ...read.map(() => undefined));
+		fencedAt.splice(l, r - l + 1, ...read.map(() => undefined));
+		origins.splice(l, r - l + 1, ...read.map(() => -1));
 		gaps.splice(l, r - l, ...read.slice(1).map((b, i) => text.slice(read[i].sourceRange.end, b.sourceRange.start)));
+		// The window starts and ends outside every fence pair: its own pairs are the whole text's.
+		const inner = fenceTiedGaps(text, read);
+		if (!inner) return false;
+		tied.splice(l, r - l, ...inner);
 		return true;
 	};
 	// The stepwise move's steps, each on the simulated reading.
@@ -474,16 +522,31 @@ export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, fro
 		const u = at < to ? at : at - 1;
 		if (u < 0 || u + 1 >= slices.length) return fail('No adjacent pair to swap.');
 		if (types[u] === 'frontmatter' || types[u + 1] === 'frontmatter') return fail('Frontmatter block is pinned to the top.');
+		// Fence lines keep their order while at most one of the two blocks holds any, or while both hold
+		// only pairs of their own outside every other pair; the gap between them then lies inside a pair
+		// exactly when the one after the fenced block does.
+		const fu = fenced(u);
+		const fl = fenced(u + 1);
+		if (fu !== 'none' && fl !== 'none') {
+			if (fu === 'open' || fl === 'open' || tiedAt(u - 1) || tied[u] || tiedAt(u + 1)) return stepwise();
+		} else tied[u] = fl === 'none' ? tiedAt(u - 1) : tiedAt(u + 1);
+		[fencedAt[u], fencedAt[u + 1]] = [fencedAt[u + 1], fencedAt[u]];
 		const up = slices[u];
 		const lo = slices[u + 1];
-		const term = /\r\n$|\n$|\r$/.exec(up)?.[0];
-		if (term && !/[\r\n]$/.test(lo)) {
+		const term = lineEndAtEnd(up);
+		if (term && !lineEndAtEnd(lo)) {
 			slices[u] = lo;
 			gaps[u] = term + gaps[u];
 			slices[u + 1] = up.slice(0, -term.length);
+			looseAt[u] = looseAt[u + 1];
+			looseAt[u + 1] = undefined;
+			origins[u] = origins[u + 1];
+			origins[u + 1] = -1;
 		} else {
 			slices[u] = lo;
 			slices[u + 1] = up;
+			[looseAt[u], looseAt[u + 1]] = [looseAt[u + 1], looseAt[u]];
+			[origins[u], origins[u + 1]] = [origins[u + 1], origins[u]];
 		}
 		[types[u], types[u + 1]] = [types[u + 1], types[u]];
 		const quiet = clean(u - 1) && clean(u) && clean(u + 1) && !isLoose(u) && !isLoose(u + 1) && (u > 0 || !FRONTMATTER_OPEN.test(lineAt(slices[0], 0)));
@@ -493,12 +556,59 @@ export function moveBlockToIndexOneRead(source: string, doc: EditorDocument, fro
 	if (to >= slices.length) return fail('Reorder produced invalid block.');
 	let text = head;
 	let caretAt = 0;
+	const starts: number[] = [];
+	const ends: number[] = [];
 	slices.forEach((s, i) => {
 		if (i === to) caretAt = text.length;
-		text += s + (i < gaps.length ? gaps[i] : '');
+		starts.push(text.length);
+		text += s;
+		ends.push(text.length);
+		if (i < gaps.length) text += gaps[i];
 	});
 	text += tail;
-	return ok(text, caretAt);
+	return { result: ok(text, caretAt), layout: { text, origins, starts, ends } };
+}
+
+/** A block's fence lines: none, all paired inside it, or some left open. */
+type FenceLines = 'none' | 'paired' | 'open';
+
+function fenceLinesOf(slice: string): FenceLines {
+	if (!slice.includes('```')) return 'none';
+	const lines = splitLinesWithOffsets(slice);
+	if (!lines.some((l) => FENCE_OPEN.test(l.line))) return 'none';
+	// A fence-looking line that pairs with nothing inside the block is left over as an unclosed opener.
+	return scanClosedFences(lines).unclosed.length === 0 ? 'paired' : 'open';
+}
+
+/**
+ * For each gap between top-level blocks, whether a fence pair of the text spans it (its opener and
+ * closer lie in different blocks); null when a fence line lies outside every block.
+ */
+function fenceTiedGaps(text: string, blocks: EditorBlock[]): boolean[] | null {
+	const tied = new Array<boolean>(Math.max(0, blocks.length - 1)).fill(false);
+	if (!text.includes('```')) return tied;
+	const lines = splitLinesWithOffsets(text);
+	const ownerOf = (line: number): number => {
+		const at = lines[line].start;
+		let lo = 0;
+		let hi = blocks.length - 1;
+		let found = -1;
+		while (lo <= hi) {
+			const mid = (lo + hi) >> 1;
+			if (blocks[mid].sourceRange.start <= at) {
+				found = mid;
+				lo = mid + 1;
+			} else hi = mid - 1;
+		}
+		return found >= 0 && at < blocks[found].sourceRange.end ? found : -1;
+	};
+	for (let i = 0; i < lines.length; i++) if (FENCE_OPEN.test(lines[i].line) && ownerOf(i) < 0) return null;
+	for (const f of scanClosedFences(lines).fences.values()) {
+		const a = ownerOf(f.openLine);
+		const b = ownerOf(f.closeLine);
+		for (let k = a; k < b; k++) tied[k] = true;
+	}
+	return tied;
 }
 
 export function convertParagraphToHeading(source: string, doc: EditorDocument, index: number, level: number): SourceEditResult {

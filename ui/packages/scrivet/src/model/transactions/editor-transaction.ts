@@ -1,8 +1,10 @@
 // A transaction: slice replacements on the source plus the selection to set afterwards.
 import type { EditorBlock, EditorDocument, SourceRange, SourceSelection } from '../types';
-import { clampSourceSelection } from '../types';
+import { clampSourceSelection, isSourceAnchored } from '../types';
 import { findBlockLocation, listRegionBounds, type BlockLocation } from '../tree';
 import type { FocusOutcome } from '../../editor/focus-outcome';
+import { commonPrefixLength, commonSuffixLength } from '../text-compare';
+import type { ReorderLayout } from '../../reparse/region';
 
 export interface ReplaceSliceOperation {
 	type: 'replaceSlice';
@@ -19,11 +21,18 @@ export interface EditorTransaction {
 }
 
 export type SourceEditResult =
-	| { ok: true; source: string; selection: SourceSelection; focusAfter?: FocusOutcome }
+	| { ok: true; source: string; selection: SourceSelection; focusAfter?: FocusOutcome; splice?: SourceSplice }
 	| { ok: false; error: string };
 
+/** The one replacement that made a source edit's text, when the builder knows it. */
+export interface SourceSplice {
+	start: number;
+	end: number;
+	text: string;
+}
+
 export type BuiltTransaction =
-	| { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndices?: number[] }
+	| { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndices?: number[]; reorderLayout?: ReorderLayout }
 	| { ok: false; error: string; reason?: 'no-change' };
 
 export function fail(error: string, reason?: 'no-change'): { ok: false; error: string; reason?: 'no-change' } {
@@ -52,12 +61,12 @@ export function applyEditorTransaction(source: string, tx: EditorTransaction): {
 
 /** A source edit as a transaction replacing the whole text (for builders that produce a new source). */
 export function sourceEditToTransaction(id: string, oldSource: string, edit: Extract<SourceEditResult, { ok: true }>): EditorTransaction {
-	let p = 0;
+	// A builder that knows its replacement spares comparing the two whole texts.
+	if (edit.splice) return { id, operations: [replaceSlice(edit.splice.start, edit.splice.end, edit.splice.text)], selection: edit.selection };
 	const a = oldSource;
 	const b = edit.source;
-	while (p < a.length && p < b.length && a.charCodeAt(p) === b.charCodeAt(p)) p++;
-	let q = 0;
-	while (q < a.length - p && q < b.length - p && a.charCodeAt(a.length - 1 - q) === b.charCodeAt(b.length - 1 - q)) q++;
+	const p = commonPrefixLength(a, b);
+	const q = commonSuffixLength(a, b, Math.min(a.length, b.length) - p);
 	return { id, operations: [replaceSlice(p, a.length - q, b.slice(p, b.length - q))], selection: edit.selection };
 }
 
@@ -97,14 +106,32 @@ export interface TopLevelSegment {
 	list: boolean;
 }
 
-/** Each run of list items is one segment; every other block is a segment of its own. */
-export function topLevelSegments(blocks: EditorBlock[], from = 0, to = blocks.length): TopLevelSegment[] {
+/**
+ * The ids of the top-level list items in [from, to) that begin a list of their own in the text: the
+ * item before them is a list item too, but blank lines lie between the two; each with the range of that gap.
+ */
+export function separateListStarts(blocks: EditorBlock[], from = 0, to = blocks.length): Map<string, { start: number; end: number }> {
+	const out = new Map<string, { start: number; end: number }>();
+	for (let i = Math.max(from, 1); i < to; i++) {
+		const a = blocks[i - 1];
+		const b = blocks[i];
+		if (a.type !== 'listItem' || b.type !== 'listItem' || !isSourceAnchored(a) || !isSourceAnchored(b)) continue;
+		if (a.sourceRange.end < b.sourceRange.start) out.set(b.id, { start: a.sourceRange.end, end: b.sourceRange.start });
+	}
+	return out;
+}
+
+/**
+ * Each run of list items is one segment, cut before an item of `listStarts`; every other block is a
+ * segment of its own.
+ */
+export function topLevelSegments(blocks: EditorBlock[], from = 0, to = blocks.length, listStarts?: ReadonlyMap<string, unknown>): TopLevelSegment[] {
 	const out: TopLevelSegment[] = [];
 	let i = from;
 	while (i < to) {
 		if (blocks[i].type === 'listItem') {
-			let j = i;
-			while (j < to && blocks[j].type === 'listItem') j++;
+			let j = i + 1;
+			while (j < to && blocks[j].type === 'listItem' && !listStarts?.has(blocks[j].id)) j++;
 			out.push({ anchor: blocks[i].id, start: i, end: j, blocks: blocks.slice(i, j), list: true });
 			i = j;
 		} else {

@@ -10,6 +10,7 @@ import {
 	fail,
 	replaceSlice,
 	resolveBlockSourceOwner,
+	separateListStarts,
 	topLevelSegments,
 	type BuiltTransaction,
 	type ReplaceSliceOperation,
@@ -69,8 +70,10 @@ function sharedEnds(oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): { head:
 export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): ReplaceSliceOperation[] {
 	// The shared ends are unchanged segments, which give no operation: only the blocks between them are diffed.
 	const { head, tail } = sharedEnds(oldBlocks, newBlocks);
-	const oldSegs = topLevelSegments(oldBlocks, head, oldBlocks.length - tail);
-	const newSegs = topLevelSegments(newBlocks, head, newBlocks.length - tail);
+	// Lists apart in the text stay apart: the blank lines between them are a gap, not a segment's inside.
+	const starts = separateListStarts(oldBlocks, head, oldBlocks.length - tail);
+	const oldSegs = topLevelSegments(oldBlocks, head, oldBlocks.length - tail, starts);
+	const newSegs = topLevelSegments(newBlocks, head, newBlocks.length - tail, starts);
 	let headSegs: TopLevelSegment[] | null = null;
 	const newByAnchor = new Map(newSegs.map((s) => [s.anchor, s]));
 	const oldByAnchor = new Map(oldSegs.map((s) => [s.anchor, s]));
@@ -121,20 +124,49 @@ export function buildStructuralReplaceOps(source: string, oldBlocks: EditorBlock
 		ops.push(replaceSlice(at, at, insert));
 	});
 	if (ops.length <= 1) return ops;
-	const whole = wholeDocumentOperation(source, topLevelSegments(oldBlocks), topLevelSegments(newBlocks));
+	const whole = wholeDocumentOperation(source, oldBlocks, newBlocks);
 	return whole ? [whole] : [];
 }
 
-function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newSegs: TopLevelSegment[], writeSynthetic = false): ReplaceSliceOperation | null {
-	const anchored = oldSegs.map(segRange).filter((r): r is { start: number; end: number } => r !== null);
-	if (anchored.length === 0) return null;
-	const from = anchored[0].start;
-	const to = anchored[anchored.length - 1].end;
+function allAnchored(blocks: EditorBlock[], from: number, to: number): boolean {
+	for (let k = from; k < to; k++) if (!isSourceAnchored(blocks[k])) return false;
+	return true;
+}
+
+/**
+ * The new top level written over the old one: segments copied or written, gaps between old
+ * neighbours copied. The shared ends (the very same blocks, in whole segments) are old neighbours
+ * copied as they are, so only the blocks between them are walked.
+ */
+function wholeDocumentOperation(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[], writeSynthetic = false): ReplaceSliceOperation | null {
+	let { head, tail } = sharedEnds(oldBlocks, newBlocks);
+	if (!allAnchored(oldBlocks, 0, head)) head = 0;
+	if (!allAnchored(oldBlocks, oldBlocks.length - tail, oldBlocks.length)) tail = 0;
+	const starts = separateListStarts(oldBlocks, head, oldBlocks.length - tail);
+	const oldSegs = topLevelSegments(oldBlocks, head, oldBlocks.length - tail, starts);
+	const newSegs = topLevelSegments(newBlocks, head, newBlocks.length - tail, starts);
+	const headEnd = head > 0 ? oldBlocks[head - 1].sourceRange.end : 0;
+	const tailStart = tail > 0 ? oldBlocks[oldBlocks.length - tail].sourceRange.start : 0;
+	let from: number | null = head > 0 ? oldBlocks[0].sourceRange.start : null;
+	for (let k = 0; from === null && k < oldSegs.length; k++) from = segRange(oldSegs[k])?.start ?? null;
+	if (from === null && tail > 0) from = tailStart;
+	let to: number | null = tail > 0 ? oldBlocks[oldBlocks.length - 1].sourceRange.end : null;
+	for (let k = oldSegs.length - 1; to === null && k >= 0; k--) to = segRange(oldSegs[k])?.end ?? null;
+	if (to === null && head > 0) to = headEnd;
+	if (from === null || to === null) return null;
 	const oldIndex = new Map(oldSegs.map((s, i) => [s.anchor, i]));
-	let out = '';
-	let prevOld: number | null = null;
-	for (let i = 0; i < newSegs.length; i++) {
-		const n = newSegs[i];
+	// Old segments are numbered from the first one between the shared ends; the head's last is -1 and
+	// the tail's first is the number after the last one between.
+	const endOf = (oi: number): number | null => (oi === -1 ? headEnd : (segRange(oldSegs[oi])?.end ?? null));
+	let out = head > 0 ? source.slice(from, headEnd) : '';
+	let prevOld: number | null = head > 0 ? -1 : null;
+	let written = head > 0;
+	const separate = (oi: number | undefined, start: number | null) => {
+		const prevEnd = prevOld !== null ? endOf(prevOld) : null;
+		if (oi !== undefined && prevOld !== null && oi === prevOld + 1 && prevEnd !== null && start !== null) out += source.slice(prevEnd, start);
+		else out += out.endsWith('\n') ? '\n' : '\n\n';
+	};
+	for (const n of newSegs) {
 		const oi = oldIndex.get(n.anchor);
 		const o = oi !== undefined ? oldSegs[oi] : undefined;
 		const same = o !== undefined && sameBlocks(o, n);
@@ -145,13 +177,14 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
 		if (o && r && (same || writeSegment(o, source) === newText)) piece = source.slice(r.start, r.end);
 		else if (r) piece = normalizeBlockSliceReplacement(source, r.start, r.end, newText);
 		else piece = newText;
-		if (i > 0) {
-			const prevR = prevOld !== null ? segRange(oldSegs[prevOld]) : null;
-			if (oi !== undefined && prevOld !== null && oi === prevOld + 1 && prevR && r) out += source.slice(prevR.end, r.start);
-			else out += out.endsWith('\n') ? '\n' : '\n\n';
-		}
+		if (written) separate(oi, r ? r.start : null);
 		out += piece;
+		written = true;
 		prevOld = oi ?? null;
+	}
+	if (tail > 0) {
+		if (written) separate(oldSegs.length, tailStart);
+		out += source.slice(tailStart, to);
 	}
 	if (out === source.slice(from, to)) return null;
 	// A whole-text replacement that no longer ends a line where the old text did keeps the old end of line.
@@ -164,8 +197,7 @@ function wholeDocumentOperation(source: string, oldSegs: TopLevelSegment[], newS
  * source, gaps between old neighbours are copied, new and changed segments are written.
  */
 export function writeTopLevelKeepingUntouched(source: string, oldBlocks: EditorBlock[], newBlocks: EditorBlock[]): string {
-	const oldSegs = topLevelSegments(oldBlocks);
-	const op = wholeDocumentOperation(source, oldSegs, topLevelSegments(newBlocks), true);
+	const op = wholeDocumentOperation(source, oldBlocks, newBlocks, true);
 	if (!op) return source;
 	return source.slice(0, op.range.start) + op.text + source.slice(op.range.end);
 }
@@ -195,6 +227,16 @@ function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void
 	}
 }
 
+/** Whether two top levels of one length hold the same ids; the very same blocks at both ends need no look. */
+function sameTopLevelIds(oldTop: EditorBlock[], newTop: EditorBlock[]): boolean {
+	let head = 0;
+	while (head < oldTop.length && oldTop[head] === newTop[head]) head++;
+	let tail = 0;
+	while (tail < oldTop.length - head && oldTop[oldTop.length - 1 - tail] === newTop[newTop.length - 1 - tail]) tail++;
+	const ids = new Set(newTop.slice(head, newTop.length - tail).map((c) => c.id));
+	return oldTop.slice(head, oldTop.length - tail).every((b) => ids.has(b.id));
+}
+
 export type BlockMutation = (topLevel: EditorBlock[], target: BlockLocation) => FocusOutcome | null | undefined;
 
 /** Runs a mutation on a copy of the top level and writes the change back (the by-id operations). */
@@ -215,11 +257,7 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 	if (ops.length === 0) {
 		const oldIndex = doc.blocks.findIndex((b) => b.id === blockId);
 		const newIndex = copy.findIndex((b) => b.id === blockId);
-		const sameSet = oldIndex >= 0 && newIndex >= 0 && oldIndex !== newIndex && doc.blocks.length === copy.length &&
-			(() => {
-				const ids = new Set(copy.map((c) => c.id));
-				return doc.blocks.every((b) => ids.has(b.id));
-			})();
+		const sameSet = oldIndex >= 0 && newIndex >= 0 && oldIndex !== newIndex && doc.blocks.length === copy.length && sameTopLevelIds(doc.blocks, copy);
 		if (sameSet) {
 			const moved = moveBlockToIndexOneRead(source, doc, oldIndex, newIndex);
 			if (!moved.ok) return fail(moved.error);

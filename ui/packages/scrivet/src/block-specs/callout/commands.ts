@@ -1,0 +1,3 @@
+import { containerTurnIntoCommands } from '../container-commands';
+
+export const calloutCommands = containerTurnIntoCommands('Callout');

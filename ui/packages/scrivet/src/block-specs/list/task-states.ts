@@ -1,0 +1,39 @@
+// Task states as the status checkbox shows them; cycling never reaches `other`.
+import type { StatusCheckboxStateDef } from 'brenmoor-ui';
+import type { TaskState } from '../list-item/syntax';
+
+export const TASK_CHECKBOX_CYCLE: readonly StatusCheckboxStateDef[] = Object.freeze([
+	{ key: 'todo', label: 'Todo' },
+	{ key: 'in_progress', label: 'In progress', icon: 'brenmoor-mono:refresh', color: 'var(--color-option-yellow)' },
+	{ key: 'deferred', label: 'Deferred', icon: 'brenmoor-mono:arrow-right', color: 'var(--color-option-orange)' },
+	{ key: 'done', label: 'Done', icon: 'brenmoor-mono:check', color: 'var(--color-option-green)' }
+]);
+
+/** The state after a press: a plain press snaps (done to todo, anything else to done), Ctrl or Meta steps. */
+export function nextTaskState(current: TaskState, step: boolean): TaskState {
+	if (current === 'other') return 'todo';
+	if (!step) return current === 'done' ? 'todo' : 'done';
+	const keys = TASK_CHECKBOX_CYCLE.map((s) => s.key as TaskState);
+	return keys[(keys.indexOf(current) + 1) % keys.length];
+}
+
+/**
+ * The number each numbered sibling shows, in one pass: its own, else one more than the numbered items
+ * directly before it; null for every other block.
+ */
+export function listOrdinalsShown(siblings: { type: string; data: { ordered?: boolean; ordinalValue?: number } }[]): (number | null)[] {
+	const out: (number | null)[] = new Array(siblings.length);
+	let run = 0;
+	for (let i = 0; i < siblings.length; i++) {
+		const b = siblings[i];
+		if (b.type !== 'listItem' || !b.data.ordered) {
+			out[i] = null;
+			run = 0;
+			continue;
+		}
+		const own = b.data.ordinalValue;
+		out[i] = typeof own === 'number' ? own : run + 1;
+		run++;
+	}
+	return out;
+}

@@ -1,0 +1,28 @@
+import { turnIntoCommand, type EditorCommand, type SlashSection } from '../../editor/commands';
+import { isSingleWebLinkParagraph } from './single-link';
+
+export const SHARED_CONVERSIONS: [string, string, string, SlashSection][] = [
+	['Blockquote', 'Blockquote', 'blockquote', 'blocks'],
+	['Callout', 'Callout', 'callout', 'blocks'],
+	['Toggle', 'Toggle', 'toggle', 'blocks'],
+	['CodeFence', 'Code block', 'codeFence', 'blocks'],
+	['NumberedList', 'Numbered list', 'numberedList', 'lists'],
+	['HorizontalRule', 'Divider', 'horizontalRule', 'other'],
+	['Columns', 'Columns', 'columns', 'other'],
+	['Toc', 'Table of contents', 'toc', 'other'],
+	['Html', 'HTML', 'htmlBlock', 'blocks']
+];
+
+const P = { blockTypes: ['paragraph' as const] };
+
+export const paragraphCommands: EditorCommand[] = [
+	...[1, 2, 3].map((n) => turnIntoCommand(`convertParagraphToHeading${n}`, `Heading ${n}`, `heading${n}`, { ...P, slashSection: 'text' })),
+	turnIntoCommand('bulletList', 'Bullet list', 'bulletList', { ...P, slashSection: 'lists' }),
+	...SHARED_CONVERSIONS.map(([k, label, target, section]) => turnIntoCommand(`turnInto${k}FromParagraph`, label, target, { ...P, slashSection: section })),
+	turnIntoCommand('turnIntoBookmarkFromParagraph', 'Bookmark', 'bookmark', {
+		...P,
+		slashSection: 'other',
+		isEnabled: (c) => isSingleWebLinkParagraph(c.editor.document.blocks, c.blockId)
+	}),
+	turnIntoCommand('turnIntoTableFromParagraph', 'Table', 'table', { ...P, slashSection: 'blocks' })
+];

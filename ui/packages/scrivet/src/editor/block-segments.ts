@@ -1,0 +1,177 @@
+// The drawn sequence of sibling blocks: each run of list items is one region, every other block a
+// segment of its own. A block whose content is unchanged keeps its item and segment objects from the
+// last pass, also when an edit above it only moved it in the source, so its row is not updated.
+import { untrack } from 'svelte';
+import type { EditorBlock } from '../model/types';
+import { listOrdinalsShown } from '../block-specs/list/task-states';
+
+/** How many top-level segments a long text draws in its first frame. */
+export const FIRST_DRAWN_SEGMENTS = 300;
+
+/** The blocks of the document as it is now, by id (rows read their block through it). */
+export interface LiveBlocks {
+	/** Changes whenever the document does. */
+	version(): unknown;
+	get(id: string): EditorBlock | undefined;
+}
+
+const PLACE_FIELDS = new Set(['lineIndex', 'startLineIndex', 'startLine']);
+
+function isRange(v: object): v is { start: number; end: number; startLine: number; endLine: number; synthetic?: boolean } {
+	const r = v as Record<string, unknown>;
+	return typeof r.start === 'number' && typeof r.end === 'number' && typeof r.startLine === 'number' && typeof r.endLine === 'number';
+}
+
+/** Equal apart from where they sit: source ranges and line numbers are not compared. */
+export function sameApartFromPlace(a: unknown, b: unknown): boolean {
+	if (a === b) return true;
+	if (!a || !b || typeof a !== 'object' || typeof b !== 'object') return false;
+	if (Array.isArray(a)) {
+		if (!Array.isArray(b) || a.length !== b.length) return false;
+		for (let i = 0; i < a.length; i++) if (!sameApartFromPlace(a[i], b[i])) return false;
+		return true;
+	}
+	if (Array.isArray(b)) return false;
+	if (isRange(a) && isRange(b)) return !!a.synthetic === !!b.synthetic;
+	const x = a as Record<string, unknown>;
+	const y = b as Record<string, unknown>;
+	let n = 0;
+	for (const k in x) {
+		n++;
+		if (!(k in y)) return false;
+		if (PLACE_FIELDS.has(k) && typeof x[k] === 'number' && typeof y[k] === 'number') continue;
+		if (!sameApartFromPlace(x[k], y[k])) return false;
+	}
+	for (const _ in y) n--;
+	return n === 0;
+}
+
+/** One drawn block. `block` is the block as the document holds it now, read when asked. */
+export class BlockSegmentItem {
+	readonly id: string;
+	#given: EditorBlock;
+	#at: unknown;
+	#live: LiveBlocks | null;
+
+	constructor(
+		block: EditorBlock,
+		/** The number an ordered list item shows; null for every other block. */
+		readonly ordinal: number | null,
+		readonly canMoveUp: boolean,
+		readonly canMoveDown: boolean,
+		live: LiveBlocks | null
+	) {
+		this.id = block.id;
+		this.#given = block;
+		this.#live = live;
+		this.#at = live?.version();
+	}
+
+	/** The block this item was drawn for, as a content snapshot. */
+	get drawn(): EditorBlock {
+		return this.#given;
+	}
+
+	get block(): EditorBlock {
+		const live = this.#live;
+		if (!live || live.version() === this.#at) return this.#given;
+		// The document changed since this row was drawn and its sequence was not drawn again (a parent
+		// that only moved): the row takes the moved block when it still has the same content.
+		const now = live.get(this.id);
+		this.#at = live.version();
+		if (now && now !== this.#given && sameApartFromPlace(this.#given, now)) this.#given = now;
+		return this.#given;
+	}
+
+	/** Kept for a block equal to the drawn one apart from its place: it reads the moved block from now on. */
+	moveTo(block: EditorBlock): void {
+		this.#given = block;
+		this.#at = this.#live?.version();
+	}
+}
+
+export interface BlockSegment {
+	readonly key: string;
+	readonly list: boolean;
+	readonly items: readonly BlockSegmentItem[];
+}
+
+export function blockSegments(blocks: EditorBlock[], topLevel: boolean, previous: readonly BlockSegment[] = [], live: LiveBlocks | null = null): BlockSegment[] {
+	const items = new Map<string, BlockSegmentItem>();
+	const segments = new Map<string, BlockSegment>();
+	for (const seg of previous) {
+		segments.set(seg.key, seg);
+		for (const it of seg.items) items.set(it.id, it);
+	}
+	const ordinals = listOrdinalsShown(blocks);
+	const out: BlockSegment[] = [];
+	let run: BlockSegmentItem[] | null = null;
+	let runKey = '';
+	const endRun = () => {
+		if (!run) return;
+		const kept = segments.get(runKey);
+		const same = kept !== undefined && kept.list && kept.items.length === run.length && kept.items.every((it, i) => it === run![i]);
+		out.push(same ? kept : { key: runKey, list: true, items: run });
+		run = null;
+	};
+	for (let i = 0; i < blocks.length; i++) {
+		const block = blocks[i];
+		const ordinal = ordinals[i];
+		const canMoveUp = topLevel && i > 0 && blocks[i - 1].type !== 'frontmatter';
+		const canMoveDown = topLevel && i < blocks.length - 1;
+		const had = items.get(block.id);
+		let item: BlockSegmentItem;
+		if (had && had.ordinal === ordinal && had.canMoveUp === canMoveUp && had.canMoveDown === canMoveDown && (had.drawn === block || sameApartFromPlace(had.drawn, block))) {
+			had.moveTo(block);
+			item = had;
+		} else item = new BlockSegmentItem(block, ordinal, canMoveUp, canMoveDown, live);
+		if (block.type === 'listItem') {
+			if (!run) {
+				run = [];
+				runKey = `list-${block.id}`;
+			}
+			run.push(item);
+			continue;
+		}
+		endRun();
+		const kept = segments.get(block.id);
+		out.push(kept && !kept.list && kept.items[0] === item ? kept : { key: block.id, list: false, items: [item] });
+	}
+	endRun();
+	return out;
+}
+
+interface DocumentHolder {
+	readonly document: { blocks: EditorBlock[] };
+}
+
+const liveOf = new WeakMap<DocumentHolder, LiveBlocks>();
+
+/** The live blocks of an editor; read without subscribing to its document. */
+export function liveBlocks(editor: DocumentHolder): LiveBlocks {
+	let live = liveOf.get(editor);
+	if (live) return live;
+	let doc: unknown = null;
+	let byId = new Map<string, EditorBlock>();
+	const version = () => untrack(() => editor.document);
+	live = {
+		version,
+		get(id) {
+			const now = version();
+			if (now !== doc) {
+				doc = now;
+				byId = new Map();
+				const walk = (bs: EditorBlock[]) => {
+					for (const b of bs) {
+						byId.set(b.id, b);
+						if (b.children) walk(b.children);
+					}
+				};
+				walk((now as { blocks: EditorBlock[] }).blocks);
+			}
+			return byId.get(id);
+		}
+	};
+	liveOf.set(editor, live);
+	return live;
+}

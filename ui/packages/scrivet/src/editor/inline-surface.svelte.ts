@@ -1,0 +1,82 @@
+// The controlled text surface's logic: every `beforeinput` is cancelled and applied to a draft of inline
+// nodes; the draft is merged with the inline reader once per frame and committed through the kind.
+import type { InlineNode } from '../model/types';
+import {
+	deleteCharAfter,
+	deleteCharBefore,
+	deletePlainRange,
+	deleteWordAfter,
+	deleteWordBefore,
+	draftInlineMergeFingerprint,
+	expandRangeOverInlineAtoms,
+	insertTextAtPlainOffset,
+	mergeDraftInlineWithParser,
+	toggleWrapMarkSet,
+	wrapMarksAtPlainOffset,
+	type MarkKind,
+	type WrapMark
+} from '../model/inline/inline-edits';
+import { inlineNodesToPlainText } from '../inline/plain';
+
+export interface DraftChange {
+	nodes: InlineNode[];
+	caret: number;
+}
+
+/** What a `beforeinput` does to the draft, or null when it is dropped. */
+export function applyBeforeInput(
+	nodes: InlineNode[],
+	range: { start: number; end: number },
+	inputType: string,
+	data: string | null,
+	opts: { singleLine?: boolean; storedMarks?: WrapMark[] | null } = {}
+): DraftChange | null {
+	const { start, end } = expandRangeOverInlineAtoms(nodes, range.start, range.end);
+	const collapsed = start === end;
+	switch (inputType) {
+		case 'insertText':
+		case 'insertReplacementText':
+		case 'insertFromPaste':
+		case 'insertCompositionText': {
+			if (data === null || data === '') return null;
+			return insertPlainText(nodes, { start, end }, data, opts);
+		}
+		case 'deleteContentBackward':
+		case 'deleteWordBackward':
+		case 'deleteContentForward':
+		case 'deleteWordForward': {
+			if (!collapsed) return { nodes: deletePlainRange(nodes, start, end), caret: start };
+			const back = inputType.endsWith('Backward');
+			const word = inputType.startsWith('deleteWord');
+			const next = back ? (word ? deleteWordBefore : deleteCharBefore)(nodes, start) : (word ? deleteWordAfter : deleteCharAfter)(nodes, start);
+			if (!next) return null;
+			const removed = inlineNodesToPlainText(nodes).length - inlineNodesToPlainText(next).length;
+			return { nodes: next, caret: back ? start - removed : start };
+		}
+		default:
+			// Enter is a key; cut copies without removing; dropped text is not inserted.
+			return null;
+	}
+}
+
+export function insertPlainText(nodes: InlineNode[], range: { start: number; end: number }, text: string, opts: { singleLine?: boolean; storedMarks?: WrapMark[] | null } = {}): DraftChange | null {
+	const t = opts.singleLine ? text.replace(/\r\n|\r|\n/g, '') : text.replace(/\r\n?/g, '\n');
+	if (t === '') return null;
+	const base = range.start === range.end ? nodes : deletePlainRange(nodes, range.start, range.end);
+	const out = insertTextAtPlainOffset(base, range.start, t, opts.storedMarks ? { wrapMarks: opts.storedMarks } : {});
+	return { nodes: out, caret: range.start + t.length };
+}
+
+/** Toggles a mark in the stored set at a collapsed caret; the next typed text takes the set on. */
+export function toggleStoredMark(nodes: InlineNode[], caret: number, stored: WrapMark[] | null, kind: MarkKind): WrapMark[] {
+	return toggleWrapMarkSet(stored ?? wrapMarksAtPlainOffset(nodes, caret), kind);
+}
+
+/** One merge with the inline reader; null when the result is the same draft. */
+export function mergeDraft(nodes: InlineNode[]): InlineNode[] | null {
+	const merged = mergeDraftInlineWithParser(nodes);
+	return draftInlineMergeFingerprint(merged) === draftInlineMergeFingerprint(nodes) ? null : merged;
+}
+
+export const WRAP_KEYS: Record<string, MarkKind | 'link'> = { b: 'strong', i: 'emphasis', '`': 'code', k: 'link' };
+export const SHIFT_WRAP_KEYS: Record<string, MarkKind> = { x: 'strikethrough', h: 'highlight' };
