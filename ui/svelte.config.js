@@ -7,6 +7,9 @@ const config = {
 	kit: {
 		adapter: adapter({ pages: 'build', assets: 'build', strict: true }),
 		paths: { relative: true },
+		// The page's styles sit in its document: a stylesheet link each would queue the first-paint
+		// scripts behind some eighty requests on the browser's six connections.
+		inlineStyleThreshold: Infinity,
 		// The interface kit and the block editor live in their own package folders.
 		alias: {
 			'brenmoor-ui': 'packages/brenmoor-ui/src',

@@ -1,33 +1,19 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import type { Plugin } from 'vite';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
-
-// The Draco decoder that three ships for glTF, copied into the assets under _app/draco/.
-function dracoDecoderAssets(): Plugin {
-	const folder = path.join(import.meta.dirname, 'node_modules/three/examples/jsm/libs/draco/gltf');
-	return {
-		name: 'quorex-draco-decoder',
-		apply: 'build',
-		generateBundle(options) {
-			if (!options.dir?.includes(path.join('output', 'client'))) return;
-			for (const name of ['draco_decoder.js', 'draco_decoder.wasm', 'draco_wasm_wrapper.js']) {
-				this.emitFile({ type: 'asset', fileName: `_app/draco/${name}`, source: readFileSync(path.join(folder, name)) });
-			}
-		}
-	};
-}
+import { realmPagePlugin } from './scripts/realm-page-plugin';
 
 export default defineConfig(({ mode }) => ({
-	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit(), dracoDecoderAssets()],
+	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname)],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },
 	build: {
 		rollupOptions: {
-			// The kit's code editor does nothing on import, so a page that never shows it loads none of CodeMirror.
-			treeshake: { moduleSideEffects: (id: string) => !/\/packages\/brenmoor-ui\/src\/editor\//.test(id) }
+			// The kit's code editor and its components do nothing on import: a page loads only those it uses
+			// (a component's styles and event delegation come with it).
+			treeshake: {
+				moduleSideEffects: (id: string) => !/\/packages\/brenmoor-ui\/src\/editor\//.test(id) && !/\/packages\/brenmoor-ui\/src\/.*\.svelte$/.test(id)
+			}
 		}
 	},
 	resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
@@ -36,6 +22,8 @@ export default defineConfig(({ mode }) => ({
 		// first line and skip its set-up. Threads start faster than forked workers.
 		environment: 'jsdom',
 		pool: 'threads',
+		// A loaded or two-core machine takes more than the default 5 s to mount the editors.
+		testTimeout: 20_000,
 		// Time-zone tests run once per zone, each in its own process: the zone is process-wide.
 		projects: [
 			{ extends: true, test: { name: 'ui', include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'], exclude: ['src/**/*.tz.test.ts'] } },

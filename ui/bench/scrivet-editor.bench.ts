@@ -155,6 +155,15 @@ describe('the last block moved to the top', () => {
 	}), { iterations: 3, ...once });
 });
 
+// Blank lines between all blocks: the drop reads only around the places the block left and took.
+const plain = editorOn(Array.from({ length: 10_000 }, (_, i) => (i % 10 === 0 ? `## Part ${i}` : `Paragraph ${i} with *some* words.`)).join('\n\n') + '\n');
+describe('the last of 10,000 blocks between blank lines dropped at the top', () => {
+	bench('the editor dropping its last block before the first', timed('the last of 10,000 blocks between blank lines dropped at the top', 16, () => {
+		const blocks = plain.document.blocks;
+		plain.columnLayoutDropAt({ kind: 'tree', draggedId: blocks[blocks.length - 1].id, targetId: blocks[0].id, placement: 'before', scope: { kind: 'document' } });
+	}), { iterations: 5, ...once });
+});
+
 describe('memory', () => {
 	bench('heap after 121 edits of a 1 MiB note (120 snapshots)', () => {
 		const mib = note.slice(0, note.indexOf('\n\n', 1 << 20));

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.50 MB now): the pane's panels, the saved-view flows, the Markdown parser, the preview documents and the Workspace value editors load when first used. */
+/** Decoded bytes of the script before the first rows (1.45 MB now): the pane's panels, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used. */
 const FIRST_PAINT_SCRIPT_BUDGET = 1_500_000;
 
 interface ManifestChunk {
@@ -50,7 +50,9 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['pptx-preview', (c) => !!c.src?.includes('node_modules/pptx-preview/'), 'pptx-preview-wrapper'],
 	// fflate shares the chunk of the package reader that imports it.
 	['fflate', (c) => !!c.src?.includes('node_modules/fflate/') || c.name === 'office-package', 'invalid zip data'],
-	['three', (c) => !!c.src?.includes('node_modules/three/'), 'THREE.WebGLRenderer']
+	['three', (c) => !!c.src?.includes('node_modules/three/'), 'THREE.WebGLRenderer'],
+	// The node-graph library shares the chunk of the formula graph canvas.
+	['@xyflow/svelte', (c) => !!c.src?.includes('node_modules/@xyflow/') || c.name === 'FormulaGraphEditor', 'svelte-flow__pane']
 ];
 
 describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {

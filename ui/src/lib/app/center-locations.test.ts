@@ -54,10 +54,37 @@ describe('page tabs', () => {
 	it('relocates page tabs under a renamed folder', async () => {
 		const { center } = setup();
 		const inside = await center.openFileTab('/work/a.md');
-		const beside = await center.openFileTab('/workshop/b.md');
+		// A second tab of its own, not one that takes the first one's place.
+		const beside = await center.openFileTab('/workshop/b.md', { skipReplacement: true });
 		center.relocatePageTabPaths('/work', '/jobs');
 		expect(subject(inside)).toBe('/jobs/a.md');
 		expect(subject(beside)).toBe('/workshop/b.md');
+	});
+
+	it('opens a second file over an unchanged active Page tab, and beside a pinned one', async () => {
+		const { center, ops } = setup();
+		const first = await center.openFileTab('/work/a.md');
+		const second = await center.openFileTab('/work/b.md');
+		expect(second).toBe(first);
+		expect(subject(first)).toBe('/work/b.md');
+		ops.pinTab(first.id);
+		const third = await center.openFileTab('/work/c.md');
+		expect(third).not.toBe(first);
+		expect(subject(first)).toBe('/work/b.md');
+	});
+
+	it('tells whether a presented page tab shows a path in file mode', async () => {
+		const { center, ops } = setup();
+		const tab = await center.openFileTab('/work/a.jpg');
+		expect(center.presentsFileInPageTab('/work/a.jpg')).toBe(true);
+		expect(center.presentsFileInPageTab('/work/b.jpg')).toBe(false);
+		// Page mode is not the file's surface.
+		center.updatePageTabState(tab.moduleInstance!.id, { contentMode: 'page' });
+		expect(center.presentsFileInPageTab('/work/a.jpg')).toBe(false);
+		center.updatePageTabState(tab.moduleInstance!.id, { contentMode: 'file' });
+		// A tab behind another in its group is not presented.
+		ops.createTab('/tmp');
+		expect(center.presentsFileInPageTab('/work/a.jpg')).toBe(false);
 	});
 
 	it('fails on pane managers when no Explorer pane is active', async () => {
@@ -207,7 +234,7 @@ describe('Workspace Folder members', () => {
 	it('promotes page tabs opened by path to member tabs, once', async () => {
 		const { ops, center } = withWorkspaces(workspaceCommands);
 		const plan = await center.openFileTab(`${ROOT}/plan.md`);
-		const outside = await center.openFileTab('/tmp/x.md');
+		const outside = await center.openFileTab('/tmp/x.md', { skipReplacement: true });
 		const save = vi.spyOn(ops, 'scheduleLayoutSave');
 		await center.promotePageTabsForWorkspace({ workspaceId: 'ws-1', rootPath: ROOT });
 		expect(plan.moduleInstance!.state).toMatchObject({ workspaceId: 'ws-1', workspaceRootPath: ROOT, fileId: 'm-1', subjectIsDir: false });

@@ -1,6 +1,6 @@
 // Opening things in the center: page tabs for files, and folders asked for from outside.
 import { normalizeForCompare } from 'brenmoor-ui';
-import type { CenterOperations, PaneContext, TabContext } from '$lib/layout';
+import type { CenterOperations, CenterTabOutcome, PaneContext, TabContext } from '$lib/layout';
 import { supportsPageTab, type PreviewRegistry } from '$lib/plugins';
 import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
 import type { CenterOpener } from './core.svelte';
@@ -101,6 +101,20 @@ export class CenterLocations implements CenterOpener {
 		return pane;
 	}
 
+	// Module tabs
+
+	/** Opens a module's centre tab through the router, in the tab group of the given explorer pane when it has one. */
+	async openModuleTab(
+		moduleType: string,
+		state: unknown,
+		options: { sourcePaneId?: string } = {}
+	): Promise<{ status: CenterTabOutcome; moduleInstanceId: string | null }> {
+		const sourceGroupId = options.sourcePaneId ? this.#ops.center.groupForExplorerPane(options.sourcePaneId)?.id : undefined;
+		let status: CenterTabOutcome = 'created';
+		const tab = await this.#ops.centerTabs.open(moduleType, state, { sourceGroupId, onOutcome: (outcome) => (status = outcome) });
+		return { status, moduleInstanceId: tab.moduleInstance?.id ?? null };
+	}
+
 	// Page tabs
 
 	pageTabs(): TabContext[] {
@@ -142,6 +156,14 @@ export class CenterLocations implements CenterOpener {
 		const tab = this.#ops.activeTab;
 		const state = tab?.moduleInstance?.type.endsWith('page-tab') ? tab.moduleInstance.state : undefined;
 		return isPageTabState(state) ? state : undefined;
+	}
+
+	/** Whether a presented centre tab is a page tab showing `path` in file mode. */
+	presentsFileInPageTab(path: string): boolean {
+		return this.#ops.center.presentedTabs.some((tab) => {
+			const state = tab.moduleInstance?.type.endsWith('page-tab') ? tab.moduleInstance.state : undefined;
+			return isPageTabState(state) && state.contentMode !== 'page' && samePath(state.subjectPath, path);
+		});
 	}
 
 	updatePageTabState(instanceId: string, patch: Partial<PageTabState>): void {

@@ -2,6 +2,7 @@
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
 import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
+import type { PluginAPI } from '$lib/plugins/types';
 import { refreshViewCommands } from '$lib/plugins/builtin/commands';
 import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
@@ -20,8 +21,9 @@ import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
 import { createWindowCommandManager, type CommandManager } from './commands';
 import { createWindowShortcutManager, SHORTCUTS_STATE_NAME, type ShortcutManager } from './shortcuts';
-import { emitPreferencesChanged } from './preferences';
+import { emitPreferencesChanged, PREFERENCES_CHANGED_EVENT } from './preferences';
 import { createPreviewAPI } from '$lib/preview/preview-api';
+import { createEventsAPI } from '$lib/plugins/api/events-api';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 
@@ -51,6 +53,11 @@ export interface CoreModule {
 	reload?(): Promise<void>;
 }
 
+export interface DocksModule extends CoreModule {
+	/** `read`: the stored dock arrangement, already read by the start-up check. */
+	init(read?: { arrangement: string | null }): void;
+}
+
 export interface StartupJob {
 	id: string;
 	run(): Promise<void>;
@@ -58,7 +65,8 @@ export interface StartupJob {
 
 /** The center and its Layouts, as the start-up needs them. */
 export interface LayoutsHost extends CoreModule {
-	restoreActive(): Promise<boolean>;
+	/** `loadsAfter`: the restored tabs' folders are listed once it settles. */
+	restoreActive(options?: { loadsAfter?: Promise<unknown> }): Promise<boolean>;
 	scheduleSave(): void;
 	/** The folder the active Layout's active tab shows, once the catalog names it. */
 	activeExplorerFolder?(): Promise<string | null>;
@@ -69,8 +77,10 @@ export interface CenterOpener {
 	openExternalLocation(path: string, options?: { disposition?: 'current' | 'new-tab' }): Promise<unknown>;
 	openFileTab(path: string, options?: { skipReplacement?: boolean; originatingPaneId?: string }): Promise<unknown>;
 	openPageTab?(options: { subjectPath: string; skipReplacement?: boolean; [key: string]: unknown }): Promise<unknown>;
+	openModuleTab?(moduleType: string, state: unknown, options?: { sourcePaneId?: string }): Promise<{ status: 'created' | 'focused' | 'replaced'; moduleInstanceId: string | null }>;
 	navigateActivePane?(path: string): Promise<unknown>;
 	openHelpTab?(slug?: string): Promise<unknown>;
+	presentsFileInPageTab?(path: string): boolean;
 }
 
 /** Feature managers of later work, in the order the main bootstrap initialises them. */
@@ -131,7 +141,7 @@ export class Core {
 	/** Managers of other parts, registered by name before start-up reaches them. */
 	features: Record<string, CoreModule | undefined> = {};
 	layouts: LayoutsHost | null = null;
-	modules: CoreModule | null = null;
+	modules: DocksModule | null = null;
 	readonly shortcuts: ShortcutManager;
 	readonly commands: CommandManager;
 	center: CenterOpener | null = null;
@@ -141,6 +151,8 @@ export class Core {
 	commandHost: BuiltinCommandHost | null = null;
 	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
 	prefetchFolder: ((path: string) => void) | null = null;
+	/** Readies the listing channel, so the first folder's open waits for nothing else. */
+	prepareFolderReads: (() => void) | null = null;
 	/** The center's explorer panes; filled when the layout runtime attaches. */
 	explorerPanes: { activeExplorerPane?: PaneContext; inspectorExplorerPane?: PaneContext } | null = null;
 
@@ -158,7 +170,13 @@ export class Core {
 	#plugins: Promise<void> | null = null;
 	#heldOsOpen: Promise<OsOpenBatch | null> | null = null;
 	#heldCaptureOpen: Promise<PendingCaptureOpen | null> | null = null;
+	/** Settles when the first intake has opened what start-up held. */
+	#firstIntake = deferred();
+	/** The restored center takes opens from outside (a moment before the window is ready). */
+	#centerRestored = false;
+	#startupIntake: Promise<void> | null = null;
 	#appBootstrap: Promise<void> | null = null;
+	#systemPathsLoad: Promise<void> | null = null;
 	#settingsStarted = false;
 	#startInFlight = false;
 	#applyTheme: CoreOptions['applyTheme'];
@@ -216,16 +234,52 @@ export class Core {
 			commands: this.commands,
 			shortcuts: this.shortcuts,
 			settings: this.pluginSettings,
-			builtinApi: (plugin) =>
-				plugin.providers?.some((p) => p.type === 'preview') ? this.#previewAPI(plugin.id) : undefined
+			// The built-in folder cache creates its table on first use, so start-up does not wait for it.
+			initializeDatabase: async (id, schema) => {
+				if (id.startsWith('quorex.')) return;
+				await (await import('$lib/plugins/database/plugin-database')).initializePluginDatabase(id, schema as never, bridge.invoke);
+			},
+			// Only installed plug-ins carry theme folders; the theme code loads with the first of them.
+			themes: {
+				registerPluginThemes: async (id) => {
+					if (!id.startsWith('quorex.')) await (await this.#pluginThemes()).registerPluginThemes(id);
+				},
+				commitPluginThemeRegistration: async (id) => {
+					if (!id.startsWith('quorex.')) await (await this.#pluginThemes()).commitPluginThemeRegistration(id);
+				},
+				unregisterPluginThemes: (id) => this.#pluginThemeLoader?.unregisterPluginThemes(id),
+				commitPluginThemeRemoval: (id) => this.#pluginThemeLoader?.commitPluginThemeRemoval(id),
+				getRegisteredThemes: (id) => this.#pluginThemeLoader?.getRegisteredThemes(id) ?? []
+			},
+			// Built-ins get the host-trusted object (a preview plug-in's adds the preview members): its settings and
+			// events are there at activation, its other members load after first paint.
+			builtinApi: (plugin) => {
+				const api: Record<string, unknown> = plugin.providers?.some((p) => p.type === 'preview')
+					? this.#previewAPI(plugin.id)
+					: { pluginId: plugin.id };
+				api.settings = this.pluginSettings.getAPI(plugin.id);
+				api.events = createEventsAPI(plugin.id, this.events);
+				void import('./plugin-api-host').then((m) => m.fillHostTrustedAPI(api, this, plugin));
+				return api as PluginAPI;
+			}
 		});
+	}
+
+	#pluginThemeLoader: import('$lib/plugins/theme-loader').PluginThemeLoader | null = null;
+
+	async #pluginThemes() {
+		if (this.#pluginThemeLoader) return this.#pluginThemeLoader;
+		const [{ connectPluginThemes }, { existingPluginLoader }] = await Promise.all([
+			import('$lib/plugins/loader/theme-connector'),
+			import('$lib/plugins/loader')
+		]);
+		this.#pluginThemeLoader ??= connectPluginThemes(this.bridge.invoke, getThemeManager(), this.config, (id) => existingPluginLoader()?.checkedFiles(id));
+		return this.#pluginThemeLoader;
 	}
 
 	#previewAPI(pluginId: string) {
 		return createPreviewAPI(pluginId, {
 			invoke: this.bridge.invoke,
-			events: this.events,
-			settings: (id) => this.plugins.getPluginSettings(id),
 			extractMetadata: (file) => this.registries.metadata.extractMetadata(file),
 			openFileTab: (path, options) => this.center?.openFileTab(path, options),
 			activePaneId: () => this.activePane?.id,
@@ -283,9 +337,31 @@ export class Core {
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
-			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
+			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()),
+			initializeCommunityLoader: () => this.#startCommunityPlugins()
 		});
 		return this.#plugins;
+	}
+
+	#communityLoaderStarted = false;
+
+	/** The loader's code loads only once a community plug-in is enabled, here or in another window. */
+	async #startCommunityPlugins(): Promise<void> {
+		const check = async () => {
+			if (!this.#communityLoaderStarted) {
+				const state = await this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+				if (!state?.enabled?.length) return;
+				this.#communityLoaderStarted = true;
+			}
+			// The theme code loads while the plug-ins' files are read, not after their frames start.
+			void this.#pluginThemes().catch(() => {});
+			const { getPluginLoader } = await import('$lib/plugins/loader');
+			await getPluginLoader(this).resync();
+		};
+		// An enable or approval in another window reaches this one through the preferences event.
+		void this.bridge.listen(PREFERENCES_CHANGED_EVENT, () => void check().catch(() => {})).catch(() => {});
+		await check().catch(() => {});
+		performance.mark('quorex-community-plugins-ready');
 	}
 
 	themesReady(): Promise<void> {
@@ -297,12 +373,19 @@ export class Core {
 		void this.#startupRun();
 	}
 
-	async loadSystemPaths(): Promise<void> {
+	/** The system folders are asked for once; callers share that answer (a failed ask is retried). */
+	loadSystemPaths(): Promise<void> {
+		this.#systemPathsLoad ??= this.#askSystemPaths();
+		return this.#systemPathsLoad;
+	}
+
+	async #askSystemPaths(): Promise<void> {
 		try {
 			const paths = await this.bridge.invoke<Record<string, string>>('get_system_paths_cmd');
 			this.systemPaths = paths && typeof paths === 'object' ? { ...paths } : {};
 		} catch {
 			this.systemPaths = {};
+			this.#systemPathsLoad = null;
 		}
 	}
 
@@ -317,6 +400,8 @@ export class Core {
 			this.shellKind = resolveCoreShell(this.bridge.windowLabel(), this.bridge.pathname());
 			try {
 				await this.#runStartupUpdates();
+				// The main window's session is read beside the preferences, not after them.
+				if (this.shellKind === 'main') this.state.init();
 				await this.startupReady();
 			} catch (err) {
 				this.startupError = errorMessage(err);
@@ -355,7 +440,9 @@ export class Core {
 
 	async #bootstrapApp(): Promise<void> {
 		this.isAppBootstrapped = true;
-		if (this.modules) await repairUnreadableDockArrangement(this.bridge.invoke, this.#notify);
+		// The dock arrangement is checked beside the rest of the start; only the docks wait for it.
+		const docksChecked = this.modules ? repairUnreadableDockArrangement(this.bridge.invoke, this.#notify) : Promise.resolve(null);
+		docksChecked.catch(() => {});
 		this.events.init();
 		this.state.init();
 		for (const name of EARLY_FEATURES) this.#feature(name)?.init();
@@ -364,7 +451,8 @@ export class Core {
 		this.#installColumnLayoutSync();
 		this.shortcuts.init();
 		this.commands.init();
-		this.modules?.init();
+		const arrangement = await docksChecked;
+		this.modules?.init({ arrangement });
 		for (const name of LATE_FEATURES) this.#feature(name)?.init();
 		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
 		void this.loadSystemPaths();
@@ -377,16 +465,31 @@ export class Core {
 	// the window is ready.
 	#askForFirstFolders(): void {
 		if (!this.prefetchFolder) return;
+		this.prepareFolderReads?.();
 		// The opens are taken now and opened in their order once the window is ready.
 		this.#heldCaptureOpen = this.#takeCaptureOpen();
 		this.#heldCaptureOpen.catch(() => {});
 		const held = takeOsOpenEarly(this.osOpenIntake);
 		this.#heldOsOpen = held;
-		void this.#askForActiveFolder();
-		void held.then((batch) => {
-			const folder = batch?.plan.folders[0];
-			if (folder) this.prefetchFolder?.(folder);
-		});
+		// A folder handed over takes the active tab, whose own folder is then not asked for.
+		void held.then(
+			(batch) => {
+				const folder = batch?.plan.folders[0];
+				if (folder) this.prefetchFolder?.(folder);
+				else void this.#askForActiveFolder();
+			},
+			() => void this.#askForActiveFolder()
+		);
+	}
+
+	/** While a folder handed over is opened first, the restored tabs' folders wait for it. */
+	#restoredLoadsAfter(): Promise<unknown> | undefined {
+		const held = this.#heldOsOpen;
+		if (!held) return undefined;
+		return held.then(
+			(batch) => (batch?.plan.folders.length ? this.#firstIntake.promise : undefined),
+			() => undefined
+		);
 	}
 
 	async #askForActiveFolder(): Promise<void> {
@@ -398,7 +501,14 @@ export class Core {
 	async #restoreActiveLayout(): Promise<void> {
 		await this.pluginsReady();
 		await Promise.all([this.config.ready(), this.state.ready(), this.modules?.ready?.(), this.layouts?.ready?.()]);
-		if (this.layouts && !(await this.layouts.restoreActive())) throw new Error('Could not restore the active Layout');
+		const loadsAfter = this.#restoredLoadsAfter();
+		const restored = this.layouts && (loadsAfter ? this.layouts.restoreActive({ loadsAfter }) : this.layouts.restoreActive());
+		if (this.layouts && !(await restored)) throw new Error('Could not restore the active Layout');
+		// What start-up held opens before the window first draws: its folder's reads go out first
+		// and are answered while the window draws.
+		this.#centerRestored = true;
+		this.#startupIntake = this.runIntake();
+		await new Promise((resolve) => setTimeout(resolve, 0));
 		this.isReady = true;
 		this.#ready.resolve();
 		this.events.requestLayoutSettled('window-restore');
@@ -430,7 +540,7 @@ export class Core {
 				return core.startupError;
 			},
 			get isReady() {
-				return core.isReady;
+				return core.#acceptsOpens;
 			},
 			get center() {
 				return core.center;
@@ -449,7 +559,7 @@ export class Core {
 
 	/** Opens what the browser capture host asked for; the first run takes what start-up held. */
 	async consumePendingCaptureOpen(): Promise<void> {
-		if (this.shellKind !== 'main' || !this.isReady) return;
+		if (this.shellKind !== 'main' || !this.#acceptsOpens) return;
 		const held = this.#heldCaptureOpen;
 		this.#heldCaptureOpen = null;
 		try {
@@ -475,8 +585,23 @@ export class Core {
 	}
 
 	async runIntake(): Promise<void> {
-		await this.consumePendingCaptureOpen();
-		await consumePendingOsOpen(this.osOpenIntake);
+		try {
+			await this.consumePendingCaptureOpen();
+			await consumePendingOsOpen(this.osOpenIntake);
+		} finally {
+			if (this.#acceptsOpens) this.#firstIntake.resolve();
+		}
+	}
+
+	/** The intake the main window's start-up began with its restore, else a fresh one. */
+	startupIntake(): Promise<void> {
+		const started = this.#startupIntake;
+		this.#startupIntake = null;
+		return started ?? this.runIntake();
+	}
+
+	get #acceptsOpens(): boolean {
+		return this.isReady || this.#centerRestored;
 	}
 
 	// Preferences

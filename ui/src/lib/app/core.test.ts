@@ -235,7 +235,7 @@ describe('OS-open intake', () => {
 		expect(notify.error).toHaveBeenCalledWith(message);
 	});
 
-	it('takes the batch while the window starts, asks for its first folder at once and opens it when ready', async () => {
+	it('takes the batch while the window starts, asks for its first folder at once and opens it with the restore, before the window is ready', async () => {
 		const queue = [['/d', '/e'], []];
 		const { core: c, calls } = makeCore({
 			...baseAnswers(),
@@ -244,15 +244,16 @@ describe('OS-open intake', () => {
 		});
 		const prefetched: string[] = [];
 		c.prefetchFolder = (path) => prefetched.push(path);
-		const center = { openExternalLocation: vi.fn(async () => ({})), openFileTab: vi.fn(async () => ({})) };
+		const readyAtOpen: boolean[] = [];
+		const center = { openExternalLocation: vi.fn(async () => void readyAtOpen.push(c.isReady)), openFileTab: vi.fn(async () => ({})) };
 		c.center = center;
 		c.init();
 		await c.ready();
-		await vi.waitFor(() => expect(prefetched).toEqual(['/d']));
-		expect(center.openExternalLocation).not.toHaveBeenCalled();
-		await consumePendingOsOpen(c.osOpenIntake);
-		await consumePendingOsOpen(c.osOpenIntake);
+		await c.startupIntake();
+		expect(prefetched).toEqual(['/d']);
 		expect(center.openExternalLocation.mock.calls).toEqual([['/d'], ['/e']]);
+		expect(readyAtOpen[0]).toBe(false);
+		await consumePendingOsOpen(c.osOpenIntake);
 		expect(calls.filter((name) => name === 'take_pending_os_open_cmd')).toHaveLength(3);
 	});
 
@@ -271,9 +272,9 @@ describe('OS-open intake', () => {
 		c.center = { navigateActivePane } as never;
 		c.init();
 		await c.ready();
+		await c.startupIntake();
 		expect(calls.filter((name) => name === 'take_pending_capture_open_cmd')).toHaveLength(1);
-		expect(navigateActivePane).not.toHaveBeenCalled();
-		await c.runIntake();
+		expect(navigateActivePane.mock.calls).toEqual([['/w/page.md']]);
 		await c.runIntake();
 		expect(navigateActivePane.mock.calls).toEqual([['/w/page.md'], ['/w/next.md']]);
 	});
@@ -342,17 +343,65 @@ describe('dock arrangement guard', () => {
 		);
 	});
 
-	it('leaves a readable arrangement alone', async () => {
+	it('leaves a readable arrangement alone and hands the docks the text it read', async () => {
 		const { core: c, calls } = makeCore({ ...baseAnswers(), get_dock_arrangement_cmd: () => '{"version":9}' });
-		c.modules = { init: () => {}, ready: async () => {} };
+		const init = vi.fn();
+		c.modules = { init, ready: async () => {} };
 		c.init();
 		await c.ready();
 		expect(calls).not.toContain('set_dock_arrangement_cmd');
+		expect(calls.filter((n) => n === 'get_dock_arrangement_cmd')).toHaveLength(1);
+		expect(init).toHaveBeenCalledWith({ arrangement: '{"version":9}' });
+	});
+
+	it('hands the docks the reset arrangement after a repair, and nothing when none is stored', async () => {
+		const repaired = makeCore({
+			...baseAnswers(),
+			get_dock_arrangement_cmd: () => '{',
+			backup_app_database_cmd: () => '/h/b.db',
+			set_dock_arrangement_cmd: () => null
+		});
+		const init = vi.fn();
+		repaired.core.modules = { init, ready: async () => {} };
+		repaired.core.init();
+		await repaired.core.ready();
+		const saved = repaired.bridge.invoke as unknown as ReturnType<typeof vi.fn>;
+		const snapshotJson = saved.mock.calls.find((c) => c[0] === 'set_dock_arrangement_cmd')![1].snapshotJson;
+		expect(init).toHaveBeenCalledWith({ arrangement: snapshotJson });
+
+		const empty = makeCore({ ...baseAnswers(), get_dock_arrangement_cmd: () => null });
+		const emptyInit = vi.fn();
+		empty.core.modules = { init: emptyInit, ready: async () => {} };
+		empty.core.init();
+		await empty.core.ready();
+		expect(emptyInit).toHaveBeenCalledWith({ arrangement: null });
+	});
+});
+
+describe('system paths', () => {
+	it('asks once for callers at the same time and after, and asks again after a failure', async () => {
+		let fail = true;
+		const { core: c, calls } = makeCore({
+			...baseAnswers(),
+			get_system_paths_cmd: () => {
+				if (fail) throw 'no home';
+				return { home: '/home/u' };
+			}
+		});
+		const asks = () => calls.filter((n) => n === 'get_system_paths_cmd').length;
+		await Promise.all([c.loadSystemPaths(), c.loadSystemPaths()]);
+		expect(asks()).toBe(1);
+		expect(c.systemPaths).toEqual({});
+		fail = false;
+		await Promise.all([c.loadSystemPaths(), c.loadSystemPaths()]);
+		await c.loadSystemPaths();
+		expect(asks()).toBe(2);
+		expect(c.systemPaths).toEqual({ home: '/home/u' });
 	});
 });
 
 describe('preview plug-ins', () => {
-	it('hands a built-in preview plug-in its interface object and every other plug-in the bare id', async () => {
+	it('hands a built-in preview plug-in its interface object, every built-in its own settings and events at once', async () => {
 		const { core: c, calls } = makeCore({ ...baseAnswers(), stat_file_cmd: () => ({ size: 12, modified: 5 }) });
 		const openFileTab = vi.fn(async () => ({}));
 		const navigateActivePane = vi.fn(async () => {});
@@ -367,7 +416,11 @@ describe('preview plug-ins', () => {
 		expect(navigateActivePane).toHaveBeenCalledWith('/w');
 		expect(await api.getMetadata!(file)).not.toBeNull();
 		expect(calls).toContain('stat_file_cmd');
-		expect(c.plugins.getPluginAPI('quorex.other')).toEqual({ pluginId: 'quorex.other' });
+		const other = c.plugins.getPluginAPI('quorex.other') as unknown as { pluginId: string; settings: unknown; events: { emit(id: string, p?: unknown): void } };
+		expect(other.pluginId).toBe('quorex.other');
+		expect(other.settings).toBe(c.pluginSettings.getAPI('quorex.other'));
+		expect(() => other.events.emit('core.file.saved', { path: '/w/a.txt' })).toThrow('Plugins cannot emit core event "core.file.saved"');
+		expect((api as unknown as { settings: unknown }).settings).toBe(c.pluginSettings.getAPI('quorex.text'));
 	});
 });
 

@@ -99,6 +99,18 @@ export class DirectoryHeaderPreferences {
 		await this.ensure(directory);
 		const before = this.#cache.get(directory) ?? { ...DEFAULTS };
 		if (before[key(mode)] === hidden) return true;
+		let saved = await this.#write(directory, before, mode, hidden);
+		// Any other write to the folder's presentation (its views, its columns) moves the revision on:
+		// a refusal against a revision that has since moved is tried once more on the fresh one.
+		const fresh = this.#cache.get(directory);
+		if (!saved && fresh && fresh.presentationRevision !== before.presentationRevision && fresh[key(mode)] !== hidden) {
+			saved = await this.#write(directory, fresh, mode, hidden);
+		}
+		if (saved) this.#host.announce({ kind: 'set', directoryPath: directory, mode, hidden });
+		return saved;
+	}
+
+	async #write(directory: string, before: HeaderState, mode: DirectoryHeaderMode, hidden: boolean): Promise<boolean> {
 		this.#cache.set(directory, { ...before, [key(mode)]: hidden });
 		try {
 			const commit = await this.#host.invoke<{ folder?: unknown } | null>('set_folder_header_hidden_cmd', {
@@ -110,13 +122,12 @@ export class DirectoryHeaderPreferences {
 			const snapshot = snapshotOf(commit?.folder);
 			if (snapshot) this.#cache.set(directory, snapshot);
 			else await this.#load(directory, true);
+			return true;
 		} catch {
 			this.#cache.set(directory, before);
 			await this.#load(directory, true);
 			return false;
 		}
-		this.#host.announce({ kind: 'set', directoryPath: directory, mode, hidden });
-		return true;
 	}
 
 	async relocate(oldPath: string, newPath: string): Promise<void> {

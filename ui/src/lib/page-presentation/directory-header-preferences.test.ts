@@ -51,6 +51,17 @@ describe('DirectoryHeaderPreferences', () => {
 		expect(store.calls.at(-1)).toBe('inspect_folder_presentation_cmd');
 	});
 
+	it("succeeds after another write in this window moved the folder's revision on", async () => {
+		const store = fakeStore();
+		const prefs = new DirectoryHeaderPreferences(store.host());
+		await prefs.ensure('/d');
+		// The Explorer saves the folder's view: the cached revision is now stale.
+		store.folder.presentationRevision += 1;
+		expect(await prefs.setHidden('/d', 'page', true)).toBe(true);
+		expect(prefs.isHidden('/d', 'page')).toBe(true);
+		expect(store.folder.pageHeaderHidden).toBe(true);
+	});
+
 	it('moves cached directories along with a relocated folder', async () => {
 		const store = fakeStore();
 		store.folder.pageHeaderHidden = true;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isPagePropertyValueEmpty, normalizeWorkspacePageConfig, reorderPageVisibleProjection, visiblePageProperties } from './page-config';
+import { isPagePropertyValueEmpty, movePageProperty, normalizeWorkspacePageConfig, pagePropertyOrderAfterReorder, reorderPageVisibleProjection, visiblePageProperties } from './page-config';
 
 const props = (...ids: string[]) => ids.map((id) => ({ id, type: 'text' }));
 
@@ -22,6 +22,15 @@ describe('Page configuration', () => {
 
 	it('reorders the visible A, C with B hidden between them to C, B, A', () => {
 		expect(reorderPageVisibleProjection(['a', 'b', 'c'], ['a', 'c'], ['c', 'a'])).toEqual(['c', 'b', 'a']);
+	});
+
+	it.each([
+		['a drag of C before A with B hidden saves C, B, A', ['a', 'b', 'c'], ['a', 'c'], [1, 0], false, ['c', 'b', 'a']],
+		['expanded, the shown list is the full order', ['a', 'b', 'c'], ['a', 'b', 'c'], [2, 0], true, ['c', 'a', 'b']],
+		['a drop where the drag started saves nothing', ['a', 'b', 'c'], ['a', 'c'], [1, 1], false, null],
+		['one shown property cannot move', ['a', 'b'], ['b'], [0, 0], false, null]
+	] as const)('%s', (_what, full, shown, [from, to], expanded, saved) => {
+		expect(pagePropertyOrderAfterReorder(full, shown, movePageProperty(shown, from, to), expanded)).toEqual(saved);
 	});
 
 	it.each([

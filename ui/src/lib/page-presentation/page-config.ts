@@ -1,6 +1,6 @@
 // The Page configuration of a Workspace Folder: which properties every Page shows, in which order,
 // and the rules that decide a property's visibility on one Page.
-import type { FormulaValue } from '$lib/workspace/formula/formula-types';
+import { formulaValueIsEmpty } from '$lib/workspace/formula/formula-value-facts';
 import type { PropertyDef, PropertyValue } from '$lib/workspace/model/workspace-fields';
 
 export type PagePropertyVisibility = 'always' | 'not-empty' | 'hidden';
@@ -46,13 +46,6 @@ export function pagePropertyVisibility(config: WorkspacePageConfig, propertyId: 
 	return config.propertyVisibility[propertyId] ?? 'not-empty';
 }
 
-function isFormulaValueEmpty(value: FormulaValue | undefined): boolean {
-	if (!value || value.kind === 'empty') return true;
-	if (value.kind === 'text') return value.value.trim() === '';
-	if (value.kind === 'list') return value.items.length === 0;
-	return false;
-}
-
 /** Whether a value counts as empty for "Hide when empty". */
 export function isPagePropertyValueEmpty(type: string, value: PropertyValue | null | undefined): boolean {
 	const v = value ?? {};
@@ -77,7 +70,7 @@ export function isPagePropertyValueEmpty(type: string, value: PropertyValue | nu
 			);
 		case 'formula': {
 			const result = v.formulaResult;
-			return !!result && result.status === 'ready' && isFormulaValueEmpty(result.value);
+			return !!result && result.status === 'ready' && formulaValueIsEmpty(result.value);
 		}
 		case 'date':
 		case 'calendar':
@@ -142,4 +135,23 @@ export function reorderPageVisibleProjection(fullOrder: readonly string[], visib
 	const visible = new Set(visibleIds);
 	const queue = [...reordered];
 	return fullOrder.map((id) => (visible.has(id) ? (queue.shift() ?? id) : id));
+}
+
+/** One id moved from one place to another. */
+export function movePageProperty(ids: readonly string[], from: number, to: number): string[] {
+	const out = [...ids];
+	if (from < 0 || from >= out.length || to < 0 || to >= out.length) return out;
+	const [id] = out.splice(from, 1);
+	out.splice(to, 0, id);
+	return out;
+}
+
+/**
+ * The full order to save after the shown properties were reordered, or null when nothing moved.
+ * Expanded, the shown list is the full order; collapsed, hidden properties keep their places.
+ */
+export function pagePropertyOrderAfterReorder(fullOrder: readonly string[], shownIds: readonly string[], reordered: readonly string[], expanded: boolean): string[] | null {
+	if (reordered.length === shownIds.length && reordered.every((id, i) => id === shownIds[i])) return null;
+	const next = expanded ? [...reordered] : reorderPageVisibleProjection(fullOrder, shownIds, reordered);
+	return next.every((id, i) => id === fullOrder[i]) && next.length === fullOrder.length ? null : next;
 }

@@ -33,3 +33,11 @@ export function isMarkdownMember(path: string): boolean {
 }
 
 export const bodyTooLargeLine = () => `Body exceeds the ${formatMarkdownSize(MAX_PAGE_BODY_BYTES)} edit limit`;
+
+/**
+ * Notes from this many characters are edited as plain text: the Markdown grammar reads a whole
+ * paragraph again on every keystroke, which a long note cannot afford.
+ */
+export const MARKDOWN_HIGHLIGHT_LIMIT = 256 * 1024;
+
+export const pageBodyLanguage = (length: number) => (length >= MARKDOWN_HIGHLIGHT_LIMIT ? 'plaintext' : 'markdown');

@@ -177,6 +177,8 @@ export class MetadataRegistry {
 	#globals: Registration[] = [];
 	// The candidates of each (extension, mime, category), priority descending: a listing has few.
 	#candidates = new Map<string, Registration[]>();
+	/** The indexes are rebuilt at the first read after registrations change, not at each one. */
+	#stale = false;
 	#host: MetadataRegistryHost;
 	#extracted = new Map<string, FileMetadata>();
 	#extracting = new Map<string, Promise<FileMetadata>>();
@@ -205,12 +207,12 @@ export class MetadataRegistry {
 			categories,
 			global: extensions.size === 0 && mimeTypes.size === 0 && categories.size === 0
 		});
-		this.#reindex();
+		this.#stale = true;
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
-		if (removed) this.#reindex();
+		if (removed) this.#stale = true;
 		return removed;
 	}
 
@@ -337,6 +339,7 @@ export class MetadataRegistry {
 	#registrationsFor(entry: FileFacts): Registration[] {
 		const { extension, mime, category } = factsOf(entry);
 		const key = `${extension}\0${mime}\0${category}`;
+		this.#reindex();
 		let candidates = this.#candidates.get(key);
 		if (!candidates) {
 			candidates = byPriority([
@@ -429,6 +432,8 @@ export class MetadataRegistry {
 	}
 
 	#reindex(): void {
+		if (!this.#stale) return;
+		this.#stale = false;
 		const regs = [...this.#regs.values()];
 		this.#byExt = indexBy(regs, (r) => r.extensions);
 		this.#byMime = indexBy(regs, (r) => r.mimeTypes);

@@ -126,6 +126,14 @@ describe('PluginManager', () => {
 		expect(closeCenterTab).toHaveBeenCalledWith('t1');
 	});
 
+	it("answers a module provider's tab-menu interface from the plug-in that registered it", () => {
+		const { plugins } = manager();
+		plugins.register({ id: 'quorex.builtin.modules', name: 'Modules', version: '1', providers: [mod('quorex.module.page-tab')] });
+		expect(plugins.getPluginAPI('quorex.module.page-tab')).toBeUndefined();
+		expect(plugins.getModuleProviderAPI('quorex.module.page-tab')).toBe(plugins.getPluginAPI('quorex.builtin.modules'));
+		expect(plugins.getModuleProviderAPI('quorex.module.unknown')).toBeUndefined();
+	});
+
 	it('activates every built-in plug-in even when one fails, then skips the later start-up steps', async () => {
 		const { plugins, registries } = manager();
 		const host = { refreshViewModeCommands: vi.fn(), registerBuiltinThemes: vi.fn(), initializeCommunityLoader: vi.fn() };
@@ -137,6 +145,28 @@ describe('PluginManager', () => {
 		const ok = manager();
 		await registerBuiltinPlugins(ok.plugins, host, [fine]);
 		expect(host.registerBuiltinThemes).toHaveBeenCalledOnce();
+	});
+
+	it('reads the preview plug-ins\' settings all at once, and still registers their providers in order', async () => {
+		const reads: ((value: unknown) => void)[] = [];
+		const asked: string[] = [];
+		const settings = new PluginSettingsService({
+			get: (key: string) => {
+				asked.push(key);
+				return new Promise((resolve) => reads.push(resolve));
+			},
+			set: async () => {}
+		});
+		const { plugins, registries } = manager({ settings });
+		const schema = { title: 'Viewer', fields: [{ key: 'size', type: 'number' as const, label: 'Size', default: 1 }] };
+		const viewer = (id: string): QuorexPlugin => ({ id, name: id, version: '1', settings: schema, providers: [preview(`${id}.view`, { extensions: ['txt'] })] });
+		const done = registerBuiltinPlugins(plugins, {}, [viewer('quorex.a'), viewer('quorex.b'), viewer('quorex.c')]);
+		await vi.waitFor(() => expect(asked).toHaveLength(3));
+		// The last read answers first; the first plug-in's providers still come first.
+		for (const answer of [...reads].reverse()) answer({ size: 2 });
+		await done;
+		expect(registries.previews.matchingProviders(file('a.txt')).map((p) => p.id)).toEqual(['quorex.a.view', 'quorex.b.view', 'quorex.c.view']);
+		expect(settings.getAll('quorex.b')).toEqual({ size: 2 });
 	});
 
 	it('registers the built-in views and modules, each module under its full and short type', async () => {

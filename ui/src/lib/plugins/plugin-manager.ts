@@ -45,6 +45,8 @@ export interface PluginManagerHost {
 		registerPluginThemes(pluginId: string): Promise<void> | void;
 		commitPluginThemeRegistration(pluginId: string): Promise<void> | void;
 		unregisterPluginThemes(pluginId: string): void;
+		/** After a disable or uninstall is persisted: preferences naming its themes return to the defaults. */
+		commitPluginThemeRemoval?(pluginId: string): Promise<void> | void;
 		getRegisteredThemes?(pluginId?: string): unknown[];
 	};
 	preloadIcons?: (icons: string[]) => Promise<void> | void;
@@ -87,6 +89,8 @@ export class PluginManager {
 	#host: PluginManagerHost;
 	#plugins = new Map<string, Registration>();
 	#moduleProviders = new Map<string, ModuleProvider[]>();
+	// Settings reads started ahead of their plug-in's activation.
+	#settingsReads = new Map<string, Promise<void>>();
 
 	constructor(host: PluginManagerHost) {
 		this.#host = host;
@@ -116,11 +120,22 @@ export class PluginManager {
 		this.#plugins.delete(id);
 	}
 
+	/** Starts reading a registered plug-in's settings; its activation then waits for this read instead of making its own. */
+	prepareSettings(id: string): void {
+		const reg = this.#require(id);
+		if (reg.active || this.#settingsReads.has(id)) return;
+		const read = Promise.resolve().then(() => this.#host.settings?.loadSettings(id, reg.plugin.settings));
+		read.catch(() => {});
+		this.#settingsReads.set(id, read);
+	}
+
 	async activate(id: string): Promise<void> {
 		const reg = this.#require(id);
 		if (reg.active) return;
+		const prepared = this.#settingsReads.get(id);
+		this.#settingsReads.delete(id);
 		try {
-			await this.#host.settings?.loadSettings(id, reg.plugin.settings);
+			await (prepared ?? this.#host.settings?.loadSettings(id, reg.plugin.settings));
 			if (reg.plugin.database) await this.#host.initializeDatabase?.(id, reg.plugin.database);
 			if (reg.plugin.icons?.length) await this.#host.preloadIcons?.(reg.plugin.icons);
 			for (const provider of reg.plugin.providers ?? []) {
@@ -240,6 +255,13 @@ export class PluginManager {
 
 	getPlugin = (id: string) => this.#plugins.get(id)?.plugin;
 	getPluginAPI = (id: string) => this.#plugins.get(id)?.api;
+	/** The interface of the plug-in that registered a module provider. */
+	getModuleProviderAPI = (providerId: string) => {
+		for (const [pluginId, providers] of this.#moduleProviders) {
+			if (providers.some((p) => p.id === providerId)) return this.#plugins.get(pluginId)?.api;
+		}
+		return undefined;
+	};
 	getAllPlugins = () => [...this.#plugins.values()].map((r) => r.plugin);
 	getActivePlugins = () => [...this.#plugins.values()].filter((r) => r.active).map((r) => r.plugin);
 	hasPlugin = (id: string) => this.#plugins.has(id);
@@ -249,6 +271,9 @@ export class PluginManager {
 	getPluginSettings = (id: string): Readonly<Record<string, unknown>> =>
 		(this.#plugins.has(id) ? this.#host.settings?.getAll(id) : undefined) ?? Object.freeze({});
 	getPluginSettingsSchema = (id: string) => this.#plugins.get(id)?.plugin.settings;
+	commitPluginThemeRemoval = async (id: string): Promise<void> => {
+		await this.#host.themes?.commitPluginThemeRemoval?.(id);
+	};
 	getRegisteredThemes = (id?: string) => this.#host.themes?.getRegisteredThemes?.(id) ?? [];
 	getPreviewProviders = () => this.#host.registries.previews.getAllProviders();
 	getMetadataProviders = () => this.#host.registries.metadata.getAllProviders();

@@ -30,6 +30,8 @@ export class PreviewRegistry {
 	#byExt = new Map<string, PreviewRegistration[]>();
 	#byMime = new Map<string, PreviewRegistration[]>();
 	#byCategory = new Map<string, PreviewRegistration[]>();
+	/** The indexes are rebuilt at the first read after registrations change, not at each one. */
+	#stale = false;
 
 	register(provider: PreviewProvider, api: unknown = null): void {
 		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
@@ -40,12 +42,12 @@ export class PreviewRegistry {
 			mimeTypes: new Set((provider.mimeTypes ?? []).map((m) => m.toLowerCase())),
 			categories: new Set(provider.categories ?? [])
 		});
-		this.#reindex();
+		this.#stale = true;
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
-		if (removed) this.#reindex();
+		if (removed) this.#stale = true;
 		return removed;
 	}
 
@@ -55,6 +57,7 @@ export class PreviewRegistry {
 
 	matchingProviders(entry: FileFacts): PreviewProvider[] {
 		const { extension, mime, category } = factsOf(entry);
+		this.#reindex();
 		const candidates = new Set<PreviewRegistration>([
 			...(this.#byExt.get(extension) ?? []),
 			...(this.#byMime.get(mime) ?? []),
@@ -86,10 +89,12 @@ export class PreviewRegistry {
 
 	getProvidersForExtension(extension: string): PreviewProvider[] {
 		const ext = extension.toLowerCase().replace(/^\./, '');
+		this.#reindex();
 		return (this.#byExt.get(ext) ?? []).map((r) => r.provider);
 	}
 
 	getProvidersForCategory(category: string): PreviewProvider[] {
+		this.#reindex();
 		return (this.#byCategory.get(category) ?? []).map((r) => r.provider);
 	}
 
@@ -99,6 +104,8 @@ export class PreviewRegistry {
 	}
 
 	#reindex(): void {
+		if (!this.#stale) return;
+		this.#stale = false;
 		const regs = [...this.#regs.values()];
 		this.#byExt = indexBy(regs, (r) => r.extensions);
 		this.#byMime = indexBy(regs, (r) => r.mimeTypes);

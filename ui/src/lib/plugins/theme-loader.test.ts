@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { REQUIRED_THEME_TOKENS } from 'brenmoor-ui';
-import { PluginThemeLoader, type ThemeLoaderHost } from './theme-loader';
+import { PluginThemeLoader, validateThemeTokens, type ThemeLoaderHost } from './theme-loader';
 
 const sheet = (overrides: Record<string, string | null> = {}) =>
 	REQUIRED_THEME_TOKENS.map((t) => {
@@ -29,7 +29,7 @@ function host(files: Record<string, string>, prefs = { colorScheme: 'dark', ligh
 			return [...children].map(([name, is_dir]) => ({ name, path: `${path}/${name}`, is_dir }));
 		},
 		readText: async (path) => files[path],
-		assetUrl: (path) => `asset:${path}`,
+		sheetUrl: (tokens) => `sheet:${tokens.size}`,
 		cssSupports: (property, value) => (property === 'color' ? value.startsWith('#') : value.includes('px')),
 		themes: {
 			register: (t) => void registered.set(t.id, t),
@@ -70,7 +70,7 @@ describe('PluginThemeLoader', () => {
 			name: 'Midnight',
 			mode: 'dark',
 			preview: { background: '#000001', foreground: '#123456', accent: '#123456' },
-			cssUrl: `asset:${dir}/midnight/theme.css`
+			cssUrl: 'sheet:47'
 		});
 		expect(loader.getRegisteredThemes('acme.themes').map((t) => t.id)).toEqual(['acme.themes.midnight']);
 	});
@@ -90,6 +90,21 @@ describe('PluginThemeLoader', () => {
 	});
 
 	const midnight = { [`${dir}/m/theme.json`]: manifest('acme.themes.midnight'), [`${dir}/m/theme.css`]: sheet() };
+
+	it("takes a checked plug-in's themes from its checked files, never listing its folder", async () => {
+		const files = { ...midnight, [`${dir}/late/theme.json`]: manifest('acme.themes.late'), [`${dir}/late/theme.css`]: sheet() };
+		const h = host(files);
+		const listed = vi.spyOn(h, 'listDirectory');
+		h.checkedFiles = (id) => (id === 'acme.themes' ? ['manifest.json', 'main.js', 'themes/m/theme.json', 'themes/m/theme.css'] : ['manifest.json', 'main.js']);
+		const loader = new PluginThemeLoader(h);
+		await loader.registerPluginThemes('acme.themes');
+		await loader.registerPluginThemes('acme.plain');
+		// A theme folder added after install is not among the checked files.
+		expect(loader.getRegisteredThemes().map((t) => t.id)).toEqual(['acme.themes.midnight']);
+		expect(listed).not.toHaveBeenCalled();
+		h.checkedFiles = () => ['themes/m/theme.css'];
+		await expect(new PluginThemeLoader(h).registerPluginThemes('acme.themes')).rejects.toThrow('Theme "m" must contain both theme.json and theme.css');
+	});
 
 	it('resets the dark preference when a disable of the selected theme is committed', async () => {
 		const h = host(midnight, { colorScheme: 'dark', lightTheme: 'qrx.default-light', darkTheme: 'acme.themes.midnight' });
@@ -114,5 +129,13 @@ describe('PluginThemeLoader', () => {
 		expect(h.applied).toHaveLength(1);
 		await loader.commitPluginThemeRemoval('acme.themes');
 		expect(h.applied).toHaveLength(1);
+	});
+});
+
+describe('theme sheets', () => {
+	it('refuses a theme value that names an address', () => {
+		const sheet = (bad: string) => REQUIRED_THEME_TOKENS.map((t) => `${t}: ${t === '--surface-base' ? bad : '#000'};`).join('\n');
+		expect(() => validateThemeTokens(sheet('url(https://x.example/a.png)'), 'theme.css')).toThrow('theme.css has an unsafe value for --surface-base');
+		expect(validateThemeTokens(sheet('#111'), 'theme.css').get('--surface-base')).toBe('#111');
 	});
 });

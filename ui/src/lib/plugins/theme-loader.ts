@@ -11,8 +11,13 @@ export interface ThemeLoaderHost {
 	pluginsDir(): Promise<string>;
 	listDirectory(path: string): Promise<readonly ThemeListingEntry[]>;
 	readText(path: string): Promise<string>;
-	/** The address under which the page can load a local file. */
-	assetUrl(path: string): string;
+	/** The address of a style sheet declaring exactly these checked custom properties. */
+	sheetUrl(tokens: ReadonlyMap<string, string>): string;
+	/**
+	 * The files a plug-in's install checked ("themes/<folder>/theme.json" and the like), when it recorded
+	 * them: its themes are then the checked ones and its folder is not listed.
+	 */
+	checkedFiles?(pluginId: string): readonly string[] | undefined;
 	/** The web view's CSS support test; absent when it offers none. */
 	cssSupports?(property: string, value: string): boolean;
 	themes: {
@@ -73,6 +78,10 @@ export function validateThemeTokens(css: string, source: string, cssSupports?: T
 	const tokens = readThemeTokens(css);
 	const missing = REQUIRED_THEME_TOKENS.filter((t) => !tokens.has(t));
 	if (missing.length > 0) throw new Error(`${source} is missing required theme token(s): ${missing.join(', ')}`);
+	// A theme loads nothing: a value that names an address is refused.
+	for (const token of REQUIRED_THEME_TOKENS) {
+		if (/url\s*\(|@import|\\/i.test(tokens.get(token)!)) throw new Error(`${source} has an unsafe value for ${token}: "${tokens.get(token)}"`);
+	}
 	if (cssSupports) {
 		for (const token of REQUIRED_THEME_TOKENS) {
 			const value = tokens.get(token)!;
@@ -83,6 +92,19 @@ export function validateThemeTokens(css: string, source: string, cssSupports?: T
 		}
 	}
 	return tokens;
+}
+
+/** The theme folders among a plug-in's checked files, with the file names each holds; none when nothing was checked. */
+function checkedThemeFolders(files: readonly string[] | undefined): Map<string, Set<string>> | undefined {
+	if (!files) return undefined;
+	const folders = new Map<string, Set<string>>();
+	for (const file of files) {
+		const match = /^themes\/([^/]+)\/([^/]+)$/.exec(file);
+		if (!match) continue;
+		if (!folders.has(match[1])) folders.set(match[1], new Set());
+		folders.get(match[1])!.add(match[2]);
+	}
+	return folders;
 }
 
 export class PluginThemeLoader {
@@ -101,12 +123,17 @@ export class PluginThemeLoader {
 	async registerPluginThemes(pluginId: string): Promise<void> {
 		// Built-in plug-ins are not installed, so they have no folder to carry themes in.
 		if (pluginId.startsWith('quorex.')) return;
+		const checked = checkedThemeFolders(this.#host.checkedFiles?.(pluginId));
+		if (checked?.size === 0) return;
 		let folders: readonly ThemeListingEntry[];
 		let sep: string;
 		try {
 			const root = await this.#host.pluginsDir();
 			sep = root.includes('\\') ? '\\' : '/';
-			folders = await this.#host.listDirectory([root, pluginId, 'themes'].join(sep));
+			const themesDir = [root, pluginId, 'themes'].join(sep);
+			folders = checked
+				? [...checked.keys()].map((name) => ({ name, path: themesDir + sep + name, is_dir: true }))
+				: await this.#host.listDirectory(themesDir);
 		} catch {
 			return;
 		}
@@ -114,7 +141,7 @@ export class PluginThemeLoader {
 		const seen = new Set<string>();
 		try {
 			for (const folder of folders.filter((f) => f.is_dir)) {
-				const names = new Set((await this.#host.listDirectory(folder.path)).map((e) => e.name));
+				const names = checked?.get(folder.name) ?? new Set((await this.#host.listDirectory(folder.path)).map((e) => e.name));
 				const hasJson = names.has('theme.json');
 				const hasCss = names.has('theme.css');
 				if (hasJson !== hasCss) throw new Error(`Theme "${folder.name}" must contain both theme.json and theme.css`);
@@ -138,7 +165,7 @@ export class PluginThemeLoader {
 						foreground: tokens.get('--text-primary')!,
 						accent: tokens.get('--accent-primary')!
 					},
-					cssUrl: this.#host.assetUrl(cssPath)
+					cssUrl: this.#host.sheetUrl(new Map(REQUIRED_THEME_TOKENS.map((t) => [t, tokens.get(t)!])))
 				};
 				this.#host.themes.register(theme);
 				added.push(theme);

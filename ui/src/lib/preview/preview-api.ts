@@ -1,15 +1,10 @@
-// The interface object a built-in preview plug-in is handed.
+// The interface object a preview plug-in is handed: its plug-in object plus the preview's own members.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpers';
 import type { FileFacts, FileMetadata, PreviewAPI } from '$lib/plugins/types';
 
 export interface PreviewApiHost {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
-	events: {
-		on(id: string, handler: (payload: unknown) => void, pluginId?: string): { unsubscribe(): void };
-		emit(id: string, payload: unknown): void;
-	};
-	settings(pluginId: string): Readonly<Record<string, unknown>>;
 	extractMetadata(file: FileFacts): Promise<FileMetadata>;
 	/** Opens or focuses the Page tab in File mode, the given pane as its origin. */
 	openFileTab(path: string, options: { originatingPaneId?: string }): Promise<unknown> | void;
@@ -18,18 +13,15 @@ export interface PreviewApiHost {
 	/** Reads the active explorer pane's folder again. */
 	refreshActivePane?(): Promise<unknown> | void;
 	selectInActivePane?(path: string): void;
+	/** The plug-in's own object; without it the preview object carries only its own members. */
+	base?: Record<string, unknown>;
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
 	const stat = (path: string) => host.invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
 	return {
+		...host.base,
 		pluginId,
-		bridge: { invoke: host.invoke },
-		events: {
-			on: (id: string, handler: (payload: unknown) => void) => host.events.on(id, handler, pluginId),
-			emit: (id: string, payload: unknown) => host.events.emit(id, payload)
-		},
-		settings: { getAll: () => host.settings(pluginId) },
 		async getMetadata(file: FileFacts): Promise<FileMetadata | null> {
 			try {
 				const entry = await hydrateFileEntryForMetadata(file as unknown as FileEntry, stat);

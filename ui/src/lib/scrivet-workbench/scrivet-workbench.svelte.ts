@@ -21,7 +21,7 @@ import {
 	type EditorBlock,
 	type MaterializedDocument
 } from 'scrivet';
-import { readTextFile, writeTextFile } from '$lib/shared/file-content';
+import { MarkdownFileSession } from './markdown-file-session.svelte';
 
 export interface OutlineRow {
 	id: string;
@@ -80,11 +80,21 @@ export interface RowKey {
 	altKey: boolean;
 }
 
+export type WorkbenchView = 'blocks' | 'rows' | 'source';
+
 /** The developer page's state: a file read into blocks, edited row by row through the editor, and written back. */
 export class ScrivetWorkbenchState {
 	path = $state('');
 	readonly editor = new MarkdownEditor();
-	source = $derived(this.editor.source);
+	readonly session = new MarkdownFileSession();
+	#view = $state<WorkbenchView>('blocks');
+	/**
+	 * The last text not yet read by this page's own editor (typed in the block editor, which has read
+	 * it already, or in the source alone): read when the rows are shown, an edit of their own begins
+	 * or on a save.
+	 */
+	#unreadText = $state<string | null>(null);
+	source = $derived(this.#unreadText ?? this.editor.source);
 	/** The source as the code editor holds it: every line break a line feed. */
 	editorText = $derived(this.source.replace(/\r\n?/g, '\n'));
 	document = $derived<MaterializedDocument | null>(this.#loaded ? this.editor.document : null);
@@ -95,6 +105,23 @@ export class ScrivetWorkbenchState {
 
 	get #loaded(): boolean {
 		return this.#loadedFlag;
+	}
+
+	/** Which view edits the blocks: the block editor, one text field per row, or none beside the source. */
+	get view(): WorkbenchView {
+		return this.#view;
+	}
+
+	set view(next: WorkbenchView) {
+		if (next !== 'source') this.#readUnread();
+		this.#view = next;
+	}
+
+	#readUnread(): void {
+		const text = this.#unreadText;
+		if (text === null) return;
+		this.#unreadText = null;
+		if (text !== this.editor.source) this.editor.setSource(text, { resetHistory: false, syncBaseline: false });
 	}
 
 	// A block the edit did not touch is the same object in the next document: its row is kept, so only
@@ -148,8 +175,9 @@ export class ScrivetWorkbenchState {
 		this.error = null;
 		this.status = null;
 		try {
-			const text = await readTextFile(path);
+			const text = await this.session.open(path);
 			this.#loadedPath = path;
+			this.#unreadText = null;
 			this.editor.setSource(text, { fileName: path });
 			this.#loadedFlag = true;
 		} catch (e) {
@@ -167,15 +195,26 @@ export class ScrivetWorkbenchState {
 		while (q < old.length - p && q < next.length - p && old[old.length - 1 - q] === next[next.length - 1 - q]) q++;
 		const from = lineFeedOffsetToSource(this.source, p);
 		const to = lineFeedOffsetToSource(this.source, old.length - q);
-		this.setSource(this.source.slice(0, from) + next.slice(p, next.length - q) + this.source.slice(to));
+		const text = this.source.slice(0, from) + next.slice(p, next.length - q) + this.source.slice(to);
+		// With no blocks beside the source, nothing reads the text until a view or a save needs it.
+		if (this.#view === 'source') this.#unreadText = text;
+		else this.setSource(text);
 	}
 
 	setSource(text: string): void {
+		this.#unreadText = null;
 		this.editor.setSource(text, { resetHistory: false, syncBaseline: false });
+	}
+
+	/** A change made in the block editor: shown in the source view and saved once the changes pause. */
+	blocksChanged(text: string): void {
+		this.#unreadText = text;
+		this.session.changed(text);
 	}
 
 	/** Replaces a top-level block's slice by its canonical form. */
 	rewrite(id: string): void {
+		this.#readUnread();
 		const block = findEditorBlockById(this.editor.document.blocks, id);
 		if (!block || block.sourceRange.start < 0) return;
 		this.editor.replaceBlockMarkdownById(id, serializeEditorBlock(block, this.source));
@@ -288,8 +327,12 @@ export class ScrivetWorkbenchState {
 		const path = this.#loadedPath;
 		if (!this.document || !path) return;
 		this.error = null;
+		this.#readUnread();
 		try {
-			await writeTextFile(path, this.editor.prepareForSave());
+			if (!(await this.session.save(this.editor.prepareForSave()))) {
+				this.error = this.session.error;
+				return;
+			}
 			this.editor.markSaved();
 			this.status = `Written to ${path}`;
 		} catch (e) {

@@ -2,17 +2,39 @@ import { describe, expect, it, vi } from 'vitest';
 
 const files = new Map<string, string>();
 vi.mock('$lib/shared/file-content', () => ({
-	readTextFile: async (p: string) => {
+	readMarkdownFile: async (p: string) => {
 		const t = files.get(p);
 		if (t === undefined) throw new Error(`Failed to read ${p}: No such file or directory (os error 2)`);
-		return t;
+		return { content: t, revision: `r${t.length}` };
 	},
-	writeTextFile: async (p: string, c: string) => void files.set(p, c)
+	autosaveMarkdownFile: async (p: string, c: string) => {
+		files.set(p, c);
+		return { status: 'saved', revision: `r${c.length}` };
+	}
 }));
 
 const { ScrivetWorkbenchState } = await import('./scrivet-workbench.svelte');
 
 describe('scrivet workbench', () => {
+	it('reads the block editor’s changes into its own rows only when they are shown or saved', async () => {
+		files.set('/b.md', 'one\n');
+		const s = new ScrivetWorkbenchState();
+		s.path = '/b.md';
+		await s.open();
+		const read = vi.spyOn(s.editor, 'setSource');
+		s.blocksChanged('one t\n');
+		s.blocksChanged('one tw\n');
+		expect(s.editorText).toBe('one tw\n');
+		expect(read).not.toHaveBeenCalled();
+		s.view = 'rows';
+		expect(read).toHaveBeenCalledOnce();
+		expect(s.rows.map((r) => r.text)).toEqual(['one tw']);
+		s.view = 'blocks';
+		s.blocksChanged('one two\n');
+		await s.writeBack();
+		expect(files.get('/b.md')).toBe('one two\n');
+	});
+
 	it('keeps CR LF outside an edit, rewrites one block and writes back', async () => {
 		files.set('/n.md', '# T\r\n\r\nsome text\r\n* star\r\n');
 		const s = new ScrivetWorkbenchState();

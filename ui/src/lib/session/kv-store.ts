@@ -28,6 +28,10 @@ export class KeyValueStore {
 		return exists ? value : undefined;
 	}
 
+	async keys(): Promise<string[]> {
+		return this.#invoke<string[]>('store', 'keys', { rid: this.#rid });
+	}
+
 	async set(key: string, value: unknown): Promise<void> {
 		await this.#invoke('store', 'set', { rid: this.#rid, key, value });
 	}

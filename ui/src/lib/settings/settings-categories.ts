@@ -108,6 +108,7 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	about: () => import('./pages/AboutPage.svelte'),
 	shortcuts: () => import('./pages/ShortcutsPage.svelte'),
 	toolbar: () => import('./pages/PathBarEditorPage.svelte'),
+	pluginCommunity: () => import('./pages/CommunityPluginsPage.svelte'),
 	pluginViewModes: () => import('./pages/PluginCategoryPage.svelte'),
 	pluginPreviews: () => import('./pages/PluginCategoryPage.svelte'),
 	pluginMetadata: () => import('./pages/PluginCategoryPage.svelte'),

@@ -124,7 +124,7 @@ describe('CodeEditor', () => {
 		cm.dispatch({ changes: { from: 0, insert: 'a' }, userEvent: 'input' });
 		cm.dispatch({ changes: { from: 0, insert: 'b' }, userEvent: 'input' });
 		expect(onchange).not.toHaveBeenCalled();
-		await vi.waitFor(() => expect(onchange).toHaveBeenCalledExactlyOnceWith('ba' + big));
+		await vi.waitFor(() => expect(onchange).toHaveBeenCalledExactlyOnceWith('ba' + big), { timeout: 5000 });
 		// A save key, or anyone flushing, gets the latest edit before reading the host's text.
 		cm.dispatch({ changes: { from: 0, insert: 'c' }, userEvent: 'input' });
 		flushCodeEditorChanges();

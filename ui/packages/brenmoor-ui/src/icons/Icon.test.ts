@@ -30,4 +30,28 @@ describe('Icon', () => {
 		expect(idOf(one.container)).not.toBe(idOf(two.container));
 		expect(one.container.querySelector('path')!.getAttribute('fill')).toBe(`url(#${idOf(one.container)})`);
 	});
+
+	it('draws each use of a glyph with its own nodes, follows a changed icon, and keeps passed attributes', () => {
+		iconRegistry.add({
+			prefix: 'qrxsame',
+			width: 16,
+			height: 16,
+			icons: { a: { body: '<path d="M1 1h4"/>' }, b: { body: '<rect width="3" height="3"/>' } }
+		});
+		const one = render(Icon, { props: { icon: 'qrxsame:a' } });
+		const two = render(Icon, { props: { icon: 'qrxsame:a', style: 'color: red', 'data-x': '1' } });
+		const pathOf = (c: HTMLElement) => c.querySelector('svg > path')!;
+		expect(pathOf(one.container)).not.toBe(pathOf(two.container));
+		expect(pathOf(two.container).getAttribute('d')).toBe('M1 1h4');
+		const svg = two.container.querySelector('svg')!;
+		expect(svg.getAttribute('style')).toMatch(/^color: red;?$/);
+		expect(svg.getAttribute('data-x')).toBe('1');
+		expect(svg.getAttribute('viewBox')).toBe('0 0 16 16');
+		one.rerender({ icon: 'qrxsame:b' });
+		flushSync();
+		const drawn = one.container.querySelector('svg')!;
+		expect(drawn.getAttribute('data-icon')).toBe('qrxsame:b');
+		expect(drawn.children).toHaveLength(1);
+		expect(drawn.querySelector('rect')).not.toBeNull();
+	});
 });

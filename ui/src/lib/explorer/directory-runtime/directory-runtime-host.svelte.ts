@@ -217,6 +217,11 @@ export class DirectoryRuntimeHost {
 	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
 	 * as the restored Layout names its folder: the pane that comes to it takes the reply.
 	 */
+	/** Subscribes to folder changes ahead of the first open, which then need not wait for it. */
+	listenAhead(): void {
+		void this.#ensureListener();
+	}
+
 	prefetch(path: string): void {
 		if (!path || this.#buckets.has(path)) return;
 		const bucket = new PathBucket(path);

@@ -64,6 +64,7 @@ export class FileSystemManager {
 	// The listing last published: the same one pushed again (its loading state settling, a second
 	// pane's load) is not profiled again.
 	#published: { path: string; files: readonly FileEntry[] } | null = null;
+	#drivesRead: Promise<void> | null = null;
 	#pane: FileSystemPane;
 	#bridge: FileSystemBridge;
 
@@ -136,10 +137,19 @@ export class FileSystemManager {
 		await this.#pane.tabHost().loadForPane(this.#pane, path, options);
 	}
 
-	async loadDrives(): Promise<void> {
-		const cloud = this.loadCloudLocations();
-		this.drives = await shared(drivesInFlight, () => this.#bridge.invoke<DriveInfo[]>('get_drives_cmd'), (p) => (drivesInFlight = p));
-		await cloud;
+	loadDrives(): Promise<void> {
+		const read = (async () => {
+			const cloud = this.loadCloudLocations();
+			this.drives = await shared(drivesInFlight, () => this.#bridge.invoke<DriveInfo[]>('get_drives_cmd'), (p) => (drivesInFlight = p));
+			await cloud;
+		})();
+		this.#drivesRead = read;
+		return read;
+	}
+
+	/** The drives as this pane last read them; read now only if it never has. */
+	ensureDrives(): Promise<void> {
+		return this.#drivesRead ?? this.loadDrives();
 	}
 
 	async loadCloudLocations(): Promise<void> {

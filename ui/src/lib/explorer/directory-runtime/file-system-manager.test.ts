@@ -54,6 +54,20 @@ describe('FileSystemManager', () => {
 		fs.notifySharedListingUpdated([entry('x')], '/b', { loaded: true, isLoading: false, loadError: null });
 		expect(fs.files).toEqual([]);
 	});
+
+	it('reads drives once for a pane that has them, and again when asked to reload', async () => {
+		const { p } = pane();
+		const invoke = vi.fn(async (name: string) => (name === 'get_drives_cmd' ? [{ path: '/' }] : []));
+		const fs = new FileSystemManager(p, { invoke: invoke as never });
+		const first = fs.loadDrives();
+		await fs.ensureDrives();
+		await first;
+		await fs.ensureDrives();
+		expect(invoke.mock.calls.map(([name]) => name).sort()).toEqual(['get_cloud_locations_cmd', 'get_drives_cmd']);
+		expect(fs.drives).toEqual([{ path: '/' }]);
+		await fs.loadDrives();
+		expect(invoke).toHaveBeenCalledTimes(4);
+	});
 });
 
 describe('DriveMonitorManager', () => {

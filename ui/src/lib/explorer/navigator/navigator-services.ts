@@ -34,6 +34,8 @@ export interface NavigatorServices {
 	drives(): readonly NavigatorDrive[];
 	cloudLocations(): readonly NavigatorCloudLocation[];
 	reloadDrives(): Promise<void>;
+	/** Reads them only if the inspector pane never has. */
+	ensureDrives(): Promise<void>;
 	/** The active explorer pane's folder; rows at it are highlighted. */
 	currentPath(): string;
 	identitySources(): FolderDisplayIdentitySources;
@@ -46,6 +48,8 @@ export interface NavigatorServices {
 	/** The file browser's menu for a path, composed with the caller's rows. */
 	openPathMenu(event: MouseEvent, entry: import('../file-entry').FileEntry, compose: (fileItems: MenuItem[]) => MenuItem[]): void;
 	fileManagerLabel(): string;
+	/** The "Edit Workspace Folder" submenu of a known workspace; none without a workspace manager. */
+	workspaceIdentityMenu?(path: string): MenuItem | null;
 	toastError(message: string, options?: { description?: string; duration?: number }): void;
 	connectToServer(): void;
 	reconnect(bookmark: NetworkBookmark): Promise<boolean>;

@@ -4,6 +4,8 @@ import type { Core } from '$lib/app/core.svelte';
 import { currentAppPlatform } from '$lib/app/platform';
 import type { LayoutManager, PaneContext } from '$lib/layout';
 import { openPathContextMenu } from '../browser/file-context-menu';
+import { buildWorkspaceFolderIdentityMenuItem } from '$lib/workspace/interface/properties/workspace-folder-identity';
+import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import { openFolderPicker } from '../dialogs/open-dialogs';
 import { favoritesOf, createFavoritesManager } from '../favorites/favorites-setup';
 import { connectFlowHost, createNetworkBookmarks, isNetworkConnectSupported, networkBookmarksOf, openConnectToServerModal } from '../network/network-commands';
@@ -16,6 +18,7 @@ interface PaneFileSystem {
 	drives?: unknown[];
 	cloudLocations?: unknown[];
 	loadDrives?(): Promise<void>;
+	ensureDrives?(): Promise<void>;
 }
 
 const fileSystemOf = (pane: PaneContext | undefined) => (pane?.explorer as { fileSystem?: PaneFileSystem } | null | undefined)?.fileSystem;
@@ -57,6 +60,10 @@ export function navigatorServicesFor(core: Core, menus: ContextMenuManager, insp
 		reloadDrives: async () => {
 			await fileSystemOf(inspectorPane())?.loadDrives?.();
 		},
+		ensureDrives: async () => {
+			const fs = fileSystemOf(inspectorPane());
+			await (fs?.ensureDrives ?? fs?.loadDrives)?.call(fs);
+		},
 		currentPath: () => core.activePane?.currentPath ?? '',
 		identitySources: () => ({
 			favorites: favorites.items,
@@ -73,6 +80,10 @@ export function navigatorServicesFor(core: Core, menus: ContextMenuManager, insp
 		closeMenu: () => menus.close(),
 		openPathMenu: (event, entry, compose) => {
 			openPathContextMenu(event, entry, { open: (items, x, y, options) => menus.open(items, x, y, options), close: () => menus.close() }, { compose, originPane: inspectorPane() });
+		},
+		workspaceIdentityMenu: (path) => {
+			const manager = (inspectorPane()?.explorer as { workspaceManager?: WorkspaceManager } | null | undefined)?.workspaceManager;
+			return manager ? buildWorkspaceFolderIdentityMenuItem(path, manager) : null;
 		},
 		fileManagerLabel: () => (currentAppPlatform() === 'macos' ? 'Open in Finder' : 'Open in File Manager'),
 		toastError: (message, options) => void toasts.error(message, options),

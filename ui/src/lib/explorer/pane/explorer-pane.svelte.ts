@@ -22,7 +22,6 @@ import { semanticMembers } from '../views/details/details-workspace-demand';
 import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
 import type { SortCriteria } from '../view-model/sorting';
 import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
-import { normalizeFormulaViewConsumers } from '$lib/workspace/model/formula-view-consumers';
 import { WorkspaceManager, paneDemandsPropertyArrange, type WorkspaceEnvironment } from '$lib/workspace/interface/workspace-manager.svelte';
 import { WorkspaceRepository } from '$lib/workspace/interface/workspace-repository.svelte';
 import type { PaneViewSource } from '$lib/layout/center/pane-context.svelte';
@@ -46,10 +45,15 @@ export interface ExplorerPaneOwner {
 	readonly currentPath: string;
 	readonly tab?: { id: string } | undefined;
 	requestActiveViewSemanticDemand(): void;
-	navigation: { navigateTo(path: string): Promise<void> };
+	navigation: { navigateTo(path: string): Promise<void>; readonly revision?: number };
 	sortFilterPanelOpen: boolean;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
-	openNewFileModal?(extension: string, defaultContent?: string, options?: { openPageTab?: boolean }, targetFolder?: string): Promise<string | undefined>;
+	openNewFileModal?(
+		extension: string,
+		defaultContent?: string,
+		options?: { openPageTab?: boolean; afterCreate?: (entry: { path: string; name: string }) => Promise<void> | void },
+		targetFolder?: string
+	): Promise<string | undefined>;
 	readonly activeSavedView?: ActiveSavedView | null;
 	readonly searchPanelOpen?: boolean;
 	/** The pane's saved views, which keep its column layout (in the active view, or for the folder). */
@@ -61,6 +65,9 @@ export interface ExplorerPaneOwner {
 		syncBroadSearchColumnOverlay?(): Promise<void>;
 		saveAutoToActiveView?(): Promise<void>;
 		reloadSavedViewDefinitions?(): Promise<void>;
+		/** Takes a workspace's saved views as repaired after a Formula retype, saving nothing. */
+		applyFormulaRetypedSavedViews?(views: unknown[]): void;
+		runWithoutDirectorySave?<T>(step: () => T | Promise<T>): Promise<T>;
 		readonly scope?: string | null;
 	} | null;
 	setDisplayAsOverride?(columnId: string, formatId: string): Promise<void>;
@@ -173,7 +180,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				savedViewsStored: () => void owner.views?.reloadSavedViewDefinitions?.().catch(() => {}),
 				// A folder that just became a Workspace Folder keeps its views and columns in its bundle from now on.
 				rebindSavedViews: () => void owner.views?.bindSavedViewsForNavigation?.(owner.currentPath).catch(() => {}),
-				normalizeLiveView: (ids) => this.#normalizeLiveView(ids)
+				normalizeLiveView: (ids, savedViews) => void this.#normalizeLiveView(ids, savedViews),
+				takeWorkspaceAnswer: (path) => this.#takeWorkspaceAnswer(path)
 			},
 			runtime.workspaceEnvironment
 		);
@@ -228,7 +236,26 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	/** Shows a folder: pending state first, then the shared listing. */
 	async navigate(path: string): Promise<void> {
 		this.fileSystem.beginPending();
-		await this.fileSystem.loadDirectory(path);
+		try {
+			await this.fileSystem.loadDirectory(path);
+		} finally {
+			this.#workspaceAnswer = null;
+		}
+	}
+
+	// The saved-view binding of a navigation asks whether its folder is a Workspace Folder; the
+	// listing's check that follows takes that answer instead of asking again. Only between the
+	// navigation's start and its listing.
+	#workspaceAnswer: { path: string; answer: Promise<boolean> } | 'awaited' | null = null;
+
+	holdWorkspaceAnswer(path: string, answer: Promise<boolean>): void {
+		if (this.#workspaceAnswer !== null) this.#workspaceAnswer = { path, answer };
+	}
+
+	#takeWorkspaceAnswer(path: string): Promise<boolean> | undefined {
+		const held = this.#workspaceAnswer;
+		this.#workspaceAnswer = null;
+		return typeof held === 'object' && held?.path === path ? held.answer : undefined;
 	}
 
 	/** Asks for a folder's rows ahead; a Workspace Folder's are asked for with its root, so not here. */
@@ -246,6 +273,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	}
 
 	beginPending(): void {
+		this.#workspaceAnswer = 'awaited';
 		this.fileSystem.beginPending();
 	}
 
@@ -325,6 +353,13 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		return created;
 	}
 
+	/** The new-file dialog for a markdown page in the shown folder; `afterCreate` runs before its page tab opens with the editor focused. */
+	async createPage(afterCreate: (entry: { path: string; name: string }) => Promise<void> | void): Promise<string | undefined> {
+		const created = await this.#owner.openNewFileModal?.('md', '', { openPageTab: true, afterCreate });
+		if (created) await this.refresh();
+		return created;
+	}
+
 	/** Moves the selected entries to the trash. */
 	async deleteSelected(): Promise<void> {
 		const paths = [...this.viewManager.selectedPaths];
@@ -347,6 +382,11 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	clearDisplayAsOverride(columnId: string): Promise<void> {
 		return this.#owner.clearDisplayAsOverride?.(columnId) ?? Promise.resolve();
+	}
+
+	/** A plug-in's own stored settings, without saved-view overrides. */
+	pluginSettings(pluginId: string): Readonly<Record<string, unknown>> | undefined {
+		return this.#runtime.pluginSettings(pluginId);
 	}
 
 	/** The active saved view's override, else the plug-in's setting, else the fallback. */
@@ -397,6 +437,8 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	// Directory runtime
 
 	currentPath = () => this.#owner.currentPath;
+	/** Grows with every navigation of the pane. */
+	navigationRevision = () => this.#owner.navigation.revision ?? 0;
 	workspaceRoot = () => this.workspaceManager.currentWorkspace?.path ?? null;
 
 	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
@@ -420,7 +462,23 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	}
 
 	/** Formulas that changed output type stop feeding the live view where they no longer fit; nothing is saved. */
-	#normalizeLiveView(ids: ReadonlySet<string>): void {
+	async #normalizeLiveView(ids: ReadonlySet<string>, savedViews?: unknown[]): Promise<void> {
+		const { normalizeFormulaLiveViewConsumers } = await import('$lib/workspace/formula/formula-consumers.logic');
+		const views = this.#owner.views;
+		const repair = () => this.#repairLiveView(ids, normalizeFormulaLiveViewConsumers, savedViews);
+		if (views?.runWithoutDirectorySave) await views.runWithoutDirectorySave(repair);
+		else repair();
+	}
+
+	#repairLiveView(
+		ids: ReadonlySet<string>,
+		normalizeFormulaLiveViewConsumers: typeof import('$lib/workspace/formula/formula-consumers.logic').normalizeFormulaLiveViewConsumers,
+		savedViews?: unknown[]
+	): void {
+		// The workspace's own saved views, as repaired by the pane that saved the Formula.
+		const views = this.#owner.views;
+		if (savedViews && views?.applyFormulaRetypedSavedViews && views.scope && this.workspaceManager.workspacePath === views.scope)
+			views.applyFormulaRetypedSavedViews(savedViews);
 		const vm = this.viewManager;
 		const manager = this.workspaceManager;
 		const live: { sortCriteria: SortCriteria[]; filterGroup: unknown; groupBy: string | null; calendarDateSource: string | null } = {
@@ -429,7 +487,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 			groupBy: vm.group.groupBy,
 			calendarDateSource: vm.existingViewState<CalendarViewState>('calendar')?.dateSource ?? null
 		};
-		const { view, changed } = normalizeFormulaViewConsumers(live, manager.properties, ids);
+		const { view, changed } = normalizeFormulaLiveViewConsumers(live, manager.properties, ids);
 		const columns = this.columns;
 		columns.withPersistenceSuppressed(() => {
 			for (const id of ids) if (columns.getColumnCalculation(`prop_${id}`) !== 'none') columns.setColumnCalculation(`prop_${id}`, 'none');
@@ -517,7 +575,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	releaseActiveViewSemanticDemand = () => this.workspaceManager.releaseActiveViewSemanticDemand();
 	saveAutomaticState = () => void this.#owner.views?.saveAutoToActiveView?.();
 	setLastSelectedPath = () => {};
-	calendarDefaultDateSource = () => 'modified';
+	calendarDefaultDateSource = () => this.workspaceManager.properties.find((p) => p.type === 'calendar')?.id ?? 'modified';
 	openFileTab = (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => {
 		void this.#runtime.openFileTab?.(path, options)?.catch((e) => this.toastError(messageOf(e)));
 	};
@@ -613,11 +671,14 @@ export class ExplorerRuntime {
 			service: commandSavedViewsService(invoke),
 			columnLayouts: commandColumnLayoutStore(invoke),
 			// A Workspace Folder's views live in its schema; asking answers false, never an error, elsewhere.
-			isWorkspaceFolder: (path) =>
-				invoke<boolean>('is_workspace_cmd', { path }).then(
-					(answer) => answer === true,
+			isWorkspaceFolder: (path, pane) => {
+				const answer = invoke<boolean>('is_workspace_cmd', { path }).then(
+					(reply) => reply === true,
 					() => false
-				),
+				);
+				(pane?.explorer as ExplorerPane | null | undefined)?.holdWorkspaceAnswer(path, answer);
+				return answer;
+			},
 			events: this.#options.events,
 			// A loaded Workspace Folder's views come from its schema; the navigation's check found the root.
 			loadedWorkspaceRoot: (pane) => managerOf(pane)?.currentWorkspace?.path ?? null,

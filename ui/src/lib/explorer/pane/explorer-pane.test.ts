@@ -283,6 +283,22 @@ describe('Workspace Folder saved views', () => {
 	});
 });
 
+describe('the Workspace Folder check of a navigation', () => {
+	it('asks the core once per navigation, and again when the folder is refreshed', async () => {
+		const fake = fakeBridge({ '/d': [entry('a.txt')], '/e': [entry('b.txt')] });
+		const runtime = new ExplorerRuntime({ bridge: fake.bridge });
+		const tab = new TabContext({ environment: { directoryRuntime: runtime.tabRuntime, pane: runtime.paneEnvironment } });
+		tab.init();
+		tab.directoryHost.onTabActivated();
+		const checks = (path: string) => fake.calls.filter((c) => c.name === 'is_workspace_cmd' && c.args.path === path).length;
+		await tab.pane!.navigation.navigateTo('/d');
+		await tab.pane!.navigation.navigateTo('/e');
+		expect([checks('/d'), checks('/e')]).toEqual([1, 1]);
+		await tab.pane!.navigation.refresh();
+		expect(checks('/e')).toBeGreaterThan(1);
+	});
+});
+
 describe('folder column layout', () => {
 	/** A bridge whose core keeps one column layout text per folder, as the layout commands do. */
 	function layoutKeepingBridge() {

@@ -3,6 +3,8 @@ import type { PaneViewSource, PaneViewState } from '$lib/layout/center/pane-cont
 import { normaliseFilterGroup } from '../view-model/filter-tree';
 import type { SortCriteria } from '../view-model/sorting';
 import type { ViewManager } from '../view-model/view-manager.svelte';
+import type { BoardsViewState } from '../views/boards/boards-view-state.svelte';
+import type { CalendarViewState } from '../views/calendar/calendar-view-state.svelte';
 
 export function paneViewStateOf(vm: ViewManager): PaneViewSource {
 	return {
@@ -80,6 +82,23 @@ export function paneViewStateOf(vm: ViewManager): PaneViewSource {
 		},
 		set compactRows(compact) {
 			vm.compactRows = compact === true;
+		},
+		get boardsColumnProperty() {
+			return vm.existingViewState<BoardsViewState>('boards')?.columnProperty ?? null;
+		},
+		set boardsColumnProperty(id) {
+			vm.viewState<BoardsViewState>('boards')?.restore(id ?? null);
+		},
+		get calendar() {
+			const calendar = vm.existingViewState<CalendarViewState>('calendar');
+			return calendar ? calendar.savedFields() : null;
+		},
+		/** A saved view's calendar fields; none puts the view's defaults back. */
+		set calendar(fields) {
+			const calendar = vm.viewState<CalendarViewState>('calendar');
+			if (!calendar) return;
+			calendar.applyTemplate(fields ?? {});
+			calendar.applyState(fields ?? {});
 		},
 		set selectedPaths(paths) {
 			vm.selectedPaths = paths;

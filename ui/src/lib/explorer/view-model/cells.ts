@@ -13,6 +13,8 @@ export interface CellDisplayContext {
 	showExtensions?: boolean;
 	/** Formats a time in the column's date display. */
 	formatDate(ms: number, includeTime: boolean, column: ColumnDefinition): string;
+	/** The column's date display id for a value with or without a time. */
+	dateDisplayAs?(includeTime: boolean, column: ColumnDefinition): string;
 	/** A number through the property's display (prefix and suffix). */
 	formatNumber?(value: number, column: ColumnDefinition): string;
 	/** The display names of relation targets. */

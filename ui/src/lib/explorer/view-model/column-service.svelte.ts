@@ -370,8 +370,10 @@ export class ColumnService {
 		const offered = offeredMetadataColumns(profile, this.#host.metadataProviders());
 		let last = rows.reduce((max, r) => Math.max(max, r.order), -1);
 		const next = [...rows];
+		const have = new Set(rows.map((r) => r.id));
 		for (const d of offered) {
-			if (next.some((r) => r.id === d.id)) continue;
+			if (have.has(d.id)) continue;
+			have.add(d.id);
 			next.push({ id: d.id, visible: false, width: d.defaultWidth, order: ++last, frozen: false, source: 'metadata', visibilitySource: 'default' });
 		}
 		return next.length === rows.length ? rows : normaliseColumns(next, this.#mode);

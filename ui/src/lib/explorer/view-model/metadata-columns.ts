@@ -108,9 +108,15 @@ export function automaticMetadataFields(profile: DirectoryMetadataProfile, provi
 /** Shows the winner's fields and hides the other metadata rows the user has not pinned. */
 export function applyAutomaticVisibility(rows: readonly DetailsViewColumnConfig[], winners: readonly string[]): DetailsViewColumnConfig[] {
 	const shown = new Set(winners);
+	// A row already as it should be is kept as it is, unspread.
 	return rows.map((r) => {
-		if (!parseMetadataColumnId(r.id) || r.visibilitySource === 'user') return r;
-		if (shown.has(r.id)) return { ...r, visible: true, visibilitySource: 'auto', source: 'metadata' };
-		return { ...r, visible: false, visibilitySource: r.visibilitySource === 'auto' ? 'default' : r.visibilitySource ?? 'default' };
+		if (r.visibilitySource === 'user' || !parseMetadataColumnId(r.id)) return r;
+		if (shown.has(r.id)) {
+			if (r.visible === true && r.visibilitySource === 'auto' && r.source === 'metadata') return r;
+			return { ...r, visible: true, visibilitySource: 'auto', source: 'metadata' };
+		}
+		const source = r.visibilitySource === 'auto' ? 'default' : (r.visibilitySource ?? 'default');
+		if (r.visible === false && r.visibilitySource === source) return r;
+		return { ...r, visible: false, visibilitySource: source };
 	});
 }

@@ -548,6 +548,8 @@ export class ViewManager {
 		if (!create) return undefined;
 		const state = create(this.#pane);
 		this.#modeStates.set(mode, state);
+		// The new state may add what the view places files by (a date source, a board column).
+		this.#pane.requestActiveViewSemanticDemand();
 		return state as T;
 	}
 

@@ -8,6 +8,9 @@ import { entry } from './test-entries';
 import { explorerDefaultItemSize, explorerDefaults, ViewManager, type ExplorerPreferences, type ViewManagerPane } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
 import { ViewRegistry } from '$lib/plugins/view-registry.svelte';
+import { PaneView } from '$lib/layout/center/pane-context.svelte';
+import { applySavedViewToPane, patchSavedViewStateFromPane, type SavedView } from '$lib/layout/views/saved-view-state.svelte';
+import { paneViewStateOf } from '../pane/pane-view-state';
 
 function pane(over: Partial<ViewManagerPane> & { prefs?: ExplorerPreferences; listing?: FileEntry[]; path?: string } = {}) {
 	const { prefs = {}, listing = [], path = '/t', ...rest } = over;
@@ -122,6 +125,43 @@ describe('view mode and item sizes', () => {
 		expect(one.viewState<BoardsViewState>('boards')!.columnProperty).toBe('stage');
 		expect(one.viewState('details')).toBeUndefined();
 		expect('calendarScope' in one).toBe(false);
+	});
+
+	it('asks for the values a view places files by once its state is made, not again when it is read', () => {
+		const views = new ViewRegistry();
+		views.register({ type: 'view', id: 'calendar', name: 'Calendar', priority: 8, createViewState: (host) => new CalendarViewState(host as CalendarStateHost) });
+		const p = pane({ views: () => views });
+		const vm = new ViewManager(p);
+		vm.viewState('calendar');
+		vm.viewState('calendar');
+		expect(p.requestActiveViewSemanticDemand).toHaveBeenCalledTimes(1);
+	});
+
+	it('keeps the calendar\'s source, scope, day and panel in the active saved view, and a view without them starts on the defaults', () => {
+		const views = new ViewRegistry();
+		views.register({ type: 'view', id: 'calendar', name: 'Calendar', priority: 8, createViewState: (host) => new CalendarViewState(host as CalendarStateHost) });
+		const view = new PaneView();
+		const vm = new ViewManager(pane({ views: () => views }));
+		view.attach(paneViewStateOf(vm));
+		expect(view.calendar).toBeNull();
+		const saved: SavedView = { id: 'v', name: 'Plan', viewMode: 'calendar' };
+		const april = new Date(2026, 3, 1).getTime();
+		const calendar = vm.viewState<CalendarViewState>('calendar')!;
+		calendar.dateSource = 'created';
+		calendar.scope = 'week';
+		calendar.anchorDate = april + 5 * 3600_000;
+		calendar.unscheduledPanelOpen = false;
+		const stored = patchSavedViewStateFromPane(saved, view);
+		expect(stored).toMatchObject({ calendarDateSource: 'created', calendarScope: 'week', calendarAnchorDate: april, calendarUnscheduledPanelOpen: false });
+
+		const other = new ViewManager(pane({ views: () => views }));
+		const otherView = new PaneView();
+		otherView.attach(paneViewStateOf(other));
+		applySavedViewToPane(otherView, stored);
+		const restored = other.viewState<CalendarViewState>('calendar')!;
+		expect([restored.dateSource, restored.scope, restored.anchorDate, restored.unscheduledPanelOpen]).toEqual(['created', 'week', april, false]);
+		applySavedViewToPane(otherView, saved);
+		expect([restored.dateSource, restored.scope, restored.anchorDate, restored.unscheduledPanelOpen]).toEqual(['modified', 'month', new Date(new Date().setHours(0, 0, 0, 0)).getTime(), true]);
 	});
 
 	it('a picker pane stays in details', () => {

@@ -29,6 +29,8 @@ import { TabContext, type CenterTabSnapshot, type TabEnvironment } from './tab-c
 export interface CenterReplacementHooks {
 	beforeCommit?: () => Promise<void>;
 	afterCommit?: () => Promise<void>;
+	/** The shown tabs' folders are listed once this settles, so a folder opened first is listed first. */
+	loadsAfter?: Promise<unknown>;
 }
 
 export interface CenterOperationsHost {
@@ -564,7 +566,12 @@ export class CenterOperations {
 			if (presented.includes(tab)) tab.directoryHost.onTabActivated();
 			else tab.directoryHost.onTabDeactivated();
 		}
-		void hydrateWithConcurrency(presented, (tab) => tab.ensureLoaded(), 3);
+		const hydrate = (tabs: TabContext[]) => void hydrateWithConcurrency(tabs, (tab) => tab.ensureLoaded(), 3);
+		if (hooks.loadsAfter) {
+			// The tabs shown by then; one left meanwhile loads when it is shown again.
+			const shownLater = () => hydrate(this.center.presentedExplorerTabs.filter((tab) => restored.includes(tab)));
+			void hooks.loadsAfter.then(shownLater, shownLater);
+		} else hydrate(presented);
 		this.#settle([]);
 		return true;
 	}

@@ -118,6 +118,18 @@ export interface PaneViewSource extends PaneViewState {
 	/** The item size of the view (null: the mode's default), where the source has one. */
 	itemSize?: number | null;
 	compactRows?: boolean;
+	/** The Boards view's column property (null: its default), where the source has one. */
+	boardsColumnProperty?: string | null;
+	/** The Calendar view's state once the pane has one (null before), where the source has one. */
+	calendar?: CalendarSavedFields | null;
+}
+
+/** The Calendar view's fields of a saved view; absent or null means the view's default. */
+export interface CalendarSavedFields {
+	calendarDateSource?: string | null;
+	calendarScope?: string | null;
+	calendarAnchorDate?: number | null;
+	calendarUnscheduledPanelOpen?: boolean | null;
 }
 
 export interface PaneDialogs {
@@ -205,6 +217,10 @@ export class PaneView implements PaneViewState {
 	set itemSize(size: number | null) { if ('itemSize' in this.#state) this.#state.itemSize = size; }
 	get compactRows(): boolean { return this.#state.compactRows === true; }
 	set compactRows(compact: boolean) { if ('compactRows' in this.#state) this.#state.compactRows = compact; }
+	get boardsColumnProperty(): string | null { return this.#state.boardsColumnProperty ?? null; }
+	set boardsColumnProperty(id: string | null) { if ('boardsColumnProperty' in this.#state) this.#state.boardsColumnProperty = id; }
+	get calendar(): CalendarSavedFields | null { return this.#state.calendar ?? null; }
+	set calendar(fields: CalendarSavedFields | null) { if ('calendar' in this.#state) this.#state.calendar = fields; }
 
 	/** A plain copy of the state, for snapshots. */
 	read(): PaneViewState {
@@ -328,6 +344,8 @@ export class PaneContext implements NavigationPane {
 
 	/** Loads a folder through the environment and the pane's explorer. */
 	async load(path: string): Promise<void> {
+		// A folder opened before the restored one was listed takes its place.
+		this.#restoredLoadPending = false;
 		await this.environment.loadDirectory?.(this, path);
 		await this.explorer?.navigate(path);
 	}

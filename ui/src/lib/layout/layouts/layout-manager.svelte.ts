@@ -214,8 +214,11 @@ export class LayoutManager {
 	// Loading
 
 	async #loadCatalog(): Promise<void> {
+		// The catalog is read beside the stores it does not depend on.
+		const reading = Promise.resolve().then(() => this.#host.loadCatalog());
+		reading.catch(() => {});
 		await this.#host.storageReady();
-		const catalog = await this.#host.loadCatalog();
+		const catalog = await reading;
 		const records = Array.isArray(catalog?.layouts) ? catalog.layouts : [];
 		if (records.length === 0) {
 			const now = this.#now();
@@ -308,7 +311,8 @@ export class LayoutManager {
 		return this.#earlySnapshot.snapshot;
 	}
 
-	async restoreActive(): Promise<boolean> {
+	/** `loadsAfter`: the restored tabs' folders are listed once it settles. */
+	async restoreActive(options: { loadsAfter?: Promise<unknown> } = {}): Promise<boolean> {
 		await this.ready();
 		const active = this.activeLayout;
 		if (!active) throw new Error('Layout catalog has no active Layout');
@@ -318,7 +322,9 @@ export class LayoutManager {
 		} catch {
 			snapshot = undefined;
 		}
-		if (snapshot && (await this.#host.replaceCenter(structuredClone($state.snapshot(snapshot)) as CenterSnapshot))) {
+		const replace = (center: CenterSnapshot) =>
+			options.loadsAfter ? this.#host.replaceCenter(center, { loadsAfter: options.loadsAfter }) : this.#host.replaceCenter(center);
+		if (snapshot && (await replace(structuredClone($state.snapshot(snapshot)) as CenterSnapshot))) {
 			this.#replace({ ...copyLayout(active), snapshot });
 			this.#restored = true;
 			this.#lastSaved = copyLayout(this.activeLayout!);

@@ -76,7 +76,9 @@ function moduleCenter(instance: ModuleInstance): CenterSnapshot {
 	};
 }
 
-function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[]; document?: LayoutHost['document'] } = {}) {
+function setup(
+	options: { providers?: ModuleProvider[]; docked?: ModuleInstance[]; document?: LayoutHost['document']; listed?: string[] } = {}
+) {
 	const store = new FakeStore();
 	const docked = options.docked ?? [];
 	const destroyTerminalModuleInstance = vi.fn();
@@ -93,6 +95,7 @@ function setup(options: { providers?: ModuleProvider[]; docked?: ModuleInstance[
 		} as never,
 		systemPaths: () => ({ home: '/home/u' }),
 		resources: { destroyTerminalModuleInstance },
+		tabEnvironment: { pane: { loadDirectory: (_pane, path) => void options.listed?.push(path) } },
 		requestFrame: () => 0,
 		log: () => {}
 	});
@@ -281,6 +284,34 @@ describe('restoring the active Layout', () => {
 		expect(paths(ops)).toEqual(['/home/u']);
 		expect(reportRestoreRecovery).toHaveBeenCalledWith('Default', 'Default 2', '/backups/app-1.db');
 		expect([...store.rows.keys()]).toHaveLength(3);
+	});
+
+	it("lists the restored tab's folder once `loadsAfter` settles, and not at all when a folder opened first took the tab", async () => {
+		const listed: string[] = [];
+		const { store, layouts, ops } = setup({ listed });
+		store.seed('a', 'A', explorerCenter('/work/a'), 1);
+		store.activeLayoutId = 'a';
+		let open!: () => void;
+		expect(await layouts.restoreActive({ loadsAfter: new Promise<void>((r) => (open = r)) })).toBe(true);
+		await new Promise((r) => setTimeout(r, 0));
+		expect(listed).toEqual([]);
+		const pane = ops.center.activeExplorerPane!;
+		await pane.navigation.navigateTo('/work/b');
+		open();
+		await vi.waitFor(() => expect(pane.restoredLoadPending).toBe(false));
+		await new Promise((r) => setTimeout(r, 0));
+		expect(listed).toEqual(['/work/b']);
+		expect(pane.navigation.history).toEqual(['/work/a', '/work/b']);
+
+		// Nothing opened first: the restored folder is listed when the wait ends.
+		const later: string[] = [];
+		const again = setup({ listed: later });
+		again.store.seed('c', 'C', explorerCenter('/work/c'), 1);
+		again.store.activeLayoutId = 'c';
+		let openC!: () => void;
+		await again.layouts.restoreActive({ loadsAfter: new Promise<void>((r) => (openC = r)) });
+		openC();
+		await vi.waitFor(() => expect(later).toEqual(['/work/c']));
 	});
 
 	it('treats a drifted tree as malformed but repairs the tabs and panes inside a valid one', async () => {

@@ -63,10 +63,11 @@ export class ModuleManager {
 		this.#host = host;
 	}
 
-	init(): void {
+	/** `read`: the stored arrangement already read at start-up, used in place of asking again. */
+	init(read?: { arrangement: string | null }): void {
 		if (this.#load) return;
 		this.#installPageHideFlush();
-		this.#load = this.#loadArrangement();
+		this.#load = this.#loadArrangement(read);
 	}
 
 	ready(): Promise<void> {
@@ -103,9 +104,9 @@ export class ModuleManager {
 		};
 	}
 
-	async #loadArrangement(): Promise<void> {
+	async #loadArrangement(read?: { arrangement: string | null }): Promise<void> {
 		await this.#host.storageReady?.();
-		const text = await this.#host.invoke<string | null>('get_dock_arrangement_cmd');
+		const text = read ? read.arrangement : await this.#host.invoke<string | null>('get_dock_arrangement_cmd');
 		if (text === null || text === undefined) {
 			this.isLoaded = true;
 			return;

@@ -21,7 +21,7 @@ function manager(stored: string | null = null) {
 	});
 	const destroyTerminalModuleInstance = vi.fn();
 	const m = new ModuleManager({ invoke: invoke as never, registry, resources: { destroyTerminalModuleInstance } });
-	return { m, saved, destroyTerminalModuleInstance };
+	return { m, saved, invoke, destroyTerminalModuleInstance };
 }
 
 const v8 = () => ({
@@ -51,6 +51,16 @@ const v8 = () => ({
 		}
 	},
 	moduleStates: { 'tags-1': { q: 1 }, 'nav-default': { open: true } }
+});
+
+describe('dock arrangement load', () => {
+	it('starts from an arrangement read before it without asking again', async () => {
+		const { m, invoke } = manager('{"version":8}');
+		m.init({ arrangement: JSON.stringify(v8()) });
+		await m.ready();
+		expect(m.moduleStates).toMatchObject({ 'nav-default': { open: true } });
+		expect(invoke).not.toHaveBeenCalledWith('get_dock_arrangement_cmd');
+	});
 });
 
 describe('dock arrangement migration', () => {

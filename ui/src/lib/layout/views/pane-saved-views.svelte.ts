@@ -56,7 +56,7 @@ export interface SavedViewsEnvironment {
 	resolvedWorkspaceRoot?(pane: PaneContext): string | null | undefined;
 	/** Saved views of a folder the folder presentation index holds, if it holds it. */
 	presentationSavedViews?(scope: string): SavedView[] | undefined;
-	isWorkspaceFolder?(path: string): Promise<boolean>;
+	isWorkspaceFolder?(path: string, pane?: PaneContext): Promise<boolean>;
 	/** Gives a Workspace Folder's schema the list it now has. */
 	setWorkspaceSavedViews?(pane: PaneContext, views: SavedView[]): void;
 	/** The column manager's factory columns for a view mode. */
@@ -371,7 +371,7 @@ export class PaneSavedViews {
 		if (scope !== browsed) return scope;
 		const resolved = env.resolvedWorkspaceRoot?.(this.#pane);
 		if (resolved !== undefined) return resolved;
-		return (await env.isWorkspaceFolder?.(scope).catch(() => false)) ? scope : null;
+		return (await env.isWorkspaceFolder?.(scope, this.#pane).catch(() => false)) ? scope : null;
 	}
 
 	/**
@@ -654,6 +654,8 @@ export class PaneSavedViews {
 	async persistColumnLayout(): Promise<void> {
 		const folder = this.#pane.currentPath;
 		if (this.isDirectorySaveSuppressed || this.isBroadSearchOverlayActive || !folder) return;
+		// Until the folder is bound it is not known whether it is a Workspace Folder, whose columns live in its views.
+		if (!this.#pane.pickerMode && this.scope !== folder) return;
 		const withViews = this.savedViews.length > 0;
 		if (withViews && this.isDirectoryExplicitDirty) return;
 		const bundle = this.#env.currentColumns?.(this.#pane) ?? {

@@ -134,6 +134,23 @@ describe('pane saved views', () => {
 		expect(emit).toHaveBeenCalledWith('core.columns.layout.changed', expect.objectContaining({ browsedPath: '/ws', sourcePaneId: 'p', savedViewsCount: 0 }));
 	});
 
+	it('a column change while a Workspace Folder is still being recognised stores nothing as a folder layout', async () => {
+		const { env, columns } = setup();
+		let recognised!: (yes: boolean) => void;
+		const pane = new PaneContext('p', { environment: { savedViews: env } });
+		await pane.navigation.navigateTo('/plain');
+		env.isWorkspaceFolder = () => new Promise<boolean>((r) => (recognised = r));
+		const going = pane.navigation.navigateTo('/ws');
+		await vi.waitFor(() => expect(recognised).toBeDefined());
+		pane.view.columnConfig = [{ id: 'status' }];
+		await pane.views!.persistColumnLayout();
+		expect(columns.set).not.toHaveBeenCalledWith('/ws', expect.anything());
+		recognised(true);
+		await going;
+		await pane.views!.persistColumnLayout();
+		expect(columns.set).not.toHaveBeenCalledWith('/ws', expect.anything());
+	});
+
 	it('deleting the last view of a plain folder keeps its columns as the folder layout', async () => {
 		const { env, folderLayouts } = setup({ views: [view('v1', { columns: [{ id: 'name' }, { id: 'kind' }] })] });
 		const pane = new PaneContext('p', { environment: { savedViews: env } });

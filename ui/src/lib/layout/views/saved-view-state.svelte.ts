@@ -123,6 +123,13 @@ export function applySavedViewToPane(view: PaneView, saved: SavedView): void {
 	// Details has no item size; other modes take the view's, else their default (null).
 	view.itemSize = saved.viewMode === 'details' || typeof saved.itemSize !== 'number' ? null : saved.itemSize;
 	if (saved.columns !== undefined) view.columnConfig = structuredClone(saved.columns);
+	view.boardsColumnProperty = typeof saved.boardsColumnProperty === 'string' ? saved.boardsColumnProperty : null;
+	view.calendar = {
+		calendarDateSource: typeof saved.calendarDateSource === 'string' ? saved.calendarDateSource : null,
+		calendarScope: typeof saved.calendarScope === 'string' ? saved.calendarScope : null,
+		calendarAnchorDate: typeof saved.calendarAnchorDate === 'number' && Number.isFinite(saved.calendarAnchorDate) ? saved.calendarAnchorDate : null,
+		calendarUnscheduledPanelOpen: typeof saved.calendarUnscheduledPanelOpen === 'boolean' ? saved.calendarUnscheduledPanelOpen : null
+	};
 }
 
 export function patchSavedViewFromPane(saved: SavedView, view: PaneView): SavedView {
@@ -145,6 +152,15 @@ export function patchSavedViewStateFromPane(saved: SavedView, view: PaneView): S
 	if (view.compactRows) next.compactRows = true;
 	else delete next.compactRows;
 	if (view.columnConfig !== undefined) next.columns = structuredClone($state.snapshot(view.columnConfig)) as unknown[];
+	if (view.boardsColumnProperty) next.boardsColumnProperty = view.boardsColumnProperty;
+	else delete next.boardsColumnProperty;
+	const calendar = view.calendar;
+	if (calendar) {
+		for (const [key, value] of Object.entries(calendar)) {
+			if (value === null || value === undefined) delete next[key];
+			else next[key] = value;
+		}
+	}
 	return next;
 }
 

@@ -39,8 +39,11 @@ export async function registerBuiltinPlugins(
 	for (const plugin of plugins) manager.register(plugin);
 	// Preview providers of equal priority are chosen in registration order, so they activate one by one.
 	const hasPreview = (p: QuorexPlugin) => p.providers?.some((provider) => provider.type === 'preview') === true;
+	// Their settings are read all at once beforehand: only the activations wait for each other.
 	const previews = (async () => {
-		for (const plugin of plugins.filter(hasPreview)) await manager.activate(plugin.id);
+		const ordered = plugins.filter(hasPreview);
+		for (const plugin of ordered) manager.prepareSettings(plugin.id);
+		for (const plugin of ordered) await manager.activate(plugin.id);
 	})();
 	await Promise.all([previews, ...plugins.filter((p) => !hasPreview(p)).map((p) => manager.activate(p.id))]);
 	host.refreshViewModeCommands?.();

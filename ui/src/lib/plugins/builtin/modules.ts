@@ -2,9 +2,9 @@ import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
 import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
-import { confirmClosePageTab } from '$lib/preview/page-tab-close.logic';
+import { confirmClosePageTab, isPageTabReplaceable } from '$lib/preview/page-tab-close.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
-import { buildPageTabMenu } from './page-tab/page-tab-provider-menu';
+import { buildPagePanelMenu, buildPageTabMenu } from './page-tab/page-tab-provider-menu';
 import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
 import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
@@ -57,10 +57,13 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			provider.requiresRemount = true;
 			provider.getDefaultState = defaultPageTabState;
 			provider.getCenterTabIdentity = (state) => pageTabStateKey(withoutLegacyPageTabHeaderState(state));
+			// An active, unpinned Page tab without unsaved edits takes the next Page opened over it.
+			provider.canReplaceCenterTab = (state) => isPageTabReplaceable(withoutLegacyPageTabHeaderState(state ?? {}) as never);
 			provider.finalizeCenterTab = (instance) => confirmClosePageTab(((instance as { state?: object }).state ?? {}) as never);
 			provider.getTabTitle = (state) => pageTabTitle(state, showExtensions());
 			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });
 		}
+		if (id === 'quorex.module.page') provider.getTabBarMenuItems = () => buildPagePanelMenu();
 		return provider;
 	});
 }

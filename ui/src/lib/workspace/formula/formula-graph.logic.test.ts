@@ -3,6 +3,7 @@ import { findFormulaFunction } from './formula-catalog.data';
 import {
 	FORMULA_OUTPUT_NODE_ID,
 	createFormulaGraphNode,
+	dropEstimatedHandles,
 	findFormulaNode,
 	formulaAstFromGraph,
 	formulaGraphInputIndex,
@@ -115,6 +116,26 @@ describe('projectFormulaAst', () => {
 			['When True', 'any', true, false],
 			['When False', 'any', true, false]
 		]);
+	});
+});
+
+describe('handles before the canvas has drawn a node', () => {
+	it('every projected node but the output names a handle for each wire into or out of it', () => {
+		const { nodes, edges } = project('1 + 2');
+		const named = new Set(nodes.flatMap((n) => (n.handles ?? []).map((h) => `${n.id}/${h.type}/${h.id}`)));
+		const wired = edges.flatMap((e) => [`${e.source}/source/${e.sourceHandle}`, `${e.target}/target/${e.targetHandle}`]);
+		expect(wired.filter((w) => !named.has(w) && !w.startsWith(FORMULA_OUTPUT_NODE_ID))).toEqual([]);
+	});
+
+	it('a drawn node keeps what the canvas measured; undrawn ones keep their estimates', () => {
+		const [left, right] = project('1 + 2').nodes;
+		const drawn = { ...left, measured: { width: 208, height: 120 } };
+		const [kept, untouched] = dropEstimatedHandles([drawn, right]);
+		expect(kept.handles).toBeUndefined();
+		expect(kept.measured).toEqual({ width: 208, height: 120 });
+		expect(untouched).toBe(right);
+		const none = [right];
+		expect(dropEstimatedHandles(none)).toBe(none);
 	});
 });
 

@@ -21,6 +21,26 @@ export const FORMULA_OUTPUT_NODE_ID = 'formula.output';
 const OUTPUT_HANDLE = 'input-result';
 const COLUMN_WIDTH = 260;
 const ROW_HEIGHT = 112;
+const NODE_WIDTH = 208;
+
+/** A generous guess at a drawn node's height: header, input rows, control and output row. */
+const estimatedNodeHeight = (data: FormulaGraphNodeData): number => 30 + 24 * data.inputs.length + 44 + 24;
+
+/** Where a drawn node's handles sit: input rows below the header on the left, the output at the bottom right. */
+function estimatedHandles(data: FormulaGraphNodeData, height: number): FormulaFlowHandle[] {
+	const half = HANDLE_SIZE / 2;
+	const inputs = data.inputs.map((port, i): FormulaFlowHandle => ({
+		id: port.id,
+		type: 'target',
+		position: 'left',
+		x: -half,
+		y: 30 + 24 * i + 12 - half,
+		width: HANDLE_SIZE,
+		height: HANDLE_SIZE
+	}));
+	return [...inputs, { id: 'output', type: 'source', position: 'right', x: NODE_WIDTH - half, y: height - 12 - half, width: HANDLE_SIZE, height: HANDLE_SIZE }];
+}
+const HANDLE_SIZE = 6;
 
 export type FormulaGraphPortType = FormulaValueKind | 'any' | 'same' | 'element';
 export type FormulaGraphLiteralKind = 'empty' | 'text' | 'number' | 'boolean';
@@ -68,6 +88,33 @@ export interface FormulaFlowNode {
 	draggable?: boolean;
 	deletable?: boolean;
 	selectable?: boolean;
+	/** A size until the canvas measures the node, so it can leave nodes out of view undrawn. */
+	initialWidth?: number;
+	initialHeight?: number;
+	/** Handle places until the canvas measures the node; without them it draws every node once to find them. */
+	handles?: FormulaFlowHandle[];
+	/** Set by the canvas once it has drawn the node. */
+	measured?: { width?: number; height?: number };
+}
+
+export interface FormulaFlowHandle {
+	id: string;
+	type: 'source' | 'target';
+	position: 'left' | 'right';
+	x: number;
+	y: number;
+	width: number;
+	height: number;
+}
+
+/** Nodes the canvas has drawn keep the handles it measured: estimated ones would replace them. */
+export function dropEstimatedHandles(nodes: FormulaFlowNode[]): FormulaFlowNode[] {
+	if (!nodes.some((n) => n.handles && n.measured)) return nodes;
+	return nodes.map((n) => {
+		if (!n.handles || !n.measured) return n;
+		const { handles: _estimated, ...drawn } = n;
+		return drawn;
+	});
 }
 
 export interface FormulaFlowEdge {
@@ -428,7 +475,10 @@ export function projectFormulaAst(
 			position: { x: position.x, y: position.y },
 			selected: node.id === selectedNodeId,
 			data,
-			ariaLabel: accessibleLabel(data.label, data.detail)
+			ariaLabel: accessibleLabel(data.label, data.detail),
+			initialWidth: NODE_WIDTH,
+			initialHeight: estimatedNodeHeight(data),
+			handles: estimatedHandles(data, estimatedNodeHeight(data))
 		});
 		return { position, label: data.label };
 	};

@@ -3,6 +3,9 @@ import type { WorkspaceCellKey } from '../model/workspace-types';
 
 export const cellKey = (fileId: string, propertyId: string) => `${fileId}\u0000${propertyId}`;
 
+/** The property id of a cell key, without making the pair. */
+export const cellKeyPropertyId = (key: string) => key.slice(key.indexOf('\u0000') + 1);
+
 export function parseCellKey(key: string): WorkspaceCellKey {
 	const at = key.indexOf('\u0000');
 	return { fileId: key.slice(0, at), propertyId: key.slice(at + 1) };

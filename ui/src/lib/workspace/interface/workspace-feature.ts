@@ -40,6 +40,11 @@ export async function ensureWorkspaceForAction<T>(
 		void preparation.finally(() => preparations.delete(key)).catch(() => {});
 	}
 	await preparation;
+	// A file the bound Workspace Folder already lists is a member: its catalog and snapshot stand.
+	if (target!.kind === 'file' && manager.contains(folder) && (manager.fileIdForPath(target!.path) ?? manager.getFileId(target!.path))) {
+		if (manager.workspacePath) pane.promotePageTabs?.(manager.workspacePath);
+		return continuation();
+	}
 	if (target!.kind === 'file') {
 		const root = manager.contains(folder) ? manager.workspacePath! : folder;
 		await manager.env.channel.invoke('reconcile_workspace_cmd', { path: root, allowHashRecovery: false }).catch(() => {});

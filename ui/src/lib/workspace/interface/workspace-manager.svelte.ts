@@ -83,7 +83,9 @@ export interface WorkspaceManagerPane {
 	/** Saved views were stored again: the pane reads their definitions anew. */
 	savedViewsStored?(): void;
 	/** Formulas changed output type: the live view drops what they can no longer feed, without saving. */
-	normalizeLiveView?(propertyIds: ReadonlySet<string>): void;
+	normalizeLiveView?(propertyIds: ReadonlySet<string>, savedViews?: unknown[]): void;
+	/** The navigation's own answer, asked a moment before, whether the folder is a Workspace Folder; once. */
+	takeWorkspaceAnswer?(path: string): Promise<boolean> | undefined;
 }
 
 export type ReconcileMode = 'foreground' | 'background' | 'skip';
@@ -231,7 +233,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		this.#navigation = { path, root: null };
 		const generation = this.#generation;
 		let presentation = this.env.folderPresentation?.getByPath(path);
-		if (!presentation && (await this.isWorkspace(path))) {
+		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
 			if (generation !== this.#generation && this.#navigation?.path !== path) return;
 			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
 				this.clearWorkspace();
@@ -556,6 +558,21 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#record?.value(fileId, propertyId);
 	}
 
+	/** Moves when a value of the property changes: for views that read every file's value at once. */
+	valuesRevision(propertyId: string): number {
+		return this.#record?.cells.revisionOf(propertyId) ?? 0;
+	}
+
+	/** Reads many values of the current record, found once here; run it untracked, beside `valuesRevision`. */
+	valueReader(): (path: string, propertyId: string) => PropertyValue | undefined {
+		const record = this.#record;
+		if (!record) return () => undefined;
+		return (path, propertyId) => {
+			const id = record.fileIdForPath(path);
+			return id === undefined ? undefined : record.value(id, propertyId);
+		};
+	}
+
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined {
 		const id = this.fileIdForPath(path);
 		return id === undefined ? undefined : this.getPropertyValueByFileId(id, propertyId);
@@ -749,7 +766,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!this.currentWorkspace || !this.#belongs(payload ?? {})) return;
 		if (Array.isArray(payload.savedViews)) this.patchSchemaSavedViews(payload.savedViews as WorkspaceSchema['savedViews']);
 		const ids = new Set((payload.propertyIds ?? []).filter((id) => typeof id === 'string'));
-		if (ids.size > 0) this.#pane.normalizeLiveView?.(ids);
+		if (ids.size > 0) this.#pane.normalizeLiveView?.(ids, Array.isArray(payload.savedViews) ? payload.savedViews : undefined);
 	}
 
 	#onPageConfig(payload: { workspacePath?: string; page?: unknown }): void {

@@ -2,7 +2,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { PropertyDef, PropertyOption } from '../model/workspace-fields';
 import type { WorkspaceChannel, WorkspaceOpenSnapshot } from '../model/workspace-types';
-import { FORMULA_EDITOR_NEEDED } from '../model/formula-services';
 import { WorkspaceManager } from './workspace-manager.svelte';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import {
@@ -59,6 +58,15 @@ describe('schema changes', () => {
 		expect(calls.some((c) => c.name === 'create_property_cmd')).toBe(false);
 	});
 
+	it('asks again for the cells of a new Formula that were asked for while it was only optimistic', async () => {
+		const created: PropertyDef = { id: 'n', name: 'n', displayName: 'Double', type: 'formula', config: formula.config };
+		const { manager } = await loaded({ create_property_cmd: () => created });
+		const invalidate = vi.spyOn(manager.record!, 'invalidateDerivedCells');
+		expect((await createProperty(manager, 'Double', 'formula', formula.config))?.id).toBe('n');
+		expect(invalidate).toHaveBeenCalledWith({ allPropertyIds: new Set(['n']), filePropertyIds: new Map() });
+		expect(manager.getProperty('n')?.outputKind).toBe('number');
+	});
+
 	it('removes the optimistic definition again when the create fails, with the core message', async () => {
 		const { manager } = await loaded({ create_property_cmd: () => Promise.reject('Property name is taken') });
 		expect(await createProperty(manager, 'Price', 'number')).toBeUndefined();
@@ -66,15 +74,44 @@ describe('schema changes', () => {
 		expect(manager.lastPropertyMutationError).toBe('Property name is taken');
 	});
 
-	it('saves a Formula edit keeping tree and output type, and refuses a retype without the formula editor', async () => {
+	it('saves a Formula edit alone; a retype repairs the saved views that sorted by it and says which ids changed', async () => {
 		const { manager, calls } = await loaded({ update_formula_property_cmd: () => ({ semanticChanged: false }) });
+		const saved: unknown[] = [];
+		manager.env.saveWorkspaceView = async (_root, view) => void saved.push(view);
+		manager.patchSchemaSavedViews([{ id: 'v', name: 'By f', sortCriteria: [{ property: 'f', order: 'desc' }] }]);
 		const config = { ...formula.config, displayAs: 'number-currency-usd' };
 		expect(await updateProperty(manager, 'f', { config })).toBe(true);
 		expect(calls.find((c) => c.name === 'update_formula_property_cmd')?.args.formulaConfigs).toEqual({ f: config });
 		expect(manager.getProperty('f')?.config?.displayAs).toBe('number-currency-usd');
-		const retyped = { formula: { ...formula.config!.formula!, outputType: { kind: 'text' as const } } };
-		expect(await updateProperty(manager, 'f', { config: retyped })).toBe(false);
-		expect(manager.lastPropertyMutationError).toBe(FORMULA_EDITOR_NEEDED);
+		expect(saved).toEqual([]);
+		const listed = { formula: { ...formula.config!.formula!, outputType: { kind: 'list' as const, element: { kind: 'number' as const } } } };
+		expect(await updateProperty(manager, 'f', { config: listed })).toBe(true);
+		expect(manager.savedViews).toEqual([{ id: 'v', name: 'By f', sortCriteria: [{ property: 'name', order: 'asc' }] }]);
+		// Sorting, grouping and totals read the kind at the top of the property.
+		expect(manager.getProperty('f')?.outputKind).toBe('list');
+		expect(saved).toEqual(manager.savedViews);
+	});
+
+	it('refuses a retype that breaks a dependent Formula, naming it, and sends nothing', async () => {
+		const reader: PropertyDef = {
+			id: 'g',
+			name: 'g',
+			displayName: 'Reader',
+			type: 'formula',
+			config: {
+				formula: {
+					ast: { kind: 'binary', id: 'formula.root', span: { start: 0, end: 9 }, operator: 'multiply', left: { kind: 'property', id: 'formula.root.left', span: { start: 0, end: 7 }, propertyId: 'f', propertyName: 'f' }, right: { kind: 'literal', id: 'formula.root.right', span: { start: 8, end: 9 }, value: 2 } },
+					dependencies: ['f'],
+					outputType: { kind: 'number' }
+				}
+			}
+		};
+		const { manager, calls } = await loaded({});
+		manager.setPropertyList([...manager.properties, reader]);
+		const text = { formula: { ...formula.config!.formula!, outputType: { kind: 'text' as const } } };
+		expect(await updateProperty(manager, 'f', { config: text })).toBe(false);
+		expect(manager.lastPropertyMutationError).toMatch(/^Dependent Formula “Reader” would become invalid: \* expects number/);
+		expect(calls.some((c) => c.name === 'update_formula_property_cmd')).toBe(false);
 	});
 
 	it('keeps the shared name of a global property and sends nothing', async () => {

@@ -2,12 +2,12 @@
 // to the other panes, and the rating and tags helpers that renames and moves carry along.
 import type { PropertyConfig, PropertyDef, PropertyOption, PropertyValue, RelationTarget } from '../model/workspace-fields';
 import type { SavedViewRecord, WorkspaceBatchMutationResult, WorkspaceFile, WorkspaceMutationResult } from '../model/workspace-types';
-import { formulaPersistenceErrorMessage, planFormulaRetype } from '../model/formula-services';
-import { normalizeFormulaSavedViewsConsumers } from '../model/formula-view-consumers';
+import { formulaPersistenceErrorMessage } from '../model/formula-services';
 import { localDateMsToUtcCivilMs } from '../formatting/calendar-days';
 import { comparisonPath, leafName } from './cell-keys';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import type { WorkspaceManager } from './workspace-manager.svelte';
+import { normalizeProperty } from './workspace-repository.svelte';
 
 export interface WorkspacePropertyValueMutation {
 	propertyId: string;
@@ -227,8 +227,10 @@ export async function createProperty(
 			config: config ?? null
 		});
 		const list = manager.properties.filter((p) => p.id !== propertyId);
-		manager.commitPropertyList([...list, created]);
+		manager.commitPropertyList([...list, normalizeProperty(created)]);
 		manager.showPropertyColumn(created.id, true);
+		// Cells asked for while the property was only optimistic came back without a result; ask again.
+		if (type === 'formula' || type === 'rollup') manager.record?.invalidateDerivedCells({ allPropertyIds: new Set([created.id]), filePropertyIds: new Map() });
 		if (type === 'tags' || type === 'multi-select') tagsInvalidated(manager);
 		return manager.getProperty(created.id);
 	} catch (e) {
@@ -372,6 +374,11 @@ export async function updateProperty(
 	}
 	try {
 		if (property?.type === 'formula' && patch.config?.formula) {
+			// The planner reads the parser and the catalogue, which load with the formula editor.
+			const [{ planFormulaRetype }, { normalizeFormulaSavedViewsConsumers }] = await Promise.all([
+				import('../formula/formula-dependencies.logic'),
+				import('../formula/formula-consumers.logic')
+			]);
 			const plan = planFormulaRetype(manager.properties, propertyId, patch.config);
 			if (!plan.ok) {
 				manager.lastPropertyMutationError = plan.diagnostics[0]?.message ?? 'The Formula output type is incompatible with a dependent Formula.';
@@ -389,7 +396,7 @@ export async function updateProperty(
 			const before = new Map(manager.properties.map((p) => [p.id, p]));
 			manager.commitPropertyList(manager.properties.map((p) => (configs.has(p.id) ? withPatch({ ...p, config: configs.get(p.id) }, p.id === propertyId ? patch : {}) : p)));
 			const retyped = plan.updates.filter((u) => outputKind(before.get(u.propertyId)?.config) !== outputKind(u.config)).map((u) => u.propertyId);
-			if (retyped.length > 0) normalizeFormulaViewConsumers(manager, retyped);
+			if (retyped.length > 0) repairFormulaViewConsumers(manager, retyped, normalizeFormulaSavedViewsConsumers);
 			if (answer?.semanticChanged) await invalidateDerivedForProperty(manager, propertyId);
 			return true;
 		}
@@ -416,6 +423,12 @@ function withPatch(p: PropertyDef, patch: { displayName?: string; icon?: string 
 	else if (patch.icon !== undefined) next.icon = patch.icon;
 	if (patch.config !== undefined) {
 		next.config = patch.config;
+		// A Formula's output kind is read at the top as well; a retype changes it.
+		if (p.type === 'formula') {
+			const kind = patch.config?.formula?.outputType?.kind;
+			if (typeof kind === 'string') next.outputKind = kind;
+			else delete next.outputKind;
+		}
 		// A Rollup's output type is read at the top as well; a new calculation changes it.
 		if (p.type === 'rollup') {
 			const output = patch.config?.rollupOutputType;
@@ -435,9 +448,13 @@ function storeSavedViews(manager: WorkspaceManager, views: readonly SavedViewRec
 }
 
 /** A Formula's output type changed: saved views and the live view stop using it where it no longer fits, and every pane hears it. */
-function normalizeFormulaViewConsumers(manager: WorkspaceManager, retyped: readonly string[]): void {
+function repairFormulaViewConsumers(
+	manager: WorkspaceManager,
+	retyped: readonly string[],
+	normalize: (views: readonly SavedViewRecord[], properties: readonly PropertyDef[], ids: ReadonlySet<string>) => { views: SavedViewRecord[]; changed: SavedViewRecord[] }
+): void {
 	const ids = new Set(retyped);
-	const { views, changed } = normalizeFormulaSavedViewsConsumers(manager.savedViews as SavedViewRecord[], manager.properties, ids);
+	const { views, changed } = normalize(manager.savedViews as SavedViewRecord[], manager.properties, ids);
 	manager.patchSchemaSavedViews(views);
 	void storeSavedViews(manager, changed, 'Formula saved-view normalization');
 	manager.env.events?.emit(WORKSPACE_EVENTS.formulaOutputTypes, {

@@ -20,7 +20,7 @@ import {
 	type WorkspaceValueDemandResult
 } from '../model/workspace-types';
 import { CellMap } from './cell-map.svelte';
-import { cellKey, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
+import { cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 
 export const RETRY_DELAYS_MS = [100, 250, 500] as const;
@@ -85,7 +85,7 @@ export class WorkspaceRepositoryRecord {
 	// Both are replaced whole, never changed in place, so they need no deep proxy.
 	snapshot = $state.raw<WorkspaceOpenSnapshot>() as WorkspaceOpenSnapshot;
 	workspaceFiles = $state.raw<WorkspaceFile[]>([]);
-	readonly cells = new CellMap<WorkspaceValueCellState>();
+	readonly cells = new CellMap<WorkspaceValueCellState>(cellKeyPropertyId);
 	references = 0;
 
 	readonly #channel: WorkspaceChannel;

@@ -13,7 +13,8 @@ const startOfLocalDay = (ms: number) => {
 };
 
 export class CalendarViewState {
-	#dateSource = $state('modified');
+	/** The chosen source; null follows the folder's default, which changes as its properties load. */
+	#dateSource = $state<string | null>(null);
 	scope = $state('month');
 	#anchorDate = $state(startOfLocalDay(Date.now()));
 	unscheduledPanelOpen = $state(true);
@@ -21,17 +22,21 @@ export class CalendarViewState {
 
 	constructor(host: CalendarStateHost) {
 		this.#host = host;
-		this.#dateSource = host.calendarDefaultDateSource();
 	}
 
 	get dateSource(): string {
-		return this.#dateSource;
+		return this.#dateSource ?? this.#host.calendarDefaultDateSource();
 	}
 
 	/** A new date source asks for the values it places files by. */
 	set dateSource(source: string) {
 		this.#dateSource = source;
 		this.#host.requestActiveViewSemanticDemand();
+	}
+
+	/** The fields a saved view keeps; a source never chosen is left to the default. */
+	savedFields(): { calendarDateSource: string | null; calendarScope: string; calendarAnchorDate: number; calendarUnscheduledPanelOpen: boolean } {
+		return { calendarDateSource: this.#dateSource, calendarScope: this.scope, calendarAnchorDate: this.#anchorDate, calendarUnscheduledPanelOpen: this.unscheduledPanelOpen };
 	}
 
 	get anchorDate(): number {
@@ -49,7 +54,7 @@ export class CalendarViewState {
 	}
 
 	resetForPane(): void {
-		this.#dateSource = this.#host.calendarDefaultDateSource();
+		this.#dateSource = null;
 		this.scope = 'month';
 		this.#anchorDate = startOfLocalDay(Date.now());
 		this.unscheduledPanelOpen = true;
@@ -57,7 +62,7 @@ export class CalendarViewState {
 	}
 
 	applyTemplate(view: { calendarDateSource?: string | null; calendarScope?: string | null }): void {
-		this.#dateSource = view.calendarDateSource ?? this.#host.calendarDefaultDateSource();
+		this.#dateSource = view.calendarDateSource ?? null;
 		this.scope = view.calendarScope ?? 'month';
 		this.#host.requestActiveViewSemanticDemand();
 	}

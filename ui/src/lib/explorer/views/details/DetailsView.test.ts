@@ -241,7 +241,7 @@ describe('Details view', () => {
 			const explorer = await paneWith([entry(1), entry(2), entry(3)]);
 			explorer.columns.setCalculationRowVisible(true);
 			const view = render(explorer);
-			await tick();
+			await vi.waitFor(() => expect(view.container.querySelector('.details-calc')).not.toBeNull());
 			const button = (id: string) => view.container.querySelector(`.details-calc [data-column-id="${id}"] button`) as HTMLElement;
 			const open = async (id: string) => {
 				await fireEvent.click(button(id));

@@ -6,7 +6,9 @@ import { buildDirectoryHeaderMenuItem, type DirectoryHeaderPreferences } from '$
 import type { PageTabState } from './page-tab-state';
 
 export interface PageTabMenuHost {
-	favorites?: { hasPath(path: string): boolean; addItem(path: string): Promise<unknown>; addFile(path: string): Promise<unknown>; removeByPath(path: string): Promise<boolean> } | null;
+	favorites?: { hasPath(path: string): boolean; removeByPath(path: string): Promise<boolean> } | null;
+	/** The favourites' "Pin to Favorites" submenu (top level, each group, a new group) for an entry. */
+	pinSubmenu?(file: { path: string; is_dir: boolean }): MenuItem | null;
 	headers?: DirectoryHeaderPreferences | null;
 	openFolderTab(path: string): void;
 }
@@ -17,17 +19,11 @@ export function buildPageTabSubjectMenuItems(host: PageTabMenuHost, file: { path
 	const parent = parentPath(file.path);
 	const favorites = host.favorites;
 	const items: MenuItem[] = [];
-	if (favorites) {
-		items.push(
-			favorites.hasPath(file.path)
-				? { type: 'action', id: 'unpin-favorite', label: 'Unpin from Favorites', action: () => void favorites.removeByPath(file.path) }
-				: {
-						type: 'action',
-						id: 'pin-favorite',
-						label: 'Pin to Favorites',
-						action: () => void (file.is_dir ? favorites.addItem(file.path) : favorites.addFile(file.path))
-					}
-		);
+	if (favorites?.hasPath(file.path)) {
+		items.push({ type: 'action', id: 'unpin-favorite', label: 'Unpin from Favorites', action: () => void favorites.removeByPath(file.path) });
+	} else {
+		const pin = host.pinSubmenu?.(file);
+		if (pin) items.push(pin);
 	}
 	items.push({ type: 'action', id: 'open-parent-folder', label: 'Open parent folder', disabled: !parent, action: () => void (parent && host.openFolderTab(parent)) });
 	return items;
@@ -53,16 +49,19 @@ export function buildFileTabBarMenuItems(
 	];
 }
 
+/** "Page options": the subject items, then the header and layout switches of the directory and workspace. */
 export function buildPageTabBarMenuItems(
 	host: PageTabMenuHost,
 	workspace: WorkspaceManager | null,
-	file: { path: string; is_dir: boolean } | null
+	file: { path: string; is_dir: boolean } | null,
+	directory: string | null = file ? parentPath(file.path) : null
 ): MenuItem[] {
 	const config = workspace?.isInWorkspace ? workspace.pageConfig : null;
+	const subject = buildPageTabSubjectMenuItems(host, file);
 	return [
-		...buildPageTabSubjectMenuItems(host, file),
-		{ type: 'separator' },
-		buildDirectoryHeaderMenuItem(host.headers, 'page', file ? parentPath(file.path) : null),
+		...subject,
+		...(subject.length > 0 ? [{ type: 'separator' } as MenuItem] : []),
+		buildDirectoryHeaderMenuItem(host.headers, 'page', directory || null),
 		{
 			type: 'boolean',
 			id: 'page-compact-properties',

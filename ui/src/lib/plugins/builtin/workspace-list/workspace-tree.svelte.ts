@@ -1,7 +1,7 @@
 // The live Workspaces tree: roots built from the known workspaces, branches loaded when expanded,
 // refreshed on file changes, and the expanded rows remembered.
 import { comparisonPath } from '$lib/workspace/interface/cell-keys';
-import type { ModuleStorage } from '$lib/plugins/settings/module-storage';
+import type { PluginStorageAPI } from '$lib/plugins/settings/plugin-storage';
 import {
 	directoryChildren,
 	pruneExpandedIds,
@@ -21,7 +21,7 @@ export interface WorkspaceTreeHost {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
 	known(): readonly KnownWorkspaceRoot[];
 	visible(entry: ListedEntry): boolean;
-	storage(): Promise<ModuleStorage>;
+	storage(): Promise<Pick<PluginStorageAPI, 'get' | 'set'>>;
 }
 
 interface SchemaIdentity {

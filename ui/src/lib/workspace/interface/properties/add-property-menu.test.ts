@@ -5,7 +5,6 @@ import type { WorkspaceManager } from '../workspace-manager.svelte';
 import {
 	addPropertyDisabledReason,
 	buildAddPropertyMenuOptions,
-	FORMULA_EDITOR_MISSING,
 	nextFocusIndex,
 	orderedDefinitions,
 	PROPERTY_TYPE_DEFINITIONS
@@ -30,7 +29,7 @@ describe('addPropertyDisabledReason', () => {
 		['a second Text', workspace(['text']), 'text', undefined],
 		['Rollup without Relation', workspace(['text']), 'rollup', 'Add a Relation first.'],
 		['Rollup with Relation', workspace(['relation']), 'rollup', undefined],
-		['Formula without its editor', workspace([]), 'formula', FORMULA_EDITOR_MISSING]
+		['Formula', workspace([]), 'formula', undefined]
 	])('%s', (_, ws, type, reason) => {
 		expect(addPropertyDisabledReason(ws, type)).toBe(reason);
 	});
@@ -52,7 +51,7 @@ describe('the menu', () => {
 		const sections = buildAddPropertyMenuOptions(workspace([]), (t) => chosen.push(t));
 		for (const o of sections.flatMap((s) => s.options)) o.select();
 		expect(chosen).not.toContain('rollup');
-		expect(chosen).not.toContain('formula');
+		expect(chosen).toContain('formula');
 		expect(chosen).toContain('text');
 	});
 

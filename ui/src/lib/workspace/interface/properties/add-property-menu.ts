@@ -43,19 +43,15 @@ const SECTIONS: readonly { group: PropertyGroup; label: string; note?: string }[
 
 const GLOBAL_TYPES = new Set(['tags', 'rating', 'calendar']);
 
-/** Creation flows that other features supply: until one is set its type does nothing (Formula stays disabled). */
+/** Creation flows that other features supply: until one is set its type does nothing. */
 export interface PropertyCreationHooks {
 	/** "Create Relation Property" dialog, then the Relation's creation. */
 	createRelation?(manager: WorkspaceManager, modals: ModalManager): Promise<PropertyDef | undefined>;
 	/** "Configure Rollup" dialog, then the Rollup's creation. */
 	createRollup?(manager: WorkspaceManager, modals: ModalManager): Promise<PropertyDef | undefined>;
-	/** The Formula editor dialog; its save creates the property. */
-	createFormula?(manager: WorkspaceManager, modals: ModalManager): Promise<PropertyDef | undefined>;
 }
 
 export const propertyCreationHooks: PropertyCreationHooks = {};
-
-export const FORMULA_EDITOR_MISSING = 'Needs the formula editor';
 
 /** Why a type cannot be added now, or nothing when it can. */
 export function addPropertyDisabledReason(workspace: WorkspaceManager, type: string): string | undefined {
@@ -63,7 +59,6 @@ export function addPropertyDisabledReason(workspace: WorkspaceManager, type: str
 	const has = (t: string) => workspace.properties.some((p) => p.type === t);
 	if (GLOBAL_TYPES.has(type) && has(type)) return `This workspace folder already has a ${type} property.`;
 	if (type === 'rollup' && !has('relation')) return 'Add a Relation first.';
-	if (type === 'formula' && !propertyCreationHooks.createFormula) return FORMULA_EDITOR_MISSING;
 	return undefined;
 }
 
@@ -151,7 +146,8 @@ export async function createPropertyFromType(workspace: WorkspaceManager, type: 
 		case 'rollup':
 			return propertyCreationHooks.createRollup?.(workspace, modals);
 		case 'formula':
-			return propertyCreationHooks.createFormula?.(workspace, modals);
+			// The editor's save creates the property.
+			return (await import('../../formula/formula-editor-entry')).openFormulaEditor(workspace, undefined, modals);
 		case 'tags':
 			return createTagsPropertyFromGlobalTags(workspace, 'Tags', toastEnv());
 		case 'calendar':

@@ -10,7 +10,7 @@ import PropertyIdentityItem from './PropertyIdentityItem.svelte';
 afterEach(cleanup);
 
 describe('bad input in the property editors', () => {
-	it('an emptied property name reverts and saves nothing', async () => {
+	it('an emptied property name reverts, says it is required and saves nothing', async () => {
 		const onRename = vi.fn(() => true);
 		const view = render(PropertyIdentityItem, { name: 'Title', onRename });
 		const field = view.getByRole('textbox', { name: 'Property name' }) as HTMLInputElement;
@@ -19,6 +19,25 @@ describe('bad input in the property editors', () => {
 		await tick();
 		expect(onRename).not.toHaveBeenCalled();
 		expect(field.value).toBe('Title');
+		expect(view.getByRole('alert').textContent).toBe('Property name is required');
+	});
+
+	it.each([
+		['answers false', () => false],
+		['throws', () => Promise.reject(new Error('disk full'))]
+	])('a rename whose save %s shows "Could not save property" and reverts', async (_what, save) => {
+		const onRename = vi.fn(save);
+		const view = render(PropertyIdentityItem, { name: 'Title', onRename });
+		const field = view.getByRole('textbox', { name: 'Property name' }) as HTMLInputElement;
+		await fireEvent.input(field, { target: { value: 'Heading' } });
+		await fireEvent.blur(field);
+		await tick();
+		await tick();
+		expect(onRename).toHaveBeenCalledWith('Heading');
+		expect(view.getByRole('alert').textContent).toBe('Could not save property');
+		expect(field.value).toBe('Title');
+		await fireEvent.input(field, { target: { value: 'Headings' } });
+		expect(view.queryByRole('alert')).toBeNull();
 	});
 
 	it('an emptied option name reverts and saves nothing', async () => {

@@ -37,10 +37,10 @@ describe('composition', () => {
 		expect(joinMenuSections([[], [], []])).toEqual([]);
 	});
 
-	it('places surface items between the property items and the danger footer; Edit formula stays out without its editor', () => {
+	it('places surface items between the property items and the danger footer; Edit formula among the property items', () => {
 		const workspace = { getProperty: () => undefined, properties: [] } as unknown as WorkspaceManager;
 		const items = buildComposedFieldMenuItems({ target: prop('formula', { outputKind: 'text' }), workspace, onClose: () => {} }, [a('sort')]);
-		expect(items.map((i) => ('id' in i ? i.id : i.type))).toEqual(['field-identity', 'separator', 'sort', 'separator', 'field-delete-property']);
+		expect(items.map((i) => ('id' in i ? i.id : i.type))).toEqual(['field-identity', 'field-edit-formula', 'separator', 'sort', 'separator', 'field-delete-property']);
 		expect(items.at(-1)).toMatchObject({ label: 'Delete property', danger: true });
 	});
 });

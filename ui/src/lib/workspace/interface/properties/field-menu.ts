@@ -1,5 +1,4 @@
 // The field menu of a property (column headers, property rows): identity, configuration, Display as, delete.
-import { createRawSnippet, mount, unmount, type Component } from 'svelte';
 import { getModalManager, type MenuItem, type ModalManager } from 'brenmoor-ui';
 import type { PropertyDef } from '../../model/workspace-fields';
 import { buildDateDisplayAsMenuItems, buildNumberDisplayAsMenuItems } from '../../formatting/display-as-menus';
@@ -8,6 +7,7 @@ import type { WorkspaceManager } from '../workspace-manager.svelte';
 import { updateProperty } from '../workspace-mutations';
 import { openDeletePropertyFlow } from './delete-property-flow';
 import PropertyIdentityItem from './PropertyIdentityItem.svelte';
+import { mountedMenuItem } from './mounted-menu-item';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
 // The options editor loads when its menu is first opened.
@@ -53,8 +53,6 @@ export function fieldMenuActions(target: FieldMenuTarget): FieldMenuActionKind[]
 export interface FieldMenuHooks {
 	relationConfiguration?(workspace: WorkspaceManager, property: PropertyDef, onClose: () => void): MenuItem[];
 	rollupConfiguration?(workspace: WorkspaceManager, property: PropertyDef, onClose: () => void): MenuItem[];
-	/** Opens the Formula editor on the current definition. */
-	editFormula?(workspace: WorkspaceManager, property: PropertyDef): void;
 	/** The file-metadata date format preference of a field. */
 	metadataDisplayAs?: { get(fieldId: string): string | undefined; set(fieldId: string, formatId: string | null): void };
 }
@@ -69,17 +67,7 @@ export interface FieldMenuOptions {
 	modals?: ModalManager;
 }
 
-/** A kit menu row that mounts a component into the menu. */
-export function mountedMenuItem<P extends Record<string, unknown>>(id: string, ariaLabel: string, component: Component<P>, props: P): MenuItem {
-	const render = createRawSnippet(() => ({
-		render: () => `<div class="field-menu-mount" data-field-menu="${id}"></div>`,
-		setup: (element: Element) => {
-			const instance = mount(component, { target: element, props });
-			return () => void unmount(instance);
-		}
-	}));
-	return { type: 'custom', id, ariaLabel, render };
-}
+export { mountedMenuItem } from './mounted-menu-item';
 
 function identityItem(workspace: WorkspaceManager, property: PropertyDef): MenuItem {
 	return mountedMenuItem('field-identity', 'Property identity', PropertyIdentityItem, {
@@ -186,20 +174,17 @@ export function buildFieldMenuItems(options: FieldMenuOptions): MenuItem[] {
 				if (body) items.push({ type: 'submenu', id: 'field-configure-rollup', label: 'Configure rollup', items: () => body(workspace, property, onClose) });
 				break;
 			}
-			case 'edit-formula': {
-				const edit = fieldMenuHooks.editFormula;
-				if (edit)
-					items.push({
-						type: 'action',
-						id: 'field-edit-formula',
-						label: 'Edit formula',
-						action: () => {
-							onClose();
-							edit(workspace, property);
-						}
-					});
+			case 'edit-formula':
+				items.push({
+					type: 'action',
+					id: 'field-edit-formula',
+					label: 'Edit formula',
+					action: () => {
+						onClose();
+						void import('../../formula/formula-editor-entry').then((m) => m.openFormulaEditor(workspace, property, modals()));
+					}
+				});
 				break;
-			}
 			case 'display-as-number':
 				items.push(numberDisplayItem(workspace, property, onClose, modals));
 				break;

@@ -29,9 +29,8 @@ export interface EditPropertySession {
 	writing: boolean;
 }
 
-/** Where Formula and Rollup editors open; filled by the modules that own them. */
+/** Where the Rollup editor opens; filled by the module that owns it. */
 export interface DerivedPropertyEditors {
-	openFormulaEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
 	openRollupEditor?(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void;
 }
 
@@ -56,9 +55,9 @@ export class EditPropertyFlow {
 		this.derived.openRollupEditor?.(pane, property, anchor);
 	}
 
-	openFormulaEditor(pane: EditPropertyPane, property: PropertyDef, anchor: EditPropertyAnchor): void {
+	openFormulaEditor(pane: EditPropertyPane, property: PropertyDef, _anchor: EditPropertyAnchor): void {
 		this.close();
-		this.derived.openFormulaEditor?.(pane, property, anchor);
+		void import('../../formula/formula-editor-entry').then((m) => m.openFormulaEditor(pane.workspaceManager, property));
 	}
 
 	/** Writes the value to every target one after another; failures are reported once. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bulkFailureMessage, durationTextValue, eligibleEditPropertyTargets, openableLink, propertyValuesEqual, seedPropertyValue } from './value-rules';
+import { bulkFailureMessage, dateValueText, durationTextValue, eligibleEditPropertyTargets, openableLink, propertyValuesEqual, seedPropertyValue } from './value-rules';
 
 describe('value rules', () => {
 	it.each<[string, string, object | null, object | null, boolean]>([
@@ -53,5 +53,15 @@ describe('value rules', () => {
 		['', { valueNumber: null }]
 	])('the duration %j writes %j (null keeps the value)', (typed, written) => {
 		expect(durationTextValue(typed)).toEqual(written);
+	});
+
+	it.each<[string, string, object | null, string]>([
+		['an unset date is empty', 'date', { valueDate: null }, ''],
+		['a day', 'date', { valueDate: new Date(2025, 2, 7).getTime() }, '2025-03-07'],
+		['a range joins start and end', 'date', { valueDate: new Date(2025, 2, 7).getTime(), valueDateEnd: new Date(2025, 2, 9).getTime() }, '2025-03-07 → 2025-03-09'],
+		['a Calendar day is its civil date in any zone', 'calendar', { valueDate: Date.UTC(2025, 2, 7) }, '2025-03-07'],
+		['no value at all', 'date', null, '']
+	])('date at rest: %s', (_name, type, value, text) => {
+		expect(dateValueText({ type, config: { displayAs: 'date-iso' } }, value)).toBe(text);
 	});
 });

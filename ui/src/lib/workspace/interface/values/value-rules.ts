@@ -2,6 +2,8 @@
 // "Edit Property" targets and which addresses "Open link" may open.
 import type { PropertyDef, PropertyValue, RelationTarget } from '../../model/workspace-fields';
 import { parseTimeValue } from '../../formatting/durations';
+import { calendarStoredEndpointToLocalMs } from '../../formatting/calendar-days';
+import { formatDateRawValue, resolveDefaultDateDisplayAs } from '../../formatting/date-display';
 
 export function emptyPropertyValueForType(type: string): PropertyValue {
 	switch (type) {
@@ -105,4 +107,17 @@ export function durationTextValue(typed: string): PropertyValue | null {
 	const seconds = parseTimeValue(typed);
 	if (seconds === undefined) return null;
 	return { valueNumber: seconds > 0 ? seconds : null };
+}
+
+/** A date or Calendar value at rest: its start, or start " → " end, in the property's date format; "" when unset. */
+export function dateValueText(property: Pick<PropertyDef, 'type' | 'config'>, value: PropertyValue | null | undefined): string {
+	if (typeof value?.valueDate !== 'number') return '';
+	const includeTime = !!value.valueDateIncludeTime;
+	const format = resolveDefaultDateDisplayAs(property.config?.displayAs, includeTime);
+	const shown = (ms: number) => {
+		const local = property.type === 'calendar' ? calendarStoredEndpointToLocalMs(ms, includeTime) : ms;
+		return local === undefined ? '' : formatDateRawValue(local, format, { includeTime });
+	};
+	const start = shown(value.valueDate);
+	return typeof value.valueDateEnd === 'number' ? `${start} → ${shown(value.valueDateEnd)}` : start;
 }

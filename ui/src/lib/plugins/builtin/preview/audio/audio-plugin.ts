@@ -1,5 +1,5 @@
 // The audio preview: a tag editor for the file, with Play handing it to the window's audio player.
-import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpers';
 import type { FileEntry } from '$lib/explorer/file-entry';
@@ -8,6 +8,8 @@ import { writeAudioTags } from '$lib/audio/audio-tags';
 import type { AudioTagDocumentController } from './audio-tag-document.svelte';
 import { AUDIO_PREVIEW_PROVIDER_ID } from './audio-tag-fields';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import { invoke as bridgeInvoke } from '$lib/core/bridge';
+import { getEventManager } from '$lib/app/events';
 
 const AudioTagEditor = lazyComponent(() => import('./AudioTagEditor.svelte'));
 const AudioToolbar = lazyComponent(() => import('./AudioToolbar.svelte'));
@@ -33,10 +35,9 @@ export const AUDIO_MIME_TYPES = [
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
 // The tag editor's document code loads with the first audio file shown.
-async function createAudioTagSession(api: PreviewAPI): Promise<AudioTagDocumentController> {
+async function createAudioTagSession(): Promise<AudioTagDocumentController> {
 	const { AudioTagDocumentController } = await import('./audio-tag-document.svelte');
-	const invoke = (api.bridge as { invoke: Invoke }).invoke;
-	const events = api.events as { emit(id: string, payload: unknown): void };
+	const invoke: Invoke = bridgeInvoke;
 	const stat = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
 	const metadata = () => getProviderRegistries().metadata;
 	return new AudioTagDocumentController({
@@ -48,7 +49,7 @@ async function createAudioTagSession(api: PreviewAPI): Promise<AudioTagDocumentC
 		resolveCover: (path) => resolveAudioCoverArtUrl(path),
 		write: (request) => writeAudioTags(request),
 		invalidate: (path) => metadata().invalidateForPath(path),
-		emitSaved: (path) => events.emit('core.file.saved', { path })
+		emitSaved: (path) => getEventManager().emit('core.file.saved', { path })
 	});
 }
 
@@ -63,7 +64,7 @@ export const audioPreviewProvider: PreviewProvider = {
 	surface: AudioTagEditor,
 	toolbar: AudioToolbar,
 	thumbnail: AudioThumbnail,
-	createSession: ({ api }) => createAudioTagSession(api),
+	createSession: () => createAudioTagSession(),
 	destinations: { pageTab: false, embed: false },
 	overridesDoubleClick: true,
 	isEditable: () => true

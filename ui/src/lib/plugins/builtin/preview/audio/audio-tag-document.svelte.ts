@@ -207,7 +207,18 @@ export interface LeaveDocumentHost {
  * refusal the edited file is selected again and the edits stay; on consent they are reverted.
  * True when the document may be left.
  */
-export async function leaveAudioTagDocument(doc: AudioTagDocumentController, host: LeaveDocumentHost): Promise<boolean> {
+export function leaveAudioTagDocument(doc: AudioTagDocumentController, host: LeaveDocumentHost): Promise<boolean> {
+	// The panel may both change the editor's file and unmount it for one choice: one question.
+	const asking = pendingLeaves.get(doc);
+	if (asking) return asking;
+	const leave = askToLeave(doc, host).finally(() => pendingLeaves.delete(doc));
+	pendingLeaves.set(doc, leave);
+	return leave;
+}
+
+const pendingLeaves = new WeakMap<AudioTagDocumentController, Promise<boolean>>();
+
+async function askToLeave(doc: AudioTagDocumentController, host: LeaveDocumentHost): Promise<boolean> {
 	const path = doc.file?.path;
 	if (path === undefined || !doc.isDirty || doc.saving || host.stillShown(path)) return true;
 	if (!(await host.confirmDiscard())) {

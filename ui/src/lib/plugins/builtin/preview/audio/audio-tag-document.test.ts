@@ -162,6 +162,19 @@ describe('leaving a document for another file', () => {
 		expect(host.confirmDiscard).not.toHaveBeenCalled();
 	});
 
+	it('asks once when the file changes and the editor unmounts for the same choice', async () => {
+		const { doc } = controller();
+		await doc.load(file, null);
+		doc.setField('title', 'After');
+		let answer!: (agreed: boolean) => void;
+		const host = { ...leaveHost(true), confirmDiscard: vi.fn(() => new Promise<boolean>((r) => (answer = r))) };
+		const both = Promise.all([leaveAudioTagDocument(doc, host), leaveAudioTagDocument(doc, host)]);
+		answer(true);
+		expect(await both).toEqual([true, true]);
+		expect(host.confirmDiscard).toHaveBeenCalledTimes(1);
+		expect(host.release).toHaveBeenCalledTimes(1);
+	});
+
 	it('a renamed document keeps its edits and saves to the new path', async () => {
 		const { doc, host } = controller();
 		await doc.load(file, null);

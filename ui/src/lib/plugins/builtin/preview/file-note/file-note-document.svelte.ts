@@ -11,6 +11,34 @@ export const FILE_NOTE_UNAVAILABLE = 'File note is unavailable.';
 export const FILE_NOTE_CHANGED = 'The file note changed outside this editor.';
 const MAX_NOTE_BYTES = 1_048_576;
 
+const NON_ASCII = /[^\x00-\x7f]/;
+
+/**
+ * Whether the text's UTF-8 form is longer than `limit` bytes, counted without encoding a copy (a
+ * 1 MiB note is measured on every keystroke). A UTF-16 unit is 1 to 3 bytes, a surrogate pair 4.
+ */
+export function utf8LengthExceeds(text: string, limit: number): boolean {
+	if (text.length > limit) return true;
+	if (text.length * 3 <= limit) return false;
+	// Plain ASCII, the common case, is one byte a unit: the scan allocates nothing.
+	if (!NON_ASCII.test(text)) return false;
+	let bytes = 0;
+	for (let i = 0; i < text.length; i++) {
+		const unit = text.charCodeAt(i);
+		if (unit < 0x80) bytes += 1;
+		else if (unit < 0x800) bytes += 2;
+		else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+			const next = text.charCodeAt(i + 1);
+			if (next >= 0xdc00 && next <= 0xdfff) {
+				bytes += 4;
+				i++;
+			} else bytes += 3;
+		} else bytes += 3;
+		if (bytes > limit) return true;
+	}
+	return false;
+}
+
 export interface FileNoteReadResult {
 	content?: string | null;
 	revision: string;
@@ -67,7 +95,7 @@ export class FileNoteDocumentController {
 	readonly subjectPath = $derived(this.#subject);
 	readonly workspaceRootPath = $derived(this.#root);
 	readonly label = $derived(`${lastSegment(this.#subject)} note`);
-	readonly isTooLarge = $derived(new TextEncoder().encode(this.content).length > MAX_NOTE_BYTES);
+	readonly isTooLarge = $derived(utf8LengthExceeds(this.content, MAX_NOTE_BYTES));
 
 	async load(subjectFile: FileFacts, workspaceRootPath: string): Promise<void> {
 		this.#subject = subjectFile.path;

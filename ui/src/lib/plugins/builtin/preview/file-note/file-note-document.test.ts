@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FILE_NOTE_CHANGED, FileNoteDocumentRegistry, type FileNoteDocumentHost } from './file-note-document.svelte';
+import { FILE_NOTE_CHANGED, FileNoteDocumentRegistry, utf8LengthExceeds, type FileNoteDocumentHost } from './file-note-document.svelte';
 
 function fakeNotes(notes: Record<string, { content: string | null; revision: string }>) {
 	const emitted: unknown[] = [];
@@ -89,5 +89,21 @@ describe('FileNoteDocumentController', () => {
 		expect(registry.peek('/ws2/e/a.txt', '/ws2')).toBe(doc);
 		expect(doc.subjectPath).toBe('/ws2/e/a.txt');
 		expect(doc.workspaceRootPath).toBe('/ws2');
+	});
+});
+
+describe('the note size limit', () => {
+	const encoded = (text: string) => new TextEncoder().encode(text).length;
+	it.each([
+		['ASCII at the limit', 'a'.repeat(12), 12],
+		['ASCII one over', 'a'.repeat(13), 12],
+		['two-byte letters', 'é'.repeat(6), 12],
+		['two-byte letters one over', 'é'.repeat(6) + 'a', 12],
+		['three-byte signs', '€'.repeat(4), 12],
+		['a surrogate pair counts four', '😀'.repeat(3), 12],
+		['a lone surrogate counts three', '\ud800'.repeat(4) + 'a', 12],
+		['short text far below', 'abc', 12]
+	])('%s agrees with the encoder', (_what, text, limit) => {
+		expect(utf8LengthExceeds(text, limit)).toBe(encoded(text) > limit);
 	});
 });

@@ -53,7 +53,8 @@ const MarkdownNestedFileEmbed = lazyComponent(() => import('./MarkdownNestedFile
 
 const HEIGHTS: Record<ScrivetEditorLayout, { minHeight: string; maxHeight?: string }> = {
 	note: { minHeight: '120px', maxHeight: '320px' },
-	page: { minHeight: '240px' },
+	// A Page's body grows with its note: no cap, the Page scrolls.
+	page: { minHeight: '240px', maxHeight: undefined },
 	preview: { minHeight: '100%', maxHeight: '100%' }
 };
 

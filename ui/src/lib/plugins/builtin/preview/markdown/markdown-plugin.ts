@@ -2,8 +2,9 @@
 import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { registerPageTabNoteDocumentStores } from '$lib/preview/page-tab-close.logic';
-import { listen } from '$lib/core/bridge';
+import { invoke as bridgeInvoke, listen } from '$lib/core/bridge';
 import { getCore } from '$lib/app/core.svelte';
+import { getEventManager } from '$lib/app/events';
 import { MARKDOWN_EXTENSIONS, MARKDOWN_MIME_TYPES, MAX_EDITABLE_MARKDOWN_SIZE } from './markdown-preview.logic';
 import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments } from './note-documents';
 import { configureMarkdownEnvironment } from './markdown-environment';
@@ -15,10 +16,7 @@ const MarkdownToolbar = lazyComponent(() => import('./MarkdownToolbar.svelte'));
 const MarkdownThumbnail = lazyComponent(() => import('./MarkdownThumbnail.svelte'));
 
 type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
-type Bus = {
-	on(id: string, handler: (payload: unknown) => void): { unsubscribe(): void };
-	emit(id: string, payload: unknown): void;
-};
+type Bus = { on(id: string, handler: (payload: unknown) => void): { unsubscribe(): void } };
 type Paths = { path?: string; oldPath?: string; newPath?: string };
 
 let stops: (() => void)[] = [];
@@ -32,11 +30,12 @@ function coreOrNull() {
 }
 
 function activate(api: PreviewAPI): void {
-	const invoke = (api?.bridge as { invoke?: Invoke } | undefined)?.invoke;
 	const events = api?.events as Bus | undefined;
-	// A host without the channel (tests of other plug-ins) gets no documents.
-	if (!invoke || !events) return;
-	const host = { invoke, emit: (id: string, payload: unknown) => events.emit(id, payload) };
+	// A host without the event bus (tests of other plug-ins) gets no documents.
+	if (!events) return;
+	const invoke: Invoke = bridgeInvoke;
+	// Saves are the program's own file events, announced on the window's bus.
+	const host = { invoke, emit: (id: string, payload: unknown) => getEventManager().emit(id, payload) };
 	configureNoteDocuments(host);
 	const core = coreOrNull();
 	configureMarkdownEnvironment({

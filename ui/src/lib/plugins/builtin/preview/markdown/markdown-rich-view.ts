@@ -1,6 +1,4 @@
-// The rich-mode editor of Markdown documents. Until the block editor exists, rich mode is a
-// read-only rendering of the text; the block editor replaces `markdownRichEditor` with
-// ScrivetEditor (same props) and sets `markdownRichEditorEditable`.
+// The rich-mode editor of Markdown documents: the block editor, loaded when first shown.
 import type { Component } from 'svelte';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { ScrivetEditorOptions } from './editor-options';
@@ -18,7 +16,7 @@ export interface MarkdownRichEditorProps {
 	onhandle?: (handle: ScrivetEditorEmbedderHandle | null) => void;
 }
 
-export const markdownRichEditor: Component<MarkdownRichEditorProps> = lazyComponent(() => import('./MarkdownRichView.svelte'));
+export const markdownRichEditor: Component<MarkdownRichEditorProps> = lazyComponent(() => import('./MarkdownScrivetEditor.svelte'));
 
-/** Whether rich mode edits; the read-only stand-in does not. */
-export const markdownRichEditorEditable = false;
+/** Whether rich mode edits. */
+export const markdownRichEditorEditable = true;

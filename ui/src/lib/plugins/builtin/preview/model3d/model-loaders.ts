@@ -1,5 +1,7 @@
 // Loading a model file with three's loader for its format.
 import * as THREE from 'three';
+import dracoWrapperUrl from 'draco3dgltf/draco_decoder_gltf_nodejs.js?url';
+import dracoWasmUrl from 'draco3dgltf/draco_decoder_gltf.wasm?url';
 import { MODEL3D_EXTENSIONS, modelBasePath, modelExtension, rewriteModelUrl } from './model-urls';
 
 export interface LoadedModel {
@@ -7,9 +9,9 @@ export interface LoadedModel {
 	clips: THREE.AnimationClip[];
 }
 
-let dracoPath: string | null = null;
-/** Where the Draco decoder files were copied into the interface's assets. */
-const dracoDecoderPath = () => (dracoPath ??= new URL('_app/draco/', document.baseURI).href);
+// The Draco decoder (1.5.6, glTF build) is served from the interface's own assets and fetched
+// only when a compressed mesh is first decoded.
+const dracoDecoderPaths = () => ({ js: new URL(dracoWrapperUrl, document.baseURI).href, wasm: new URL(dracoWasmUrl, document.baseURI).href });
 
 function manager(base: string): THREE.LoadingManager {
 	const m = new THREE.LoadingManager();
@@ -41,7 +43,8 @@ export async function loadModel(url: string, fileName: string): Promise<LoadedMo
 				import('three/examples/jsm/loaders/GLTFLoader.js'),
 				import('three/examples/jsm/loaders/DRACOLoader.js')
 			]);
-			const draco = new DRACOLoader(loading).setDecoderPath(dracoDecoderPath());
+			// The decoder loads through its own manager: the model's manager refuses the app's asset URLs.
+			const draco = new DRACOLoader().setDecoderPath(dracoDecoderPaths());
 			const loader = new GLTFLoader(loading).setResourcePath(base).setDRACOLoader(draco);
 			try {
 				const gltf = await loader.loadAsync(url);

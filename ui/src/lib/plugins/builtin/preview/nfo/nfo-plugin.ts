@@ -1,5 +1,5 @@
 // The built-in NFO preview: release notes in their code page, editable when they are UTF-8.
-import type { FileFacts, PreviewAPI, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { readPluginBinaryFile } from '$lib/shared/binary-ipc';
 import { MAX_TEXT_PREVIEW_SIZE } from '../text-file/text-file-format';
@@ -11,8 +11,8 @@ const NfoThumbnail = lazyComponent(() => import('./NfoThumbnail.svelte'));
 
 export const MAX_EDITABLE_NFO_SIZE = MAX_TEXT_PREVIEW_SIZE;
 
-export function nfoFileHost(api?: PreviewAPI): NfoFileHost {
-	return { ...textFileHost(api), readBytes: (path) => readPluginBinaryFile(path) };
+export function nfoFileHost(): NfoFileHost {
+	return { ...textFileHost(), readBytes: (path) => readPluginBinaryFile(path) };
 }
 
 export const nfoPreviewProvider: PreviewProvider = {
@@ -26,9 +26,9 @@ export const nfoPreviewProvider: PreviewProvider = {
 	thumbnail: NfoThumbnail,
 	surface: NfoSurface,
 	// The document code loads with the first NFO file shown.
-	createSession: async ({ file, api }) => {
+	createSession: async ({ file }) => {
 		const { NfoDocumentController } = await import('./nfo-document.svelte');
-		const controller = new NfoDocumentController(nfoFileHost(api));
+		const controller = new NfoDocumentController(nfoFileHost());
 		void controller.load(file);
 		return controller;
 	},

@@ -1,4 +1,5 @@
-// Tiles of Office documents show the package's embedded thumbnail; a miss is remembered too.
+// Tiles of Office documents show the package's embedded thumbnail, and a presentation without one
+// its first slide; a miss is remembered too.
 import { readBinaryFile } from '$lib/shared/binary-ipc';
 import { embeddedThumbnail } from './office-package';
 
@@ -14,8 +15,14 @@ export async function loadOfficeThumbnail(kind: OfficeKind, file: { path: string
 	if (cache.has(key)) return cache.get(key) ?? null;
 	let url: string | null = null;
 	try {
-		const found = embeddedThumbnail(await readBinaryFile(file.path));
+		const bytes = await readBinaryFile(file.path);
+		const found = embeddedThumbnail(bytes);
 		if (found) url = URL.createObjectURL(new Blob([found.bytes as BlobPart], { type: found.type }));
+		else if (kind === 'pptx') {
+			const { renderFirstSlide } = await import('../pptx/pptx-first-slide');
+			const slide = await renderFirstSlide(bytes);
+			if (slide) url = URL.createObjectURL(slide);
+		}
 	} catch {
 		url = null;
 	}

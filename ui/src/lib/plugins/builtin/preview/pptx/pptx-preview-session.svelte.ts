@@ -5,6 +5,7 @@ import type { PreviewSession } from '$lib/plugins/types';
 import { readBinaryFile } from '$lib/shared/binary-ipc';
 import { DEFAULT_SLIDE_SIZE, readPackageEntries, slideSizeFromXml } from '../office/office-package';
 import { fillShadow, routeLinks, serializeNodes } from '../office/office-shadow';
+import { prepareCharts, runExclusive, slideMarkup, slideStyle, type PptxRenderer } from './pptx-slide-markup';
 import { guardPresentation } from './pptx-text-guard';
 
 export const MIN_PPTX_SCALE = 0.25;
@@ -21,16 +22,7 @@ export function pptxFit(slide: { width: number; height: number }, hostWidth: num
 	return { width: Math.max(1, Math.round(slide.width * fit)), height: Math.max(1, Math.round(slide.height * fit)), factor: fit };
 }
 
-interface Renderer {
-	preview(buffer: ArrayBuffer): Promise<unknown>;
-	renderSingleSlide(index: number): void;
-	slideCount: number;
-	destroy(): void;
-}
-
-const SLIDE_STYLE = `:host{display:block;overflow:hidden}
-.pptx-preview-wrapper{background:transparent!important;margin:0!important;overflow:hidden!important}
-.pptx-preview-wrapper-next,.pptx-preview-wrapper-pagination,.pptx-preview-wrapper>div[style*="cursor"]{display:none!important}`;
+const SLIDE_STYLE = slideStyle(':host');
 
 interface Registration {
 	host: HTMLElement;
@@ -45,7 +37,7 @@ export class PptxPreviewSession implements PreviewSession {
 	scale = $state(1);
 	ready = $state(false);
 	failed = $state(false);
-	#renderer: Renderer | null = null;
+	#renderer: PptxRenderer | null = null;
 	#stage: HTMLElement | null = null;
 	#loading: Promise<void> | null = null;
 	#path: string | null = null;
@@ -53,6 +45,7 @@ export class PptxPreviewSession implements PreviewSession {
 	#slide = { ...DEFAULT_SLIDE_SIZE };
 	#hosts = new Set<Registration>();
 	#queue: Promise<void> = Promise.resolve();
+	#waiting = false;
 
 	mount(host: HTMLElement, hostWidth: number, hostHeight: number, path: string): () => void {
 		const registration: Registration = { host, width: hostWidth, height: hostHeight };
@@ -87,7 +80,8 @@ export class PptxPreviewSession implements PreviewSession {
 		this.#generation++;
 		for (const r of this.#hosts) r.stopLinks?.();
 		this.#hosts.clear();
-		this.#renderer?.destroy();
+		const renderer = this.#renderer;
+		if (renderer) void runExclusive(() => renderer.destroy());
 		this.#renderer = null;
 		this.#stage = null;
 		this.#path = null;
@@ -119,7 +113,7 @@ export class PptxPreviewSession implements PreviewSession {
 	}
 
 	async #load(path: string, generation: number): Promise<void> {
-		let renderer: Renderer | null = null;
+		let renderer: PptxRenderer | null = null;
 		try {
 			const bytes = await readBinaryFile(path);
 			if (generation !== this.#generation) return;
@@ -127,39 +121,50 @@ export class PptxPreviewSession implements PreviewSession {
 			const xml = entries['ppt/presentation.xml'];
 			this.#slide = (xml && slideSizeFromXml(strFromU8(xml))) || { ...DEFAULT_SLIDE_SIZE };
 			const guarded = guardPresentation(bytes);
-			const { init } = await import('pptx-preview');
+			const [{ init }] = await Promise.all([import('pptx-preview'), prepareCharts()]);
 			const stage = document.createElement('div');
-			renderer = init(stage, { width: Math.round(this.#slide.width), height: Math.round(this.#slide.height), mode: 'slide' }) as unknown as Renderer;
-			await renderer.preview(guarded.buffer.slice(guarded.byteOffset, guarded.byteOffset + guarded.byteLength) as ArrayBuffer);
+			const created = init(stage, { width: Math.round(this.#slide.width), height: Math.round(this.#slide.height), mode: 'slide' });
+			renderer = created;
+			await runExclusive(() => created.preview(guarded.buffer.slice(guarded.byteOffset, guarded.byteOffset + guarded.byteLength) as ArrayBuffer));
 			if (generation !== this.#generation) {
-				renderer.destroy();
+				void runExclusive(() => created.destroy());
 				return;
 			}
 			if (!(renderer.slideCount > 0)) throw new Error('The presentation has no slides');
-			this.#renderer?.destroy();
+			const previous = this.#renderer;
+			if (previous) void runExclusive(() => previous.destroy());
 			this.#renderer = renderer;
 			this.#stage = stage;
 			this.slideCount = renderer.slideCount;
 			this.currentSlide = 1;
 			this.ready = true;
 		} catch {
+			const failed = renderer;
+			if (failed) void runExclusive(() => failed.destroy());
 			if (generation !== this.#generation) return;
-			renderer?.destroy();
 			this.failed = true;
 		}
 	}
 
+	// A render not yet started covers every change made before it starts (a resize drag asks many times).
 	#enqueue(): void {
-		this.#queue = this.#queue.then(() => this.#render()).catch(() => {});
+		if (this.#waiting) return;
+		this.#waiting = true;
+		this.#queue = this.#queue
+			.then(() => {
+				this.#waiting = false;
+				return this.#render();
+			})
+			.catch(() => {});
 	}
 
 	async #render(): Promise<void> {
 		const renderer = this.#renderer;
 		const stage = this.#stage;
 		if (!renderer || !stage || !this.ready) return;
-		renderer.renderSingleSlide(this.currentSlide - 1);
-		const wrapper = stage.querySelector('.pptx-preview-wrapper') ?? stage;
-		const html = serializeNodes(wrapper.childNodes);
+		const slide = this.currentSlide - 1;
+		const html = await runExclusive(() => slideMarkup(renderer, stage, slide, serializeNodes));
+		if (renderer !== this.#renderer) return;
 		for (const r of this.#hosts) {
 			if (r.width <= 0 || r.height <= 0) continue;
 			const fit = pptxFit(this.#slide, r.width, r.height, this.scale);

@@ -27,6 +27,12 @@ describe('the presentation session', () => {
 		expect((window as { __pptxScript?: number }).__pptxScript).toBeUndefined();
 		session.nextSlide();
 		await vi.waitFor(() => expect(host.shadowRoot?.textContent).toContain('Boats and nets'), { timeout: 10_000 });
+		// The chart arrives drawn: its bars, axis labels and title are in the slide's markup.
+		const chart = host.shadowRoot!.querySelector('.chart-node svg')!;
+		expect(chart).not.toBeNull();
+		expect(chart.textContent).toContain('Catch by month');
+		expect(chart.textContent).toContain('June');
+		expect(chart.querySelectorAll('path').length).toBeGreaterThan(3);
 		stop();
 		session.dispose();
 	}, 30_000);

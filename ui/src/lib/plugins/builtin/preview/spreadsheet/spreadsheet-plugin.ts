@@ -25,12 +25,12 @@ export const spreadsheetPreviewProvider: PreviewProvider = {
 	canHandle: (file: FileFacts) => SPREADSHEET_EXTENSIONS.includes(lowerExtension(file.name || file.path)),
 	destinations: { pageTab: true, embed: true },
 	surface: CsvPreview,
-	createSession: async ({ file, api }) => {
+	createSession: async ({ file }) => {
 		const [{ spreadsheetRegistry }, { spreadsheetHost }] = await Promise.all([
 			import('./spreadsheet-store.svelte'),
 			import('./spreadsheet-host')
 		]);
-		return spreadsheetRegistry.getStore(file, () => spreadsheetHost(api));
+		return spreadsheetRegistry.getStore(file, () => spreadsheetHost());
 	},
 	thumbnail: CsvThumbnail,
 	overridesDoubleClick: true,

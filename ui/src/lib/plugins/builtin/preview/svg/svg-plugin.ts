@@ -18,9 +18,9 @@ export const svgPreviewProvider: PreviewProvider = {
 	toolbar: SvgToolbar,
 	thumbnail: SvgThumbnail,
 	// The document code loads with the first SVG file shown.
-	createSession: async ({ file, api }) => {
+	createSession: async ({ file }) => {
 		const { createSvgDocument } = await import('./svg-session');
-		const controller = createSvgDocument(api);
+		const controller = createSvgDocument();
 		controller.open(file);
 		return controller;
 	},

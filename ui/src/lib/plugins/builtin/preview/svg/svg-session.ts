@@ -1,11 +1,10 @@
 // An SVG preview's document on the window's channel and local-file route.
-import type { PreviewAPI } from '$lib/plugins/types';
 import { localFileUrl } from '$lib/app/local-files';
 import { textFileHost } from '../text-file/text-file-host';
 import { SvgDocumentController } from './svg-document.svelte';
 
-export function createSvgDocument(api?: PreviewAPI): SvgDocumentController {
-	return new SvgDocumentController(textFileHost(api), {
+export function createSvgDocument(): SvgDocumentController {
+	return new SvgDocumentController(textFileHost(), {
 		fileUrl: localFileUrl,
 		createObjectUrl: (blob) => URL.createObjectURL(blob),
 		revokeObjectUrl: (url) => URL.revokeObjectURL(url)

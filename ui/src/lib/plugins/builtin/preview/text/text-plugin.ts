@@ -65,9 +65,9 @@ export const textPreviewProvider: PreviewProvider = {
 	thumbnail: TextThumbnail,
 	surface: TextEditor,
 	// The document code loads with the first text file shown.
-	createSession: async ({ file, api }) => {
+	createSession: async ({ file }) => {
 		const { TextDocumentController } = await import('./text-document.svelte');
-		const controller = new TextDocumentController(textFileHost(api));
+		const controller = new TextDocumentController(textFileHost());
 		void controller.load(file);
 		return controller;
 	},

@@ -1,6 +1,6 @@
 // The video players' shared preferences, kept in the plug-in's own storage and loaded once per window.
 import { invoke, invokePlugin } from '$lib/core/bridge';
-import { windowModuleStorageFile, type ModuleStorage } from '$lib/plugins/settings/module-storage';
+import { windowPluginStorageFile, type PluginStorageAPI } from '$lib/plugins/settings/plugin-storage';
 import type { VideoFitMode } from './video-player.logic';
 
 export const VIDEO_PLUGIN_ID = 'quorex.video';
@@ -30,12 +30,12 @@ export class VideoPlayerPreferences {
 	captionsEnabled = $state(true);
 	fitMode = $state<VideoFitMode>('contain');
 
-	#storage: () => ModuleStorage;
+	#storage: () => Pick<PluginStorageAPI, 'get' | 'set'>;
 	#loading: Promise<void> | null = null;
 	// Keys the person changed while the stored values were still being read keep the new value.
 	#changed = new Set<string>();
 
-	constructor(storage: () => ModuleStorage) {
+	constructor(storage: () => Pick<PluginStorageAPI, 'get' | 'set'>) {
 		this.#storage = storage;
 	}
 
@@ -69,6 +69,6 @@ export class VideoPlayerPreferences {
 let shared: VideoPlayerPreferences | null = null;
 
 export function videoPlayerPreferences(): VideoPlayerPreferences {
-	shared ??= new VideoPlayerPreferences(() => windowModuleStorageFile({ invoke, invokePlugin }).forPlugin(VIDEO_PLUGIN_ID));
+	shared ??= new VideoPlayerPreferences(() => windowPluginStorageFile({ invoke, invokePlugin }).forPlugin(VIDEO_PLUGIN_ID));
 	return shared;
 }

@@ -1,0 +1,40 @@
+// Writes the plug-in frame's page: its one script inline, and the policy that allows only that
+// script (by hash) and blob: modules, served by the core beside it.
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { transformWithEsbuild, type Plugin } from 'vite';
+
+export function realmPagePlugin(root: string): Plugin {
+	let ssr = false;
+	return {
+		name: 'quorex-plugin-realm-page',
+		apply: 'build',
+		configResolved(config) {
+			ssr = !!config.build.ssr;
+		},
+		async generateBundle() {
+			if (ssr) return;
+			const file = path.join(root, 'src/realm/realm-frame.ts');
+			const { code } = await transformWithEsbuild(readFileSync(file, 'utf8'), file, { loader: 'ts', format: 'esm', minify: true, target: 'es2022' });
+			const script = code.trim();
+			const hash = createHash('sha256').update(script, 'utf8').digest('base64');
+			const policy = [
+				"default-src 'none'",
+				`script-src 'sha256-${hash}' blob:`,
+				"style-src 'unsafe-inline' blob:",
+				'img-src data: blob:',
+				'font-src data:',
+				"connect-src 'none'",
+				"frame-src 'none'",
+				"child-src 'none'",
+				"worker-src 'none'",
+				"form-action 'none'",
+				"base-uri 'none'"
+			].join('; ');
+			const html = `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;background:transparent;color-scheme:light dark;color:CanvasText;font:13px system-ui,sans-serif}</style></head><body><script type="module">${script}</script></body></html>`;
+			this.emitFile({ type: 'asset', fileName: 'plugin-realm.html', source: html });
+			this.emitFile({ type: 'asset', fileName: 'plugin-realm.csp', source: policy });
+		}
+	};
+}

@@ -1,0 +1,234 @@
+// What the window offers the plug-in interface objects: its panes, centre tabs, known Workspace Folders and preferences.
+import type { PaneContext } from '$lib/layout';
+import type { ExplorerHost, ExplorerPaneSource } from '$lib/plugins/api/explorer-api';
+import type { ModulesHost } from '$lib/plugins/api/modules-api';
+import { createPluginAPI, type PluginApiHost } from '$lib/plugins/api/host-api';
+import type { WorkspaceFoldersHost } from '$lib/plugins/api/workspace-folders-api';
+import type { FileEntry } from '$lib/explorer/file-entry';
+import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
+
+interface PaneExplorerParts {
+	fileSystem?: { files: FileEntry[]; isLoading: boolean; loadError: string | null };
+	activateEntry?(entry: FileEntry): Promise<void>;
+	workspaceManager?: WorkspaceManager;
+	columns?: { allColumns: readonly { id: string; visible?: boolean; width: number; order: number }[] };
+}
+
+type PageEntry = { path: string; name: string; is_dir: boolean; is_file: boolean };
+
+export interface PageTabRequest {
+	subjectPath: string;
+	workspaceId?: string;
+	workspaceRootPath?: string;
+	fileId?: string;
+	subjectIsDir?: boolean;
+	originatingPaneId?: string;
+	focusEditor?: boolean;
+}
+
+interface WindowParts {
+	invoke: PluginApiHost['invoke'];
+	invokePlugin: PluginApiHost['invokePlugin'];
+	settings: PluginApiHost['settings'];
+	events: PluginApiHost['events'];
+	config: { thumbnailsEnabled: boolean; thumbnailSize: number; thumbnailQuality: number; showHiddenFiles: boolean; showParentDirectory: boolean };
+	state: { knownCollections: { workspaceId?: string; path: string; name: string }[]; workspaceFolderSummaries: unknown[] };
+	panes: () => (PaneContext | undefined)[];
+	activePane: () => PaneContext | undefined;
+	openPageTab?: (options: PageTabRequest) => Promise<unknown> | void;
+	modules?: ModulesHost;
+	/** The explorer's open-page-for-file flow from a pane; false when nothing opened. */
+	openPageForFile?: (pane: PaneContext, entry: PageEntry) => Promise<boolean>;
+	/** Asks the user before a folder becomes a Workspace Folder. */
+	confirm?: (options: { title: string; message: string; confirmLabel: string }) => Promise<boolean>;
+}
+
+const explorerOf = (pane: PaneContext) => (pane.explorer ?? {}) as PaneExplorerParts;
+
+function paneSource(pane: PaneContext, known: WindowParts['state']['knownCollections']): ExplorerPaneSource {
+	const explorer = () => explorerOf(pane);
+	return {
+		id: pane.id,
+		loading: () => explorer().fileSystem?.isLoading ?? false,
+		entries: () => explorer().fileSystem?.files ?? [],
+		loadError: () => explorer().fileSystem?.loadError ?? null,
+		refresh: () => pane.explorer?.refresh?.(),
+		selectedPaths: () => pane.view.selectedPaths,
+		setSelectedPaths: (paths) => (pane.view.selectedPaths = paths),
+		currentPath: () => pane.currentPath || null,
+		canGoBack: () => pane.navigation.canBack,
+		canGoForward: () => pane.navigation.canForward,
+		canGoUp: () => pane.navigation.canUp,
+		navigateTo: (path) => pane.navigation.navigateTo(path),
+		back: () => pane.navigation.back(),
+		forward: () => pane.navigation.forward(),
+		up: () => pane.navigation.up(),
+		activate: (entry) => explorer().activateEntry?.(entry as unknown as FileEntry),
+		view: () => {
+			const criteria = pane.view.sortCriteria;
+			return {
+				mode: pane.view.viewMode,
+				itemSize: pane.view.itemSize,
+				columns: (explorer().columns?.allColumns ?? []).map((c) => ({ id: c.id, visible: c.visible !== false, width: c.width, order: c.order })),
+				sorting: criteria?.length
+					? criteria.map((c) => ({ property: c.property, order: c.order }))
+					: [{ property: pane.view.sortMode, order: pane.view.sortOrder }]
+			};
+		},
+		workspaceFolder: () => {
+			const root = explorer().workspaceManager?.workspacePath;
+			return root ? { id: known.find((k) => k.path === root)?.workspaceId ?? null, rootPath: root } : null;
+		}
+	};
+}
+
+const parentOf = (path: string) => {
+	const cut = path.replace(/\/+$/, '').lastIndexOf('/');
+	return cut <= 0 ? '/' : path.slice(0, cut);
+};
+
+export function windowPluginApiHost(parts: WindowParts): PluginApiHost {
+	const sources = new WeakMap<PaneContext, ExplorerPaneSource>();
+	const sourceOf = (pane: PaneContext | undefined) => {
+		if (!pane) return undefined;
+		let source = sources.get(pane);
+		if (!source) sources.set(pane, (source = paneSource(pane, parts.state.knownCollections)));
+		return source;
+	};
+	const paneById = (id: string) => parts.panes().find((p) => p?.id === id);
+	const explorer: ExplorerHost = {
+		activePane: () => sourceOf(parts.activePane()),
+		pane: (id) => sourceOf(paneById(id)),
+		pathEntry: (path) => parts.invoke('get_path_entry_cmd', { path })
+	};
+
+	/** Opens the entry's Page from the pane; a folder that is not yet a Workspace Folder becomes one only after the user agrees. */
+	const openPageFromPane = async (paneId: string, entry: PageEntry): Promise<boolean> => {
+		const pane = paneById(paneId);
+		const manager = pane ? explorerOf(pane).workspaceManager : undefined;
+		if (!pane || !manager || !parts.openPageForFile) return false;
+		const folder = entry.is_dir ? entry.path : parentOf(entry.path);
+		if (!manager.contains(folder) && !(await manager.isWorkspace(folder).catch(() => false))) {
+			const agreed = await (parts.confirm?.({
+				title: 'Create a Workspace Folder?',
+				message: `Opening the Page of "${entry.name}" makes ${folder} a Workspace Folder.`,
+				confirmLabel: 'Create Workspace Folder'
+			}) ?? Promise.resolve(false));
+			if (!agreed) return false;
+		}
+		return parts.openPageForFile(pane, entry);
+	};
+
+	const workspaceFolders: Omit<WorkspaceFoldersHost, 'invoke'> = {
+		known: () => parts.state.knownCollections,
+		summaries: () => parts.state.workspaceFolderSummaries as never,
+		hasPane: (id) => paneById(id) !== undefined,
+		openPageFromPane,
+		openPage: parts.openPageTab
+			? (member, options) =>
+					parts.openPageTab!({
+						workspaceId: member.workspaceFolderId,
+						workspaceRootPath: member.rootPath,
+						fileId: member.fileId,
+						subjectPath: member.path,
+						subjectIsDir: member.isFolder,
+						...(options.sourcePaneId ? { originatingPaneId: options.sourcePaneId } : {}),
+						...(options.focusEditor ? { focusEditor: true } : {})
+					})
+			: undefined
+	};
+	return {
+		invoke: parts.invoke,
+		invokePlugin: parts.invokePlugin,
+		settings: parts.settings,
+		events: parts.events,
+		appSettings: () => parts.config,
+		explorer,
+		modules: parts.modules,
+		workspaceFolders
+	};
+}
+
+interface CenterTabsLike {
+	tabsArray?: readonly { isFileExplorer?: boolean; pane?: PaneContext }[];
+	activeExplorerPane?: PaneContext;
+	inspectorExplorerPane?: PaneContext;
+}
+
+/** The parts of the window's core the built-in objects read. */
+export interface CoreForPlugins {
+	bridge: { invoke: PluginApiHost['invoke']; invokePlugin: PluginApiHost['invokePlugin'] };
+	pluginSettings: { getAPI(id: string): ReturnType<NonNullable<PluginApiHost['settings']>> };
+	events: PluginApiHost['events'];
+	config: WindowParts['config'];
+	state: WindowParts['state'];
+	registries: { modules: { getModule(id: string): { id: string; allowedPositions?: readonly string[] } | undefined } };
+	explorerPanes: CenterTabsLike | null;
+	activePane: PaneContext | undefined;
+	center: {
+		openPageTab?(options: PageTabRequest): Promise<unknown>;
+		openModuleTab?(type: string, state: unknown, options?: { sourcePaneId?: string }): Promise<{ status: 'created' | 'focused' | 'replaced'; moduleInstanceId: string | null }>;
+	} | null;
+}
+
+/** Every explorer pane of the centre, the active and inspector ones first. */
+function explorerPanes(center: CenterTabsLike | null): (PaneContext | undefined)[] {
+	if (!center) return [];
+	const panes = (center.tabsArray ?? []).filter((t) => t.isFileExplorer && t.pane).map((t) => t.pane);
+	return [center.activeExplorerPane, center.inspectorExplorerPane, ...panes];
+}
+
+/** The window's host for the plug-in objects, made once per core. */
+export function coreHost(core: CoreForPlugins): PluginApiHost {
+	let host = hosts.get(core);
+	if (host) return host;
+	host = windowPluginApiHost({
+		invoke: core.bridge.invoke,
+		invokePlugin: core.bridge.invokePlugin,
+		settings: (id) => core.pluginSettings.getAPI(id),
+		events: core.events,
+		config: core.config,
+		state: core.state,
+		panes: () => explorerPanes(core.explorerPanes),
+		activePane: () => core.activePane,
+		openPageTab: (options) => core.center?.openPageTab?.(options),
+		modules: {
+			provider: (id) => core.registries.modules.getModule(id),
+			openCenter: async (id, state, options) => {
+				if (!core.center?.openModuleTab) throw new Error('Centre tabs are not available in this window');
+				return core.center.openModuleTab(id, state, options);
+			}
+		},
+		openPageForFile: async (pane, entry) => {
+			const { openPageForFile } = await import('$lib/workspace/interface/workspace-feature');
+			const workspace = explorerOf(pane).workspaceManager!;
+			return openPageForFile(
+				{
+					workspace,
+					id: pane.id,
+					documentFlow: (pane as { documentFlow?: boolean }).documentFlow,
+					currentPath: () => pane.currentPath,
+					refreshNavigation: async () => {
+						await (pane.navigation as { refresh?(): Promise<void> }).refresh?.();
+					},
+					openPageTab: async (options) => {
+						await core.center?.openPageTab?.(options as unknown as PageTabRequest);
+						return true;
+					}
+				},
+				entry
+			);
+		},
+		confirm: async (options) => (await import('brenmoor-ui')).getModalManager().confirm(options)
+	});
+	hosts.set(core, host);
+	return host;
+}
+
+const hosts = new WeakMap<object, PluginApiHost>();
+
+/** Adds the host-trusted members to a built-in plug-in's object, keeping the members it already has. */
+export function fillHostTrustedAPI(api: Record<string, unknown>, core: CoreForPlugins, plugin: { id: string; database?: unknown }): void {
+	const base = createPluginAPI(plugin.id, coreHost(core), { database: plugin.database as never });
+	for (const [key, value] of Object.entries(base)) if (!(key in api)) api[key] = value;
+}

@@ -1,0 +1,106 @@
+// What a person does to the calendar's cards and chips: select, open, drag one to a day, a time,
+// a band or the no-date panel. One instance per mounted Calendar view, shared by its parts.
+import { relativePath } from 'brenmoor-ui';
+import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
+import type { FileEntry } from '../../file-entry';
+import { clearPropertyValue, setPropertyValue } from '$lib/workspace/interface/workspace-mutations';
+import { droppedEntry, rescheduledValue, type DropTarget } from './calendar-reschedule';
+import type { DateProperty, DayCutoff } from './calendar-dates';
+
+export interface CalendarGestureSource {
+	explorer: ExplorerPane;
+	/** The date property drops rewrite; null while the source is read-only. */
+	editableProperty(): DateProperty | null;
+	cutoff(): DayCutoff;
+}
+
+export class CalendarGestures {
+	/** The key of the drop target under a drag. */
+	dropOver = $state<string | null>(null);
+	/** The path of the card or chip being dragged. */
+	dragging = $state<string | null>(null);
+	readonly #source: CalendarGestureSource;
+
+	constructor(source: CalendarGestureSource) {
+		this.#source = source;
+	}
+
+	get explorer(): ExplorerPane {
+		return this.#source.explorer;
+	}
+
+	get editable(): boolean {
+		return this.#source.editableProperty() !== null;
+	}
+
+	isSelected(file: FileEntry): boolean {
+		return this.explorer.viewManager.isPathSelected(file.path);
+	}
+
+	/** Search results read as their path below the search's folder. */
+	chipName(file: FileEntry): string {
+		const vm = this.explorer.viewManager;
+		return vm.isShowingSearchResults ? relativePath(file.path, vm.searchBasePath) || file.name : file.name;
+	}
+
+	cardClick(event: MouseEvent, file: FileEntry): void {
+		event.stopPropagation();
+		const vm = this.explorer.viewManager;
+		vm.applyFileSelectionClick(vm.displayOrderFiles, file, event.ctrlKey || event.metaKey, event.shiftKey);
+	}
+
+	chipClick(event: Event, file: FileEntry): void {
+		event.stopPropagation();
+		this.explorer.viewManager.selectSingle(file);
+	}
+
+	open(event: MouseEvent, file: FileEntry): void {
+		event.stopPropagation();
+		void this.explorer.activateEntry(file);
+	}
+
+	/** A click on a day's or a column's empty space clears the selection. */
+	emptyClick(event: MouseEvent): void {
+		if (!(event.target as HTMLElement).closest('[data-calendar-card], [data-calendar-chip], button')) this.explorer.viewManager.clearSelection();
+	}
+
+	dragStart(event: DragEvent, file: FileEntry): void {
+		if (!this.editable || !event.dataTransfer) return;
+		event.stopPropagation();
+		event.dataTransfer.setData('application/json', JSON.stringify({ path: file.path, name: file.name }));
+		event.dataTransfer.effectAllowed = 'move';
+		this.dragging = file.path;
+	}
+
+	dragEnd(): void {
+		this.dragging = null;
+	}
+
+	dragOver(event: DragEvent, key: string): void {
+		if (!this.editable || !event.dataTransfer?.types.includes('application/json')) return;
+		event.preventDefault();
+		event.stopPropagation();
+		event.dataTransfer.dropEffect = 'move';
+		this.dropOver = key;
+	}
+
+	dragLeave(): void {
+		this.dropOver = null;
+	}
+
+	async drop(event: DragEvent, target: DropTarget): Promise<void> {
+		this.dropOver = null;
+		const property = this.#source.editableProperty();
+		if (!property) return;
+		event.preventDefault();
+		event.stopPropagation();
+		const explorer = this.explorer;
+		const file = droppedEntry(event.dataTransfer?.getData('application/json') ?? '', explorer.viewManager.sortedFiles);
+		if (!file) return;
+		const manager = explorer.workspaceManager;
+		const value = rescheduledValue(target, manager.getPropertyValue(file.path, property.id), property.type, this.#source.cutoff());
+		const fail = (message: string) => explorer.toastError(`Could not reschedule ${file.name}: ${message}`);
+		if (value === 'clear') await clearPropertyValue(manager, file.path, property.id);
+		else await setPropertyValue(manager, file.path, file.name, property.id, value, fail);
+	}
+}

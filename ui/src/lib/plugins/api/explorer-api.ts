@@ -1,0 +1,162 @@
+// A plug-in's live view of the explorer panes.
+import { checkAbsolutePath, toPluginFileError } from './files-api';
+
+interface Entry {
+	path: string;
+}
+
+/** What the window offers of one explorer pane. */
+export interface ExplorerPaneSource {
+	id: string;
+	loading(): boolean;
+	entries(): readonly Entry[];
+	sortedEntries?(): readonly Entry[];
+	loadError(): string | null;
+	refresh(): Promise<void> | void;
+	selectedPaths(): readonly string[];
+	setSelectedPaths(paths: string[]): void;
+	currentPath(): string | null;
+	canGoBack(): boolean;
+	canGoForward(): boolean;
+	canGoUp(): boolean;
+	navigateTo(path: string): Promise<void> | void;
+	back(): Promise<void> | void;
+	forward(): Promise<void> | void;
+	up(): Promise<void> | void;
+	/** Acts as a double-click on the entry would. */
+	activate(entry: Entry): Promise<void> | void;
+	view(): { mode: string; itemSize: number | null; columns: readonly { id: string; visible: boolean; width?: number; order: number }[]; sorting: readonly { property: string; order: 'asc' | 'desc' }[] };
+	workspaceFolder(): { id?: string | null; rootPath?: string | null } | null;
+}
+
+export interface ExplorerHost {
+	activePane(): ExplorerPaneSource | undefined;
+	pane(id: string): ExplorerPaneSource | undefined;
+	pathEntry(path: string): Promise<Entry>;
+	compareForm?: (path: string) => string;
+}
+
+const EMPTY_OPTIONS = Object.freeze({});
+
+const normal = (path: string) => {
+	try {
+		return checkAbsolutePath(path);
+	} catch {
+		return path;
+	}
+};
+
+export function createExplorerAPI(host: ExplorerHost) {
+	const views = new WeakMap<ExplorerPaneSource, object>();
+	const form = (path: string) => host.compareForm?.(path) ?? path;
+
+	const viewOf = (pane: ExplorerPaneSource) => {
+		const listed = () => pane.entries();
+		const listing = {
+			get loading() {
+				return pane.loading();
+			},
+			get entries() {
+				return listed();
+			},
+			get failures() {
+				const error = pane.loadError();
+				const path = pane.currentPath();
+				return error ? [Object.freeze({ code: 'io-error', message: error, path: path ? normal(path) : undefined })] : [];
+			},
+			refresh: async () => {
+				await pane.refresh();
+			}
+		};
+		const selection = {
+			get paths() {
+				return pane.selectedPaths().map(normal);
+			},
+			get entries() {
+				const selected = new Set(pane.selectedPaths().map((p) => form(normal(p))));
+				return listed().filter((e) => selected.has(form(normal(e.path))));
+			},
+			set(paths: string[]) {
+				pane.setSelectedPaths([]);
+				const wanted = new Set((Array.isArray(paths) ? paths : []).map((p) => form(normal(String(p)))));
+				pane.setSelectedPaths(listed().filter((e) => wanted.has(form(normal(e.path)))).map((e) => e.path));
+			},
+			selectAll() {
+				pane.setSelectedPaths((pane.sortedEntries?.() ?? listed()).map((e) => e.path));
+			},
+			clear() {
+				pane.setSelectedPaths([]);
+			}
+		};
+		const navigation = {
+			get currentPath() {
+				const path = pane.currentPath();
+				return path ? normal(path) : null;
+			},
+			get canGoBack() {
+				return pane.canGoBack();
+			},
+			get canGoForward() {
+				return pane.canGoForward();
+			},
+			get canGoUp() {
+				return pane.canGoUp();
+			},
+			navigateTo: async (path: string) => {
+				await pane.navigateTo(checkAbsolutePath(path));
+			},
+			openPath: async (path: string) => {
+				const p = checkAbsolutePath(path);
+				try {
+					const entry = listed().find((e) => form(normal(e.path)) === form(p)) ?? (await host.pathEntry(p));
+					await pane.activate(entry);
+				} catch (err) {
+					throw toPluginFileError(err, p);
+				}
+			},
+			back: async () => void (await pane.back()),
+			forward: async () => void (await pane.forward()),
+			up: async () => void (await pane.up())
+		};
+		const view = {
+			get mode() {
+				return pane.view().mode;
+			},
+			get itemSize() {
+				return pane.view().itemSize;
+			},
+			get columns() {
+				return pane.view().columns.map((c) => Object.freeze({ ...c }));
+			},
+			get sorting() {
+				return pane.view().sorting.map((s) => Object.freeze({ ...s }));
+			},
+			get options() {
+				return EMPTY_OPTIONS;
+			}
+		};
+		return Object.freeze({
+			id: pane.id,
+			listing: Object.freeze(listing),
+			selection: Object.freeze(selection),
+			navigation: Object.freeze(navigation),
+			view: Object.freeze(view),
+			get workspaceFolder() {
+				const w = pane.workspaceFolder();
+				return w?.id && w.rootPath ? Object.freeze({ id: w.id, rootPath: normal(w.rootPath), available: true }) : null;
+			}
+		});
+	};
+
+	const paneView = (pane: ExplorerPaneSource | undefined) => {
+		if (!pane) return null;
+		let view = views.get(pane);
+		if (!view) views.set(pane, (view = viewOf(pane)));
+		return view;
+	};
+
+	return {
+		getActivePane: () => paneView(host.activePane()),
+		getPane: (id: string) => paneView(host.pane(String(id)))
+	};
+}

@@ -1,0 +1,76 @@
+// The gate between a community plug-in and the core: a refused command is never sent.
+import { APPROVED_COMMANDS, commandPermissionSatisfied, validateApprovedCommandArgs } from './approved-commands';
+
+export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
+
+export const deniedMessage = (command: string) =>
+	`Permission denied: command "${command}" is not allowed. This plugin may need additional permissions.`;
+
+export function createGatedInvoke(permissions: readonly string[] | undefined, invoke: CoreInvoke): CoreInvoke {
+	const granted = new Set(permissions ?? []);
+	const allowed = new Set([...APPROVED_COMMANDS.values()].filter((c) => commandPermissionSatisfied(c, granted)).map((c) => c.command));
+	return async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
+		const contract = typeof command === 'string' ? APPROVED_COMMANDS.get(command) : undefined;
+		if (!contract || !allowed.has(command) || !commandPermissionSatisfied(contract, granted)) throw new Error(deniedMessage(String(command)));
+		validateApprovedCommandArgs(contract, args);
+		return invoke<T>(command, args ?? {});
+	};
+}
+
+export { createHostTrustedInvoke } from './host-trusted-invoke';
+
+export interface HostClipboard {
+	writeText(text: string): Promise<void>;
+	readText(): Promise<string>;
+}
+
+export function createGatedClipboard(permissions: readonly string[] | undefined, clipboard: HostClipboard) {
+	const granted = new Set(permissions ?? []);
+	return {
+		async writeText(text: string) {
+			if (!granted.has('clipboard.write')) throw new Error('Permission denied: clipboard.write is required');
+			await clipboard.writeText(String(text));
+		},
+		async readText() {
+			if (!granted.has('clipboard.read')) throw new Error('Permission denied: clipboard.read is required');
+			return clipboard.readText();
+		}
+	};
+}
+
+export interface FetchedResponse {
+	ok: boolean;
+	status: number;
+	statusText: string;
+	url: string;
+	headers: Record<string, string>;
+	body: string;
+}
+
+/** Requests run in the host without credentials, and never to the program's own origin. */
+export function createGatedFetch(permissions: readonly string[] | undefined, doFetch: typeof fetch, ownOrigin: string) {
+	const granted = new Set(permissions ?? []);
+	return async (input: string, init: { method?: string; headers?: Record<string, string>; body?: string } = {}): Promise<FetchedResponse> => {
+		if (!granted.has('network.fetch')) throw new Error('Permission denied: network.fetch is required');
+		let url: URL;
+		try {
+			url = new URL(String(input));
+		} catch {
+			throw new Error(`Invalid request address: ${String(input)}`);
+		}
+		if (url.origin === ownOrigin) throw new Error('Plugins cannot send requests to Quorex itself');
+		if (url.protocol !== 'https:' && url.protocol !== 'http:') throw new Error(`Unsupported request address: ${url.href}`);
+		const response = await doFetch(url.href, {
+			method: init.method,
+			headers: init.headers,
+			body: init.body,
+			credentials: 'omit',
+			redirect: 'follow',
+			referrerPolicy: 'no-referrer'
+		});
+		if (new URL(response.url || url.href).origin === ownOrigin) throw new Error('Plugins cannot send requests to Quorex itself');
+		const headers: Record<string, string> = {};
+		response.headers.forEach((v, k) => (headers[k] = v));
+		return { ok: response.ok, status: response.status, statusText: response.statusText, url: response.url, headers, body: await response.text() };
+	};
+}

@@ -1,0 +1,83 @@
+// Dialogs a plug-in opens through the window's modal manager.
+import { getModalManager } from 'brenmoor-ui';
+
+export interface ModalChoice {
+	id: string;
+	label: string;
+	description?: string;
+	variant?: 'primary' | 'secondary' | 'danger';
+}
+
+const text = (v: unknown) => (typeof v === 'string' ? v : undefined);
+const options = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' ? (v as Record<string, unknown>) : {});
+const blank = (v: unknown) => typeof v !== 'string' || v.trim() === '';
+const VARIANTS = new Set(['primary', 'secondary', 'danger']);
+// Both dialogs stay open on a click outside them; Escape cancels.
+const DIALOG = { closeOnBackdrop: false, closeOnEscape: true };
+
+/** The choices as the dialog shows them; refuses an empty list, blank ids or labels and repeated ids. */
+export function checkModalChoices(given: unknown): ModalChoice[] {
+	const list = Array.isArray(given) ? given : [];
+	if (list.length === 0) throw new Error('Modal choices must not be empty');
+	const seen = new Set<string>();
+	return list.map((raw) => {
+		const c = options(raw);
+		if (blank(c.id) || blank(c.label)) throw new Error('Modal choice ids and labels must be non-empty');
+		const id = c.id as string;
+		if (seen.has(id)) throw new Error(`Duplicate modal choice id: "${id}"`);
+		seen.add(id);
+		const variant = VARIANTS.has(c.variant as string) ? (c.variant as ModalChoice['variant']) : undefined;
+		return { id, label: c.label as string, description: text(c.description), variant };
+	});
+}
+
+export function createModalAPI() {
+	return {
+		confirm(given: unknown): Promise<boolean> {
+			const o = options(given);
+			return getModalManager().confirm({
+				title: String(o.title ?? ''),
+				message: text(o.message),
+				confirmLabel: text(o.confirmLabel),
+				cancelLabel: text(o.cancelLabel),
+				danger: o.danger === true
+			});
+		},
+		async prompt(given: unknown): Promise<string | null> {
+			const o = options(given);
+			const { default: PluginPromptDialog } = await import('./dialogs/PluginPromptDialog.svelte');
+			const validate = typeof o.validate === 'function' ? (o.validate as (value: string) => unknown) : undefined;
+			const result = await getModalManager().open<string | null>(
+				PluginPromptDialog,
+				{
+					title: String(o.title ?? ''),
+					message: text(o.message),
+					defaultValue: text(o.defaultValue) ?? '',
+					placeholder: text(o.placeholder),
+					confirmLabel: text(o.confirmLabel) ?? 'Confirm',
+					cancelLabel: text(o.cancelLabel) ?? 'Cancel',
+					validate
+				},
+				DIALOG
+			);
+			return typeof result === 'string' ? result : null;
+		},
+		alert(given: unknown): Promise<void> {
+			const o = options(given);
+			return getModalManager().alert({ title: String(o.title ?? ''), message: text(o.message) });
+		},
+		async choose(given: unknown): Promise<string | null> {
+			const o = options(given);
+			const choices = checkModalChoices(o.choices);
+			const { default: PluginChooseDialog } = await import('./dialogs/PluginChooseDialog.svelte');
+			const result = await getModalManager().open<string | null>(
+				PluginChooseDialog,
+				{ title: String(o.title ?? ''), message: text(o.message), choices, cancelLabel: text(o.cancelLabel) ?? 'Cancel' },
+				DIALOG
+			);
+			if (result === undefined || result === null) return null;
+			if (!choices.some((c) => c.id === result)) throw new Error(`Modal returned an unknown choice id: "${String(result)}"`);
+			return result;
+		}
+	};
+}

@@ -1,0 +1,269 @@
+// The interface object of a community plug-in: gated, and revoked when the plug-in stops.
+import { createFilesAPI } from './files-api';
+import { createGitAPI } from './git-api';
+import { createWorkspaceFoldersAPI } from './workspace-folders-api';
+import { createGatedClipboard, createGatedFetch, createGatedInvoke, type HostClipboard } from './gated-invoke';
+import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
+import { createDatabaseAPI, type PluginDatabaseSchema, type PluginDatabaseTransaction } from '../database/plugin-database';
+import type { PluginAPI } from '../types';
+
+export { createPluginAPI } from './host-api';
+
+export interface ExternalApiHost extends PluginApiHost {
+	clipboard: HostClipboard;
+	fetch: typeof fetch;
+	origin: string;
+	/** Quorex Home: no path a plug-in gives may reach inside it. */
+	quorexHome: () => string | undefined;
+}
+
+
+export function createRevocableAPI<T extends object>(target: T, label: string): { api: T; revoke: () => void } {
+	let active = true;
+	const inactive = () => new Error(`Plugin API scope is inactive: ${label}`);
+	const revoke = () => void (active = false);
+	const api = new Proxy(target, {
+		get(t, prop, receiver) {
+			// The host's handle: it stays readable so revoking twice does no harm.
+			if (prop === 'revoke') return revoke;
+			if (!active) throw inactive();
+			const value = Reflect.get(t, prop, receiver);
+			if (typeof value !== 'function') return value;
+			return (...args: unknown[]) => {
+				if (!active) throw inactive();
+				return (value as (...a: unknown[]) => unknown).apply(t, args);
+			};
+		},
+		set() {
+			return false;
+		}
+	});
+	return { api, revoke };
+}
+
+export function createExternalPluginAPI(
+	pluginId: string,
+	permissions: readonly string[] | undefined,
+	host: ExternalApiHost,
+	database?: PluginDatabaseSchema
+): PluginAPI {
+	const granted = new Set(permissions ?? []);
+	const fileRead = granted.has('filesystem.read') || granted.has('filesystem.write');
+	const folderRead = granted.has('workspace-folders.read') || granted.has('workspace-folders.write');
+	const trusted = createPluginAPI(pluginId, host);
+	const target = {
+		pluginId,
+		settings: trusted.settings,
+		storage: trusted.storage,
+		// The database's own commands are not among the gated ones: its layer scopes each statement to this plug-in.
+		database: createDatabaseAPI(pluginId, database, host.invoke),
+		appSettings: trusted.appSettings,
+		modal: trusted.modal,
+		events: trusted.events,
+		invoke: createGatedInvoke(permissions, host.invoke),
+		notify: trusted.notify,
+		files: createFilesAPI({ read: fileRead, write: granted.has('filesystem.write') }, host.invoke, host.quorexHome),
+		explorer: trusted.explorer,
+		git: createGitAPI(fileRead, host.invoke),
+		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
+		modules: trusted.modules,
+		clipboard: createGatedClipboard(permissions, host.clipboard),
+		fetch: createGatedFetch(permissions, host.fetch, host.origin)
+	};
+	// The manager revokes through `revoke`; frames cannot call it (it is not among the callable members).
+	const { api } = createRevocableAPI(target, pluginId);
+	return api as unknown as PluginAPI;
+}
+
+/** Member paths a frame may call, and nothing else on the object. */
+const CALLABLE = new Set([
+	'invoke',
+	'settings.get',
+	'settings.getAll',
+	'settings.getStored',
+	'settings.set',
+	'settings.unset',
+	'settings.reset',
+	'storage.get',
+	'storage.set',
+	'storage.delete',
+	'storage.keys',
+	'storage.clear',
+	'database.query',
+	'database.execute',
+	'database.insert',
+	'database.update',
+	'database.deleteFrom',
+	'database.selectAll',
+	'events.emit',
+	'events.register',
+	'modal.confirm',
+	'modal.prompt',
+	'modal.alert',
+	'modal.choose',
+	'notify.info',
+	'notify.success',
+	'notify.warning',
+	'notify.error',
+	'notify.dismiss',
+	'files.readDirectory',
+	'files.readText',
+	'files.createDirectory',
+	'files.writeText',
+	'files.getBasename',
+	'files.getDirname',
+	'files.getExtension',
+	'files.joinPath',
+	'git.getInfo',
+	'git.getLanguages',
+	'workspaceFolders.isWorkspaceFolder',
+	'workspaceFolders.listKnown',
+	'workspaceFolders.getSchema',
+	'workspaceFolders.getPropertyValue',
+	'workspaceFolders.setPropertyValue',
+	'workspaceFolders.setPropertyValues',
+	'workspaceFolders.getTags',
+	'workspaceFolders.setTags',
+	'workspaceFolders.getRating',
+	'workspaceFolders.setRating',
+	'workspaceFolders.getCalendar',
+	'workspaceFolders.setCalendar',
+	'workspaceFolders.openPage',
+	'modules.openCenter',
+	'explorer.getActivePane',
+	'explorer.getPane',
+	'clipboard.writeText',
+	'clipboard.readText',
+	'fetch'
+]);
+
+/** Runs one call a plug-in's frame made on its interface object. */
+export async function callPluginApi(api: PluginAPI, member: string, args: unknown[]): Promise<unknown> {
+	if (!CALLABLE.has(member)) throw new Error(`Unknown plugin API member: ${member}`);
+	const parts = member.split('.');
+	let owner: any = api;
+	for (const part of parts.slice(0, -1)) owner = owner[part];
+	const fn = owner[parts[parts.length - 1]];
+	if (typeof fn !== 'function') throw new Error(`Unknown plugin API member: ${member}`);
+	return fn.apply(owner, args);
+}
+
+const TRANSACTION_MEMBERS = new Set([
+	'schema.createTable',
+	'schema.addColumn',
+	'schema.renameColumn',
+	'schema.dropColumn',
+	'schema.createIndex',
+	'schema.dropIndex',
+	'query',
+	'execute'
+]);
+
+type Subscribe = (id: string, handler: (payload: unknown) => void) => { unsubscribe(): void };
+
+/** What a frame may do to a pane it was shown: "explorer.pane.<member>" with the pane's id first. */
+const PANE_ACTIONS = new Set([
+	'listing.refresh',
+	'selection.set',
+	'selection.selectAll',
+	'selection.clear',
+	'navigation.navigateTo',
+	'navigation.openPath',
+	'navigation.back',
+	'navigation.forward',
+	'navigation.up'
+]);
+
+function callPaneAction(api: PluginAPI, action: string, args: unknown[]): unknown {
+	if (!PANE_ACTIONS.has(action)) throw new Error(`Unknown plugin API member: explorer.pane.${action}`);
+	const [paneId, ...rest] = args;
+	const pane = (api.explorer as { getPane(id: string): Record<string, Record<string, (...a: unknown[]) => unknown>> | null }).getPane(String(paneId));
+	if (!pane) throw new Error(`Explorer pane is not open: ${String(paneId)}`);
+	const [section, name] = action.split('.');
+	return pane[section][name](...rest);
+}
+
+/** The frame side of a database transaction: the frame runs its callback with a handle naming the open transaction. */
+export interface FrameRequests {
+	request<T = unknown>(t: string, fields?: Record<string, unknown>): Promise<T>;
+}
+
+/**
+ * Routes a frame's calls: plain members to the interface object, `database.transaction` to a callback the
+ * frame runs, and "tx.*" members to the transaction its handle names while that transaction is open.
+ */
+export function createPluginCallHandler(api: () => PluginAPI | undefined, frame: () => FrameRequests | undefined) {
+	const open = new Map<string, PluginDatabaseTransaction>();
+	let next = 1;
+	const inFrame = async <T>(
+		tx: PluginDatabaseTransaction,
+		run: (handle: string, frame: FrameRequests) => Promise<T>,
+		from?: FrameRequests
+	): Promise<T> => {
+		const target = from ?? frame();
+		if (!target) throw new Error('Plugin frame is closed');
+		const handle = `tx-${next++}`;
+		open.set(handle, tx);
+		try {
+			return await run(handle, target);
+		} finally {
+			open.delete(handle);
+		}
+	};
+	// Subscriptions by frame and the frame's own subscription id.
+	const subscriptions = new Map<string, { unsubscribe(): void }>();
+	const frameNumbers = new WeakMap<object, number>();
+	const subscriptionKey = (from: FrameRequests | undefined, id: unknown) => {
+		const owner = from ?? frame();
+		if (owner && !frameNumbers.has(owner)) frameNumbers.set(owner, next++);
+		return `${owner ? frameNumbers.get(owner) : 0}:${String(id)}`;
+	};
+	const call = async (member: string, args: unknown[], from?: FrameRequests): Promise<unknown> => {
+		const target = api();
+		if (!target) throw new Error('Plugin is not active');
+		if (member === 'events.on' || member === 'events.once') {
+			// The handler stays in the frame; each event is handed to it by its subscription id.
+			const [id, subscriptionId] = args;
+			const to = from ?? frame();
+			const key = subscriptionKey(from, subscriptionId);
+			const events = target.events as { on: Subscribe; once: Subscribe };
+			const deliver = (payload: unknown) => {
+				if (member === 'events.once') subscriptions.delete(key);
+				void to?.request('event', { subscriptionId, payload }).catch(() => {});
+			};
+			subscriptions.set(key, events[member === 'events.on' ? 'on' : 'once'](String(id), deliver));
+			return null;
+		}
+		if (member === 'events.off') {
+			const key = subscriptionKey(from, args[0]);
+			subscriptions.get(key)?.unsubscribe();
+			subscriptions.delete(key);
+			return null;
+		}
+		if (member === 'modal.prompt' && args[1] && typeof args[1] === 'object') {
+			// The check stays in the frame; each confirmed text is sent there to be checked.
+			const { validateId } = args[1] as { validateId?: unknown };
+			const to = from ?? frame();
+			const validate = (value: string) => {
+				if (!to) throw new Error('Plugin frame is closed');
+				return to.request('validate', { validateId, value });
+			};
+			return callPluginApi(target, member, [{ ...(args[0] as object), validate }]);
+		}
+		if (member === 'database.transaction') {
+			const database = target.database as { transaction<T>(cb: (tx: PluginDatabaseTransaction) => Promise<T>): Promise<T> };
+			return database.transaction((tx) => inFrame(tx, (handle, f) => f.request('transaction', { callbackId: args[0], tx: handle }), from));
+		}
+		if (member.startsWith('explorer.pane.')) return callPaneAction(target, member.slice('explorer.pane.'.length), args);
+		if (member.startsWith('tx.')) {
+			const name = member.slice(3);
+			const tx = open.get(String(args[0])) as any;
+			if (!TRANSACTION_MEMBERS.has(name)) throw new Error(`Unknown plugin API member: ${member}`);
+			if (!tx) throw new Error('Plugin database transaction is not open');
+			const [owner, fn] = name.startsWith('schema.') ? [tx.schema, name.slice(7)] : [tx, name];
+			return owner[fn](...args.slice(1));
+		}
+		return callPluginApi(target, member, args);
+	};
+	return { call, inFrame };
+}

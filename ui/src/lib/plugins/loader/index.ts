@@ -1,0 +1,85 @@
+// The window's plug-in loader, created when first asked for; its module loads only then.
+import { pluginRegistry } from '../../../../../config/app.json';
+import type { CoreBridge } from '$lib/app/core.svelte';
+import type { PluginManager } from '../plugin-manager';
+import { PluginLoader } from './plugin-loader.svelte';
+import type { RegistrySettings } from './community-registry';
+import type { PluginSettingsService } from '../settings/plugin-settings.svelte';
+import type { PluginEventBus } from '../api/events-api';
+import { coreHost, type CoreForPlugins } from '$lib/app/plugin-api-host';
+import type { FileFacts, FileMetadata, PluginAPI } from '../types';
+import type { ReadonlyAppSettings } from '../api/host-api';
+import { createPreviewAPI } from '$lib/preview/preview-api';
+
+let loader: PluginLoader | null = null;
+
+export interface LoaderWindow {
+	bridge: CoreBridge;
+	plugins: PluginManager;
+	pluginSettings?: PluginSettingsService;
+	events?: PluginEventBus;
+	registries?: { metadata: { extractMetadata(file: FileFacts): Promise<FileMetadata>; invalidateForPath(path: string): void } };
+	center?: { openFileTab?(path: string, options: { originatingPaneId?: string }): unknown; navigateActivePane?(path: string): unknown } | null;
+	activePane?: { id: string } | undefined;
+	config?: ReadonlyAppSettings;
+}
+
+function parentOf(path: string): string {
+	const trimmed = path.replace(/\/+$/, '');
+	const cut = trimmed.lastIndexOf('/');
+	return cut <= 0 ? '/' : trimmed.slice(0, cut);
+}
+
+/** The window's loader when one was made. */
+export const existingPluginLoader = (): PluginLoader | null => loader;
+
+export function getPluginLoader(core: LoaderWindow & CoreForPlugins): PluginLoader {
+	if (loader) return loader;
+	const builtins = new Set(core.plugins.getAllPlugins().map((p) => p.id));
+	let home: string | undefined;
+	void core.bridge.invoke<string>('get_plugins_dir_cmd').then(
+		(dir) => (home = typeof dir === 'string' && dir ? parentOf(dir) : undefined),
+		() => {}
+	);
+	const created = new PluginLoader({
+		invoke: core.bridge.invoke,
+		manager: core.plugins,
+		registry: pluginRegistry as RegistrySettings,
+		fetch: (input, init) => window.fetch(input, init),
+		clipboard: {
+			writeText: (text) => navigator.clipboard.writeText(text),
+			readText: () => navigator.clipboard.readText()
+		},
+		origin: window.location.origin,
+		quorexHome: () => home,
+		isBuiltin: (id) => builtins.has(id),
+		invokePlugin: core.bridge.invokePlugin,
+		settings: (id) => core.pluginSettings?.getAPI(id),
+		events: core.events,
+		windowApi: () => coreHost(core),
+		previewAPI: (id: string, base: PluginAPI) => {
+			const preview = createPreviewAPI(id, {
+				invoke: core.bridge.invoke,
+				extractMetadata: (file) => core.registries!.metadata.extractMetadata(file),
+				openFileTab: (path, options) => core.center?.openFileTab?.(path, options) as Promise<unknown> | void,
+				activePaneId: () => core.activePane?.id,
+				navigateTo: (path) => core.center?.navigateActivePane?.(path) as Promise<unknown> | void,
+				base
+			});
+			return { getMetadata: preview.getMetadata, openFullscreen: preview.openFullscreen, navigateTo: preview.navigateTo };
+		},
+		invalidateMetadata: (path) => core.registries?.metadata.invalidateForPath(path),
+		appSettings: core.config ? () => core.config! : undefined,
+		deleteUserData: async (id) => {
+			const [{ dropPluginTables }, { clearPluginStorage }] = await Promise.all([
+				import('../database/plugin-database'),
+				import('../settings/plugin-storage')
+			]);
+			await dropPluginTables(id, core.bridge.invoke);
+			await clearPluginStorage({ invoke: core.bridge.invoke, invokePlugin: core.bridge.invokePlugin }, id);
+			await core.pluginSettings?.deleteSettings(id);
+		}
+	});
+	loader = created;
+	return created;
+}

@@ -1,0 +1,877 @@
+// The window's owner of community plug-ins: what is installed, enabled and approved, safe mode,
+// install and uninstall from the registry, and activation of verified code in sandboxed frames.
+import { SvelteMap } from 'svelte/reactivity';
+import { parseManifest, permissionSetsDiffer, sortedPermissionSnapshot, validateIdentityProjections, manifestIdentity, type PluginManifest } from '../manifest/manifest';
+import { cachePluginRuntimeFromNative, isPluginRuntimeCompatible } from '../manifest/runtime-versions';
+import { compareSemver } from '../manifest/semver';
+import type { PluginDatabaseSchema, PluginDatabaseTransaction } from '../database/plugin-database';
+import type { PluginSettings } from '../settings/plugin-settings.svelte';
+import type { PluginEventBus } from '../api/events-api';
+import type { PluginApiHost } from '../api/host-api';
+import type { PluginInvoke } from '$lib/session/kv-store';
+import type { CoreInvoke, HostClipboard } from '../api/gated-invoke';
+import type { PluginManager } from '../plugin-manager';
+import type { PluginAPI, QuorexPlugin } from '../types';
+import { openRealmFrame, realmHost, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
+import { frameSurfaceRuntime, metadataRead, proxyProviders } from '../realm/provider-proxies';
+import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
+import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
+import { downloadPluginFiles, fetchLatestRelease } from './release-download';
+import {
+	COMMUNITY_SAFE_MODE_BLOCKED_MESSAGE,
+	PluginDiagnosticError,
+	pluginDiagnosticFromError,
+	validatePluginStyles,
+	type PluginDiagnostic,
+	type PluginDiagnosticCode,
+	type PluginRuntimeStage
+} from './diagnostics';
+
+export interface PluginInstallMetaWire {
+	installedAt?: string;
+	updatedAt?: string;
+	sourceRepo?: string;
+	lastReleaseUrl?: string;
+	candidateChecksum?: string;
+	candidateInventory?: string[];
+}
+
+export interface PluginTrustStateWire {
+	approvedPermissions: Record<string, string[]>;
+	installMeta: Record<string, PluginInstallMetaWire>;
+}
+
+export interface InstalledPlugin {
+	manifest: PluginManifest;
+	enabled: boolean;
+	installedAt: string;
+	updatedAt?: string;
+	sourceRepo?: string;
+	lastReleaseUrl?: string;
+	needsPermissionReview: boolean;
+	/** No install metadata: its files were never checked against a release. */
+	unverified: boolean;
+	/** An approval is stored, whether or not it still matches. */
+	hasApproval: boolean;
+}
+
+export interface PluginUpdate {
+	pluginId: string;
+	currentVersion: string;
+	latestVersion: string;
+	releaseUrl: string;
+}
+
+export interface PluginLoaderHost {
+	invoke: CoreInvoke;
+	manager: PluginManager;
+	registry: RegistrySettings;
+	fetch: typeof fetch;
+	clipboard: HostClipboard;
+	origin: string;
+	quorexHome: () => string | undefined;
+	/** Built-in ids a community plug-in may not take. */
+	isBuiltin: (id: string) => boolean;
+	invokePlugin: PluginInvoke;
+	settings?: (id: string) => PluginSettings | undefined;
+	events?: PluginEventBus;
+	deleteUserData?: (id: string) => Promise<void>;
+	/** The window's panes, centre tabs, known Workspace Folders and preferences, as the interface objects see them. */
+	windowApi?: () => Omit<PluginApiHost, 'invoke' | 'invokePlugin'>;
+	/** The preview members (`getMetadata`, `openFullscreen`, `navigateTo`) over a plug-in's object. */
+	previewAPI?: (pluginId: string, base: PluginAPI) => Record<string, unknown>;
+	invalidateMetadata?: (path: string) => void;
+	appSettings?: PluginApiHost['appSettings'];
+}
+
+/** A frame's declared schema, each migration's step run by the frame under the open transaction. */
+function frameDatabaseSchema(
+	described: unknown,
+	runStep: (tx: PluginDatabaseTransaction, from: number, to: number) => Promise<unknown>
+): PluginDatabaseSchema | undefined {
+	if (!described || typeof described !== 'object') return undefined;
+	const schema = described as PluginDatabaseSchema;
+	const migrations = Array.isArray(schema.migrations)
+		? schema.migrations.map((m) => ({ from: m?.from, to: m?.to, up: (tx: PluginDatabaseTransaction) => runStep(tx, m?.from, m?.to) }))
+		: undefined;
+	return { ...schema, migrations };
+}
+
+const message = (err: unknown) => (err instanceof Error ? err.message : String(err)) || 'Unknown error';
+const emptyTrust = (): PluginTrustStateWire => ({ approvedPermissions: {}, installMeta: {} });
+const now = () => new Date().toISOString();
+
+interface Running {
+	realm: RealmFrame;
+	api: PluginAPI;
+}
+
+export class PluginLoader {
+	communityIndex = $state.raw<CommunityPluginEntry[]>([]);
+	installedPlugins = new SvelteMap<string, InstalledPlugin>();
+	enabledPlugins = $state.raw<ReadonlySet<string>>(new Set());
+	isLoading = $state(false);
+	lastError = $state<string | null>(null);
+	activationErrors = new SvelteMap<string, string>();
+	diagnostics = new SvelteMap<string, PluginDiagnostic>();
+	communitySafeMode = $state(true);
+	isInitialized = $state(false);
+	/** Set when the trust state could not be read: nothing saves over it then. */
+	trustReadFailed = $state(false);
+	#trust: PluginTrustStateWire = emptyTrust();
+	#previousMeta = new Map<string, PluginInstallMetaWire | null>();
+	#running = new Map<string, Running>();
+	/** The manifest text each installed row was parsed from. */
+	#manifestTexts = new Map<string, string>();
+	/** main.js of enabled plug-ins, read at start beside their manifests; taken (once) by their activation. */
+	#prefetched = new Map<string, Promise<string>>();
+	readonly #host: PluginLoaderHost;
+
+	constructor(host: PluginLoaderHost) {
+		this.#host = host;
+	}
+
+	get trustState(): Readonly<PluginTrustStateWire> {
+		return this.#trust;
+	}
+
+	async initialize(): Promise<void> {
+		if (this.isInitialized) return;
+		this.isLoading = true;
+		this.lastError = null;
+		try {
+			// The reads go out together: the manifests as soon as the ids are known, and the code of the enabled
+			// plug-ins beside them (each file is still read once, and checked before it runs).
+			const invoke = this.#host.invoke;
+			const listed = invoke<string[]>('list_installed_plugins_cmd');
+			const states = invoke<{ enabled: string[] }>('get_plugins_state_cmd');
+			const texts = listed.then((ids) =>
+				Promise.all((ids ?? []).map((id) => invoke<string>('read_plugin_manifest_cmd', { pluginId: id }).then((text) => [id, text] as const, () => [id, null] as const)))
+			);
+			const trusted = this.#readTrust();
+			const runtime = cachePluginRuntimeFromNative(invoke);
+			const safeMode = this.refreshCommunitySafeModeFromConfig();
+			for (const later of [texts, runtime, safeMode]) later.catch(() => {});
+			const [ids, state] = await Promise.all([listed, states, trusted]);
+			const installed = new Set(ids ?? []);
+			for (const id of state?.enabled ?? []) if (installed.has(id) && this.checkedFiles(id)?.includes('main.js')) this.#prefetchCode(id);
+			const [read] = await Promise.all([texts, runtime, safeMode]);
+			const enabled = new Set(state?.enabled ?? []);
+			this.enabledPlugins = enabled;
+			this.installedPlugins.clear();
+			for (const [id, text] of read) {
+				const row = text === null ? null : this.#rowFromText(id, text, false);
+				if (row) this.installedPlugins.set(id, { ...row, enabled: enabled.has(id) });
+			}
+			if (!this.communitySafeMode) await this.#activateEnabled();
+			this.isInitialized = true;
+		} catch (err) {
+			this.lastError = message(err);
+		} finally {
+			this.#prefetched.clear();
+			this.isLoading = false;
+		}
+	}
+
+	/** Re-reads the enabled set, approvals and safe mode another window may have changed. */
+	async resync(): Promise<void> {
+		if (!this.isInitialized) return this.initialize();
+		try {
+			await this.#readTrust();
+			const ids = new Set(await this.#host.invoke<string[]>('list_installed_plugins_cmd'));
+			const state = await this.#host.invoke<{ enabled: string[] }>('get_plugins_state_cmd');
+			this.enabledPlugins = new Set(state?.enabled ?? []);
+			for (const id of [...this.installedPlugins.keys()]) {
+				if (!ids.has(id)) {
+					await this.#deactivateInstalled(id).catch(() => {});
+					this.installedPlugins.delete(id);
+				}
+			}
+			for (const id of ids) {
+				const row = await this.#readRow(id, false);
+				if (row) this.installedPlugins.set(id, { ...row, enabled: this.enabledPlugins.has(id) });
+			}
+			for (const id of [...this.#running.keys()]) {
+				const row = this.installedPlugins.get(id);
+				if (!row || !row.enabled || row.needsPermissionReview) await this.#deactivateInstalled(id).catch(() => {});
+			}
+			await this.refreshCommunitySafeModeFromConfig();
+			if (this.communitySafeMode) await this.disableEnabledCommunityPluginsForSafeMode();
+			else await this.#activateEnabled();
+		} catch (err) {
+			this.lastError = message(err);
+		}
+	}
+
+	async refreshCommunitySafeModeFromConfig(): Promise<void> {
+		let safe = true;
+		try {
+			const config = await this.#host.invoke<{ plugins?: { community_plugins_safe_mode?: unknown } }>('get_config_cmd');
+			safe = config?.plugins?.community_plugins_safe_mode !== false;
+		} catch {
+			safe = true;
+		}
+		const turnedOff = this.communitySafeMode && !safe;
+		this.communitySafeMode = safe;
+		if (turnedOff && this.isInitialized) await this.#activateEnabled();
+	}
+
+	async disableEnabledCommunityPluginsForSafeMode(): Promise<void> {
+		for (const id of this.enabledPlugins) await this.#deactivateInstalled(id).catch(() => {});
+	}
+
+	/** The files its install checked, when it recorded them. */
+	checkedFiles(id: string): readonly string[] | undefined {
+		const meta = this.#trust.installMeta[id];
+		return meta?.candidateChecksum && meta.candidateInventory?.length ? meta.candidateInventory : undefined;
+	}
+
+	isInstalled = (id: string) => this.installedPlugins.has(id);
+	isEnabled = (id: string) => this.enabledPlugins.has(id);
+	getInstalledPlugin = (id: string) => this.installedPlugins.get(id);
+	getRuntimeStatus(id: string) {
+		return {
+			installed: this.installedPlugins.has(id),
+			enabled: this.enabledPlugins.has(id),
+			loaded: this.#host.manager.hasPlugin(id),
+			activated: this.#host.manager.isActive(id)
+		};
+	}
+
+	copyableDiagnostics(id: string): string {
+		const m = this.installedPlugins.get(id)?.manifest;
+		const plugin = m
+			? { id: m.id, version: m.version, minAppVersion: m.minAppVersion, pluginApiVersion: m.pluginApiVersion, permissions: m.permissions ?? [] }
+			: { id };
+		return JSON.stringify({ plugin, stages: this.getRuntimeStatus(id), diagnostic: this.diagnostics.get(id) ?? null }, null, 2);
+	}
+
+	// Community actions
+
+	async #gate(): Promise<void> {
+		await this.refreshCommunitySafeModeFromConfig();
+		if (this.communitySafeMode) throw new Error(COMMUNITY_SAFE_MODE_BLOCKED_MESSAGE);
+	}
+
+	async refreshCommunityIndex(): Promise<void> {
+		await this.#gate();
+		this.isLoading = true;
+		try {
+			this.communityIndex = await fetchCommunityIndex(this.#host.registry, this.#host.fetch);
+		} catch (err) {
+			this.lastError = message(err);
+			throw err;
+		} finally {
+			this.isLoading = false;
+		}
+	}
+
+	async checkForUpdates(): Promise<PluginUpdate[]> {
+		if (this.communitySafeMode) return [];
+		const updates: PluginUpdate[] = [];
+		for (const [id, row] of this.installedPlugins) {
+			const entry = findPluginInIndex(this.communityIndex, id);
+			if (!entry) continue;
+			try {
+				const release = await fetchLatestRelease(entry.repo, this.#host.registry, this.#host.fetch);
+				const latest = extractVersionFromTag(release.tag_name);
+				if (compareSemver(latest, row.manifest.version) > 0)
+					updates.push({ pluginId: id, currentVersion: row.manifest.version, latestVersion: latest, releaseUrl: release.html_url });
+			} catch {
+				// One plug-in's failed check hides only its own hint.
+			}
+		}
+		return updates;
+	}
+
+	async installPlugin(id: string): Promise<void> {
+		await this.#gate();
+		this.isLoading = true;
+		this.lastError = null;
+		try {
+			await this.#install(id);
+		} catch (err) {
+			this.#recordFailure(id, err, 'PLUGIN_MANIFEST_INVALID', 'installed');
+			this.lastError = `[${this.diagnostics.get(id)!.code}] ${message(err)}`;
+			throw err;
+		} finally {
+			this.isLoading = false;
+		}
+	}
+
+	async #install(id: string): Promise<void> {
+		const mismatch = (text: string) => new PluginDiagnosticError('PLUGIN_RELEASE_ASSET_MISMATCH', 'installed', text);
+		const entry = findPluginInIndex(this.communityIndex, id);
+		if (!entry) throw new Error(`Plugin not found in community index: ${id}`);
+		const release = await fetchLatestRelease(entry.repo, this.#host.registry, this.#host.fetch);
+		const files = await downloadPluginFiles(release, this.#host.fetch);
+		const record = entry.release;
+		if (!record) throw mismatch(`Registry entry "${id}" has no verified release contract`);
+		if (release.draft || release.prerelease) throw mismatch(`Latest release for "${id}" must be stable`);
+		const releaseNames = release.assets.map((a) => a.name).sort();
+		const recordNames = record.assets.map((a) => a.name).sort();
+		if (release.tag_name !== record.tag || releaseNames.join('\0') !== recordNames.join('\0'))
+			throw mismatch(`GitHub release tag/assets do not match the immutable registry record for "${id}"`);
+		for (const asset of record.assets) {
+			const file = files.releaseFiles.find((f) => f.name === asset.name);
+			if (!file || utf8ByteLength(file.content) !== asset.size || (await checksumAsset(file.content)) !== asset.sha256)
+				throw mismatch(`Release asset "${asset.name}" does not match the registry checksum`);
+		}
+		const candidate = await checksumCandidate(files.releaseFiles.map((f) => ({ filename: f.name, content: f.content })));
+		if (candidate !== record.candidateSha256) throw mismatch(`Release candidate checksum does not match the registry for "${id}"`);
+		const parsed = parseManifest(files.manifest);
+		const invalid = (text: string) => new PluginDiagnosticError('PLUGIN_MANIFEST_INVALID', 'installed', text);
+		if (!parsed.manifest) throw invalid(`Invalid plugin manifest: ${parsed.errors.join(', ')}`);
+		const manifest = parsed.manifest;
+		if (entry.id !== manifest.id || id !== manifest.id)
+			throw invalid(`Plugin id mismatch: registry "${entry.id}", manifest "${manifest.id}", requested "${id}"`);
+		const identity = validateIdentityProjections(manifestIdentity(manifest), [
+			{ source: 'registry', id: entry.id, version: record.version },
+			{ source: 'releaseTag', id: entry.id, version: extractVersionFromTag(release.tag_name) }
+		]).errors;
+		if (manifest.repository !== undefined) {
+			const expected = `${this.#host.registry.webBase}/${entry.repo}`;
+			const given = manifest.repository.replace(/\/+$/, '').replace(/\.git$/, '');
+			if (given !== expected) identity.push(`registry.repository "${expected}" does not match manifest "${manifest.repository}"`);
+		}
+		if (identity.length) throw invalid(`Plugin identity mismatch: ${identity.join('; ')}`);
+		if (!isPluginRuntimeCompatible(manifest))
+			throw new PluginDiagnosticError(
+				'PLUGIN_COMPATIBILITY_FAILED',
+				'enabled',
+				'Plugin is not compatible with this Quorex build (app ≥ ' + manifest.minAppVersion + ', plugin API ≤ supported contract).'
+			);
+		const installed = this.installedPlugins.get(id);
+		if ((this.#host.isBuiltin(id) || id.startsWith('quorex.')) && !installed) throw new Error(`Plugin id "${id}" is reserved or conflicts with a built-in plugin.`);
+		const list = [
+			{ filename: 'manifest.json', content: files.manifest },
+			{ filename: 'main.js', content: files.mainJs },
+			...(files.stylesCss !== undefined ? [{ filename: 'styles.css', content: files.stylesCss }] : []),
+			...(files.themeFiles ?? []).map((t) => ({ filename: t.path, content: t.content }))
+		];
+		if ((await checksumCandidate(list)) !== candidate) throw mismatch('Installed file projection changed the verified candidate checksum');
+		const previous = this.#trust.installMeta[id];
+		if (installed && installed.manifest.version === manifest.version && previous?.candidateChecksum && previous.candidateChecksum !== candidate)
+			throw mismatch(`Immutable plugin version ${manifest.version} cannot be replaced with different bytes`);
+		if (this.trustReadFailed) throw new Error('The plugin trust state could not be read; nothing is saved over it.');
+
+		await this.#host.invoke('install_plugin_files_cmd', { pluginId: manifest.id, files: list });
+		this.#manifestTexts.delete(id);
+		this.#previousMeta.set(id, previous ? structuredClone($state.snapshot(previous)) : null);
+		const meta: PluginInstallMetaWire = {
+			installedAt: previous?.installedAt ?? now(),
+			...(installed ? { updatedAt: now() } : {}),
+			sourceRepo: entry.repo,
+			lastReleaseUrl: release.html_url,
+			candidateChecksum: candidate,
+			candidateInventory: list.map((f) => f.filename)
+		};
+		try {
+			await this.#saveTrust((t) => (t.installMeta[id] = meta));
+		} catch (err) {
+			// Files without their install record would run unverified: take them back out.
+			await this.#rollbackInstall(id).catch(() => {});
+			throw err;
+		}
+		this.installedPlugins.set(id, {
+			manifest,
+			enabled: this.enabledPlugins.has(id),
+			installedAt: meta.installedAt!,
+			updatedAt: meta.updatedAt,
+			sourceRepo: meta.sourceRepo,
+			lastReleaseUrl: meta.lastReleaseUrl,
+			needsPermissionReview: this.#needsReview(id, manifest),
+			unverified: false,
+			hasApproval: this.#trust.approvedPermissions[id] !== undefined
+		});
+		this.#clearFailure(id);
+	}
+
+	async updatePlugin(id: string): Promise<void> {
+		await this.#gate();
+		const wasEnabled = this.enabledPlugins.has(id);
+		const wasActive = this.#host.manager.isActive(id);
+		await this.installPlugin(id);
+		if (!this.installedPlugins.has(id) || !wasEnabled) return this.#finalizeInstall(id);
+		if (wasActive) await this.#deactivateInstalled(id).catch(() => {});
+		// A new permission list waits for its approval, which activates it or rolls it back.
+		if (this.installedPlugins.get(id)!.needsPermissionReview) return;
+		try {
+			await this.#activateInstalled(id);
+			await this.#finalizeInstall(id);
+		} catch (err) {
+			await this.#deactivateInstalled(id).catch(() => {});
+			await this.#rollbackInstall(id).catch(() => {});
+			await this.#refreshRow(id);
+			await this.#activateInstalled(id).catch(() => {});
+			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
+			throw err;
+		}
+	}
+
+	async approvePluginPermissions(id: string): Promise<void> {
+		const row = this.installedPlugins.get(id);
+		if (!row) throw new Error(`Plugin not installed: ${id}`);
+		const previous = this.#trust.approvedPermissions[id];
+		const snapshot = sortedPermissionSnapshot(row.manifest.permissions);
+		await this.#saveTrust((t) => {
+			t.approvedPermissions[id] = snapshot;
+			// An approval of files never checked against a release records what was approved.
+			if (row.unverified && !t.installMeta[id]) t.installMeta[id] = {};
+		});
+		if (row.unverified) await this.#recordUnverifiedChecksum(id);
+		this.installedPlugins.set(id, { ...this.installedPlugins.get(id)!, needsPermissionReview: false, hasApproval: true });
+		await this.refreshCommunitySafeModeFromConfig();
+		if (this.enabledPlugins.has(id) && !this.communitySafeMode && !this.#host.manager.isActive(id)) {
+			try {
+				await this.#activateInstalled(id);
+				await this.#finalizeInstall(id);
+			} catch (err) {
+				try {
+					await this.#rollbackInstall(id);
+					await this.#saveTrust((t) => {
+						if (previous) t.approvedPermissions[id] = previous;
+						else delete t.approvedPermissions[id];
+					});
+					await this.#refreshRow(id);
+					if (previous) await this.#activateInstalled(id);
+				} catch (recovery) {
+					throw new PluginDiagnosticError('PLUGIN_ROLLBACK_FAILED', 'activated', `Failed to activate approved update and restore "${id}"`, {
+						cause: [err, recovery]
+					});
+				}
+				throw err;
+			}
+		}
+	}
+
+	async #recordUnverifiedChecksum(id: string): Promise<void> {
+		try {
+			const files = [{ filename: 'manifest.json', content: await this.#readFile(id, 'manifest.json') }, { filename: 'main.js', content: await this.#readFile(id, 'main.js') }];
+			try {
+				files.push({ filename: 'styles.css', content: await this.#readFile(id, 'styles.css') });
+			} catch {
+				// No style sheet.
+			}
+			const checksum = await checksumCandidate(files);
+			await this.#saveTrust((t) => (t.installMeta[id] = { ...t.installMeta[id], candidateChecksum: checksum, candidateInventory: files.map((f) => f.filename) }));
+			const row = this.installedPlugins.get(id);
+			if (row) this.installedPlugins.set(id, { ...row, unverified: false });
+		} catch {
+			// The approval stands; the plug-in stays unverified.
+		}
+	}
+
+	async enablePlugin(id: string): Promise<void> {
+		await this.#gate();
+		const row = this.installedPlugins.get(id);
+		if (!row) throw new Error(`Plugin not installed: ${id}`);
+		if (this.#needsReview(id, row.manifest)) {
+			const err = new PluginDiagnosticError('PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled', `Permission review is required before activation (${id}).`);
+			this.#recordFailure(id, err, 'PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled');
+			throw err;
+		}
+		if (this.enabledPlugins.has(id)) {
+			if (!this.#host.manager.isActive(id)) await this.#activateRecorded(id, true);
+			return;
+		}
+		try {
+			await this.#activateInstalled(id);
+			await this.#host.invoke('set_plugin_enabled_cmd', { pluginId: id, enabled: true });
+			this.enabledPlugins = new Set([...this.enabledPlugins, id]);
+			this.installedPlugins.set(id, { ...this.installedPlugins.get(id)!, enabled: true, needsPermissionReview: false });
+			await this.#finalizeInstall(id);
+			this.#clearFailure(id);
+		} catch (err) {
+			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
+			await this.#deactivateInstalled(id).catch(() => {});
+			throw err;
+		}
+	}
+
+	async disablePlugin(id: string): Promise<void> {
+		if (!this.enabledPlugins.has(id)) return;
+		let deactivation: unknown = null;
+		await this.#deactivateInstalled(id).catch((err) => (deactivation = err));
+		try {
+			await this.#host.invoke('set_plugin_enabled_cmd', { pluginId: id, enabled: false });
+		} catch (err) {
+			try {
+				await this.#activateInstalled(id);
+			} catch (again) {
+				throw new PluginDiagnosticError('PLUGIN_ROLLBACK_FAILED', 'activated', `Failed to persist disable and restore "${id}"`, { cause: [err, again] });
+			}
+			throw err;
+		}
+		const next = new Set(this.enabledPlugins);
+		next.delete(id);
+		this.enabledPlugins = next;
+		const row = this.installedPlugins.get(id);
+		if (row) this.installedPlugins.set(id, { ...row, enabled: false });
+		// The disable is persisted, so theme preferences naming its themes go back to the defaults.
+		await this.#host.manager.commitPluginThemeRemoval(id).catch((err) => console.error(`Failed to reset the themes of "${id}"`, err));
+		if (deactivation) throw deactivation;
+	}
+
+	async reloadPlugin(id: string): Promise<void> {
+		if (!this.installedPlugins.has(id)) throw new Error(`Plugin not installed: ${id}`);
+		if (!this.enabledPlugins.has(id)) throw new Error(`Enable "${id}" before reloading it`);
+		try {
+			await this.#deactivateInstalled(id);
+			await this.#refreshRow(id);
+			await this.#activateInstalled(id);
+			this.#clearFailure(id);
+		} catch (err) {
+			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
+			throw err;
+		}
+	}
+
+	async uninstallPlugin(id: string, options: { deleteUserData?: boolean } = {}): Promise<void> {
+		this.isLoading = true;
+		this.lastError = null;
+		let staged = false;
+		try {
+			if (!(await this.#host.manager.finalizeModuleInstances(id, { remove: false })))
+				throw new Error(`Plugin "${id}" has unresolved panel or tab work`);
+			if (this.enabledPlugins.has(id)) await this.disablePlugin(id);
+			await this.#deactivateInstalled(id).catch(() => {});
+			await this.#host.invoke('prepare_plugin_uninstall_cmd', { pluginId: id });
+			staged = true;
+			if (options.deleteUserData) await this.#host.deleteUserData?.(id);
+			await this.#saveTrust((t) => {
+				delete t.approvedPermissions[id];
+				delete t.installMeta[id];
+			});
+			await this.#host.invoke('finalize_plugin_uninstall_cmd', { pluginId: id });
+			staged = false;
+			this.#host.manager.removeModuleInstances(id);
+			this.#host.manager.forgetPluginModuleInstances(id);
+			this.installedPlugins.delete(id);
+			this.#manifestTexts.delete(id);
+			this.#clearFailure(id);
+		} catch (err) {
+			if (staged)
+				await this.#host.invoke('rollback_plugin_uninstall_cmd', { pluginId: id }).catch((e) =>
+					console.error(`Failed to restore release files for "${id}" after uninstall failure`, e)
+				);
+			this.lastError = message(err);
+			throw err;
+		} finally {
+			this.isLoading = false;
+		}
+	}
+
+	// Activation
+
+	/** Enabled plug-ins start together: each frame loads while the others do. */
+	async #activateEnabled(): Promise<void> {
+		const ready = [...this.enabledPlugins].filter((id) => {
+			const row = this.installedPlugins.get(id);
+			return row && !row.needsPermissionReview && !this.#host.manager.isActive(id) && !this.#running.has(id);
+		});
+		await Promise.all(ready.map((id) => this.#activateRecorded(id, false).catch(() => {})));
+	}
+
+	async #activateRecorded(id: string, rethrow: boolean): Promise<void> {
+		try {
+			await this.#activateInstalled(id);
+			this.#clearFailure(id);
+		} catch (err) {
+			this.#recordFailure(id, err, 'PLUGIN_ACTIVATION_FAILED', 'activated');
+			if (rethrow) throw err;
+		}
+	}
+
+	#prefetchCode(id: string): void {
+		const read = this.#readFile(id, 'main.js');
+		read.catch(() => {});
+		this.#prefetched.set(id, read);
+	}
+
+	async #readFile(id: string, filename: string): Promise<string> {
+		return this.#host.invoke<string>('read_plugin_file_cmd', { pluginId: id, filename });
+	}
+
+	async #activateInstalled(id: string): Promise<void> {
+		const row = this.installedPlugins.get(id);
+		if (!row) throw new Error(`Plugin not installed: ${id}`);
+		const manifest = row.manifest;
+		if (!isPluginRuntimeCompatible(manifest))
+			throw new PluginDiagnosticError('PLUGIN_COMPATIBILITY_FAILED', 'enabled', `Plugin ${id} is not compatible with this Quorex build`);
+		// The frame page loads while the files are read and checked; the code goes to it only once verified.
+		const verified = this.#verifiedCode(id, manifest);
+		verified.catch(() => {});
+		// Loaded with the first community plug-in: a window without one never needs it.
+		const { createExternalPluginAPI, createPluginCallHandler } = await import('../api/plugin-api');
+		// The interface object needs the frame's declared schema, so it is made once the code has loaded.
+		let api: PluginAPI | undefined;
+		let realm: RealmFrame;
+		const calls = createPluginCallHandler(
+			() => api,
+			() => realm?.channel
+		);
+		let preview: Record<string, unknown> | undefined;
+		const dialogListeners = new Set<() => void>();
+		const onCall: RealmCallHandler = (member, args, from) => {
+			if (member.startsWith('modal.')) for (const listener of [...dialogListeners]) listener();
+			if (member === 'metadata.readFile' || member === 'metadata.readTextFile') return metadataRead(member, args[0]);
+			if (member === 'preview.getMetadata' || member === 'preview.openFullscreen' || member === 'preview.navigateTo') {
+				if (!api) return Promise.reject(new Error('Plugin is not active'));
+				preview ??= this.#host.previewAPI?.(id, api);
+				const run = preview?.[member.slice('preview.'.length)];
+				if (typeof run !== 'function') return Promise.reject(new Error(`Unknown plugin API member: ${member}`));
+				return Promise.resolve(run(...args));
+			}
+			return calls.call(member, args, from);
+		};
+		const opening = openRealmFrame(
+			realmHost(),
+			verified.then((v) => v.mainJs),
+			onCall,
+			{ styles: verified.then((v) => v.styles), hidden: true, title: id, appSettings: this.#host.appSettings }
+		);
+		opening.catch(() => {});
+		// A failed check keeps its own diagnostic.
+		const { mainJs, styles } = await verified;
+		try {
+			realm = await opening;
+		} catch (err) {
+			if (err instanceof Error && (err as { code?: string }).code) throw err;
+			throw new PluginDiagnosticError('PLUGIN_MODULE_LOAD_FAILED', 'loaded', `Plugin module import failed: ${message(err)}`);
+		}
+		try {
+			const definition = this.#checkDefinition(realm, manifest);
+			const database = frameDatabaseSchema(realm.definition.database, (tx, from, to) =>
+				calls.inFrame(tx, (handle, frame) => frame.request('migrate', { from, to, tx: handle }))
+			);
+			const settings = realm.definition.settings as QuorexPlugin['settings'];
+			api = createExternalPluginAPI(
+				id,
+				manifest.permissions,
+				{
+					...this.#host.windowApi?.(),
+					invoke: this.#host.invoke,
+					invokePlugin: this.#host.invokePlugin,
+					settings: this.#host.settings,
+					events: this.#host.events,
+					...(this.#host.appSettings ? { appSettings: this.#host.appSettings } : {}),
+					clipboard: this.#host.clipboard,
+					fetch: this.#host.fetch,
+					origin: this.#host.origin,
+					quorexHome: this.#host.quorexHome
+				},
+				database
+			);
+			const plugin: QuorexPlugin = {
+				id,
+				name: manifest.name,
+				version: manifest.version,
+				settings,
+				database,
+				providers: proxyProviders({
+					realm,
+					code: mainJs,
+					styles,
+					onCall,
+					invalidateMetadata: this.#host.invalidateMetadata,
+					appSettings: this.#host.appSettings,
+					onDialog: (listener) => {
+						dialogListeners.add(listener);
+						return () => dialogListeners.delete(listener);
+					},
+					reportFailure: (error, label) => {
+						const text = (error instanceof Error ? error.message : String(error ?? '')).trim() || `${label} failed`;
+						void (api?.notify as { error?(m: string): unknown } | undefined)?.error?.(text);
+					}
+				}).providers,
+				onActivate: () => realm.channel.request('activate').then(() => undefined),
+				onDeactivate: () => realm.channel.request('deactivate').then(() => undefined)
+			};
+			const runtime = definition.usesComponents
+				? frameSurfaceRuntime({ code: mainJs, styles, onCall, appSettings: this.#host.appSettings }, () => undefined)
+				: undefined;
+			this.#host.manager.register(plugin, api, runtime);
+			try {
+				await this.#host.manager.activate(id);
+			} catch (err) {
+				if (this.#host.manager.hasPlugin(id) && !this.#host.manager.isActive(id)) this.#host.manager.unregister(id);
+				if (err instanceof PluginDiagnosticError) throw err;
+				throw new PluginDiagnosticError('PLUGIN_ACTIVATION_FAILED', 'activated', `Plugin activation failed: ${message(err)}`);
+			}
+			this.#running.set(id, { realm, api: api! });
+		} catch (err) {
+			realm.dispose();
+			throw err;
+		}
+	}
+
+	/** The code and sheet that may run: the checked files when the install recorded them; read once. */
+	async #verifiedCode(id: string, manifest: PluginManifest): Promise<{ mainJs: string; styles: string }> {
+		let mainJs: string | undefined;
+		let styles: string | undefined;
+		const meta = this.#trust.installMeta[id];
+		const checked = this.checkedFiles(id) ?? null;
+		// A checked plug-in's sheet is its checked one, so a sheet added after install is never applied;
+		// an unchecked plug-in's sheet is read alongside its code.
+		const unchecked = checked ? null : this.#readFile(id, 'styles.css').catch(() => '');
+		if (checked) {
+			// The manifest text this row was parsed from is the one checked: it is not read again.
+			const kept = this.#manifestTexts.get(id);
+			const early = this.#prefetched.get(id);
+			this.#prefetched.delete(id);
+			const files = await Promise.all(
+				checked.map(async (filename) => ({
+					filename,
+					content:
+						filename === 'manifest.json' && kept !== undefined
+							? kept
+							: filename === 'main.js' && early
+								? await early
+								: await this.#readFile(id, filename)
+				}))
+			);
+			if ((await checksumCandidate(files)) !== meta!.candidateChecksum)
+				throw new PluginDiagnosticError('PLUGIN_CANDIDATE_CHECKSUM_MISMATCH', 'installed', `Checksummed plugin candidate changed before activation (${id})`);
+			mainJs = files.find((f) => f.filename === 'main.js')?.content;
+			styles = files.find((f) => f.filename === 'styles.css')?.content ?? '';
+		}
+		if (this.#needsReview(id, manifest))
+			throw new PluginDiagnosticError('PLUGIN_PERMISSION_REVIEW_REQUIRED', 'enabled', `Permission review is required before activation (${id}).`);
+		if (this.#host.isBuiltin(id) || id.startsWith('quorex.'))
+			throw new Error(`Plugin id "${id}" is reserved or conflicts with a built-in plugin. Community plugins cannot reuse built-in ids or the "quorex." prefix.`);
+		mainJs ??= await this.#readFile(id, 'main.js');
+		styles ??= (await unchecked) ?? '';
+		if (styles) validatePluginStyles(styles);
+		return { mainJs, styles };
+	}
+
+	#checkDefinition(realm: RealmFrame, manifest: PluginManifest): { usesComponents: boolean } {
+		const bad = (text: string) => new PluginDiagnosticError('PLUGIN_DEFINITION_INVALID', 'loaded', text);
+		const def = realm.definition;
+		const seen = new Set<string>();
+		const types = ['preview', 'metadata', 'view', 'module', 'command'];
+		def.providers.forEach((p, i) => {
+			if (!p || typeof p.id !== 'string' || typeof p.name !== 'string' || !types.includes(p.type))
+				throw bad(`providers[${i}] has an invalid public provider shape`);
+			if (seen.has(p.id)) throw bad(`Duplicate provider id "${p.id}"`);
+			seen.add(p.id);
+		});
+		// A snippet draws into the host's own page, which a frame's code never reaches.
+		for (const p of def.providers)
+			for (const c of (p.commands ?? []) as { id: string; renderSnippet?: boolean }[])
+				if (c.renderSnippet) throw bad(`Command "${c.id}" uses renderSnippet, which community plugins cannot use`);
+		const identity = validateIdentityProjections(manifestIdentity(manifest), [
+			{ source: 'exportedDefinition', id: String(def.id), version: String(def.version) }
+		]).errors;
+		if (identity.length) throw bad(`Plugin identity mismatch: ${identity.join('; ')}`);
+		const drawn = (p: RealmFrame['definition']['providers'][number] & { surface?: boolean; thumbnail?: boolean; toolbar?: boolean }) =>
+			p.component === true || p.surface === true || p.thumbnail === true || p.toolbar === true;
+		const usesComponents = def.providers.some(drawn);
+		if (usesComponents && !def.hasRuntime) throw bad('Component contributions require named "mount" and "unmount" exports');
+		return { usesComponents };
+	}
+
+	async #deactivateInstalled(id: string): Promise<void> {
+		const manager = this.#host.manager;
+		let failure: unknown = null;
+		if (manager.isActive(id)) await manager.deactivate(id).catch((err) => (failure = err));
+		if (manager.hasPlugin(id)) manager.unregister(id);
+		this.#running.get(id)?.realm.dispose();
+		this.#running.delete(id);
+		if (failure) throw failure;
+	}
+
+	// Stored state
+
+	#needsReview(id: string, manifest: PluginManifest): boolean {
+		const approved = this.#trust.approvedPermissions[id];
+		return approved === undefined || permissionSetsDiffer(manifest.permissions, approved);
+	}
+
+	async #readTrust(): Promise<void> {
+		try {
+			const state = await this.#host.invoke<Partial<PluginTrustStateWire>>('get_plugin_trust_state_cmd');
+			this.#trust = { approvedPermissions: { ...(state?.approvedPermissions ?? {}) }, installMeta: { ...(state?.installMeta ?? {}) } };
+			this.trustReadFailed = false;
+		} catch {
+			this.#trust = emptyTrust();
+			this.trustReadFailed = true;
+		}
+	}
+
+	/** Re-reads the stored trust state, changes only this plug-in's entries and saves it. */
+	async #saveTrust(change: (state: PluginTrustStateWire) => void): Promise<void> {
+		const stored = await this.#host.invoke<Partial<PluginTrustStateWire>>('get_plugin_trust_state_cmd').catch((err) => {
+			this.trustReadFailed = true;
+			throw new Error(`The plugin trust state could not be read; nothing is saved over it (${message(err)}).`);
+		});
+		const next: PluginTrustStateWire = { approvedPermissions: { ...(stored?.approvedPermissions ?? {}) }, installMeta: { ...(stored?.installMeta ?? {}) } };
+		change(next);
+		await this.#host.invoke('set_plugin_trust_state_cmd', { state: next });
+		this.#trust = next;
+		this.trustReadFailed = false;
+	}
+
+	async #readRow(id: string, keepOld: boolean): Promise<InstalledPlugin | null> {
+		let text: string;
+		try {
+			text = await this.#host.invoke<string>('read_plugin_manifest_cmd', { pluginId: id });
+		} catch {
+			return keepOld ? (this.installedPlugins.get(id) ?? null) : null;
+		}
+		return this.#rowFromText(id, text, keepOld);
+	}
+
+	#rowFromText(id: string, text: string, keepOld: boolean): InstalledPlugin | null {
+		const { manifest } = parseManifest(text);
+		if (!manifest) return keepOld ? (this.installedPlugins.get(id) ?? null) : null;
+		this.#manifestTexts.set(id, text);
+		const meta = this.#trust.installMeta[id];
+		const old = this.installedPlugins.get(id);
+		return {
+			manifest,
+			enabled: this.enabledPlugins.has(id),
+			installedAt: meta?.installedAt ?? old?.installedAt ?? now(),
+			updatedAt: meta?.updatedAt ?? old?.updatedAt,
+			sourceRepo: meta?.sourceRepo ?? old?.sourceRepo,
+			lastReleaseUrl: meta?.lastReleaseUrl ?? old?.lastReleaseUrl,
+			needsPermissionReview: this.#needsReview(id, manifest),
+			unverified: !meta?.candidateChecksum,
+			hasApproval: this.#trust.approvedPermissions[id] !== undefined
+		};
+	}
+
+	async #refreshRow(id: string): Promise<void> {
+		const row = await this.#readRow(id, true).catch(() => null);
+		if (row) this.installedPlugins.set(id, row);
+	}
+
+	async #rollbackInstall(id: string): Promise<void> {
+		await this.#host.invoke('rollback_plugin_install_cmd', { pluginId: id });
+		if (this.#previousMeta.has(id)) {
+			const previous = this.#previousMeta.get(id);
+			this.#previousMeta.delete(id);
+			await this.#saveTrust((t) => {
+				if (previous) t.installMeta[id] = previous;
+				else delete t.installMeta[id];
+			});
+		}
+	}
+
+	async #finalizeInstall(id: string): Promise<void> {
+		this.#previousMeta.delete(id);
+		await this.#host.invoke('finalize_plugin_install_cmd', { pluginId: id }).catch(() => {});
+	}
+
+	#recordFailure(id: string, err: unknown, code: PluginDiagnosticCode, stage: PluginRuntimeStage) {
+		const diagnostic = pluginDiagnosticFromError(err, code, stage);
+		this.activationErrors.set(id, diagnostic.message);
+		this.diagnostics.set(id, diagnostic);
+	}
+
+	#clearFailure(id: string) {
+		this.activationErrors.delete(id);
+		this.diagnostics.delete(id);
+	}
+}

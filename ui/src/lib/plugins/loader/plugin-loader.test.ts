@@ -1,0 +1,202 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
+import { parseCommunityPluginsIndex } from './community-registry';
+import { PluginLoader, type PluginTrustStateWire } from './plugin-loader.svelte';
+import { resetPluginRuntime } from '../manifest/runtime-versions';
+
+const MANIFEST = JSON.stringify({
+	id: 'acme.hello',
+	name: 'Hello',
+	version: '1.0.0',
+	minAppVersion: '0.0.1',
+	pluginApiVersion: '1.0.0',
+	author: 'Acme',
+	description: 'Héllo ✓'
+});
+const MAIN = 'export default { providers: [] };';
+const settings = { owner: 'o', repository: 'r', branch: 'master', rawBase: 'https://raw', apiBase: 'https://api', webBase: 'https://web' };
+
+async function releaseRecord(files: { name: string; content: string }[]) {
+	return {
+		tag: 'v1.0.0',
+		version: '1.0.0',
+		candidateSha256: await checksumCandidate(files.map((f) => ({ filename: f.name, content: f.content }))),
+		assets: await Promise.all(files.map(async (f) => ({ name: f.name, size: utf8ByteLength(f.content), sha256: await checksumAsset(f.content) })))
+	};
+}
+
+/** A loader over a fake core and a fake network serving one release. */
+async function setup(
+	options: { pinned?: { name: string; content: string }[]; served?: { name: string; content: string }[]; trustSaveFails?: boolean; trustReadFails?: boolean; installed?: boolean; enabled?: boolean } = {}
+) {
+	const pinned = options.pinned ?? [
+		{ name: 'manifest.json', content: MANIFEST },
+		{ name: 'main.js', content: MAIN }
+	];
+	const served = options.served ?? pinned;
+	const index = { plugins: [{ id: 'acme.hello', name: 'Hello', author: 'Acme', description: 'd', repo: 'acme/hello', release: await releaseRecord(pinned) }] };
+	let trust: PluginTrustStateWire = { approvedPermissions: {}, installMeta: { 'other.tool': { sourceRepo: 'x/y' } } };
+	const calls: string[] = [];
+	const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+		calls.push(command);
+		switch (command) {
+			case 'get_app_version_cmd':
+				return '0.5.0';
+			case 'get_supported_plugin_api_version_cmd':
+				return '1.0.0';
+			case 'get_plugin_trust_state_cmd':
+				if (options.trustReadFails) throw new Error('unreadable');
+				return structuredClone(trust);
+			case 'set_plugin_trust_state_cmd':
+				if (options.trustSaveFails) throw new Error('disk full');
+				trust = structuredClone(args!.state as PluginTrustStateWire);
+				return null;
+			case 'list_installed_plugins_cmd':
+				return options.installed ? ['acme.hello'] : [];
+			case 'read_plugin_manifest_cmd':
+				return MANIFEST;
+			case 'read_plugin_file_cmd':
+				if (args!.filename === 'manifest.json') return MANIFEST;
+				if (args!.filename === 'main.js') return MAIN;
+				throw new Error('no such file');
+			case 'get_plugins_state_cmd':
+				return { enabled: options.enabled ? ['acme.hello'] : [] };
+			case 'get_config_cmd':
+				return { plugins: { community_plugins_safe_mode: false } };
+			default:
+				return null;
+		}
+	});
+	const doFetch = vi.fn(async (url: string) => {
+		if (url.endsWith('community-plugins.json')) return new Response(JSON.stringify(index));
+		if (url.endsWith('/releases/latest'))
+			return new Response(
+				JSON.stringify({
+					tag_name: 'v1.0.0',
+					html_url: 'https://web/acme/hello/releases/v1.0.0',
+					draft: false,
+					prerelease: false,
+					assets: served.map((f) => ({ name: f.name, size: 0, browser_download_url: `https://dl/${f.name}` }))
+				})
+			);
+		const file = served.find((f) => url === `https://dl/${f.name}`);
+		return file ? new Response(file.content) : new Response('', { status: 404 });
+	});
+	const manager = {
+		hasPlugin: () => false,
+		isActive: () => false,
+		getAllPlugins: () => [],
+		commitPluginThemeRemoval: vi.fn(async () => void calls.push('commitPluginThemeRemoval'))
+	};
+	const loader = new PluginLoader({
+		invoke: invoke as never,
+		manager: manager as never,
+		registry: settings,
+		fetch: doFetch as never,
+		clipboard: { writeText: async () => {}, readText: async () => '' },
+		origin: 'http://h',
+		quorexHome: () => undefined,
+		isBuiltin: () => false,
+		invokePlugin: (async () => undefined) as never
+	});
+	await loader.initialize();
+	await loader.refreshCommunityIndex();
+	return { loader, calls, manager, trust: () => trust };
+}
+
+describe('install from the registry', () => {
+	beforeEach(resetPluginRuntime);
+
+	it('installs the pinned release, records its checksum and keeps other plug-ins entries', async () => {
+		const { loader, calls, trust } = await setup();
+		await loader.installPlugin('acme.hello');
+		expect(calls).toContain('install_plugin_files_cmd');
+		const meta = trust().installMeta['acme.hello'];
+		expect(meta.candidateInventory).toEqual(['manifest.json', 'main.js']);
+		expect(meta.sourceRepo).toBe('acme/hello');
+		expect(trust().installMeta['other.tool']).toEqual({ sourceRepo: 'x/y' });
+		expect(loader.getInstalledPlugin('acme.hello')?.needsPermissionReview).toBe(true);
+	});
+
+	it.each([
+		['an extra asset', [{ name: 'README.md', content: 'x' }], 'GitHub release tag/assets do not match the immutable registry record for "acme.hello"'],
+		['upper-case theme names', [{ name: 'Theme-Dark.json', content: '{}' }, { name: 'Theme-Dark.css', content: '' }], 'GitHub release tag/assets do not match']
+	])('refuses a release with %s and writes nothing', async (_name, extra, message) => {
+		const pinned = [
+			{ name: 'manifest.json', content: MANIFEST },
+			{ name: 'main.js', content: MAIN }
+		];
+		const { loader, calls } = await setup({ pinned, served: [...pinned, ...extra] });
+		await expect(loader.installPlugin('acme.hello')).rejects.toThrow(message);
+		expect(calls).not.toContain('install_plugin_files_cmd');
+		expect(loader.diagnostics.get('acme.hello')?.code).toBe('PLUGIN_RELEASE_ASSET_MISMATCH');
+	});
+
+	it('refuses other bytes under the pinned checksum', async () => {
+		const pinned = [
+			{ name: 'manifest.json', content: MANIFEST },
+			{ name: 'main.js', content: MAIN }
+		];
+		const { loader, calls } = await setup({ pinned, served: [pinned[0], { name: 'main.js', content: MAIN + ' ' }] });
+		await expect(loader.installPlugin('acme.hello')).rejects.toThrow('Release asset "main.js" does not match the registry checksum');
+		expect(calls).not.toContain('install_plugin_files_cmd');
+	});
+
+	it('rolls the files back when the install record cannot be saved', async () => {
+		const { loader, calls } = await setup({ trustSaveFails: true });
+		await expect(loader.installPlugin('acme.hello')).rejects.toThrow('disk full');
+		expect(calls).toContain('rollback_plugin_install_cmd');
+		expect(loader.isInstalled('acme.hello')).toBe(false);
+	});
+});
+
+describe('the registry document', () => {
+	it('refuses the whole document for one malformed entry, and hides unlisted ones', () => {
+		const good = { id: 'acme.alpha', name: 'A', author: 'x', description: 'd', repo: 'acme/alpha', listed: false };
+		expect(parseCommunityPluginsIndex(JSON.stringify({ plugins: [good] })).entries).toEqual([]);
+		const bad = parseCommunityPluginsIndex(JSON.stringify({ plugins: [good, { ...good, id: 'quorex.x', release: {} }] }));
+		expect(bad.entries).toBeNull();
+		expect(bad.errors).toEqual(['plugins[1].id: reserved prefix "quorex." is not allowed', 'plugins[1].release: omit release metadata while unlisted']);
+	});
+
+	it('sizes text in UTF-8 bytes and sums the candidate in any file order', async () => {
+		expect(utf8ByteLength('é✓')).toBe(5);
+		const a = { filename: 'themes/dark/theme.css', content: 'x' };
+		const b = { filename: 'main.js', content: 'y' };
+		expect(await checksumCandidate([a, b])).toBe(await checksumCandidate([b, { filename: 'theme-dark.css', content: 'x' }]));
+	});
+});
+
+describe('stored trust state', () => {
+	beforeEach(resetPluginRuntime);
+
+	it('never saves over a trust state it could not read', async () => {
+		const { loader, calls } = await setup({ trustReadFails: true });
+		await expect(loader.installPlugin('acme.hello')).rejects.toThrow('could not be read');
+		expect(calls).not.toContain('install_plugin_files_cmd');
+		expect(calls).not.toContain('set_plugin_trust_state_cmd');
+	});
+
+	it('shows a plug-in without install metadata as unverified, and its approval records its checksum', async () => {
+		const { loader, trust } = await setup({ installed: true });
+		expect(loader.getInstalledPlugin('acme.hello')?.unverified).toBe(true);
+		await loader.approvePluginPermissions('acme.hello');
+		expect(trust().approvedPermissions['acme.hello']).toEqual([]);
+		expect(trust().installMeta['acme.hello']).toEqual({
+			candidateChecksum: await checksumCandidate([
+				{ filename: 'manifest.json', content: MANIFEST },
+				{ filename: 'main.js', content: MAIN }
+			]),
+			candidateInventory: ['manifest.json', 'main.js']
+		});
+		expect(loader.getInstalledPlugin('acme.hello')?.unverified).toBe(false);
+		expect(trust().installMeta['other.tool']).toEqual({ sourceRepo: 'x/y' });
+	});
+
+	it('resets theme preferences naming a disabled plug-in’s themes once the disable is persisted', async () => {
+		const { loader, calls, manager } = await setup({ installed: true, enabled: true });
+		await loader.disablePlugin('acme.hello');
+		expect(manager.commitPluginThemeRemoval).toHaveBeenCalledWith('acme.hello');
+		expect(calls.indexOf('commitPluginThemeRemoval')).toBeGreaterThan(calls.indexOf('set_plugin_enabled_cmd'));
+	});
+});

@@ -1,0 +1,131 @@
+// A community plug-in's realm: sandboxed frames on the core's frame page, each an opaque origin,
+// that hold its code. The host keeps the interface object; frames reach it only through their port.
+import { PORT_MESSAGE, RealmChannel } from './realm-protocol';
+
+export const REALM_PAGE = '/__quorex/plugin-realm';
+
+export interface RealmProviderDescription {
+	type: string;
+	id: string;
+	name: string;
+	icon?: string;
+	commands?: { id: string; label: string; description?: string; icon?: string; category?: string }[];
+	allowedPositions?: string[];
+	defaultPosition?: string;
+	allowMultiple?: boolean;
+	component?: boolean;
+}
+
+export interface RealmDefinition {
+	id?: unknown;
+	name?: unknown;
+	version?: unknown;
+	hasRuntime: boolean;
+	providers: RealmProviderDescription[];
+	/** The declared database and settings schemas, as plain data (a migration's step stays in the frame). */
+	database?: unknown;
+	settings?: unknown;
+}
+
+export interface RealmFrame {
+	frame: HTMLIFrameElement;
+	channel: RealmChannel;
+	definition: RealmDefinition;
+	dispose(): void;
+}
+
+export type RealmCallHandler = (member: string, args: unknown[], from: RealmChannel) => Promise<unknown>;
+
+const LOAD_TIMEOUT_MS = 15_000;
+
+function sandboxedFrame(): HTMLIFrameElement {
+	const frame = document.createElement('iframe');
+	frame.setAttribute('sandbox', 'allow-scripts');
+	frame.setAttribute('referrerpolicy', 'no-referrer');
+	return frame;
+}
+
+/**
+ * Opens a frame in `parent`, hands it a port and has it import the verified code. The frame page loads
+ * while the code is still being read and checked: nothing is sent to it before `code` settles.
+ */
+export async function openRealmFrame(
+	parent: HTMLElement,
+	code: string | PromiseLike<string>,
+	onCall: RealmCallHandler,
+	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
+): Promise<RealmFrame> {
+	const frame = sandboxedFrame();
+	frame.title = options.title ?? 'Plugin';
+	if (options.hidden) {
+		frame.hidden = true;
+		frame.setAttribute('aria-hidden', 'true');
+		frame.tabIndex = -1;
+	}
+	frame.className = 'plugin-realm-frame';
+	const { port1, port2 } = new MessageChannel();
+	const channel = new RealmChannel(port1, onCall);
+	const loaded = new Promise<void>((resolve, reject) => {
+		frame.addEventListener('load', () => resolve(), { once: true });
+		frame.addEventListener('error', () => reject(new Error('Plugin frame failed to load')), { once: true });
+	});
+	frame.src = REALM_PAGE;
+	parent.append(frame);
+	const dispose = () => {
+		channel.close();
+		frame.remove();
+	};
+	try {
+		await withTimeout(loaded, 'Plugin frame failed to load');
+		// The frame's origin is opaque, so the port goes to "*"; only this frame's window receives it.
+		frame.contentWindow!.postMessage({ t: PORT_MESSAGE }, '*', [port2]);
+		await withTimeout(channel.hello, 'Plugin frame did not answer');
+		const [text, styles] = await Promise.all([code, options.styles ?? '']);
+		// The five preferences a plug-in reads without waiting, as they stand when the frame opens.
+		const appSettings = snapshotAppSettings(options.appSettings);
+		const definition = await channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		return { frame, channel, definition, dispose };
+	} catch (err) {
+		dispose();
+		throw err;
+	}
+}
+
+const APP_SETTING_KEYS = ['thumbnailsEnabled', 'thumbnailSize', 'thumbnailQuality', 'showHiddenFiles', 'showParentDirectory'];
+
+function snapshotAppSettings(read: (() => object | undefined) | undefined): Record<string, unknown> | null {
+	try {
+		const source = read?.() as Record<string, unknown> | undefined;
+		return source ? Object.fromEntries(APP_SETTING_KEYS.map((k) => [k, source[k]])) : null;
+	} catch {
+		return null;
+	}
+}
+
+function withTimeout<T>(promise: Promise<T>, message: string): Promise<T> {
+	return new Promise<T>((resolve, reject) => {
+		const timer = setTimeout(() => reject(new Error(message)), LOAD_TIMEOUT_MS);
+		promise.then(
+			(v) => {
+				clearTimeout(timer);
+				resolve(v);
+			},
+			(e) => {
+				clearTimeout(timer);
+				reject(e);
+			}
+		);
+	});
+}
+
+let hiddenHost: HTMLElement | null = null;
+
+/** The off-screen holder of the hidden frames, one per active plug-in. */
+export function realmHost(): HTMLElement {
+	if (hiddenHost?.isConnected) return hiddenHost;
+	hiddenHost = document.createElement('div');
+	hiddenHost.dataset.pluginRealms = '';
+	hiddenHost.style.display = 'none';
+	document.body.append(hiddenHost);
+	return hiddenHost;
+}

@@ -1,0 +1,156 @@
+// @vitest-environment node
+import { describe, expect, it, vi } from 'vitest';
+import { metadataRead, plainContext, proxyProviders } from './provider-proxies';
+import { MetadataRegistry, PreviewRegistry } from '../registries';
+import type { RealmFrame } from './plugin-realm';
+import type { CommandProvider, FileFacts, MetadataProvider, ModuleProvider, PreviewProvider } from '../types';
+
+const file = (name: string): FileFacts => ({ name, path: `/data/${name}`, is_dir: false, is_file: true, size: 3, modified: 7 });
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+/** A frame stand-in: describes its providers and answers each request through `answer`. */
+function fakeRealm(providers: unknown[], answer: (t: string, fields: Record<string, any>) => unknown) {
+	const requests: [string, Record<string, any>][] = [];
+	const realm = {
+		definition: { providers, hasRuntime: true },
+		channel: {
+			request: vi.fn(async (t: string, fields: Record<string, any> = {}) => {
+				requests.push([t, fields]);
+				return answer(t, fields);
+			})
+		}
+	} as unknown as RealmFrame;
+	return { realm, requests, target: { realm, code: '', onCall: async () => null } };
+}
+
+describe('synchronous members answered from the memo', () => {
+	it('a preview offers a file only once its frame said it handles it, asking once per file', async () => {
+		const { target, requests } = fakeRealm([{ type: 'preview', id: 'acme.csv', name: 'CSV', hasCanHandle: true, surface: true }], (t, f) =>
+			t === 'sync' ? f.args[0].name.endsWith('.csv') : null
+		);
+		const { providers, memo } = proxyProviders(target);
+		const previews = new PreviewRegistry();
+		previews.register(providers[0] as PreviewProvider);
+		const before = memo.version;
+
+		expect(previews.getProviderForFile(file('a.csv'))).toBeUndefined();
+		expect(previews.getProviderForFile(file('a.csv'))).toBeUndefined();
+		expect(previews.getProviderForFile(file('b.txt'))).toBeUndefined();
+		await settle();
+		expect(previews.getProviderForFile(file('a.csv'))?.id).toBe('acme.csv');
+		expect(previews.getProviderForFile(file('b.txt'))).toBeUndefined();
+		expect(memo.version).toBeGreaterThan(before);
+		// One question per distinct file, with plain facts only.
+		expect(requests.map(([t, f]) => [t, f.member, f.args[0].name])).toEqual([
+			['sync', 'canHandle', 'a.csv'],
+			['sync', 'canHandle', 'b.txt']
+		]);
+		expect(Object.keys(requests[0][1].args[0]).sort()).toEqual(['category', 'created', 'is_dir', 'is_file', 'mimeType', 'modified', 'name', 'path', 'size']);
+	});
+
+	it('a failing member keeps its neutral answer and is not asked again', async () => {
+		const { target, requests } = fakeRealm([{ type: 'module', id: 'acme.panel', name: 'Panel', tabCallbacks: ['getTabTitle', 'canReplaceCenterTab'] }], (t, f) => {
+			if (f.member === 'canReplaceCenterTab') throw new Error('boom');
+			return `Panel: ${f.args[0].n}`;
+		});
+		const module = proxyProviders(target).providers[0] as ModuleProvider;
+		expect(module.getTabTitle!({ n: 1 })).toBe('Panel');
+		expect(module.canReplaceCenterTab!({ n: 1 })).toBe(false);
+		await settle();
+		expect(module.getTabTitle!({ n: 1 })).toBe('Panel: 1');
+		expect(module.canReplaceCenterTab!({ n: 1 })).toBe(false);
+		expect(module.getCenterTabIdentity).toBeUndefined();
+		expect(requests).toHaveLength(2);
+	});
+
+	it('commands are shown until the frame says otherwise, and run with a plain context the frame re-checks', async () => {
+		const { target, requests } = fakeRealm(
+			[{ type: 'command', id: 'acme.cmds', name: 'Acme', commands: [{ id: 'acme.go', label: 'Go', hasWhen: true, hasDisabled: true }] }],
+			(t, f) => (t === 'sync' ? f.member === 'when' && f.args[0].selectedCount > 0 : 'ran')
+		);
+		const command = (proxyProviders(target).providers[0] as CommandProvider).commands[0];
+		const ctx = { selectedFiles: [file('a.csv')], targetFile: null, currentPath: '/data', isWorkspace: false, hasPropertySchema: false, activeContextKeys: new Set(['always']) };
+		const empty = { ...ctx, selectedFiles: [] };
+		expect(command.when!(empty as never)).toBe(true);
+		expect(command.disabled!(empty as never)).toBe(false);
+		await settle();
+		expect(command.when!(empty as never)).toBe(false);
+		expect(command.when!(ctx as never)).toBe(true);
+		await expect(command.action(ctx as never)).resolves.toBe('ran');
+		expect(requests.at(-1)).toEqual(['command', { providerId: 'acme.cmds', commandId: 'acme.go', context: plainContext(ctx as never) }]);
+		expect(plainContext(ctx as never)).toMatchObject({ currentPath: '/data', selectedCount: 1, activeContextKeys: ['always'] });
+	});
+});
+
+describe('a frame command that opens a dialog', () => {
+	it('counts as done once its dialog opens, and a later failure is shown on its own', async () => {
+		let fail!: (err: Error) => void;
+		const { target } = fakeRealm([{ type: 'command', id: 'acme.cmds', name: 'Acme', commands: [{ id: 'acme.ask', label: 'Ask' }] }], () =>
+			new Promise((_resolve, reject) => (fail = reject))
+		);
+		const listeners = new Set<() => void>();
+		const failures: string[] = [];
+		const command = (
+			proxyProviders({
+				...target,
+				onDialog: (l) => (listeners.add(l), () => listeners.delete(l)),
+				reportFailure: (err, label) => failures.push(`${label}: ${(err as Error).message}`)
+			}).providers[0] as CommandProvider
+		).commands[0];
+		let done = false;
+		const run = Promise.resolve(command.action({} as never)).then(() => (done = true));
+		await settle();
+		expect(done).toBe(false);
+		for (const l of listeners) l();
+		await run;
+		fail(new Error('Permission denied'));
+		await settle();
+		expect(failures).toEqual(['Ask: Permission denied']);
+		expect(listeners.size).toBe(0);
+		// Without a dialog, a failure goes back to the caller as before.
+		const again = command.action({} as never) as Promise<unknown>;
+		await settle();
+		fail(new Error('boom'));
+		await expect(again).rejects.toThrow('boom');
+	});
+});
+
+describe('metadata from a frame', () => {
+	it('extracts through the frame, reading only the file being extracted and only meanwhile', async () => {
+		const readHandles: unknown[] = [];
+		const { target } = fakeRealm(
+			[
+				{
+					type: 'metadata',
+					id: 'acme.lines',
+					name: 'Lines',
+					extensions: ['txt'],
+					schema: { fields: [{ key: 'acme.lines:count', type: 'number' }] }
+				}
+			],
+			async (t, f) => {
+				if (t !== 'extract') return null;
+				readHandles.push(f.handle);
+				const text = (await metadataRead('metadata.readTextFile', f.handle)) as string;
+				return { 'acme.lines:count': text.split('\n').length };
+			}
+		);
+		const readTextFile = vi.fn(async (path: string) => (path === '/data/a.txt' ? 'one\ntwo' : ''));
+		const registry = new MetadataRegistry({ readTextFile, invoke: async () => ({}) });
+		registry.register(proxyProviders(target).providers[0] as MetadataProvider, 'acme.lines', undefined, { pluginId: 'acme.lines' });
+		const result = await registry.extractMetadata(file('a.txt'));
+		expect(result.extracted).toEqual({ 'acme.lines:count': 2 });
+		expect(readTextFile).toHaveBeenCalledWith('/data/a.txt');
+		await expect(metadataRead('metadata.readTextFile', readHandles[0])).rejects.toThrow('Metadata content reads are available only during extraction');
+	});
+
+	it('a file its frame claims later has its cached metadata dropped', async () => {
+		const invalidated: string[] = [];
+		const { target } = fakeRealm([{ type: 'metadata', id: 'acme.any', name: 'Any', hasCanHandle: true }], (t) => (t === 'sync' ? true : {}));
+		const provider = proxyProviders({ ...target, invalidateMetadata: (path) => invalidated.push(path) }).providers[0] as MetadataProvider;
+		expect(provider.canHandle!(file('a.bin'))).toBe(false);
+		await settle();
+		expect(provider.canHandle!(file('a.bin'))).toBe(true);
+		expect(invalidated).toEqual(['/data/a.bin']);
+	});
+});

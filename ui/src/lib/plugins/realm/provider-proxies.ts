@@ -1,0 +1,344 @@
+// Host-side stand-ins for the providers a plug-in's frame described: their work runs in the frame.
+// Synchronous members answer from the memo the frame fills; components draw in frames of their own.
+import type {
+	CommandProvider,
+	FileBrowserViewProvider,
+	FileFacts,
+	MetadataAPI,
+	MetadataProvider,
+	ModuleProvider,
+	PluginComponentRuntime,
+	PluginProvider,
+	PreviewProvider,
+	ViewColumnDeclaration
+} from '../types';
+import type { Command, CommandContext } from '$lib/app/commands/types';
+import { openRealmFrame, type RealmCallHandler, type RealmFrame, type RealmProviderDescription } from './plugin-realm';
+import { SyncMemo, type SyncRequest } from './sync-memo.svelte';
+import PluginFrameSurface from './PluginFrameSurface.svelte';
+
+export interface ProxyTarget {
+	realm: RealmFrame;
+	code: string;
+	styles?: string;
+	onCall: RealmCallHandler;
+	/** Drops a file's cached metadata, once the frame said its provider handles it. */
+	invalidateMetadata?: (path: string) => void;
+	/** Calls `listener` when the plug-in opens a dialog; answers the unsubscribe. */
+	onDialog?: (listener: () => void) => () => void;
+	/** The window's preferences a frame may read at once. */
+	appSettings?: () => object | undefined;
+	/** Shows a failure of a command that already handed over to its dialog. */
+	reportFailure?: (error: unknown, label: string) => void;
+}
+
+/** What the frame described of a provider beyond the common fields. */
+interface Described extends RealmProviderDescription {
+	priority?: number;
+	extensions?: string[];
+	mimeTypes?: string[];
+	categories?: string[];
+	hasCanHandle?: boolean;
+	surface?: boolean;
+	thumbnail?: boolean;
+	destinations?: { pageTab?: boolean; embed?: boolean };
+	overridesDoubleClick?: boolean;
+	hasIsEditable?: boolean;
+	schema?: MetadataProvider['schema'];
+	columnPolicy?: MetadataProvider['columnPolicy'];
+	hasFilterOptions?: boolean;
+	collectionOnly?: boolean;
+	defaultItemSizePreset?: FileBrowserViewProvider['defaultItemSizePreset'];
+	columns?: (Omit<ViewColumnDeclaration, 'getValue'> & { hasGetValue?: boolean })[];
+	defaultState?: unknown;
+	tabCallbacks?: string[];
+	commands?: (NonNullable<RealmProviderDescription['commands']>[number] & { contextKeys?: string[]; hasWhen?: boolean; hasDisabled?: boolean })[];
+}
+
+/** The facts of a file a frame is given: plain values only. */
+export function plainEntry(entry: FileFacts | null | undefined): Record<string, unknown> | null {
+	if (!entry) return null;
+	const { name, path, is_dir, is_file, size, modified, created, mimeType, category } = entry;
+	return { name, path, is_dir, is_file, size, modified, created, mimeType, category };
+}
+
+const SELECTION_SHOWN = 100;
+
+/** A command context as a frame sees it: the pane itself stays in the host. */
+export function plainContext(ctx: CommandContext | undefined): Record<string, unknown> {
+	if (!ctx) return {};
+	const selected = ctx.selectedFiles ?? [];
+	return {
+		currentPath: ctx.currentPath,
+		isWorkspace: ctx.isWorkspace,
+		hasPropertySchema: ctx.hasPropertySchema,
+		activeContextKeys: [...(ctx.activeContextKeys ?? [])],
+		selectedCount: selected.length,
+		selectedFiles: selected.slice(0, SELECTION_SHOWN).map((f) => plainEntry(f as unknown as FileFacts)),
+		targetFile: plainEntry(ctx.targetFile as unknown as FileFacts | null)
+	};
+}
+
+/** One frame's providers and the memo of their synchronous answers. */
+export interface ProxiedProviders {
+	providers: PluginProvider[];
+	memo: SyncMemo;
+}
+
+export function proxyProviders(target: ProxyTarget): ProxiedProviders {
+	const memo = new SyncMemo(
+		(_key, request) => target.realm.channel.request('sync', { ...request }),
+		(request, value) => {
+			// A file the frame now claims gets its metadata extracted again.
+			if (request.member === 'canHandle' && value === true && target.invalidateMetadata) {
+				const entry = request.args[0] as { path?: unknown } | null;
+				if (typeof entry?.path === 'string') target.invalidateMetadata(entry.path);
+			}
+		}
+	);
+	const out: PluginProvider[] = [];
+	for (const p of target.realm.definition.providers as Described[]) {
+		if (p.type === 'command') out.push(commandProxy(p, target, memo));
+		else if (p.type === 'module') out.push(moduleProxy(p, memo));
+		else if (p.type === 'preview') out.push(previewProxy(p, target, memo));
+		else if (p.type === 'metadata') out.push(metadataProxy(p, target, memo));
+		else if (p.type === 'view') out.push(viewProxy(p, target, memo));
+	}
+	return { providers: out, memo };
+}
+
+const ask = (memo: SyncMemo, request: SyncRequest, neutral: unknown) => memo.answer(request, neutral);
+
+function commandProxy(p: Described, target: ProxyTarget, memo: SyncMemo): CommandProvider {
+	return {
+		type: 'command',
+		id: p.id,
+		name: p.name,
+		commands: (p.commands ?? []).map((c): Command => {
+			const command: Command = {
+				id: c.id,
+				label: c.label,
+				description: c.description,
+				icon: c.icon,
+				category: c.category,
+				contextKeys: c.contextKeys as Command['contextKeys'],
+				// The frame checks `when` and `disabled` itself before it runs the action.
+				action: (ctx) => runCommand(target, c.label, target.realm.channel.request('command', { providerId: p.id, commandId: c.id, context: plainContext(ctx) }))
+			};
+			if (c.hasWhen)
+				command.when = (ctx) => ask(memo, { providerId: p.id, member: 'when', commandId: c.id, args: [plainContext(ctx)] }, true) === true;
+			if (c.hasDisabled)
+				command.disabled = (ctx) =>
+					ask(memo, { providerId: p.id, member: 'disabled', commandId: c.id, args: [plainContext(ctx)] }, false) === true;
+			return command;
+		})
+	} as CommandProvider;
+}
+
+/**
+ * A frame's command counts as done once it opens a dialog, so whatever started it (the command bar)
+ * steps aside for the dialog; a later failure is shown on its own.
+ */
+function runCommand(target: ProxyTarget, label: string, run: Promise<unknown>): Promise<unknown> {
+	return new Promise((resolve, reject) => {
+		let handedOver = false;
+		const off = target.onDialog?.(() => {
+			handedOver = true;
+			resolve(undefined);
+		});
+		run.then(
+			(value) => {
+				off?.();
+				resolve(value);
+			},
+			(err) => {
+				off?.();
+				if (handedOver) target.reportFailure?.(err, label);
+				else reject(err);
+			}
+		);
+	});
+}
+
+/** Stands for a frame-drawn component; the bundle runtime below draws it. */
+const FRAME_COMPONENT = Object.freeze({ frameSurface: true });
+
+function moduleProxy(p: Described, memo: SyncMemo): ModuleProvider {
+	const tab = (member: string, state: unknown, neutral: unknown) =>
+		ask(memo, { providerId: p.id, member, args: [state ?? null] }, neutral);
+	const has = (member: string) => p.tabCallbacks?.includes(member) === true;
+	const provider: ModuleProvider = {
+		type: 'module',
+		id: p.id,
+		name: p.name,
+		icon: p.icon,
+		allowedPositions: p.allowedPositions as ModuleProvider['allowedPositions'],
+		defaultPosition: (p.defaultPosition ?? 'right') as ModuleProvider['defaultPosition'],
+		allowMultiple: p.allowMultiple,
+		component: p.component ? (FRAME_COMPONENT as never) : undefined
+	};
+	if (p.defaultState !== undefined) provider.getDefaultState = () => structuredClone(p.defaultState);
+	if (has('getTabTitle')) provider.getTabTitle = (state) => String(tab('getTabTitle', state, p.name) ?? p.name);
+	if (has('getTabIcon')) provider.getTabIcon = (state) => (tab('getTabIcon', state, p.icon) as string | undefined) ?? p.icon;
+	if (has('getCenterTabIdentity')) provider.getCenterTabIdentity = (state) => (tab('getCenterTabIdentity', state, null) as string | null) ?? null;
+	if (has('canReplaceCenterTab')) provider.canReplaceCenterTab = (state) => tab('canReplaceCenterTab', state, false) === true;
+	return provider;
+}
+
+function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): PreviewProvider {
+	const provider: PreviewProvider = {
+		type: 'preview',
+		id: p.id,
+		name: p.name,
+		priority: p.priority,
+		extensions: p.extensions,
+		mimeTypes: p.mimeTypes,
+		categories: p.categories,
+		destinations: p.destinations,
+		overridesDoubleClick: p.overridesDoubleClick
+	};
+	// Neutral until the frame answers: the file is not handled, not editable.
+	if (p.hasCanHandle)
+		provider.canHandle = (entry) => ask(memo, { providerId: p.id, member: 'canHandle', args: [plainEntry(entry)] }, false) === true;
+	if (p.hasIsEditable)
+		provider.isEditable = (file) => ask(memo, { providerId: p.id, member: 'isEditable', args: [plainEntry(file)] }, false) === true;
+	if (p.surface)
+		provider.surface = frameComponent(target, p.id, 'surface', (props) => ({
+			file: plainEntry(props.file as FileFacts),
+			destination: props.destination ?? null,
+			embedded: props.embedded === true
+		})) as never;
+	return provider;
+}
+
+function metadataProxy(p: Described, target: ProxyTarget, memo: SyncMemo): MetadataProvider {
+	const provider: MetadataProvider = {
+		type: 'metadata',
+		id: p.id,
+		name: p.name,
+		priority: p.priority,
+		extensions: p.extensions,
+		mimeTypes: p.mimeTypes,
+		categories: p.categories,
+		schema: p.schema,
+		columnPolicy: p.columnPolicy,
+		extract: (entry, raw, api) =>
+			withReads(target, api, (handle) => target.realm.channel.request('extract', { providerId: p.id, entry: plainEntry(entry), raw, handle }))
+	};
+	if (p.hasCanHandle)
+		provider.canHandle = (entry) => ask(memo, { providerId: p.id, member: 'canHandle', args: [plainEntry(entry)] }, false) === true;
+	if (p.hasFilterOptions)
+		provider.getFilterValueOptions = (fieldKey, api) =>
+			withReads(target, api, (handle) => target.realm.channel.request('filterOptions', { providerId: p.id, fieldKey, handle }));
+	return provider;
+}
+
+function viewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): FileBrowserViewProvider {
+	return {
+		type: 'view',
+		id: p.id,
+		name: p.name,
+		priority: typeof p.priority === 'number' ? p.priority : 0,
+		icon: p.icon,
+		collectionOnly: p.collectionOnly,
+		defaultItemSizePreset: p.defaultItemSizePreset,
+		columns: p.columns?.map(({ hasGetValue, ...column }) => ({
+			...column,
+			getValue: hasGetValue
+				? (entry: FileFacts) => ask(memo, { providerId: p.id, member: 'getValue', columnId: column.id, args: [plainEntry(entry)] }, undefined)
+				: undefined
+		})),
+		component: p.component ? (frameViewComponent(target, p.id) as never) : undefined
+	};
+}
+
+// Reads a metadata provider's frame makes during one extraction, by handle.
+const reads = new Map<string, MetadataAPI>();
+let nextRead = 1;
+
+async function withReads<T>(_target: ProxyTarget, api: MetadataAPI, run: (handle: string) => Promise<T>): Promise<T> {
+	const handle = `read-${nextRead++}`;
+	reads.set(handle, api);
+	try {
+		return await run(handle);
+	} finally {
+		reads.delete(handle);
+	}
+}
+
+/** A frame's `metadata.readFile` and `metadata.readTextFile`, reaching the file being extracted only. */
+export function metadataRead(member: string, handle: unknown): Promise<unknown> {
+	const api = reads.get(String(handle));
+	if (!api) return Promise.reject(new Error('Metadata content reads are available only during extraction'));
+	return member === 'metadata.readFile' ? api.readFile() : api.readTextFile();
+}
+
+type PropsOf = (props: Record<string, unknown>) => Record<string, unknown>;
+
+let surfaces = 0;
+
+/** Opens a frame of the plug-in in `host` and mounts one of its components there. */
+function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, providerId: string, slot: string, props: Record<string, unknown>) {
+	const surfaceId = `surface-${++surfaces}`;
+	const state = { frame: null as RealmFrame | null, gone: false };
+	void openRealmFrame(host, target.code, target.onCall, { styles: target.styles, title: providerId, appSettings: target.appSettings }).then(
+		async (frame) => {
+			if (state.gone) return frame.dispose();
+			state.frame = frame;
+			frame.frame.classList.add('plugin-frame-surface');
+			frame.frame.dataset.provider = providerId;
+			frame.frame.style.cssText = 'border:0;width:100%;height:100%;min-height:120px;display:block;background:transparent';
+			await frame.channel.request('mount', { providerId, surfaceId, slot, props });
+		},
+		(err) => console.error(`Plugin surface failed for "${providerId}"`, err)
+	);
+	return {
+		destroy() {
+			state.gone = true;
+			state.frame?.dispose();
+		}
+	};
+}
+
+/**
+ * A component of the host's own kind that draws one of the plug-in's components in a frame: it is
+ * handed its frame mount and the plain values the frame gets beside the host's props.
+ */
+function frameComponent(target: ProxyTarget, providerId: string, slot: string, frameProps: PropsOf) {
+	const mountFrame = (host: HTMLElement, props: Record<string, unknown>) => mountInFrame(target, host, providerId, slot, props);
+	return (anchor: unknown, props: Record<string, unknown>) => {
+		const given = new Proxy(props, {
+			get: (t, key) => (key === 'mountFrame' ? mountFrame : key === 'frameProps' ? frameProps : Reflect.get(t, key)),
+			has: (t, key) => key === 'mountFrame' || key === 'frameProps' || Reflect.has(t, key),
+			ownKeys: (t) => [...new Set([...Reflect.ownKeys(t), 'mountFrame', 'frameProps'])],
+			getOwnPropertyDescriptor: (t, key) =>
+				key === 'mountFrame' || key === 'frameProps'
+					? { configurable: true, enumerable: true, value: key === 'mountFrame' ? mountFrame : frameProps }
+					: Reflect.getOwnPropertyDescriptor(t, key)
+		});
+		return (PluginFrameSurface as unknown as (anchor: unknown, props: unknown) => unknown)(anchor, given);
+	};
+}
+
+/** A view gets the pane's folder and its listed entries. */
+function frameViewComponent(target: ProxyTarget, providerId: string) {
+	return frameComponent(target, providerId, 'component', (props) => {
+		const explorer = props.explorer as { viewManager?: { displayOrderFiles?: readonly unknown[] }; currentPath?: () => string } | undefined;
+		return {
+			entries: (explorer?.viewManager?.displayOrderFiles ?? []).map((f) => plainEntry(f as FileFacts)),
+			currentPath: explorer?.currentPath?.() ?? null
+		};
+	});
+}
+
+/** Draws each of the plug-in's surfaces in a frame of its own (a `PluginFrameSurface`). */
+export function frameSurfaceRuntime(target: Omit<ProxyTarget, 'realm'>, providerFor: (target: HTMLElement) => string | undefined): PluginComponentRuntime {
+	return {
+		mount: (_component: unknown, element: unknown, props: unknown) => {
+			const host = element as HTMLElement;
+			const providerId = providerFor(host) ?? String((props as { moduleInstance?: { type?: string } })?.moduleInstance?.type ?? '');
+			return mountInFrame(target, host, providerId, 'component', {});
+		},
+		unmount: (handle: unknown) => (handle as { destroy(): void }).destroy()
+	} as unknown as PluginComponentRuntime;
+}

@@ -1,0 +1,26 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { PreviewRegistry } from './registries';
+import type { PreviewProvider } from './types';
+
+const preview = (id: string, extra: Partial<PreviewProvider> = {}): PreviewProvider => ({ type: 'preview', id, name: id, ...extra });
+const file = (name: string) => ({ name, path: `/d/${name}`, is_dir: false, is_file: true });
+
+describe('PreviewRegistry', () => {
+	it('answers from the registrations at the time of each read, however registrations and reads interleave', () => {
+		const reg = new PreviewRegistry();
+		const ids = (name: string) => reg.matchingProviders(file(name)).map((p) => p.id);
+		reg.register(preview('text', { extensions: ['TXT'] }));
+		reg.register(preview('any-code', { categories: ['code'] }));
+		expect(ids('a.txt')).toEqual(['text']);
+		reg.register(preview('better-text', { extensions: ['txt'], priority: 5 }));
+		expect(ids('a.txt')).toEqual(['better-text', 'text']);
+		expect(reg.getProvidersForExtension('.TXT').map((p) => p.id)).toEqual(['better-text', 'text']);
+		reg.unregister('better-text');
+		expect(ids('a.txt')).toEqual(['text']);
+		expect(reg.getProvidersForExtension('txt').map((p) => p.id)).toEqual(['text']);
+		expect(reg.getProvidersForCategory('code').map((p) => p.id)).toEqual(['any-code']);
+		reg.unregister('any-code');
+		expect(reg.getProvidersForCategory('code')).toEqual([]);
+	});
+});

@@ -1,0 +1,467 @@
+// Runs inside a plug-in's sandboxed frame: takes the host's port, imports the plug-in's verified
+// code from a blob address, and answers the host's calls. Everything the plug-in asks of the host
+// goes through the port; the frame has no other way out.
+
+// The interface object's path helpers answer at once, as they do in the host (this page is one
+// script, so they are written out here; a test keeps them equal to the host's).
+const separator = (path: string) => (path.includes('\\') && !path.includes('/') ? '\\' : '/');
+
+export function getBasename(path: string): string {
+	const trimmed = String(path).replace(/[\\/]+$/, '');
+	return trimmed.slice(Math.max(trimmed.lastIndexOf('/'), trimmed.lastIndexOf('\\')) + 1);
+}
+
+export function getDirname(path: string): string {
+	const text = String(path).replace(/[\\/]+$/, '');
+	const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+	if (cut < 0) return '';
+	return cut === 0 ? text.slice(0, 1) : text.slice(0, cut);
+}
+
+export function getExtension(path: string): string {
+	const name = getBasename(path);
+	const dot = name.lastIndexOf('.');
+	return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+}
+
+export function joinPath(...parts: string[]): string {
+	const s = separator(parts.find((p) => p) ?? '/');
+	return parts
+		.filter((p) => p !== '')
+		.map((p, i) => (i === 0 ? p.replace(/[\\/]+$/, '') || p : p.replace(/^[\\/]+|[\\/]+$/g, '')))
+		.join(s);
+}
+
+const LOCAL_MEMBERS: Record<string, (...args: any[]) => unknown> = {
+	'files.getBasename': getBasename,
+	'files.getDirname': getDirname,
+	'files.getExtension': getExtension,
+	'files.joinPath': joinPath
+};
+
+type Message = { t: string; [key: string]: unknown };
+
+let port: MessagePort | null = null;
+let definition: Record<string, any> | null = null;
+// The window's preferences as they stood when this frame opened; read-only.
+let appSettings: Readonly<Record<string, unknown>> = Object.freeze({});
+let moduleExports: Record<string, any> | null = null;
+const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
+let nextId = 1;
+const handles = new Map<string, unknown>();
+
+function call(member: string, args: unknown[]): Promise<unknown> {
+	const id = nextId++;
+	return new Promise((resolve, reject) => {
+		pending.set(id, { resolve, reject });
+		port!.postMessage({ t: 'call', id, member, args: clean(args) });
+	});
+}
+
+/** Values handed to the host: functions and other uncloneable parts dropped. */
+function clean(value: unknown, depth = 0): unknown {
+	if (typeof value === 'function' || typeof value === 'symbol') return undefined;
+	if (value === null || typeof value !== 'object' || depth > 32) return value;
+	if (value instanceof Uint8Array || value instanceof ArrayBuffer) return value;
+	if (Array.isArray(value)) return value.map((v) => clean(v, depth + 1));
+	const out: Record<string, unknown> = {};
+	for (const [k, v] of Object.entries(value)) {
+		const c = clean(v, depth + 1);
+		if (c !== undefined) out[k] = c;
+	}
+	return out;
+}
+
+// Event handlers by subscription id; the host hands each event over by that id.
+const eventHandlers = new Map<number, (payload: unknown) => unknown>();
+let nextSubscription = 1;
+
+function subscribe(member: string, args: unknown[]) {
+	const [id, handler] = args;
+	if (typeof handler !== 'function') throw new Error('An event subscription needs a handler');
+	const subscriptionId = nextSubscription++;
+	eventHandlers.set(subscriptionId, member === 'events.once' ? (p) => (eventHandlers.delete(subscriptionId), handler(p)) : (handler as (p: unknown) => unknown));
+	const subscribed = call(member, [id, subscriptionId]);
+	subscribed.catch(() => eventHandlers.delete(subscriptionId));
+	let active = true;
+	return {
+		subscribed,
+		unsubscribe() {
+			if (!active) return;
+			active = false;
+			eventHandlers.delete(subscriptionId);
+			void call('events.off', [subscriptionId]).catch(() => {});
+		}
+	};
+}
+
+// Database transaction callbacks waiting for the host to open their transaction.
+const transactionCallbacks = new Map<number, (tx: unknown) => unknown>();
+let nextCallback = 1;
+
+const PANE_ACTIONS: Record<string, string[]> = {
+	listing: ['refresh'],
+	selection: ['set', 'selectAll', 'clear'],
+	navigation: ['navigateTo', 'openPath', 'back', 'forward', 'up']
+};
+
+/** A pane as the host showed it when asked, with its actions sent back to the host by the pane's id. */
+function paneView(shown: unknown): unknown {
+	if (!shown || typeof shown !== 'object') return null;
+	const pane = shown as Record<string, any>;
+	for (const [section, names] of Object.entries(PANE_ACTIONS)) {
+		pane[section] ??= {};
+		for (const name of names) pane[section][name] = (...args: unknown[]) => call(`explorer.pane.${section}.${name}`, [pane.id, ...args]);
+	}
+	return pane;
+}
+
+// Prompt checks by id; the host's dialog asks the frame to check each confirmed text.
+const validators = new Map<number, (value: string) => unknown>();
+
+function prompt(given: unknown): Promise<unknown> {
+	const options = given && typeof given === 'object' ? (given as Record<string, unknown>) : {};
+	if (typeof options.validate !== 'function') return call('modal.prompt', [options]);
+	const validateId = nextCallback++;
+	validators.set(validateId, options.validate as (value: string) => unknown);
+	return call('modal.prompt', [options, { validateId }]).finally(() => validators.delete(validateId));
+}
+
+/** The plug-in's interface object: every member path becomes one call to the host. */
+function apiProxy(path: string[]): any {
+	const target = function () {};
+	return new Proxy(target, {
+		get(_t, prop) {
+			if (typeof prop !== 'string' || prop === 'then') return undefined;
+			if (path.length === 0 && prop === 'pluginId') return definition?.id;
+			if (path.length === 0 && prop === 'appSettings') return appSettings;
+			return apiProxy([...path, prop]);
+		},
+		apply(_t, _this, args) {
+			const member = path.join('.');
+			const local = LOCAL_MEMBERS[member];
+			if (local) return local(...args);
+			if (member === 'events.on' || member === 'events.once') return subscribe(member, args);
+			if (member === 'explorer.getActivePane' || member === 'explorer.getPane') return call(member, args).then(paneView);
+			if (member === 'modal.prompt') return prompt(args[0]);
+			if (member === 'database.transaction') {
+				if (typeof args[0] !== 'function') return Promise.reject(new Error('A transaction needs a callback'));
+				const callbackId = nextCallback++;
+				transactionCallbacks.set(callbackId, args[0]);
+				return call(member, [callbackId]).finally(() => transactionCallbacks.delete(callbackId));
+			}
+			return call(member, args);
+		}
+	});
+}
+
+/** The transaction object a callback or migration step receives: each call names the open transaction. */
+function transactionProxy(handle: string) {
+	const member = (name: string) => (...args: unknown[]) => call(`tx.${name}`, [handle, ...args]);
+	const schema = Object.fromEntries(
+		['createTable', 'addColumn', 'renameColumn', 'dropColumn', 'createIndex', 'dropIndex'].map((n) => [n, member(`schema.${n}`)])
+	);
+	return { schema, query: member('query'), execute: member('execute') };
+}
+
+const api = apiProxy([]);
+
+const list = (v: unknown) => (Array.isArray(v) ? v.map(String) : undefined);
+const fn = (v: unknown) => typeof v === 'function';
+
+function describeCommand(c: Record<string, any>): Record<string, unknown> {
+	return {
+		id: String(c.id),
+		label: String(c.label),
+		description: typeof c.description === 'string' ? c.description : undefined,
+		icon: typeof c.icon === 'string' ? c.icon : undefined,
+		category: typeof c.category === 'string' ? c.category : undefined,
+		contextKeys: list(c.contextKeys),
+		hasWhen: fn(c.when),
+		hasDisabled: fn(c.disabled),
+		renderSnippet: fn(c.renderSnippet)
+	};
+}
+
+// A failing default state leaves the module without one, as if it declared none.
+function defaultStateOf(p: Record<string, any>): unknown {
+	try {
+		return clean(p.getDefaultState());
+	} catch {
+		return undefined;
+	}
+}
+
+function describeProvider(p: Record<string, any>) {
+	const base = { type: p.type, id: p.id, name: p.name, icon: typeof p.icon === 'string' ? p.icon : undefined };
+	const matching = {
+		priority: typeof p.priority === 'number' ? p.priority : undefined,
+		extensions: list(p.extensions),
+		mimeTypes: list(p.mimeTypes),
+		categories: list(p.categories),
+		hasCanHandle: fn(p.canHandle)
+	};
+	if (p.type === 'command') return { ...base, commands: (Array.isArray(p.commands) ? p.commands : []).map(describeCommand) };
+	if (p.type === 'module')
+		return {
+			...base,
+			allowedPositions: list(p.allowedPositions),
+			defaultPosition: typeof p.defaultPosition === 'string' ? p.defaultPosition : 'right',
+			allowMultiple: p.allowMultiple === true,
+			component: p.component !== undefined,
+			// Synchronous answers the host needs at once: the default state is taken now.
+			defaultState: fn(p.getDefaultState) ? defaultStateOf(p) : undefined,
+			tabCallbacks: ['getTabTitle', 'getTabIcon', 'getCenterTabIdentity', 'canReplaceCenterTab'].filter((k) => fn(p[k]))
+		};
+	if (p.type === 'preview')
+		return {
+			...base,
+			...matching,
+			surface: p.surface !== undefined,
+			thumbnail: p.thumbnail !== undefined,
+			toolbar: p.toolbar !== undefined,
+			destinations: p.destinations && typeof p.destinations === 'object' ? { pageTab: p.destinations.pageTab === true, embed: p.destinations.embed === true } : undefined,
+			overridesDoubleClick: p.overridesDoubleClick === true,
+			hasIsEditable: fn(p.isEditable)
+		};
+	if (p.type === 'metadata')
+		return {
+			...base,
+			...matching,
+			schema: clean(p.schema),
+			columnPolicy: clean(p.columnPolicy),
+			hasFilterOptions: fn(p.getFilterValueOptions)
+		};
+	if (p.type === 'view')
+		return {
+			...base,
+			priority: p.priority,
+			component: p.component !== undefined,
+			collectionOnly: p.collectionOnly === true,
+			defaultItemSizePreset: typeof p.defaultItemSizePreset === 'string' ? p.defaultItemSizePreset : undefined,
+			columns: (Array.isArray(p.columns) ? p.columns : []).map((c: Record<string, any>) => ({
+				id: String(c?.id),
+				label: String(c?.label),
+				width: typeof c?.width === 'number' ? c.width : undefined,
+				minWidth: typeof c?.minWidth === 'number' ? c.minWidth : undefined,
+				sortable: c?.sortable === true,
+				hasGetValue: fn(c?.getValue)
+			}))
+		};
+	return base;
+}
+
+const providerById = (id: unknown) => definition?.providers.find((p: any) => p?.id === id);
+
+// The file tests a provider's canHandle receives, as the host's are.
+const fileMatch = {
+	matchesExtension: (entry: any, names: string[]) => {
+		const dot = String(entry?.name ?? '').lastIndexOf('.');
+		if (dot < 0) return false;
+		const ext = String(entry.name).slice(dot + 1).toLowerCase();
+		return names.some((e) => String(e).toLowerCase() === ext);
+	},
+	matchesMime: (entry: any, names: string[]) =>
+		typeof entry?.mimeType === 'string' && names.some((m) => String(m).toLowerCase() === entry.mimeType.toLowerCase()),
+	matchesCategory: (entry: any, names: string[]) => typeof entry?.category === 'string' && names.includes(entry.category)
+};
+
+/** Answers one synchronous member for the host's memo. */
+function answerSync(message: Message): unknown {
+	const provider = providerById(message.providerId);
+	if (!provider) throw new Error(`Unknown provider: ${String(message.providerId)}`);
+	const args = Array.isArray(message.args) ? message.args : [];
+	switch (message.member) {
+		case 'canHandle':
+			return provider.type === 'preview' ? provider.canHandle?.(args[0], fileMatch) === true : provider.canHandle?.(args[0]) === true;
+		case 'isEditable':
+			return provider.isEditable?.(args[0]) === true;
+		case 'when':
+		case 'disabled': {
+			const command = findCommand(provider.commands, String(message.commandId));
+			return command?.[message.member as string]?.(args[0]) === true;
+		}
+		case 'getValue': {
+			const column = (provider.columns ?? []).find((c: any) => c?.id === message.columnId);
+			return column?.getValue?.(args[0]);
+		}
+		case 'getTabTitle':
+		case 'getTabIcon':
+		case 'getCenterTabIdentity':
+		case 'canReplaceCenterTab':
+			return provider[message.member as string]?.(args[0]);
+	}
+	throw new Error(`Unknown synchronous member: ${String(message.member)}`);
+}
+
+/** The object a metadata provider's extract receives: reads reach only the file the host named. */
+function metadataApi(handle: unknown) {
+	return new Proxy(api, {
+		get(target, prop) {
+			if (prop === 'readFile') return () => call('metadata.readFile', [handle]);
+			if (prop === 'readTextFile') return () => call('metadata.readTextFile', [handle]);
+			return target[prop as string];
+		}
+	});
+}
+
+const previewApi = new Proxy(api, {
+	get(target, prop) {
+		if (prop === 'getMetadata' || prop === 'openFullscreen' || prop === 'navigateTo') return (...args: unknown[]) => call(`preview.${prop}`, args);
+		return target[prop as string];
+	}
+});
+
+function findCommand(list: unknown, id: string): Record<string, any> | undefined {
+	for (const c of Array.isArray(list) ? list : []) {
+		if (c && c.id === id) return c;
+		const inner = findCommand(c?.children, id);
+		if (inner) return inner;
+	}
+	return undefined;
+}
+
+async function load(code: string): Promise<unknown> {
+	const url = URL.createObjectURL(new Blob([code], { type: 'application/javascript' }));
+	try {
+		moduleExports = await import(/* @vite-ignore */ url);
+	} catch (err) {
+		throw Object.assign(new Error(`Plugin module import failed: ${(err as Error)?.message ?? String(err)}`), { code: 'PLUGIN_MODULE_LOAD_FAILED', stage: 'loaded' });
+	} finally {
+		URL.revokeObjectURL(url);
+	}
+	const exported = moduleExports!.default;
+	if (exported === undefined) throw Object.assign(new Error('Plugin module must have a default export'), { code: 'PLUGIN_DEFINITION_INVALID', stage: 'loaded' });
+	const value = typeof exported === 'function' ? exported() : exported;
+	if (!value || typeof value !== 'object' || !Array.isArray(value.providers))
+		throw Object.assign(new Error('Plugin module exported an invalid definition'), { code: 'PLUGIN_DEFINITION_INVALID', stage: 'loaded' });
+	definition = value;
+	return {
+		id: value.id,
+		name: value.name,
+		version: value.version,
+		hasRuntime: typeof moduleExports!.mount === 'function' && typeof moduleExports!.unmount === 'function',
+		database: value.database && typeof value.database === 'object' ? clean(value.database) : undefined,
+		settings: value.settings && typeof value.settings === 'object' ? clean(value.settings) : undefined,
+		providers: value.providers.map((p: unknown) => (p && typeof p === 'object' ? describeProvider(p as Record<string, any>) : p))
+	};
+}
+
+function applyStyles(css: unknown) {
+	if (typeof css !== 'string' || css === '') return;
+	const link = document.createElement('link');
+	link.rel = 'stylesheet';
+	link.href = URL.createObjectURL(new Blob([css], { type: 'text/css' }));
+	document.head.append(link);
+}
+
+async function handle(message: Message): Promise<unknown> {
+	switch (message.t) {
+		case 'load':
+			if (message.appSettings && typeof message.appSettings === 'object') appSettings = Object.freeze({ ...(message.appSettings as object) });
+			applyStyles(message.styles);
+			return load(String(message.code));
+		case 'activate':
+			await definition?.onActivate?.(api);
+			return null;
+		case 'migrate': {
+			const step = (definition?.database?.migrations ?? []).find((m: any) => m?.from === message.from && m?.to === message.to);
+			if (typeof step?.up !== 'function') throw new Error(`Missing plugin database migration ${String(message.from)} → ${String(message.to)}`);
+			return clean(await step.up(transactionProxy(String(message.tx))));
+		}
+		case 'transaction': {
+			const callback = transactionCallbacks.get(message.callbackId as number);
+			if (!callback) throw new Error('Plugin database transaction callback is gone');
+			return clean(await callback(transactionProxy(String(message.tx))));
+		}
+		case 'validate': {
+			const check = validators.get(message.validateId as number);
+			if (!check) throw new Error('Plugin prompt check is gone');
+			const answer = await check(String(message.value));
+			return typeof answer === 'string' ? answer : null;
+		}
+		case 'event': {
+			await eventHandlers.get(message.subscriptionId as number)?.(message.payload);
+			return null;
+		}
+		case 'deactivate':
+			await definition?.onDeactivate?.();
+			return null;
+		case 'command': {
+			const provider = definition?.providers.find((p: any) => p?.id === message.providerId);
+			const command = findCommand(provider?.commands, String(message.commandId));
+			if (!command || typeof command.action !== 'function') throw new Error(`Unknown command: ${String(message.commandId)}`);
+			const ctx = message.context ?? {};
+			// The host's answer may come from its memo; the plug-in's own tests decide.
+			if ((typeof command.when === 'function' && command.when(ctx) !== true) || (typeof command.disabled === 'function' && command.disabled(ctx) === true))
+				return null;
+			return clean(await command.action(ctx, api));
+		}
+		case 'sync':
+			return answerSync(message);
+		case 'extract': {
+			const provider = providerById(message.providerId);
+			if (typeof provider?.extract !== 'function') throw new Error(`Unknown metadata provider: ${String(message.providerId)}`);
+			return clean(await provider.extract(message.entry, message.raw ?? {}, metadataApi(message.handle)));
+		}
+		case 'filterOptions': {
+			const provider = providerById(message.providerId);
+			if (typeof provider?.getFilterValueOptions !== 'function') return [];
+			return clean(await provider.getFilterValueOptions(String(message.fieldKey), metadataApi(message.handle)));
+		}
+		case 'mount': {
+			const provider = providerById(message.providerId);
+			const slot = typeof message.slot === 'string' ? message.slot : 'component';
+			const component = slot === 'surface' || slot === 'thumbnail' || slot === 'component' ? provider?.[slot] : undefined;
+			if (!component || typeof moduleExports?.mount !== 'function') throw new Error('This surface has no component');
+			document.body.replaceChildren();
+			const target = document.createElement('div');
+			target.className = 'plugin-surface';
+			document.body.append(target);
+			const props = { ...(message.props as object), api: provider.type === 'preview' ? previewApi : api };
+			handles.set(String(message.surfaceId), await moduleExports.mount(component, target, props));
+			return null;
+		}
+		case 'unmount': {
+			const key = String(message.surfaceId);
+			if (handles.has(key)) await moduleExports?.unmount?.(handles.get(key));
+			handles.delete(key);
+			return null;
+		}
+	}
+	throw new Error(`Unknown realm message: ${message.t}`);
+}
+
+function onPortMessage(event: MessageEvent) {
+	const message = event.data as Message;
+	if (!message || typeof message !== 'object') return;
+	if (message.t === 'result') {
+		const waiting = pending.get(message.id as number);
+		if (!waiting) return;
+		pending.delete(message.id as number);
+		if (message.ok) waiting.resolve(message.value);
+		else waiting.reject(new Error(String(message.error)));
+		return;
+	}
+	const id = message.id;
+	handle(message).then(
+		(value) => port!.postMessage({ t: 'result', id, ok: true, value: clean(value) }),
+		(err) =>
+			port!.postMessage({
+				t: 'result',
+				id,
+				ok: false,
+				error: err instanceof Error ? err.message : String(err),
+				code: (err as { code?: unknown })?.code,
+				stage: (err as { stage?: unknown })?.stage
+			})
+	);
+}
+
+window.addEventListener('message', (event) => {
+	// Only the embedding window hands over a port, and only once.
+	if (port || event.source !== window.parent || event.data?.t !== 'quorex-realm-port' || !event.ports[0]) return;
+	port = event.ports[0];
+	port.onmessage = onPortMessage;
+	port.postMessage({ t: 'hello' });
+});
