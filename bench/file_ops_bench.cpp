@@ -1,5 +1,7 @@
 // Copies and moves 10,000 small files and one 1 GiB file, and sets the times beside cp -r and
-// mv on the same data. Needs about 3 GiB free in the temporary folder.
+// mv on the same data; moves 1,000 members of an open Workspace Folder into another of its
+// folders through move_files_cmd, beside mv of as many plain files. Needs about 3 GiB free in
+// the temporary folder.
 
 #include <benchmark/benchmark.h>
 #include <sys/statvfs.h>
@@ -13,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_ops_commands.h"
+#include "folder_store/folder_registry.h"
+#include "folder_store/folder_store.h"
+#include "folder_store/workspace_access/workspace_frames.h"
 #include "services/file_ops/transfer.h"
+#include "support/scratch_dir.h"
+#include "support/workspace_bundle.h"
 
 namespace {
 
@@ -147,5 +155,48 @@ void BM_MoveLargeFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveLargeFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MoveWorkspaceMembers(benchmark::State& state) {
+  namespace sf = quorex::folder_store::structured;
+  constexpr int kMembers = 1'000;
+  quorex::bench::Scratch scratch;
+  scratch.use_as_homes();
+  auto store = std::make_shared<quorex::folder_store::FolderStore>(
+      *quorex::folder_store::open_folder_store(scratch.root / "home"));
+  const fs::path content = scratch.root / "content";
+  const fs::path plain = scratch.root / "plain";
+  fs::create_directories(content / "docs");
+  fs::create_directories(content / "moved");
+  fs::create_directories(plain / "docs");
+  fs::create_directories(plain / "moved");
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string name = "file-" + std::to_string(i) + ".txt";
+    std::ofstream(content / "docs" / name) << i;
+    std::ofstream(plain / "docs" / name) << i;
+  }
+  auto made = quorex::folder_store::initialize_structured_folder(*store, content.native(), "Bench", 1'700'000'000'000);
+  if (!made) std::abort();
+  {
+    auto opened = sf::open_structured_folder_database(made->storage_root);
+    if (!opened) std::abort();
+    quorex::bench::add_bench_members(opened->bundle.connection, kMembers);
+  }
+  quorex::folder_store::mark_folder_store_ready(*store);
+  auto access = quorex::folder_store::require_workspace_access(*store);
+  if (!access) std::abort();
+  auto runtime = quorex::folder_store::acquire_workspace_runtime(**access, made->root_path);
+  if (!runtime) std::abort();
+  for (auto _ : state) {
+    auto sources = entries_of(content / "docs");
+    double ours = seconds_of([&] {
+      auto rows = quorex::commands::move_files_cmd(store, sources, (content / "moved").native(), "rename");
+      if (!rows) std::abort();
+    });
+    double peer = shell_seconds("find " + quoted(plain / "docs") + " -mindepth 1 -maxdepth 1 -exec mv -t " +
+                                quoted(plain / "moved") + " {} +");
+    report(state, ours, peer);
+  }
+}
+BENCHMARK(BM_MoveWorkspaceMembers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

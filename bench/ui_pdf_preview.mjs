@@ -203,8 +203,17 @@ async function main() {
 			return page.evaluate(() => document.querySelectorAll('img.pdf-thumb').length);
 		};
 		try {
+			// As a person does it: the folder's path typed into the path bar, then Grid in Configure view.
+			// (A Layout committed from outside can be overwritten by the page's own pending save.)
+			const bar = page.getByRole('toolbar', { name: 'Path bar' });
+			await bar.getByRole('button', { name: 'Type a path' }).click();
+			await bar.getByRole('textbox', { name: 'Path' }).fill(tiles);
+			await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
+			await page.waitForSelector(`[role="row"][data-path="${path.join(tiles, 'tile-000.pdf')}"]`, TIMEOUT);
 			let t0 = Date.now();
-			await openInExplorerTab(page, tiles, { viewMode: 'thumbnails' });
+			await page.getByRole('button', { name: 'Configure view' }).click();
+			await page.locator('[data-explorer-panel]').getByRole('button', { name: 'Grid', exact: true }).click();
+			await page.getByRole('button', { name: 'Close Configure view' }).click();
 			results.tiles = await tilesShown();
 			results.thumbsCold = Date.now() - t0;
 			t0 = Date.now();
@@ -230,7 +239,7 @@ async function main() {
 	if (results.thumbsFailed)
 		console.log(`  100 one-page PDFs in the Grid view: not measured (${results.thumbsError}; ${results.thumbsFailed.images} pictures, ${results.thumbsFailed.icons} icons shown)`);
 	else
-		console.log(`  100 one-page PDFs in the Grid view, the ${results.tiles} tiles it mounts: cold ${results.thumbsCold} ms, stored ${results.thumbsStored} ms (includes the page load)`);
+		console.log(`  100 one-page PDFs in the Grid view, the ${results.tiles} tiles it mounts: cold ${results.thumbsCold} ms from choosing Grid, stored ${results.thumbsStored} ms (from the reload, includes the page load)`);
 	console.log(`  100-page DOCX: docx-preview alone ${ms(results.docxAlone)}, the preview with sanitiser and shadow root ${ms(results.docxOurs)}; ratio ${(results.docxOurs / results.docxAlone).toFixed(2)}`);
 }
 

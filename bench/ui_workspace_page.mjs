@@ -3,11 +3,16 @@
 // Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_workspace_page.mjs [count]
 // Per run (BENCH_RUNS, 3), medians printed at the end:
-//   "Open Page" to the title, 20 values and the note painted (goal 150 ms);
-//   a keystroke in a note of about 1 MiB to its text painted (goal 16 ms), and its save (Ctrl+S to
-//   the write's reply) as a ratio over a bare autosave_file_note_cmd of the same text;
+//   "Open Page" to the title, 20 values and the note's first lines painted in the block editor
+//   (goal 150 ms);
+//   a keystroke in a note of about 1 MiB (12,900 lines) at the end of its last line, once every
+//   line is drawn, from the key press to the frame after its text changed (goal 16 ms; beside a
+//   bare CodeMirror editor of the same text), and its save (Ctrl+S to the write's reply) as a
+//   ratio over a bare autosave_file_note_cmd of the same text;
 //   the Property Browser added to the left dock to its first tree painted (goal 300 ms).
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
@@ -16,12 +21,15 @@ import { callCore } from '../e2e/lib/page.mjs';
 import { load, makeFolder, median } from './support/ui_bench.mjs';
 import { PROPERTIES, makeWorkspace } from './support/workspace_bench.mjs';
 
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const COUNT = Number(process.argv[2] ?? 10_000);
+const KEYS = Number(process.env.BENCH_KEYS ?? 40);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
 const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
 const GOALS = { page: 150, key: 16, browser: 300 };
 const TAG = '5b000000-0000-4000-8000-0000000000b1';
-const NOTE = `${'A line of a long note, with words enough to wrap once or twice in the editor.\n'.repeat(12_900)}`;
+const NOTE_LINES = 12_900;
+const NOTE = `${'A line of a long note, with words enough to wrap once or twice in the editor.\n'.repeat(NOTE_LINES)}`;
 
 // The member measured: the one the listing shows first (by name, case aside), so its row is drawn.
 const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' }))[0];
@@ -76,7 +84,8 @@ function installProbe() {
 	};
 }
 
-const expectPaint = (page, fn) => page.evaluate((source) => window.__expect(source), fn.toString());
+/** Times the next paint at which `predicate` (run in the page) holds. */
+const expectPaint = (page, predicate) => page.evaluate((source) => window.__expect(source), predicate.toString());
 const painted = (page) =>
 	page
 		.waitForFunction(() => window.__probe.at !== null, undefined, TIMEOUT)
@@ -91,11 +100,16 @@ async function openPageTime(page, folder, name) {
 	await row.click({ button: 'right' });
 	const item = page.getByRole('menuitem', { name: 'Open Page' });
 	await item.waitFor(TIMEOUT);
-	await expectPaint(page, () => () => {
+	await expectPaint(page, () => {
 		const tab = document.querySelector('[data-page-tab][data-page-tab-mode="page"]');
-		if (!tab?.querySelector('.page-title__name') || !tab.querySelector('[data-page-note] .cm-content')) return false;
+		if (!tab?.querySelector('.page-title__name') || !(tab.querySelector('[data-page-note]')?.textContent ?? '').includes('A line of a long note')) return false;
 		const values = [...tab.querySelectorAll('[data-property-id] .property-list__value')];
-		return values.length >= 20 && values.every((v) => (v.textContent ?? '').trim() !== '');
+		// A value is drawn as text, as the text of its editor's field, or as a rating's stars.
+		const drawn = (v) =>
+			(v.textContent ?? '').trim() !== '' ||
+			[...v.querySelectorAll('input')].some((i) => i.value !== '') ||
+			!!v.querySelector('[aria-valuenow]:not([aria-valuenow="0"])');
+		return values.length >= 20 && values.every(drawn);
 	});
 	await item.click();
 	return painted(page).catch(async (error) => {
@@ -104,18 +118,79 @@ async function openPageTime(page, folder, name) {
 	});
 }
 
-async function keystrokeTime(page) {
-	const editor = page.locator('[data-page-tab][data-page-tab-mode="page"] [data-page-note] .cm-content');
-	await editor.click();
-	await page.keyboard.press('Control+End');
-	const times = [];
-	for (let i = 0; i < 20; i++) {
-		const mark = `k${i}`;
-		await page.evaluate((mark) => window.__expect(`() => document.querySelector('[data-page-note] .cm-content')?.lastElementChild?.textContent?.endsWith('${mark}')`), mark);
-		await page.keyboard.type(mark);
-		times.push(await painted(page));
+// Types keys into the focused editor; each time is from the key press to the frame after the
+// editor's text changed.
+async function keystrokesToPaint(page, count) {
+	await page.evaluate(() => {
+		// The bare editor's CodeMirror, or the Page's note in the block editor.
+		const editor = document.activeElement.closest('.cm-editor, [data-page-note]');
+		const w = window;
+		w.__keys = { t0: null, times: [] };
+		document.addEventListener('keydown', () => (w.__keys.t0 = performance.now()), true);
+		new MutationObserver(() => {
+			const t0 = w.__keys.t0;
+			if (t0 === null) return;
+			w.__keys.t0 = null;
+			requestAnimationFrame(() => w.__keys.times.push(performance.now() - t0));
+		}).observe(editor.querySelector('.cm-content') ?? editor, { subtree: true, childList: true, characterData: true });
+	});
+	for (let i = 0; i < count; i++) {
+		await page.keyboard.type('x');
+		await page.waitForTimeout(30);
 	}
-	return median(times);
+	return page.evaluate(() => window.__keys.times);
+}
+
+// A bare CodeMirror editor with line wrapping on the same text, drawn over the page.
+async function bareEditorBundle() {
+	const built = await esbuild.build({
+		stdin: {
+			contents: `import { EditorView, lineNumbers, keymap } from '@codemirror/view';
+				import { EditorState } from '@codemirror/state';
+				import { defaultKeymap, history } from '@codemirror/commands';
+				window.__bareEditor = (doc) => {
+					const host = document.createElement('div');
+					host.style.cssText = 'position:fixed;inset:0;z-index:99999;background:#fff';
+					document.body.append(host);
+					const view = new EditorView({ state: EditorState.create({ doc, extensions: [lineNumbers(), history(), keymap.of(defaultKeymap), EditorView.lineWrapping] }), parent: host });
+					view.dispatch({ selection: { anchor: doc.length } });
+					view.focus();
+					return host;
+				};`,
+			resolveDir: path.join(repoRoot, 'ui'),
+			loader: 'js'
+		},
+		bundle: true,
+		format: 'iife',
+		write: false
+	});
+	return built.outputFiles[0].text;
+}
+
+async function keystrokeTime(page) {
+	// A long note's rows are drawn a slice after each frame: the keys wait for the last one.
+	const lines = '[data-page-tab][data-page-tab-mode="page"] [data-page-note] [role="textbox"]';
+	await page.waitForFunction(([selector, count]) => document.querySelectorAll(selector).length >= count, [lines, NOTE_LINES], TIMEOUT).catch(async (error) => {
+		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+		throw error;
+	});
+	await page.locator(lines).nth(NOTE_LINES - 1).click(TIMEOUT);
+	await page.keyboard.press('End');
+	return median(await keystrokesToPaint(page, KEYS));
+}
+
+/** The same keystrokes in a bare editor of the note's text, in a page of their own. */
+async function bareKeystrokeTime(browser) {
+	const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
+	try {
+		const page = await context.newPage();
+		await page.setContent('<!doctype html><body></body>');
+		await page.evaluate(await bareEditorBundle());
+		await page.evaluate((doc) => window.__bareEditor(doc), NOTE);
+		return median(await keystrokesToPaint(page, KEYS));
+	} finally {
+		await context.close();
+	}
 }
 
 async function saveTime(page, folder, filePath) {
@@ -147,20 +222,27 @@ async function propertyBrowserTime(page) {
 	await page.getByRole('menuitem', { name: 'Add module' }).click();
 	const item = page.getByRole('menuitem', { name: 'Property Browser', exact: true });
 	await item.waitFor(TIMEOUT);
-	await expectPaint(page, () => () => !!document.querySelector('[data-module="property-browser"] [data-browser-group="Bench"]'));
+	await expectPaint(page, () => !!document.querySelector('[data-module="property-browser"] [data-browser-group="Bench"]'));
 	await item.click();
 	const first = await painted(page);
-	await expectPaint(page, () => () => document.querySelectorAll('[data-module="property-browser"] [data-browser-row]').length >= 1);
-	await page.locator('[data-module="property-browser"] [data-browser-group="Bench"]').click();
+	// The panel keeps its groups' expansion from the last run: the expansion timed starts collapsed.
+	const group = page.locator('[data-module="property-browser"] [data-browser-group="Bench"]');
+	if ((await group.getAttribute('aria-expanded')) === 'true') {
+		await group.click();
+		await page.waitForFunction(() => document.querySelectorAll('[data-module="property-browser"] [data-browser-row]').length === 0, undefined, TIMEOUT);
+	}
+	await expectPaint(page, () => document.querySelectorAll('[data-module="property-browser"] [data-browser-row]').length >= 1);
+	await group.click();
 	const expanded = await painted(page);
 	return { first, expanded };
 }
 
 const root = await mkdtemp(path.join(tmpdir(), 'quorex-ws-page-'));
+let made = null;
 const browser = await launchBrowser();
 try {
 	const dirs = await makeHomes(await mkdtemp(path.join(root, 'page-')));
-	const made = await makeFolder(COUNT, 'ws-page');
+	made = await makeFolder(COUNT, 'ws-page');
 	made.folder = await realpath(made.folder);
 	const t0 = Date.now();
 	await makeWorkspace(browser, dirs, made.folder, made.names);
@@ -180,6 +262,10 @@ try {
 	console.log(`set-up: ${COUNT.toLocaleString('en')} members × ${PROPERTIES + 2} values in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
 	const rows = [];
 	for (let run = 0; run < RUNS; run++) {
+		// Each run starts from a fresh window: no Page tab or Property Browser kept from the last one.
+		for (const file of ['data/app.db', 'data/app.db-wal', 'data/app.db-shm', 'state/session.json']) {
+			await rm(path.join(dirs.QUOREX_HOME, file), { force: true });
+		}
 		const quorex = await startQuorex([], { dirs });
 		const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
 		try {
@@ -190,11 +276,12 @@ try {
 			await openInExplorerTab(page, made.folder);
 			const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
 			const keyMs = await keystrokeTime(page);
+			const bareKeyMs = await bareKeystrokeTime(browser);
 			const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
 			const { first, expanded } = await propertyBrowserTime(page);
-			rows.push({ pageMs, keyMs, save, bare, first, expanded });
+			rows.push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
 			console.log(
-				`run ${run + 1}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)}; ` +
+				`run ${run + 1}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
 					`save ${ms(save)} against a bare autosave_file_note_cmd ${ms(bare)} (${(save / bare).toFixed(2)}x); ` +
 					`Property Browser first tree ${ms(first)}, ${COUNT.toLocaleString('en')} rows expanded ${ms(expanded)} (${load()})`
 			);
@@ -205,10 +292,11 @@ try {
 	}
 	const m = (key) => median(rows.map((r) => r[key]));
 	console.log(
-		`median of ${RUNS}: Open Page ${ms(m('pageMs'))} (goal ${GOALS.page} ms); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms); ` +
+		`median of ${RUNS}: Open Page ${ms(m('pageMs'))} (goal ${GOALS.page} ms); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms; ${(m('keyMs') / m('bareKeyMs')).toFixed(2)}x a bare editor); ` +
 			`save ${(m('save') / m('bare')).toFixed(2)}x the bare write; Property Browser first tree ${ms(m('first'))} (goal ${GOALS.browser} ms)`
 	);
 } finally {
 	await browser.close();
 	await rm(root, { recursive: true, force: true });
+	if (made) await rm(made.folder, { recursive: true, force: true });
 }

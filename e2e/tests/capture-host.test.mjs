@@ -81,14 +81,19 @@ async function waitForHandOver(home) {
 }
 
 test('a browser reaches the capture host through its launcher, saves a page and hands the open to the running program', async (t) => {
-	let folder;
-	const quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			folder = path.join(dirs.HOME, 'Reading list');
-			mkdirSync(folder, { recursive: true });
-			execFileSync(tool, ['promote', folder], { env: { ...process.env, ...dirs } });
-		}
-	});
+	// A first start makes the profile (a Quorex Home without one is reset at start); the folder is
+	// promoted in it before the program starts again.
+	const first = await startQuorex([]);
+	const profile = path.join(first.dirs.QUOREX_HOME, 'profile.json');
+	for (const deadline = Date.now() + 15_000; !existsSync(profile); ) {
+		assert.ok(Date.now() < deadline, `no profile.json; stderr:\n${first.stderr()}`);
+		await new Promise((resolve) => setTimeout(resolve, 50));
+	}
+	await first.halt();
+	const folder = path.join(first.dirs.HOME, 'Reading list');
+	mkdirSync(folder, { recursive: true });
+	execFileSync(tool, ['promote', folder], { env: { ...process.env, ...first.dirs } });
+	const quorex = await startQuorex([], { dirs: first.dirs });
 	t.after(quorex.stop);
 	const { cookie } = await authCookie(quorex.url);
 	const post = (name, args) =>

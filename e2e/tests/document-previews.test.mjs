@@ -1,6 +1,7 @@
 // The File panel's document, data, container, repository and model previews on files the test
-// makes: a 50-page PDF, a SQLite table of 250 rows, a DOCX zipped from its parts, a ZIP, a git
-// working copy, an ASCII STL cube and a file of no known type. One program serves every step.
+// makes: a 50-page PDF, a SQLite table of 250 rows, a DOCX zipped from its parts (and one naming
+// pictures and styles on another host), a presentation with a chart, a ZIP, a git working copy,
+// an ASCII STL cube, a Draco-compressed glTF cube and a file of no known type. One program serves every step.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -11,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { dracoGlb } from '../lib/draco-glb.mjs';
 import { pdfWithLines } from '../lib/pdf-writer.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -34,9 +36,34 @@ const DOCX_PARTS = {
 		'<w:sectPr><w:pgSz w:w="12240" w:h="15840"/></w:sectPr></w:body></w:document>'
 };
 
+// A DOCX whose style and pictures name a host outside the app: none of it may be fetched.
+const REMOTE = 'https://pictures.invalid';
+const W_NS = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
+const linkedPicture = (blip) =>
+	'<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:extent cx="1828800" cy="914400"/><wp:docPr id="1" name="P"/>' +
+	'<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">' +
+	'<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="1" name="P"/><pic:cNvPicPr/></pic:nvPicPr>' +
+	`<pic:blipFill><a:blip ${blip}/></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1828800" cy="914400"/></a:xfrm></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>`;
+const REMOTE_DOCX_PARTS = {
+	...DOCX_PARTS,
+	'word/_rels/document.xml.rels':
+		'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+		'<Relationship Id="rStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' +
+		`<Relationship Id="rLinked" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="${REMOTE}/linked.png" TargetMode="External"/></Relationships>`,
+	'word/styles.xml':
+		`<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:styles ${W_NS}><w:style w:type="paragraph" w:styleId="Tracked"><w:name w:val="Tracked"/>` +
+		`<w:pPr><w:shd w:val="clear" w:fill="FFFF00;background-image:url(${REMOTE}/style.png)"/></w:pPr></w:style></w:styles>`,
+	'word/document.xml':
+		`<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W_NS}><w:body>` +
+		'<w:p><w:pPr><w:pStyle w:val="Tracked"/></w:pPr><w:r><w:t>A picture linked from elsewhere</w:t></w:r></w:p>' +
+		`${linkedPicture('xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" r:link="rLinked"')}` +
+		'<w:sectPr><w:pgSz w:w="12240" w:h="15840"/></w:sectPr></w:body></w:document>'
+};
+
+const CUBE_POINTS = [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0], [0, 0, 1], [1, 0, 1], [1, 1, 1], [0, 1, 1]];
+const CUBE_FACES = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4], [2, 3, 7], [2, 7, 6], [1, 2, 6], [1, 6, 5], [0, 4, 7], [0, 7, 3]];
 const CUBE = (() => {
-	const v = [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0], [0, 0, 1], [1, 0, 1], [1, 1, 1], [0, 1, 1]];
-	const faces = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4], [2, 3, 7], [2, 7, 6], [1, 2, 6], [1, 6, 5], [0, 4, 7], [0, 7, 3]];
+	const [v, faces] = [CUBE_POINTS, CUBE_FACES];
 	const facet = (f) => `facet normal 0 0 0\n outer loop\n${f.map((i) => `  vertex ${v[i].join(' ')}`).join('\n')}\n endloop\nendfacet`;
 	return `solid cube\n${faces.map(facet).join('\n')}\nendsolid cube\n`;
 })();
@@ -51,7 +78,10 @@ before(async () => {
 	await writeFile(path.join(dir, 'report.pdf'), pdfWithLines(Array.from({ length: 50 }, (_, i) => `Harbour line ${i + 1}`), { Title: 'Harbour report' }));
 	const rows = Array.from({ length: 250 }, (_, i) => `(${i + 1}, 'ship ${i + 1}', ${i % 3 === 0 ? 'NULL' : `x'${'ab'.repeat(16)}'`})`).join(',');
 	execFileSync('sqlite3', [path.join(dir, 'ships.db'), `CREATE TABLE ships (id INTEGER PRIMARY KEY, name TEXT, photo BLOB); INSERT INTO ships VALUES ${rows};`]);
-	await writeFile(path.join(dir, 'minutes.docx'), zipSync(Object.fromEntries(Object.entries(DOCX_PARTS).map(([k, v]) => [k, strToU8(v)]))));
+	const zipParts = (parts) => zipSync(Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, strToU8(v)])));
+	await writeFile(path.join(dir, 'minutes.docx'), zipParts(DOCX_PARTS));
+	await writeFile(path.join(dir, 'linked.docx'), zipParts(REMOTE_DOCX_PARTS));
+	execFileSync(process.execPath, [path.join(here, '../../ui/src/lib/plugins/builtin/preview/pptx/testing/make-deck.mjs'), path.join(dir, 'deck.pptx')]);
 	const packing = path.join(dir, 'packing');
 	await mkdir(path.join(packing, 'docs'), { recursive: true });
 	await writeFile(path.join(packing, 'a.txt'), 'alpha\n');
@@ -66,6 +96,7 @@ before(async () => {
 	git(repo, 'commit', '-q', '-m', 'first');
 	await writeFile(path.join(repo, 'main.c'), 'int main(void) { return 1; }\n');
 	await writeFile(path.join(dir, 'cube.stl'), CUBE);
+	await writeFile(path.join(dir, 'packed.glb'), await dracoGlb(CUBE_POINTS.flat(), CUBE_FACES.flat()));
 	await writeFile(path.join(dir, 'mystery.xyz'), 'no one reads this\n');
 });
 after(() => rm(dir, { recursive: true, force: true }));
@@ -88,13 +119,23 @@ async function waitForText(page, selector, expected, why) {
 
 test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File panel', async (t) => {
 	const { page, why } = await openMainPage(t, browser());
+	const outside = [];
+	await page.route('**/pictures.invalid/**', (route) => {
+		outside.push(route.request().url());
+		return route.abort();
+	});
+	const decoder = [];
+	page.on('request', (request) => {
+		if (request.url().includes('pictures.invalid')) outside.push(request.url());
+		if (/draco/i.test(request.url())) decoder.push(request.url());
+	});
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
-	await waitForNames(page, ['harbour-repo', 'bundle.zip', 'cube.stl', 'minutes.docx', 'mystery.xyz', 'report.pdf', 'ships.db'], why);
+	await waitForNames(page, ['harbour-repo', 'bundle.zip', 'cube.stl', 'deck.pptx', 'linked.docx', 'minutes.docx', 'mystery.xyz', 'packed.glb', 'report.pdf', 'ships.db'], why);
 	const panel = page.locator('[data-module="preview"]');
 
 	// A 50-page PDF: the page indicator, page 1 drawn with its ink, Next page, and the metadata's page count.
 	await select(page, 'report.pdf');
-	await waitForText(page, '[data-module="preview"] [data-pdf-page-indicator]', '1 / 50', why);
+	await waitForText(page, '[data-module="preview"] [data-pdf-toolbar] [data-document-position]', '1 / 50', why);
 	await page
 		.waitForFunction(
 			() => {
@@ -110,7 +151,7 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 		.catch(() => assert.fail(`page 1 was never drawn with its text; ${why()}`));
 	await page.screenshot({ path: path.join(shots, 'quorex-pdf-preview.png') });
 	await panel.getByRole('button', { name: 'Next page' }).click();
-	await waitForText(page, '[data-module="preview"] [data-pdf-page-indicator]', '2 / 50', why);
+	await waitForText(page, '[data-module="preview"] [data-pdf-toolbar] [data-document-position]', '2 / 50', why);
 	await waitForText(page, '[data-metadata-panel="panel"] [data-page-property-id="pageCount"] .metadata-block__value', '50', why);
 	assert.equal((await field(page, 'title').textContent())?.trim(), 'Harbour report');
 
@@ -139,6 +180,36 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	assert.equal(await page.evaluate(() => window.__docxScript), undefined, 'no text of the document ran');
 	await page.screenshot({ path: path.join(shots, 'quorex-docx-preview.png') });
 
+	// A DOCX naming pictures and styles elsewhere: the picture is a placeholder and nothing is fetched.
+	await select(page, 'linked.docx');
+	await page
+		.waitForFunction(
+			() => document.querySelector('[data-module="preview"] [data-docx-document]')?.shadowRoot?.querySelector('.office-blocked-image')?.textContent === 'External image',
+			undefined,
+			TIMEOUT
+		)
+		.catch(() => assert.fail(`the linked picture's placeholder never showed; ${why()}`));
+	await page.waitForTimeout(300);
+	assert.deepEqual(outside, [], 'nothing was requested from the other host');
+	await page.screenshot({ path: path.join(shots, 'quorex-docx-linked-preview.png') });
+
+	// A presentation: slide 1, then slide 2 with its bar chart drawn.
+	await select(page, 'deck.pptx');
+	await waitForText(page, '[data-module="preview"] [data-pptx-toolbar] [data-document-position]', '1 / 2', why);
+	await panel.getByRole('button', { name: 'Next slide' }).click();
+	await waitForText(page, '[data-module="preview"] [data-pptx-toolbar] [data-document-position]', '2 / 2', why);
+	await page
+		.waitForFunction(
+			() => {
+				const chart = document.querySelector('[data-module="preview"] [data-pptx-slide]')?.shadowRoot?.querySelector('.chart-node svg');
+				return chart?.textContent.includes('Catch by month') && chart.textContent.includes('June');
+			},
+			undefined,
+			TIMEOUT
+		)
+		.catch(() => assert.fail(`slide 2's chart was never drawn; ${why()}`));
+	await page.screenshot({ path: path.join(shots, 'quorex-pptx-chart-preview.png') });
+
 	// A ZIP made by zip: its paths, its entry count and the Extract button.
 	await select(page, 'bundle.zip');
 	await panel.locator('[data-archive-entries]').waitFor(TIMEOUT).catch(() => assert.fail(`no archive listing; ${why()}`));
@@ -158,6 +229,13 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	await select(page, 'cube.stl');
 	await waitForText(page, '[data-module="preview"] [data-model3d-tris]', '12', why);
 	await page.screenshot({ path: path.join(shots, 'quorex-model3d-preview.png') });
+
+	// A Draco-compressed glTF cube: the decoder comes from the app's own assets.
+	await select(page, 'packed.glb');
+	await waitForText(page, '[data-module="preview"] [data-model3d-tris]', '12', why);
+	const origin = new URL(page.url()).origin;
+	assert.ok(decoder.length > 0 && decoder.every((url) => url.startsWith(`${origin}/`)), `decoder files came from ${JSON.stringify(decoder)}`);
+	await page.screenshot({ path: path.join(shots, 'quorex-model3d-draco-preview.png') });
 
 	// A file of no known type gets the default preview.
 	await select(page, 'mystery.xyz');

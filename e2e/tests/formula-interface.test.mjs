@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { interfaceModule } from '../lib/interface.mjs';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
+import { allColumnsView } from '../lib/workspace.mjs';
 
 process.env.TZ = 'UTC';
 const browser = sharedBrowser();
@@ -126,6 +126,25 @@ async function cells(page, workspaceId, fileIds, propertyIds) {
 	return new Map(reply.cells.map((c) => [`${c.fileId}/${c.propertyId}`, c.value?.formulaResult]));
 }
 
+/**
+ * Waits until a formula cell reads `expected`: a checkbox by its state, list chips joined by ", ",
+ * anything else by its text.
+ */
+async function waitForFormulaCell(page, file, columnId, expected, why) {
+	const selector = `[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="${columnId}"] .formula-result`;
+	const read = (selector) => {
+		const result = document.querySelector(selector);
+		if (!result) return null;
+		const state = result.getAttribute('data-state');
+		if (state === 'boolean') return result.querySelector('.fr-check')?.getAttribute('aria-label');
+		if (state === 'list') return [...result.querySelectorAll('.fr-chip')].map((c) => c.textContent.trim()).join(', ');
+		return result.textContent.trim();
+	};
+	await page
+		.waitForFunction(([selector, expected, read]) => new Function(`return (${read})`)()(selector) === expected, [selector, expected, read.toString()], { timeout: 15_000 })
+		.catch(async () => assert.fail(`${file} ${columnId}: expected ${expected}, saw ${await page.evaluate(([s, r]) => new Function(`return (${r})`)()(s), [selector, read.toString()])}; ${why()}`));
+}
+
 /** What a Details cell shows for a ready value. */
 const shown = (value) =>
 	value.kind === 'list' ? value.items.map(shown).join(', ') : value.kind === 'empty' ? '' : String(value.value);
@@ -188,7 +207,7 @@ async function typedFormulas(page, quorex, why) {
 	await bar.getByRole('textbox', { name: 'Path' }).press('Enter');
 	await waitForNames(page, ['a.md', 'b.md', 'c.md'], why);
 	for (const [propertyId, { source, expected }] of sent) {
-		await waitForCell(page, 'a.md', `prop_${propertyId}`, shown(expected), () => `${source}; ${why()}`);
+		await waitForFormulaCell(page, 'a.md', `prop_${propertyId}`, shown(expected), () => `${source}; ${why()}`);
 	}
 	if (process.env.FORMULA_SCREENSHOT) await page.screenshot({ path: process.env.FORMULA_SCREENSHOT });
 }

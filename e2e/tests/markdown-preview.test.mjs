@@ -28,7 +28,7 @@ test('a Markdown file shows its heading, saves raw edits, reports an outside cha
 
 	const panel = page.locator('[data-module="preview"]');
 	const preview = panel.locator('[data-provider="quorex.markdown.preview"]');
-	await preview.locator('[data-markdown-rich-view] h1', { hasText: 'Project notes' }).waitFor(TIMEOUT);
+	await preview.locator('[data-scrivet-editor]').getByRole('heading', { level: 1, name: 'Project notes' }).waitFor(TIMEOUT);
 	await page.screenshot({ path: path.join(SHOTS, 'quorex-markdown-rich.png') });
 
 	await preview.getByRole('button', { name: 'Switch to raw markdown' }).click();

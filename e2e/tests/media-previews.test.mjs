@@ -146,6 +146,7 @@ test('choosing another file with unsaved tag edits asks to discard them; refusin
 	// Agreed: the other file shows, and the edits are gone.
 	await row('next.mp3').locator('.details__name-text').click();
 	await dialog.getByRole('button', { name: 'Discard' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
 	await titleIs('Next');
 	await row('keep.mp3').locator('.details__name-text').click();
 	await titleIs('Kept');

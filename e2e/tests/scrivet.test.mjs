@@ -7,11 +7,27 @@ import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
 
+// The untouched blocks below the typing stay byte for byte.
+const BLOCKS_TAIL = ['| a | b |', '| --- | --- |', '| 1 | 2 |', '', '> [!note] Callout', '> inside', '', '+++ Toggle', 'hidden', '+++', '', 'last words', ''].join('\n');
+const BLOCKS_NOTE = ' \n\n' + BLOCKS_TAIL;
+
+// Quotes, callouts and toggles edited in place; the last lines stay as written.
+const CONTAINERS_TAIL = ['', 'closing  words', ''].join('\n');
+const COLUMNS = (left, right) => ['<columns>', `\t<column width="${left}">`, '\tleft', '\t</column>', `\t<column width="${right}">`, '\tright', '\t</column>', '</columns>'];
+const CONTAINERS_NOTE = ['> quoted', '', '| a | b |', '| --- | --- |', '| 1 | 2 |', '', '> [!INFO] Heads up', '> inside', '', '+++ Details', 'hidden', '+++', '', ...COLUMNS('0.5', '0.5'), CONTAINERS_TAIL].join('\n');
+
+// A table whose cells hold a link, a picture and an escaped bar.
+const CELLS_TABLE = ['| name | seen |', '| --- | :---: |', '| [site](https://example.com) | ![logo](logo.png) |', '| a \\| b | <https://auto.test> |'];
+const CELLS_NOTE = ['Links in cells', '', ...CELLS_TABLE, '', 'after', ''].join('\n');
+
 const EDIT_NOTE = ['intro', '', '# Goals', '', '- first', '- second', '', '> quoted words', ''].join('\r\n');
 
 let quorex;
 let notePath = '';
 let editPath = '';
+let blocksPath = '';
+let containersPath = '';
+let cellsPath = '';
 before(async () => {
 	quorex = await startQuorex([], {
 		prepare: async (dirs) => {
@@ -19,6 +35,12 @@ before(async () => {
 			editPath = path.join(dirs.HOME, 'edit.md');
 			await writeFile(notePath, NOTE);
 			await writeFile(editPath, EDIT_NOTE);
+			blocksPath = path.join(dirs.HOME, 'blocks.md');
+			await writeFile(blocksPath, BLOCKS_NOTE);
+			containersPath = path.join(dirs.HOME, 'containers.md');
+			await writeFile(containersPath, CONTAINERS_NOTE);
+			cellsPath = path.join(dirs.HOME, 'cells.md');
+			await writeFile(cellsPath, CELLS_NOTE);
 		}
 	});
 });
@@ -29,7 +51,7 @@ after(async () => {
 
 // One browser context holds the session cookie of the program's one-time address for every test.
 let context;
-async function openWorkbench(t) {
+async function openWorkbench(t, view = 'rows') {
 	if (!context) {
 		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
 		const first = await context.newPage();
@@ -40,6 +62,7 @@ async function openWorkbench(t) {
 	t.after(() => page.close());
 	await page.goto(`${quorex.origin}/scrivet`);
 	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
+	await page.getByLabel('View').selectOption(view);
 	return page;
 }
 
@@ -175,5 +198,183 @@ test('a person edits a note row by row with the keyboard, undoes, turns a quote 
 	await page.getByRole('button', { name: 'Write back' }).click();
 	await page.getByText(`Written to ${editPath}`).waitFor();
 	assert.equal(await readFile(editPath, 'utf8'), ['intro', '', '## Plan', '', '# Goals', '', '- first', '- second', '', '> [!note] quoted words', ''].join('\r\n'));
+	assert.deepEqual(errors, []);
+});
+
+test('a person writes a heading and a list in the block editor, undoes a line and saves with Ctrl+S', async (t) => {
+	const page = await openWorkbench(t, 'blocks');
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(blocksPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().waitFor({ timeout: 15_000 });
+
+	// "# " then "Plan" gives a level-1 heading.
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().click();
+	await page.keyboard.type('# ');
+	const heading = blocks.getByRole('textbox', { name: 'Heading' });
+	await heading.waitFor();
+	await page.keyboard.type('Plan');
+	await blocks.getByRole('heading', { level: 1, name: 'Plan' }).waitFor();
+
+	// Enter, "- " and two items; Backspace on the empty third leaves a paragraph.
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('- ');
+	await blocks.getByRole('textbox', { name: 'List item' }).first().waitFor();
+	await page.keyboard.type('first');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('second');
+	await page.keyboard.press('Enter');
+	await blocks.getByRole('textbox', { name: 'List item' }).nth(2).waitFor();
+	await page.keyboard.press('Backspace');
+	await page.waitForFunction(() => document.querySelectorAll('[data-testid="scrivet-blocks"] [aria-label="List item"]').length === 2);
+	assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Paragraph');
+
+	// "- ", "[ ]" and Space make a task; clicking its box shows Done.
+	await page.keyboard.type('- ');
+	await blocks.getByRole('textbox', { name: 'List item' }).nth(2).waitFor();
+	await page.keyboard.type('[ ] ');
+	const box = blocks.getByRole('button', { name: 'Task: Todo' });
+	await box.waitFor();
+	await page.keyboard.type('ship it');
+	await box.click();
+	await blocks.getByRole('button', { name: 'Task: Done' }).waitFor();
+
+	// Up carries the caret from the task through the list to the heading.
+	await blocks.getByRole('textbox', { name: 'List item' }).nth(2).click();
+	for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowUp');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Heading');
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.textContent === 'first');
+
+	// Ctrl+Z undoes the last block's typing, Ctrl+Y brings it back.
+	await blocks.getByRole('textbox', { name: 'List item' }).nth(1).click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' more');
+	await blocks.getByRole('textbox', { name: 'List item', exact: true }).filter({ hasText: 'second more' }).waitFor();
+	await page.keyboard.press('Control+z');
+	await page.waitForFunction(() => [...document.querySelectorAll('[aria-label="List item"]')].some((e) => e.textContent === 'second'));
+	await page.keyboard.press('Control+y');
+	await page.waitForFunction(() => [...document.querySelectorAll('[aria-label="List item"]')].some((e) => e.textContent === 'second more'));
+
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${blocksPath}`).waitFor();
+	const onDisk = await readFile(blocksPath, 'utf8');
+	assert.ok(onDisk.startsWith('# Plan\n'), onDisk);
+	assert.match(onDisk, /\n- first\n- second more\n/);
+	assert.match(onDisk, /\n- \[x\] ship it\n/);
+	assert.ok(onDisk.endsWith(BLOCKS_TAIL), onDisk);
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-blocks.png') });
+	assert.deepEqual(errors, []);
+});
+
+test('a person types in a quote and a table, picks Warning in the callout chooser, folds the toggle, resizes the lanes and saves', async (t) => {
+	const page = await openWorkbench(t, 'blocks');
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(containersPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const quote = blocks.getByRole('textbox', { name: 'Blockquote' });
+	await quote.waitFor({ timeout: 15_000 });
+
+	await quote.click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' words');
+	await blocks.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: 'quoted words' }).waitFor();
+
+	// Down carries the caret from the quote into the table's header, then its first row.
+	const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Table header column 1');
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Table cell row 1 column 1');
+	// Below the last row Down leaves the table for the callout's first row; Up comes back to the cell.
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph' && document.activeElement.textContent === 'inside');
+	await page.keyboard.press('ArrowUp');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label')?.startsWith('Table cell row 1'));
+	await blocks.getByRole('textbox', { name: 'Table cell row 1 column 1' }).click();
+	// Typing, Tab to the next cell, and "+ Row" with its first cell focused.
+	await page.keyboard.press('End');
+	await page.keyboard.type('x');
+	await page.keyboard.press('Tab');
+	assert.equal(await focused(), 'Table cell row 1 column 2');
+	// The caret is placed in the cell with the frame after the focus: End waits for it, as a person does.
+	await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	await page.keyboard.press('End');
+	await page.keyboard.type('y');
+	await blocks.getByRole('button', { name: '+ Row' }).click();
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Table cell row 2 column 1');
+	await page.keyboard.type('new');
+	await blocks.getByRole('textbox', { name: 'Table cell row 2 column 1' }).filter({ hasText: 'new' }).waitFor();
+
+	// The chooser shows the seven types with Note marked for "INFO"; Warning replaces it.
+	await blocks.getByRole('button', { name: 'Change callout type' }).click();
+	const menu = page.getByRole('menu', { name: 'Callout type' });
+	await menu.waitFor();
+	assert.equal((await menu.getByRole('menuitemradio', { checked: true }).textContent()).trim(), 'Note');
+	await menu.getByRole('menuitemradio', { name: 'Warning' }).click();
+	await blocks.locator('[data-callout-type="warning"]').waitFor();
+	await menu.waitFor({ state: 'detached' });
+
+	// The toggle's title is typed in place; the chevron folds its body away.
+	const title = blocks.getByRole('textbox', { name: 'Toggle title' });
+	await title.click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' here');
+	await blocks.getByRole('button', { name: 'Collapse' }).click();
+	await blocks.getByRole('button', { name: 'Expand' }).waitFor();
+	assert.equal(await blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'hidden' }).isVisible(), false);
+
+	// ArrowRight on the lanes' handle widens the left lane by a step.
+	const handle = blocks.getByRole('separator', { name: 'Resize columns' });
+	await handle.focus();
+	await page.keyboard.press('ArrowRight');
+	await page.waitForFunction(() => document.querySelector('[role="separator"][aria-label="Resize columns"]')?.getAttribute('aria-valuenow') === '52');
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-containers.png') });
+
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${containersPath}`).waitFor();
+	const onDisk = await readFile(containersPath, 'utf8');
+	assert.equal(
+		onDisk,
+		['> quoted words', '', '| a | b |', '| --- | --- |', '| 1x | 2y |', '| new |  |', '', '> [!warning] Heads up', '> inside', '', '+++- Details here', 'hidden', '+++', '', ...COLUMNS('0.52', '0.48'), CONTAINERS_TAIL].join('\n')
+	);
+	assert.deepEqual(errors, []);
+});
+
+test('a table cell shows its link and picture as their text; typing extends the link and leaves the other cells as written', async (t) => {
+	const page = await openWorkbench(t, 'blocks');
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(cellsPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const linkCell = blocks.getByRole('textbox', { name: 'Table cell row 1 column 1' });
+	await linkCell.waitFor({ timeout: 15_000 });
+	assert.equal(await linkCell.textContent(), 'site');
+	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 1 column 2' }).textContent(), 'logo');
+	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 1' }).textContent(), 'a \\| b');
+	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 2' }).textContent(), 'https://auto.test');
+	// The stand-in display draws neither anchors nor pictures.
+	assert.equal(await blocks.locator('a, img').count(), 0);
+
+	// Text typed right after the link joins its label; the header is typed in too.
+	await linkCell.click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' home');
+	await page.keyboard.press('Tab');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Table cell row 1 column 2');
+	await blocks.getByRole('textbox', { name: 'Table header column 1' }).click();
+	await page.keyboard.press('End');
+	await page.keyboard.type('s');
+	await blocks.getByRole('textbox', { name: 'Table header column 1' }).filter({ hasText: 'names' }).waitFor();
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-cells.png') });
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${cellsPath}`).waitFor();
+	const onDisk = await readFile(cellsPath, 'utf8');
+	const table = [...CELLS_TABLE];
+	table[0] = '| names | seen |';
+	table[2] = '| [site home](https://example.com) | ![logo](logo.png) |';
+	assert.equal(onDisk, ['Links in cells', '', ...table, '', 'after', ''].join('\n'));
 	assert.deepEqual(errors, []);
 });

@@ -125,7 +125,7 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder whose cells a
 		await header(type).waitFor(TIMEOUT);
 	}
 	await openAddProperty();
-	assert.equal(await item('Formula').getAttribute('aria-disabled'), 'true', 'Formula waits for its editor');
+	assert.notEqual(await item('Formula').getAttribute('aria-disabled'), 'true', 'Formula opens its editor');
 	await page.keyboard.press('Escape');
 	await page.keyboard.press('Escape');
 	const ids = await columnIds(page);

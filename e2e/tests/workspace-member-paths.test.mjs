@@ -78,8 +78,11 @@ test('renaming a folder of a Workspace Folder keeps its members, their values an
 	assert.equal(renamed, path.join(folder, 'papers'));
 	await waitForNames(page, ['papers', 'top.txt'], why);
 
+	// A reconcile that runs between the rename on disk and the members' update may have indexed
+	// `papers` on its own; the update hands the path back to the folder's member and leaves that
+	// row missing.
 	assert.deepEqual(
-		members(metadata),
+		members(metadata).filter(([, , lifecycle]) => lifecycle === 'active'),
 		[
 			['papers', before.docs, 'active'],
 			['top.txt', before['top.txt'], 'active']

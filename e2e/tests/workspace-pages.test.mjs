@@ -13,6 +13,7 @@ import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
 const URGENT = '5b000000-0000-4000-8000-0000000000a1';
+const DUE = '5b000000-0000-4000-8000-0000000000d1';
 const SHOTS = process.env.QUOREX_E2E_SHOTS;
 
 let scratch;
@@ -38,7 +39,8 @@ const shot = (name) => (SHOTS ? page.screenshot({ path: path.join(SHOTS, `${name
 const noteFile = () => path.join(quorex.dirs.QUOREX_HOME, 'workspaces', workspaceId, 'notes', `${memberId}.md`);
 const readNote = () => (existsSync(noteFile()) ? readFileSync(noteFile(), 'utf8') : '');
 const pageTab = () => page.locator('[data-page-tab][data-page-tab-mode="page"]');
-const noteEditor = () => pageTab().locator('[data-page-note] .cm-content');
+const noteEditor = () => pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).first();
+const rawNote = () => pageTab().locator('[data-page-note] .cm-content');
 
 async function addModule(dock, name) {
 	const bar = page.locator(`[data-module-tab-bar][data-position="${dock}"]`).first();
@@ -66,6 +68,7 @@ before(async () => {
 	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Projects' });
 	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: 'tags', name: 'tags', displayName: 'Tags', propertyType: 'tags', config: { options: [] } });
 	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: 'rating', name: 'rating', displayName: 'Rating', propertyType: 'rating', config: null });
+	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: DUE, name: 'due', displayName: 'Due', propertyType: 'date', config: null });
 	await callCore(page, 'upsert_global_tag_cmd', { request: { tagId: URGENT, label: 'Urgent' } });
 	const set = (propertyId, value) =>
 		callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'report.pdf'), filename: 'report.pdf', propertyId, value });
@@ -111,13 +114,111 @@ test("report's Page shows its title, the Urgent chip and four stars", async () =
 	await shot('page-tab');
 });
 
+test("a Page property dragged by its name moves above the other, and the Workspace Folder keeps the order", async () => {
+	const names = () => pageTab().locator('[data-property-id]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-property-id')));
+	assert.deepEqual(await names(), ['tags', 'rating']);
+	const rating = await pageTab().locator('[data-property-id="rating"] .property-list__name').boundingBox();
+	const tags = await pageTab().locator('[data-property-id="tags"] .property-list__name').boundingBox();
+	await page.mouse.move(rating.x + rating.width / 2, rating.y + rating.height / 2);
+	await page.mouse.down();
+	for (let step = 1; step <= 8; step++) await page.mouse.move(rating.x + rating.width / 2, rating.y + rating.height / 2 - ((rating.y - tags.y + 6) * step) / 8);
+	await page.mouse.up();
+	const end = Date.now() + 10_000;
+	let order = [];
+	while (Date.now() < end) {
+		order = (await callCore(page, 'get_workspace_schema_cmd', { path: root }))?.page?.propertyOrder ?? [];
+		if (order[0] === 'rating') break;
+		await page.waitForTimeout(150);
+	}
+	// The hidden, empty date keeps its place after them.
+	assert.deepEqual(order, ['rating', 'tags', DUE], `the stored order; ${why()}`);
+	assert.deepEqual(await names(), ['rating', 'tags']);
+	await shot('page-properties-reordered');
+});
+
+test('a date property shows its value and opens the picker floating below it; the day chosen shows and stays after a reload', async () => {
+	const trigger = () => pageTab().locator(`[data-property-id="${DUE}"] [data-property-trigger]`);
+	// The empty date is hidden until "Show All".
+	assert.equal(await trigger().count(), 0);
+	await pageTab().getByRole('button', { name: 'Show All' }).click();
+	await trigger().waitFor(TIMEOUT);
+	assert.equal((await trigger().innerText()).trim(), 'Empty');
+	assert.equal(await pageTab().locator('.date-picker-advanced').count(), 0, 'no picker drawn in place');
+	await trigger().click();
+	const picker = page.getByRole('dialog', { name: 'Due' });
+	await picker.locator('.date-picker-advanced').waitFor(TIMEOUT).catch(() => assert.fail(`no floating picker; ${why()}`));
+	const at = await trigger().boundingBox();
+	const box = await picker.boundingBox();
+	assert.ok(Math.abs(box.y - (at.y + at.height + 4)) <= 1 && Math.abs(box.x - at.x) <= 1, `the picker is not 4 px below its value: ${JSON.stringify({ at, box })}`);
+	assert.ok(box.width >= 220, `the picker is narrower than 220 px: ${box.width}`);
+	await shot('page-date-picker');
+	const day = picker.locator('.date-picker-advanced__day:not(.date-picker-advanced__day--outside)[data-date$="/15"]');
+	const [year, month] = (await day.getAttribute('data-date')).split('/').map(Number);
+	await day.click();
+	const shown = `${month}/15/${year}`;
+	await trigger().getByText(shown, { exact: true }).waitFor(TIMEOUT).catch(() => assert.fail(`the value does not show ${shown}; ${why()}`));
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	const stored = () => callCore(page, 'get_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'report.pdf'), propertyId: DUE });
+	const end = Date.now() + 10_000;
+	while (Date.now() < end && (await stored())?.valueDate !== new Date(year, month - 1, 15).getTime()) await page.waitForTimeout(150);
+	assert.equal((await stored())?.valueDate, new Date(year, month - 1, 15).getTime(), 'the stored day');
+	await page.reload();
+	await trigger().getByText(shown, { exact: true }).waitFor(TIMEOUT).catch(() => assert.fail(`the date did not come back after a reload; ${why()}`));
+	await shot('page-date-after-reload');
+});
+
+test("the Page tab's menu pins to Favorites, hides the header in Page and File mode, and pins the tab", async () => {
+	const tab = page.locator('[data-center-tab]').filter({ hasText: /report\.pdf/ }).first();
+	await tab.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Pin Tab' }).waitFor(TIMEOUT);
+	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).hover();
+	await page.getByRole('menuitem', { name: 'Top level' }).click();
+	await tab.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Unpin from Favorites' }).waitFor(TIMEOUT).catch(() => assert.fail(`the subject was not pinned; ${why()}`));
+	await page.getByRole('menuitemcheckbox', { name: 'Hide header' }).click();
+	await page.keyboard.press('Escape');
+	await pageTab().locator('.page-title__name').waitFor({ state: 'detached', ...TIMEOUT });
+	await shot('page-header-hidden');
+	await tab.click({ button: 'right' });
+	await page.getByRole('menuitemcheckbox', { name: 'Hide header' }).click();
+	await page.keyboard.press('Escape');
+	await pageTab().locator('.page-title__name').waitFor(TIMEOUT);
+
+	await page.locator('[data-page-tab]').getByRole('button', { name: 'File', exact: true }).click();
+	const metadata = page.locator('[data-page-tab][data-page-tab-mode="file"] [data-metadata-panel="tab"]');
+	await metadata.waitFor(TIMEOUT).catch(async () => { await shot('file-mode'); assert.fail(`File mode shows no metadata; ${why()}`); });
+	await tab.click({ button: 'right' });
+	await page.getByRole('menuitemcheckbox', { name: 'Hide header' }).click();
+	await page.keyboard.press('Escape');
+	await metadata.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the File-mode header stayed; ${why()}`));
+	await tab.click({ button: 'right' });
+	await page.getByRole('menuitemcheckbox', { name: 'Hide header' }).click();
+	await page.keyboard.press('Escape');
+	await metadata.waitFor(TIMEOUT);
+	await page.locator('[data-page-tab]').getByRole('button', { name: 'Page', exact: true }).click();
+	await pageTab().waitFor(TIMEOUT);
+});
+
+test('a second Page opened over an unchanged Page tab takes its place', async () => {
+	const pageTabs = () => page.locator('[data-center-tab]').filter({ hasText: /report\.pdf|plan\.txt/ });
+	assert.equal(await pageTabs().count(), 1);
+	await page.locator(`[data-workspace-row="${path.join(root, 'plan.txt')}"]`).getByRole('button', { name: 'Open Page of plan.txt' }).click();
+	await pageTab().locator('.page-title__name').getByText('plan.txt').waitFor(TIMEOUT).catch(() => assert.fail(`plan's Page did not open; ${why()}`));
+	assert.equal(await pageTabs().count(), 1, 'one Page tab');
+	assert.equal(await page.locator('[data-center-tab]').filter({ hasText: /report\.pdf/ }).count(), 0, "report's tab was replaced");
+	await page.locator(`[data-workspace-row="${path.join(root, 'report.pdf')}"]`).getByRole('button', { name: 'Open Page of report.pdf' }).click();
+	await pageTab().locator('.page-title__name').getByText('report.pdf').waitFor(TIMEOUT);
+	assert.equal(await pageTabs().count(), 1);
+});
+
 test('"Plan" typed in the note reaches the bundle, and a reload restores the tab and the note', async () => {
 	await noteEditor().click();
 	await page.keyboard.type('Plan');
 	await waitUntil(() => readNote() === 'Plan', `the note file holds ${JSON.stringify(readNote())}`);
 	await page.reload();
 	await pageTab().waitFor(TIMEOUT).catch(() => assert.fail(`the Page tab did not come back; ${why()}`));
-	await noteEditor().getByText('Plan').waitFor(TIMEOUT);
+	await pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Plan' }).waitFor(TIMEOUT);
 });
 
 test('a note changed on disk shows the conflict strip, and "Overwrite" writes the window\'s text', async () => {
@@ -134,6 +235,53 @@ test('a note changed on disk shows the conflict strip, and "Overwrite" writes th
 	await strip.waitFor({ state: 'detached', ...TIMEOUT });
 });
 
+test('the note is written in blocks: "# " makes a heading, and the raw switch shows the Markdown and stays after a reload', async () => {
+	await noteEditor().click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('# Steps');
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+	await waitUntil(() => readNote() === 'Plan!\n\n# Steps', `the note file holds ${JSON.stringify(readNote())}`);
+	await shot('page-note-blocks');
+	await pageTab().getByRole('button', { name: 'Switch to raw markdown' }).click();
+	await rawNote().getByText('# Steps').waitFor(TIMEOUT);
+	await page.reload();
+	await rawNote().getByText('# Steps').waitFor(TIMEOUT).catch(() => assert.fail(`the raw mode did not come back; ${why()}`));
+	await pageTab().getByRole('button', { name: 'Switch to rich editor' }).click();
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+});
+
+test('a long note scrolled in the block editor opens at the same place after a reload', async () => {
+	const lines = Array.from({ length: 60 }, (_, i) => `Line ${i + 1} of the long note`);
+	const earlier = readNote();
+	await writeFile(noteFile(), lines.join('\n\n'));
+	await page.reload();
+	const last = pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Line 60 of' });
+	await last.waitFor(TIMEOUT).catch(() => assert.fail(`the long note did not open; ${why()}`));
+	// The body grows with its note: the Page scrolls as a whole.
+	const surface = pageTab().locator('.page-surface');
+	const offset = () => surface.evaluate((el) => el.scrollTop);
+	await pageTab().locator('[data-page-note]').hover();
+	await page.mouse.wheel(0, 900);
+	await page.waitForFunction((el) => el.scrollTop > 300, await surface.elementHandle(), TIMEOUT).catch(async () => assert.fail(`the wheel scrolled the body to ${await offset()}`));
+	const before = await offset();
+	// The tab's state is written a moment after the scroll.
+	await page.waitForTimeout(1000);
+	await page.reload();
+	await last.waitFor(TIMEOUT);
+	await page
+		.waitForFunction(([el, want]) => Math.abs(el.scrollTop - want) <= 2, [await surface.elementHandle(), before], TIMEOUT)
+		.catch(async () => assert.fail(`the body opened at ${await offset()} instead of ${before}; ${why()}`));
+	const firstLine = pageTab().getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Line 1 of' });
+	const hidden = await page.evaluate(([line, area]) => line.getBoundingClientRect().bottom <= area.getBoundingClientRect().top, [await firstLine.elementHandle(), await surface.elementHandle()]);
+	assert.ok(hidden, 'the first line is scrolled out of view');
+	await shot('page-note-scrolled');
+	// The later steps find the short note again.
+	await writeFile(noteFile(), earlier);
+	await page.reload();
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+});
+
 test('an Explorer rename renames the tab', async () => {
 	const explorerTab = page.locator('[data-center-tab]').filter({ hasText: 'Projects' }).first();
 	await explorerTab.click();
@@ -141,8 +289,15 @@ test('an Explorer rename renames the tab', async () => {
 	await row.waitFor(TIMEOUT);
 	await row.click();
 	await page.keyboard.press('F2');
-	await page.keyboard.press('Control+A');
-	await page.keyboard.type('brief.pdf');
+	// The field selects the name without its extension once it is up.
+	const input = page.getByRole('textbox', { name: 'New name' });
+	await input.waitFor(TIMEOUT);
+	// Typing starts once "report" is selected, as a person sees it highlighted.
+	await page.waitForFunction(() => {
+		const field = document.activeElement;
+		return field instanceof HTMLInputElement && field.selectionStart === 0 && field.selectionEnd === 'report'.length;
+	}, undefined, TIMEOUT);
+	await page.keyboard.type('brief');
 	await page.keyboard.press('Enter');
 	await page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first().waitFor(TIMEOUT).catch(async () =>
 		assert.fail(`the Page tab was not renamed: ${(await page.locator('[data-center-tab]').allInnerTexts()).join(' | ')}; ${why()}`)
@@ -172,6 +327,53 @@ test('with the tab closed, the Page panel shows the selected file and the Proper
 	await browserPanel.locator('[data-browser-group="★★★★"]').click();
 	await browserPanel.locator(`[data-browser-row="${brief}"]`).waitFor(TIMEOUT);
 	await shot('page-panel-and-property-browser');
+});
+
+test('the Page panel\'s tab menu switches the compact layout of the Workspace Folder', async () => {
+	const panelTab = page.locator('[data-module-tab-bar][data-position="right"] [data-module-type="page"]').first();
+	await panelTab.click({ button: 'right' });
+	await page.getByRole('menuitemcheckbox', { name: 'Compact properties' }).click();
+	await page.keyboard.press('Escape');
+	const panel = page.locator('[data-module="page"]');
+	await panel.locator('.page-properties--strip').waitFor(TIMEOUT).catch(() => assert.fail(`no compact strip; ${why()}`));
+	await shot('page-panel-compact');
+	await panelTab.click({ button: 'right' });
+	await page.getByRole('menuitemcheckbox', { name: 'Compact properties' }).click();
+	await page.keyboard.press('Escape');
+	await panel.locator('.page-properties--strip').waitFor({ state: 'detached', ...TIMEOUT });
+});
+
+test("Configure view opens a property's own page, and Add Property opens the new one's", async () => {
+	await page.locator('[data-center-tab]').filter({ hasText: 'Projects' }).first().click();
+	await page.locator('[data-panel-command="core.view.configure"]').first().click();
+	await page.getByRole('button', { name: 'Property visibility' }).click();
+	await page.locator('[data-explorer-panel="configure-properties"]').waitFor(TIMEOUT);
+	await page.locator('[data-property-row="prop_tags"]').getByRole('button', { name: 'Configure property' }).click();
+	const own = page.locator('[data-explorer-panel="configure-property"]');
+	await own.locator('.explorer-panel__title').getByText('Tags', { exact: true }).waitFor(TIMEOUT).catch(async () => { await shot('configure-property'); assert.fail(`no page for Tags; ${why()}`); });
+	assert.equal(await own.getByRole('textbox', { name: 'Property name' }).inputValue(), 'Tags');
+	await shot('configure-property-page');
+	await own.getByRole('button', { name: 'Back' }).click();
+	await page.getByRole('button', { name: 'Add Property' }).click();
+	await page.getByRole('menuitem', { name: /^Text/ }).first().click();
+	const created = page.locator('[data-explorer-panel="configure-property"] .explorer-panel__title').getByText('Text', { exact: true });
+	await created.waitFor(TIMEOUT).catch(async () => { await shot('add-property'); assert.fail(`the new property's page did not open; ${why()}`); });
+	const stored = (await callCore(page, 'get_properties_cmd', { workspacePath: root })).map((p) => p.displayName || p.name);
+	assert.ok(stored.includes('Text'), `the new property is stored: ${stored.join(', ')}`);
+	await page.keyboard.press('Escape');
+});
+
+test("a Workspaces panel folder's menu holds the Explorer path menu and Edit Workspace Folder", async () => {
+	await page.locator('[data-module-tab-bar][data-position="left"] [data-module-type="workspace-list"]').first().click();
+	const rootRow = page.locator(`[data-workspace-row="${root}"][data-workspace-kind="workspaceRoot"] .nav-row`);
+	await rootRow.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Pin to Favorites' }).waitFor(TIMEOUT).catch(async () => { await shot('workspace-menu'); assert.fail(`no Explorer items in the menu; ${why()}`); });
+	await page.getByRole('menuitem', { name: 'Copy path' }).waitFor(TIMEOUT);
+	await page.getByRole('menuitem', { name: 'Edit Workspace Folder' }).hover();
+	await page.getByRole('group', { name: 'Workspace Folder identity' }).or(page.locator('[data-field-menu="edit-workspace-folder-editor"]')).first().waitFor(TIMEOUT);
+	await shot('workspace-menu');
+	await page.keyboard.press('Escape');
+	await page.keyboard.press('Escape');
 });
 
 test("the folder's menu makes its data portable, stores it in Quorex Home again and moves it to the Trash", async () => {

@@ -61,11 +61,11 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder and a column 
 		await header(type).waitFor(TIMEOUT);
 	}
 
-	// Formula waits for its editor; a second Rating would be refused once one exists.
+	// Formula opens its editor; a second Rating would be refused once one exists.
 	await openAddProperty();
 	const formula = item('Formula');
-	assert.equal(await formula.getAttribute('aria-disabled'), 'true', why());
-	assert.match(await formula.textContent(), /Needs the formula editor/);
+	assert.notEqual(await formula.getAttribute('aria-disabled'), 'true', why());
+	assert.match(await formula.textContent(), /Calculate a live value from other properties/);
 	await page.getByText('Global properties are shared across all Workspaces.').waitFor(TIMEOUT);
 	if (process.env.E2E_SCREENSHOTS) await page.screenshot({ path: path.join(process.env.E2E_SCREENSHOTS, 'add-property-menu.png') });
 	await page.keyboard.press('Escape');

@@ -100,6 +100,12 @@ test('text, number, checkbox and rating cells take what is typed or clicked and 
 	await page.getByRole('textbox', { name: 'Title' }).press('Escape');
 	await waitForCell(page, 'b.txt', `prop_${ids.title}`, '', why);
 
+	// A Ctrl-click on a star toggles the row's selection and leaves its rating.
+	const row = '[role="row"][data-path$="/b.txt"]';
+	const wasSelected = await page.locator(row).getAttribute('aria-selected');
+	await cell(page, 'b.txt', 'prop_rating').locator('[data-star="5"]').click({ modifiers: ['Control'] });
+	await page.waitForFunction(([sel, was]) => document.querySelector(sel)?.getAttribute('aria-selected') !== was, [row, wasSelected], TIMEOUT);
+
 	// The core holds the values: they come back after a reload.
 	await page.reload();
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
@@ -109,4 +115,5 @@ test('text, number, checkbox and rating cells take what is typed or clicked and 
 	assert.equal(await stars(page, 'a.txt'), '3', 'the rating after a reload');
 	await waitForCell(page, 'b.txt', `prop_${ids.state}`, 'Todo', why);
 	assert.equal(await checked(page, 'b.txt'), 'false', 'an untouched checkbox');
+	assert.equal(await stars(page, 'b.txt'), '0', 'a Ctrl-clicked rating');
 });

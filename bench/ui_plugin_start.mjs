@@ -1,0 +1,93 @@
+// Start-up cost of community plug-ins in the real program (`quorex --serve`, binary from QUOREX_BIN)
+// driven by headless Chromium: 20 enabled, approved plug-ins, each with a command, a panel and
+// 200 KiB of main.js, against the same home without them; the median of 10 starts each, timed to the
+// loader's ready mark. Prints the added time against a 400 ms goal. Run from the repository root:
+//   QUOREX_BIN=build/test/quorex node bench/ui_plugin_start.mjs [plugins] [starts]
+import { createHash } from 'node:crypto';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+
+const [PLUGINS = 20, STARTS = 10] = process.argv.slice(2).map(Number);
+const GOAL_MS = 400;
+const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+const candidate = (files) =>
+	sha(
+		files
+			.map((f) => `${f.filename}\0${Buffer.byteLength(f.content)}\0${f.content}\0`)
+			.sort()
+			.join('')
+	);
+
+function pluginFiles(i) {
+	const id = `bench.plugin-${i}`;
+	const manifest = JSON.stringify({ id, name: `Bench ${i}`, version: '1.0.0', minAppVersion: '0.0.1', pluginApiVersion: '1.0.0', author: 'Bench', description: 'A start-up load.' });
+	const padding = `// ${'x'.repeat(200 * 1024)}\n`;
+	const main = `${padding}export function mount(c, t, p) { return c(t, p); }
+export function unmount() {}
+export default { id: '${id}', name: 'Bench ${i}', version: '1.0.0', providers: [
+	{ type: 'command', id: '${id}.commands', name: 'Bench ${i}', commands: [{ id: '${id}.hello', label: 'Bench ${i}: hello', action: () => {} }] },
+	{ type: 'module', id: '${id}.panel', name: 'Bench ${i} Panel', allowedPositions: ['center'], defaultPosition: 'center', component: (t) => t }
+] };`;
+	return { id, files: [{ filename: 'manifest.json', content: manifest }, { filename: 'main.js', content: main }] };
+}
+
+async function seed(dirs, withPlugins) {
+	await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+	await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), 'schema_version = 4\n\n[plugins]\ncommunity_plugins_safe_mode = false\n');
+	if (!withPlugins) return;
+	const plugins = Array.from({ length: PLUGINS }, (_, i) => pluginFiles(i));
+	await mkdir(path.join(dirs.QUOREX_HOME, 'state'), { recursive: true });
+	for (const p of plugins) {
+		await mkdir(path.join(dirs.QUOREX_HOME, 'plugins', p.id), { recursive: true });
+		for (const f of p.files) await writeFile(path.join(dirs.QUOREX_HOME, 'plugins', p.id, f.filename), f.content);
+	}
+	await writeFile(path.join(dirs.QUOREX_HOME, 'state', 'plugins.json'), JSON.stringify({ enabled: plugins.map((p) => p.id) }, null, 2));
+	const trust = { approvedPermissions: {}, installMeta: {} };
+	for (const p of plugins) {
+		trust.approvedPermissions[p.id] = [];
+		trust.installMeta[p.id] = { candidateChecksum: candidate(p.files), candidateInventory: p.files.map((f) => f.filename) };
+	}
+	await writeFile(path.join(dirs.QUOREX_HOME, 'state', 'plugin_trust_state.json'), JSON.stringify(trust, null, 2));
+}
+
+async function startTimes(browser, withPlugins) {
+	const times = [];
+	for (let run = 0; run < STARTS; run++) {
+		const quorex = await startQuorex([], { prepare: (dirs) => seed(dirs, withPlugins) });
+		const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+		try {
+			const page = await context.newPage();
+			await page.goto(quorex.url);
+			const mark = await page.waitForFunction(() => performance.getEntriesByName('quorex-community-plugins-ready')[0]?.startTime, undefined, { timeout: 120_000 });
+			if (withPlugins) {
+				const frames = await page.evaluate(() => document.querySelectorAll('iframe.plugin-realm-frame').length);
+				if (frames !== PLUGINS) throw new Error(`${frames} of ${PLUGINS} plug-ins are running`);
+			}
+			times.push(await mark.jsonValue());
+		} finally {
+			await context.close();
+			await quorex.stop();
+		}
+	}
+	return times;
+}
+
+const median = (values) => {
+	const sorted = [...values].sort((a, b) => a - b);
+	const mid = sorted.length >> 1;
+	return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const browser = await launchBrowser();
+try {
+	const without = median(await startTimes(browser, false));
+	const withPlugins = median(await startTimes(browser, true));
+	const added = withPlugins - without;
+	console.log(`community plug-in start: ${PLUGINS} plug-ins, median of ${STARTS} starts`);
+	console.log(`  without plug-ins: ${without.toFixed(0)} ms to the loader's ready mark`);
+	console.log(`  with plug-ins:    ${withPlugins.toFixed(0)} ms`);
+	console.log(`  added:            ${added.toFixed(0)} ms (goal ${GOAL_MS} ms: ${added <= GOAL_MS ? 'met' : 'missed'})`);
+} finally {
+	await browser.close();
+}

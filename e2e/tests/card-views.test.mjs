@@ -1,0 +1,358 @@
+// The card views as a person uses them: Grid tiles with thumbnails, Masonry, the Gallery's filmstrip
+// and a Workspace Folder's board, whose cards are dragged between columns.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdir, mkdtemp, readdir, realpath, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { openInExplorerTab } from '../lib/explorer.mjs';
+import { interfaceModule } from '../lib/interface.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { pdfWithLines } from '../lib/pdf-writer.mjs';
+import { allColumnsView } from '../lib/workspace.mjs';
+
+const TIMEOUT = { timeout: 20_000 };
+const STATUS = '7c000000-0000-4000-8000-000000000001';
+
+const browser = sharedBrowser();
+const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
+let root;
+let page;
+let why;
+
+before(async () => {
+	root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-cards-')));
+	const pictures = path.join(root, 'pictures');
+	await mkdir(pictures);
+	// Twelve real JPEGs of different shapes, and one that is not a picture at all.
+	for (let i = 1; i <= 12; i++) {
+		const size = `${200 + ((i * 53) % 400)}x${200 + ((i * 97) % 400)}`;
+		execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc=size=${size}:rate=1`, '-frames:v', '1', path.join(pictures, `pic-${String(i).padStart(2, '0')}.jpg`)]);
+	}
+	await writeFile(path.join(pictures, 'broken.jpg'), 'not a picture');
+});
+
+after(async () => {
+	if (root) await rm(root, { recursive: true, force: true });
+});
+
+const panel = () => page.locator('[data-explorer-panel]');
+async function chooseView(name) {
+	if (!(await panel().isVisible().catch(() => false))) await page.getByRole('button', { name: 'Configure view' }).click();
+	await panel().getByRole('button', { name, exact: true }).click();
+	await page.getByRole('button', { name: 'Close Configure view' }).click();
+}
+const selectedTiles = () => page.locator('[data-file-tile][aria-selected="true"]').evaluateAll((els) => els.map((e) => e.dataset.path.split('/').pop()));
+
+test('a folder of pictures shows as Grid tiles with thumbnails, in Masonry and in the Gallery', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const pictures = path.join(root, 'pictures');
+	await openInExplorerTab(page, pictures);
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView('Grid');
+
+	// Tiles draw the thumbnails the core wrote into the Artifact Cache; the undecodable file draws its type icon.
+	await page
+		.waitForFunction(() => document.querySelectorAll('[data-grid-column-count] [data-file-tile] img').length >= 6 && [...document.querySelectorAll('[data-file-tile] img')].slice(0, 6).every((i) => i.complete && i.naturalWidth > 0), null, TIMEOUT)
+		.catch(() => assert.fail(`no thumbnails drawn; ${why()}`));
+	const sources = await page.locator('[data-file-tile] img').evaluateAll((imgs) => imgs.map((i) => decodeURIComponent(i.getAttribute('src'))));
+	assert.ok(sources.every((s) => s.includes('artifact-cache') && s.includes('thumbnails')), sources.join('\n'));
+	await page.waitForSelector('[data-file-tile][data-path$="/broken.jpg"] [data-type-icon]', TIMEOUT);
+
+	// Arrows move the selection by one tile and by a row of tiles.
+	const columns = Number(await page.locator('[data-grid-column-count]').getAttribute('data-grid-column-count'));
+	assert.ok(columns >= 2, `columns ${columns}`);
+	const names = await page.locator('[data-file-tile]').evaluateAll((els) => els.map((e) => e.dataset.path.split('/').pop()));
+	await page.locator('[data-file-tile]').first().click();
+	await page.keyboard.press('ArrowRight');
+	assert.deepEqual(await selectedTiles(), [names[1]]);
+	await page.keyboard.press('ArrowDown');
+	assert.deepEqual(await selectedTiles(), [names[1 + columns]]);
+
+	// Masonry: cards follow each picture's shape.
+	await chooseView('Masonry');
+	await page.waitForFunction(() => {
+		const heights = [...document.querySelectorAll('[data-masonry-column-count] [data-file-tile]')].map((c) => c.style.height);
+		return heights.length >= 6 && new Set(heights).size >= 3;
+	}, null, TIMEOUT).catch(() => assert.fail(`masonry cards keep one height; ${why()}`));
+	assert.ok((await page.locator('[data-masonry-column-count] [data-file-tile] img').count()) > 0);
+
+	// Gallery: a filmstrip click puts that picture on the stage.
+	await chooseView('Gallery');
+	await page.waitForSelector('[data-gallery-filmstrip] [data-gallery-path]', TIMEOUT);
+	await page.locator('[data-gallery-path$="/pic-05.jpg"]').click();
+	await page.waitForSelector('[data-destination="gallery"][data-provider]', TIMEOUT);
+	await page.waitForFunction(() => [...document.querySelectorAll('[data-destination="gallery"] img')].some((i) => decodeURIComponent(i.src).includes('pic-05.jpg') || i.alt === 'pic-05.jpg'), null, TIMEOUT)
+		.catch(() => assert.fail(`the stage does not show pic-05.jpg; ${why()}`));
+	await page.keyboard.press('ArrowRight');
+	assert.deepEqual(await selectedTiles(), ['pic-06.jpg']);
+});
+
+test('a PDF shows its first page in its Grid tile', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'papers');
+	await mkdir(folder);
+	await writeFile(path.join(folder, 'report.pdf'), pdfWithLines(['FIRST PAGE FIRST PAGE', 'second']));
+	await writeFile(path.join(folder, 'notes.txt'), 'notes');
+	await openInExplorerTab(page, folder);
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView('Grid');
+	const picture = page.locator('[data-file-tile][data-path$="/report.pdf"] img.pdf-thumb');
+	await picture.waitFor(TIMEOUT).catch(() => assert.fail(`the PDF tile shows no picture; ${why()}`));
+	await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await picture.elementHandle(), TIMEOUT);
+	// The picture is the first page: white paper with the dark line of text near its top.
+	const ink = await picture.evaluate((img) => {
+		const canvas = document.createElement('canvas');
+		canvas.width = img.naturalWidth;
+		canvas.height = img.naturalHeight;
+		const context = canvas.getContext('2d');
+		context.drawImage(img, 0, 0);
+		const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+		let dark = 0;
+		let darkInTopQuarter = 0;
+		for (let i = 0; i < data.length; i += 4) {
+			if (data[i] + data[i + 1] + data[i + 2] < 200) {
+				dark++;
+				if (i / 4 / canvas.width < canvas.height / 4) darkInTopQuarter++;
+			}
+		}
+		return { dark, darkInTopQuarter, corner: [...data.slice(0, 3)], tall: canvas.height > canvas.width };
+	});
+	assert.ok(ink.tall && ink.corner.every((c) => c > 240), JSON.stringify(ink));
+	assert.ok(ink.dark > 20 && ink.darkInTopQuarter === ink.dark, JSON.stringify(ink));
+	// The text file beside it keeps its own provider's picture, not the PDF's.
+	assert.equal(await page.locator('[data-file-tile][data-path$="/notes.txt"] img.pdf-thumb').count(), 0);
+});
+
+test('the Gallery stage goes inactive while a page tab beside it shows the same file', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 850 } }));
+	const pictures = path.join(root, 'pictures');
+	const shown = path.join(pictures, 'pic-03.jpg');
+	// Two groups side by side: the pictures in a Gallery, and a page tab on pic-03.jpg in file mode.
+	const id = 'gallery-e2e';
+	const snapshot = {
+		version: 1,
+		root: {
+			kind: 'branch',
+			direction: 'horizontal',
+			ratio: 0.6,
+			first: { kind: 'group', id: `${id}-l-g`, tabIds: [`${id}-l-t`], activeTabId: `${id}-l-t` },
+			second: { kind: 'group', id: `${id}-r-g`, tabIds: [`${id}-r-t`], activeTabId: `${id}-r-t` }
+		},
+		activeGroupId: `${id}-l-g`,
+		tabs: [
+			{ kind: 'explorer', id: `${id}-l-t`, pinned: false, pane: { id: `${id}-p`, path: pictures, historyStack: [pictures], historyIndex: 0, viewMode: 'gallery' } },
+			{ kind: 'module', id: `${id}-r-t`, pinned: false, module: { id: `${id}-m`, type: 'quorex.module.page-tab', state: { subjectPath: shown, contentMode: 'file' } } }
+		]
+	};
+	const now = Date.now();
+	await callCore(page, 'commit_layout_cmd', {
+		commit: { upsert: { id, name: 'Gallery', icon: null, colorJson: null, createdAtUnixMs: now, updatedAtUnixMs: now, snapshotJson: JSON.stringify(snapshot) }, activeLayoutId: id }
+	});
+	await page.reload();
+	await page.waitForSelector('[data-gallery-filmstrip] [data-gallery-path]', TIMEOUT).catch(() => assert.fail(`no Gallery; ${why()}`));
+	const stage = page.locator('.gallery__stage [data-destination="gallery"]');
+	const toolbar = page.locator('.gallery__stage .gallery__toolbar');
+
+	await page.locator('[data-gallery-path$="/pic-02.jpg"]').click();
+	await page.waitForFunction(() => document.querySelector('.gallery__stage [data-destination="gallery"]')?.getAttribute('aria-hidden') === null, null, TIMEOUT);
+	assert.equal(await toolbar.count(), 1, 'a file no tab shows keeps its toolbar');
+
+	await page.locator('[data-gallery-path$="/pic-03.jpg"]').click();
+	await page.waitForFunction(() => document.querySelector('.gallery__stage [data-destination="gallery"]')?.getAttribute('aria-hidden') === 'true', null, TIMEOUT)
+		.catch(() => assert.fail(`the stage stays active beside the page tab; ${why()}`));
+	assert.equal(await toolbar.count(), 0);
+	assert.equal(await stage.evaluate((el) => el.inert), true);
+	// The stage still paints the picture.
+	await page.waitForFunction(() => [...document.querySelectorAll('.gallery__stage img')].some((i) => i.complete && i.naturalWidth > 0), null, TIMEOUT);
+	await page.screenshot({ path: process.env.GALLERY_SCREENSHOT ?? path.join(root, 'gallery-inactive.png') });
+
+	await page.locator('[data-gallery-path$="/pic-04.jpg"]').click();
+	await page.waitForFunction(() => document.querySelector('.gallery__stage [data-destination="gallery"]')?.getAttribute('aria-hidden') === null, null, TIMEOUT);
+	await toolbar.waitFor(TIMEOUT);
+});
+
+test('a board in a Workspace Folder moves a card to Done by mouse, keeps it after a reload, and makes new pages in a column', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'Tasks');
+	await mkdir(folder);
+	for (const name of ['alpha.txt', 'beta.txt', 'gamma.txt']) await writeFile(path.join(folder, name), name);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Tasks' });
+	await callCore(page, 'create_property_cmd', { workspacePath: folder, propertyId: STATUS, name: STATUS, displayName: 'Status', propertyType: 'status', config: { options: [] } });
+	await openInExplorerTab(page, folder);
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView('Boards');
+
+	const columnTitles = () => page.locator('[data-board-column]').evaluateAll((cols) => cols.map((c) => c.getAttribute('aria-label')));
+	await page.waitForFunction(() => document.querySelectorAll('[data-board-column]').length === 4, null, TIMEOUT).catch(() => assert.fail(`no board; ${why()}`));
+	// A new Status property comes with its three options.
+	assert.deepEqual(await columnTitles(), ['Not Started', 'In Progress', 'Done', 'No Status']);
+	const keys = await page.locator('[data-board-column]').evaluateAll((cols) => cols.map((c) => c.dataset.boardColumn));
+	const option = { 'In Progress': keys[1], Done: keys[2] };
+	const cardsIn = (key) => page.locator(`[data-board-column="${key}"] [data-file-tile]`).evaluateAll((els) => els.map((e) => e.dataset.path.split('/').pop()));
+	assert.deepEqual(await cardsIn('__novalue__'), ['alpha.txt', 'beta.txt', 'gamma.txt']);
+
+	// Drag alpha.txt from "No Status" into "Done" with the mouse.
+	const cardLocator = page.locator('[data-board-column="__novalue__"] [data-file-tile][data-path$="/alpha.txt"]');
+	await cardLocator.scrollIntoViewIfNeeded();
+	const card = await cardLocator.boundingBox();
+	await page.locator(`[data-board-column="${option.Done}"]`).scrollIntoViewIfNeeded();
+	const target = await page.locator(`[data-board-column="${option.Done}"] [data-dnd-list]`).boundingBox();
+	await page.mouse.move(card.x + card.width / 2, card.y + card.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(card.x + card.width / 2 + 10, card.y + card.height / 2 + 10, { steps: 4 });
+	// No hint before the drag; "Drop files here" while the card is over the empty column.
+	assert.equal(await page.getByText('Drop files here').count(), 0);
+	await page.mouse.move(target.x + target.width / 2, target.y + 30, { steps: 12 });
+	await page.locator(`[data-board-column="${option.Done}"]`).getByText('Drop files here').waitFor(TIMEOUT).catch(() => assert.fail(`no drop hint in Done; ${why()}`));
+	assert.equal(await page.getByText('Drop files here').count(), 1);
+	await page.mouse.up();
+	await page.waitForFunction((key) => [...document.querySelectorAll(`[data-board-column="${key}"] [data-file-tile]`)].some((e) => e.dataset.path.endsWith('/alpha.txt')), option.Done, TIMEOUT)
+		.catch(() => assert.fail(`alpha.txt did not land in Done; ${why()}`));
+	const stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, 'alpha.txt'), propertyId: STATUS });
+	assert.equal(stored?.valueText ?? stored?.selectedOptions?.[0], option.Done, JSON.stringify(stored));
+
+	// A card's "Edit properties" panel edits its visible Workspace properties.
+	const beta = page.locator('[data-board-column="__novalue__"] [data-file-tile][data-path$="/beta.txt"]');
+	await beta.hover();
+	await page.getByRole('button', { name: 'Edit properties for beta.txt' }).click();
+	const editor = page.getByRole('dialog', { name: 'Edit properties' });
+	await editor.waitFor(TIMEOUT);
+	await page.screenshot({ path: process.env.CARDS_SCREENSHOT ?? path.join(root, 'board.png') });
+	assert.match(await editor.textContent(), /Status|Show Workspace properties in Configure view to edit them here\./);
+	await editor.getByRole('button', { name: 'Close' }).click();
+
+	// After a reload the card is still in Done.
+	await page.reload();
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	// The pane comes back on its folder's view; Boards is chosen again if it came back as Details.
+	await page.waitForSelector('[data-board-column], [role="grid"] [role="row"][data-path]', TIMEOUT);
+	if ((await page.locator('[data-board-column]').count()) === 0) await chooseView('Boards');
+	await page.waitForFunction((key) => [...document.querySelectorAll(`[data-board-column="${key}"] [data-file-tile]`)].some((e) => e.dataset.path.endsWith('/alpha.txt')), option.Done, TIMEOUT)
+		.catch(() => assert.fail(`alpha.txt left Done after the reload; ${why()}`));
+
+	// "New page" in "In Progress" makes a markdown page there.
+	const before = new Set(await readdir(folder));
+	await page.getByRole('button', { name: 'New page in In Progress' }).click();
+	const dialog = page.getByRole('dialog');
+	await dialog.waitFor(TIMEOUT);
+	await page.keyboard.type('Plan');
+	await page.keyboard.press('Enter');
+	let made;
+	for (let i = 0; i < 100 && !made; i++) {
+		made = (await readdir(folder)).find((n) => n.endsWith('.md') && !before.has(n));
+		if (!made) await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.equal(made, 'Plan.md', `no page was made; ${why()}`);
+	let value;
+	for (let i = 0; i < 100; i++) {
+		value = await callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath: path.join(folder, made), propertyId: STATUS });
+		if ((value?.valueText ?? value?.selectedOptions?.[0]) === option['In Progress']) break;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.equal(value?.valueText ?? value?.selectedOptions?.[0], option['In Progress'], JSON.stringify(value));
+});
+
+test('a grouped board takes a card dragged into another row and column, writing both values', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1800, height: 900 } }));
+	const folder = path.join(root, 'Chores');
+	await mkdir(folder);
+	for (const name of ['dishes.txt', 'laundry.txt']) await writeFile(path.join(folder, name), name);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Chores' });
+	const status = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'status', displayName: 'Status', propertyType: 'status', config: { options: [] } });
+	const urgent = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'urgent', displayName: 'Urgent', propertyType: 'boolean', config: {} });
+	const view = { ...allColumnsView(['name']), viewMode: 'boards', groupBy: null, groupByProperty: `prop_${urgent.id}` };
+	await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
+	await openInExplorerTab(page, folder);
+
+	const cell = (row, key) => `[data-dnd-list$=":row:${row}:column:${key}"]`;
+	await page.waitForSelector(`${cell('__none__', '__novalue__')} [data-file-tile]`, TIMEOUT).catch(async () =>
+		assert.fail(`no grouped board; saw ${await page.locator('[data-dnd-list]').evaluateAll((els) => els.map((e) => e.dataset.dndList))}; ${why()}`)
+	);
+	// The columns run Not Started, In Progress, Done, No Status in every row.
+	const keys = await page.locator('[data-dnd-list*=":row:__true__:column:"]').evaluateAll((els) => els.map((e) => e.dataset.dndList.split(':column:')[1]));
+	assert.equal(keys.length, 4, JSON.stringify(keys));
+	const done = keys[2];
+	assert.deepEqual(await page.locator('.board__row-header').evaluateAll((els) => els.map((e) => e.textContent.replace(/\d+$/, '').trim())), ['Checked', 'Unchecked', 'No Urgent']);
+
+	// Drag dishes.txt from "No Urgent" / "No Status" into "Checked" / "Done" with the mouse.
+	const from = await page.locator(`${cell('__none__', '__novalue__')} [data-file-tile][data-path$="/dishes.txt"]`).boundingBox();
+	const to = await page.locator(cell('__true__', done)).boundingBox();
+	await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(from.x + from.width / 2 + 10, from.y + from.height / 2 + 10, { steps: 4 });
+	await page.mouse.move(to.x + to.width / 2, to.y + 20, { steps: 12 });
+	await page.mouse.up();
+	await page.waitForSelector(`${cell('__true__', done)} [data-file-tile][data-path$="/dishes.txt"]`, TIMEOUT).catch(() => assert.fail(`dishes.txt did not land; ${why()}`));
+	const filePath = path.join(folder, 'dishes.txt');
+	const read = (propertyId) => callCore(page, 'get_file_property_value_cmd', { workspacePath: folder, filePath, propertyId });
+	let statusValue;
+	let urgentValue;
+	for (let i = 0; i < 50; i++) {
+		[statusValue, urgentValue] = await Promise.all([read(status.id), read(urgent.id)]);
+		if (urgentValue?.valueBoolean === true) break;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.equal(statusValue?.valueText ?? statusValue?.selectedOptions?.[0], done, JSON.stringify(statusValue));
+	assert.equal(urgentValue?.valueBoolean, true, JSON.stringify(urgentValue));
+	// laundry.txt stayed where it was.
+	assert.equal(await page.locator(`${cell('__none__', '__novalue__')} [data-file-tile][data-path$="/laundry.txt"]`).count(), 1);
+});
+
+test('formula results show on Grid tiles and in the card editor as they do in Details cells', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'Prices');
+	await mkdir(folder);
+	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Prices' });
+	const price = await callCore(page, 'create_property_cmd', { workspacePath: folder, name: 'price', displayName: 'Price', propertyType: 'number', config: {} });
+	const properties = await callCore(page, 'get_properties_cmd', { workspacePath: folder });
+	const formula = async (name, source, config = {}) => {
+		const parsed = parseFormula(source, properties);
+		assert.ok(parsed.ok, source);
+		const definition = { version: 1, source: parsed.canonicalSource, ast: parsed.ast, outputType: parsed.outputType, dependencies: parsed.dependencies, layout: {}, viewport: { x: 0, y: 0, zoom: 1 } };
+		return callCore(page, 'create_property_cmd', { workspacePath: folder, name: name.toLowerCase(), displayName: name, propertyType: 'formula', config: { ...config, formula: definition } });
+	};
+	const double = await formula('Double', 'prop("Price") * 2', { displayAs: 'number-currency-usd' });
+	const items = await formula('Items', '[prop("Price"), 1, 2, 3, 4]');
+	for (const [name, value] of [['cheap.txt', 3], ['dear.txt', 12.5]]) {
+		const filePath = path.join(folder, name);
+		await writeFile(filePath, name);
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: folder, filePath, filename: name, propertyId: price.id, value: { valueNumber: value } });
+	}
+	const view = { ...allColumnsView(['name', `prop_${double.id}`, `prop_${items.id}`]), viewMode: 'thumbnails' };
+	await callCore(page, 'save_workspace_view_cmd', { path: folder, view });
+	await openInExplorerTab(page, folder);
+
+	const caption = (file, property) => `[data-file-tile][data-path$="/${file}"] .captions__value[data-column-id="prop_${property.id}"] .formula-result`;
+	const read = (selector) =>
+		page.evaluate((s) => {
+			const el = document.querySelector(s);
+			if (!el) return null;
+			const chips = [...el.querySelectorAll('.fr-chip')].map((c) => c.textContent.trim());
+			const more = el.querySelector(':scope > .fr-chips > .fr-more')?.textContent.trim();
+			return chips.length ? [chips.join(', '), more].filter(Boolean).join(' ') : el.textContent.trim();
+		}, selector);
+	const expect = async (selector, expected) => {
+		await page.waitForFunction(([s, e]) => {
+			const el = document.querySelector(s);
+			return el && el.getAttribute('data-state') !== 'pending' && (el.querySelector('.fr-chip') ? true : el.textContent.trim() === e);
+		}, [selector, expected], TIMEOUT).catch(async () => assert.fail(`${selector}: expected ${expected}, saw ${await read(selector)}; ${why()}`));
+		assert.equal(await read(selector), expected);
+	};
+	// The number keeps the property's dollar prefix; a list shows three chips and the hidden count on a tile.
+	await expect(caption('dear.txt', double), '$25');
+	await expect(caption('cheap.txt', double), '$6');
+	await expect(caption('dear.txt', items), '12.5, 1, 2 +2');
+
+	// The card editor shows the same result at full size: every chip of the list.
+	const tile = page.locator('[data-file-tile][data-path$="/dear.txt"]');
+	await tile.hover();
+	await page.getByRole('button', { name: 'Edit properties for dear.txt' }).click();
+	const editor = page.getByRole('dialog', { name: 'Edit properties' });
+	await editor.waitFor(TIMEOUT);
+	await editor.locator('.formula-result[data-state="list"] .fr-chip').nth(4).waitFor(TIMEOUT).catch(() => assert.fail(`the card editor shows no list result; ${why()}`));
+	assert.equal(await editor.locator('.formula-result[data-state="number"]').first().textContent().then((s) => s.trim()), '$25');
+	await page.screenshot({ path: process.env.CARDS_FORMULA_SCREENSHOT ?? path.join(root, 'formula-cards.png') });
+	await editor.getByRole('button', { name: 'Close' }).click();
+});

@@ -1,0 +1,339 @@
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { existsSync } from 'node:fs';
+import { readFile, writeFile } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { test } from 'node:test';
+import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab } from '../lib/explorer.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 20_000 };
+const FIXTURE = path.join(import.meta.dirname, '..', 'fixtures', 'plugins', 'acme.hello');
+const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+const candidate = (files) =>
+	sha(
+		files
+			.map((f) => `${f.name}\0${Buffer.byteLength(f.content)}\0${f.content}\0`)
+			.sort()
+			.join('')
+	);
+
+/** A registry listing acme.hello and the plug-in's release, served on 127.0.0.1. */
+async function serveRegistry(t) {
+	const files = [
+		{ name: 'manifest.json', content: await readFile(path.join(FIXTURE, 'manifest.json'), 'utf8') },
+		{ name: 'main.js', content: await readFile(path.join(FIXTURE, 'main.js'), 'utf8') }
+	];
+	const registry = {
+		plugins: [
+			{
+				id: 'acme.hello',
+				name: 'Hello',
+				author: 'Acme',
+				description: 'Lists drives and the home folder.',
+				repo: 'acme/hello',
+				release: {
+					tag: 'v1.0.0',
+					version: '1.0.0',
+					candidateSha256: candidate(files),
+					assets: files.map((f) => ({ name: f.name, size: Buffer.byteLength(f.content), sha256: sha(f.content) }))
+				}
+			}
+		]
+	};
+	let base = '';
+	const server = http.createServer((req, res) => {
+		const send = (status, body, type = 'application/json') => {
+			res.writeHead(status, { 'content-type': type, 'access-control-allow-origin': '*' });
+			res.end(body);
+		};
+		if (req.url === '/quorex-app/community-plugins/master/community-plugins.json') return send(200, JSON.stringify(registry));
+		if (req.url === '/repos/acme/hello/releases/latest')
+			return send(
+				200,
+				JSON.stringify({
+					tag_name: 'v1.0.0',
+					html_url: 'https://github.com/acme/hello/releases/tag/v1.0.0',
+					draft: false,
+					prerelease: false,
+					assets: files.map((f) => ({ name: f.name, size: Buffer.byteLength(f.content), browser_download_url: `${base}/download/${f.name}` }))
+				})
+			);
+		const file = files.find((f) => req.url === `/download/${f.name}`);
+		if (file) return send(200, file.content, 'text/plain');
+		send(404, 'not found', 'text/plain');
+	});
+	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+	base = `http://127.0.0.1:${server.address().port}`;
+	t.after(() => server.close());
+	return base;
+}
+
+/** The build's registry and release bases answered by the local server. */
+async function routeBases(context, base) {
+	for (const host of ['https://raw.githubusercontent.com/**', 'https://api.github.com/**', 'https://github.com/**']) {
+		await context.route(host, async (route) => {
+			const url = new URL(route.request().url());
+			const answer = await fetch(`${base}${url.pathname}`);
+			await route.fulfill({
+				status: answer.status,
+				body: Buffer.from(await answer.arrayBuffer()),
+				headers: { 'content-type': answer.headers.get('content-type') ?? 'text/plain', 'access-control-allow-origin': '*' }
+			});
+		});
+	}
+}
+
+async function openSettings(main, quorex) {
+	await callCore(main, 'open_settings_window_cmd', { initialCategory: 'pluginCommunity' });
+	const settings = await main.context().newPage();
+	const errors = pageErrors(settings);
+	await settings.goto(await quorex.nextAddress());
+	await settings.locator('[data-settings-page="pluginCommunity"]').waitFor(TIMEOUT);
+	return { settings, errors };
+}
+
+/** Runs a command from the command bar, waiting until the bar offers it. */
+async function runCommand(page, label) {
+	const deadline = Date.now() + TIMEOUT.timeout;
+	// Shortcuts wait while a dialog is up, also while a closed one fades out.
+	await page.waitForFunction(() => !document.querySelector('[role="dialog"][aria-modal="true"]'), undefined, TIMEOUT);
+	for (;;) {
+		await page.keyboard.press('Control+P');
+		const search = page.getByPlaceholder('Search commands...');
+		await search.waitFor(TIMEOUT);
+		await search.fill(label);
+		const none = await page.getByText(`No commands match "${label}"`).isVisible();
+		if (!none) return search.press('Enter');
+		if (Date.now() > deadline) assert.fail(`the command bar offers no "${label}"`);
+		await search.press('Escape');
+		await page.waitForTimeout(250);
+	}
+}
+
+test('a community plug-in installed from the registry runs confined in its frame', async (t) => {
+	const base = await serveRegistry(t);
+	const { quorex, page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			await writeFile(path.join(dirs.HOME, 'hello-marker.txt'), 'marker');
+			await writeFile(path.join(dirs.HOME, 'greeting.hello'), 'Hi from a file');
+		}
+	});
+	await routeBases(page.context(), base);
+	const { settings, errors: settingsErrors } = await openSettings(page, quorex);
+	const whyBoth = async () => `${why()}\nsettings errors:\n${settingsErrors.join('\n')}\nsettings page:\n${await settings.locator('main').innerText().catch(() => '')}`;
+
+	// Safe mode off, after the warning.
+	await settings.getByRole('switch', { name: 'Community plugins safe mode', exact: true }).click();
+	await settings.getByRole('button', { name: 'I understand, turn off safe mode' }).click();
+	await settings.getByRole('tab', { name: 'Community' }).click();
+	const card = settings.locator('[data-plugin-card="Hello"]');
+	await card.getByRole('button', { name: 'Install' }).click();
+	await card
+		.getByText('Installed', { exact: true })
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`not installed; ${await whyBoth()}`));
+
+	// A sheet added after install is not among the checked files, so it never applies.
+	const pluginsDir = await callCore(page, 'get_plugins_dir_cmd', {});
+	await writeFile(path.join(pluginsDir, 'acme.hello', 'styles.css'), '.plugin-surface { outline: 7px solid red; }');
+
+	await settings.getByRole('tab', { name: /^Installed/ }).click();
+	await card.getByRole('button', { name: 'Enable' }).click();
+	await settings.getByText('Read files from your filesystem').waitFor(TIMEOUT);
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-permission-prompt.png') });
+	await settings.getByRole('button', { name: 'Allow & Enable' }).click();
+	// The badges show from the start; Disable is offered once the enable went through.
+	await card
+		.getByRole('button', { name: 'Disable' })
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`not enabled; ${await whyBoth()}`));
+	await card
+		.locator('.qrx-badge, [class*="badge"]', { hasText: 'Activated' })
+		.first()
+		.waitFor(TIMEOUT);
+	await settings
+		.waitForFunction(() => {
+			const card = document.querySelector('[data-plugin-card="Hello"]');
+			return card && !card.querySelector('.plugin-card__error') && card.textContent.includes('Activated');
+		}, undefined, TIMEOUT)
+		.catch(async () => assert.fail(`not activated; ${await whyBoth()}`));
+
+	// The plug-in pages list it by what it adds; its Settings button lands on the first of them (Previews) with it selected.
+	await settings.locator('[data-settings-category="pluginCommands"]').click();
+	const commandsList = settings.getByRole('list', { name: 'Plugins' });
+	const helloRow = commandsList.locator('[data-plugin-row="acme.hello"]');
+	await helloRow.waitFor(TIMEOUT).catch(async () => assert.fail(`Commands lists no Hello; ${await whyBoth()}`));
+	assert.match(await helloRow.innerText(), /Hello\s*Community/);
+	assert.ok((await commandsList.locator('[data-plugin-row]').count()) > 1, 'the built-in command plug-ins are listed beside it');
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-category-commands.png') });
+	await settings.locator('[data-settings-category="pluginCommunity"]').click();
+	await card.getByRole('button', { name: 'Settings' }).click();
+	await settings.locator('[data-settings-page="pluginPreviews"]').waitFor(TIMEOUT);
+	await settings.locator('[data-plugin-row="acme.hello"][aria-current="true"]').waitFor(TIMEOUT);
+	await settings.getByText('Contributions: Command, Metadata, Module, Preview').waitFor(TIMEOUT);
+	await settings.getByText('This plugin does not expose settings on this screen.').waitFor(TIMEOUT);
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-category-previews.png') });
+	await settings.locator('[data-settings-category="pluginCommunity"]').click();
+	await settings.getByRole('tab', { name: /^Installed/ }).click();
+
+	// The main window picks the enable up and offers the plug-in's commands.
+	await page.bringToFront();
+	const toast = (text) => page.getByText(text, { exact: false }).first();
+	await page
+		.waitForFunction(() => !!document.querySelector('iframe.plugin-realm-frame'), undefined, TIMEOUT)
+		.catch(() => assert.fail(`no frame in the main window; ${why()}`));
+	await runCommand(page, 'Hello: list drives');
+	await page
+		.getByText(/^Hello: \d+ drives$/)
+		.first()
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`no drive toast; ${why()}`));
+
+	// Its own table and stored values: each run adds a row in one transaction and counts up.
+	for (const n of [1, 2]) {
+		await runCommand(page, 'Hello: keep a note');
+		await toast(`Hello: ${n} notes, kept ${n} times; refused: SQL references undeclared plugin table "sqlite_master"`)
+			.waitFor(TIMEOUT)
+			.catch(() => assert.fail(`no note toast ${n}; ${why()}`));
+		await toast(`Hello: heard note ${n}`).waitFor(TIMEOUT);
+	}
+	await page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-notes.png') });
+	const tables = () =>
+		callCore(page, 'plugin_database_select_cmd', { sql: "SELECT name FROM sqlite_master WHERE name LIKE 'p_acme_hello_%' ORDER BY name", params: [] });
+	assert.deepEqual(await tables(), [{ name: 'p_acme_hello_notes' }]);
+
+	await runCommand(page, 'Hello: run a shell');
+	await toast('Permission denied: command "spawn_terminal_cmd" is not allowed. This plugin may need additional permissions.').waitFor(TIMEOUT);
+
+	// Its prompt keeps the dialog open with the plug-in's own check; Escape cancels, Enter confirms.
+	const shot = (name) => page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', name) });
+	await runCommand(page, 'Hello: name a note');
+	const field = page.getByRole('textbox', { name: 'Name the note' });
+	await field.waitFor(TIMEOUT).catch(() => assert.fail(`no prompt; ${why()}`));
+	assert.equal(await page.getByText('Three letters or more.').count(), 1);
+	await field.fill('ab');
+	await page.getByRole('button', { name: 'Name it' }).click();
+	await page.getByRole('alert').filter({ hasText: 'At least 3 characters' }).waitFor(TIMEOUT);
+	await shot('community-prompt-validation.png');
+	// A click outside leaves it open.
+	await page.mouse.click(5, 5);
+	assert.equal(await field.isVisible(), true, 'the prompt closed on a click outside');
+	await page.keyboard.press('Escape');
+	await toast('Hello: naming cancelled').waitFor(TIMEOUT);
+	await runCommand(page, 'Hello: name a note');
+	await field.fill('Groceries');
+	await field.press('Enter');
+	await toast('Hello: named Groceries').waitFor(TIMEOUT);
+	await field.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail('the prompt stayed open after a valid name'));
+
+	// Its choice list: one button per choice with its description.
+	await runCommand(page, 'Hello: pick a colour');
+	const choice = (label) => page.getByRole('button', { name: new RegExp(`^${label}`) });
+	await choice('Green').waitFor(TIMEOUT).catch(() => assert.fail(`no choice dialog; ${why()}`));
+	for (const text of ['Pick a colour', 'The note takes this colour.', 'Calm and quiet', 'Grey', 'Loud', 'Cancel'])
+		assert.equal(await page.getByText(text, { exact: true }).count(), 1, `the choice dialog shows "${text}"`);
+	await shot('community-choose.png');
+	await choice('Red').click();
+	await toast('Hello: picked red').waitFor(TIMEOUT);
+
+	// Its preview draws a .hello file in the File panel, in a frame of its own.
+	const home = (await callCore(page, 'get_system_paths_cmd', {})).home;
+	await openInExplorerTab(page, home);
+	await page.waitForFunction(() => !!document.querySelector('iframe.plugin-realm-frame'), undefined, TIMEOUT);
+	await page.locator(`[role="row"][data-path="${path.join(home, 'greeting.hello')}"]`).click();
+	const preview = page.frameLocator('[data-module="preview"] iframe.plugin-frame-surface[data-provider="acme.hello.preview"]');
+	await preview
+		.getByText('Hello preview: greeting.hello')
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the plug-in draws no preview; ${why()}`));
+	await preview.getByText('Hi from a file').waitFor(TIMEOUT);
+	// The preferences a plug-in reads at once are values, not calls.
+	await preview.getByText(/^Thumbnail size: \d+$/).waitFor(TIMEOUT);
+	// Its metadata provider counts the words, reading the file being extracted.
+	const words = page.locator('[data-module="preview"] [data-metadata-panel="panel"]');
+	await words.getByText('Words').waitFor(TIMEOUT).catch(() => assert.fail(`no word count; ${why()}`));
+	await page
+		.waitForFunction(() => /Words\s*4/.test(document.querySelector('[data-module="preview"] [data-metadata-panel="panel"]')?.textContent ?? ''), undefined, TIMEOUT)
+		.catch(async () => assert.fail(`the word count is not 4: ${await words.innerText()}`));
+	await shot('community-preview.png');
+	// Another file goes back to the built-in previews.
+	await page.locator(`[role="row"][data-path="${path.join(home, 'hello-marker.txt')}"]`).click();
+	await page.locator('[data-module="preview"] iframe.plugin-frame-surface').waitFor({ state: 'detached', ...TIMEOUT });
+
+	// The plug-in opens its panel as a centre tab beside the pane it read from its frame; the panel lists the home folder.
+	await runCommand(page, 'Hello: open the panel');
+	await page
+		.getByText(/^Hello: panel created beside \//)
+		.first()
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`no centre tab toast; ${why()}`));
+	const panel = page.frameLocator('iframe.plugin-frame-surface');
+	await panel.getByText('hello-marker.txt').waitFor(TIMEOUT).catch(() => assert.fail(`the panel lists no home folder; ${why()}`));
+	await page.getByRole('tab', { name: /Hello Panel/ }).first().waitFor(TIMEOUT);
+	await page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-panel.png') });
+	// The new-tab menu finds the same tab: one panel, still listing.
+	await page.getByRole('button', { name: 'New tab options' }).first().click();
+	await page.getByRole('menuitem', { name: 'Hello Panel' }).click();
+	await panel.getByText('hello-marker.txt').waitFor(TIMEOUT);
+	assert.equal(await page.locator('iframe.plugin-frame-surface').count(), 1);
+
+	// The frame holds no secret and cannot reach the command route.
+	const frame = page.frames().find((f) => f.url().includes('/__quorex/plugin-realm'));
+	assert.ok(frame, 'no plug-in frame');
+	const confined = await frame.evaluate(async () => {
+		let cookie = '';
+		try {
+			cookie = document.cookie;
+		} catch {
+			cookie = '';
+		}
+		let reached = false;
+		try {
+			await fetch('/ipc/get_drives_cmd', { method: 'POST', body: '{}' });
+			reached = true;
+		} catch {
+			reached = false;
+		}
+		return { quorex: typeof window.__QUOREX__, cookie, reached, origin: window.origin, sheets: document.querySelectorAll('link[rel="stylesheet"]').length };
+	});
+	assert.deepEqual(confined, { quorex: 'undefined', cookie: '', reached: false, origin: 'null', sheets: 0 });
+
+	// The plug-in's files are not served by the local-file route, and its frame page carries its policy.
+	const mainJs = path.join(pluginsDir, 'acme.hello', 'main.js');
+	const served = await page.evaluate(async (file) => {
+		const asset = await fetch(`/__quorex/asset${file}`);
+		const realm = await fetch('/__quorex/plugin-realm', { credentials: 'omit' });
+		return { asset: asset.status, realm: realm.status, policy: realm.headers.get('content-security-policy') };
+	}, mainJs);
+	assert.equal(served.asset, 404);
+	assert.equal(served.realm, 200);
+	assert.match(served.policy, /script-src 'sha256-[^']+' blob:; .*connect-src 'none'; frame-src 'none'.*form-action 'none'.*sandbox allow-scripts/);
+
+	// A changed byte in main.js stops the next activation.
+	await writeFile(mainJs, (await readFile(mainJs, 'utf8')).replace('Hello: ', 'Hullo: '));
+	await settings.bringToFront();
+	await card.getByRole('button', { name: 'Reload' }).click();
+	await card.getByText('PLUGIN_CANDIDATE_CHECKSUM_MISMATCH', { exact: false }).first().waitFor(TIMEOUT);
+
+	// Uninstall and delete data: the folder and the trust entries go.
+	await card.getByRole('button', { name: 'Uninstall' }).click();
+	await settings.getByRole('button', { name: 'Uninstall and delete data' }).click();
+	await card.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.equal(existsSync(path.join(pluginsDir, 'acme.hello')), false);
+	const trust = await callCore(page, 'get_plugin_trust_state_cmd', {});
+	assert.equal(trust.approvedPermissions?.['acme.hello'], undefined);
+	assert.equal(trust.installMeta?.['acme.hello'], undefined);
+	// Its table, its records and its stored values go with its data.
+	assert.deepEqual(await tables(), []);
+	const records = await callCore(page, 'plugin_database_select_cmd', {
+		sql: "SELECT plugin_id FROM __quorex_plugin_objects WHERE plugin_id = 'acme.hello' UNION ALL SELECT plugin_id FROM __quorex_plugin_schema_versions WHERE plugin_id = 'acme.hello'",
+		params: []
+	});
+	assert.deepEqual(records, []);
+	const stateFile = await callCore(page, 'get_state_file_path_cmd', { name: 'plugin-data' });
+	const stored = existsSync(stateFile) ? await readFile(stateFile, 'utf8') : '';
+	assert.doesNotMatch(stored, /acme\.hello:/);
+});
