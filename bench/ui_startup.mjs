@@ -8,8 +8,11 @@
 // Each figure is the median of BENCH_RUNS (5) fresh starts. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_startup.mjs
 // BENCH_TRACE=1 also prints, per size, the requests of the last run up to its first row.
+// BENCH_PROFILE=DIR writes a Chromium CPU profile of each run, page request to first row, as
+// DIR/startup-COUNT-RUN.cpuprofile (open it in the browser's DevTools). BENCH_SIZES=100000 runs
+// only the given sizes (comma-separated) and BENCH_WINDOW=0 skips the window mode.
 import { spawn } from 'node:child_process';
-import { mkdtemp, open, rm } from 'node:fs/promises';
+import { mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, makeHomes, quorexBin, startQuorex } from '../e2e/lib/quorex.mjs';
@@ -17,6 +20,9 @@ import { bareListing, load, makeFolder, median } from './support/ui_bench.mjs';
 
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 5));
 const TRACE = process.env.BENCH_TRACE === '1';
+const PROFILE_DIR = process.env.BENCH_PROFILE || null;
+const SIZES = (process.env.BENCH_SIZES ?? '10,100000').split(',').map(Number);
+const WINDOW = process.env.BENCH_WINDOW !== '0';
 const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
 // The main window's size in config/app.json: with no window manager it fills a screen this size.
 const SCREEN = { width: 1600, height: 1200 };
@@ -42,14 +48,24 @@ function installProbe(folder) {
 	}).observe({ type: 'longtask', buffered: true });
 }
 
-async function headlessRun(browser, folder) {
+async function headlessRun(browser, folder, profileFile) {
 	const quorex = await startQuorex([folder]);
 	const context = await browser.newContext({ viewport: SCREEN });
 	try {
 		const page = await context.newPage();
 		await page.addInitScript(installProbe, folder);
+		const cdp = profileFile ? await context.newCDPSession(page) : null;
+		if (cdp) {
+			await cdp.send('Profiler.enable');
+			await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+			await cdp.send('Profiler.start');
+		}
 		await page.goto(quorex.url);
 		await page.waitForFunction(() => window.__startup.firstRowAt !== null, undefined, TIMEOUT);
+		if (cdp) {
+			const { profile } = await cdp.send('Profiler.stop');
+			await writeFile(profileFile, JSON.stringify(profile));
+		}
 		const r = await page.evaluate(() => {
 			const p = window.__startup;
 			const nav = performance.getEntriesByType('navigation')[0];
@@ -179,12 +195,13 @@ const browser = await launchBrowser();
 let rowBox = null;
 let smallFolder = null;
 try {
-	for (const count of [10, 100_000]) {
+	for (const count of SIZES) {
 		const made = await makeFolder(count, 'startup');
 		const runs = [];
 		try {
 			for (let run = 0; run < RUNS; run++) {
-				const r = await headlessRun(browser, made.folder);
+				const profileFile = PROFILE_DIR && path.join(PROFILE_DIR, `startup-${count}-${run + 1}.cpuprofile`);
+				const r = await headlessRun(browser, made.folder, profileFile);
 				runs.push(r);
 				console.log(
 					`${count.toLocaleString('en')} files, run ${run + 1}: DOMContentLoaded ${ms(r.dcl)}, first row ${ms(r.firstRow)}; ` +
@@ -211,14 +228,18 @@ try {
 	await browser.close();
 }
 
-try {
-	const times = [];
-	for (let run = 0; run < RUNS; run++) {
-		const at = await windowRun(smallFolder.folder, rowBox);
-		times.push(at);
-		console.log(`window mode, 10 files, run ${run + 1}: first row drawn ${ms(at)} after process start (${load()})`);
+if (smallFolder) {
+	try {
+		const times = [];
+		for (let run = 0; WINDOW && run < RUNS; run++) {
+			const at = await windowRun(smallFolder.folder, rowBox);
+			times.push(at);
+			console.log(`window mode, 10 files, run ${run + 1}: first row drawn ${ms(at)} after process start (${load()})`);
+		}
+		if (WINDOW) {
+			console.log(`window mode, 10 files, median of ${times.length}: first row drawn ${ms(median(times))} after process start, screen poll (${load()})`);
+		}
+	} finally {
+		await rm(smallFolder.folder, { recursive: true, force: true });
 	}
-	console.log(`window mode, 10 files, median of ${times.length}: first row drawn ${ms(median(times))} after process start, screen poll (${load()})`);
-} finally {
-	await rm(smallFolder.folder, { recursive: true, force: true });
 }
