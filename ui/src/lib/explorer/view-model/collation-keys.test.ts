@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { asciiCollationKey, compareAsciiCollation } from './collation-keys';
+import { asciiCollationKey, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
 
 const collator = new Intl.Collator(undefined, { numeric: false });
 const sign = (n: number) => Math.sign(n);
@@ -22,6 +22,7 @@ describe('ASCII collation keys', () => {
 				const byKeys = sign(ka < kb ? -1 : ka > kb ? 1 : 0);
 				if (sign(collator.compare(a, b)) !== byKeys) mismatches.push(`${a} | ${b}`);
 				if (compareAsciiCollation(a, b, collator) !== byKeys || compareAsciiCollation(b, a, collator) !== -byKeys) mismatches.push(`unbuilt ${a} | ${b}`);
+				if (comparePrintableAscii(a, b, collator) !== byKeys || comparePrintableAscii(b, a, collator) !== -byKeys) mismatches.push(`unchecked ${a} | ${b}`);
 			}
 		}
 		expect(mismatches).toEqual([]);

@@ -107,3 +107,28 @@ export function compareAsciiCollation(a: string, b: string, collator: Intl.Colla
 	}
 	return 0;
 }
+
+/**
+ * `compareAsciiCollation` for two texts already known to be printable ASCII (each has a nonzero
+ * `asciiLeadWeight`, say), without checking them again.
+ */
+export function comparePrintableAscii(a: string, b: string, collator: Intl.Collator): number {
+	weights ??= buildWeights(collator);
+	const { primary, tertiary } = weights;
+	const la = a.length;
+	const lb = b.length;
+	const n = la < lb ? la : lb;
+	for (let i = 0; i < n; i++) {
+		const ca = a.charCodeAt(i);
+		const cb = b.charCodeAt(i);
+		if (ca !== cb && primary[ca] !== primary[cb]) return primary[ca] < primary[cb] ? -1 : 1;
+	}
+	// The shorter text's separator sorts before any weight.
+	if (la !== lb) return la < lb ? -1 : 1;
+	for (let k = 0; k < n; k++) {
+		const ta = tertiary[a.charCodeAt(k)];
+		const tb = tertiary[b.charCodeAt(k)];
+		if (ta !== tb) return ta < tb ? -1 : 1;
+	}
+	return 0;
+}

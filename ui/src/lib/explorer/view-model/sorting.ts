@@ -3,7 +3,7 @@
 import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
 import { getExtension } from 'brenmoor-ui/utils/paths';
 import { isParentEntry, type FileEntry } from '../file-entry';
-import { asciiCollationKey, asciiLeadWeight, compareAsciiCollation } from './collation-keys';
+import { asciiCollationKey, asciiLeadWeight, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -278,8 +278,9 @@ export function createLeadRejection(
 		const weight = asciiLeadWeight(entry.name, collator);
 		if (weight === 0) return false;
 		if (weight !== boundWeight || !byNameAlone) return descending ? weight < boundWeight : weight > boundWeight;
-		// The same first weight: the names' keys decide, without the comparator's other steps.
-		const order = compareAsciiCollation(entry.name, bound.name, collator) ?? 0;
+		// The same first weight: the names' keys decide, without the comparator's other steps (both
+		// names are printable ASCII, as their nonzero weights tell).
+		const order = comparePrintableAscii(entry.name, bound.name, collator);
 		return descending ? order < 0 : order > 0;
 	};
 }
