@@ -33,7 +33,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, appendTableRowInDocument, appendTableColumnInDocument, tableCellDisplayPlain, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -477,12 +477,18 @@ export class MarkdownEditor {
 	}
 
 	navigateTableCellById(blockId: string, from: TableCellAddress, to: TableCellAddress, inlines: InlineNode[], plainCaret: number): boolean {
-		const ok = this.commitTableCellInlineDraftAtBlock(blockId, from.row, from.col, inlines, plainCaret);
-		if (!ok) return false;
-		const b = findBlockLocation(this.document.blocks, blockId)?.block;
-		const len = b ? tableCellDisplayPlain(b.data, to.row, to.col).length : 0;
-		const at = Math.min(plainCaret, len);
-		this.focus.armPostStructuralFocus(blockId, { start: at, end: at }, to);
+		if (this.readonly) return false;
+		const index = this.topLevelIndexForBlockId(blockId);
+		const r = navigateTableCellInDocument(this.source, this.document, index, from, to, inlines, plainCaret);
+		if (!r.ok) return this.#fail(r.error);
+		const target = r.focusAfter?.mode === 'blockId' ? r.focusAfter.plain : undefined;
+		const at = target ?? { start: 0, end: 0 };
+		if (r.source !== this.source) {
+			this.focus.setDocumentSelection({ blockId, tableCell: { ...from }, plain: { start: plainCaret, end: plainCaret } });
+			const tx = { id: `table-cell:${blockId}`, operations: [{ type: 'replaceSlice' as const, range: { start: 0, end: this.source.length }, text: r.source }], selection: r.selection };
+			if (!this.#commitBuilt({ ok: true, transaction: tx, dirtyTopLevelIndices: [index] }, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: 'table' } })) return false;
+		}
+		this.focus.armPostStructuralFocus(blockId, at, to);
 		return true;
 	}
 

@@ -128,6 +128,20 @@ export function appendTableColumnInDocument(source: string, doc: EditorDocument,
 	return r.ok ? { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { row: -1, col: d.headers.length - 1 } } } : r;
 }
 
+/**
+ * Commits the typed nodes of cell `from` and moves the caret to cell `to` at the same plain offset,
+ * clamped to the target's text; the source caret goes to the table start.
+ */
+export function navigateTableCellInDocument(source: string, doc: EditorDocument, index: number, from: TableCellAddress, to: TableCellAddress, nodes: InlineNode[], plainCaret: number): SourceEditResult {
+	const b = tableAt(doc, index);
+	if (typeof b === 'string') return fail(b);
+	const d = setTableCellInlines(b.data, from.row, from.col, nodes);
+	const r = rewrite(source, b, d);
+	if (!r.ok) return r;
+	const at = Math.max(0, Math.min(plainCaret, tableCellDisplayPlain(d, to.row, to.col).length));
+	return { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { ...to }, plain: { start: at, end: at } } };
+}
+
 /** Replaces a paragraph or heading by the default table; the caret goes to the header's first cell. */
 export function convertBlockToTable(source: string, doc: EditorDocument, blockId: string): SourceEditResult {
 	const index = doc.blocks.findIndex((b) => b.id === blockId);
