@@ -12,6 +12,8 @@ export interface HeaderBlockData {
 	lineIndex: number;
 }
 
+export type HeaderBlock = HeaderBlockData;
+
 export function stripClosingHashes(content: string): string {
 	return content.replace(/\s+#+\s*$/, '').trimEnd();
 }

@@ -59,6 +59,14 @@ export function paragraphBlockFromPlainText(text: string, startLineIndex = 0): P
 	return { startLineIndex, lines };
 }
 
+/** As `paragraphBlockFromPlainText`, keeping the block's first-line indent. */
+export function paragraphBlockFromPlainTextPreservingMeta(text: string, previous: ParagraphBlockData | undefined): ParagraphBlockData {
+	const d = paragraphBlockFromPlainText(text, previous?.startLineIndex ?? 0);
+	return previous?.firstLineIndent ? { ...d, firstLineIndent: true } : d;
+}
+
+export type ParagraphBlock = ParagraphBlockData;
+
 export function serializeParagraphBlock(block: EditorBlock, writeChild: (b: EditorBlock) => string): string {
 	if (block.type !== 'paragraph') throw new Error('serializeParagraphBlock expects a paragraph block');
 	const data = block.data as ParagraphBlockData;
