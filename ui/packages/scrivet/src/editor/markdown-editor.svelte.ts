@@ -637,9 +637,17 @@ export class MarkdownEditor {
 
 	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
 		if (this.readonly) return false;
-		if (this.#wrapHandler?.blockId === blockId) {
-			this.#wrapHandler.run({ plainStart, plainEnd, kind, linkHref, highlightColor });
-			return true;
+		const handler = this.#wrapHandler;
+		if (handler?.blockId === blockId) {
+			// The focused surface commits its draft and asks again; that second call applies the wrap.
+			this.#wrapHandler = null;
+			this.error = null;
+			try {
+				handler.run({ plainStart, plainEnd, kind, linkHref, highlightColor });
+			} finally {
+				if (this.#wrapHandler === null) this.#wrapHandler = handler;
+			}
+			return this.error === null;
 		}
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		if (!b) return false;
