@@ -5,7 +5,17 @@ import { syntheticInlineRange } from '../../model/types';
 import { findBlockLocation } from '../../model/tree';
 import { blockDisplayPlain } from '../../model/display-plain';
 import { inlineRangeIntersectsKind, plainLength, type InlineWrapKind } from '../../model/inline/inline-edits';
-import type { ImageEditPatch, LinkEditPatch } from '../../model/inline/link-image-edits';
+import {
+	editableLinkNodeAtPlainRange,
+	imageEditPatchFromNode,
+	imageFormStateFromPatch,
+	imageNodeAtPlainRange,
+	linkEditPatchFromNode,
+	type ImageEditPatch,
+	type LinkEditPatch
+} from '../../model/inline/link-image-edits';
+import { getModalManager, type ModalManager } from 'brenmoor-ui';
+import ImageEditDialog from './ImageEditDialog.svelte';
 import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
 import { getBlockSpec, registeredBlockSpecs } from '../../block-specs/registry';
@@ -59,9 +69,12 @@ export class LinkEditChromeState {
 	target = $state.raw<LinkEditTarget | null>(null);
 	initial = $state.raw<LinkEditPatch | null>(null);
 	session = $state(0);
+	/** The "Edit link" button the popover opens below. */
+	anchor = $state.raw<HTMLElement | null>(null);
 
-	open(editor: MarkdownEditor, target: LinkEditTarget, initial: LinkEditPatch): void {
+	open(editor: MarkdownEditor, target: LinkEditTarget, initial: LinkEditPatch, anchor: HTMLElement | null = null): void {
 		this.editor = editor;
+		this.anchor = anchor;
 		this.target = target;
 		this.initial = initial;
 		this.active = true;
@@ -73,6 +86,7 @@ export class LinkEditChromeState {
 		this.editor = null;
 		this.target = null;
 		this.initial = null;
+		this.anchor = null;
 	}
 }
 
@@ -236,6 +250,48 @@ export function runTurnIntoCommand(entry: { command: EditorCommand; ctx: Command
 /** The link atom an element belongs to, for the hover state. */
 export function resolveLinkHoverFromElement(el: Element | null): HTMLElement | null {
 	return (el?.closest('.md-atom-link, .md-atom-autolink') as HTMLElement | null) ?? null;
+}
+
+/** The "Edit link" button: the toolbar is reset and the link editor opens on the link with its starting form. */
+export function openInlineLinkEditor(editor: MarkdownEditor, target: LinkEditTarget, anchor: HTMLElement | null, nodes: InlineNode[]): boolean {
+	const node = editableLinkNodeAtPlainRange(nodes, target.plainStart, target.plainEnd);
+	if (!node || editor.readonly) return false;
+	inlineChrome.reset();
+	linkEditChrome.open(editor, target, linkEditPatchFromNode(node), anchor);
+	return true;
+}
+
+/** The link editor's Save: the trimmed label and address and the starting title; an empty address saves nothing. */
+export function saveLinkEditFromChrome(label: string, href: string, state: LinkEditChromeState = linkEditChrome): boolean {
+	const ed = state.editor;
+	const t = state.target;
+	if (!ed || !t || href.trim() === '') return false;
+	return ed.applyInlineLinkEditAtBlock(t.blockId, t.plainStart, t.plainEnd, { label: label.trim(), href: href.trim(), title: state.initial?.title ?? null }, t.tableCell);
+}
+
+export function unlinkFromLinkEditor(state: LinkEditChromeState = linkEditChrome): boolean {
+	const ed = state.editor;
+	const t = state.target;
+	if (!ed || !t) return false;
+	return ed.applyInlineLinkUnlinkAtBlock(t.blockId, t.plainStart, t.plainEnd, t.tableCell);
+}
+
+function pageModals(): ModalManager | null {
+	try {
+		return getModalManager();
+	} catch {
+		return null;
+	}
+}
+
+/** The "Edit image" button: the dialog starts from the picture; a saved form changes it. */
+export async function openInlineImageEditor(editor: MarkdownEditor, target: LinkEditTarget, nodes: InlineNode[], modals: ModalManager | null = pageModals()): Promise<boolean> {
+	const node = imageNodeAtPlainRange(nodes, target.plainStart, target.plainEnd);
+	if (!node || !modals || editor.readonly) return false;
+	inlineChrome.reset();
+	const patch = await modals.open<ImageEditPatch>(ImageEditDialog, { initial: imageFormStateFromPatch(imageEditPatchFromNode(node)) }, { closeOnBackdrop: true, closeOnEscape: true });
+	if (!patch) return false;
+	return editor.applyInlineImageEditAtBlock(target.blockId, target.plainStart, target.plainEnd, patch, target.tableCell);
 }
 
 export type { ImageEditPatch, LinkEditPatch };
