@@ -385,7 +385,7 @@ test('a table cell shows its link and picture as their text; typing extends the 
 	assert.deepEqual(errors, []);
 });
 
-test('a person selects a word and makes it bold, then links another from the toolbar, and saves', async (t) => {
+test('a person selects a word and makes it bold, links another from the toolbar, edits that link and saves', async (t) => {
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(formatPath);
@@ -408,12 +408,14 @@ test('a person selects a word and makes it bold, then links another from the too
 	await page.waitForFunction(() => window.getSelection()?.toString() === 'word');
 	const toolbar = page.getByRole('dialog', { name: 'Text formatting' });
 	await toolbar.waitFor();
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-toolbar-open.png') });
 	await toolbar.getByRole('button', { name: 'Bold' }).click();
 	await para.locator('strong', { hasText: 'word' }).waitFor();
 	assert.equal(await para.textContent(), 'Make this word bold and that one linked');
 
-	// Select "that" with the keyboard and give it an address.
-	await para.click();
+	// A collapsed caret puts the toolbar away; then "that" is selected with the keyboard and given an address.
+	await page.keyboard.press('End');
+	await toolbar.waitFor({ state: 'detached' });
 	await page.keyboard.press('Home');
 	for (let i = 0; i < 'Make this word bold and '.length; i++) await page.keyboard.press('ArrowRight');
 	for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+ArrowRight');
@@ -423,11 +425,22 @@ test('a person selects a word and makes it bold, then links another from the too
 	await field.fill('https://example.com/that');
 	await toolbar.getByRole('button', { name: 'Apply' }).click();
 	await para.locator('[data-md-plain-text="that"]').waitFor();
+	await toolbar.waitFor({ state: 'detached' });
+
+	// The link's own editor: new text and address.
+	await para.locator('[data-md-plain-text="that"]').hover();
+	await para.getByRole('button', { name: 'Edit link' }).click();
+	const linkEditor = page.getByRole('dialog', { name: 'Edit link' });
+	assert.equal(await linkEditor.getByPlaceholder('https://… or path/to/page').inputValue(), 'https://example.com/that');
+	await linkEditor.getByPlaceholder('Visible label').fill('those');
+	await linkEditor.getByPlaceholder('https://… or path/to/page').fill('https://example.com/those');
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-link-editor.png') });
+	await linkEditor.getByRole('button', { name: 'Save' }).click();
+	await para.locator('[data-md-plain-text="those"]').waitFor();
 	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-toolbar.png') });
 
-	await para.click();
 	await page.keyboard.press('Control+s');
 	await page.getByText(`Written to ${formatPath}`).waitFor();
-	assert.equal(await readFile(formatPath, 'utf8'), ['Make this **word** bold and [that](https://example.com/that) one linked', '', 'untouched  line', ''].join('\n'));
+	assert.equal(await readFile(formatPath, 'utf8'), ['Make this **word** bold and [those](https://example.com/those) one linked', '', 'untouched  line', ''].join('\n'));
 	assert.deepEqual(errors, []);
 });
