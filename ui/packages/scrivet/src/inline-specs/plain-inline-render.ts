@@ -18,7 +18,12 @@ export interface InlineAtomActions {
 	editImage?: (start: number, end: number, anchor: HTMLElement) => void;
 }
 
+/** The button sits in an island of no text right after the atom, so the caret never lands in it. */
 function editButton(doc: Document, label: string, start: number, end: number, run: (start: number, end: number, anchor: HTMLElement) => void): HTMLElement {
+	const wrap = doc.createElement('span');
+	wrap.className = 'md-atom-edit-wrap';
+	wrap.contentEditable = 'false';
+	wrap.setAttribute('data-md-plain-text', '');
 	const b = doc.createElement('button');
 	b.type = 'button';
 	b.className = 'md-atom-edit';
@@ -32,7 +37,8 @@ function editButton(doc: Document, label: string, start: number, end: number, ru
 		e.stopPropagation();
 		run(start, end, b);
 	});
-	return b;
+	wrap.appendChild(b);
+	return wrap;
 }
 
 function appendNodes(doc: Document, parent: Node, nodes: InlineNode[], actions?: InlineAtomActions, base = 0): void {
@@ -60,9 +66,9 @@ function appendNodes(doc: Document, parent: Node, nodes: InlineNode[], actions?:
 			el.setAttribute('data-md-plain-text', text);
 			el.contentEditable = 'false';
 			el.textContent = text;
-			if ((n.type === 'link' || n.type === 'autolink') && actions?.editLink) el.appendChild(editButton(doc, 'Edit link', at, at + len, actions.editLink));
-			else if (n.type === 'image' && actions?.editImage) el.appendChild(editButton(doc, 'Edit image', at, at + len, actions.editImage));
 			parent.appendChild(el);
+			if ((n.type === 'link' || n.type === 'autolink') && actions?.editLink) parent.appendChild(editButton(doc, 'Edit link', at, at + len, actions.editLink));
+			else if (n.type === 'image' && actions?.editImage) parent.appendChild(editButton(doc, 'Edit image', at, at + len, actions.editImage));
 		}
 		at += len;
 	}

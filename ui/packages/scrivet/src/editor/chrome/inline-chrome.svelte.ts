@@ -18,7 +18,6 @@ import { getModalManager, type ModalManager } from 'brenmoor-ui';
 import ImageEditDialog from './ImageEditDialog.svelte';
 import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
-import { getBlockSpec, registeredBlockSpecs } from '../../block-specs/registry';
 import { getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
 import type { MarkdownEditor } from '../markdown-editor.svelte';
 
@@ -232,12 +231,14 @@ function commandContext(editor: MarkdownEditor, blockId: string): CommandContext
 	};
 }
 
-/** The turn-into panel's entries: the block menu's turn-into commands for the block, by label. */
-export function headingCommandsForChrome(editor: MarkdownEditor, blockId: string): { command: EditorCommand; ctx: CommandContext }[] {
+/**
+ * The turn-into panel's entries: the block menu's turn-into commands for the block, by label.
+ * `specCommands` are the kinds' command lists (the registry's, passed in: surfaces import this module).
+ */
+export function headingCommandsForChrome(editor: MarkdownEditor, blockId: string, specCommands: EditorCommand[][]): { command: EditorCommand; ctx: CommandContext }[] {
 	const ctx = commandContext(editor, blockId);
-	if (!ctx || !getBlockSpec(ctx.blockType)) return [];
-	const lists = registeredBlockSpecs().map((s) => s.commands);
-	return getCommandsForSurface('blockMenu', ctx, lists)
+	if (!ctx) return [];
+	return getCommandsForSurface('blockMenu', ctx, specCommands)
 		.filter((c) => c.group === 'turnInto' && c.isEnabled(ctx))
 		.map((command) => ({ command, ctx }));
 }

@@ -123,4 +123,17 @@ describe('the toolbar on a selection', () => {
 		await fireEvent.click(getByRole('button', { name: 'Link' }));
 		expect((getByRole('textbox', { name: 'Link address' }) as HTMLInputElement).value).toBe('https://');
 	});
+
+	it('starts the link field empty on a linked range and turns the block into a heading', async () => {
+		const changes: string[] = [];
+		render(PopoverOverlay, { manager: getPopoverManager() });
+		const { getByRole, findByRole } = render(ScrivetEditor, { value: 'one [three](https://t.test)\n', onchange: (s: string) => changes.push(s) });
+		await selectIn('Paragraph', 4, 9, getByRole);
+		await fireEvent.click(await findByRole('button', { name: 'Link' }));
+		expect((getByRole('textbox', { name: 'Link address' }) as HTMLInputElement).value).toBe('');
+		await fireEvent.click(getByRole('button', { name: 'Back' }));
+		await fireEvent.click(getByRole('button', { name: 'Turn into' }));
+		await fireEvent.click(getByRole('menuitem', { name: 'Heading 1' }));
+		await waitFor(() => expect(changes.at(-1)).toBe('# one [three](https://t.test)\n'));
+	});
 });
