@@ -20,6 +20,9 @@ const CONTAINERS_NOTE = ['> quoted', '', '| a | b |', '| --- | --- |', '| 1 | 2 
 const CELLS_TABLE = ['| name | seen |', '| --- | :---: |', '| [site](https://example.com) | ![logo](logo.png) |', '| a \\| b | <https://auto.test> |'];
 const CELLS_NOTE = ['Links in cells', '', ...CELLS_TABLE, '', 'after', ''].join('\n');
 
+// A paragraph whose words get marks and a link from the selection toolbar.
+const FORMAT_NOTE = ['Make this word bold and that one linked', '', 'untouched  line', ''].join('\n');
+
 const EDIT_NOTE = ['intro', '', '# Goals', '', '- first', '- second', '', '> quoted words', ''].join('\r\n');
 
 let quorex;
@@ -28,6 +31,7 @@ let editPath = '';
 let blocksPath = '';
 let containersPath = '';
 let cellsPath = '';
+let formatPath = '';
 before(async () => {
 	quorex = await startQuorex([], {
 		prepare: async (dirs) => {
@@ -41,6 +45,8 @@ before(async () => {
 			await writeFile(containersPath, CONTAINERS_NOTE);
 			cellsPath = path.join(dirs.HOME, 'cells.md');
 			await writeFile(cellsPath, CELLS_NOTE);
+			formatPath = path.join(dirs.HOME, 'format.md');
+			await writeFile(formatPath, FORMAT_NOTE);
 		}
 	});
 });
@@ -376,5 +382,65 @@ test('a table cell shows its link and picture as their text; typing extends the 
 	table[0] = '| names | seen |';
 	table[2] = '| [site home](https://example.com) | ![logo](logo.png) |';
 	assert.equal(onDisk, ['Links in cells', '', ...table, '', 'after', ''].join('\n'));
+	assert.deepEqual(errors, []);
+});
+
+test('a person selects a word and makes it bold, links another from the toolbar, edits that link and saves', async (t) => {
+	const page = await openWorkbench(t, 'blocks');
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(formatPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const para = blocks.getByRole('textbox', { name: 'Paragraph' }).first();
+	await para.waitFor({ timeout: 15_000 });
+
+	// Double-click the word where it is drawn.
+	const at = await para.evaluate((el) => {
+		const node = [...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.includes('word'));
+		const r = document.createRange();
+		const i = node.textContent.indexOf('word');
+		r.setStart(node, i);
+		r.setEnd(node, i + 4);
+		const box = r.getBoundingClientRect();
+		return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+	});
+	await page.mouse.dblclick(at.x, at.y);
+	await page.waitForFunction(() => window.getSelection()?.toString() === 'word');
+	const toolbar = page.getByRole('dialog', { name: 'Text formatting' });
+	await toolbar.waitFor();
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-toolbar-open.png') });
+	await toolbar.getByRole('button', { name: 'Bold' }).click();
+	await para.locator('strong', { hasText: 'word' }).waitFor();
+	assert.equal(await para.textContent(), 'Make this word bold and that one linked');
+
+	// A collapsed caret puts the toolbar away; then "that" is selected with the keyboard and given an address.
+	await page.keyboard.press('End');
+	await toolbar.waitFor({ state: 'detached' });
+	await page.keyboard.press('Home');
+	for (let i = 0; i < 'Make this word bold and '.length; i++) await page.keyboard.press('ArrowRight');
+	for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+ArrowRight');
+	await toolbar.getByRole('button', { name: 'Link' }).click();
+	const field = toolbar.getByRole('textbox', { name: 'Link address' });
+	assert.equal(await field.inputValue(), 'https://');
+	await field.fill('https://example.com/that');
+	await toolbar.getByRole('button', { name: 'Apply' }).click();
+	await para.locator('[data-md-plain-text="that"]').waitFor();
+	await toolbar.waitFor({ state: 'detached' });
+
+	// The link's own editor: new text and address.
+	await para.locator('[data-md-plain-text="that"]').hover();
+	await para.getByRole('button', { name: 'Edit link' }).click();
+	const linkEditor = page.getByRole('dialog', { name: 'Edit link' });
+	assert.equal(await linkEditor.getByPlaceholder('https://… or path/to/page').inputValue(), 'https://example.com/that');
+	await linkEditor.getByPlaceholder('Visible label').fill('those');
+	await linkEditor.getByPlaceholder('https://… or path/to/page').fill('https://example.com/those');
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-link-editor.png') });
+	await linkEditor.getByRole('button', { name: 'Save' }).click();
+	await para.locator('[data-md-plain-text="those"]').waitFor();
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-toolbar.png') });
+
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${formatPath}`).waitFor();
+	assert.equal(await readFile(formatPath, 'utf8'), ['Make this **word** bold and [those](https://example.com/those) one linked', '', 'untouched  line', ''].join('\n'));
 	assert.deepEqual(errors, []);
 });

@@ -1,16 +1,16 @@
 // The block kinds in registry order with the ids of their block specs, and what reconciliation and the inline pass take from each.
 import type { EditorBlock, EditorBlockType } from './model/types';
-import { paragraphFingerprint } from './block-specs/paragraph/syntax';
-import { headingFingerprint } from './block-specs/heading/syntax';
+import { applyParagraphInlineSecondPass, paragraphFingerprint } from './block-specs/paragraph/syntax';
+import { applyHeadingInlineSecondPass, headingFingerprint } from './block-specs/heading/syntax';
 import { listItemFingerprint } from './block-specs/list-item/syntax';
-import { tableFingerprint, type TableBlockData } from './block-specs/table/syntax';
+import { applyTableInlineSecondPass, tableFingerprint } from './block-specs/table/syntax';
 import { codeFenceFingerprint } from './block-specs/code-fence/syntax';
 import { horizontalRuleFingerprint } from './block-specs/horizontal-rule/syntax';
 import { calloutFingerprint } from './block-specs/callout/syntax';
 import { toggleFingerprint } from './block-specs/toggle/syntax';
 import { columnsFingerprint } from './block-specs/columns/syntax';
 import { bookmarkFingerprint } from './block-specs/bookmark/syntax';
-import { buildDetachedInlines } from './inline/build-inlines';
+import type { RichInlineContext } from './inline/context';
 import { inlineNodesToPlainText } from './inline/plain';
 import { paragraphBlockToPlainText } from './block-specs/paragraph/syntax';
 
@@ -18,7 +18,8 @@ export interface BlockSyntaxSpec {
 	type: EditorBlockType;
 	id: string;
 	reconcileFingerprint?: (block: EditorBlock) => string;
-	applyInlineSecondPass?: (block: EditorBlock) => EditorBlock;
+	/** The block with its inline nodes: (block, source, inside a quote or callout, the note's inline context). */
+	applyInlineSecondPass?: (block: EditorBlock, source: string, insideBlockquote: boolean, rich: RichInlineContext) => EditorBlock;
 }
 
 function quoteFingerprint(b: EditorBlock): string {
@@ -27,24 +28,15 @@ function quoteFingerprint(b: EditorBlock): string {
 	return first ? blockIdentityFingerprint(first) : '';
 }
 
-function tableInlinePass(b: EditorBlock): EditorBlock {
-	const d = b.data as TableBlockData;
-	// Each cell is a text of its own: definitions elsewhere in the note do not apply inside cells.
-	return {
-		...b,
-		data: { ...d, headerInlines: d.headers.map((h) => buildDetachedInlines(h)), rowInlines: d.rows.map((r) => r.map((c) => buildDetachedInlines(c))) }
-	};
-}
-
 const SPECS: BlockSyntaxSpec[] = [
 	{ type: 'frontmatter', id: 'frontmatter', reconcileFingerprint: (b) => `frontmatter:${b.data.entries.length}:${String(b.data.raw).slice(0, 24)}` },
 	{ type: 'fileEmbed', id: 'file-embed', reconcileFingerprint: (b) => `fileEmbed:${b.data.target}:${b.data.label ?? ''}` },
 	{ type: 'bookmark', id: 'bookmark', reconcileFingerprint: bookmarkFingerprint },
-	{ type: 'paragraph', id: 'paragraphs', reconcileFingerprint: paragraphFingerprint },
-	{ type: 'heading', id: 'header', reconcileFingerprint: headingFingerprint },
+	{ type: 'paragraph', id: 'paragraphs', reconcileFingerprint: paragraphFingerprint, applyInlineSecondPass: applyParagraphInlineSecondPass },
+	{ type: 'heading', id: 'header', reconcileFingerprint: headingFingerprint, applyInlineSecondPass: applyHeadingInlineSecondPass },
 	{ type: 'listItem', id: 'lists', reconcileFingerprint: listItemFingerprint },
 	{ type: 'blockquote', id: 'blockquotes', reconcileFingerprint: quoteFingerprint },
-	{ type: 'table', id: 'tables', reconcileFingerprint: tableFingerprint, applyInlineSecondPass: tableInlinePass },
+	{ type: 'table', id: 'tables', reconcileFingerprint: tableFingerprint, applyInlineSecondPass: applyTableInlineSecondPass },
 	{ type: 'codeFence', id: 'code', reconcileFingerprint: codeFenceFingerprint },
 	{ type: 'horizontalRule', id: 'horizontal-rule', reconcileFingerprint: horizontalRuleFingerprint },
 	{ type: 'callout', id: 'callout', reconcileFingerprint: (b) => calloutFingerprint(b, blockIdentityFingerprint) },

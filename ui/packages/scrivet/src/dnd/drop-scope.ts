@@ -1,7 +1,9 @@
-// The block tree's drop scopes: the document body and every column lane. Each scope marks its
-// element with its id, the target of a drop into it while it is empty, and whether drops beside its
-// rows are offered; the drag manager finds the scopes by these marks.
+// The block tree of the editor and its drop scopes: the document body and every column lane. The
+// tree's vetoes ask the column layout drop check; its drops go to the editor's column layout drop.
 import type { Attachment } from 'svelte/attachments';
+import type { MarkdownEditor } from '../editor/markdown-editor.svelte';
+import { canApplyColumnLayoutDrop, type ColumnLayoutDropIntent, type ColumnScope } from '../model/commands/column-layout-drop';
+import { dndTree, dndTreeScope, getDndTreeManager, type DndItemDrop, type DndLayoutDrop, type DndTreeConfig, type DndTreeManager } from './dnd-tree-manager.svelte';
 
 export const EDITOR_DND_TREE_ID = 'md-editor-document-tree';
 export const EDITOR_DND_ROOT_SCOPE_ID = 'md-editor-document-root';
@@ -19,14 +21,44 @@ export function columnLaneDropScope(laneId: string, sidePlacement: boolean): Dro
 	return { id: laneId, emptyTargetId: laneId, sidePlacement };
 }
 
-export function editorDropScope(options: DropScopeOptions): Attachment<HTMLElement> {
-	return (el) => {
-		el.setAttribute('data-dnd-tree-scope', options.id);
-		el.setAttribute('data-dnd-tree-id', EDITOR_DND_TREE_ID);
-		if (options.emptyTargetId) el.setAttribute('data-dnd-empty-target', options.emptyTargetId);
-		el.setAttribute('data-dnd-side-placement', String(options.sidePlacement));
-		return () => {
-			for (const name of ['data-dnd-tree-scope', 'data-dnd-tree-id', 'data-dnd-empty-target', 'data-dnd-side-placement']) el.removeAttribute(name);
-		};
+/** Registers the scope under the editor's tree. */
+export function editorDropScope(options: DropScopeOptions, manager: DndTreeManager = getDndTreeManager()): Attachment<HTMLElement> {
+	return dndTreeScope({ ...options, treeId: EDITOR_DND_TREE_ID }, manager);
+}
+
+function scopeOf(scopeId: string | undefined): ColumnScope {
+	return !scopeId || scopeId === EDITOR_DND_ROOT_SCOPE_ID ? { kind: 'document' } : { kind: 'lane', laneId: scopeId };
+}
+
+export function treeDropIntent(d: DndItemDrop): ColumnLayoutDropIntent {
+	return { kind: 'tree', draggedId: d.draggedId, targetId: d.targetId, placement: d.placement, scope: scopeOf(d.scopeId) };
+}
+
+/** An inside drop goes into a lane (never the document root); a side drop beside its target. */
+export function layoutDropIntent(d: DndLayoutDrop): ColumnLayoutDropIntent | null {
+	if (d.placement === 'inside') return d.scopeId === EDITOR_DND_ROOT_SCOPE_ID ? null : { kind: 'inside-lane', draggedId: d.draggedId, laneId: d.targetId };
+	return { kind: 'side', draggedId: d.draggedId, targetId: d.targetId, side: d.placement === 'side-before' ? 'before' : 'after', scope: scopeOf(d.scopeId) };
+}
+
+/** The editor's tree: content inset 44, nest indent 16, vetoes and drops through the column layout drop. */
+export function editorDndTreeConfig(editor: MarkdownEditor): DndTreeConfig {
+	return {
+		id: EDITOR_DND_TREE_ID,
+		contentInsetLeft: 44,
+		nestIndent: 16,
+		canDrop: (d) => canApplyColumnLayoutDrop(editor.document.blocks, treeDropIntent(d)),
+		canLayoutDrop: (d) => {
+			const intent = layoutDropIntent(d);
+			return intent !== null && canApplyColumnLayoutDrop(editor.document.blocks, intent);
+		},
+		onDrop: (d) => void editor.columnLayoutDropAt(treeDropIntent(d)),
+		onLayoutDrop: (d) => {
+			const intent = layoutDropIntent(d);
+			if (intent) editor.columnLayoutDropAt(intent);
+		}
 	};
+}
+
+export function editorDndTree(editor: MarkdownEditor, manager: DndTreeManager = getDndTreeManager()): Attachment<HTMLElement> {
+	return dndTree(editorDndTreeConfig(editor), manager);
 }

@@ -24,6 +24,19 @@ import {
 	replaceBlockMarkdownSlice
 } from '../model/transactions/block-operations';
 import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import {
+	applyInlineImageUpdate,
+	applyInlineLinkUnlink,
+	applyInlineLinkUpdate,
+	applyListItemInlineImageUpdateTransaction,
+	applyListItemInlineLinkUnlinkTransaction,
+	applyListItemInlineLinkUpdateTransaction,
+	applyQuoteBlockInlineImageUpdateTransaction,
+	applyQuoteBlockInlineLinkUnlinkTransaction,
+	applyQuoteBlockInlineLinkUpdateTransaction,
+	type ImageEditPatch,
+	type LinkEditPatch
+} from '../model/inline/link-image-edits';
 import { buildEnterCommand } from '../model/commands/enter';
 import { buildContainerChildBackspaceCommand, buildContainerTitleBackspace } from '../model/commands/container-backspace';
 import { applyStructuralMarkdownShortcutById } from '../model/commands/markdown-shortcuts';
@@ -33,7 +46,7 @@ import { listRegionStructMutation, type TopLevelMutation } from '../model/comman
 import { tabReparentBlockTransaction } from '../model/commands/tree-drop';
 import { columnLayoutDropTransaction, resizeColumnsTransaction, type ColumnLayoutDropIntent } from '../model/commands/column-layout-drop';
 import { toggleParagraphFirstLineIndentTransaction } from '../block-specs/paragraph/first-line-indent';
-import { commitTableCellInlineDraft, appendTableRowInDocument, appendTableColumnInDocument, tableCellDisplayPlain, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
+import { commitTableCellInlineDraft, navigateTableCellInDocument, appendTableRowInDocument, appendTableColumnInDocument, applyTableCellLinkUpdate, applyTableCellLinkUnlink, applyTableCellImageUpdate } from '../block-specs/table/table-edits';
 import {
 	buildBookmarkStubData,
 	buildPasteAsLinkMarkdown,
@@ -68,8 +81,6 @@ export interface NestedCommitOptions {
 	preserveBlockId?: string;
 	plain?: PlainRange;
 }
-/** A node-level patch of a link or image (the link editor's form); returns null when it does not apply. */
-export type InlineNodePatch = (nodes: InlineNode[], start: number, end: number) => InlineNode[] | null;
 export type InlineWrapRequest = { plainStart: number; plainEnd: number; kind: InlineWrapKind; linkHref: string | null; highlightColor: string | null };
 
 type Built = BuiltTransaction | { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndex: number } | { ok: false; error: string };
@@ -477,12 +488,18 @@ export class MarkdownEditor {
 	}
 
 	navigateTableCellById(blockId: string, from: TableCellAddress, to: TableCellAddress, inlines: InlineNode[], plainCaret: number): boolean {
-		const ok = this.commitTableCellInlineDraftAtBlock(blockId, from.row, from.col, inlines, plainCaret);
-		if (!ok) return false;
-		const b = findBlockLocation(this.document.blocks, blockId)?.block;
-		const len = b ? tableCellDisplayPlain(b.data, to.row, to.col).length : 0;
-		const at = Math.min(plainCaret, len);
-		this.focus.armPostStructuralFocus(blockId, { start: at, end: at }, to);
+		if (this.readonly) return false;
+		const index = this.topLevelIndexForBlockId(blockId);
+		const r = navigateTableCellInDocument(this.source, this.document, index, from, to, inlines, plainCaret);
+		if (!r.ok) return this.#fail(r.error);
+		const target = r.focusAfter?.mode === 'blockId' ? r.focusAfter.plain : undefined;
+		const at = target ?? { start: 0, end: 0 };
+		if (r.source !== this.source) {
+			this.focus.setDocumentSelection({ blockId, tableCell: { ...from }, plain: { start: plainCaret, end: plainCaret } });
+			const tx = { id: `table-cell:${blockId}`, operations: [{ type: 'replaceSlice' as const, range: { start: 0, end: this.source.length }, text: r.source }], selection: r.selection };
+			if (!this.#commitBuilt({ ok: true, transaction: tx, dirtyTopLevelIndices: [index] }, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: 'table' } })) return false;
+		}
+		this.focus.armPostStructuralFocus(blockId, at, to);
 		return true;
 	}
 
@@ -620,9 +637,17 @@ export class MarkdownEditor {
 
 	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
 		if (this.readonly) return false;
-		if (this.#wrapHandler?.blockId === blockId) {
-			this.#wrapHandler.run({ plainStart, plainEnd, kind, linkHref, highlightColor });
-			return true;
+		const handler = this.#wrapHandler;
+		if (handler?.blockId === blockId) {
+			// The focused surface commits its draft and asks again; that second call applies the wrap.
+			this.#wrapHandler = null;
+			this.error = null;
+			try {
+				handler.run({ plainStart, plainEnd, kind, linkHref, highlightColor });
+			} finally {
+				if (this.#wrapHandler === null) this.#wrapHandler = handler;
+			}
+			return this.error === null;
 		}
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		if (!b) return false;
@@ -639,30 +664,77 @@ export class MarkdownEditor {
 	}
 
 	/**
-	 * Link and image edits take the link editor's node patch. A table cell is changed here; the other
-	 * kinds' routes arrive with the link editor, so they refuse.
+	 * Link and image edits: the top-level owner decides. A table with a cell: that cell; a list or a quote:
+	 * the row, the caret at the range's end (its start after an unlink); a root paragraph or heading: its
+	 * body written again. Anything else refuses.
 	 */
-	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch?: InlineNodePatch, cell?: TableCellAddress): boolean {
-		if (!patch) return false;
-		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch));
+	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch: LinkEditPatch, cell?: TableCellAddress): boolean {
+		return this.#linkOrImageEdit(blockId, cell, end, {
+			cell: (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch),
+			root: (i) => applyInlineLinkUpdate(this.source, this.document, i, start, end, patch),
+			list: () => applyListItemInlineLinkUpdateTransaction(this.source, this.document, blockId, start, end, patch),
+			quote: (i) => applyQuoteBlockInlineLinkUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
+		});
 	}
 
 	applyInlineLinkUnlinkAtBlock(blockId: string, start: number, end: number, cell?: TableCellAddress): boolean {
-		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end));
+		return this.#linkOrImageEdit(blockId, cell, start, {
+			cell: (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end),
+			root: (i) => applyInlineLinkUnlink(this.source, this.document, i, start, end),
+			list: () => applyListItemInlineLinkUnlinkTransaction(this.source, this.document, blockId, start, end),
+			quote: (i) => applyQuoteBlockInlineLinkUnlinkTransaction(this.source, this.document, i, blockId, start, end)
+		});
 	}
 
-	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch?: InlineNodePatch, cell?: TableCellAddress): boolean {
-		if (!patch) return false;
-		return this.#tableCellLinkOrImage(blockId, cell, (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch));
+	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch: ImageEditPatch, cell?: TableCellAddress): boolean {
+		return this.#linkOrImageEdit(blockId, cell, end, {
+			cell: (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch),
+			root: (i) => applyInlineImageUpdate(this.source, this.document, i, start, end, patch),
+			list: () => applyListItemInlineImageUpdateTransaction(this.source, this.document, blockId, start, end, patch),
+			quote: (i) => applyQuoteBlockInlineImageUpdateTransaction(this.source, this.document, i, blockId, start, end, patch)
+		});
 	}
 
-	#tableCellLinkOrImage(blockId: string, cell: TableCellAddress | undefined, edit: (index: number, cell: TableCellAddress) => SourceEditResult): boolean {
-		if (this.readonly || !cell) return false;
-		const b = findBlockLocation(this.document.blocks, blockId)?.block;
-		if (!b || b.type !== 'table') return false;
-		this.separatePlainEditSessionForDiscreteEdit();
-		const i = this.topLevelIndexForBlockId(blockId);
-		return this.commitSourceEdit(edit(i, cell), [i]);
+	#linkOrImageEdit(
+		blockId: string,
+		cell: TableCellAddress | undefined,
+		nestedCaret: number,
+		routes: {
+			cell: (index: number, cell: TableCellAddress) => SourceEditResult;
+			root: (index: number) => SourceEditResult;
+			list: () => BuiltTransaction;
+			quote: (index: number) => BuiltTransaction;
+		}
+	): boolean {
+		if (this.readonly) return false;
+		const loc = findBlockLocation(this.document.blocks, blockId);
+		if (!loc) return false;
+		const i = loc.topLevelIndex;
+		const owner = this.document.blocks[i];
+		if (owner.type === 'table') {
+			if (!cell || loc.parent) return false;
+			this.separatePlainEditSessionForDiscreteEdit();
+			return this.commitSourceEdit(routes.cell(i, cell), [i]);
+		}
+		if (cell) return false;
+		if (owner.type === 'listItem' || owner.type === 'blockquote') {
+			this.separatePlainEditSessionForDiscreteEdit();
+			const built = owner.type === 'listItem' ? routes.list() : routes.quote(i);
+			if (!this.#commitNested(built, { blockId, plain: { start: nestedCaret, end: nestedCaret } })) return false;
+			// The caret is clamped to the row's new text.
+			const sel = this.focus.documentSelection;
+			const row = sel ? findBlockLocation(this.document.blocks, sel.blockId)?.block : undefined;
+			if (sel && row) {
+				const at = Math.min(nestedCaret, blockDisplayPlain(row, this.source).length);
+				if (at !== nestedCaret) this.focus.armPostStructuralFocus(sel.blockId, { start: at, end: at });
+			}
+			return true;
+		}
+		if ((owner.type === 'paragraph' || owner.type === 'heading') && !loc.parent) {
+			this.separatePlainEditSessionForDiscreteEdit();
+			return this.commitSourceEdit(routes.root(i), [i]);
+		}
+		return false;
 	}
 
 	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {

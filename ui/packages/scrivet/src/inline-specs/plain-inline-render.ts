@@ -12,8 +12,39 @@ const MARK_TAGS: Partial<Record<InlineNode['type'], string>> = {
 	highlight: 'mark'
 };
 
-function appendNodes(doc: Document, parent: Node, nodes: InlineNode[]): void {
+/** What a link or picture atom's edit button does: it gets the atom's plain range and the button. */
+export interface InlineAtomActions {
+	editLink?: (start: number, end: number, anchor: HTMLElement) => void;
+	editImage?: (start: number, end: number, anchor: HTMLElement) => void;
+}
+
+/** The button sits in an island of no text right after the atom, so the caret never lands in it. */
+function editButton(doc: Document, label: string, start: number, end: number, run: (start: number, end: number, anchor: HTMLElement) => void): HTMLElement {
+	const wrap = doc.createElement('span');
+	wrap.className = 'md-atom-edit-wrap';
+	wrap.contentEditable = 'false';
+	wrap.setAttribute('data-md-plain-text', '');
+	const b = doc.createElement('button');
+	b.type = 'button';
+	b.className = 'md-atom-edit';
+	b.setAttribute('aria-label', label);
+	b.title = label;
+	b.tabIndex = -1;
+	// Pressing it leaves the caret where it is.
+	b.addEventListener('mousedown', (e) => e.preventDefault());
+	b.addEventListener('click', (e) => {
+		e.preventDefault();
+		e.stopPropagation();
+		run(start, end, b);
+	});
+	wrap.appendChild(b);
+	return wrap;
+}
+
+function appendNodes(doc: Document, parent: Node, nodes: InlineNode[], actions?: InlineAtomActions, base = 0): void {
+	let at = base;
 	for (const n of nodes) {
+		const len = inlineNodesToPlainText([n]).length;
 		if (n.type === 'text') parent.appendChild(doc.createTextNode(n.text));
 		else if (n.type === 'code') {
 			const el = doc.createElement('code');
@@ -26,7 +57,7 @@ function appendNodes(doc: Document, parent: Node, nodes: InlineNode[]): void {
 			parent.appendChild(el);
 		} else if ('children' in n && MARK_TAGS[n.type]) {
 			const el = doc.createElement(MARK_TAGS[n.type]!);
-			appendNodes(doc, el, n.children);
+			appendNodes(doc, el, n.children, actions, at);
 			parent.appendChild(el);
 		} else {
 			const el = doc.createElement('span');
@@ -36,7 +67,10 @@ function appendNodes(doc: Document, parent: Node, nodes: InlineNode[]): void {
 			el.contentEditable = 'false';
 			el.textContent = text;
 			parent.appendChild(el);
+			if ((n.type === 'link' || n.type === 'autolink') && actions?.editLink) parent.appendChild(editButton(doc, 'Edit link', at, at + len, actions.editLink));
+			else if (n.type === 'image' && actions?.editImage) parent.appendChild(editButton(doc, 'Edit image', at, at + len, actions.editImage));
 		}
+		at += len;
 	}
 }
 
@@ -52,10 +86,10 @@ export function readonlyInlines(nodes: InlineNode[]): (el: HTMLElement) => void 
 }
 
 /** Replaces the element's content by the nodes; an empty list leaves the caret scaffold. */
-export function renderPlainInlines(el: HTMLElement, nodes: InlineNode[]): void {
+export function renderPlainInlines(el: HTMLElement, nodes: InlineNode[], actions?: InlineAtomActions): void {
 	const doc = el.ownerDocument;
 	el.replaceChildren();
-	appendNodes(doc, el, nodes);
+	appendNodes(doc, el, nodes, actions);
 	if (inlineNodesToPlainText(nodes) === '') el.replaceChildren(doc.createTextNode(CARET_SCAFFOLD));
 	// A trailing line break needs a character after it to be painted.
 	else if (el.textContent?.endsWith('\n')) el.appendChild(doc.createTextNode(CARET_SCAFFOLD));

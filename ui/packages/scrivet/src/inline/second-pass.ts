@@ -3,8 +3,7 @@ import type { EditorBlock, EditorDocument } from '../model/types';
 import { lineAt, splitLinesWithOffsets } from '../model/lines';
 import { buildDetachedInlines, buildRichInlinesForRange } from './build-inlines';
 import { createRichInlineContext, type RichInlineContext } from './context';
-import { paragraphBlockToPlainText, paragraphInlineRange } from '../block-specs/paragraph/syntax';
-import { headingBodySourceRange } from '../block-specs/heading/syntax';
+import { paragraphBlockToPlainText } from '../block-specs/paragraph/syntax';
 import { listItemBodySourceSlice } from '../block-specs/list-item/syntax';
 import { parseBlockquoteLine } from '../block-specs/blockquote/syntax';
 import { buildRichInlinesForRange as build } from './build-inlines';
@@ -31,19 +30,6 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 		// A detached block has no place to read from.
 	} else
 		switch (b.type) {
-			case 'paragraph': {
-				if (insideQuote) out = { ...b, inlines: buildDetachedInlines(paragraphBlockToPlainText(b.data)) };
-				else {
-					const r = paragraphInlineRange(pc.source, b);
-					out = { ...b, inlines: build(pc.source, r.start, r.end, pc.rich) };
-				}
-				break;
-			}
-			case 'heading': {
-				const r = headingBodySourceRange(pc.source, b);
-				out = { ...b, inlines: build(pc.source, r.start, r.end, pc.rich) };
-				break;
-			}
 			case 'listItem': {
 				const l = firstLine(pc, b);
 				const r = listItemBodySourceSlice(pc.source, b, l.start, l.text);
@@ -69,7 +55,7 @@ function annotate(pc: PassContext, b: EditorBlock, insideQuote: boolean): Editor
 			default: {
 				const spec = getBlockSpec(b.type);
 				if (!spec) console.error(`applyInlineSecondPass: missing BlockSpec for type "${b.type}"`);
-				else if (spec.applyInlineSecondPass) out = spec.applyInlineSecondPass(b);
+				else if (spec.applyInlineSecondPass) out = spec.applyInlineSecondPass(b, pc.source, insideQuote, pc.rich);
 			}
 		}
 	if (out.children) {

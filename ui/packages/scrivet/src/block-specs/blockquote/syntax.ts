@@ -41,7 +41,8 @@ export function readBodyLine(line: string, depth: number): string | null {
 	return s;
 }
 
-function quoteInfo(ctx: ReadContext, i: number): QuoteLineInfo {
+/** Depth, content, offsets and index of one quote line. */
+export function parseBlockquoteLineInfo(ctx: ReadContext, i: number): QuoteLineInfo {
 	const l = ctx.lines[i];
 	const p = parseBlockquoteLine(l.line);
 	const range = lineSpanRange(ctx, i, i);
@@ -105,7 +106,7 @@ export function tryParseContainerBlockquoteAt(ctx: ReadContext, i: number, end: 
 	}
 	const headEnd = sep < 0 ? regionEnd : sep === i ? i + 1 : sep;
 	const infos: QuoteLineInfo[] = [];
-	for (let k = i; k < headEnd; k++) infos.push(quoteInfo(ctx, k));
+	for (let k = i; k < headEnd; k++) infos.push(parseBlockquoteLineInfo(ctx, k));
 	const tree = buildBlockquoteAtDepth(ctx, infos, q + 1);
 	if (sep >= 0) {
 		const rest = parseContainerBodyBlocks(ctx, sep + 1, regionEnd, q + 1, true);
@@ -208,7 +209,7 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 		}
 		if (quoteParagraphs) {
 			const infos: QuoteLineInfo[] = [];
-			for (let x = i; x < k; x++) infos.push({ ...quoteInfo(ctx, x), depth });
+			for (let x = i; x < k; x++) infos.push({ ...parseBlockquoteLineInfo(ctx, x), depth });
 			const q = buildBlockquoteAtDepth(ctx, infos, depth);
 			q.sourceRange = lineSpanRange(ctx, i, k - 1);
 			q.id = makeBlock('blockquote', q.sourceRange, {}).id;
@@ -230,6 +231,14 @@ export function quoteDepthFromBlock(source: string, block: EditorBlock): number 
 	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return null;
 	const line = lineAt(source, block.sourceRange.start);
 	return parseBlockquoteLine(line)?.depth ?? null;
+}
+
+/** Whether a child is a quote deeper than its parent (a same-depth child quote continues the parent). */
+export function isNestedQuoteChild(source: string, parent: EditorBlock, child: EditorBlock): boolean {
+	if (child.type !== 'blockquote') return false;
+	const p = quoteDepthFromBlock(source, parent);
+	const c = quoteDepthFromBlock(source, child);
+	return p !== null && c !== null && c > p;
 }
 
 /** The quote's own text: its inline nodes written, else its first line after the markers. */

@@ -64,14 +64,21 @@ export function childGroups(children: EditorBlock[]): EditorBlock[][] {
 	return groups;
 }
 
-export function serializeCalloutBlock(block: EditorBlock, writeGroup: (g: EditorBlock[]) => string): string {
-	if (block.type !== 'callout') throw new Error('serializeCalloutBlock expects a callout block');
-	const lines = [serializeCalloutOpener(block.data)];
-	childGroups(block.children ?? []).forEach((g, i) => {
+export type CalloutBlock = CalloutBlockData;
+
+/** The opener, then each child group behind "> ", a lone ">" between groups. */
+export function serializeCalloutData(data: CalloutBlockData, children: EditorBlock[], writeGroup: (g: EditorBlock[]) => string): string {
+	const lines = [serializeCalloutOpener(data)];
+	childGroups(children).forEach((g, i) => {
 		if (i > 0) lines.push('>');
 		lines.push(blockquotePrefix(writeGroup(g)));
 	});
 	return lines.join('\n');
+}
+
+export function serializeCalloutBlock(block: EditorBlock, writeGroup: (g: EditorBlock[]) => string): string {
+	if (block.type !== 'callout') throw new Error('serializeCalloutBlock expects a callout block');
+	return serializeCalloutData(block.data, block.children ?? [], writeGroup);
 }
 
 export function calloutFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string): string {

@@ -96,9 +96,18 @@ export function remapColumnBodyBlock(b: EditorBlock, body: ProjectedBody, firstB
 
 export type BodyReader = (text: string) => EditorDocument;
 
+export interface ColumnBlock {
+	widthRatio: number;
+	startLineIndex: number;
+}
+
 export function tryParseColumnsAt(ctx: ReadContext, i: number, read: BodyReader): { block: EditorBlock; next: number; warnings: string[] } | null {
 	const scan = scanColumnsAt(ctx, i);
-	if (!scan) return null;
+	return scan ? assembleColumnsBlock(ctx, scan, read) : null;
+}
+
+/** Reads each scanned lane's body, moves its blocks back to document places and gives the lanes their shares; null for nested columns. */
+export function assembleColumnsBlock(ctx: ReadContext, scan: NonNullable<ReturnType<typeof scanColumnsAt>>, read: BodyReader): { block: EditorBlock; next: number; warnings: string[] } | null {
 	const warnings = [...scan.warnings];
 	const lanes: EditorBlock[] = [];
 	const widths = scan.lanes.map((l) => l.width);
@@ -112,7 +121,7 @@ export function tryParseColumnsAt(ctx: ReadContext, i: number, read: BodyReader)
 		const children = doc.blocks.map((b) => remapColumnBodyBlock(b, body, lane.firstBodyLine, ctx, fallback));
 		for (const w of doc.parseWarnings) warnings.push(`Column ${n + 1}: ${w}`);
 		const widthRatio = sum === 0 ? 1 / scan.lanes.length : known[n] / sum;
-		const col = makeBlock('column', lineSpanRange(ctx, lane.openLine, lane.closeLine), { widthRatio, startLineIndex: lane.openLine }, children);
+		const col = makeBlock('column', lineSpanRange(ctx, lane.openLine, lane.closeLine), { widthRatio, startLineIndex: lane.openLine } satisfies ColumnBlock, children);
 		lanes.push(col);
 	}
 	const block = makeBlock('columns', lineSpanRange(ctx, scan.openLine, scan.closeLine), { startLineIndex: scan.openLine }, lanes);

@@ -1,6 +1,8 @@
 import type { EditorBlock } from '../../model/types';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
+import { buildRichInlinesForRange } from '../../inline/build-inlines';
+import type { RichInlineContext } from '../../inline/context';
 
 export const ATX_HEADING = /^(\s*)(#{1,6})([ \t]+)(.*)$/;
 
@@ -9,6 +11,8 @@ export interface HeaderBlockData {
 	text: string;
 	lineIndex: number;
 }
+
+export type HeaderBlock = HeaderBlockData;
 
 export function stripClosingHashes(content: string): string {
 	return content.replace(/\s+#+\s*$/, '').trimEnd();
@@ -43,6 +47,12 @@ export function headingBodySourceRange(source: string, block: EditorBlock): { st
 	}
 	const end = block.sourceRange.start + slice.length;
 	return { start: end - text.length, end };
+}
+
+/** The heading's inline nodes, read over its body on its own line. */
+export function applyHeadingInlineSecondPass(block: EditorBlock, source: string, _insideBlockquote: boolean, rich: RichInlineContext): EditorBlock {
+	const r = headingBodySourceRange(source, block);
+	return { ...block, inlines: buildRichInlinesForRange(source, r.start, r.end, rich) };
 }
 
 export function headingFingerprint(block: EditorBlock): string {

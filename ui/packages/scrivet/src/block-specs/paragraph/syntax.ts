@@ -1,6 +1,8 @@
 import type { EditorBlock, InlineNode, ParagraphLine } from '../../model/types';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
+import { buildDetachedInlines, buildRichInlinesForRange } from '../../inline/build-inlines';
+import type { RichInlineContext } from '../../inline/context';
 
 export interface ParagraphBlockData {
 	startLineIndex: number;
@@ -57,6 +59,14 @@ export function paragraphBlockFromPlainText(text: string, startLineIndex = 0): P
 	return { startLineIndex, lines };
 }
 
+/** As `paragraphBlockFromPlainText`, keeping the block's first-line indent. */
+export function paragraphBlockFromPlainTextPreservingMeta(text: string, previous: ParagraphBlockData | undefined): ParagraphBlockData {
+	const d = paragraphBlockFromPlainText(text, previous?.startLineIndex ?? 0);
+	return previous?.firstLineIndent ? { ...d, firstLineIndent: true } : d;
+}
+
+export type ParagraphBlock = ParagraphBlockData;
+
 export function serializeParagraphBlock(block: EditorBlock, writeChild: (b: EditorBlock) => string): string {
 	if (block.type !== 'paragraph') throw new Error('serializeParagraphBlock expects a paragraph block');
 	const data = block.data as ParagraphBlockData;
@@ -91,6 +101,26 @@ export function paragraphInlineRange(source: string, block: EditorBlock): { star
 	else if (source[end - 1] === '\n' || source[end - 1] === '\r') end -= 1;
 	if (start > end) start = end;
 	return { start, end };
+}
+
+/**
+ * The paragraph's inline nodes: over its exact body range, or, inside a quote or callout, over its plain
+ * text (nodes with synthetic ranges).
+ */
+export function applyParagraphInlineSecondPass(block: EditorBlock, source: string, insideBlockquote: boolean, rich: RichInlineContext): EditorBlock {
+	if (insideBlockquote) return { ...block, inlines: buildDetachedInlines(paragraphBlockToPlainText(block.data)) };
+	const r = paragraphInlineRange(source, block);
+	return { ...block, inlines: buildRichInlinesForRange(source, r.start, r.end, rich) };
+}
+
+/**
+ * The second block's segments after the first's, the boundary a soft break, so that the joined
+ * block reads back as one block.
+ */
+export function mergeParagraphBlockData(first: ParagraphBlockData, second: ParagraphBlockData): ParagraphBlockData {
+	const lines = first.lines.map((l) => ({ ...l }));
+	if (lines.length > 0) lines[lines.length - 1].softBreakAfter = true;
+	return { ...first, lines: [...lines, ...second.lines.map((l) => ({ ...l }))] };
 }
 
 export type { InlineNode };

@@ -2,6 +2,7 @@ import type { EditorBlock, InlineNode } from '../../model/types';
 import { lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
+import { buildDetachedInlines } from '../../inline/build-inlines';
 
 export type TableAlign = 'left' | 'center' | 'right' | null;
 
@@ -115,6 +116,12 @@ export function serializeTableBlock(block: EditorBlock): string {
 export function tableFingerprint(block: EditorBlock): string {
 	const d = block.data as TableBlockData;
 	return `table:${d.headers.join('|')}:${d.rows.map((r) => r.join('|')).join(';')}`;
+}
+
+/** Fills `headerInlines` and `rowInlines`; each cell is read as a text of its own, so definitions elsewhere in the note do not apply inside cells. */
+export function applyTableInlineSecondPass(block: EditorBlock): EditorBlock {
+	const d = block.data as TableBlockData;
+	return { ...block, data: { ...d, headerInlines: d.headers.map((h) => buildDetachedInlines(h)), rowInlines: d.rows.map((r) => r.map((c) => buildDetachedInlines(c))) } };
 }
 
 export function tableCellDisplayPlain(d: TableBlockData, row: number, col: number): string {

@@ -1,9 +1,12 @@
 // Table cells, rows and columns: model edits, navigation and the whole-table rewrites.
 import type { EditorBlock, EditorDocument, InlineNode, TableCellAddress } from '../../model/types';
-import { isSourceAnchored, syntheticInlineRange } from '../../model/types';
+import { isSourceAnchored } from '../../model/types';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { normalizeBlockSliceReplacement } from '../../writer/serialize';
-import { deepCloneInlines, normalizeInlineNodes, plainLength } from '../../model/inline/inline-edits';
+import { deepCloneInlines, normalizeInlineNodes } from '../../model/inline/inline-edits';
+import { patchImageInInlines, patchLinkInInlines, soleInlineNodeAt, unlinkLinkInInlines, type ImageEditPatch, type LinkEditPatch } from '../../model/inline/link-image-edits';
+
+export { soleInlineNodeAt };
 import { padRow, serializeTableData, tableCellDisplayPlain, type TableBlockData } from './syntax';
 import { fail, type SourceEditResult } from '../../model/transactions/editor-transaction';
 
@@ -128,6 +131,20 @@ export function appendTableColumnInDocument(source: string, doc: EditorDocument,
 	return r.ok ? { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { row: -1, col: d.headers.length - 1 } } } : r;
 }
 
+/**
+ * Commits the typed nodes of cell `from` and moves the caret to cell `to` at the same plain offset,
+ * clamped to the target's text; the source caret goes to the table start.
+ */
+export function navigateTableCellInDocument(source: string, doc: EditorDocument, index: number, from: TableCellAddress, to: TableCellAddress, nodes: InlineNode[], plainCaret: number): SourceEditResult {
+	const b = tableAt(doc, index);
+	if (typeof b === 'string') return fail(b);
+	const d = setTableCellInlines(b.data, from.row, from.col, nodes);
+	const r = rewrite(source, b, d);
+	if (!r.ok) return r;
+	const at = Math.max(0, Math.min(plainCaret, tableCellDisplayPlain(d, to.row, to.col).length));
+	return { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { ...to }, plain: { start: at, end: at } } };
+}
+
 /** Replaces a paragraph or heading by the default table; the caret goes to the header's first cell. */
 export function convertBlockToTable(source: string, doc: EditorDocument, blockId: string): SourceEditResult {
 	const index = doc.blocks.findIndex((b) => b.id === blockId);
@@ -139,56 +156,34 @@ export function convertBlockToTable(source: string, doc: EditorDocument, blockId
 	return r.ok ? { ...r, focusAfter: { mode: 'sourceOffset', offset: b.sourceRange.start } } : r;
 }
 
-/** A node-level change of one link or image in a cell's nodes; null when it does not apply. */
-export type CellNodePatch = (nodes: InlineNode[], start: number, end: number) => InlineNode[] | null;
-
-/** The index of the one top-level node of one of `kinds` whose plain span is exactly [start, end). */
-export function soleInlineNodeAt(nodes: InlineNode[], start: number, end: number, kinds: readonly InlineNode['type'][]): number {
-	let at = 0;
-	for (let i = 0; i < nodes.length; i++) {
-		const len = plainLength(nodes[i]);
-		if (at === start && at + len === end && kinds.includes(nodes[i].type)) return i;
-		if (at >= end) break;
-		at += len;
-	}
-	return -1;
-}
-
 const LINK_KINDS = ['link', 'autolink'] as const;
 
-function cellEdit(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, error: string, kinds: readonly InlineNode['type'][], change: (nodes: InlineNode[], i: number) => InlineNode[] | null, caretAt: (start: number, end: number) => number, range: { start: number; end: number }): SourceEditResult {
+function cellEdit(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, error: string, kinds: readonly InlineNode['type'][], change: (nodes: InlineNode[]) => InlineNode[] | null, caretAt: number, range: { start: number; end: number }): SourceEditResult {
 	const b = tableAt(doc, index);
 	if (typeof b === 'string') return fail(b);
 	const d = b.data as TableBlockData;
 	if (cell.col < 0 || cell.col >= d.headers.length || cell.row < -1 || cell.row >= d.rows.length) return fail(error);
 	const nodes = tableCellModelInlines(d, cell.row, cell.col);
-	const i = soleInlineNodeAt(nodes, range.start, range.end, kinds);
-	const next = i < 0 ? null : change(nodes, i);
+	const next = soleInlineNodeAt(nodes, range.start, range.end, kinds) < 0 ? null : change(nodes);
 	if (!next) return fail(error);
 	const normal = normalizeInlineNodes(next);
 	const r = rewrite(source, b, setTableCellInlines(d, cell.row, cell.col, normal));
 	if (!r.ok) return r;
-	const len = inlineNodesToPlainText(normal).length;
-	const caret = Math.min(caretAt(range.start, range.end), len);
+	const caret = Math.min(caretAt, inlineNodesToPlainText(normal).length);
 	return { ...r, focusAfter: { mode: 'blockId', blockId: b.id, tableCell: { ...cell }, plain: { start: caret, end: caret } } };
 }
 
 /** Changes the one link the range covers in a cell; the caret goes to the range start. */
-export function applyTableCellLinkUpdate(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, start: number, end: number, patch: CellNodePatch): SourceEditResult {
-	return cellEdit(source, doc, index, cell, 'Could not update link.', LINK_KINDS, (nodes) => patch(nodes, start, end), (a) => a, { start, end });
+export function applyTableCellLinkUpdate(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, start: number, end: number, patch: LinkEditPatch): SourceEditResult {
+	return cellEdit(source, doc, index, cell, 'Could not update link.', LINK_KINDS, (n) => patchLinkInInlines(n, start, end, patch), start, { start, end });
 }
 
 /** Replaces the one link the range covers by its label (an address link by its address). */
 export function applyTableCellLinkUnlink(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, start: number, end: number): SourceEditResult {
-	const unlink = (nodes: InlineNode[], i: number): InlineNode[] => {
-		const n = nodes[i];
-		const inner: InlineNode[] = n.type === 'autolink' ? [{ type: 'text', text: n.href, sourceRange: syntheticInlineRange() }] : n.type === 'link' ? deepCloneInlines(n.children) : [n];
-		return [...nodes.slice(0, i), ...inner, ...nodes.slice(i + 1)];
-	};
-	return cellEdit(source, doc, index, cell, 'Could not update link.', LINK_KINDS, unlink, (a) => a, { start, end });
+	return cellEdit(source, doc, index, cell, 'Could not update link.', LINK_KINDS, (n) => unlinkLinkInInlines(n, start, end), start, { start, end });
 }
 
 /** Changes the one picture the range covers in a cell; the caret goes to the range end. */
-export function applyTableCellImageUpdate(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, start: number, end: number, patch: CellNodePatch): SourceEditResult {
-	return cellEdit(source, doc, index, cell, 'Could not update image.', ['image'], (nodes) => patch(nodes, start, end), (_a, b) => b, { start, end });
+export function applyTableCellImageUpdate(source: string, doc: EditorDocument, index: number, cell: TableCellAddress, start: number, end: number, patch: ImageEditPatch): SourceEditResult {
+	return cellEdit(source, doc, index, cell, 'Could not update image.', ['image'], (n) => patchImageInInlines(n, start, end, patch), end, { start, end });
 }

@@ -13,16 +13,6 @@ function editor(): MarkdownEditor {
 const tableId = (e: MarkdownEditor) => e.document.blocks.find((b) => b.type === 'table')!.id;
 const text = (t: string): InlineNode => ({ type: 'text', text: t, sourceRange: syntheticInlineRange() });
 
-// The link editor's kind of change: a new address and label for the link at the range.
-const relink = (href: string, label: string) => (nodes: InlineNode[], start: number) => {
-	let at = 0;
-	return nodes.map((n) => {
-		const here = at;
-		at += n.type === 'text' ? n.text.length : n.type === 'link' ? 4 : 0;
-		return here === start && n.type === 'link' ? { ...n, href, children: [text(label)] } : n;
-	});
-};
-
 describe('links and pictures in table cells', () => {
 	it('keeps cells with links, pictures and escaped bars as written when another cell is typed in', () => {
 		const e = editor();
@@ -32,10 +22,10 @@ describe('links and pictures in table cells', () => {
 	});
 
 	it.each([
-		['link update', (e: MarkdownEditor, id: string) => e.applyInlineLinkEditAtBlock(id, 4, 8, relink('https://y.test', 'home'), { row: 0, col: 0 }), '| see [home](https://y.test) now | ![pic](p.png) |', 4],
+		['link update', (e: MarkdownEditor, id: string) => e.applyInlineLinkEditAtBlock(id, 4, 8, { label: 'home', href: 'https://y.test', title: null }, { row: 0, col: 0 }), '| see [home](https://y.test) now | ![pic](p.png) |', 4],
 		['unlink', (e: MarkdownEditor, id: string) => e.applyInlineLinkUnlinkAtBlock(id, 4, 8, { row: 0, col: 0 }), '| see site now | ![pic](p.png) |', 4],
 		['address link unlink', (e: MarkdownEditor, id: string) => e.applyInlineLinkUnlinkAtBlock(id, 0, 17, { row: 1, col: 0 }), '| https://auto.test | x \\| y |', 0],
-		['picture update', (e: MarkdownEditor, id: string) => e.applyInlineImageEditAtBlock(id, 0, 3, (nodes) => nodes.map((n) => (n.type === 'image' ? { ...n, href: 'q.png', title: 'Q' } : n)), { row: 0, col: 1 }), '| see [site](https://x.test) now | ![pic](q.png "Q") |', 3]
+		['picture update', (e: MarkdownEditor, id: string) => e.applyInlineImageEditAtBlock(id, 0, 3, { href: 'q.png', title: 'Q', displayWidth: null, floatAlign: null }, { row: 0, col: 1 }), '| see [site](https://x.test) now | ![pic](q.png "Q") |', 3]
 	])('%s rewrites only that cell and leaves the caret in it', (_name, run, line, caret) => {
 		const e = editor();
 		const id = tableId(e);
@@ -53,8 +43,8 @@ describe('links and pictures in table cells', () => {
 	it.each([
 		['a range that is not exactly one link', (e: MarkdownEditor, id: string) => e.applyInlineLinkUnlinkAtBlock(id, 3, 8, { row: 0, col: 0 }), 'Could not update link.'],
 		['a link edit on a picture', (e: MarkdownEditor, id: string) => e.applyInlineLinkUnlinkAtBlock(id, 0, 3, { row: 0, col: 1 }), 'Could not update link.'],
-		['a picture edit on a link', (e: MarkdownEditor, id: string) => e.applyInlineImageEditAtBlock(id, 4, 8, (n) => n, { row: 0, col: 0 }), 'Could not update image.'],
-		['a patch that does not apply', (e: MarkdownEditor, id: string) => e.applyInlineLinkEditAtBlock(id, 4, 8, () => null, { row: 0, col: 0 }), 'Could not update link.'],
+		['a picture edit on a link', (e: MarkdownEditor, id: string) => e.applyInlineImageEditAtBlock(id, 4, 8, { href: 'q.png', title: null, displayWidth: null, floatAlign: null }, { row: 0, col: 0 }), 'Could not update image.'],
+		['an unsafe address', (e: MarkdownEditor, id: string) => e.applyInlineLinkEditAtBlock(id, 4, 8, { label: 'x', href: 'javascript:alert(1)', title: null }, { row: 0, col: 0 }), 'Could not update link.'],
 		['a cell outside the table', (e: MarkdownEditor, id: string) => e.applyInlineLinkUnlinkAtBlock(id, 0, 1, { row: 5, col: 0 }), 'Could not update link.']
 	])('refuses %s and changes nothing', (_name, run, message) => {
 		const e = editor();

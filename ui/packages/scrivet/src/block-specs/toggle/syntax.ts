@@ -68,15 +68,22 @@ export function serializeToggleOpener(data: ToggleBlockData, fence = 3): string 
 	return `${f} ${data.title}`;
 }
 
-export function serializeToggleBlock(block: EditorBlock, writeGroup: (g: EditorBlock[], fence: number) => string, fence = 3): string {
-	if (block.type !== 'toggle') throw new Error('serializeToggleBlock expects a toggle block');
-	const parts = [serializeToggleOpener(block.data, fence)];
-	childGroups(block.children ?? []).forEach((g, i) => {
+export type ToggleBlock = ToggleBlockData;
+
+/** The opener, the child groups a blank line apart (nested toggles one plus sign longer), the closing fence. */
+export function serializeToggleData(data: ToggleBlockData, children: EditorBlock[], writeGroup: (g: EditorBlock[], fence: number) => string, fence = 3): string {
+	const parts = [serializeToggleOpener(data, fence)];
+	childGroups(children).forEach((g, i) => {
 		if (i > 0) parts.push('');
 		parts.push(writeGroup(g, fence + 1));
 	});
 	parts.push('+'.repeat(fence));
 	return parts.join('\n');
+}
+
+export function serializeToggleBlock(block: EditorBlock, writeGroup: (g: EditorBlock[], fence: number) => string, fence = 3): string {
+	if (block.type !== 'toggle') throw new Error('serializeToggleBlock expects a toggle block');
+	return serializeToggleData(block.data, block.children ?? [], writeGroup, fence);
 }
 
 export function toggleFingerprint(block: EditorBlock, fp: (b: EditorBlock) => string): string {

@@ -14,7 +14,7 @@ import { FENCE_OPEN } from '../../reader/context';
 import { lineAt, splitLinesWithOffsets } from '../lines';
 import { serializeEditorBlock, normalizeBlockSliceReplacement, serializeInlineNodes } from '../../writer/serialize';
 import { inlineNodesToPlainText } from '../../inline/plain';
-import { paragraphBlockFromPlainText, paragraphDisplayPlain } from '../../block-specs/paragraph/syntax';
+import { paragraphBlockFromPlainTextPreservingMeta, paragraphDisplayPlain } from '../../block-specs/paragraph/syntax';
 import { headingMarkdown } from '../../block-specs/heading/syntax';
 import { blockDisplayPlain, headingDisplayPlain, isDisplayEmpty } from '../display-plain';
 import { splitInlineNodesAtPlainOffset, wrapInlineSelection, deepCloneInlines, type InlineWrapKind } from '../inline/inline-edits';
@@ -38,8 +38,7 @@ export function setBlockInlines(block: EditorBlock, nodes: InlineNode[]): void {
 	block.inlines = deepCloneInlines(nodes);
 	const plain = inlineNodesToPlainText(nodes);
 	if (block.type === 'paragraph') {
-		const indent = block.data?.firstLineIndent;
-		block.data = { ...paragraphBlockFromPlainText(plain, block.data?.startLineIndex ?? 0), ...(indent ? { firstLineIndent: true } : {}) };
+		block.data = paragraphBlockFromPlainTextPreservingMeta(plain, block.data);
 	} else if (block.type === 'heading') block.data = { ...block.data, text: plain };
 }
 

@@ -1,0 +1,57 @@
+import { cleanup, render } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import ScrivetEditor from '../editor/ScrivetEditor.svelte';
+import { MarkdownEditor } from '../editor/markdown-editor.svelte';
+import { getDndTreeManager } from './dnd-tree-manager.svelte';
+import { EDITOR_DND_ROOT_SCOPE_ID, EDITOR_DND_TREE_ID, editorDndTreeConfig, layoutDropIntent, treeDropIntent } from './drop-scope';
+
+afterEach(cleanup);
+
+const NOTE = 'top\n\n<columns>\n\t<column>\n\tleft\n\t</column>\n\t<column>\n\t \n\t</column>\n</columns>\n';
+
+describe('the block tree and its drop scopes', () => {
+	it('registers the document and each lane under the editor tree while they are drawn, and none read-only', () => {
+		const m = getDndTreeManager();
+		const { unmount } = render(ScrivetEditor, { value: NOTE });
+		const tree = m.trees.get(EDITOR_DND_TREE_ID);
+		expect(tree?.config).toMatchObject({ contentInsetLeft: 44, nestIndent: 16, outdentZone: 20, indentGuideGap: 4 });
+		const scopes = m.scopesOf(EDITOR_DND_TREE_ID);
+		const lanes = [...document.querySelectorAll('[data-column-lane]')].map((el) => el.getAttribute('data-column-lane'));
+		expect(lanes.length).toBe(2);
+		expect(scopes.map((s) => s.config.id)).toEqual([EDITOR_DND_ROOT_SCOPE_ID, ...lanes]);
+		expect(scopes.map((s) => s.config.emptyTargetId)).toEqual([undefined, ...lanes]);
+		expect(scopes.every((s) => s.element.getAttribute('data-dnd-tree-scope') === s.config.id && s.config.sidePlacementWidth === 24)).toBe(true);
+		expect(scopes.every((s) => tree?.element.contains(s.element))).toBe(true);
+		unmount();
+		expect(m.trees.size).toBe(0);
+		expect(m.scopesOf(EDITOR_DND_TREE_ID)).toEqual([]);
+		render(ScrivetEditor, { value: NOTE, readonly: true });
+		expect(m.trees.size).toBe(0);
+		expect(m.scopesOf(EDITOR_DND_TREE_ID)).toEqual([]);
+	});
+
+	it.each([
+		[{ draggedId: 'a', targetId: 'lane', scopeId: 'lane', placement: 'inside' as const }, { kind: 'inside-lane', draggedId: 'a', laneId: 'lane' }],
+		[{ draggedId: 'a', targetId: 'b', scopeId: EDITOR_DND_ROOT_SCOPE_ID, placement: 'inside' as const }, null],
+		[{ draggedId: 'a', targetId: 'b', scopeId: EDITOR_DND_ROOT_SCOPE_ID, placement: 'side-before' as const }, { kind: 'side', draggedId: 'a', targetId: 'b', side: 'before', scope: { kind: 'document' } }],
+		[{ draggedId: 'a', targetId: 'b', scopeId: 'lane', placement: 'side-after' as const }, { kind: 'side', draggedId: 'a', targetId: 'b', side: 'after', scope: { kind: 'lane', laneId: 'lane' } }]
+	])('a layout drop %j asks for %j', (drop, intent) => {
+		expect(layoutDropIntent(drop)).toEqual(intent);
+	});
+
+	it('hands drops to the column layout drop and refuses what it refuses', () => {
+		const e = new MarkdownEditor();
+		e.setSource(NOTE);
+		const cfg = editorDndTreeConfig(e);
+		const top = e.document.blocks[0].id;
+		const [left, right] = e.document.blocks[1].children!;
+		expect(treeDropIntent({ draggedId: top, targetId: left.children![0].id, placement: 'before', scopeId: left.id })).toEqual({ kind: 'tree', draggedId: top, targetId: left.children![0].id, placement: 'before', scope: { kind: 'lane', laneId: left.id } });
+		expect(cfg.canLayoutDrop!({ draggedId: top, targetId: top, scopeId: EDITOR_DND_ROOT_SCOPE_ID, placement: 'inside' })).toBe(false);
+		expect(cfg.canDrop!({ draggedId: top, targetId: top, placement: 'after' })).toBe(false);
+		expect(cfg.canDrop!({ draggedId: top, targetId: left.children![0].id, placement: 'after', scopeId: left.id })).toBe(true);
+		cfg.onDrop!({ draggedId: top, targetId: left.children![0].id, placement: 'after', scopeId: left.id });
+		expect(e.source).toContain('\tleft\n\n\ttop\n');
+		expect(e.source.startsWith('<columns>')).toBe(true);
+		void right;
+	});
+});
