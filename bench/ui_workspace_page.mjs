@@ -10,7 +10,10 @@
 //   bare CodeMirror editor of the same text), and its save (Ctrl+S to the write's reply) as a
 //   ratio over a bare autosave_file_note_cmd of the same text;
 //   the Property Browser added to the left dock to its first tree painted (goal 300 ms).
-import { mkdtemp, realpath, rm } from 'node:fs/promises';
+// BENCH_PROFILE=<folder> writes a Chromium CPU profile of each timed step of each run there
+// (run<N>-open-page.cpuprofile, run<N>-property-browser.cpuprofile; open them in DevTools'
+// Performance panel, or sum them with bench/support/cpuprofile_summary.mjs).
+import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { tmpdir } from 'node:os';
@@ -33,6 +36,25 @@ const NOTE = `${'A line of a long note, with words enough to wrap once or twice 
 
 // The member measured: the one the listing shows first (by name, case aside), so its row is drawn.
 const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' }))[0];
+
+const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
+
+/** Runs `step` under the page's CPU profiler when BENCH_PROFILE is set, writing `<name>.cpuprofile`. */
+async function profiled(page, name, step) {
+	if (!PROFILE_DIR) return step();
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('Profiler.enable');
+	await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+	await cdp.send('Profiler.start');
+	try {
+		return await step();
+	} finally {
+		const { profile } = await cdp.send('Profiler.stop');
+		await mkdir(PROFILE_DIR, { recursive: true });
+		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+		await cdp.detach();
+	}
+}
 
 const ms = (n) => (n === null || n === undefined ? 'n/a' : `${n.toFixed(1)} ms`);
 
@@ -274,11 +296,11 @@ try {
 			await page.goto(quorex.url);
 			await page.waitForSelector('[data-center-tab]', TIMEOUT);
 			await openInExplorerTab(page, made.folder);
-			const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
+			const pageMs = await profiled(page, `run${run + 1}-open-page`, () => openPageTime(page, made.folder, subjectOf(made.names)));
 			const keyMs = await keystrokeTime(page);
 			const bareKeyMs = await bareKeystrokeTime(browser);
 			const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
-			const { first, expanded } = await propertyBrowserTime(page);
+			const { first, expanded } = await profiled(page, `run${run + 1}-property-browser`, () => propertyBrowserTime(page));
 			rows.push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
 			console.log(
 				`run ${run + 1}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
