@@ -53,12 +53,23 @@ async function profiled(page, name, step) {
 	await cdp.send('Profiler.enable');
 	await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
 	await cdp.send('Profiler.start');
+	const t0 = await page.evaluate(() => performance.now());
 	try {
 		return await step();
 	} finally {
 		const { profile } = await cdp.send('Profiler.stop');
+		// Beside it, the channel calls the step made: name, start after the click and duration.
+		const calls = await page.evaluate(
+			(t0) =>
+				performance
+					.getEntriesByType('resource')
+					.filter((e) => e.startTime >= t0 && e.name.includes('/ipc/'))
+					.map((e) => ({ call: e.name.slice(e.name.indexOf('/ipc/') + 5), start: Math.round(e.startTime - t0), ms: Math.round(e.duration), bytes: e.encodedBodySize })),
+			t0
+		);
 		await mkdir(PROFILE_DIR, { recursive: true });
 		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+		await writeFile(path.join(PROFILE_DIR, `${name}.calls.json`), JSON.stringify(calls, null, 1));
 		await cdp.detach();
 	}
 }
@@ -100,6 +111,8 @@ async function tagAndRate(page, folder, names) {
 }
 
 function installProbe() {
+	// Every channel call keeps its timing, for BENCH_PROFILE's list of calls.
+	performance.setResourceTimingBufferSize(1_000_000);
 	const now = () => performance.now();
 	window.__probe = { want: null, at: null };
 	const check = () => {
