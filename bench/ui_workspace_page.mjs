@@ -10,7 +10,13 @@
 //   bare CodeMirror editor of the same text), and its save (Ctrl+S to the write's reply) as a
 //   ratio over a bare autosave_file_note_cmd of the same text;
 //   the Property Browser added to the left dock to its first tree painted (goal 300 ms).
-import { mkdtemp, realpath, rm } from 'node:fs/promises';
+// BENCH_PROFILE=<folder> writes a Chromium CPU profile of each timed step of each run there, from
+// the click to the paint (run<N>-open-page, run<N>-browser-first, run<N>-browser-expanded, each
+// .cpuprofile; open them in DevTools' Performance panel, or sum them with
+// bench/support/cpuprofile_summary.mjs).
+// BENCH_COMPARE=<older quorex binary> alternates its runs with QUOREX_BIN's on the same folder
+// (BENCH_RUNS each) and prints the medians of both.
+import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { tmpdir } from 'node:os';
@@ -33,6 +39,40 @@ const NOTE = `${'A line of a long note, with words enough to wrap once or twice 
 
 // The member measured: the one the listing shows first (by name, case aside), so its row is drawn.
 const subjectOf = (names) => [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' }))[0];
+
+const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
+
+const COMPARE_BIN = process.env.BENCH_COMPARE ? path.resolve(process.env.BENCH_COMPARE) : null;
+let runLabel = 'run';
+
+/** Runs `step` under the page's CPU profiler when BENCH_PROFILE is set, writing `<run>-<name>.cpuprofile`. */
+async function profiled(page, name, step) {
+	if (!PROFILE_DIR) return step();
+	name = `${runLabel}-${name}`;
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('Profiler.enable');
+	await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+	await cdp.send('Profiler.start');
+	const t0 = await page.evaluate(() => performance.now());
+	try {
+		return await step();
+	} finally {
+		const { profile } = await cdp.send('Profiler.stop');
+		// Beside it, the channel calls the step made: name, start after the click and duration.
+		const calls = await page.evaluate(
+			(t0) =>
+				performance
+					.getEntriesByType('resource')
+					.filter((e) => e.startTime >= t0 && e.name.includes('/ipc/'))
+					.map((e) => ({ call: e.name.slice(e.name.indexOf('/ipc/') + 5), start: Math.round(e.startTime - t0), ms: Math.round(e.duration), bytes: e.encodedBodySize })),
+			t0
+		);
+		await mkdir(PROFILE_DIR, { recursive: true });
+		await writeFile(path.join(PROFILE_DIR, `${name}.cpuprofile`), JSON.stringify(profile));
+		await writeFile(path.join(PROFILE_DIR, `${name}.calls.json`), JSON.stringify(calls, null, 1));
+		await cdp.detach();
+	}
+}
 
 const ms = (n) => (n === null || n === undefined ? 'n/a' : `${n.toFixed(1)} ms`);
 
@@ -71,6 +111,8 @@ async function tagAndRate(page, folder, names) {
 }
 
 function installProbe() {
+	// Every channel call keeps its timing, for BENCH_PROFILE's list of calls.
+	performance.setResourceTimingBufferSize(1_000_000);
 	const now = () => performance.now();
 	window.__probe = { want: null, at: null };
 	const check = () => {
@@ -111,10 +153,12 @@ async function openPageTime(page, folder, name) {
 			!!v.querySelector('[aria-valuenow]:not([aria-valuenow="0"])');
 		return values.length >= 20 && values.every(drawn);
 	});
-	await item.click();
-	return painted(page).catch(async (error) => {
-		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
-		throw error;
+	return profiled(page, 'open-page', async () => {
+		await item.click();
+		return painted(page).catch(async (error) => {
+			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+			throw error;
+		});
 	});
 }
 
@@ -223,8 +267,10 @@ async function propertyBrowserTime(page) {
 	const item = page.getByRole('menuitem', { name: 'Property Browser', exact: true });
 	await item.waitFor(TIMEOUT);
 	await expectPaint(page, () => !!document.querySelector('[data-module="property-browser"] [data-browser-group="Bench"]'));
-	await item.click();
-	const first = await painted(page);
+	const first = await profiled(page, 'browser-first', async () => {
+		await item.click();
+		return painted(page);
+	});
 	// The panel keeps its groups' expansion from the last run: the expansion timed starts collapsed.
 	const group = page.locator('[data-module="property-browser"] [data-browser-group="Bench"]');
 	if ((await group.getAttribute('aria-expanded')) === 'true') {
@@ -232,8 +278,10 @@ async function propertyBrowserTime(page) {
 		await page.waitForFunction(() => document.querySelectorAll('[data-module="property-browser"] [data-browser-row]').length === 0, undefined, TIMEOUT);
 	}
 	await expectPaint(page, () => document.querySelectorAll('[data-module="property-browser"] [data-browser-row]').length >= 1);
-	await group.click();
-	const expanded = await painted(page);
+	const expanded = await profiled(page, 'browser-expanded', async () => {
+		await group.click();
+		return painted(page);
+	});
 	return { first, expanded };
 }
 
@@ -260,41 +308,49 @@ try {
 		}
 	}
 	console.log(`set-up: ${COUNT.toLocaleString('en')} members × ${PROPERTIES + 2} values in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
-	const rows = [];
+	// With BENCH_COMPARE, the older binary's runs alternate with this one's.
+	const builds = COMPARE_BIN ? [{ label: 'new', bin: undefined }, { label: 'old', bin: COMPARE_BIN }] : [{ label: '', bin: undefined }];
+	const rowsOf = new Map(builds.map((b) => [b.label, []]));
 	for (let run = 0; run < RUNS; run++) {
-		// Each run starts from a fresh window: no Page tab or Property Browser kept from the last one.
-		for (const file of ['data/app.db', 'data/app.db-wal', 'data/app.db-shm', 'state/session.json']) {
-			await rm(path.join(dirs.QUOREX_HOME, file), { force: true });
-		}
-		const quorex = await startQuorex([], { dirs });
-		const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
-		try {
-			const page = await context.newPage();
-			await page.addInitScript(installProbe);
-			await page.goto(quorex.url);
-			await page.waitForSelector('[data-center-tab]', TIMEOUT);
-			await openInExplorerTab(page, made.folder);
-			const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
-			const keyMs = await keystrokeTime(page);
-			const bareKeyMs = await bareKeystrokeTime(browser);
-			const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
-			const { first, expanded } = await propertyBrowserTime(page);
-			rows.push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
-			console.log(
-				`run ${run + 1}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
-					`save ${ms(save)} against a bare autosave_file_note_cmd ${ms(bare)} (${(save / bare).toFixed(2)}x); ` +
-					`Property Browser first tree ${ms(first)}, ${COUNT.toLocaleString('en')} rows expanded ${ms(expanded)} (${load()})`
-			);
-		} finally {
-			await context.close();
-			await quorex.halt();
+		for (const build of builds) {
+			runLabel = `run${run + 1}${build.label ? `-${build.label}` : ''}`;
+			// Each run starts from a fresh window: no Page tab or Property Browser kept from the last one.
+			for (const file of ['data/app.db', 'data/app.db-wal', 'data/app.db-shm', 'state/session.json']) {
+				await rm(path.join(dirs.QUOREX_HOME, file), { force: true });
+			}
+			const quorex = await startQuorex([], { dirs, bin: build.bin });
+			const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
+			try {
+				const page = await context.newPage();
+				await page.addInitScript(installProbe);
+				await page.goto(quorex.url);
+				await page.waitForSelector('[data-center-tab]', TIMEOUT);
+				await openInExplorerTab(page, made.folder);
+				const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
+				const keyMs = await keystrokeTime(page);
+				const bareKeyMs = await bareKeystrokeTime(browser);
+				const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
+				const { first, expanded } = await propertyBrowserTime(page);
+				rowsOf.get(build.label).push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
+				console.log(
+					`run ${run + 1}${build.label ? ` (${build.label})` : ''}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +
+						`save ${ms(save)} against a bare autosave_file_note_cmd ${ms(bare)} (${(save / bare).toFixed(2)}x); ` +
+						`Property Browser first tree ${ms(first)}, ${COUNT.toLocaleString('en')} rows expanded ${ms(expanded)} (${load()})`
+				);
+			} finally {
+				await context.close();
+				await quorex.halt();
+			}
 		}
 	}
-	const m = (key) => median(rows.map((r) => r[key]));
-	console.log(
-		`median of ${RUNS}: Open Page ${ms(m('pageMs'))} (goal ${GOALS.page} ms); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms; ${(m('keyMs') / m('bareKeyMs')).toFixed(2)}x a bare editor); ` +
-			`save ${(m('save') / m('bare')).toFixed(2)}x the bare write; Property Browser first tree ${ms(m('first'))} (goal ${GOALS.browser} ms)`
-	);
+	for (const build of builds) {
+		const rows = rowsOf.get(build.label);
+		const m = (key) => median(rows.map((r) => r[key]));
+		console.log(
+			`median of ${RUNS}${build.label ? ` (${build.label})` : ''}: Open Page ${ms(m('pageMs'))} (goal ${GOALS.page} ms); keystroke ${ms(m('keyMs'))} (goal ${GOALS.key} ms; ${(m('keyMs') / m('bareKeyMs')).toFixed(2)}x a bare editor); ` +
+				`save ${(m('save') / m('bare')).toFixed(2)}x the bare write; Property Browser first tree ${ms(m('first'))} (goal ${GOALS.browser} ms), expanded ${ms(m('expanded'))}`
+		);
+	}
 } finally {
 	await browser.close();
 	await rm(root, { recursive: true, force: true });

@@ -32,12 +32,13 @@ export async function makeHomes(root) {
  * files) and resolves once it prints its URL.
  * `prepare` may seed the folders (keyed by variable name) before the program starts; what it
  * adds to them joins the program's environment. `dirs` starts it again on the folders of an earlier
- * run (which still owns and removes them).
+ * run (which still owns and removes them). `bin` runs another binary than QUOREX_BIN's (a benchmark's
+ * older build).
  * @param {string[]} args
- * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void>, dirs?: Record<string, string> }} [options]
+ * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void>, dirs?: Record<string, string>, bin?: string }} [options]
  */
-export async function startQuorex(args = [], { prepare, dirs: reused } = {}) {
-	if (!existsSync(quorexBin)) throw new Error(`No quorex binary at ${quorexBin} (set QUOREX_BIN)`);
+export async function startQuorex(args = [], { prepare, dirs: reused, bin = quorexBin } = {}) {
+	if (!existsSync(bin)) throw new Error(`No quorex binary at ${bin} (set QUOREX_BIN)`);
 
 	const root = reused ? null : await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
 	const dirs = reused ? { ...reused } : await makeHomes(root);
@@ -46,7 +47,7 @@ export async function startQuorex(args = [], { prepare, dirs: reused } = {}) {
 	delete env.DISPLAY;
 	delete env.WAYLAND_DISPLAY;
 
-	const child = spawn(quorexBin, ['--serve', ...args], {
+	const child = spawn(bin, ['--serve', ...args], {
 		env,
 		detached: true,
 		stdio: ['ignore', 'pipe', 'pipe']

@@ -1,5 +1,6 @@
 // @vitest-environment node
 // The Property Browser's three forests of 10,000 files across five workspaces (goal: 50 ms each).
+// Each is built from a fresh copy of the projection, as after a refresh: none reuses another's name order.
 import { bench, describe } from 'vitest';
 import { buildCalendarForest, buildRatingsForest, buildTagsForest } from '../src/lib/plugins/builtin/property-browser/forests';
 import type { PropertyBrowserProjectionFile } from '../src/lib/workspace/tags/workspace-tag-index.svelte';
@@ -23,7 +24,7 @@ const files: PropertyBrowserProjectionFile[] = Array.from({ length: N }, (_, i) 
 const options = tags.map((value) => ({ value, color: { kind: 'theme', token: 'blue' } }));
 
 describe(`Property Browser forests of ${N.toLocaleString('en')} files (goal: 50 ms each)`, () => {
-	bench('tags', () => void buildTagsForest(files, options), { iterations: 20, warmupIterations: 3 });
-	bench('ratings', () => void buildRatingsForest(files), { iterations: 20, warmupIterations: 3 });
-	bench('calendar, relative', () => void buildCalendarForest(files, 'relative', now), { iterations: 20, warmupIterations: 3 });
+	bench('tags', () => void buildTagsForest(files.slice(), options), { iterations: 20, warmupIterations: 3 });
+	bench('ratings', () => void buildRatingsForest(files.slice()), { iterations: 20, warmupIterations: 3 });
+	bench('calendar, relative', () => void buildCalendarForest(files.slice(), 'relative', now), { iterations: 20, warmupIterations: 3 });
 });

@@ -5,8 +5,13 @@
 // byte order of the unfolded texts breaking ties. Every sort is stable.
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "core/unicode.h"
 
 #include "workspace/model/property.h"
 #include "workspace/model/results.h"
@@ -30,10 +35,21 @@ void sort_search_hits(std::vector<T>& hits, Key path) {
   stable_sort_by_text(hits, path, folded_order_less);
 }
 
-// The property browser's files by path: folded order with exact tie-break.
+// The property browser's files by path: folded order with exact tie-break. Each path is folded
+// once, not at every comparison.
 template <class T, class Key>
 void sort_browser_files(std::vector<T>& files, Key path) {
-  stable_sort_by_text(files, path, folded_exact_order_less);
+  std::vector<std::pair<std::string, std::size_t>> folded;
+  folded.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) folded.emplace_back(to_lower_full(path(files[i])), i);
+  std::stable_sort(folded.begin(), folded.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return byte_order_less(a.first, b.first);
+    return byte_order_less(path(files[a.second]), path(files[b.second]));
+  });
+  std::vector<T> sorted;
+  sorted.reserve(files.size());
+  for (const auto& entry : folded) sorted.push_back(std::move(files[entry.second]));
+  files = std::move(sorted);
 }
 
 // The property browser's options by value: folded order with exact tie-break.

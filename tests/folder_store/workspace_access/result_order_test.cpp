@@ -48,6 +48,22 @@ TEST(ResultOrder, EachListHasItsOwnOrder) {
   for (const Case& c : cases) EXPECT_EQ(sorted(c.input, c.less), c.expected) << c.name;
 }
 
+TEST(ResultOrder, BrowserFilesSortAsTheirComparisonDoes) {
+  // The sort folds each path once; its order is the comparison's, stable for equal paths.
+  const std::vector<std::string> paths = {"/w/b.txt", "/w/A.txt", "/w/a.txt", "/v/\xC3\xA4.txt", "/v/\xC3\x84.txt",
+                                          "/w/a.txt", "/W/z", "/w/Ab", "/w/ab", "/w/a", ""};
+  std::vector<Item> files;
+  for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], static_cast<int>(i)});
+  std::vector<Item> expected = files;
+  stable_sort_by_text(expected, [](const Item& item) -> std::string_view { return item.text; }, folded_exact_order_less);
+  sort_browser_files(files, [](const Item& item) -> std::string_view { return item.text; });
+  ASSERT_EQ(files.size(), expected.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].text, expected[i].text) << i;
+    EXPECT_EQ(files[i].order, expected[i].order) << i;
+  }
+}
+
 TEST(ResultOrder, CapitalSigmaFoldsByItsPlaceInTheWord) {
   // A word-final capital sigma folds to the final small sigma (U+03C2), which sorts before the
   // ordinary one (U+03C3); inside a word it folds to the ordinary one.

@@ -6,8 +6,14 @@ export function stableBlockId(type: EditorBlockType, range: SourceRange): string
 	return `${type}:${range.start}:${range.end}`;
 }
 
+// A random id's first four groups, drawn once per page, and a counter as its last: ids of the same
+// form and as unique, without a call into the random source for every block of a long note.
+let prefix: string | null = null;
+let counter = 0;
+
 export function freshBlockId(): string {
-	return crypto.randomUUID();
+	prefix ??= crypto.randomUUID().slice(0, 24);
+	return prefix + (++counter).toString(16).padStart(12, '0');
 }
 
 /** Gives a block and every block below it a fresh random id (in place). */

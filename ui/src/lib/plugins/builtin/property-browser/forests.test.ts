@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
 import type { PropertyBrowserProjectionFile } from '$lib/workspace/tags/workspace-tag-index.svelte';
-import { buildCalendarForest, buildRatingsForest, buildTagsForest, effectiveCalendarDate } from './forests';
+import { buildCalendarForest, buildRatingsForest, buildTagsForest, calendarGroupIds, compareLabels, effectiveCalendarDate, pruneExpandedIds } from './forests';
 import { readPropertyBrowserPreferences } from './preferences';
 
 const file = (path: string, fields: Partial<PropertyBrowserProjectionFile> = {}): PropertyBrowserProjectionFile => ({
@@ -66,5 +67,59 @@ describe('Property Browser forests', () => {
 			calendarGrouping: 'relative',
 			expanded: { tags: ['tag:a'], ratings: [] }
 		});
+	});
+
+	// The order the forests must keep: leaf names under the collator (case and accents aside),
+	// ties by exact name, then by path.
+	const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
+	const exact = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+	const reference = (a: string, b: string) => Math.sign(collator.compare(a, b)) || exact(a, b);
+
+	it('compares labels as the collator does, plain ASCII or not', () => {
+		const text = fc.oneof(
+			fc.string({ unit: fc.constantFrom(...' _-.,!~09AZaz()[]{}@#$%&+=\'"'.split('')), maxLength: 8 }),
+			fc.string({ unit: 'grapheme-ascii', maxLength: 12 }),
+			fc.string({ unit: fc.constantFrom('a', 'A', 'é', 'É', 'e', 'ß', 's', '\t', '1', ' ', '-'), maxLength: 6 })
+		);
+		fc.assert(fc.property(text, text, (a, b) => Math.sign(compareLabels(a, b)) === reference(a, b)), { numRuns: 5000 });
+	});
+
+	it('lists every group in name order, case and accents aside, ties by path', () => {
+		const names = ['b.pdf', 'B.pdf', 'a-b.txt', 'a_b.txt', 'ab.txt', 'a b.txt', 'Éclair.md', 'eclair.md', 'file10.txt', 'file9.txt', 'Zeta', '(x)', '#1'];
+		const files = names.flatMap((name, i) => [
+			file(`/w/${name}`, { tags: ['T'], rating: 3, calendar: { start: now + (i % 2) * DAY, includeTime: false } }),
+			file(`/v/${name}`, { tags: ['T'], rating: 3, workspaceId: 'W2', calendar: { start: now + (i % 2) * DAY, includeTime: false } })
+		]);
+		const leafOf = (p: string) => p.slice(p.lastIndexOf('/') + 1);
+		const byName = (a: string, b: string) => reference(leafOf(a), leafOf(b)) || exact(a, b);
+		const expected = files.map((f) => f.path).sort(byName);
+		expect(buildTagsForest(files, [])[0].children.map((r) => r.data.filePath)).toEqual(expected);
+		expect(buildRatingsForest(files)[0].children.map((r) => r.data.filePath)).toEqual(expected);
+		const [today, tomorrow] = buildCalendarForest(files, 'day', now);
+		const onDay = (odd: number) => expected.filter((p) => names.indexOf(leafOf(p)) % 2 === odd);
+		expect([today.children.map((r) => r.data.filePath), tomorrow.children.map((r) => r.data.filePath)]).toEqual([onDay(0), onDay(1)]);
+	});
+
+	it.each(['relative', 'day', 'month', 'year'] as const)('names the %s groups a forest makes without building it', (mode) => {
+		const files = [-40, -9, -1, 0, 0.2, 3, 12, 45, 400].map((d, i) => file(`/w/f${i}.txt`, { calendar: { start: now + d * DAY, includeTime: i % 2 === 0 } }));
+		expect([...calendarGroupIds(files, mode, now)].sort()).toEqual(buildCalendarForest(files, mode, now).map((g) => g.id).sort());
+		expect(pruneExpandedIds(['calendar:month:2026-06', 'calendar:relative:Today', 'gone'], calendarGroupIds(files, mode, now))).toEqual(
+			buildCalendarForest(files, mode, now).flatMap((g) => (['calendar:month:2026-06', 'calendar:relative:Today'].includes(g.id) ? [g.id] : []))
+		);
+	});
+
+	it('labels each member by its own dates and each group once', () => {
+		const at = (d: number, end: number | null, includeTime: boolean) => ({ start: now + d * DAY, end: end === null ? null : now + end * DAY, includeTime });
+		const files = [file('/w/a', { calendar: at(2, null, false) }), file('/w/b', { calendar: at(2, null, true) }), file('/w/c', { calendar: at(2, 3, false) }), file('/w/d', { calendar: at(2, null, false) })];
+		const day = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+		const time = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+		const [group] = buildCalendarForest(files, 'month', now);
+		expect(group.label).toBe(new Intl.DateTimeFormat(undefined, { month: 'long', year: 'numeric' }).format(now));
+		expect(group.children.map((r) => [r.label, r.data.calendarLabel])).toEqual([
+			['a', day.format(now + 2 * DAY)],
+			['b', time.format(now + 2 * DAY)],
+			['c', `${day.format(now + 2 * DAY)} – ${day.format(now + 3 * DAY)}`],
+			['d', day.format(now + 2 * DAY)]
+		]);
 	});
 });

@@ -44,8 +44,41 @@ export interface TagOptionChrome {
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 const exact = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+// Printable ASCII in the collator's own order, equal ranks for letters equal at base strength: in
+// English it orders such texts character by character, so plain ASCII names skip the collator.
+const asciiRanks = (() => {
+	if (!/^en(-|$)/.test(collator.resolvedOptions().locale)) return null;
+	const chars = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).sort(collator.compare);
+	const ranks = new Uint8Array(128);
+	let rank = 0;
+	chars.forEach((c, i) => {
+		if (i === 0 || collator.compare(chars[i - 1], c) !== 0) rank++;
+		ranks[c.charCodeAt(0)] = rank;
+	});
+	return ranks;
+})();
+
+const plainAscii = (text: string, ranks: Uint8Array) => {
+	for (let i = 0; i < text.length; i++) {
+		const c = text.charCodeAt(i);
+		if (c > 127 || ranks[c] === 0) return false;
+	}
+	return true;
+};
+
+function baseCompare(a: string, b: string): number {
+	if (!asciiRanks || !plainAscii(a, asciiRanks) || !plainAscii(b, asciiRanks)) return collator.compare(a, b);
+	const n = Math.min(a.length, b.length);
+	for (let i = 0; i < n; i++) {
+		const d = asciiRanks[a.charCodeAt(i)] - asciiRanks[b.charCodeAt(i)];
+		if (d !== 0) return d < 0 ? -1 : 1;
+	}
+	return a.length === b.length ? 0 : a.length < b.length ? -1 : 1;
+}
+
 /** Base comparison (case and accents ignored), ties by exact comparison. */
-export const compareLabels = (a: string, b: string) => collator.compare(a, b) || exact(a, b);
+export const compareLabels = (a: string, b: string) => baseCompare(a, b) || exact(a, b);
 
 function leaf(path: string): string {
 	let end = path.length;
@@ -53,7 +86,7 @@ function leaf(path: string): string {
 	const cut = Math.max(path.lastIndexOf('/', end - 1), path.lastIndexOf('\\', end - 1));
 	return end === 0 ? path : path.slice(cut + 1, end);
 }
-// Leaf names are compared many times in a sort: each is cut once.
+// A file's leaf name is cut once, however many forests list it.
 const leaves = new WeakMap<PropertyBrowserProjectionFile, string>();
 const leafOf = (file: PropertyBrowserProjectionFile) => {
 	let name = leaves.get(file);
@@ -63,40 +96,57 @@ const leafOf = (file: PropertyBrowserProjectionFile) => {
 	}
 	return name;
 };
-const compareFiles = (a: PropertyBrowserProjectionFile, b: PropertyBrowserProjectionFile) =>
-	compareLabels(leafOf(a), leafOf(b)) || exact(a.path, b.path);
 
-function fileNode(groupId: string, file: PropertyBrowserProjectionFile, extra: Partial<BrowserFileData> = {}): BrowserFileNode {
-	return {
-		id: `file:${groupId}::${file.workspaceId}:${file.fileId}`,
-		label: leafOf(file),
-		data: {
-			filePath: file.path,
-			fileId: file.fileId,
-			workspaceId: file.workspaceId,
-			workspaceRootPath: file.workspaceRootPath,
-			workspaceDisplayName: file.workspaceDisplayName,
-			basename: leafOf(file),
-			isDir: file.isDir,
-			available: file.available,
-			...extra
-		}
+// A projection's files by leaf name, ties by path: sorted once, and every group then takes its
+// members in this order.
+const nameOrders = new WeakMap<readonly PropertyBrowserProjectionFile[], PropertyBrowserProjectionFile[]>();
+function inNameOrder(files: readonly PropertyBrowserProjectionFile[]): PropertyBrowserProjectionFile[] {
+	let sorted = nameOrders.get(files);
+	if (!sorted) {
+		const keyed = files.map((file) => ({ file, name: leafOf(file) }));
+		keyed.sort((a, b) => compareLabels(a.name, b.name) || exact(a.file.path, b.file.path));
+		sorted = keyed.map((k) => k.file);
+		nameOrders.set(files, sorted);
+	}
+	return sorted;
+}
+
+function fileNode(groupId: string, file: PropertyBrowserProjectionFile, extra?: Pick<BrowserFileData, 'calendarLabel' | 'effectiveDate'>): BrowserFileNode {
+	const name = leafOf(file);
+	const data: BrowserFileData = {
+		filePath: file.path,
+		fileId: file.fileId,
+		workspaceId: file.workspaceId,
+		workspaceRootPath: file.workspaceRootPath,
+		workspaceDisplayName: file.workspaceDisplayName,
+		basename: name,
+		isDir: file.isDir,
+		available: file.available
 	};
+	if (extra) {
+		data.calendarLabel = extra.calendarLabel;
+		data.effectiveDate = extra.effectiveDate;
+	}
+	return { id: `file:${groupId}::${file.workspaceId}:${file.fileId}`, label: name, data };
 }
 
 export function buildTagsForest(files: readonly PropertyBrowserProjectionFile[], options: readonly TagOptionChrome[]): BrowserGroupNode[] {
 	const groups = new Map<string, PropertyBrowserProjectionFile[]>();
-	for (const file of files) {
-		for (const label of new Set(file.tags ?? [])) {
-			const members = groups.get(label) ?? [];
-			members.push(file);
-			groups.set(label, members);
-		}
+	for (const file of inNameOrder(files)) {
+		const tags = file.tags ?? [];
+		tags.forEach((label, i) => {
+			if (tags.indexOf(label) !== i) return;
+			const members = groups.get(label);
+			if (members) members.push(file);
+			else groups.set(label, [file]);
+		});
 	}
+	const chrome = new Map<string, TagOptionChrome>();
+	for (const o of options) if (!chrome.has(o.value)) chrome.set(o.value, o);
 	return [...groups.keys()].sort(compareLabels).map((label) => {
 		const id = `tag:${encodeURIComponent(label)}`;
-		const option = options.find((o) => o.value === label);
-		const members = groups.get(label)!.sort(compareFiles);
+		const option = chrome.get(label);
+		const members = groups.get(label)!;
 		return {
 			id,
 			label,
@@ -109,16 +159,18 @@ export function buildTagsForest(files: readonly PropertyBrowserProjectionFile[],
 
 export function buildRatingsForest(files: readonly PropertyBrowserProjectionFile[]): BrowserGroupNode[] {
 	const groups = new Map<number, PropertyBrowserProjectionFile[]>();
-	for (const file of files) {
+	for (const file of inNameOrder(files)) {
 		if (typeof file.rating !== 'number' || !(file.rating >= 1)) continue;
 		const rating = Math.min(5, Math.max(1, Math.round(file.rating)));
-		groups.set(rating, [...(groups.get(rating) ?? []), file]);
+		const members = groups.get(rating);
+		if (members) members.push(file);
+		else groups.set(rating, [file]);
 	}
 	return [5, 4, 3, 2, 1]
 		.filter((r) => groups.has(r))
 		.map((rating) => {
 			const id = `rating:${rating}`;
-			const members = groups.get(rating)!.sort(compareFiles);
+			const members = groups.get(rating)!;
 			return { id, label: '★'.repeat(rating), children: members.map((f) => fileNode(id, f)), data: { kind: 'rating', rating, count: members.length } };
 		});
 }
@@ -162,25 +214,21 @@ const MONTH_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'long', year: '
 const WEEKDAY_FORMAT = new Intl.DateTimeFormat(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' });
 const pad = (n: number) => String(n).padStart(2, '0');
 
-function groupOf(date: number, mode: CalendarGrouping, now: number): { key: string; label: string; order: number } {
-	const d = new Date(date);
+function groupOf(date: number, mode: CalendarGrouping, now: number): { key: string; order: number } {
 	if (mode === 'relative') {
 		const label = relativeGroup(date, now);
-		return { key: label, label, order: RELATIVE_GROUPS.indexOf(label) };
+		return { key: label, order: RELATIVE_GROUPS.indexOf(label) };
 	}
-	if (mode === 'year') return { key: String(d.getFullYear()), label: String(d.getFullYear()), order: d.getFullYear() };
-	if (mode === 'month') {
-		return {
-			key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}`,
-			label: MONTH_FORMAT.format(d),
-			order: d.getFullYear() * 12 + d.getMonth()
-		};
-	}
-	return {
-		key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-		label: WEEKDAY_FORMAT.format(d),
-		order: localDay(date)
-	};
+	const d = new Date(date);
+	if (mode === 'year') return { key: String(d.getFullYear()), order: d.getFullYear() };
+	if (mode === 'month') return { key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}`, order: d.getFullYear() * 12 + d.getMonth() };
+	return { key: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`, order: localDay(date) };
+}
+
+// A group's label, from any date in it.
+function groupLabel(key: string, date: number, mode: CalendarGrouping): string {
+	if (mode === 'relative' || mode === 'year') return key;
+	return (mode === 'month' ? MONTH_FORMAT : WEEKDAY_FORMAT).format(new Date(date));
 }
 
 const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
@@ -192,32 +240,58 @@ function calendarLabel(calendar: NonNullable<PropertyBrowserProjectionFile['cale
 	return typeof calendar.end === 'number' ? `${start} – ${format.format(calendar.end)}` : start;
 }
 
+/** The ids of the groups `buildCalendarForest` makes, without building them. */
+export function calendarGroupIds(files: readonly PropertyBrowserProjectionFile[], mode: CalendarGrouping, now: number): Set<string> {
+	const ids = new Set<string>();
+	for (const file of files) {
+		const date = effectiveCalendarDate(file, now);
+		if (date !== null) ids.add(`calendar:${mode}:${groupOf(date, mode, now).key}`);
+	}
+	return ids;
+}
+
 export function buildCalendarForest(files: readonly PropertyBrowserProjectionFile[], mode: CalendarGrouping, now: number): BrowserGroupNode[] {
 	const groups = new Map<string, { label: string; order: number; members: { file: PropertyBrowserProjectionFile; date: number }[] }>();
-	for (const file of files) {
+	for (const file of inNameOrder(files)) {
 		const date = effectiveCalendarDate(file, now);
 		if (date === null) continue;
 		const g = groupOf(date, mode, now);
-		const entry = groups.get(g.key) ?? { label: g.label, order: g.order, members: [] };
+		let entry = groups.get(g.key);
+		if (!entry) {
+			entry = { label: groupLabel(g.key, date, mode), order: g.order, members: [] };
+			groups.set(g.key, entry);
+		}
 		entry.members.push({ file, date });
-		groups.set(g.key, entry);
 	}
+	// Many members share a date: each date's text is made once.
+	const labels = new Map<string, string>();
+	const labelOf = (calendar: NonNullable<PropertyBrowserProjectionFile['calendar']>) => {
+		const key = `${calendar.includeTime ? 1 : 0}:${calendar.start}:${calendar.end ?? ''}`;
+		let label = labels.get(key);
+		if (label === undefined) {
+			label = calendarLabel(calendar);
+			labels.set(key, label);
+		}
+		return label;
+	};
 	return [...groups.entries()]
 		.sort((a, b) => a[1].order - b[1].order)
 		.map(([key, g]) => {
 			const id = `calendar:${mode}:${key}`;
-			g.members.sort((a, b) => a.date - b.date || compareFiles(a.file, b.file));
+			// Stable: equal dates keep the name order.
+			g.members.sort((a, b) => a.date - b.date);
 			return {
 				id,
 				label: g.label,
-				children: g.members.map(({ file, date }) => fileNode(id, file, { calendarLabel: calendarLabel(file.calendar!), effectiveDate: date })),
+				children: g.members.map(({ file, date }) => fileNode(id, file, { calendarLabel: labelOf(file.calendar!), effectiveDate: date })),
 				data: { kind: 'calendar', mode, groupKey: key, count: g.members.length }
 			};
 		});
 }
 
-export function pruneExpandedIds(expanded: readonly string[], forest: readonly BrowserGroupNode[]): string[] {
-	const ids = new Set(forest.map((g) => g.id));
+/** The expanded ids of groups that still exist, in a forest or among a set of group ids. */
+export function pruneExpandedIds(expanded: readonly string[], groups: readonly BrowserGroupNode[] | ReadonlySet<string>): string[] {
+	const ids = groups instanceof Set ? groups : new Set((groups as readonly BrowserGroupNode[]).map((g) => g.id));
 	return expanded.filter((id) => ids.has(id));
 }
 
