@@ -48,7 +48,10 @@ FileStamp read_file_stamp(const fs::path& path, bool empty_is_absent) {
 std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
   const fs::path database = bundle_root / "metadata.db";
   BundleStamp stamp;
+  // The folder by identity only: its times move whenever a connection's log and index files come
+  // and go, which any read of an unopened bundle does. The files inside are stamped one by one.
   stamp.root = read_file_stamp(bundle_root);
+  stamp.root.size = stamp.root.mtime_ns = stamp.root.ctime_ns = 0;
   stamp.database = read_file_stamp(database);
   if (!stamp.root.exists || !stamp.database.exists || stamp.database.mode != S_IFREG) return std::nullopt;
   {
@@ -65,6 +68,7 @@ std::optional<BundleStamp> read_bundle_stamp(const fs::path& bundle_root) {
   }
   // After the read: opening the database may leave an empty log behind.
   stamp.wal = read_file_stamp(fs::path(database.native() + "-wal"), true);
+  stamp.journal = read_file_stamp(fs::path(database.native() + "-journal"), true);
   stamp.presentation = read_file_stamp(bundle_root / "presentation.json");
   stamp.legacy_schema = read_file_stamp(bundle_root / "schema.json");
   return stamp;

@@ -28,14 +28,16 @@ struct FileStamp {
 
 FileStamp read_file_stamp(const std::filesystem::path& path, bool empty_is_absent = false);
 
-// The bundle folder, its database and the database's header (whose change counter every commit
-// outside write-ahead logging raises), the write-ahead log, presentation.json and the legacy
-// schema.json, with the generation and commit revision metadata.db holds.
+// The bundle folder's identity, its database and the database's header (whose change counter every
+// commit outside write-ahead logging raises), the write-ahead log and rollback journal,
+// presentation.json and the legacy schema.json, with the generation and commit revision
+// metadata.db holds.
 struct BundleStamp {
   FileStamp root;
   FileStamp database;
   std::string header;
   FileStamp wal;
+  FileStamp journal;
   FileStamp presentation;
   FileStamp legacy_schema;
   std::string store_generation;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "core/sqlite/database.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,41 @@ TEST(BundleStamp, ReadingItLeavesTheLogOfALiveConnectionInPlace) {
   auto reopened = sqlite::Database::open(database, {.read_only = true}).value();
   auto [revision] = reopened.query_row<std::int64_t>("SELECT commit_revision FROM workspace_state").value();
   EXPECT_EQ(revision, 2);
+}
+
+
+// Reading the stamp of a bundle no connection holds creates and removes its log, which moves the
+// folder's times: the stamp must not see its own read, or no cached check would ever hold.
+TEST(BundleStamp, AnUnchangedBundleWithoutALiveConnectionKeepsItsStamp) {
+  testing::TempDir dir;
+  const fs::path database = dir.path() / "metadata.db";
+  {
+    auto db = sqlite::Database::open(database, {.create = true, .threading = sqlite::Threading::MultiThread}).value();
+    ASSERT_TRUE(db.set_journal_mode("wal"));
+    ASSERT_TRUE(db.execute("CREATE TABLE workspace_state (singleton INTEGER PRIMARY KEY, store_generation TEXT,"
+                           " commit_revision INTEGER);"
+                           "INSERT INTO workspace_state VALUES (1, 'g', 1);"));
+  }
+  auto first = read_bundle_stamp(dir.path());
+  auto second = read_bundle_stamp(dir.path());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->root, second->root);
+  EXPECT_EQ(first->database, second->database);
+  EXPECT_EQ(first->wal, second->wal);
+  EXPECT_EQ(first->header, second->header);
+  EXPECT_TRUE(*first == *second);
+
+  // A change still shows: a commit, and a rollback journal left beside the database.
+  {
+    auto db = sqlite::Database::open(database, {.threading = sqlite::Threading::MultiThread}).value();
+    ASSERT_TRUE(db.execute("UPDATE workspace_state SET commit_revision = 2"));
+  }
+  auto committed = read_bundle_stamp(dir.path());
+  ASSERT_TRUE(committed);
+  EXPECT_FALSE(*committed == *second);
+  { std::ofstream(database.native() + "-journal") << "journal"; }
+  auto journalled = read_bundle_stamp(dir.path());
+  EXPECT_TRUE(!journalled || !(*journalled == *committed));
 }
 
 }  // namespace
