@@ -21,7 +21,7 @@ export function getDirname(path: string): string {
 export function getExtension(path: string): string {
 	const name = getBasename(path);
 	const dot = name.lastIndexOf('.');
-	return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+	return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
 }
 
 export function joinPath(...parts: string[]): string {
@@ -95,6 +95,31 @@ function subscribe(member: string, args: unknown[]) {
 	};
 }
 
+// Directory watch handlers by watch id; the host hands each change over by that id.
+const watchHandlers = new Map<number, (event: unknown) => unknown>();
+
+async function watchDirectory(args: unknown[]) {
+	const [path, handler] = args;
+	if (typeof handler !== 'function') throw new Error('A directory watch needs a handler');
+	const watchId = nextSubscription++;
+	watchHandlers.set(watchId, handler as (event: unknown) => unknown);
+	try {
+		await call('files.watchDirectory', [path, watchId]);
+	} catch (err) {
+		watchHandlers.delete(watchId);
+		throw err;
+	}
+	let active = true;
+	return {
+		unsubscribe() {
+			if (!active) return;
+			active = false;
+			watchHandlers.delete(watchId);
+			void call('files.unwatch', [watchId]).catch(() => {});
+		}
+	};
+}
+
 // Database transaction callbacks waiting for the host to open their transaction.
 const transactionCallbacks = new Map<number, (tx: unknown) => unknown>();
 let nextCallback = 1;
@@ -144,6 +169,7 @@ function apiProxy(path: string[]): any {
 			if (member === 'events.on' || member === 'events.once') return subscribe(member, args);
 			if (member === 'explorer.getActivePane' || member === 'explorer.getPane') return call(member, args).then(paneView);
 			if (member === 'modal.prompt') return prompt(args[0]);
+			if (member === 'files.watchDirectory') return watchDirectory(args);
 			if (member === 'database.transaction') {
 				if (typeof args[0] !== 'function') return Promise.reject(new Error('A transaction needs a callback'));
 				const callbackId = nextCallback++;
@@ -379,6 +405,10 @@ async function handle(message: Message): Promise<unknown> {
 			if (!check) throw new Error('Plugin prompt check is gone');
 			const answer = await check(String(message.value));
 			return typeof answer === 'string' ? answer : null;
+		}
+		case 'watch': {
+			await watchHandlers.get(message.watchId as number)?.(message.event);
+			return null;
 		}
 		case 'event': {
 			await eventHandlers.get(message.subscriptionId as number)?.(message.payload);

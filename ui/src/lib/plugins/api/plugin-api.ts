@@ -14,7 +14,7 @@ export interface ExternalApiHost extends PluginApiHost {
 	fetch: typeof fetch;
 	origin: string;
 	/** Quorex Home: no path a plug-in gives may reach inside it. */
-	quorexHome: () => string | undefined;
+	quorexHome: () => Promise<string | undefined> | string | undefined;
 }
 
 
@@ -60,9 +60,12 @@ export function createExternalPluginAPI(
 		appSettings: trusted.appSettings,
 		modal: trusted.modal,
 		events: trusted.events,
-		invoke: createGatedInvoke(permissions, host.invoke),
+		invoke: createGatedInvoke(permissions, host.invoke, host.quorexHome),
 		notify: trusted.notify,
-		files: createFilesAPI({ read: fileRead, write: granted.has('filesystem.write') }, host.invoke, host.quorexHome),
+		files: createFilesAPI(
+			{ read: fileRead, write: granted.has('filesystem.write') },
+			{ ...host.files, invoke: host.invoke, pluginId, protectedRoot: host.quorexHome }
+		),
 		explorer: trusted.explorer,
 		git: createGitAPI(fileRead, host.invoke),
 		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
@@ -110,6 +113,14 @@ const CALLABLE = new Set([
 	'files.readText',
 	'files.createDirectory',
 	'files.writeText',
+	'files.readBinary',
+	'files.writeBinary',
+	'files.renamePath',
+	'files.trash',
+	'files.revealPath',
+	'files.toAssetUrl',
+	'files.getFolderSummary',
+	'files.pickDirectory',
 	'files.getBasename',
 	'files.getDirname',
 	'files.getExtension',
@@ -232,6 +243,22 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 				void to?.request('event', { subscriptionId, payload }).catch(() => {});
 			};
 			subscriptions.set(key, events[member === 'events.on' ? 'on' : 'once'](String(id), deliver));
+			return null;
+		}
+		if (member === 'files.watchDirectory') {
+			// The handler stays in the frame; each change is handed to it by the frame's watch id.
+			const [path, watchId] = args;
+			const to = from ?? frame();
+			const key = subscriptionKey(from, `watch:${String(watchId)}`);
+			const files = target.files as { watchDirectory(p: unknown, h: (e: unknown) => void): Promise<{ unsubscribe(): void }> };
+			const watch = await files.watchDirectory(path, (event) => void to?.request('watch', { watchId, event }).catch(() => {}));
+			subscriptions.set(key, watch);
+			return null;
+		}
+		if (member === 'files.unwatch') {
+			const key = subscriptionKey(from, `watch:${String(args[0])}`);
+			subscriptions.get(key)?.unsubscribe();
+			subscriptions.delete(key);
 			return null;
 		}
 		if (member === 'events.off') {

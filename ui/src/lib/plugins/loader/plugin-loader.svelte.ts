@@ -69,7 +69,7 @@ export interface PluginLoaderHost {
 	fetch: typeof fetch;
 	clipboard: HostClipboard;
 	origin: string;
-	quorexHome: () => string | undefined;
+	quorexHome: () => Promise<string | undefined> | string | undefined;
 	/** Built-in ids a community plug-in may not take. */
 	isBuiltin: (id: string) => boolean;
 	invokePlugin: PluginInvoke;
@@ -82,6 +82,8 @@ export interface PluginLoaderHost {
 	previewAPI?: (pluginId: string, base: PluginAPI) => Record<string, unknown>;
 	invalidateMetadata?: (path: string) => void;
 	appSettings?: PluginApiHost['appSettings'];
+	/** Prepares the icons a manifest names. */
+	preloadIcons?: (icons: readonly string[]) => void;
 }
 
 /** A frame's declared schema, each migration's step run by the frame under the open transaction. */
@@ -634,6 +636,7 @@ export class PluginLoader {
 		opening.catch(() => {});
 		// A failed check keeps its own diagnostic.
 		const { mainJs, styles } = await verified;
+		if (manifest.icons?.length) this.#host.preloadIcons?.(manifest.icons);
 		try {
 			realm = await opening;
 		} catch (err) {
