@@ -259,9 +259,29 @@ test('a community plug-in installed from the registry runs confined in its frame
 		.waitForFunction(() => /Words\s*4/.test(document.querySelector('[data-module="preview"] [data-metadata-panel="panel"]')?.textContent ?? ''), undefined, TIMEOUT)
 		.catch(async () => assert.fail(`the word count is not 4: ${await words.innerText()}`));
 	await shot('community-preview.png');
+	// Its toolbar button draws in a frame of its own; the file's session, kept in the plug-in's frame, counts the presses.
+	const toolbar = page.frameLocator('[data-module="preview"] iframe.plugin-frame-surface[data-slot="toolbar"]');
+	const press = toolbar.getByRole('button', { name: 'Hello: press' });
+	await press.waitFor(TIMEOUT).catch(() => assert.fail(`the plug-in draws no toolbar; ${why()}`));
+	await press.click();
+	await toast('Hello: pressed 1 times on greeting.hello').waitFor(TIMEOUT);
+	await press.click();
+	await toast('Hello: pressed 2 times on greeting.hello').waitFor(TIMEOUT);
+	await shot('community-preview-toolbar.png');
 	// Another file goes back to the built-in previews.
 	await page.locator(`[role="row"][data-path="${path.join(home, 'hello-marker.txt')}"]`).click();
 	await page.locator('[data-module="preview"] iframe.plugin-frame-surface').waitFor({ state: 'detached', ...TIMEOUT });
+
+	// In a Grid its tile shows the plug-in's own picture, drawn in a frame.
+	await page.getByRole('button', { name: 'Configure view' }).click();
+	await page.getByRole('button', { name: 'Grid', exact: true }).click();
+	await page.getByRole('button', { name: 'Close Configure view' }).click();
+	await page
+		.frameLocator(`[data-file-tile][data-path="${path.join(home, 'greeting.hello')}"] iframe.plugin-frame-surface[data-slot="thumbnail"]`)
+		.getByText('HELLO tile')
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the plug-in draws no tile picture; ${why()}`));
+	await shot('community-thumbnail.png');
 
 	// The plug-in opens its panel as a centre tab beside the pane it read from its frame; the panel lists the home folder.
 	await runCommand(page, 'Hello: open the panel');

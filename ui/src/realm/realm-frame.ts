@@ -248,7 +248,8 @@ function describeProvider(p: Record<string, any>) {
 			toolbar: p.toolbar !== undefined,
 			destinations: p.destinations && typeof p.destinations === 'object' ? { pageTab: p.destinations.pageTab === true, embed: p.destinations.embed === true } : undefined,
 			overridesDoubleClick: p.overridesDoubleClick === true,
-			hasIsEditable: fn(p.isEditable)
+			hasIsEditable: fn(p.isEditable),
+			hasCreateSession: fn(p.createSession)
 		};
 	if (p.type === 'metadata')
 		return {
@@ -311,6 +312,8 @@ function answerSync(message: Message): unknown {
 			const column = (provider.columns ?? []).find((c: any) => c?.id === message.columnId);
 			return column?.getValue?.(args[0]);
 		}
+		case 'retainOnRelease':
+			return previewSessions.get(String(args[0]))?.retainOnRelease?.() === true;
 		case 'getTabTitle':
 		case 'getTabIcon':
 		case 'getCenterTabIdentity':
@@ -329,6 +332,39 @@ function metadataApi(handle: unknown) {
 			return target[prop as string];
 		}
 	});
+}
+
+// Preview sessions this frame's providers made, by the host's session id.
+const previewSessions = new Map<string, Record<string, any>>();
+
+/** What a session is asked from another frame: only its own functions, never the object's built-ins. */
+function sessionMember(session: Record<string, any> | undefined, member: unknown): ((...a: unknown[]) => unknown) | undefined {
+	if (!session || typeof member !== 'string' || member in Object.prototype) return undefined;
+	const value = session[member];
+	return typeof value === 'function' ? value.bind(session) : undefined;
+}
+
+/** A session kept in the plug-in's main frame, as a surface or toolbar frame reaches it: each call goes there. */
+function sessionProxy(sessionId: string) {
+	return new Proxy(
+		{},
+		{
+			get(_t, prop) {
+				if (typeof prop !== 'string' || prop === 'then') return undefined;
+				return (...args: unknown[]) => call('preview.session', [sessionId, prop, args]);
+			}
+		}
+	);
+}
+
+/** A toolbar frame tells the host how large its content is, so the frame takes that size. */
+function reportSize(target: HTMLElement) {
+	const send = () => {
+		const rect = target.getBoundingClientRect();
+		void call('surface.size', [rect.width, rect.height]).catch(() => {});
+	};
+	new ResizeObserver(send).observe(target);
+	send();
 }
 
 const previewApi = new Proxy(api, {
@@ -442,15 +478,42 @@ async function handle(message: Message): Promise<unknown> {
 		case 'mount': {
 			const provider = providerById(message.providerId);
 			const slot = typeof message.slot === 'string' ? message.slot : 'component';
-			const component = slot === 'surface' || slot === 'thumbnail' || slot === 'component' ? provider?.[slot] : undefined;
+			const component = ['surface', 'thumbnail', 'toolbar', 'component'].includes(slot) ? provider?.[slot] : undefined;
 			if (!component || typeof moduleExports?.mount !== 'function') throw new Error('This surface has no component');
 			document.body.replaceChildren();
 			const target = document.createElement('div');
 			target.className = 'plugin-surface';
+			if (slot === 'toolbar') target.style.cssText = 'display:inline-flex;align-items:center;white-space:nowrap';
 			document.body.append(target);
-			const props = { ...(message.props as object), api: provider.type === 'preview' ? previewApi : api };
+			const { sessionId, ...given } = (message.props ?? {}) as Record<string, unknown>;
+			const props: Record<string, unknown> = { ...given, api: provider.type === 'preview' ? previewApi : api };
+			if (typeof sessionId === 'string') props.session = sessionProxy(sessionId);
 			handles.set(String(message.surfaceId), await moduleExports.mount(component, target, props));
+			if (slot === 'toolbar') reportSize(target);
 			return null;
+		}
+		case 'createSession': {
+			const provider = providerById(message.providerId);
+			if (typeof provider?.createSession !== 'function') throw new Error(`Unknown preview provider: ${String(message.providerId)}`);
+			const session = await provider.createSession({ file: message.file, api: previewApi });
+			if (!session || typeof session !== 'object') throw new Error(`Preview provider "${String(message.providerId)}" returned no session`);
+			previewSessions.set(String(message.sessionId), session);
+			return { retainOnRelease: fn(session.retainOnRelease), relocate: fn(session.relocate), dispose: fn(session.dispose) };
+		}
+		case 'relocateSession':
+			await previewSessions.get(String(message.sessionId))?.relocate?.(message.oldPath, message.newPath);
+			return null;
+		case 'disposeSession': {
+			const key = String(message.sessionId);
+			const session = previewSessions.get(key);
+			previewSessions.delete(key);
+			await session?.dispose?.();
+			return null;
+		}
+		case 'sessionCall': {
+			const run = sessionMember(previewSessions.get(String(message.sessionId)), message.member);
+			if (!run) throw new Error(`Unknown preview session member: ${String(message.member)}`);
+			return clean(await run(...(Array.isArray(message.args) ? message.args : [])));
 		}
 		case 'unmount': {
 			const key = String(message.surfaceId);

@@ -618,6 +618,12 @@ export class PluginLoader {
 		const onCall: RealmCallHandler = (member, args, from) => {
 			if (member.startsWith('modal.')) for (const listener of [...dialogListeners]) listener();
 			if (member === 'metadata.readFile' || member === 'metadata.readTextFile') return metadataRead(member, args[0]);
+			if (member === 'preview.session') {
+				// A frame drawing a file reaches the session the plug-in's own frame keeps for it.
+				const [sessionId, name, given] = args;
+				if (!realm) return Promise.reject(new Error('Plugin is not active'));
+				return realm.channel.request('sessionCall', { sessionId, member: name, args: Array.isArray(given) ? given : [] });
+			}
 			if (member === 'preview.getMetadata' || member === 'preview.openFullscreen' || member === 'preview.navigateTo') {
 				if (!api) return Promise.reject(new Error('Plugin is not active'));
 				preview ??= this.#host.previewAPI?.(id, api);

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 import { proxyProviders } from './provider-proxies';
 import type { RealmFrame } from './plugin-realm';
-import type { FileBrowserViewProvider } from '../types';
+import type { FileBrowserViewProvider, PreviewProvider } from '../types';
 
 afterEach(cleanup);
 
@@ -23,5 +23,27 @@ describe('a view of a frame', () => {
 		const frame = container.querySelector('.plugin-frame-surface-host iframe') as HTMLIFrameElement | null;
 		expect(frame?.getAttribute('sandbox')).toBe('allow-scripts');
 		expect(frame?.getAttribute('src')).toBe('/__quorex/plugin-realm');
+	});
+});
+
+describe("a preview's toolbar and tile picture", () => {
+	it('each draw in a sandboxed frame of the plug-in, given plain values only', async () => {
+		const mounts: Record<string, unknown>[] = [];
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'preview', id: 'acme.hello', name: 'Hello', toolbar: true, thumbnail: true }] },
+			channel: { request: async () => null }
+		} as unknown as RealmFrame;
+		const preview = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as PreviewProvider;
+		const file = { name: 'a.hello', path: '/a.hello', is_dir: false, is_file: true, size: 3, modified: 1 };
+		for (const [component, props] of [
+			[preview.toolbar, { file, destination: 'module', session: undefined, api: {} }],
+			[preview.thumbnail, { file, size: 120, generatedSize: 256, quality: 80, onIntrinsicDimensions: () => mounts.push({}) }]
+		] as const) {
+			const { container, unmount } = render(component as never, { props } as never);
+			const frame = container.querySelector('.plugin-frame-surface-host iframe') as HTMLIFrameElement | null;
+			expect(frame?.getAttribute('sandbox')).toBe('allow-scripts');
+			expect(frame?.getAttribute('src')).toBe('/__quorex/plugin-realm');
+			unmount();
+		}
 	});
 });
