@@ -43,8 +43,15 @@ type Message = { t: string; [key: string]: unknown };
 
 let port: MessagePort | null = null;
 let definition: Record<string, any> | null = null;
-// The window's preferences as they stood when this frame opened; read-only.
-let appSettings: Readonly<Record<string, unknown>> = Object.freeze({});
+// The window's preferences a plug-in reads at once: a read-only view the host keeps current.
+let currentAppSettings: Record<string, unknown> = {};
+const APP_SETTING_KEYS = ['thumbnailsEnabled', 'thumbnailSize', 'thumbnailQuality', 'showHiddenFiles', 'showParentDirectory'];
+const appSettingsView: Readonly<Record<string, unknown>> = Object.freeze(
+	Object.defineProperties(
+		{},
+		Object.fromEntries(APP_SETTING_KEYS.map((key) => [key, { enumerable: true, get: () => currentAppSettings[key] }]))
+	)
+);
 let moduleExports: Record<string, any> | null = null;
 const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
 let nextId = 1;
@@ -130,14 +137,32 @@ const PANE_ACTIONS: Record<string, string[]> = {
 	navigation: ['navigateTo', 'openPath', 'back', 'forward', 'up']
 };
 
-/** A pane as the host showed it when asked, with its actions sent back to the host by the pane's id. */
+// One copy per pane, kept current by the host; its actions go back to the host by the pane's id.
+const paneCopies = new Map<string, Record<string, any>>();
+
+/** Takes the host's newer values into a pane's copy, keeping its section objects and their actions. */
+function refreshPane(pane: Record<string, any>, shown: Record<string, any>) {
+	for (const [key, value] of Object.entries(shown)) {
+		if (key === 'id') continue;
+		const section = pane[key];
+		if (PANE_ACTIONS[key] && section && value && typeof value === 'object') Object.assign(section, value);
+		else pane[key] = value;
+	}
+}
+
 function paneView(shown: unknown): unknown {
 	if (!shown || typeof shown !== 'object') return null;
-	const pane = shown as Record<string, any>;
-	for (const [section, names] of Object.entries(PANE_ACTIONS)) {
-		pane[section] ??= {};
-		for (const name of names) pane[section][name] = (...args: unknown[]) => call(`explorer.pane.${section}.${name}`, [pane.id, ...args]);
+	const id = String((shown as { id?: unknown }).id);
+	let pane = paneCopies.get(id);
+	if (!pane) {
+		pane = { id };
+		for (const [section, names] of Object.entries(PANE_ACTIONS)) {
+			pane[section] = {};
+			for (const name of names) pane[section][name] = (...args: unknown[]) => call(`explorer.pane.${section}.${name}`, [id, ...args]);
+		}
+		paneCopies.set(id, pane);
 	}
+	refreshPane(pane, shown as Record<string, any>);
 	return pane;
 }
 
@@ -159,7 +184,7 @@ function apiProxy(path: string[]): any {
 		get(_t, prop) {
 			if (typeof prop !== 'string' || prop === 'then') return undefined;
 			if (path.length === 0 && prop === 'pluginId') return definition?.id;
-			if (path.length === 0 && prop === 'appSettings') return appSettings;
+			if (path.length === 0 && prop === 'appSettings') return appSettingsView;
 			return apiProxy([...path, prop]);
 		},
 		apply(_t, _this, args) {
@@ -420,7 +445,7 @@ function applyStyles(css: unknown) {
 async function handle(message: Message): Promise<unknown> {
 	switch (message.t) {
 		case 'load':
-			if (message.appSettings && typeof message.appSettings === 'object') appSettings = Object.freeze({ ...(message.appSettings as object) });
+			if (message.appSettings && typeof message.appSettings === 'object') currentAppSettings = { ...(message.appSettings as object) };
 			applyStyles(message.styles);
 			return load(String(message.code));
 		case 'activate':
@@ -442,6 +467,14 @@ async function handle(message: Message): Promise<unknown> {
 			const answer = await check(String(message.value));
 			return typeof answer === 'string' ? answer : null;
 		}
+		case 'pane': {
+			const pane = paneCopies.get(String(message.paneId));
+			if (pane && message.pane && typeof message.pane === 'object') refreshPane(pane, message.pane as Record<string, any>);
+			return null;
+		}
+		case 'appSettings':
+			if (message.appSettings && typeof message.appSettings === 'object') currentAppSettings = { ...(message.appSettings as object) };
+			return null;
 		case 'watch': {
 			await watchHandlers.get(message.watchId as number)?.(message.event);
 			return null;
@@ -474,6 +507,13 @@ async function handle(message: Message): Promise<unknown> {
 			const provider = providerById(message.providerId);
 			if (typeof provider?.getFilterValueOptions !== 'function') return [];
 			return clean(await provider.getFilterValueOptions(String(message.fieldKey), metadataApi(message.handle)));
+		}
+		case 'update': {
+			// Newer props: the component is drawn again in this frame, which stays open.
+			const key = String(message.surfaceId);
+			if (handles.has(key)) await moduleExports?.unmount?.(handles.get(key));
+			handles.delete(key);
+			return handle({ ...message, t: 'mount' });
 		}
 		case 'mount': {
 			const provider = providerById(message.providerId);

@@ -6,6 +6,7 @@ import { createGatedClipboard, createGatedFetch, createGatedInvoke, type HostCli
 import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
 import { createDatabaseAPI, type PluginDatabaseSchema, type PluginDatabaseTransaction } from '../database/plugin-database';
 import type { PluginAPI } from '../types';
+import { followPlain } from '../realm/follow.svelte';
 
 export { createPluginAPI } from './host-api';
 
@@ -280,6 +281,28 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 		if (member === 'database.transaction') {
 			const database = target.database as { transaction<T>(cb: (tx: PluginDatabaseTransaction) => Promise<T>): Promise<T> };
 			return database.transaction((tx) => inFrame(tx, (handle, f) => f.request('transaction', { callbackId: args[0], tx: handle }), from));
+		}
+		if (member === 'explorer.getActivePane' || member === 'explorer.getPane') {
+			// The frame keeps one copy per pane; each later change of the pane is sent to it.
+			const view = (await callPluginApi(target, member, args)) as { id: string } | null;
+			const to = from ?? frame();
+			const key = view && subscriptionKey(from, `pane:${view.id}`);
+			if (view && to && key && !subscriptions.has(key)) {
+				const stop = followPlain(
+					() => view,
+					(pane) => {
+						if (!api()) return end();
+						void to.request('pane', { paneId: view.id, pane }).catch(end);
+					},
+					view
+				);
+				const end = () => {
+					stop();
+					subscriptions.delete(key);
+				};
+				subscriptions.set(key, { unsubscribe: stop });
+			}
+			return view;
 		}
 		if (member.startsWith('explorer.pane.')) return callPaneAction(target, member.slice('explorer.pane.'.length), args);
 		if (member.startsWith('tx.')) {

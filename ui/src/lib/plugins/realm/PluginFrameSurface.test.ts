@@ -24,6 +24,23 @@ describe('a view of a frame', () => {
 		expect(frame?.getAttribute('sandbox')).toBe('allow-scripts');
 		expect(frame?.getAttribute('src')).toBe('/__quorex/plugin-realm');
 	});
+
+	it('keeps its frame when the listing changes', async () => {
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'view', id: 'acme.board', name: 'Board', priority: 30, component: true }] },
+			channel: { request: async () => null }
+		} as unknown as RealmFrame;
+		const view = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as FileBrowserViewProvider;
+		const explorerWith = (names: string[]) => ({
+			viewManager: { displayOrderFiles: names.map((name) => ({ name, path: `/${name}`, is_dir: false, is_file: true })) },
+			currentPath: () => '/'
+		});
+		const { container, rerender } = render(view.component as never, { props: { explorer: explorerWith(['a']) } } as never);
+		const first = container.querySelector('iframe');
+		await rerender({ explorer: explorerWith(['a', 'b']) } as never);
+		expect(container.querySelectorAll('iframe')).toHaveLength(1);
+		expect(container.querySelector('iframe')).toBe(first);
+	});
 });
 
 describe("a preview's toolbar and tile picture", () => {

@@ -351,6 +351,15 @@ function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, pro
 		}
 		return Promise.resolve(null);
 	};
+	// The props the frame shows, and a draw with newer ones waiting for the frame or the draw before it.
+	let shown = props;
+	let drawing: Promise<unknown> = Promise.resolve();
+	const draw = (frame: RealmFrame, t: 'mount' | 'update', given: Record<string, unknown>) => {
+		drawing = drawing
+			.then(() => (state.gone ? null : frame.channel.request(t, { providerId, surfaceId, slot, props: given })))
+			.catch((err) => console.error(`Plugin surface failed for "${providerId}"`, err));
+		return drawing;
+	};
 	void openRealmFrame(host, target.code, onCall, { styles: target.styles, title: providerId, appSettings: target.appSettings }).then(
 		async (frame) => {
 			if (state.gone) return frame.dispose();
@@ -359,11 +368,16 @@ function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, pro
 			frame.frame.dataset.provider = providerId;
 			frame.frame.dataset.slot = slot;
 			frame.frame.style.cssText = FRAME_STYLE[slot] ?? FRAME_STYLE.component;
-			await frame.channel.request('mount', { providerId, surfaceId, slot, props });
+			await draw(frame, 'mount', shown);
 		},
 		(err) => console.error(`Plugin surface failed for "${providerId}"`, err)
 	);
 	return {
+		/** The same frame draws the component again with these props (before it opened: it starts with them). */
+		update(next: Record<string, unknown>) {
+			shown = next;
+			if (state.frame) void draw(state.frame, 'update', next);
+		},
 		destroy() {
 			state.gone = true;
 			state.frame?.dispose();
