@@ -458,7 +458,7 @@ describe('module plug-ins', () => {
 		};
 		c.plugins.register({ id: 'acme.tools', name: 'Tools', version: '1.0.0', providers: [provider as never] }, { pluginId: 'acme.tools' } as never);
 		await c.plugins.activate('acme.tools');
-		c.shortcuts.get('acme.tools.module.acme.board')!.handler!();
+		c.shortcuts.get('acme.tools.module.acme.board')!.handler!({} as never);
 		if (opens === 'tab') {
 			expect(openModuleTab).toHaveBeenCalledWith('acme.board', { fresh: true });
 			expect(revealModule).not.toHaveBeenCalled();

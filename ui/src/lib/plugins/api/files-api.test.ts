@@ -38,7 +38,12 @@ describe('plug-in file operations', () => {
 
 	it('renames within one folder by the new last segment, and lists entries with their icons', async () => {
 		const { files, sent } = filesWith(
-			{ read_plugin_directory_cmd: () => [{ name: 'a.md', path: '/n/./a.md', is_dir: false }, { name: 'd', path: '/n/d/', is_dir: true }, { name: 'x', path: 'rel', is_dir: false }] },
+			{
+				read_plugin_directory_cmd: () => ({
+					entries: [{ name: 'a.md', path: '/n/./a.md', is_dir: false }, { name: 'd', path: '/n/d/', is_dir: true }, { name: 'x', path: 'rel', is_dir: false }],
+					failures: [{ code: 'permission-denied', message: 'Permission denied', path: '/n/secret' }]
+				})
+			},
 			{ folderIcon: () => 'folder-icon', fileIcon: (name) => `icon-of-${name}` }
 		);
 		await files.renamePath('/a/old.txt', '/a/./new.md');
@@ -49,7 +54,10 @@ describe('plug-in file operations', () => {
 			{ path: '/n/a.md', icon: 'icon-of-a.md' },
 			{ path: '/n/d', icon: 'folder-icon' }
 		]);
-		expect(read.failures).toEqual([{ code: 'invalid-path', message: 'Expected a normalized absolute path', path: 'rel' }]);
+		expect(read.failures).toEqual([
+			{ code: 'permission-denied', message: 'Permission denied', path: '/n/secret' },
+			{ code: 'invalid-path', message: 'Expected a normalized absolute path', path: 'rel' }
+		]);
 	});
 
 	it('trashes each path in order, reporting each outcome, and stops at a bad path', async () => {

@@ -163,10 +163,17 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 		async readDirectory(path: string) {
 			needRead();
 			const p = await checkPath(path);
-			const listed = await wrap(p, () => invoke<Entry[]>('read_plugin_directory_cmd', { path: p }));
+			const read = await wrap(p, () => invoke<{ entries?: Entry[]; failures?: { code?: unknown; message?: unknown; path?: unknown }[] }>('read_plugin_directory_cmd', { path: p }));
 			const entries: unknown[] = [];
-			const failures: unknown[] = [];
-			for (const entry of Array.isArray(listed) ? listed : []) {
+			// The core's own per-entry failures come first, then those of entries that cannot be decorated.
+			const failures: unknown[] = (Array.isArray(read?.failures) ? read.failures : []).map((f) =>
+				Object.freeze({
+					code: typeof f?.code === 'string' ? f.code : 'io-error',
+					message: String(f?.message ?? ''),
+					...(typeof f?.path === 'string' ? { path: f.path } : {})
+				})
+			);
+			for (const entry of Array.isArray(read?.entries) ? read.entries : []) {
 				try {
 					entries.push(decorate(entry));
 				} catch (err) {

@@ -68,13 +68,12 @@ describe("a frame's explorer pane", () => {
 		} as never);
 		let open = true;
 		const requests: [string, Record<string, any>][] = [];
-		const frame = {
-			request: vi.fn(async (t: string, fields: Record<string, any> = {}) => {
-				if (!open) throw new Error('Plugin frame is closed');
-				requests.push([t, fields]);
-				return null;
-			})
-		};
+		const request = vi.fn(async (t: string, fields: Record<string, any> = {}) => {
+			if (!open) throw new Error('Plugin frame is closed');
+			requests.push([t, fields]);
+			return null as never;
+		});
+		const frame = { request: request as <T>(t: string, fields?: Record<string, unknown>) => Promise<T> };
 		const calls = createPluginCallHandler(() => api, () => frame);
 		const shown = (await calls.call('explorer.getActivePane', [], frame)) as { navigation: { currentPath: string } };
 		expect(shown.navigation.currentPath).toBe('/d');
@@ -98,6 +97,6 @@ describe("a frame's explorer pane", () => {
 		await Promise.resolve();
 		pane.path = '/f';
 		flushSync();
-		expect(frame.request).toHaveBeenCalledTimes(2);
+		expect(request).toHaveBeenCalledTimes(2);
 	});
 });
