@@ -63,4 +63,18 @@ describe("a preview's toolbar and tile picture", () => {
 			unmount();
 		}
 	});
+
+	it('wait for the file’s session when the plug-in makes one', async () => {
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'preview', id: 'acme.hello', name: 'Hello', toolbar: true, hasCreateSession: true }] },
+			channel: { request: async () => ({}) }
+		} as unknown as RealmFrame;
+		const preview = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as PreviewProvider;
+		const file = { name: 'a.hello', path: '/a.hello', is_dir: false, is_file: true };
+		const { container, rerender } = render(preview.toolbar as never, { props: { file, destination: 'module', session: undefined } } as never);
+		expect(container.querySelector('iframe')).toBeNull();
+		const session = await preview.createSession!({ file, api: {} as never });
+		await rerender({ file, destination: 'module', session } as never);
+		expect(container.querySelector('iframe')?.getAttribute('sandbox')).toBe('allow-scripts');
+	});
 });

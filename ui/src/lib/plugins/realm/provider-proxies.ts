@@ -205,13 +205,19 @@ function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): Previe
 		provider.canHandle = (entry) => ask(memo, { providerId: p.id, member: 'canHandle', args: [plainEntry(entry)] }, false) === true;
 	if (p.hasIsEditable)
 		provider.isEditable = (file) => ask(memo, { providerId: p.id, member: 'isEditable', args: [plainEntry(file)] }, false) === true;
+	// With a session, the surface and toolbar draw once it exists, so the plug-in always gets it.
+	const sessionReady = (props: Record<string, unknown>) => !p.hasCreateSession || sessionIdOf(props.session) !== null;
 	if (p.surface)
-		provider.surface = frameComponent(target, p.id, 'surface', (props) => ({
-			file: plainEntry(props.file as FileFacts),
-			destination: props.destination ?? null,
-			embedded: props.embedded === true,
-			sessionId: sessionIdOf(props.session)
-		})) as never;
+		provider.surface = frameComponent(target, p.id, 'surface', (props) =>
+			sessionReady(props)
+				? {
+						file: plainEntry(props.file as FileFacts),
+						destination: props.destination ?? null,
+						embedded: props.embedded === true,
+						sessionId: sessionIdOf(props.session)
+					}
+				: null
+		) as never;
 	if (p.thumbnail)
 		provider.thumbnail = frameComponent(target, p.id, 'thumbnail', (props) => ({
 			file: plainEntry(props.file as FileFacts),
@@ -220,11 +226,11 @@ function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): Previe
 			quality: typeof props.quality === 'number' ? props.quality : null
 		})) as never;
 	if (p.toolbar)
-		provider.toolbar = frameComponent(target, p.id, 'toolbar', (props) => ({
-			file: plainEntry(props.file as FileFacts),
-			destination: props.destination ?? null,
-			sessionId: sessionIdOf(props.session)
-		})) as never;
+		provider.toolbar = frameComponent(target, p.id, 'toolbar', (props) =>
+			sessionReady(props)
+				? { file: plainEntry(props.file as FileFacts), destination: props.destination ?? null, sessionId: sessionIdOf(props.session) }
+				: null
+		) as never;
 	if (p.hasCreateSession) provider.createSession = ({ file }) => frameSession(target, memo, p.id, file);
 	return provider;
 }
@@ -322,7 +328,7 @@ export function metadataRead(member: string, handle: unknown): Promise<unknown> 
 	return member === 'metadata.readFile' ? api.readFile() : api.readTextFile();
 }
 
-type PropsOf = (props: Record<string, unknown>) => Record<string, unknown>;
+type PropsOf = (props: Record<string, unknown>) => Record<string, unknown> | null;
 
 let surfaces = 0;
 
