@@ -3,6 +3,7 @@ import { cleanup, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { makeFileEntry } from '$lib/explorer/file-entry';
 import { getProviderRegistries } from '$lib/plugins/registries';
+import type { PreviewSession } from '$lib/plugins/types';
 import { previewSessionRegistry } from './preview-session-registry';
 import PreviewModule from './PreviewModule.svelte';
 import FakeSurface from './testing/FakeSurface.svelte';
@@ -23,7 +24,7 @@ describe('the File panel when the chosen preview changes for the same file', () 
 	it('makes the session of the provider that now draws it', async () => {
 		// A provider whose test answers later, as a plug-in frame's does.
 		const claims = $state({ now: false });
-		const createSession = vi.fn(() => ({ label: 'the late session' }));
+		const createSession = vi.fn(() => ({ label: 'the late session' }) as PreviewSession);
 		previews.register({ type: 'preview', id: 'test.plain.preview', name: 'Plain', categories: ['unknown'], surface: FakeSurface }, { pluginId: 'test.plain' });
 		previews.register(
 			{ type: 'preview', id: 'test.late.preview', name: 'Late', priority: 50, canHandle: () => claims.now, surface: FakeSurface, createSession },
