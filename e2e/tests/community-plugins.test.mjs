@@ -244,7 +244,7 @@ test('a community plug-in installed from the registry runs confined in its frame
 	await openInExplorerTab(page, home);
 	await page.waitForFunction(() => !!document.querySelector('iframe.plugin-realm-frame'), undefined, TIMEOUT);
 	await page.locator(`[role="row"][data-path="${path.join(home, 'greeting.hello')}"]`).click();
-	const preview = page.frameLocator('[data-module="preview"] iframe.plugin-frame-surface[data-provider="acme.hello.preview"]');
+	const preview = page.frameLocator('[data-module="preview"] iframe.plugin-frame-surface[data-provider="acme.hello.preview"][data-slot="surface"]');
 	await preview
 		.getByText('Hello preview: greeting.hello')
 		.waitFor(TIMEOUT)
@@ -259,9 +259,29 @@ test('a community plug-in installed from the registry runs confined in its frame
 		.waitForFunction(() => /Words\s*4/.test(document.querySelector('[data-module="preview"] [data-metadata-panel="panel"]')?.textContent ?? ''), undefined, TIMEOUT)
 		.catch(async () => assert.fail(`the word count is not 4: ${await words.innerText()}`));
 	await shot('community-preview.png');
+	// Its toolbar button draws in a frame of its own; the file's session, kept in the plug-in's frame, counts the presses.
+	const toolbar = page.frameLocator('[data-module="preview"] iframe.plugin-frame-surface[data-slot="toolbar"]');
+	const press = toolbar.getByRole('button', { name: 'Hello: press' });
+	await press.waitFor(TIMEOUT).catch(() => assert.fail(`the plug-in draws no toolbar; ${why()}`));
+	await press.click();
+	await toast('Hello: pressed 1 times on greeting.hello').waitFor(TIMEOUT);
+	await press.click();
+	await toast('Hello: pressed 2 times on greeting.hello').waitFor(TIMEOUT);
+	await shot('community-preview-toolbar.png');
 	// Another file goes back to the built-in previews.
 	await page.locator(`[role="row"][data-path="${path.join(home, 'hello-marker.txt')}"]`).click();
-	await page.locator('[data-module="preview"] iframe.plugin-frame-surface').waitFor({ state: 'detached', ...TIMEOUT });
+	await page.waitForFunction(() => !document.querySelector('[data-module="preview"] iframe.plugin-frame-surface'), undefined, TIMEOUT);
+
+	// In a Grid its tile shows the plug-in's own picture, drawn in a frame.
+	await page.getByRole('button', { name: 'Configure view' }).click();
+	await page.getByRole('button', { name: 'Grid', exact: true }).click();
+	await page.getByRole('button', { name: 'Close Configure view' }).click();
+	await page
+		.frameLocator(`[data-file-tile][data-path="${path.join(home, 'greeting.hello')}"] iframe.plugin-frame-surface[data-slot="thumbnail"]`)
+		.getByText('HELLO tile')
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`the plug-in draws no tile picture; ${why()}`));
+	await shot('community-thumbnail.png');
 
 	// The plug-in opens its panel as a centre tab beside the pane it read from its frame; the panel lists the home folder.
 	await runCommand(page, 'Hello: open the panel');
@@ -270,7 +290,7 @@ test('a community plug-in installed from the registry runs confined in its frame
 		.first()
 		.waitFor(TIMEOUT)
 		.catch(() => assert.fail(`no centre tab toast; ${why()}`));
-	const panel = page.frameLocator('iframe.plugin-frame-surface');
+	const panel = page.frameLocator('iframe.plugin-frame-surface[data-slot="component"]');
 	await panel.getByText('hello-marker.txt').waitFor(TIMEOUT).catch(() => assert.fail(`the panel lists no home folder; ${why()}`));
 	await page.getByRole('tab', { name: /Hello Panel/ }).first().waitFor(TIMEOUT);
 	await page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-panel.png') });
@@ -278,7 +298,7 @@ test('a community plug-in installed from the registry runs confined in its frame
 	await page.getByRole('button', { name: 'New tab options' }).first().click();
 	await page.getByRole('menuitem', { name: 'Hello Panel' }).click();
 	await panel.getByText('hello-marker.txt').waitFor(TIMEOUT);
-	assert.equal(await page.locator('iframe.plugin-frame-surface').count(), 1);
+	assert.equal(await page.locator('iframe.plugin-frame-surface[data-slot="component"]').count(), 1);
 
 	// The frame holds no secret and cannot reach the command route.
 	const frame = page.frames().find((f) => f.url().includes('/__quorex/plugin-realm'));

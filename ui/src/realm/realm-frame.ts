@@ -21,7 +21,7 @@ export function getDirname(path: string): string {
 export function getExtension(path: string): string {
 	const name = getBasename(path);
 	const dot = name.lastIndexOf('.');
-	return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+	return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
 }
 
 export function joinPath(...parts: string[]): string {
@@ -43,8 +43,15 @@ type Message = { t: string; [key: string]: unknown };
 
 let port: MessagePort | null = null;
 let definition: Record<string, any> | null = null;
-// The window's preferences as they stood when this frame opened; read-only.
-let appSettings: Readonly<Record<string, unknown>> = Object.freeze({});
+// The window's preferences a plug-in reads at once: a read-only view the host keeps current.
+let currentAppSettings: Record<string, unknown> = {};
+const APP_SETTING_KEYS = ['thumbnailsEnabled', 'thumbnailSize', 'thumbnailQuality', 'showHiddenFiles', 'showParentDirectory'];
+const appSettingsView: Readonly<Record<string, unknown>> = Object.freeze(
+	Object.defineProperties(
+		{},
+		Object.fromEntries(APP_SETTING_KEYS.map((key) => [key, { enumerable: true, get: () => currentAppSettings[key] }]))
+	)
+);
 let moduleExports: Record<string, any> | null = null;
 const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
 let nextId = 1;
@@ -95,6 +102,31 @@ function subscribe(member: string, args: unknown[]) {
 	};
 }
 
+// Directory watch handlers by watch id; the host hands each change over by that id.
+const watchHandlers = new Map<number, (event: unknown) => unknown>();
+
+async function watchDirectory(args: unknown[]) {
+	const [path, handler] = args;
+	if (typeof handler !== 'function') throw new Error('A directory watch needs a handler');
+	const watchId = nextSubscription++;
+	watchHandlers.set(watchId, handler as (event: unknown) => unknown);
+	try {
+		await call('files.watchDirectory', [path, watchId]);
+	} catch (err) {
+		watchHandlers.delete(watchId);
+		throw err;
+	}
+	let active = true;
+	return {
+		unsubscribe() {
+			if (!active) return;
+			active = false;
+			watchHandlers.delete(watchId);
+			void call('files.unwatch', [watchId]).catch(() => {});
+		}
+	};
+}
+
 // Database transaction callbacks waiting for the host to open their transaction.
 const transactionCallbacks = new Map<number, (tx: unknown) => unknown>();
 let nextCallback = 1;
@@ -105,14 +137,32 @@ const PANE_ACTIONS: Record<string, string[]> = {
 	navigation: ['navigateTo', 'openPath', 'back', 'forward', 'up']
 };
 
-/** A pane as the host showed it when asked, with its actions sent back to the host by the pane's id. */
+// One copy per pane, kept current by the host; its actions go back to the host by the pane's id.
+const paneCopies = new Map<string, Record<string, any>>();
+
+/** Takes the host's newer values into a pane's copy, keeping its section objects and their actions. */
+function refreshPane(pane: Record<string, any>, shown: Record<string, any>) {
+	for (const [key, value] of Object.entries(shown)) {
+		if (key === 'id') continue;
+		const section = pane[key];
+		if (PANE_ACTIONS[key] && section && value && typeof value === 'object') Object.assign(section, value);
+		else pane[key] = value;
+	}
+}
+
 function paneView(shown: unknown): unknown {
 	if (!shown || typeof shown !== 'object') return null;
-	const pane = shown as Record<string, any>;
-	for (const [section, names] of Object.entries(PANE_ACTIONS)) {
-		pane[section] ??= {};
-		for (const name of names) pane[section][name] = (...args: unknown[]) => call(`explorer.pane.${section}.${name}`, [pane.id, ...args]);
+	const id = String((shown as { id?: unknown }).id);
+	let pane = paneCopies.get(id);
+	if (!pane) {
+		pane = { id };
+		for (const [section, names] of Object.entries(PANE_ACTIONS)) {
+			pane[section] = {};
+			for (const name of names) pane[section][name] = (...args: unknown[]) => call(`explorer.pane.${section}.${name}`, [id, ...args]);
+		}
+		paneCopies.set(id, pane);
 	}
+	refreshPane(pane, shown as Record<string, any>);
 	return pane;
 }
 
@@ -134,7 +184,7 @@ function apiProxy(path: string[]): any {
 		get(_t, prop) {
 			if (typeof prop !== 'string' || prop === 'then') return undefined;
 			if (path.length === 0 && prop === 'pluginId') return definition?.id;
-			if (path.length === 0 && prop === 'appSettings') return appSettings;
+			if (path.length === 0 && prop === 'appSettings') return appSettingsView;
 			return apiProxy([...path, prop]);
 		},
 		apply(_t, _this, args) {
@@ -144,6 +194,7 @@ function apiProxy(path: string[]): any {
 			if (member === 'events.on' || member === 'events.once') return subscribe(member, args);
 			if (member === 'explorer.getActivePane' || member === 'explorer.getPane') return call(member, args).then(paneView);
 			if (member === 'modal.prompt') return prompt(args[0]);
+			if (member === 'files.watchDirectory') return watchDirectory(args);
 			if (member === 'database.transaction') {
 				if (typeof args[0] !== 'function') return Promise.reject(new Error('A transaction needs a callback'));
 				const callbackId = nextCallback++;
@@ -222,7 +273,8 @@ function describeProvider(p: Record<string, any>) {
 			toolbar: p.toolbar !== undefined,
 			destinations: p.destinations && typeof p.destinations === 'object' ? { pageTab: p.destinations.pageTab === true, embed: p.destinations.embed === true } : undefined,
 			overridesDoubleClick: p.overridesDoubleClick === true,
-			hasIsEditable: fn(p.isEditable)
+			hasIsEditable: fn(p.isEditable),
+			hasCreateSession: fn(p.createSession)
 		};
 	if (p.type === 'metadata')
 		return {
@@ -285,6 +337,8 @@ function answerSync(message: Message): unknown {
 			const column = (provider.columns ?? []).find((c: any) => c?.id === message.columnId);
 			return column?.getValue?.(args[0]);
 		}
+		case 'retainOnRelease':
+			return previewSessions.get(String(args[0]))?.retainOnRelease?.() === true;
 		case 'getTabTitle':
 		case 'getTabIcon':
 		case 'getCenterTabIdentity':
@@ -303,6 +357,39 @@ function metadataApi(handle: unknown) {
 			return target[prop as string];
 		}
 	});
+}
+
+// Preview sessions this frame's providers made, by the host's session id.
+const previewSessions = new Map<string, Record<string, any>>();
+
+/** What a session is asked from another frame: only its own functions, never the object's built-ins. */
+function sessionMember(session: Record<string, any> | undefined, member: unknown): ((...a: unknown[]) => unknown) | undefined {
+	if (!session || typeof member !== 'string' || member in Object.prototype) return undefined;
+	const value = session[member];
+	return typeof value === 'function' ? value.bind(session) : undefined;
+}
+
+/** A session kept in the plug-in's main frame, as a surface or toolbar frame reaches it: each call goes there. */
+function sessionProxy(sessionId: string) {
+	return new Proxy(
+		{},
+		{
+			get(_t, prop) {
+				if (typeof prop !== 'string' || prop === 'then') return undefined;
+				return (...args: unknown[]) => call('preview.session', [sessionId, prop, args]);
+			}
+		}
+	);
+}
+
+/** A toolbar frame tells the host how large its content is, so the frame takes that size. */
+function reportSize(target: HTMLElement) {
+	const send = () => {
+		const rect = target.getBoundingClientRect();
+		void call('surface.size', [rect.width, rect.height]).catch(() => {});
+	};
+	new ResizeObserver(send).observe(target);
+	send();
 }
 
 const previewApi = new Proxy(api, {
@@ -358,7 +445,7 @@ function applyStyles(css: unknown) {
 async function handle(message: Message): Promise<unknown> {
 	switch (message.t) {
 		case 'load':
-			if (message.appSettings && typeof message.appSettings === 'object') appSettings = Object.freeze({ ...(message.appSettings as object) });
+			if (message.appSettings && typeof message.appSettings === 'object') currentAppSettings = { ...(message.appSettings as object) };
 			applyStyles(message.styles);
 			return load(String(message.code));
 		case 'activate':
@@ -379,6 +466,18 @@ async function handle(message: Message): Promise<unknown> {
 			if (!check) throw new Error('Plugin prompt check is gone');
 			const answer = await check(String(message.value));
 			return typeof answer === 'string' ? answer : null;
+		}
+		case 'pane': {
+			const pane = paneCopies.get(String(message.paneId));
+			if (pane && message.pane && typeof message.pane === 'object') refreshPane(pane, message.pane as Record<string, any>);
+			return null;
+		}
+		case 'appSettings':
+			if (message.appSettings && typeof message.appSettings === 'object') currentAppSettings = { ...(message.appSettings as object) };
+			return null;
+		case 'watch': {
+			await watchHandlers.get(message.watchId as number)?.(message.event);
+			return null;
 		}
 		case 'event': {
 			await eventHandlers.get(message.subscriptionId as number)?.(message.payload);
@@ -409,18 +508,52 @@ async function handle(message: Message): Promise<unknown> {
 			if (typeof provider?.getFilterValueOptions !== 'function') return [];
 			return clean(await provider.getFilterValueOptions(String(message.fieldKey), metadataApi(message.handle)));
 		}
+		case 'update': {
+			// Newer props: the component is drawn again in this frame, which stays open.
+			const key = String(message.surfaceId);
+			if (handles.has(key)) await moduleExports?.unmount?.(handles.get(key));
+			handles.delete(key);
+			return handle({ ...message, t: 'mount' });
+		}
 		case 'mount': {
 			const provider = providerById(message.providerId);
 			const slot = typeof message.slot === 'string' ? message.slot : 'component';
-			const component = slot === 'surface' || slot === 'thumbnail' || slot === 'component' ? provider?.[slot] : undefined;
+			const component = ['surface', 'thumbnail', 'toolbar', 'component'].includes(slot) ? provider?.[slot] : undefined;
 			if (!component || typeof moduleExports?.mount !== 'function') throw new Error('This surface has no component');
 			document.body.replaceChildren();
 			const target = document.createElement('div');
 			target.className = 'plugin-surface';
+			if (slot === 'toolbar') target.style.cssText = 'display:inline-flex;align-items:center;white-space:nowrap';
 			document.body.append(target);
-			const props = { ...(message.props as object), api: provider.type === 'preview' ? previewApi : api };
+			const { sessionId, ...given } = (message.props ?? {}) as Record<string, unknown>;
+			const props: Record<string, unknown> = { ...given, api: provider.type === 'preview' ? previewApi : api };
+			if (typeof sessionId === 'string') props.session = sessionProxy(sessionId);
 			handles.set(String(message.surfaceId), await moduleExports.mount(component, target, props));
+			if (slot === 'toolbar') reportSize(target);
 			return null;
+		}
+		case 'createSession': {
+			const provider = providerById(message.providerId);
+			if (typeof provider?.createSession !== 'function') throw new Error(`Unknown preview provider: ${String(message.providerId)}`);
+			const session = await provider.createSession({ file: message.file, api: previewApi });
+			if (!session || typeof session !== 'object') throw new Error(`Preview provider "${String(message.providerId)}" returned no session`);
+			previewSessions.set(String(message.sessionId), session);
+			return { retainOnRelease: fn(session.retainOnRelease), relocate: fn(session.relocate), dispose: fn(session.dispose) };
+		}
+		case 'relocateSession':
+			await previewSessions.get(String(message.sessionId))?.relocate?.(message.oldPath, message.newPath);
+			return null;
+		case 'disposeSession': {
+			const key = String(message.sessionId);
+			const session = previewSessions.get(key);
+			previewSessions.delete(key);
+			await session?.dispose?.();
+			return null;
+		}
+		case 'sessionCall': {
+			const run = sessionMember(previewSessions.get(String(message.sessionId)), message.member);
+			if (!run) throw new Error(`Unknown preview session member: ${String(message.member)}`);
+			return clean(await run(...(Array.isArray(message.args) ? message.args : [])));
 		}
 		case 'unmount': {
 			const key = String(message.surfaceId);

@@ -2,7 +2,8 @@
 import { ConfigManager } from '$lib/config';
 import { StateManager } from '$lib/session';
 import { getProviderRegistries, PluginManager, registerBuiltinPlugins, type ProviderRegistries } from '$lib/plugins';
-import type { PluginAPI } from '$lib/plugins/types';
+import type { ModuleProvider, PluginAPI } from '$lib/plugins/types';
+import { endPluginFileWatches } from '$lib/plugins/api/plugin-watches';
 import { refreshViewCommands } from '$lib/plugins/builtin/commands';
 import { PluginSettingsService } from '$lib/plugins/settings/plugin-settings.svelte';
 import { getThemeManager, registerBuiltinThemes } from 'brenmoor-ui';
@@ -16,7 +17,7 @@ import { repairUnreadableDockArrangement } from './dock-guard';
 import type { BuiltinCommandHost } from '$lib/plugins/builtin/commands';
 import { consumePendingOsOpen, takeOsOpenEarly, type OsOpenBatch, type OsOpenIntakeHost } from '$lib/explorer/opener/os-open-intake';
 import type { FileOpener } from '$lib/explorer/opener/file-opener';
-import { getToastManager } from 'brenmoor-ui';
+import { getToastManager, preloadPluginIcons } from 'brenmoor-ui';
 import { KeyValueStore } from '$lib/session/kv-store';
 import type { PaneContext } from '$lib/layout';
 import { createWindowCommandManager, type CommandManager } from './commands';
@@ -26,6 +27,18 @@ import { createPreviewAPI } from '$lib/preview/preview-api';
 import { createEventsAPI } from '$lib/plugins/api/events-api';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
+
+/** What the plug-in manager asks of the dock manager and the centre tabs. */
+interface PluginDocks {
+	findModulesByType(type: string): { instance: { id: string; type: string } }[];
+	removeModule(id: string): Promise<void>;
+	revealModule(type: string, options: { createIfMissing?: boolean; focus?: boolean; state?: unknown }): unknown;
+}
+
+interface PluginCenterTabs {
+	tabsArray?: readonly { id: string; moduleInstance?: { id: string; type: string } | null }[];
+	closeTab(tabId: string): Promise<void>;
+}
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 export type PluginInvoke = <T>(plugin: string, command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -239,6 +252,20 @@ export class Core {
 				if (id.startsWith('quorex.')) return;
 				await (await import('$lib/plugins/database/plugin-database')).initializePluginDatabase(id, schema as never, bridge.invoke);
 			},
+			preloadIcons: (icons) => preloadPluginIcons(icons),
+			endFileWatches: (id) => endPluginFileWatches(id),
+			openModule: (provider) => this.#openModule(provider),
+			modules: {
+				panelInstances: (type) =>
+					(this.#dockManager()?.findModulesByType(type) ?? []).map((m) => ({ instanceId: m.instance.id, type: m.instance.type, instance: m.instance })),
+				centerTabs: (type) =>
+					(this.#centerTabs()?.tabsArray ?? []).flatMap((tab) =>
+						tab.moduleInstance?.type === type ? [{ tabId: tab.id, instanceId: tab.moduleInstance.id, type, instance: tab.moduleInstance }] : []
+					),
+				removePanelInstance: (instanceId) => void this.#dockManager()?.removeModule(instanceId),
+				closeCenterTab: (tabId) => void this.#centerTabs()?.closeTab(tabId),
+				scheduleLayoutSave: () => this.scheduleLayoutSave()
+			},
 			// Only installed plug-ins carry theme folders; the theme code loads with the first of them.
 			themes: {
 				registerPluginThemes: async (id) => {
@@ -266,6 +293,28 @@ export class Core {
 	}
 
 	#pluginThemeLoader: import('$lib/plugins/theme-loader').PluginThemeLoader | null = null;
+
+	/** The dock manager, once the layout runtime attached it. */
+	#dockManager() {
+		return this.modules as unknown as PluginDocks | null;
+	}
+
+	#centerTabs() {
+		return this.explorerPanes as unknown as PluginCenterTabs | null;
+	}
+
+	/**
+	 * A module's key binding: a module that starts in the centre opens a centre tab there, any other is
+	 * revealed in the panels (created when missing) and focused; both with the provider's default state.
+	 */
+	#openModule(provider: ModuleProvider): void {
+		const state = provider.getDefaultState?.();
+		if (provider.defaultPosition === 'center' && this.registries.modules.canPlaceInPosition(provider.id, 'center')) {
+			void this.center?.openModuleTab?.(provider.id, state).catch((err) => console.error(`Could not open "${provider.name}"`, err));
+			return;
+		}
+		this.#dockManager()?.revealModule(provider.id, { createIfMissing: true, focus: true, state });
+	}
 
 	async #pluginThemes() {
 		if (this.#pluginThemeLoader) return this.#pluginThemeLoader;

@@ -424,6 +424,79 @@ describe('preview plug-ins', () => {
 	});
 });
 
+describe('module plug-ins', () => {
+	function withModules() {
+		const made = makeCore(baseAnswers());
+		const c = made.core;
+		const openModuleTab = vi.fn(async () => ({ status: 'created' as const, moduleInstanceId: 'm-1' }));
+		c.center = { openExternalLocation: vi.fn(), openFileTab: vi.fn(), openModuleTab };
+		const revealModule = vi.fn();
+		const removeModule = vi.fn(async () => {});
+		const panel = { id: 'p-1', type: 'acme.board', state: { n: 1 } };
+		c.modules = { init: vi.fn(), findModulesByType: (type: string) => (type === 'acme.board' ? [{ instance: panel }] : []), removeModule, revealModule } as never;
+		const closeTab = vi.fn(async () => {});
+		c.explorerPanes = { tabsArray: [{ id: 't-1', moduleInstance: { id: 'm-9', type: 'acme.board' } }, { id: 't-2', moduleInstance: null }], closeTab } as never;
+		const layouts = { scheduleSave: vi.fn() };
+		c.layouts = layouts as never;
+		return { c, openModuleTab, revealModule, removeModule, closeTab, layouts };
+	}
+
+	it.each([
+		['center', ['center', 'right'], 'tab'],
+		['center', ['right'], 'panel'],
+		['right', ['center', 'right'], 'panel']
+	])('a key binding of a module starting in %s, allowed in %j, opens a %s with its default state', async (defaultPosition, allowedPositions, opens) => {
+		const { c, openModuleTab, revealModule } = withModules();
+		const provider = {
+			type: 'module' as const,
+			id: 'acme.board',
+			name: 'Board',
+			defaultPosition,
+			allowedPositions,
+			getDefaultState: () => ({ fresh: true }),
+			shortcut: { defaults: ['Ctrl+Alt+B'] }
+		};
+		c.plugins.register({ id: 'acme.tools', name: 'Tools', version: '1.0.0', providers: [provider as never] }, { pluginId: 'acme.tools' } as never);
+		await c.plugins.activate('acme.tools');
+		c.shortcuts.get('acme.tools.module.acme.board')!.handler!({} as never);
+		if (opens === 'tab') {
+			expect(openModuleTab).toHaveBeenCalledWith('acme.board', { fresh: true });
+			expect(revealModule).not.toHaveBeenCalled();
+		} else {
+			expect(revealModule).toHaveBeenCalledWith('acme.board', { createIfMissing: true, focus: true, state: { fresh: true } });
+			expect(openModuleTab).not.toHaveBeenCalled();
+		}
+	});
+
+	it("finds a plug-in's panels and centre tabs, asks their finalizer and removes them", async () => {
+		const { c, removeModule, closeTab, layouts } = withModules();
+		const asked: unknown[] = [];
+		let agree = false;
+		const provider = { type: 'module' as const, id: 'acme.board', name: 'Board', finalizeCenterTab: (instance: unknown) => (asked.push(instance), agree) };
+		c.plugins.register({ id: 'acme.tools', name: 'Tools', version: '1.0.0', providers: [provider as never] }, { pluginId: 'acme.tools' } as never);
+		expect(await c.plugins.finalizeModuleInstances('acme.tools', { remove: true })).toBe(false);
+		expect(asked).toEqual([{ id: 'p-1', type: 'acme.board', state: { n: 1 } }, { id: 'm-9', type: 'acme.board' }]);
+		expect(removeModule).not.toHaveBeenCalled();
+		agree = true;
+		expect(await c.plugins.finalizeModuleInstances('acme.tools', { remove: true })).toBe(true);
+		expect(removeModule).toHaveBeenCalledWith('p-1');
+		expect(closeTab).toHaveBeenCalledWith('t-1');
+		expect(layouts.scheduleSave).toHaveBeenCalled();
+	});
+
+	it("ends a plug-in's directory watches when it deactivates", async () => {
+		const { c } = withModules();
+		const { addPluginWatch, pluginWatchCount } = await import('$lib/plugins/api/plugin-watches');
+		const unsubscribe = vi.fn();
+		c.plugins.register({ id: 'acme.watcher', name: 'Watcher', version: '1.0.0' }, { pluginId: 'acme.watcher' } as never);
+		await c.plugins.activate('acme.watcher');
+		addPluginWatch('acme.watcher', { unsubscribe });
+		await c.plugins.deactivate('acme.watcher');
+		expect(unsubscribe).toHaveBeenCalledTimes(1);
+		expect(pluginWatchCount('acme.watcher')).toBe(0);
+	});
+});
+
 describe('capture intake', () => {
 	it.each([
 		{ what: 'a member opens its Page tab under the parent folder', pending: { folderId: 'w', memberId: 'm', path: '/w/page.md' }, page: true, navigate: false },

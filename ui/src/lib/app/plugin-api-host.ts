@@ -6,6 +6,8 @@ import { createPluginAPI, type PluginApiHost } from '$lib/plugins/api/host-api';
 import type { WorkspaceFoldersHost } from '$lib/plugins/api/workspace-folders-api';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
+import { fileIcon, getFolderIcon } from 'brenmoor-ui/icons/file-icons';
+import { localFileUrl } from './local-files';
 
 interface PaneExplorerParts {
 	fileSystem?: { files: FileEntry[]; isLoading: boolean; loadError: string | null };
@@ -41,6 +43,7 @@ interface WindowParts {
 	openPageForFile?: (pane: PaneContext, entry: PageEntry) => Promise<boolean>;
 	/** Asks the user before a folder becomes a Workspace Folder. */
 	confirm?: (options: { title: string; message: string; confirmLabel: string }) => Promise<boolean>;
+	files?: PluginApiHost['files'];
 }
 
 const explorerOf = (pane: PaneContext) => (pane.explorer ?? {}) as PaneExplorerParts;
@@ -145,7 +148,8 @@ export function windowPluginApiHost(parts: WindowParts): PluginApiHost {
 		appSettings: () => parts.config,
 		explorer,
 		modules: parts.modules,
-		workspaceFolders
+		workspaceFolders,
+		files: parts.files
 	};
 }
 
@@ -157,7 +161,11 @@ interface CenterTabsLike {
 
 /** The parts of the window's core the built-in objects read. */
 export interface CoreForPlugins {
-	bridge: { invoke: PluginApiHost['invoke']; invokePlugin: PluginApiHost['invokePlugin'] };
+	bridge: {
+		invoke: PluginApiHost['invoke'];
+		invokePlugin: PluginApiHost['invokePlugin'];
+		listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
+	};
 	pluginSettings: { getAPI(id: string): ReturnType<NonNullable<PluginApiHost['settings']>> };
 	events: PluginApiHost['events'];
 	config: WindowParts['config'];
@@ -219,13 +227,32 @@ export function coreHost(core: CoreForPlugins): PluginApiHost {
 				entry
 			);
 		},
-		confirm: async (options) => (await import('brenmoor-ui')).getModalManager().confirm(options)
+		confirm: async (options) => (await import('brenmoor-ui')).getModalManager().confirm(options),
+		files: windowFileServices(core)
 	});
 	hosts.set(core, host);
 	return host;
 }
 
 const hosts = new WeakMap<object, PluginApiHost>();
+
+/** Binary reads and writes, watches, the folder picker, "Open in File Manager" and asset addresses of this window. */
+function windowFileServices(core: CoreForPlugins): NonNullable<PluginApiHost['files']> {
+	return {
+		readBinary: async (path) => {
+			const { normalizeBinaryReadPayload } = await import('$lib/shared/binary-ipc');
+			return normalizeBinaryReadPayload(await core.bridge.invoke<unknown>('read_plugin_binary_file_cmd', { path }));
+		},
+		writeBinary: async (path, bytes, options) => (await import('$lib/shared/binary-ipc')).writePluginBinaryFile(path, bytes, options),
+		listen: core.bridge.listen,
+		reveal: (path) => core.bridge.invokePlugin('opener', 'reveal_item_in_dir', { path }),
+		assetUrl: localFileUrl,
+		pickDirectory: async ({ title, initialPath }) => (await import('$lib/explorer/dialogs/open-dialogs')).openFolderPicker(initialPath, title),
+		defaultPickerFolder: () => core.activePane?.currentPath || (core.config as { defaultNewTabDirectory?: string }).defaultNewTabDirectory || undefined,
+		folderIcon: () => getFolderIcon(),
+		fileIcon: (name) => fileIcon(name)
+	};
+}
 
 /** Adds the host-trusted members to a built-in plug-in's object, keeping the members it already has. */
 export function fillHostTrustedAPI(api: Record<string, unknown>, core: CoreForPlugins, plugin: { id: string; database?: unknown }): void {

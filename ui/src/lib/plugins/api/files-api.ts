@@ -1,5 +1,8 @@
 // Typed file operations of a plug-in, gated by its file permissions.
 import type { CoreInvoke } from './gated-invoke';
+import { addPluginWatch, dropPluginWatch } from './plugin-watches';
+
+export { endPluginFileWatches, pluginWatchCount } from './plugin-watches';
 
 export class PluginFileError extends Error {
 	readonly code: string;
@@ -68,7 +71,7 @@ export function getDirname(path: string): string {
 export function getExtension(path: string): string {
 	const name = getBasename(path);
 	const dot = name.lastIndexOf('.');
-	return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+	return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
 }
 
 export function joinPath(...parts: string[]): string {
@@ -79,56 +82,239 @@ export function joinPath(...parts: string[]): string {
 		.join(s);
 }
 
-export function createFilesAPI(access: FilesAccess, invoke: CoreInvoke, protectedRoot?: () => string | undefined) {
+export type PluginBinaryWriteResult = { status: 'saved'; revision: string } | { status: 'conflict'; actual_revision: string | null };
+
+/** What the window offers the file operations beyond the command channel. */
+export interface FilesHost {
+	invoke: CoreInvoke;
+	/** Whose watches these are: they end when that plug-in deactivates. */
+	pluginId?: string;
+	/** Quorex Home, which no path a community plug-in gives may reach. */
+	protectedRoot?: () => Promise<string | undefined> | string | undefined;
+	/** The raw answer of `read_plugin_binary_file_cmd`: the revision's 64 bytes, then the content. */
+	readBinary?: (path: string) => Promise<Uint8Array>;
+	writeBinary?: (path: string, bytes: Uint8Array, options: { expectedRevision: string | null; overwrite: boolean }) => Promise<PluginBinaryWriteResult>;
+	listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
+	reveal?: (path: string) => Promise<unknown>;
+	assetUrl?: (path: string) => string;
+	pickDirectory?: (options: { title: string; initialPath?: string }) => Promise<string | null | undefined>;
+	/** The active explorer pane's folder, else the folder new tabs open in. */
+	defaultPickerFolder?: () => string | undefined;
+	folderIcon?: () => string;
+	fileIcon?: (name: string) => string;
+}
+
+export const PLUGIN_BINARY_REVISION_BYTES = 64;
+
+/** Whether `path` is `root` or below it (both normalised). */
+export const isInside = (path: string, root: string) => path === root || path.startsWith(root === '/' ? '/' : `${root}/`);
+
+type Entry = { path: string; name: string; is_dir: boolean; [key: string]: unknown };
+
+export function createFilesAPI(access: FilesAccess, host: FilesHost) {
+	const { invoke } = host;
 	const needRead = () => {
 		if (!access.read) throw new PluginFileError('permission-denied', 'filesystem.read is required');
 	};
 	const needWrite = () => {
 		if (!access.write) throw new PluginFileError('permission-denied', 'filesystem.write is required');
 	};
-	const checkPath = (path: unknown): string => {
-		if (typeof path !== 'string' || !path.startsWith('/')) throw new PluginFileError('invalid-path', `Paths must be absolute: ${String(path)}`);
-		const parts = path.split('/');
-		if (parts.includes('..')) throw new PluginFileError('invalid-path', `Paths must not climb with "..": ${path}`);
-		const home = protectedRoot?.();
-		if (home && (path === home || path.startsWith(home.endsWith('/') ? home : `${home}/`)))
-			throw new PluginFileError('permission-denied', `Plugins cannot reach inside Quorex Home: ${path}`, path);
-		return path;
+	/** The normalised path, refused inside Quorex Home (checked before anything is sent). */
+	const insideHome = async (p: string): Promise<boolean> => {
+		if (!host.protectedRoot) return false;
+		const home = await host.protectedRoot();
+		if (!home) throw new PluginFileError('permission-denied', 'Quorex Home is not known; file operations are unavailable', p);
+		return isInside(p, checkAbsolutePath(home));
+	};
+	const checkPath = async (path: unknown): Promise<string> => {
+		const p = checkAbsolutePath(path);
+		if (await insideHome(p)) throw new PluginFileError('permission-denied', `Plugins cannot reach inside Quorex Home: ${p}`, p);
+		return p;
 	};
 	const wrap = async <T>(path: string, run: () => Promise<T>): Promise<T> => {
 		try {
 			return await run();
 		} catch (err) {
-			if (err instanceof PluginFileError) throw err;
-			throw new PluginFileError('io-error', err instanceof Error ? err.message : String(err), path);
+			throw toPluginFileError(err, path);
 		}
 	};
+	const writeOptions = (options: { expectedRevision?: string | null; overwrite?: boolean } | undefined) => ({
+		expectedRevision: typeof options?.expectedRevision === 'string' ? options.expectedRevision : null,
+		overwrite: options?.overwrite === true
+	});
+	const decorate = (entry: Entry) => {
+		const path = checkAbsolutePath(entry.path);
+		const icon = entry.is_dir ? (host.folderIcon?.() ?? 'folder') : (host.fileIcon?.(entry.name) ?? 'file');
+		return Object.freeze({ ...entry, path, icon });
+	};
+	const readFolder = (path: string) => wrap(path, () => invoke<Entry[]>('read_directory', { path }));
+
 	return {
 		getBasename,
 		getDirname,
 		getExtension,
 		joinPath,
+		async pickDirectory(options: { title?: string; initialPath?: string } = {}): Promise<string | null> {
+			if (!host.pickDirectory) throw new PluginFileError('unsupported', 'The folder picker is not available in this window');
+			const initialPath = typeof options.initialPath === 'string' && options.initialPath ? options.initialPath : host.defaultPickerFolder?.();
+			const chosen = await host.pickDirectory({ title: typeof options.title === 'string' && options.title ? options.title : 'Select Folder', initialPath });
+			return chosen ? checkAbsolutePath(chosen) : null;
+		},
 		async readDirectory(path: string) {
 			needRead();
-			const p = checkPath(path);
-			return wrap(p, () => invoke<unknown[]>('read_directory', { path: p, activeWorkspaceRoot: null }));
+			const p = await checkPath(path);
+			const read = await wrap(p, () => invoke<{ entries?: Entry[]; failures?: { code?: unknown; message?: unknown; path?: unknown }[] }>('read_plugin_directory_cmd', { path: p }));
+			const entries: unknown[] = [];
+			// The core's own per-entry failures come first, then those of entries that cannot be decorated.
+			const failures: unknown[] = (Array.isArray(read?.failures) ? read.failures : []).map((f) =>
+				Object.freeze({
+					code: typeof f?.code === 'string' ? f.code : 'io-error',
+					message: String(f?.message ?? ''),
+					...(typeof f?.path === 'string' ? { path: f.path } : {})
+				})
+			);
+			for (const entry of Array.isArray(read?.entries) ? read.entries : []) {
+				try {
+					entries.push(decorate(entry));
+				} catch (err) {
+					const failure = toPluginFileError(err);
+					failures.push(Object.freeze({ code: failure.code, message: failure.message, path: typeof entry?.path === 'string' ? entry.path : failure.path }));
+				}
+			}
+			return Object.freeze({ entries: Object.freeze(entries), failures: Object.freeze(failures) });
 		},
 		async readText(path: string) {
 			needRead();
-			const p = checkPath(path);
-			return wrap(p, () => invoke<unknown>('read_plugin_text_file_cmd', { path: p }));
+			const p = await checkPath(path);
+			return wrap(p, () => invoke<{ content: string; revision: string }>('read_plugin_text_file_cmd', { path: p }));
+		},
+		async writeText(path: string, content: string, options?: { expectedRevision?: string | null; overwrite?: boolean }) {
+			needWrite();
+			const p = await checkPath(path);
+			return wrap(p, () => invoke('write_plugin_text_file_cmd', { path: p, content: String(content), ...writeOptions(options) }));
+		},
+		async readBinary(path: string) {
+			needRead();
+			const p = await checkPath(path);
+			if (!host.readBinary) throw new PluginFileError('unsupported', 'Binary reads are not available in this window', p);
+			const bytes = await wrap(p, () => host.readBinary!(p));
+			if (bytes.length < PLUGIN_BINARY_REVISION_BYTES) throw new PluginFileError('io-error', 'Plugin binary response is missing its revision', p);
+			return Object.freeze({
+				content: bytes.slice(PLUGIN_BINARY_REVISION_BYTES),
+				revision: new TextDecoder().decode(bytes.subarray(0, PLUGIN_BINARY_REVISION_BYTES))
+			});
+		},
+		async writeBinary(path: string, bytes: Uint8Array | ArrayBuffer, options?: { expectedRevision?: string | null; overwrite?: boolean }) {
+			needWrite();
+			const p = await checkPath(path);
+			if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) throw new PluginFileError('invalid-path', 'Expected bytes to write', p);
+			if (!host.writeBinary) throw new PluginFileError('unsupported', 'Binary writes are not available in this window', p);
+			return wrap(p, () => host.writeBinary!(p, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), writeOptions(options)));
 		},
 		async createDirectory(path: string) {
 			needWrite();
-			const p = checkPath(path);
-			return wrap(p, () => invoke<void>('create_directory_cmd', { path: p }));
+			const p = await checkPath(path);
+			await wrap(p, () => invoke<void>('create_directory_cmd', { path: p }));
 		},
-		async writeText(path: string, content: string, options: { expectedRevision?: string | null; overwrite?: boolean } = {}) {
+		async renamePath(source: string, destination: string) {
 			needWrite();
-			const p = checkPath(path);
-			return wrap(p, () =>
-				invoke('write_plugin_text_file_cmd', { path: p, content: String(content), expectedRevision: options.expectedRevision ?? null, overwrite: options.overwrite === true })
-			);
+			const from = await checkPath(source);
+			const to = await checkPath(destination);
+			if (getDirname(from) !== getDirname(to)) throw new PluginFileError('unsupported', 'renamePath only supports one directory', from);
+			await wrap(from, () => invoke<void>('rename_path_cmd', { path: from, newName: getBasename(to) }));
+		},
+		async trash(paths: string[]) {
+			needWrite();
+			const outcomes: unknown[] = [];
+			for (const path of Array.isArray(paths) ? paths : [paths]) {
+				const p = await checkPath(path);
+				try {
+					await invoke<void>('delete_file_cmd', { path: p });
+					outcomes.push(Object.freeze({ path: p, status: 'succeeded' }));
+				} catch (err) {
+					const failure = toPluginFileError(err, p);
+					outcomes.push(Object.freeze({ path: p, status: 'failed', failure: Object.freeze({ code: failure.code, message: failure.message, path: p }) }));
+				}
+			}
+			return Object.freeze(outcomes);
+		},
+		async revealPath(path: string) {
+			const p = await checkPath(path);
+			if (!host.reveal) throw new PluginFileError('unsupported', 'Showing files is not available in this window', p);
+			await wrap(p, () => host.reveal!(p));
+		},
+		async toAssetUrl(path: string) {
+			needRead();
+			const p = await checkPath(path);
+			const entry = await wrap(p, () => invoke<{ is_dir?: boolean }>('get_path_entry_cmd', { path: p }));
+			if (entry?.is_dir) throw new PluginFileError('is-directory', 'Asset URLs require a file', p);
+			if (!host.assetUrl) throw new PluginFileError('unsupported', 'Asset URLs are not available in this window', p);
+			return host.assetUrl(p);
+		},
+		async watchDirectory(path: string, handler: (event: { path: string }) => void) {
+			needRead();
+			const p = await checkPath(path);
+			if (typeof handler !== 'function') throw new PluginFileError('invalid-path', 'A directory watch needs a handler', p);
+			if (!host.listen) throw new PluginFileError('unsupported', 'Directory watches are not available in this window', p);
+			let active = true;
+			const off = await host.listen<{ path?: unknown }>('fs-change', (payload) => {
+				if (!active || typeof payload?.path !== 'string') return;
+				let changed: string;
+				try {
+					changed = checkAbsolutePath(payload.path);
+				} catch {
+					return;
+				}
+				if (changed === p) handler({ path: p });
+			});
+			try {
+				await invoke<void>('watch_directory_cmd', { path: p });
+			} catch (err) {
+				active = false;
+				off();
+				throw toPluginFileError(err, p);
+			}
+			const owner = host.pluginId;
+			const watch = {
+				unsubscribe() {
+					if (!active) return;
+					active = false;
+					off();
+					if (owner) dropPluginWatch(owner, watch);
+					void invoke('unwatch_directory_cmd', { path: p }).catch(() => {});
+				}
+			};
+			if (owner) addPluginWatch(owner, watch);
+			return watch;
+		},
+		async getFolderSummary(path: string, options: { signal?: AbortSignal } = {}) {
+			needRead();
+			const root = await checkPath(path);
+			const aborted = () => {
+				if (options.signal?.aborted) throw new PluginFileError('aborted', 'Operation aborted', root);
+			};
+			let files = 0;
+			let folders = 0;
+			let totalBytes = 0;
+			const stack = [root];
+			while (stack.length > 0) {
+				const folder = stack.pop()!;
+				aborted();
+				// Quorex Home counts as a folder, its contents stay unlisted.
+				if (folder !== root && (await insideHome(folder))) continue;
+				const entries = await readFolder(folder);
+				for (const entry of Array.isArray(entries) ? entries : []) {
+					aborted();
+					if (entry.is_dir) {
+						folders += 1;
+						stack.push(checkAbsolutePath(entry.path));
+					} else {
+						files += 1;
+						totalBytes += typeof entry.size === 'number' ? entry.size : 0;
+					}
+				}
+			}
+			return Object.freeze({ path: root, files, folders, totalBytes });
 		}
 	};
 }

@@ -67,9 +67,37 @@ describe('the community interface object', () => {
 		const files = api.files as { writeText(p: string, c: string): Promise<unknown>; readDirectory(p: string): Promise<unknown> };
 		await expect(files.writeText('/home/u/.quorex/config.toml', 'x')).rejects.toThrow('Plugins cannot reach inside Quorex Home');
 		await expect(files.readDirectory('/home/u/.quorex/plugins')).rejects.toThrow('Plugins cannot reach inside Quorex Home');
-		await expect(files.readDirectory('/home/u/../u/.quorex')).rejects.toThrow('must not climb');
+		await expect(files.readDirectory('/home/u/../u/.quorex')).rejects.toThrow('Plugins cannot reach inside Quorex Home: /home/u/.quorex');
 		const reader = createExternalPluginAPI('acme.tool', [], host as never).files as typeof files;
 		await expect(reader.readDirectory('/tmp')).rejects.toThrow('filesystem.read is required');
+	});
+
+	it.each([
+		['write_plugin_text_file_cmd', { path: '/home/u/.quorex/state/plugins.json', content: '{}' }, 'Plugins cannot reach inside Quorex Home'],
+		['rename_path_cmd', { path: '/home/u/x/../.quorex/config.toml', newName: 'c' }, 'Plugins cannot reach inside Quorex Home'],
+		['create_directory_cmd', { path: '/home/u/.quorex' }, 'Plugins cannot reach inside Quorex Home'],
+		['read_directory', { path: '.quorex/plugins' }, 'Expected a normalized absolute path']
+	])('refuses %s with a path in Quorex Home before anything is sent', async (command, args, error) => {
+		const invoke = vi.fn(async () => null);
+		const api = createExternalPluginAPI('acme.tool', ['filesystem.write'], { ...host, invoke } as never);
+		await expect((api.invoke as (c: string, a: unknown) => Promise<unknown>)(command, args)).rejects.toThrow(error);
+		expect(invoke).not.toHaveBeenCalled();
+	});
+
+	it('waits for Quorex Home before a path goes out, and refuses every path while it is unknown', async () => {
+		const invoke = vi.fn(async () => null);
+		let answer!: (home: string | undefined) => void;
+		const home = new Promise<string | undefined>((resolve) => (answer = resolve));
+		const api = createExternalPluginAPI('acme.tool', ['filesystem.write'], { ...host, invoke, quorexHome: () => home } as never);
+		const call = api.invoke as (c: string, a: unknown) => Promise<unknown>;
+		const early = call('create_directory_cmd', { path: '/home/u/.quorex/plugins/x' });
+		answer('/home/u/.quorex');
+		await expect(early).rejects.toThrow('Plugins cannot reach inside Quorex Home');
+		await call('create_directory_cmd', { path: '/home/u/Notes' });
+		expect(invoke).toHaveBeenCalledTimes(1);
+		const blind = createExternalPluginAPI('acme.tool', ['filesystem.write'], { ...host, invoke, quorexHome: () => undefined } as never);
+		await expect((blind.files as { createDirectory(p: string): Promise<void> }).createDirectory('/tmp/a')).rejects.toThrow('Quorex Home is not known');
+		expect(invoke).toHaveBeenCalledTimes(1);
 	});
 
 	it('runs a frame’s transaction callback in that frame, its statements under the open owner only', async () => {

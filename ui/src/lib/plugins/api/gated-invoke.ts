@@ -1,4 +1,5 @@
 // The gate between a community plug-in and the core: a refused command is never sent.
+import { checkAbsolutePath, isInside } from './files-api';
 import { APPROVED_COMMANDS, commandPermissionSatisfied, validateApprovedCommandArgs } from './approved-commands';
 
 export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
@@ -6,15 +7,31 @@ export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, un
 export const deniedMessage = (command: string) =>
 	`Permission denied: command "${command}" is not allowed. This plugin may need additional permissions.`;
 
-export function createGatedInvoke(permissions: readonly string[] | undefined, invoke: CoreInvoke): CoreInvoke {
+/**
+ * `protectedRoot`: Quorex Home; a command's `path` must be absolute and outside it (an unknown home
+ * refuses every path).
+ */
+export function createGatedInvoke(
+	permissions: readonly string[] | undefined,
+	invoke: CoreInvoke,
+	protectedRoot?: () => Promise<string | undefined> | string | undefined
+): CoreInvoke {
 	const granted = new Set(permissions ?? []);
 	const allowed = new Set([...APPROVED_COMMANDS.values()].filter((c) => commandPermissionSatisfied(c, granted)).map((c) => c.command));
 	return async <T>(command: string, args?: Record<string, unknown>): Promise<T> => {
 		const contract = typeof command === 'string' ? APPROVED_COMMANDS.get(command) : undefined;
 		if (!contract || !allowed.has(command) || !commandPermissionSatisfied(contract, granted)) throw new Error(deniedMessage(String(command)));
 		validateApprovedCommandArgs(contract, args);
+		if (protectedRoot && typeof args?.path === 'string') await checkOutsideHome(args.path, protectedRoot);
 		return invoke<T>(command, args ?? {});
 	};
+}
+
+async function checkOutsideHome(path: string, protectedRoot: () => Promise<string | undefined> | string | undefined): Promise<void> {
+	const p = checkAbsolutePath(path);
+	const home = await protectedRoot();
+	if (!home) throw new Error('Quorex Home is not known; file commands are unavailable');
+	if (isInside(p, checkAbsolutePath(home))) throw new Error(`Plugins cannot reach inside Quorex Home: ${p}`);
 }
 
 export { createHostTrustedInvoke } from './host-trusted-invoke';

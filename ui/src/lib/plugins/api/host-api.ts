@@ -1,5 +1,5 @@
 // The host-trusted interface object of a built-in plug-in.
-import { createFilesAPI } from './files-api';
+import { createFilesAPI, type FilesHost } from './files-api';
 import { createExplorerAPI, type ExplorerHost } from './explorer-api';
 import { createModulesAPI, type ModulesHost } from './modules-api';
 import type { WorkspaceFoldersHost } from './workspace-folders-api';
@@ -32,6 +32,7 @@ export interface PluginApiHost {
 	explorer?: ExplorerHost;
 	modules?: ModulesHost;
 	workspaceFolders?: Omit<WorkspaceFoldersHost, 'invoke'>;
+	files?: Omit<FilesHost, 'invoke' | 'pluginId' | 'protectedRoot'>;
 }
 
 /** An object of async operations whose module loads with the first call. */
@@ -104,7 +105,7 @@ export function createPluginAPI(pluginId: string, host: PluginApiHost, options: 
 		invoke: createHostTrustedInvoke(host.invoke, options.allowedCommands),
 		modal: createModalAPI(),
 		notify: createNotifyAPI(),
-		files: createFilesAPI({ read: true, write: true }, host.invoke),
+		files: createFilesAPI({ read: true, write: true }, { ...host.files, invoke: host.invoke, pluginId }),
 		explorer: host.explorer ? createExplorerAPI(host.explorer) : { getActivePane: noExplorer, getPane: noExplorer },
 		git: lazyOperations(GIT_MEMBERS, () => import('./git-api').then((m) => m.createGitAPI(true, host.invoke))),
 		workspaceFolders: lazyOperations(WORKSPACE_FOLDER_MEMBERS, () =>

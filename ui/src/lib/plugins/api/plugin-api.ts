@@ -6,6 +6,7 @@ import { createGatedClipboard, createGatedFetch, createGatedInvoke, type HostCli
 import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
 import { createDatabaseAPI, type PluginDatabaseSchema, type PluginDatabaseTransaction } from '../database/plugin-database';
 import type { PluginAPI } from '../types';
+import { followPlain } from '../realm/follow.svelte';
 
 export { createPluginAPI } from './host-api';
 
@@ -14,7 +15,7 @@ export interface ExternalApiHost extends PluginApiHost {
 	fetch: typeof fetch;
 	origin: string;
 	/** Quorex Home: no path a plug-in gives may reach inside it. */
-	quorexHome: () => string | undefined;
+	quorexHome: () => Promise<string | undefined> | string | undefined;
 }
 
 
@@ -60,9 +61,12 @@ export function createExternalPluginAPI(
 		appSettings: trusted.appSettings,
 		modal: trusted.modal,
 		events: trusted.events,
-		invoke: createGatedInvoke(permissions, host.invoke),
+		invoke: createGatedInvoke(permissions, host.invoke, host.quorexHome),
 		notify: trusted.notify,
-		files: createFilesAPI({ read: fileRead, write: granted.has('filesystem.write') }, host.invoke, host.quorexHome),
+		files: createFilesAPI(
+			{ read: fileRead, write: granted.has('filesystem.write') },
+			{ ...host.files, invoke: host.invoke, pluginId, protectedRoot: host.quorexHome }
+		),
 		explorer: trusted.explorer,
 		git: createGitAPI(fileRead, host.invoke),
 		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
@@ -110,6 +114,14 @@ const CALLABLE = new Set([
 	'files.readText',
 	'files.createDirectory',
 	'files.writeText',
+	'files.readBinary',
+	'files.writeBinary',
+	'files.renamePath',
+	'files.trash',
+	'files.revealPath',
+	'files.toAssetUrl',
+	'files.getFolderSummary',
+	'files.pickDirectory',
 	'files.getBasename',
 	'files.getDirname',
 	'files.getExtension',
@@ -234,6 +246,22 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 			subscriptions.set(key, events[member === 'events.on' ? 'on' : 'once'](String(id), deliver));
 			return null;
 		}
+		if (member === 'files.watchDirectory') {
+			// The handler stays in the frame; each change is handed to it by the frame's watch id.
+			const [path, watchId] = args;
+			const to = from ?? frame();
+			const key = subscriptionKey(from, `watch:${String(watchId)}`);
+			const files = target.files as { watchDirectory(p: unknown, h: (e: unknown) => void): Promise<{ unsubscribe(): void }> };
+			const watch = await files.watchDirectory(path, (event) => void to?.request('watch', { watchId, event }).catch(() => {}));
+			subscriptions.set(key, watch);
+			return null;
+		}
+		if (member === 'files.unwatch') {
+			const key = subscriptionKey(from, `watch:${String(args[0])}`);
+			subscriptions.get(key)?.unsubscribe();
+			subscriptions.delete(key);
+			return null;
+		}
 		if (member === 'events.off') {
 			const key = subscriptionKey(from, args[0]);
 			subscriptions.get(key)?.unsubscribe();
@@ -253,6 +281,28 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 		if (member === 'database.transaction') {
 			const database = target.database as { transaction<T>(cb: (tx: PluginDatabaseTransaction) => Promise<T>): Promise<T> };
 			return database.transaction((tx) => inFrame(tx, (handle, f) => f.request('transaction', { callbackId: args[0], tx: handle }), from));
+		}
+		if (member === 'explorer.getActivePane' || member === 'explorer.getPane') {
+			// The frame keeps one copy per pane; each later change of the pane is sent to it.
+			const view = (await callPluginApi(target, member, args)) as { id: string } | null;
+			const to = from ?? frame();
+			const key = view && subscriptionKey(from, `pane:${view.id}`);
+			if (view && to && key && !subscriptions.has(key)) {
+				const stop = followPlain(
+					() => view,
+					(pane) => {
+						if (!api()) return end();
+						void to.request('pane', { paneId: view.id, pane }).catch(end);
+					},
+					view
+				);
+				const end = () => {
+					stop();
+					subscriptions.delete(key);
+				};
+				subscriptions.set(key, { unsubscribe: stop });
+			}
+			return view;
 		}
 		if (member.startsWith('explorer.pane.')) return callPaneAction(target, member.slice('explorer.pane.'.length), args);
 		if (member.startsWith('tx.')) {

@@ -10,6 +10,7 @@ import { coreHost, type CoreForPlugins } from '$lib/app/plugin-api-host';
 import type { FileFacts, FileMetadata, PluginAPI } from '../types';
 import type { ReadonlyAppSettings } from '../api/host-api';
 import { createPreviewAPI } from '$lib/preview/preview-api';
+import { preloadPluginIcons } from 'brenmoor-ui';
 
 let loader: PluginLoader | null = null;
 
@@ -36,10 +37,10 @@ export const existingPluginLoader = (): PluginLoader | null => loader;
 export function getPluginLoader(core: LoaderWindow & CoreForPlugins): PluginLoader {
 	if (loader) return loader;
 	const builtins = new Set(core.plugins.getAllPlugins().map((p) => p.id));
-	let home: string | undefined;
-	void core.bridge.invoke<string>('get_plugins_dir_cmd').then(
-		(dir) => (home = typeof dir === 'string' && dir ? parentOf(dir) : undefined),
-		() => {}
+	// Asked once; until it answers a plug-in's paths wait for it, and an unknown home refuses them.
+	const home = core.bridge.invoke<string>('get_plugins_dir_cmd').then(
+		(dir) => (typeof dir === 'string' && dir ? parentOf(dir) : undefined),
+		() => undefined
 	);
 	const created = new PluginLoader({
 		invoke: core.bridge.invoke,
@@ -68,6 +69,7 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins): PluginLoad
 			});
 			return { getMetadata: preview.getMetadata, openFullscreen: preview.openFullscreen, navigateTo: preview.navigateTo };
 		},
+		preloadIcons: (icons) => preloadPluginIcons(icons),
 		invalidateMetadata: (path) => core.registries?.metadata.invalidateForPath(path),
 		appSettings: core.config ? () => core.config! : undefined,
 		deleteUserData: async (id) => {

@@ -69,7 +69,7 @@ export interface PluginLoaderHost {
 	fetch: typeof fetch;
 	clipboard: HostClipboard;
 	origin: string;
-	quorexHome: () => string | undefined;
+	quorexHome: () => Promise<string | undefined> | string | undefined;
 	/** Built-in ids a community plug-in may not take. */
 	isBuiltin: (id: string) => boolean;
 	invokePlugin: PluginInvoke;
@@ -82,6 +82,8 @@ export interface PluginLoaderHost {
 	previewAPI?: (pluginId: string, base: PluginAPI) => Record<string, unknown>;
 	invalidateMetadata?: (path: string) => void;
 	appSettings?: PluginApiHost['appSettings'];
+	/** Prepares the icons a manifest names. */
+	preloadIcons?: (icons: readonly string[]) => void;
 }
 
 /** A frame's declared schema, each migration's step run by the frame under the open transaction. */
@@ -616,6 +618,12 @@ export class PluginLoader {
 		const onCall: RealmCallHandler = (member, args, from) => {
 			if (member.startsWith('modal.')) for (const listener of [...dialogListeners]) listener();
 			if (member === 'metadata.readFile' || member === 'metadata.readTextFile') return metadataRead(member, args[0]);
+			if (member === 'preview.session') {
+				// A frame drawing a file reaches the session the plug-in's own frame keeps for it.
+				const [sessionId, name, given] = args;
+				if (!realm) return Promise.reject(new Error('Plugin is not active'));
+				return realm.channel.request('sessionCall', { sessionId, member: name, args: Array.isArray(given) ? given : [] });
+			}
 			if (member === 'preview.getMetadata' || member === 'preview.openFullscreen' || member === 'preview.navigateTo') {
 				if (!api) return Promise.reject(new Error('Plugin is not active'));
 				preview ??= this.#host.previewAPI?.(id, api);
@@ -634,6 +642,7 @@ export class PluginLoader {
 		opening.catch(() => {});
 		// A failed check keeps its own diagnostic.
 		const { mainJs, styles } = await verified;
+		if (manifest.icons?.length) this.#host.preloadIcons?.(manifest.icons);
 		try {
 			realm = await opening;
 		} catch (err) {

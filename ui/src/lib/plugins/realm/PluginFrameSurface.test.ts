@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 import { proxyProviders } from './provider-proxies';
 import type { RealmFrame } from './plugin-realm';
-import type { FileBrowserViewProvider } from '../types';
+import type { FileBrowserViewProvider, PreviewProvider } from '../types';
 
 afterEach(cleanup);
 
@@ -23,5 +23,58 @@ describe('a view of a frame', () => {
 		const frame = container.querySelector('.plugin-frame-surface-host iframe') as HTMLIFrameElement | null;
 		expect(frame?.getAttribute('sandbox')).toBe('allow-scripts');
 		expect(frame?.getAttribute('src')).toBe('/__quorex/plugin-realm');
+	});
+
+	it('keeps its frame when the listing changes', async () => {
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'view', id: 'acme.board', name: 'Board', priority: 30, component: true }] },
+			channel: { request: async () => null }
+		} as unknown as RealmFrame;
+		const view = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as FileBrowserViewProvider;
+		const explorerWith = (names: string[]) => ({
+			viewManager: { displayOrderFiles: names.map((name) => ({ name, path: `/${name}`, is_dir: false, is_file: true })) },
+			currentPath: () => '/'
+		});
+		const { container, rerender } = render(view.component as never, { props: { explorer: explorerWith(['a']) } } as never);
+		const first = container.querySelector('iframe');
+		await rerender({ explorer: explorerWith(['a', 'b']) } as never);
+		expect(container.querySelectorAll('iframe')).toHaveLength(1);
+		expect(container.querySelector('iframe')).toBe(first);
+	});
+});
+
+describe("a preview's toolbar and tile picture", () => {
+	it('each draw in a sandboxed frame of the plug-in, given plain values only', async () => {
+		const mounts: Record<string, unknown>[] = [];
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'preview', id: 'acme.hello', name: 'Hello', toolbar: true, thumbnail: true }] },
+			channel: { request: async () => null }
+		} as unknown as RealmFrame;
+		const preview = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as PreviewProvider;
+		const file = { name: 'a.hello', path: '/a.hello', is_dir: false, is_file: true, size: 3, modified: 1 };
+		for (const [component, props] of [
+			[preview.toolbar, { file, destination: 'module', session: undefined, api: {} }],
+			[preview.thumbnail, { file, size: 120, generatedSize: 256, quality: 80, onIntrinsicDimensions: () => mounts.push({}) }]
+		] as const) {
+			const { container, unmount } = render(component as never, { props } as never);
+			const frame = container.querySelector('.plugin-frame-surface-host iframe') as HTMLIFrameElement | null;
+			expect(frame?.getAttribute('sandbox')).toBe('allow-scripts');
+			expect(frame?.getAttribute('src')).toBe('/__quorex/plugin-realm');
+			unmount();
+		}
+	});
+
+	it('wait for the file’s session when the plug-in makes one', async () => {
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'preview', id: 'acme.hello', name: 'Hello', toolbar: true, hasCreateSession: true }] },
+			channel: { request: async () => ({}) }
+		} as unknown as RealmFrame;
+		const preview = proxyProviders({ realm, code: '', onCall: async () => null }).providers[0] as PreviewProvider;
+		const file = { name: 'a.hello', path: '/a.hello', is_dir: false, is_file: true };
+		const { container, rerender } = render(preview.toolbar as never, { props: { file, destination: 'module', session: undefined } } as never);
+		expect(container.querySelector('iframe')).toBeNull();
+		const session = await preview.createSession!({ file, api: {} as never });
+		await rerender({ file, destination: 'module', session } as never);
+		expect(container.querySelector('iframe')?.getAttribute('sandbox')).toBe('allow-scripts');
 	});
 });

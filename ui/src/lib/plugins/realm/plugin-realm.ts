@@ -1,6 +1,7 @@
 // A community plug-in's realm: sandboxed frames on the core's frame page, each an opaque origin,
 // that hold its code. The host keeps the interface object; frames reach it only through their port.
 import { PORT_MESSAGE, RealmChannel } from './realm-protocol';
+import { followPlain } from './follow.svelte';
 
 export const REALM_PAGE = '/__quorex/plugin-realm';
 
@@ -71,7 +72,9 @@ export async function openRealmFrame(
 	});
 	frame.src = REALM_PAGE;
 	parent.append(frame);
+	let stopFollowing = () => {};
 	const dispose = () => {
+		stopFollowing();
 		channel.close();
 		frame.remove();
 	};
@@ -84,6 +87,13 @@ export async function openRealmFrame(
 		// The five preferences a plug-in reads without waiting, as they stand when the frame opens.
 		const appSettings = snapshotAppSettings(options.appSettings);
 		const definition = await channel.request<RealmDefinition>('load', { code: text, styles, appSettings });
+		// Later changes of those preferences reach the frame, so what it reads stays current.
+		if (appSettings)
+			stopFollowing = followPlain(
+				() => snapshotAppSettings(options.appSettings),
+				(next) => void channel.request('appSettings', { appSettings: next }).catch(() => {}),
+				appSettings
+			);
 		return { frame, channel, definition, dispose };
 	} catch (err) {
 		dispose();

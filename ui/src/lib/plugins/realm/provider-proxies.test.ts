@@ -154,3 +154,51 @@ describe('metadata from a frame', () => {
 		expect(invalidated).toEqual(['/data/a.bin']);
 	});
 });
+
+describe('a preview session kept in the frame', () => {
+	it('is made there per file, keeps its answers from the frame and forwards its lifecycle', async () => {
+		const { target, requests } = fakeRealm(
+			[{ type: 'preview', id: 'acme.hello', name: 'Hello', surface: true, toolbar: true, thumbnail: true, hasCreateSession: true }],
+			(t, f) => {
+				if (t === 'createSession') return { retainOnRelease: true, relocate: true, dispose: true };
+				if (t === 'sync') return f.member === 'retainOnRelease';
+				return null;
+			}
+		);
+		const preview = proxyProviders(target).providers[0] as PreviewProvider;
+		expect(typeof preview.toolbar).toBe('function');
+		expect(typeof preview.thumbnail).toBe('function');
+		const session = await preview.createSession!({ file: file('a.hello'), api: {} as never });
+		const [, made] = requests[0];
+		expect(requests[0][0]).toBe('createSession');
+		expect(made).toMatchObject({ providerId: 'acme.hello', file: { name: 'a.hello', path: '/data/a.hello' } });
+		// Released like a session that keeps nothing until the frame said it keeps this one.
+		expect(session.retainOnRelease!()).toBe(false);
+		await settle();
+		expect(session.retainOnRelease!()).toBe(true);
+		await session.relocate!('/data/a.hello', '/data/b.hello');
+		await session.dispose!();
+		expect(requests.slice(-2)).toEqual([
+			['relocateSession', { sessionId: made.sessionId, oldPath: '/data/a.hello', newPath: '/data/b.hello' }],
+			['disposeSession', { sessionId: made.sessionId }]
+		]);
+		const other = await preview.createSession!({ file: file('c.hello'), api: {} as never });
+		expect(other).not.toBe(session);
+		expect(requests.filter(([t]) => t === 'createSession').map(([, f]) => f.sessionId)).toHaveLength(2);
+	});
+
+	it('a session without its own members is only disposed, and a refused one fails its surface', async () => {
+		const { target } = fakeRealm([{ type: 'preview', id: 'acme.hello', name: 'Hello', hasCreateSession: true }], (t) => {
+			if (t === 'createSession') return {};
+			return null;
+		});
+		const session = await (proxyProviders(target).providers[0] as PreviewProvider).createSession!({ file: file('a.hello'), api: {} as never });
+		expect(session.retainOnRelease).toBeUndefined();
+		expect(session.relocate).toBeUndefined();
+		expect(typeof session.dispose).toBe('function');
+		const refusing = fakeRealm([{ type: 'preview', id: 'acme.bad', name: 'Bad', hasCreateSession: true }], () => {
+			throw new Error('Preview provider "acme.bad" returned no session');
+		});
+		await expect((proxyProviders(refusing.target).providers[0] as PreviewProvider).createSession!({ file: file('a'), api: {} as never })).rejects.toThrow('returned no session');
+	});
+});

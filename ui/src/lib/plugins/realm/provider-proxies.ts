@@ -10,6 +10,7 @@ import type {
 	PluginComponentRuntime,
 	PluginProvider,
 	PreviewProvider,
+	PreviewSession,
 	ViewColumnDeclaration
 } from '../types';
 import type { Command, CommandContext } from '$lib/app/commands/types';
@@ -44,6 +45,8 @@ interface Described extends RealmProviderDescription {
 	destinations?: { pageTab?: boolean; embed?: boolean };
 	overridesDoubleClick?: boolean;
 	hasIsEditable?: boolean;
+	toolbar?: boolean;
+	hasCreateSession?: boolean;
 	schema?: MetadataProvider['schema'];
 	columnPolicy?: MetadataProvider['columnPolicy'];
 	hasFilterOptions?: boolean;
@@ -202,13 +205,65 @@ function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): Previe
 		provider.canHandle = (entry) => ask(memo, { providerId: p.id, member: 'canHandle', args: [plainEntry(entry)] }, false) === true;
 	if (p.hasIsEditable)
 		provider.isEditable = (file) => ask(memo, { providerId: p.id, member: 'isEditable', args: [plainEntry(file)] }, false) === true;
+	// With a session, the surface and toolbar draw once it exists, so the plug-in always gets it.
+	const sessionReady = (props: Record<string, unknown>) => !p.hasCreateSession || sessionIdOf(props.session) !== null;
 	if (p.surface)
-		provider.surface = frameComponent(target, p.id, 'surface', (props) => ({
+		provider.surface = frameComponent(target, p.id, 'surface', (props) =>
+			sessionReady(props)
+				? {
+						file: plainEntry(props.file as FileFacts),
+						destination: props.destination ?? null,
+						embedded: props.embedded === true,
+						sessionId: sessionIdOf(props.session)
+					}
+				: null
+		) as never;
+	if (p.thumbnail)
+		provider.thumbnail = frameComponent(target, p.id, 'thumbnail', (props) => ({
 			file: plainEntry(props.file as FileFacts),
-			destination: props.destination ?? null,
-			embedded: props.embedded === true
+			size: typeof props.size === 'number' ? props.size : null,
+			generatedSize: typeof props.generatedSize === 'number' ? props.generatedSize : null,
+			quality: typeof props.quality === 'number' ? props.quality : null
 		})) as never;
+	if (p.toolbar)
+		provider.toolbar = frameComponent(target, p.id, 'toolbar', (props) =>
+			sessionReady(props)
+				? { file: plainEntry(props.file as FileFacts), destination: props.destination ?? null, sessionId: sessionIdOf(props.session) }
+				: null
+		) as never;
+	if (p.hasCreateSession) provider.createSession = ({ file }) => frameSession(target, memo, p.id, file);
 	return provider;
+}
+
+const SESSION_ID = Symbol('frame session');
+let sessions = 0;
+
+const sessionIdOf = (session: unknown): string | null =>
+	session && typeof session === 'object' ? ((session as { [SESSION_ID]?: string })[SESSION_ID] ?? null) : null;
+
+/**
+ * A preview session kept in the plug-in's own frame, one per provider and file; the host's stand-in
+ * forwards its lifecycle there, and the frames that draw the file reach it by its id.
+ */
+async function frameSession(target: ProxyTarget, memo: SyncMemo, providerId: string, file: FileFacts): Promise<PreviewSession> {
+	const sessionId = `session-${++sessions}`;
+	const made = await target.realm.channel.request<{ retainOnRelease?: boolean; relocate?: boolean; dispose?: boolean }>('createSession', {
+		providerId,
+		sessionId,
+		file: plainEntry(file)
+	});
+	const session: PreviewSession & { [SESSION_ID]: string } = { [SESSION_ID]: sessionId };
+	// Neutral until the frame answers: released like a session that keeps nothing.
+	if (made?.retainOnRelease)
+		session.retainOnRelease = () => ask(memo, { providerId, member: 'retainOnRelease', args: [sessionId] }, false) === true;
+	if (made?.relocate)
+		session.relocate = async (oldPath, newPath) => {
+			await target.realm.channel.request('relocateSession', { sessionId, oldPath, newPath });
+		};
+	session.dispose = async () => {
+		await target.realm.channel.request('disposeSession', { sessionId });
+	};
+	return session;
 }
 
 function metadataProxy(p: Described, target: ProxyTarget, memo: SyncMemo): MetadataProvider {
@@ -273,26 +328,62 @@ export function metadataRead(member: string, handle: unknown): Promise<unknown> 
 	return member === 'metadata.readFile' ? api.readFile() : api.readTextFile();
 }
 
-type PropsOf = (props: Record<string, unknown>) => Record<string, unknown>;
+type PropsOf = (props: Record<string, unknown>) => Record<string, unknown> | null;
 
 let surfaces = 0;
+
+/** How a slot's frame sits in its host: a toolbar takes its content's size, the others fill their place. */
+const FRAME_STYLE: Record<string, string> = {
+	toolbar: 'border:0;width:0;height:28px;display:block;background:transparent',
+	thumbnail: 'border:0;width:100%;height:100%;display:block;background:transparent',
+	surface: 'border:0;width:100%;height:100%;min-height:120px;display:block;background:transparent',
+	component: 'border:0;width:100%;height:100%;min-height:120px;display:block;background:transparent'
+};
+
+/** The largest a toolbar frame grows to, whatever its content asks. */
+const TOOLBAR_MAX = { width: 480, height: 40 };
 
 /** Opens a frame of the plug-in in `host` and mounts one of its components there. */
 function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, providerId: string, slot: string, props: Record<string, unknown>) {
 	const surfaceId = `surface-${++surfaces}`;
 	const state = { frame: null as RealmFrame | null, gone: false };
-	void openRealmFrame(host, target.code, target.onCall, { styles: target.styles, title: providerId, appSettings: target.appSettings }).then(
+	// A toolbar's frame reports its content's size; nothing else of it is asked here.
+	const onCall: RealmCallHandler = (member, args, from) => {
+		if (member !== 'surface.size') return target.onCall(member, args, from);
+		const [width, height] = args.map((v) => (typeof v === 'number' && Number.isFinite(v) ? Math.max(0, Math.ceil(v)) : 0));
+		if (slot === 'toolbar' && state.frame) {
+			state.frame.frame.style.width = `${Math.min(width, TOOLBAR_MAX.width)}px`;
+			state.frame.frame.style.height = `${Math.min(height, TOOLBAR_MAX.height)}px`;
+		}
+		return Promise.resolve(null);
+	};
+	// The props the frame shows, and a draw with newer ones waiting for the frame or the draw before it.
+	let shown = props;
+	let drawing: Promise<unknown> = Promise.resolve();
+	const draw = (frame: RealmFrame, t: 'mount' | 'update', given: Record<string, unknown>) => {
+		drawing = drawing
+			.then(() => (state.gone ? null : frame.channel.request(t, { providerId, surfaceId, slot, props: given })))
+			.catch((err) => console.error(`Plugin surface failed for "${providerId}"`, err));
+		return drawing;
+	};
+	void openRealmFrame(host, target.code, onCall, { styles: target.styles, title: providerId, appSettings: target.appSettings }).then(
 		async (frame) => {
 			if (state.gone) return frame.dispose();
 			state.frame = frame;
 			frame.frame.classList.add('plugin-frame-surface');
 			frame.frame.dataset.provider = providerId;
-			frame.frame.style.cssText = 'border:0;width:100%;height:100%;min-height:120px;display:block;background:transparent';
-			await frame.channel.request('mount', { providerId, surfaceId, slot, props });
+			frame.frame.dataset.slot = slot;
+			frame.frame.style.cssText = FRAME_STYLE[slot] ?? FRAME_STYLE.component;
+			await draw(frame, 'mount', shown);
 		},
 		(err) => console.error(`Plugin surface failed for "${providerId}"`, err)
 	);
 	return {
+		/** The same frame draws the component again with these props (before it opened: it starts with them). */
+		update(next: Record<string, unknown>) {
+			shown = next;
+			if (state.frame) void draw(state.frame, 'update', next);
+		},
 		destroy() {
 			state.gone = true;
 			state.frame?.dispose();
