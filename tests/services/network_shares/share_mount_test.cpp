@@ -311,10 +311,7 @@ TEST_F(ShareMounts, MountReuseDriveListAndDisconnect) {
   auto disconnected = commands::disconnect_network_share_cmd(mounted->mount_path + "/");
   ASSERT_TRUE(disconnected) << disconnected.error();
   EXPECT_TRUE(wait_until_gone(mounted->mount_path));
-  // GIO's volume monitor hears of the unmount from the gvfs daemon a moment later.
-  bool dropped = false;
-  for (int i = 0; i < 50 && !(dropped = share_drives().empty()); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(share_drives().empty());
   auto twice = commands::disconnect_network_share_cmd(mounted->mount_path);
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error(), "Not a mounted network share '" + mounted->mount_path + "'");
