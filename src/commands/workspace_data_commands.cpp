@@ -21,26 +21,24 @@
 
 namespace quorex::commands {
 
-namespace fs = folder_store;
-
 Result<workspace::WorkspaceCellResponse> get_workspace_cells_cmd(workspace::WorkspaceCellRequest request,
                                                                  AccessRef access) {
-  return fs::read_workspace_cells(*access, std::move(request));
+  return folder_store::read_workspace_cells(*access, std::move(request));
 }
 
 Result<JsonText> get_file_note_autosave_cmd(std::string workspace_path, std::string file_path, AccessRef access) {
-  auto read = QX_TRY(fs::file_note_autosave_reader(*access, workspace_path, file_path));
+  auto read = QX_TRY(folder_store::file_note_autosave_reader(*access, workspace_path, file_path));
   return JsonText{workspace::file_note_read_result_json(read)};
 }
 
 Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string file_path, std::string content,
                                         std::string expected_revision, bool force, AccessRef access) {
-  auto outcome = QX_TRY(fs::autosave_file_note_writer(*access, workspace_path, fs::WorkspaceChangeKind::Notes,
+  auto outcome = QX_TRY(folder_store::autosave_file_note_writer(*access, workspace_path, folder_store::WorkspaceChangeKind::Notes,
                                                       file_path, content, expected_revision, force));
   json::Writer w;
   w.begin_object();
   w.key("status");
-  if (outcome.status == fs::FileNoteSaveOutcome::Status::Saved) {
+  if (outcome.status == folder_store::FileNoteSaveOutcome::Status::Saved) {
     w.string("saved");
     w.key("revision");
   } else {
@@ -54,12 +52,12 @@ Result<JsonText> autosave_file_note_cmd(std::string workspace_path, std::string 
 
 Result<workspace::WorkspaceOpenSnapshot> get_workspace_open_snapshot_cmd(workspace::WorkspaceOpenSelector selector,
                                                                          AccessRef access) {
-  return fs::read_workspace_open_snapshot(*access, std::move(selector));
+  return folder_store::read_workspace_open_snapshot(*access, std::move(selector));
 }
 
 bool probe_workspace_folder(const folder_store::FolderStore& store, const std::string& path) {
   try {
-    auto found = fs::resolve_workspace_path(*store.profile, path);
+    auto found = folder_store::resolve_workspace_path(*store.profile, path);
     return found && found->has_value();
   } catch (...) {
     return false;
@@ -99,14 +97,14 @@ SharedProbes& workspace_probes() {
 namespace {
 
 Result<workspace::WorkspaceFolderSummary> summarize(const folder_store::FolderStore& store,
-                                                    const fs::StructuredRootEntry& entry) {
-  auto root = QX_TRY(store_answer(fs::ProfileResult<fs::StructuredRootSummary>(entry.summary)));
+                                                    const folder_store::StructuredRootEntry& entry) {
+  auto root = QX_TRY(store_answer(folder_store::ProfileResult<folder_store::StructuredRootSummary>(entry.summary)));
   workspace::WorkspaceFolderSummary summary;
   summary.workspaceId = root.folder_id.to_string();
   summary.rootPath = root.root_path;
-  summary.storageMode = root.storage_mode == fs::StorageMode::Local ? "local" : "portable";
+  summary.storageMode = root.storage_mode == folder_store::StorageMode::Local ? "local" : "portable";
   summary.status = "active";
-  summary.developerHidden = QX_TRY(store_answer(fs::read_developer_hidden(store, root.folder_id)));
+  summary.developerHidden = QX_TRY(store_answer(folder_store::read_developer_hidden(store, root.folder_id)));
   summary.name = root.name;
   summary.icon = root.icon;
   // A stored null is no colour.
@@ -121,18 +119,18 @@ Result<workspace::WorkspaceFolderSummary> summarize(const folder_store::FolderSt
 }  // namespace
 
 Result<std::vector<workspace::WorkspaceFolderSummary>> list_workspace_folder_summaries_cmd(StoreRef store) {
-  auto roots = QX_TRY(store_answer(fs::list_structured_folder_roots(*store)));
+  auto roots = QX_TRY(store_answer(folder_store::list_structured_folder_roots(*store)));
   std::vector<workspace::WorkspaceFolderSummary> summaries;
   for (const auto& entry : roots) {
     auto summary = summarize(*store, entry);
     if (!summary) {
-      fs::transitions::log_warning("Workspace Folder left out of the summaries: " + entry.root_path + ": " + summary.error());
+      folder_store::transitions::log_warning("Workspace Folder left out of the summaries: " + entry.root_path + ": " + summary.error());
       continue;
     }
     summaries.push_back(std::move(*summary));
   }
-  auto access = QX_TRY(fs::require_workspace_access(*store));
-  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  auto access = QX_TRY(folder_store::require_workspace_access(*store));
+  QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return summaries;
 }
 
@@ -144,35 +142,35 @@ Result<Uuid> FolderIdArg::read(const ArgumentItem& item) {
 }
 
 Result<JsonText> observe_folder_cmd(StoreRef store, Uuid folder_id) {
-  auto observation = QX_TRY(store_answer(fs::observe_folder(*store, folder_id)));
-  return JsonText{fs::encode_folder_observation(observation)};
+  auto observation = QX_TRY(store_answer(folder_store::observe_folder(*store, folder_id)));
+  return JsonText{folder_store::encode_folder_observation(observation)};
 }
 
 Status release_folder_observe_cmd(StoreRef store, Uuid folder_id) {
-  return store_answer(fs::release_folder_observation(*store, folder_id));
+  return store_answer(folder_store::release_folder_observation(*store, folder_id));
 }
 
 Result<workspace::OpenWorkspaceAsCopyResult> open_workspace_as_copy_cmd(StoreRef store, std::string path,
                                                                         std::uint64_t now_ms, AccessRef access) {
-  auto outcome = QX_TRY(store_answer(fs::run_folder_transition_locked(*store, path, fs::OpenAsCopyRequest{}, now_ms)));
+  auto outcome = QX_TRY(store_answer(folder_store::run_folder_transition_locked(*store, path, folder_store::OpenAsCopyRequest{}, now_ms)));
   workspace::OpenWorkspaceAsCopyResult result{outcome.folder_id.to_string(), outcome.root_path, outcome.storage_root,
                                               std::move(outcome.tag_capsule_conflicts)};
-  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return result;
 }
 
 Status mark_workspace_missing_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
-  QX_TRY_VOID(fs::mark_workspace_missing_transition(*access, workspace_id, *store));
-  return fs::record_workspace_change_by_id(*access, workspace_id, fs::WorkspaceChangeKind::All);
+  QX_TRY_VOID(folder_store::mark_workspace_missing_transition(*access, workspace_id, *store));
+  return folder_store::record_workspace_change_by_id(*access, workspace_id, folder_store::WorkspaceChangeKind::All);
 }
 
 Result<workspace::WorkspaceDescriptor> locate_missing_workspace_cmd(StoreRef store, std::string workspace_id,
                                                                     std::string root_path, AccessRef access) {
-  return fs::locate_missing_workspace_transition(*access, workspace_id, *store, root_path);
+  return folder_store::locate_missing_workspace_transition(*access, workspace_id, *store, root_path);
 }
 
 Status forget_missing_portable_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
-  return fs::forget_missing_portable_workspace_transition(*access, workspace_id, *store);
+  return folder_store::forget_missing_portable_workspace_transition(*access, workspace_id, *store);
 }
 
 namespace {
@@ -188,21 +186,21 @@ Status refuse_two_way_names(const std::vector<std::string>& names) {
   return fail("Convert or delete Two-way Relations before removing this Workspace Folder: " + joined(names));
 }
 
-Status refuse_two_way_relations(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+Status refuse_two_way_relations(folder_store::WorkspaceAccess& access, const folder_store::FolderStore& store,
                                 std::string_view workspace_id) {
-  return refuse_two_way_names(QX_TRY(fs::list_two_way_relation_names(access, workspace_id, store)));
+  return refuse_two_way_names(QX_TRY(folder_store::list_two_way_relation_names(access, workspace_id, store)));
 }
 
-Result<workspace::WorkspaceDescriptor> convert_storage(fs::WorkspaceAccess& access, const fs::FolderStore& store,
+Result<workspace::WorkspaceDescriptor> convert_storage(folder_store::WorkspaceAccess& access, const folder_store::FolderStore& store,
                                                        std::string_view path, bool to_portable) {
-  auto runtime = QX_TRY(fs::acquire_workspace_runtime(access, path));
-  return fs::run_descriptor_transition(
+  auto runtime = QX_TRY(folder_store::acquire_workspace_runtime(access, path));
+  return folder_store::run_descriptor_transition(
       access, *runtime, [&](const workspace::WorkspaceDescriptor& old) -> Result<workspace::WorkspaceDescriptor> {
-        if (fs::is_portable(old) == to_portable) {
+        if (folder_store::is_portable(old) == to_portable) {
           return fail(to_portable ? "Workspace Folder is already portable"
                                   : "Workspace Folder is already stored in Quorex Home");
         }
-        return fs::convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
+        return folder_store::convert_workspace_storage(store, access.store(), old.rootPath, to_portable);
       });
 }
 
@@ -210,7 +208,7 @@ Result<workspace::WorkspaceDescriptor> convert_storage(fs::WorkspaceAccess& acce
 
 Status remove_workspace_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
   QX_TRY_VOID(refuse_two_way_relations(*access, *store, workspace_id));
-  return fs::remove_workspace_transition(*access, workspace_id, *store);
+  return folder_store::remove_workspace_transition(*access, workspace_id, *store);
 }
 
 Result<workspace::WorkspaceDescriptor> store_workspace_in_home_cmd(StoreRef store, std::string path,
@@ -224,18 +222,18 @@ Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef stor
 }
 
 Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access) {
-  auto candidates = QX_TRY(fs::list_missing_workspaces(*store));
+  auto candidates = QX_TRY(folder_store::list_missing_workspaces(*store));
   workspace::WorkspaceCleanupResult result;
   for (const auto& candidate : candidates) {
     Status done;
     if (candidate.registry_only) {
-      done = fs::forget_missing_portable_workspace_transition(*access, candidate.workspace_id, *store);
+      done = folder_store::forget_missing_portable_workspace_transition(*access, candidate.workspace_id, *store);
     } else {
       // A bundle that cannot be read holds no Relations anyone can follow: only a readable
       // one is checked.
-      auto names = fs::list_two_way_relation_names(*access, candidate.workspace_id, *store);
+      auto names = folder_store::list_two_way_relation_names(*access, candidate.workspace_id, *store);
       done = names ? refuse_two_way_names(*names) : Status{};
-      if (done) done = fs::remove_missing_workspace_transition(*access, candidate.workspace_id, *store);
+      if (done) done = folder_store::remove_missing_workspace_transition(*access, candidate.workspace_id, *store);
     }
     if (!done) {
       result.failures.push_back({candidate.workspace_id, candidate.root_path, done.error()});
@@ -244,7 +242,7 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
     ++result.removedCount;
     ++(candidate.registry_only ? result.registryOnlyCount : result.trashedBundleCount);
   }
-  QX_TRY_VOID(fs::refresh_workspace_runtimes(*access));
+  QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return result;
 }
 

@@ -27,6 +27,7 @@ namespace {
 using server_detail::Header;
 using server_detail::Response;
 using server_detail::header;
+using server_detail::json_error;
 using server_detail::keeps_alive;
 using server_detail::text_response;
 
@@ -77,16 +78,6 @@ Response forbidden(const Header& request) {
   return text_response(request, http::status::forbidden, "Forbidden", "text/plain; charset=utf-8");
 }
 
-std::string json_string_text(std::string_view text) {
-  std::string out;
-  json::append_quoted(out, text);
-  return out;
-}
-
-Response json_error(const Header& request, http::status status, const std::string& message) {
-  return text_response(request, status, json_string_text(message), "application/json");
-}
-
 // A local route to send the page to after the token exchange; never another site.
 std::string safe_next(std::optional<std::string> next) {
   if (!next || next->empty() || (*next)[0] != '/' || next->starts_with("//") || next->starts_with("/\\")) return "/";
@@ -95,8 +86,6 @@ std::string safe_next(std::optional<std::string> next) {
   }
   return *next;
 }
-
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
 
@@ -284,106 +273,6 @@ void HttpSession::redeem(const Header& request) {
   write(std::move(response));
 }
 
-void HttpSession::too_large(const Header& request, std::uint64_t limit) {
-  body_unread_ = true;
-  write(json_error(request, http::status::payload_too_large,
-                   "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
-}
-
-void HttpSession::command_body(std::string label, std::string name) {
-  const Header& request = header_->get();
-  Headers headers;
-  for (const auto& field : request) headers.add(std::string(field.name_string()), std::string(field.value()));
-  const auto type = header(request, http::to_string(http::field::content_type));
-  const bool raw = type && type->starts_with("application/octet-stream");
-  if (!raw || !server_->routes.spool_path) return read_body(std::move(label), std::move(name), std::move(headers), raw);
-  asio::post(server_->app.blocking_pool(), [self = shared_from_this(), label = std::move(label),
-                                             name = std::move(name), headers = std::move(headers)]() mutable {
-    auto path = self->server_->routes.spool_path(name, headers);
-    std::shared_ptr<SpooledBody> spool;
-    if (path) spool = std::make_shared<SpooledBody>(std::move(*path), self->server_->app.blocking_pool());
-    asio::post(self->stream_.get_executor(), [self, label = std::move(label), name = std::move(name),
-                                              headers = std::move(headers), spool = std::move(spool)]() mutable {
-      if (!spool) return self->read_body(std::move(label), std::move(name), std::move(headers), true);
-      self->stream_body(std::move(label), std::move(name), std::move(headers), std::move(spool));
-    });
-  });
-}
-
-void HttpSession::read_body(std::string label, std::string name, Headers headers, bool raw) {
-  const std::uint64_t limit = limits().json_body_limit;
-  const Header& request = header_->get();
-  if (auto length = header_->content_length(); length && *length > limit) return too_large(request, limit);
-  body_.emplace(std::move(*header_));
-  body_->body_limit(limit);
-  auto done = [self = shared_from_this(), label = std::move(label), name = std::move(name),
-               headers = std::move(headers), raw](beast::error_code error, std::size_t) mutable {
-    if (error == http::error::body_limit) return self->too_large(self->body_->get(), self->limits().json_body_limit);
-    if (error) return;
-    self->body_unread_ = false;
-    self->stream_.expires_never();
-    auto& message = self->body_->get();
-    RequestBody body;
-    if (raw) {
-      body = std::move(message.body());
-    } else {
-      std::string_view text(reinterpret_cast<const char*>(message.body().data()), message.body().size());
-      if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        body = json::Value();
-      } else {
-        auto parsed = json::parse(text);
-        if (!parsed) {
-          return self->write(json_error(message, http::status::bad_request,
-                                        "Invalid JSON body: " + parsed.error().display()));
-        }
-        body = std::move(*parsed);
-      }
-    }
-    self->command(message, std::move(label), std::move(name), std::move(headers), std::move(body));
-  };
-  if (body_->is_done()) return done({}, 0);
-  stream_.expires_after(limits().transfer_timeout);
-  http::async_read(stream_, buffer_, *body_, std::move(done));
-}
-
-void HttpSession::stream_body(std::string label, std::string name, Headers headers, std::shared_ptr<SpooledBody> spool) {
-  const std::uint64_t limit = limits().streamed_body_limit;
-  if (auto length = header_->content_length(); length && *length > limit) return too_large(header_->get(), limit);
-  raw_.emplace(std::move(*header_));
-  raw_->body_limit(limit);
-  spool_ = std::move(spool);
-  pending_ = PendingCall{std::move(label), std::move(name), std::move(headers)};
-  chunk_.resize(kTransferChunk);
-  read_chunk();
-}
-
-void HttpSession::read_chunk() {
-  if (raw_->is_done()) {
-    return asio::post(server_->app.blocking_pool(), [self = shared_from_this()] {
-      self->spool_->finish();
-      asio::post(self->stream_.get_executor(), [self] {
-        self->body_unread_ = false;
-        self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
-                      std::move(self->pending_.headers), std::move(self->spool_));
-      });
-    });
-  }
-  raw_->get().body().data = chunk_.data();
-  raw_->get().body().size = chunk_.size();
-  stream_.expires_after(limits().transfer_timeout);
-  http::async_read(stream_, buffer_, *raw_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-    if (error == http::error::need_buffer) error = {};
-    if (error == http::error::body_limit) return self->too_large(self->raw_->get(), self->limits().streamed_body_limit);
-    if (error) return;
-    self->stream_.expires_never();
-    const std::size_t got = self->chunk_.size() - self->raw_->get().body().size;
-    asio::post(self->server_->app.blocking_pool(), [self, got] {
-      self->spool_->append(std::string_view(self->chunk_.data(), got));
-      asio::post(self->stream_.get_executor(), [self] { self->read_chunk(); });
-    });
-  });
-}
-
 void HttpSession::command(const Header& request, std::string label, std::string name, Headers headers, RequestBody body) {
   CommandRequest call;
   call.name = std::move(name);
@@ -406,80 +295,6 @@ void HttpSession::command(const Header& request, std::string label, std::string 
   if (!server_->routes.command(std::move(call))) {
     write(json_error(request, http::status::not_found, "Command " + requested + " not found"));
   }
-}
-
-void HttpSession::answer(unsigned version, bool keep_alive, Reply reply) {
-  Response response{reply.kind == Reply::Kind::Error ? http::status::bad_request : http::status::ok, version};
-  response.set(http::field::cache_control, "no-store");
-  switch (reply.kind) {
-    case Reply::Kind::Json:
-      response.set(http::field::content_type, "application/json");
-      response.body() = std::move(reply.text);
-      break;
-    case Reply::Kind::Bytes:
-      response.set(http::field::content_type, "application/octet-stream");
-      response.body().assign(reply.bytes.begin(), reply.bytes.end());
-      break;
-    case Reply::Kind::Error:
-      response.set(http::field::content_type, "application/json");
-      response.body() = json_string_text(reply.text);
-      break;
-  }
-  response.keep_alive(keep_alive);
-  response.prepare_payload();
-  write(std::move(response));
-}
-
-void HttpSession::asset(const Header& request) {
-  auto found = find_page_asset(server_->assets, request.target());
-  if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
-  Response response{http::status::ok, request.version()};
-  response.set(http::field::content_type, found->content_type);
-  response.set(http::field::cache_control,
-               found->key.starts_with("/_app/immutable/") ? "public, max-age=31536000, immutable" : "no-cache");
-  const auto accepted = header(request, http::to_string(http::field::accept_encoding));
-  if (accepted && accepted->find("br") != std::string_view::npos) {
-    response.set(http::field::content_encoding, "br");
-    response.body().assign(reinterpret_cast<const char*>(found->entry->data), found->entry->size);
-  } else {
-    auto bytes = decompress_asset(*found->entry);
-    if (!bytes) return write(text_response(request, http::status::internal_server_error, bytes.error(),
-                                           "text/plain; charset=utf-8"));
-    response.body().assign(bytes->begin(), bytes->end());
-  }
-  response.set(http::field::vary, "Accept-Encoding");
-  response.keep_alive(keeps_alive(request));
-  response.prepare_payload();
-  if (request.method() == http::verb::head) {
-    response.body().clear();
-    return write(std::move(response), true);
-  }
-  write(std::move(response));
-}
-
-void HttpSession::finish_answer(bool keep_alive) {
-  stream_.expires_never();
-  if (!keep_alive) {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    return;
-  }
-  wait_for_request();
-}
-
-template <class Message>
-void HttpSession::send_message(std::shared_ptr<Message> message) {
-  stream_.expires_after(limits().transfer_timeout);
-  http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code error, std::size_t) {
-    if (error) return;
-    self->finish_answer(message->keep_alive());
-  });
-}
-
-void HttpSession::write(Response response, bool keep_length) {
-  if (body_unread_) response.keep_alive(false);
-  if (!keep_length) response.prepare_payload();
-  send_message(std::make_shared<Response>(std::move(response)));
 }
 
 }  // namespace server_detail

@@ -43,6 +43,8 @@ std::optional<std::string_view> header(const Header& request, std::string_view n
 // What message::keep_alive() answers, for a header read on its own.
 bool keeps_alive(const Header& request);
 Response text_response(const Header& request, http::status status, std::string body, std::string_view type);
+// A JSON string answer: the body is MESSAGE quoted.
+Response json_error(const Header& request, http::status status, const std::string& message);
 
 // The local-file route's answers are never active content under our origin.
 template <class Fields>

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The script the main page loads before its first rows: the modules index.html starts and every
 // module they import statically, as the build manifest of `npm run build` lists them.
 import { existsSync, readFileSync, statSync } from 'node:fs';

@@ -247,6 +247,13 @@ class GioNetworkShares final : public NetworkShares {
     }
     auto status = unmount_now(target, local_path);
     g_object_unref(target);
+    // The FUSE bridge drops the share's folder a moment after the unmount; the drive list reads
+    // that folder, so wait (briefly) until it is gone.
+    for (int i = 0; status && i < 60; ++i) {
+      std::error_code error;
+      if (!std::filesystem::exists(local_path, error) && !error) break;
+      g_usleep(50'000);
+    }
     return status;
   }
 };

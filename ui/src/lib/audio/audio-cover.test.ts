@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { embeddedCoverUrl, findSiblingCoverArtPath, pickSiblingCover, resetCoverSearchForTests, resolveAudioCoverArtUrl } from './audio-cover';
 import type { AudioServices } from './audio-services';

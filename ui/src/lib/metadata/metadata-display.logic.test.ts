@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MetadataRegistry } from '$lib/plugins/metadata-registry';
 import { builtinMetadataPlugins } from '$lib/plugins/builtin/metadata';

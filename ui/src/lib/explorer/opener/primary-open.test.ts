@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { PreviewProvider } from '$lib/plugins/types';
 import { makeFileEntry } from '../file-entry';

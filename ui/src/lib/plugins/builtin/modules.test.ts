@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 import { registerPageTabNoteDocumentStores } from '$lib/preview/page-tab-close.logic';
 import { builtinModuleProviders } from './modules';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { markdownCardContentBlocks, type MarkdownCardBlock } from './markdown-card-content.logic';
 

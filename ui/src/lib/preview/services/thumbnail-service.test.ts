@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DMG_THUMBNAIL_MISS, isDmgThumbnailMiss, MAX_CONCURRENCY, ThumbnailService, type ThumbnailRequest } from './thumbnail-service';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { findFormulaFunction } from './formula-catalog.data';
 import {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { rollupCalculationsFor, rollupOutputTypeFor, rollupPropertyName, rollupSourceOptions } from './rollup-calculations';
 import { rollupPresentationDisplayValue, rollupResultPresentation } from './rollup-presentation';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { PropertyDef, PropertyValue } from '$lib/workspace/model/workspace-fields';
 import { boardColumns, dropValue, fixedGroupRows, inferFilterValues, mergeValues, NO_VALUE_KEY, resolveColumnProperty } from './board-model';

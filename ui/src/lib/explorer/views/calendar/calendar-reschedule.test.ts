@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 import { makeFileEntry } from '../../file-entry';
 import { droppedEntry, dropTime, rescheduledValue, type DropTarget } from './calendar-reschedule';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { captionHeightEstimate, cellWidth, columnCount, estimatedRowHeight, fallbackIconSize, gridRows, tileGap } from './card-geometry';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry } from '../../file-entry';
 import { columnEntries, columnPaths, effectiveBrowsePath, renamedBrowsePath } from './column-browse';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { MenuItem } from 'brenmoor-ui';
 import { buildPageTabBarMenuItems, type PageTabMenuHost } from './page-tab-menus';

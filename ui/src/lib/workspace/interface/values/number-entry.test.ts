@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { numberEntryOf, numberEntryValue, pastedNumberText, typedNumberText, type NumberEntry } from './number-entry';
 

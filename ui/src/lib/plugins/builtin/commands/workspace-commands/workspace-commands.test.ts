@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { workspaceCommandProvider } from './index';
 import { fakeHost, fakePane, file, folder, parentRow } from '../test-support';

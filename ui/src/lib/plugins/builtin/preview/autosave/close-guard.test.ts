@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { AutosaveBlockedDocument } from './autosave-types';
 import { CLOSE_BLOCKED_MESSAGE, CLOSE_BLOCKED_TITLE, WindowCloseGuard, type CloseGuardHost } from './close-guard';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '../../../registries';
 import { PluginManager } from '../../../plugin-manager';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { resolveScrivetEditorOptions } from 'scrivet/editor/editor-options';
 import { buildScrivetEditorOptions, type ScrivetEditorLayout } from './editor-options';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { LINK_PREVIEW_BAD_URL, LINK_PREVIEW_REFUSED, fetchLinkPreview, linkPreviewRefusal } from './link-preview';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { cropPixels, rotatePixels, WorkingImage, type Pixels } from './working-image.logic';
 
