@@ -98,14 +98,7 @@ export function compareAsciiCollation(a: string, b: string, collator: Intl.Colla
 		if (c < FIRST || c > LAST) return null;
 	}
 	if (order !== 0) return order;
-	// The shorter text's separator sorts before any weight.
-	if (la !== lb) return la < lb ? -1 : 1;
-	for (let k = 0; k < n; k++) {
-		const ta = tertiary[a.charCodeAt(k)];
-		const tb = tertiary[b.charCodeAt(k)];
-		if (ta !== tb) return ta < tb ? -1 : 1;
-	}
-	return 0;
+	return lengthThenCase(a, b, tertiary);
 }
 
 /**
@@ -123,9 +116,13 @@ export function comparePrintableAscii(a: string, b: string, collator: Intl.Colla
 		const cb = b.charCodeAt(i);
 		if (ca !== cb && primary[ca] !== primary[cb]) return primary[ca] < primary[cb] ? -1 : 1;
 	}
-	// The shorter text's separator sorts before any weight.
-	if (la !== lb) return la < lb ? -1 : 1;
-	for (let k = 0; k < n; k++) {
+	return lengthThenCase(a, b, tertiary);
+}
+
+/** Two texts of equal primary weights: the shorter first (its separator sorts before any weight), then by case. */
+function lengthThenCase(a: string, b: string, tertiary: Uint16Array): number {
+	if (a.length !== b.length) return a.length < b.length ? -1 : 1;
+	for (let k = 0; k < a.length; k++) {
 		const ta = tertiary[a.charCodeAt(k)];
 		const tb = tertiary[b.charCodeAt(k)];
 		if (ta !== tb) return ta < tb ? -1 : 1;

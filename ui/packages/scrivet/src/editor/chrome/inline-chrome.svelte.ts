@@ -20,16 +20,10 @@ import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
 import { getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
 import type { MarkdownEditor } from '../markdown-editor.svelte';
+import type { AnchorRect } from 'brenmoor-ui';
 
 export type ChromePanel = 'root' | 'link-edit' | 'highlight' | 'heading';
-export interface ChromeRect {
-	left: number;
-	top: number;
-	right: number;
-	bottom: number;
-	width: number;
-	height: number;
-}
+export type ChromeRect = AnchorRect;
 
 export class InlineChromeState {
 	mode = $state<'closed' | 'selection'>('closed');
