@@ -424,7 +424,13 @@ function recordEditor(sessionId: string): Record<string, unknown> | null {
 /** Sends the host a session's editor state when it changed since the host last had it. */
 function reportEditor(sessionId: string) {
 	if (!previewSessions.has(sessionId) || !shownEditors.has(sessionId)) return;
-	const snapshot = editorSnapshot(previewSessions.get(sessionId));
+	let snapshot: Record<string, unknown> | null;
+	try {
+		snapshot = editorSnapshot(previewSessions.get(sessionId));
+	} catch {
+		// A state that cannot be read now keeps what the host has.
+		return;
+	}
 	const shown = JSON.stringify(snapshot);
 	if (shownEditors.get(sessionId) === shown) return;
 	shownEditors.set(sessionId, shown);
