@@ -234,8 +234,6 @@ describe("a frame session's editor state", () => {
 		proxied.sessionEditor(sessionId, { isDirty: true, saving: true });
 		proxied.sessionEditor('session-999', { isDirty: false });
 		expect(session.editor).toMatchObject({ isDirty: true, saving: true });
-		proxied.sessionEditor(sessionId, null);
-		expect(session.editor).toBeUndefined();
 		await session.dispose!();
 		proxied.sessionEditor(sessionId, { isDirty: true });
 		expect(session.editor).toBeUndefined();

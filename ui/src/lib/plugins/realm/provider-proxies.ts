@@ -290,7 +290,8 @@ async function frameSession(target: ProxyTarget, memo: SyncMemo, live: LiveSessi
 	Object.defineProperty(session, 'editor', {
 		enumerable: true,
 		get: () => {
-			const shown = memo.answer<unknown>(request, null);
+			// A disposed session has no controls, whatever its frame said last.
+			const shown = live.has(sessionId) ? memo.answer<unknown>(request, null) : null;
 			if (!shown || typeof shown !== 'object') return undefined;
 			let editor = editors.get(shown);
 			if (!editor) editors.set(shown, (editor = frameEditor(shown as EditorReport, act)));
