@@ -267,7 +267,16 @@ test('a community plug-in installed from the registry runs confined in its frame
 	await toast('Hello: pressed 1 times on greeting.hello').waitFor(TIMEOUT);
 	await press.click();
 	await toast('Hello: pressed 2 times on greeting.hello').waitFor(TIMEOUT);
+	// The session's unsaved presses reach the host's own toolbar; its Save runs in the plug-in's frame.
+	const panelToolbar = page.locator('[data-module="preview"] [data-editor-cluster]');
+	const unsaved = panelToolbar.getByText('Unsaved presses');
+	await unsaved.waitFor(TIMEOUT).catch(() => assert.fail(`the host toolbar shows no unsaved state; ${why()}`));
+	const save = panelToolbar.getByRole('button', { name: 'Save' });
+	assert.equal(await save.isEnabled(), true, 'Save is enabled while the session is dirty');
 	await shot('community-preview-toolbar.png');
+	await save.click();
+	await unsaved.waitFor({ state: 'hidden', ...TIMEOUT });
+	assert.equal(await save.isDisabled(), true, 'Save is disabled once saved');
 	// Another file goes back to the built-in previews.
 	await page.locator(`[role="row"][data-path="${path.join(home, 'hello-marker.txt')}"]`).click();
 	await page.waitForFunction(() => !document.querySelector('[data-module="preview"] iframe.plugin-frame-surface'), undefined, TIMEOUT);

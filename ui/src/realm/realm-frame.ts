@@ -127,6 +127,20 @@ async function watchDirectory(args: unknown[]) {
 	};
 }
 
+/** A folder summary whose signal stays here: its abort reaches the host's walk by the call's id. */
+function folderSummary(args: unknown[]) {
+	const [path, options] = args;
+	const signal = options && typeof options === 'object' ? (options as { signal?: unknown }).signal : undefined;
+	if (!(signal instanceof AbortSignal)) return call('files.getFolderSummary', [path]);
+	const abortId = nextCallback++;
+	const abort = () => void call('files.abortFolderSummary', [abortId]).catch(() => {});
+	// Sent after the call, so the host's walk exists when the abort arrives.
+	const summary = call('files.getFolderSummary', [path, { abortId }]);
+	if (signal.aborted) abort();
+	else signal.addEventListener('abort', abort, { once: true });
+	return summary.finally(() => signal.removeEventListener('abort', abort));
+}
+
 // Database transaction callbacks waiting for the host to open their transaction.
 const transactionCallbacks = new Map<number, (tx: unknown) => unknown>();
 let nextCallback = 1;
@@ -195,6 +209,7 @@ function apiProxy(path: string[]): any {
 			if (member === 'explorer.getActivePane' || member === 'explorer.getPane') return call(member, args).then(paneView);
 			if (member === 'modal.prompt') return prompt(args[0]);
 			if (member === 'files.watchDirectory') return watchDirectory(args);
+			if (member === 'files.getFolderSummary') return folderSummary(args);
 			if (member === 'database.transaction') {
 				if (typeof args[0] !== 'function') return Promise.reject(new Error('A transaction needs a callback'));
 				const callbackId = nextCallback++;
@@ -339,6 +354,8 @@ function answerSync(message: Message): unknown {
 		}
 		case 'retainOnRelease':
 			return previewSessions.get(String(args[0]))?.retainOnRelease?.() === true;
+		case 'editor':
+			return recordEditor(String(args[0]));
 		case 'getTabTitle':
 		case 'getTabIcon':
 		case 'getCenterTabIdentity':
@@ -367,6 +384,100 @@ function sessionMember(session: Record<string, any> | undefined, member: unknown
 	if (!session || typeof member !== 'string' || member in Object.prototype) return undefined;
 	const value = session[member];
 	return typeof value === 'function' ? value.bind(session) : undefined;
+}
+
+const text = (v: unknown) => (typeof v === 'string' ? v : undefined);
+const flag = (v: unknown) => (typeof v === 'boolean' ? v : undefined);
+
+/** A session's editor state as plain values for the host's save and revert controls; null without one. */
+function editorSnapshot(session: Record<string, any> | undefined): Record<string, unknown> | null {
+	const editor = session?.editor;
+	if (!editor || typeof editor !== 'object' || !fn(editor.onSave)) return null;
+	const history = editor.history && typeof editor.history === 'object' ? editor.history : null;
+	return clean({
+		isDirty: editor.isDirty === true,
+		autosave: editor.autosave === true,
+		saving: editor.saving === true,
+		hasRevert: fn(editor.onRevert),
+		hasFinalize: fn(editor.onFinalize),
+		history: history && fn(history.undo) && fn(history.redo) ? { canUndo: history.canUndo === true, canRedo: history.canRedo === true } : null,
+		saveLabel: text(editor.saveLabel),
+		saveSavingLabel: text(editor.saveSavingLabel),
+		revertLabel: text(editor.revertLabel),
+		revertTitle: text(editor.revertTitle),
+		revertIcon: editor.revertIcon === null ? null : text(editor.revertIcon),
+		revertRequiresDirty: flag(editor.revertRequiresDirty),
+		dirtyLabel: text(editor.dirtyLabel),
+		showDirtyIndicator: flag(editor.showDirtyIndicator)
+	}) as Record<string, unknown>;
+}
+
+// The editor state last given to the host, per session, so only changes are sent.
+const shownEditors = new Map<string, string>();
+
+function recordEditor(sessionId: string): Record<string, unknown> | null {
+	const snapshot = editorSnapshot(previewSessions.get(sessionId));
+	shownEditors.set(sessionId, JSON.stringify(snapshot));
+	return snapshot;
+}
+
+/** Sends the host a session's editor state when it changed since the host last had it. */
+function reportEditor(sessionId: string) {
+	if (!previewSessions.has(sessionId) || !shownEditors.has(sessionId)) return;
+	let snapshot: Record<string, unknown> | null;
+	try {
+		snapshot = editorSnapshot(previewSessions.get(sessionId));
+	} catch {
+		// A state that cannot be read now keeps what the host has.
+		return;
+	}
+	const shown = JSON.stringify(snapshot);
+	if (shownEditors.get(sessionId) === shown) return;
+	shownEditors.set(sessionId, shown);
+	void call('preview.sessionEditor', [sessionId, snapshot]).catch(() => {});
+}
+
+// A session may change on its own (a load or save finishing, a timer): the host is told within this time.
+const EDITOR_CHECK_MS = 300;
+let editorCheck: ReturnType<typeof setInterval> | null = null;
+
+function followEditors() {
+	if (editorCheck !== null) return;
+	editorCheck = setInterval(() => {
+		if (shownEditors.size === 0) {
+			clearInterval(editorCheck!);
+			editorCheck = null;
+			return;
+		}
+		for (const id of shownEditors.keys()) reportEditor(id);
+	}, EDITOR_CHECK_MS);
+}
+
+const EDITOR_ACTIONS: Record<string, (editor: Record<string, any>) => ((...a: unknown[]) => unknown) | undefined> = {
+	save: (e) => (fn(e.onSave) ? e.onSave.bind(e) : undefined),
+	revert: (e) => (fn(e.onRevert) ? e.onRevert.bind(e) : undefined),
+	finalize: (e) => (fn(e.onFinalize) ? e.onFinalize.bind(e) : undefined),
+	undo: (e) => (fn(e.history?.undo) ? e.history.undo.bind(e.history) : undefined),
+	redo: (e) => (fn(e.history?.redo) ? e.history.redo.bind(e.history) : undefined)
+};
+
+/** Runs one of a session's editor actions for the host; answers its result and the state after it. */
+async function editorAction(sessionId: string, action: unknown): Promise<unknown> {
+	const editor = previewSessions.get(sessionId)?.editor;
+	const pick = typeof action === 'string' && Object.hasOwn(EDITOR_ACTIONS, action) ? EDITOR_ACTIONS[action] : undefined;
+	const run = editor && typeof editor === 'object' ? pick?.(editor) : undefined;
+	if (!run) throw new Error(`Unknown preview editor action: ${String(action)}`);
+	const started = run();
+	// A save that takes a while shows as saving meanwhile.
+	reportEditor(sessionId);
+	let result: unknown;
+	try {
+		result = await started;
+	} catch (err) {
+		reportEditor(sessionId);
+		throw err;
+	}
+	return { result: clean(result), editor: recordEditor(sessionId) };
 }
 
 /** A session kept in the plug-in's main frame, as a surface or toolbar frame reaches it: each call goes there. */
@@ -528,6 +639,9 @@ async function handle(message: Message): Promise<unknown> {
 			const { sessionId, ...given } = (message.props ?? {}) as Record<string, unknown>;
 			const props: Record<string, unknown> = { ...given, api: provider.type === 'preview' ? previewApi : api };
 			if (typeof sessionId === 'string') props.session = sessionProxy(sessionId);
+			// A tile picture tells the host its natural size, as a built-in one does.
+			if (slot === 'thumbnail')
+				props.onIntrinsicDimensions = (width: unknown, height: unknown) => void call('thumbnail.size', [width, height]).catch(() => {});
 			handles.set(String(message.surfaceId), await moduleExports.mount(component, target, props));
 			if (slot === 'toolbar') reportSize(target);
 			return null;
@@ -538,23 +652,32 @@ async function handle(message: Message): Promise<unknown> {
 			const session = await provider.createSession({ file: message.file, api: previewApi });
 			if (!session || typeof session !== 'object') throw new Error(`Preview provider "${String(message.providerId)}" returned no session`);
 			previewSessions.set(String(message.sessionId), session);
+			followEditors();
 			return { retainOnRelease: fn(session.retainOnRelease), relocate: fn(session.relocate), dispose: fn(session.dispose) };
 		}
 		case 'relocateSession':
 			await previewSessions.get(String(message.sessionId))?.relocate?.(message.oldPath, message.newPath);
+			reportEditor(String(message.sessionId));
 			return null;
 		case 'disposeSession': {
 			const key = String(message.sessionId);
 			const session = previewSessions.get(key);
 			previewSessions.delete(key);
+			shownEditors.delete(key);
 			await session?.dispose?.();
 			return null;
 		}
 		case 'sessionCall': {
 			const run = sessionMember(previewSessions.get(String(message.sessionId)), message.member);
 			if (!run) throw new Error(`Unknown preview session member: ${String(message.member)}`);
-			return clean(await run(...(Array.isArray(message.args) ? message.args : [])));
+			try {
+				return clean(await run(...(Array.isArray(message.args) ? message.args : [])));
+			} finally {
+				reportEditor(String(message.sessionId));
+			}
 		}
+		case 'sessionEditor':
+			return editorAction(String(message.sessionId), message.action);
 		case 'unmount': {
 			const key = String(message.surfaceId);
 			if (handles.has(key)) await moduleExports?.unmount?.(handles.get(key));

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createFilesAPI, endPluginFileWatches, getExtension, pluginWatchCount, type FilesHost } from './files-api';
+import { createPluginCallHandler } from './plugin-api';
 
 type Files = ReturnType<typeof createFilesAPI>;
 
@@ -112,6 +113,33 @@ describe('plug-in file operations', () => {
 		const controller = new AbortController();
 		controller.abort();
 		await expect(files.getFolderSummary('/home/u', { signal: controller.signal })).rejects.toMatchObject({ code: 'aborted', message: 'Operation aborted' });
+	});
+
+	it("a frame's abort reaches its own folder summary by the call's id, and no other frame's", async () => {
+		let release!: () => void;
+		const held = new Promise<void>((r) => (release = r));
+		const { files } = filesWith({
+			read_directory: async (args) => {
+				if (args.path === '/home/u') await held;
+				return args.path === '/home/u' ? [{ path: '/home/u/sub', is_dir: true }] : [{ path: `${String(args.path)}/f`, is_dir: false, size: 2 }];
+			}
+		});
+		const calls = createPluginCallHandler(
+			() => ({ files }) as never,
+			() => undefined
+		);
+		const [frameA, frameB] = [{}, {}] as never[];
+		const walking = calls.call('files.getFolderSummary', ['/home/u', { abortId: 1 }], frameA);
+		const other = calls.call('files.getFolderSummary', ['/home/u', { abortId: 2 }], frameB);
+		// Another frame naming the same id stops nothing.
+		await calls.call('files.abortFolderSummary', [2], frameA);
+		await calls.call('files.abortFolderSummary', [1], frameA);
+		release();
+		await expect(walking).rejects.toMatchObject({ message: 'Operation aborted' });
+		await expect(other).resolves.toEqual({ path: '/home/u', files: 1, folders: 1, totalBytes: 2 });
+		// Without a signal, and an abort after the walk ended, change nothing.
+		await expect(calls.call('files.getFolderSummary', ['/home/u'], frameA)).resolves.toMatchObject({ files: 1 });
+		await expect(calls.call('files.abortFolderSummary', [1], frameA)).resolves.toBeNull();
 	});
 
 	it('calls a watch handler for its own folder only, and ends the watch with its plug-in', async () => {

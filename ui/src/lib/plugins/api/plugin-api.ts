@@ -224,6 +224,8 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 	};
 	// Subscriptions by frame and the frame's own subscription id.
 	const subscriptions = new Map<string, { unsubscribe(): void }>();
+	// Folder summaries running for frames, by frame and the frame's call id.
+	const aborts = new Map<string, AbortController>();
 	const frameNumbers = new WeakMap<object, number>();
 	const subscriptionKey = (from: FrameRequests | undefined, id: unknown) => {
 		const owner = from ?? frame();
@@ -261,6 +263,23 @@ export function createPluginCallHandler(api: () => PluginAPI | undefined, frame:
 			subscriptions.get(key)?.unsubscribe();
 			subscriptions.delete(key);
 			return null;
+		}
+		if (member === 'files.getFolderSummary' || member === 'files.abortFolderSummary') {
+			// The signal stays in the frame; its abort arrives by the call's id and stops this frame's walk only.
+			const given = args[1] && typeof args[1] === 'object' ? (args[1] as { abortId?: unknown }).abortId : undefined;
+			const key = subscriptionKey(from, `abort:${String(member === 'files.abortFolderSummary' ? args[0] : given)}`);
+			if (member === 'files.abortFolderSummary') {
+				aborts.get(key)?.abort();
+				return null;
+			}
+			if (given === undefined) return callPluginApi(target, member, [args[0]]);
+			const controller = new AbortController();
+			aborts.set(key, controller);
+			try {
+				return await callPluginApi(target, member, [args[0], { signal: controller.signal }]);
+			} finally {
+				if (aborts.get(key) === controller) aborts.delete(key);
+			}
 		}
 		if (member === 'events.off') {
 			const key = subscriptionKey(from, args[0]);

@@ -13,7 +13,7 @@ import type { CoreInvoke, HostClipboard } from '../api/gated-invoke';
 import type { PluginManager } from '../plugin-manager';
 import type { PluginAPI, QuorexPlugin } from '../types';
 import { openRealmFrame, realmHost, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
-import { frameSurfaceRuntime, metadataRead, proxyProviders } from '../realm/provider-proxies';
+import { frameSurfaceRuntime, metadataRead, proxyProviders, type ProxiedProviders } from '../realm/provider-proxies';
 import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
 import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
 import { downloadPluginFiles, fetchLatestRelease } from './release-download';
@@ -614,6 +614,7 @@ export class PluginLoader {
 			() => realm?.channel
 		);
 		let preview: Record<string, unknown> | undefined;
+		let proxied: ProxiedProviders | undefined;
 		const dialogListeners = new Set<() => void>();
 		const onCall: RealmCallHandler = (member, args, from) => {
 			if (member.startsWith('modal.')) for (const listener of [...dialogListeners]) listener();
@@ -623,6 +624,12 @@ export class PluginLoader {
 				const [sessionId, name, given] = args;
 				if (!realm) return Promise.reject(new Error('Plugin is not active'));
 				return realm.channel.request('sessionCall', { sessionId, member: name, args: Array.isArray(given) ? given : [] });
+			}
+			if (member === 'preview.sessionEditor') {
+				// Only the frame that keeps the plug-in's sessions reports their editor state.
+				if (!realm || from !== realm.channel) return Promise.reject(new Error('Preview session state comes from the plugin frame only'));
+				proxied?.sessionEditor(args[0], args[1]);
+				return Promise.resolve(null);
 			}
 			if (member === 'preview.getMetadata' || member === 'preview.openFullscreen' || member === 'preview.navigateTo') {
 				if (!api) return Promise.reject(new Error('Plugin is not active'));
@@ -678,7 +685,7 @@ export class PluginLoader {
 				version: manifest.version,
 				settings,
 				database,
-				providers: proxyProviders({
+				providers: (proxied = proxyProviders({
 					realm,
 					code: mainJs,
 					styles,
@@ -693,7 +700,7 @@ export class PluginLoader {
 						const text = (error instanceof Error ? error.message : String(error ?? '')).trim() || `${label} failed`;
 						void (api?.notify as { error?(m: string): unknown } | undefined)?.error?.(text);
 					}
-				}).providers,
+				})).providers,
 				onActivate: () => realm.channel.request('activate').then(() => undefined),
 				onDeactivate: () => realm.channel.request('deactivate').then(() => undefined)
 			};

@@ -1,7 +1,13 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/svelte';
 import { proxyProviders } from './provider-proxies';
-import type { RealmFrame } from './plugin-realm';
+import * as realmModule from './plugin-realm';
+import type { RealmCallHandler, RealmFrame } from './plugin-realm';
+
+vi.mock('./plugin-realm', async (original) => {
+	const actual = await original<typeof import('./plugin-realm')>();
+	return { ...actual, openRealmFrame: vi.fn(actual.openRealmFrame) };
+});
 import type { FileBrowserViewProvider, PreviewProvider } from '../types';
 
 afterEach(cleanup);
@@ -76,5 +82,42 @@ describe("a preview's toolbar and tile picture", () => {
 		const session = await preview.createSession!({ file, api: {} as never });
 		await rerender({ file, destination: 'module', session } as never);
 		expect(container.querySelector('iframe')?.getAttribute('sandbox')).toBe('allow-scripts');
+	});
+});
+
+describe("a tile picture's natural size", () => {
+	it("reaches the tile's own callback from its frame, as valid sizes only", async () => {
+		const handlers: RealmCallHandler[] = [];
+		vi.mocked(realmModule.openRealmFrame).mockImplementation(async (parent, _code, onCall) => {
+			handlers.push(onCall);
+			const frame = document.createElement('iframe');
+			parent.append(frame);
+			return { frame, channel: { request: async () => null }, definition: { hasRuntime: true, providers: [] }, dispose: () => frame.remove() } as never;
+		});
+		const realm = {
+			definition: { hasRuntime: true, providers: [{ type: 'preview', id: 'acme.hello', name: 'Hello', toolbar: true, thumbnail: true }] },
+			channel: { request: async () => null }
+		} as unknown as RealmFrame;
+		const onCall = vi.fn(async () => null);
+		const preview = proxyProviders({ realm, code: '', onCall }).providers[0] as PreviewProvider;
+		const file = { name: 'a.hello', path: '/a.hello', is_dir: false, is_file: true };
+		const first = vi.fn();
+		const later = vi.fn();
+		const { rerender } = render(preview.thumbnail as never, { props: { file, size: 120, onIntrinsicDimensions: first } } as never);
+		render(preview.toolbar as never, { props: { file, destination: 'module', onIntrinsicDimensions: first } } as never);
+		await vi.waitFor(() => expect(handlers).toHaveLength(2));
+		const [tile, toolbar] = handlers;
+		const from = {} as never;
+		await tile('thumbnail.size', [640, 480], from);
+		for (const bad of [[0, 480], [Number.NaN, 1], ['640', 480], [640]]) await tile('thumbnail.size', bad, from);
+		// Another slot's frame has no such callback.
+		await toolbar('thumbnail.size', [10, 10], from);
+		expect(first.mock.calls).toEqual([[640, 480]]);
+		// The callback the tile holds now is the one called.
+		await rerender({ file, size: 120, onIntrinsicDimensions: later } as never);
+		await tile('thumbnail.size', [320, 200], from);
+		expect(later.mock.calls).toEqual([[320, 200]]);
+		expect(onCall).not.toHaveBeenCalled();
+		vi.mocked(realmModule.openRealmFrame).mockReset();
 	});
 });

@@ -202,3 +202,55 @@ describe('a preview session kept in the frame', () => {
 		await expect((proxyProviders(refusing.target).providers[0] as PreviewProvider).createSession!({ file: file('a'), api: {} as never })).rejects.toThrow('returned no session');
 	});
 });
+
+describe("a frame session's editor state", () => {
+	it('draws no controls until the frame reports its state, then follows what it reports and runs its actions there', async () => {
+		const reported: Record<string, unknown> = { isDirty: true, hasRevert: true, saveLabel: 7, dirtyLabel: 'Edited', history: { canUndo: true, canRedo: false } };
+		const { target, requests } = fakeRealm([{ type: 'preview', id: 'acme.hello', name: 'Hello', hasCreateSession: true }], (t, f) => {
+			if (t === 'createSession') return {};
+			if (t === 'sync' && f.member === 'editor') return reported;
+			if (t === 'sessionEditor') return { result: f.action === 'save', editor: { isDirty: false, hasRevert: true } };
+			return null;
+		});
+		const proxied = proxyProviders(target);
+		const preview = proxied.providers[0] as PreviewProvider;
+		const session = await preview.createSession!({ file: file('a.hello'), api: {} as never });
+		const sessionId = requests[0][1].sessionId;
+		// Neutral until answered: a session without save and revert.
+		expect(session.editor).toBeUndefined();
+		await settle();
+		const editor = session.editor!;
+		expect(editor).toMatchObject({ isDirty: true, saving: false, dirtyLabel: 'Edited', history: { canUndo: true, canRedo: false } });
+		// A value of the wrong kind from the frame is left out.
+		expect(editor.saveLabel).toBeUndefined();
+		expect(editor.onFinalize).toBeUndefined();
+		expect(session.editor).toBe(editor);
+		await editor.onSave();
+		expect(requests.at(-1)).toEqual(['sessionEditor', { sessionId, action: 'save' }]);
+		expect(session.editor).toMatchObject({ isDirty: false });
+		expect(editor.history!.redo()).toBe(false);
+		expect(requests.filter(([t]) => t === 'sessionEditor')).toHaveLength(1);
+		// A later state the frame sends unasked; a report naming a session that is not its own changes nothing.
+		proxied.sessionEditor(sessionId, { isDirty: true, saving: true });
+		proxied.sessionEditor('session-999', { isDirty: false });
+		expect(session.editor).toMatchObject({ isDirty: true, saving: true });
+		await session.dispose!();
+		proxied.sessionEditor(sessionId, { isDirty: true });
+		expect(session.editor).toBeUndefined();
+	});
+
+	it("a plug-in's report cannot reach another plug-in's session", async () => {
+		const make = () => {
+			const realm = fakeRealm([{ type: 'preview', id: 'acme.hello', name: 'Hello', hasCreateSession: true }], (t, f) =>
+				t === 'createSession' ? {} : t === 'sync' && f.member === 'editor' ? { isDirty: false } : null
+			);
+			return { ...realm, proxied: proxyProviders(realm.target) };
+		};
+		const [first, second] = [make(), make()];
+		const session = await (first.proxied.providers[0] as PreviewProvider).createSession!({ file: file('a.hello'), api: {} as never });
+		void session.editor;
+		await settle();
+		second.proxied.sessionEditor(first.requests[0][1].sessionId, { isDirty: true });
+		expect(session.editor).toMatchObject({ isDirty: false });
+	});
+});

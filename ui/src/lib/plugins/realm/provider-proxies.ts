@@ -11,6 +11,7 @@ import type {
 	PluginProvider,
 	PreviewProvider,
 	PreviewSession,
+	PreviewToolbarEditorState,
 	ViewColumnDeclaration
 } from '../types';
 import type { Command, CommandContext } from '$lib/app/commands/types';
@@ -86,7 +87,12 @@ export function plainContext(ctx: CommandContext | undefined): Record<string, un
 export interface ProxiedProviders {
 	providers: PluginProvider[];
 	memo: SyncMemo;
+	/** Takes an editor state the plug-in's own frame reports for one of its live sessions; anything else is ignored. */
+	sessionEditor(sessionId: unknown, state: unknown): void;
 }
+
+/** The plug-in's live sessions, by session id: the provider that made each. */
+type LiveSessions = Map<string, string>;
 
 export function proxyProviders(target: ProxyTarget): ProxiedProviders {
 	const memo = new SyncMemo(
@@ -99,15 +105,23 @@ export function proxyProviders(target: ProxyTarget): ProxiedProviders {
 			}
 		}
 	);
+	const live: LiveSessions = new Map();
 	const out: PluginProvider[] = [];
 	for (const p of target.realm.definition.providers as Described[]) {
 		if (p.type === 'command') out.push(commandProxy(p, target, memo));
 		else if (p.type === 'module') out.push(moduleProxy(p, memo));
-		else if (p.type === 'preview') out.push(previewProxy(p, target, memo));
+		else if (p.type === 'preview') out.push(previewProxy(p, target, memo, live));
 		else if (p.type === 'metadata') out.push(metadataProxy(p, target, memo));
 		else if (p.type === 'view') out.push(viewProxy(p, target, memo));
 	}
-	return { providers: out, memo };
+	return {
+		providers: out,
+		memo,
+		sessionEditor(sessionId, state) {
+			const providerId = typeof sessionId === 'string' ? live.get(sessionId) : undefined;
+			if (providerId) memo.set(editorRequest(providerId, sessionId as string), state ?? null);
+		}
+	};
 }
 
 const ask = (memo: SyncMemo, request: SyncRequest, neutral: unknown) => memo.answer(request, neutral);
@@ -188,7 +202,7 @@ function moduleProxy(p: Described, memo: SyncMemo): ModuleProvider {
 	return provider;
 }
 
-function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): PreviewProvider {
+function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo, live: LiveSessions): PreviewProvider {
 	const provider: PreviewProvider = {
 		type: 'preview',
 		id: p.id,
@@ -231,7 +245,7 @@ function previewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): Previe
 				? { file: plainEntry(props.file as FileFacts), destination: props.destination ?? null, sessionId: sessionIdOf(props.session) }
 				: null
 		) as never;
-	if (p.hasCreateSession) provider.createSession = ({ file }) => frameSession(target, memo, p.id, file);
+	if (p.hasCreateSession) provider.createSession = ({ file }) => frameSession(target, memo, live, p.id, file);
 	return provider;
 }
 
@@ -245,7 +259,7 @@ const sessionIdOf = (session: unknown): string | null =>
  * A preview session kept in the plug-in's own frame, one per provider and file; the host's stand-in
  * forwards its lifecycle there, and the frames that draw the file reach it by its id.
  */
-async function frameSession(target: ProxyTarget, memo: SyncMemo, providerId: string, file: FileFacts): Promise<PreviewSession> {
+async function frameSession(target: ProxyTarget, memo: SyncMemo, live: LiveSessions, providerId: string, file: FileFacts): Promise<PreviewSession> {
 	const sessionId = `session-${++sessions}`;
 	const made = await target.realm.channel.request<{ retainOnRelease?: boolean; relocate?: boolean; dispose?: boolean }>('createSession', {
 		providerId,
@@ -261,9 +275,79 @@ async function frameSession(target: ProxyTarget, memo: SyncMemo, providerId: str
 			await target.realm.channel.request('relocateSession', { sessionId, oldPath, newPath });
 		};
 	session.dispose = async () => {
+		live.delete(sessionId);
 		await target.realm.channel.request('disposeSession', { sessionId });
 	};
+	live.set(sessionId, providerId);
+	// The save and revert controls follow what the frame's session last reported; none until it did.
+	const editors = new WeakMap<object, PreviewToolbarEditorState>();
+	const request = editorRequest(providerId, sessionId);
+	const act = async (action: string) => {
+		const reply = await target.realm.channel.request<{ result?: unknown; editor?: unknown } | null>('sessionEditor', { sessionId, action });
+		if (live.has(sessionId)) memo.set(request, reply?.editor ?? null);
+		return reply?.result;
+	};
+	Object.defineProperty(session, 'editor', {
+		enumerable: true,
+		get: () => {
+			// A disposed session has no controls, whatever its frame said last.
+			const shown = live.has(sessionId) ? memo.answer<unknown>(request, null) : null;
+			if (!shown || typeof shown !== 'object') return undefined;
+			let editor = editors.get(shown);
+			if (!editor) editors.set(shown, (editor = frameEditor(shown as EditorReport, act)));
+			return editor;
+		}
+	});
 	return session;
+}
+
+const editorRequest = (providerId: string, sessionId: string): SyncRequest => ({ providerId, member: 'editor', args: [sessionId] });
+
+/** A session's editor state as its frame reports it: plain values, and which actions it has. */
+interface EditorReport {
+	isDirty?: unknown;
+	autosave?: unknown;
+	saving?: unknown;
+	hasRevert?: unknown;
+	hasFinalize?: unknown;
+	history?: { canUndo?: unknown; canRedo?: unknown } | null;
+	saveLabel?: unknown;
+	saveSavingLabel?: unknown;
+	revertLabel?: unknown;
+	revertTitle?: unknown;
+	revertIcon?: unknown;
+	revertRequiresDirty?: unknown;
+	dirtyLabel?: unknown;
+	showDirtyIndicator?: unknown;
+}
+
+const LABELS = ['saveLabel', 'saveSavingLabel', 'revertLabel', 'revertTitle', 'dirtyLabel'] as const;
+
+/** The host's editor state for a frame's session: its actions run in the frame. */
+function frameEditor(report: EditorReport, act: (action: string) => Promise<unknown>): PreviewToolbarEditorState {
+	const editor: PreviewToolbarEditorState = {
+		isDirty: report.isDirty === true,
+		autosave: report.autosave === true,
+		saving: report.saving === true,
+		onSave: () => act('save')
+	};
+	if (report.hasRevert === true) editor.onRevert = () => act('revert');
+	if (report.hasFinalize === true) editor.onFinalize = async () => (await act('finalize')) !== false;
+	const history = report.history;
+	if (history && typeof history === 'object') {
+		const canUndo = history.canUndo === true;
+		const canRedo = history.canRedo === true;
+		const step = (action: string, can: boolean) => {
+			if (can) void act(action).catch((err) => console.error(`Plugin editor ${action} failed`, err));
+			return can;
+		};
+		editor.history = { canUndo, canRedo, undo: () => step('undo', canUndo), redo: () => step('redo', canRedo) };
+	}
+	for (const key of LABELS) if (typeof report[key] === 'string') editor[key] = report[key] as string;
+	if (typeof report.revertIcon === 'string' || report.revertIcon === null) editor.revertIcon = report.revertIcon;
+	if (typeof report.revertRequiresDirty === 'boolean') editor.revertRequiresDirty = report.revertRequiresDirty;
+	if (typeof report.showDirtyIndicator === 'boolean') editor.showDirtyIndicator = report.showDirtyIndicator;
+	return editor;
 }
 
 function metadataProxy(p: Described, target: ProxyTarget, memo: SyncMemo): MetadataProvider {
@@ -344,11 +428,25 @@ const FRAME_STYLE: Record<string, string> = {
 const TOOLBAR_MAX = { width: 480, height: 40 };
 
 /** Opens a frame of the plug-in in `host` and mounts one of its components there. */
-function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, providerId: string, slot: string, props: Record<string, unknown>) {
+function mountInFrame(
+	target: Omit<ProxyTarget, 'realm'>,
+	host: HTMLElement,
+	providerId: string,
+	slot: string,
+	props: Record<string, unknown>,
+	hostProps: () => Record<string, unknown> = () => ({})
+) {
 	const surfaceId = `surface-${++surfaces}`;
 	const state = { frame: null as RealmFrame | null, gone: false };
-	// A toolbar's frame reports its content's size; nothing else of it is asked here.
+	// A toolbar's frame reports its content's size, a tile picture its natural size; nothing else of it is asked here.
 	const onCall: RealmCallHandler = (member, args, from) => {
+		if (member === 'thumbnail.size') {
+			const [width, height] = args;
+			const report = hostProps().onIntrinsicDimensions;
+			const valid = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
+			if (slot === 'thumbnail' && typeof report === 'function' && valid(width) && valid(height)) report(width, height);
+			return Promise.resolve(null);
+		}
 		if (member !== 'surface.size') return target.onCall(member, args, from);
 		const [width, height] = args.map((v) => (typeof v === 'number' && Number.isFinite(v) ? Math.max(0, Math.ceil(v)) : 0));
 		if (slot === 'toolbar' && state.frame) {
@@ -396,7 +494,8 @@ function mountInFrame(target: Omit<ProxyTarget, 'realm'>, host: HTMLElement, pro
  * handed its frame mount and the plain values the frame gets beside the host's props.
  */
 function frameComponent(target: ProxyTarget, providerId: string, slot: string, frameProps: PropsOf) {
-	const mountFrame = (host: HTMLElement, props: Record<string, unknown>) => mountInFrame(target, host, providerId, slot, props);
+	const mountFrame = (host: HTMLElement, props: Record<string, unknown>, hostProps?: () => Record<string, unknown>) =>
+		mountInFrame(target, host, providerId, slot, props, hostProps);
 	return (anchor: unknown, props: Record<string, unknown>) => {
 		const given = new Proxy(props, {
 			get: (t, key) => (key === 'mountFrame' ? mountFrame : key === 'frameProps' ? frameProps : Reflect.get(t, key)),

@@ -19,23 +19,36 @@ export class SyncMemo {
 
 	answer<T>(request: SyncRequest, neutral: T): T {
 		void this.version;
-		const key = JSON.stringify([request.providerId, request.member, request.commandId ?? request.columnId ?? null, request.args]);
+		const key = keyOf(request);
 		if (this.#answers.has(key)) return this.#answers.get(key) as T;
 		if (!this.#asking.has(key)) {
 			this.#asking.add(key);
 			this.#ask(key, request).then(
 				(value) => {
-					this.#asking.delete(key);
+					// An answer sent unasked meanwhile is newer than this one.
+					if (!this.#asking.delete(key)) return;
 					if (this.#answers.size >= LIMIT) this.#answers.delete(this.#answers.keys().next().value as string);
 					this.#answers.set(key, value);
 					this.#onFill?.(request, value);
 					this.#bump();
 				},
 				// A failing member keeps its neutral answer; it is not asked again.
-				() => this.#answers.set(key, neutral)
+				() => {
+					if (this.#asking.delete(key)) this.#answers.set(key, neutral);
+				}
 			);
 		}
 		return neutral;
+	}
+
+	/** An answer the frame sent unasked (a state that changed there); readers re-read. */
+	set(request: SyncRequest, value: unknown): void {
+		const key = keyOf(request);
+		this.#asking.delete(key);
+		this.#answers.delete(key);
+		if (this.#answers.size >= LIMIT) this.#answers.delete(this.#answers.keys().next().value as string);
+		this.#answers.set(key, value);
+		this.#bump();
 	}
 
 	/** Answers arriving together wake their readers once. */
@@ -54,6 +67,9 @@ export class SyncMemo {
 		this.version++;
 	}
 }
+
+const keyOf = (request: SyncRequest) =>
+	JSON.stringify([request.providerId, request.member, request.commandId ?? request.columnId ?? null, request.args]);
 
 export interface SyncRequest {
 	providerId: string;
