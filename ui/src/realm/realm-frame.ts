@@ -696,7 +696,12 @@ function onPortMessage(event: MessageEvent) {
 		if (!waiting) return;
 		pending.delete(message.id as number);
 		if (message.ok) waiting.resolve(message.value);
-		else waiting.reject(new Error(String(message.error)));
+		else {
+			const failure = new Error(String(message.error)) as Error & { code?: string; stage?: string };
+			if (typeof message.code === 'string') failure.code = message.code;
+			if (typeof message.stage === 'string') failure.stage = message.stage;
+			waiting.reject(failure);
+		}
 		return;
 	}
 	const id = message.id;

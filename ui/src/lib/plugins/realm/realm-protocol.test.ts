@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { cloneable, RealmChannel } from './realm-protocol';
+import { cloneable, failureFields, RealmChannel } from './realm-protocol';
 
 /** A stand-in for the frame's end: answers requests, and calls the host once. */
 function frameEnd(port: MessagePort) {
@@ -35,6 +35,22 @@ describe('the realm channel', () => {
 		expect(calls).toEqual(['invoke:spawn_terminal_cmd']);
 		channel.close();
 		await expect(channel.request('activate')).rejects.toThrow('Plugin frame is closed');
+		port2.close();
+	});
+
+	it('carries a failure to the frame with its code and stage, when they are texts', async () => {
+		const { port1, port2 } = new MessageChannel();
+		const channel = new RealmChannel(port1, async () => {
+			throw Object.assign(new Error('Operation aborted'), { code: 'aborted', stage: 'walk' });
+		});
+		const reply = new Promise<Record<string, unknown>>((resolve) => {
+			port2.onmessage = (event) => resolve(event.data);
+		});
+		port2.postMessage({ t: 'call', id: 3, member: 'files.getFolderSummary', args: [] });
+		expect(await reply).toEqual({ t: 'result', id: 3, ok: false, error: 'Operation aborted', code: 'aborted', stage: 'walk' });
+		expect(failureFields(Object.assign(new Error('x'), { code: 7, stage: { a: 1 } }))).toEqual({ error: 'x' });
+		expect(failureFields('plain')).toEqual({ error: 'plain' });
+		channel.close();
 		port2.close();
 	});
 

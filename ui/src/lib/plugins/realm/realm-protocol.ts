@@ -24,6 +24,17 @@ export function cloneable(value: unknown, depth = 0): unknown {
 	return out;
 }
 
+/** A failure as the frame receives it: its message, and its `code` and `stage` when they are texts. */
+export function failureFields(err: unknown): { error: string; code?: string; stage?: string } {
+	const fields: { error: string; code?: string; stage?: string } = {
+		error: err instanceof Error ? err.message : String(err)
+	};
+	const { code, stage } = (err ?? {}) as { code?: unknown; stage?: unknown };
+	if (typeof code === 'string') fields.code = code;
+	if (typeof stage === 'string') fields.stage = stage;
+	return fields;
+}
+
 export class RealmChannel {
 	readonly #port: MessagePort;
 	readonly #pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
@@ -52,7 +63,7 @@ export class RealmChannel {
 				const args = Array.isArray(m.args) ? m.args : [];
 				onCall(String(m.member), args, this).then(
 					(value) => this.#post({ t: 'result', id, ok: true, value: cloneable(value) }),
-					(err) => this.#post({ t: 'result', id, ok: false, error: err instanceof Error ? err.message : String(err) })
+					(err) => this.#post({ t: 'result', id, ok: false, ...failureFields(err) })
 				);
 			}
 		};
