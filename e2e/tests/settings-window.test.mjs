@@ -117,11 +117,18 @@ test('changes on every preference page and the Context Menus page are written at
 	);
 	assert.deepEqual(JSON.parse(session).state.hiddenContextMenuEntryKeys, ['command:core.file.rename']);
 
-	// The main window's file menu leaves the hidden entry out.
-	await main.locator(`[role="row"][data-path="${path.join(folder, 'visible.txt')}"]`).click({ button: 'right' });
-	await main.getByRole('menuitem', { name: 'Move to Trash' }).waitFor(TIMEOUT);
-	assert.equal(await main.getByRole('menuitem', { name: 'Rename File' }).count(), 0);
-	await main.keyboard.press('Escape');
+	// The main window's file menu leaves the hidden entry out, once the session change has reached
+	// that window (an event after the settings window's write).
+	const row = main.locator(`[role="row"][data-path="${path.join(folder, 'visible.txt')}"]`);
+	let renameShown = 1;
+	for (const deadline = Date.now() + 10_000; renameShown && Date.now() < deadline; ) {
+		await row.click({ button: 'right' });
+		await main.getByRole('menuitem', { name: 'Move to Trash' }).waitFor(TIMEOUT);
+		renameShown = await main.getByRole('menuitem', { name: 'Rename File' }).count();
+		await main.keyboard.press('Escape');
+		await main.getByRole('menuitem', { name: 'Move to Trash' }).waitFor({ state: 'detached', ...TIMEOUT });
+	}
+	assert.equal(renameShown, 0);
 
 	// After a reload every page shows what was chosen.
 	await settings.reload();
