@@ -245,13 +245,7 @@ void HttpSession::plugin_realm(const Header& request) {
   response.set("X-Content-Type-Options", "nosniff");
   response.set("Referrer-Policy", "no-referrer");
   response.body().assign(html->begin(), html->end());
-  response.keep_alive(keeps_alive(request));
-  response.prepare_payload();
-  if (request.method() == http::verb::head) {
-    response.body().clear();
-    return write(std::move(response), true);
-  }
-  write(std::move(response));
+  write_whole(request, std::move(response));
 }
 
 void HttpSession::redeem(const Header& request) {

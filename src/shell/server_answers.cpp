@@ -64,13 +64,7 @@ void HttpSession::asset(const Header& request) {
     response.body().assign(bytes->begin(), bytes->end());
   }
   response.set(http::field::vary, "Accept-Encoding");
-  response.keep_alive(keeps_alive(request));
-  response.prepare_payload();
-  if (request.method() == http::verb::head) {
-    response.body().clear();
-    return write(std::move(response), true);
-  }
-  write(std::move(response));
+  write_whole(request, std::move(response));
 }
 
 void HttpSession::finish_answer(bool keep_alive) {
@@ -90,6 +84,16 @@ void HttpSession::send_message(std::shared_ptr<Message> message) {
     if (error) return;
     self->finish_answer(message->keep_alive());
   });
+}
+
+void HttpSession::write_whole(const Header& request, Response response) {
+  response.keep_alive(keeps_alive(request));
+  response.prepare_payload();
+  if (request.method() == http::verb::head) {
+    response.body().clear();
+    return write(std::move(response), true);
+  }
+  write(std::move(response));
 }
 
 void HttpSession::write(Response response, bool keep_length) {
