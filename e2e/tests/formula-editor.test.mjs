@@ -71,6 +71,9 @@ test('a Formula is created in code, rewired in its graph and retyped, its cells 
 		await options.first().waitFor(TIMEOUT);
 		assert.deepEqual(await options.locator('.cm-completionLabel').allInnerTexts(), ['Price']);
 		await shot(page, 'formula-completion');
+		// The editor takes Enter as a choice only once the list has been open for its interaction
+		// delay (75 ms); before that Enter is a new line, as for a person typing through the list.
+		await page.waitForTimeout(150);
 		await page.keyboard.press('Enter');
 		await dialog.locator('.cm-content').pressSequentially(' * 2');
 		await dialog.getByText('Valid', { exact: true }).waitFor(TIMEOUT);
