@@ -6,6 +6,7 @@ import { WorkspaceManager } from './workspace-manager.svelte';
 import { WORKSPACE_EVENTS } from './workspace-events';
 import {
 	addPropertyOption,
+	addTypedPropertyOption,
 	changeTwoWayRelation,
 	convertRelationToTwoWay,
 	copyDatePropertyValuesToCalendar,
@@ -268,6 +269,21 @@ describe('options', () => {
 		expect(calls.find((c) => c.name === name)?.args).toEqual(args);
 		expect(manager.getProperty('s')?.options?.map((o) => o.value)).toEqual(options);
 		expect(calls.some((c) => c.name === 'invalidate_derived_for_property_cmd' && c.args.propertyId === 's')).toBe(true);
+	});
+
+	it('a typed option the core refuses is told with its message and adds nothing', async () => {
+		const { manager } = await paneOn(
+			{
+				add_property_option_cmd: () => {
+					throw new Error('Option "Later" already exists');
+				}
+			},
+			{ properties: [state] }
+		);
+		const toastError = vi.fn();
+		expect(await addTypedPropertyOption(manager, 's', 'Later', undefined, { toastError })).toBeUndefined();
+		expect(toastError).toHaveBeenCalledWith('Option "Later" already exists');
+		expect(manager.getProperty('s')?.options?.map((o) => o.value)).toEqual(['Read', 'Unread']);
 	});
 
 	it('keeps the options of the tags property in the profile catalog, with no workspace command', async () => {

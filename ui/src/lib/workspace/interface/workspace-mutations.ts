@@ -517,13 +517,18 @@ export async function addPropertyOption(
 	optionId?: string,
 	icon?: string | null
 ): Promise<PropertyOption | undefined> {
+	manager.lastPropertyMutationError = null;
+	const fail = (error?: unknown) => {
+		manager.lastPropertyMutationError = formulaPersistenceErrorMessage(error, `Could not add the option "${value}".`);
+		return undefined;
+	};
 	const workspacePath = manager.workspacePath;
-	if (!workspacePath) return undefined;
+	if (!workspacePath) return fail('Open a Workspace Folder before adding an option.');
 	const property = manager.getProperty(propertyId);
 	try {
 		if (isTagsProperty(property, propertyId)) {
 			const option = await tagsCatalog(manager)?.upsertOption?.({ id: optionId ?? crypto.randomUUID(), value, color, icon: icon ?? null });
-			if (!option) return undefined;
+			if (!option) return fail();
 			remergeTags(manager);
 			await invalidateDerivedForProperty(manager, propertyId);
 			return option;
@@ -540,9 +545,22 @@ export async function addPropertyOption(
 		if (marksTagIndex(property)) tagsInvalidated(manager);
 		await invalidateDerivedForProperty(manager, propertyId);
 		return option;
-	} catch {
-		return undefined;
+	} catch (error) {
+		return fail(error);
 	}
+}
+
+/** An option a person typed: a refusal is told to them, and nothing is added. */
+export async function addTypedPropertyOption(
+	manager: WorkspaceManager,
+	propertyId: string,
+	value: string,
+	color: unknown,
+	env: PropertyMutationEnvironment
+): Promise<PropertyOption | undefined> {
+	const option = await addPropertyOption(manager, propertyId, value, color);
+	if (!option && manager.lastPropertyMutationError) env.toastError?.(manager.lastPropertyMutationError);
+	return option;
 }
 
 /** Renames or recolours an option; an icon given as null is removed, an absent one kept. */

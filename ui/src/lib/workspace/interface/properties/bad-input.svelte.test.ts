@@ -52,6 +52,17 @@ describe('bad input in the property editors', () => {
 		expect(name.value).toBe('Read');
 	});
 
+	it('an option the core refuses keeps what was typed in the search field', async () => {
+		const onCreate = vi.fn(async () => undefined);
+		const view = render(OptionListPanel, { options: [], type: 'select', onCreate });
+		const search = view.getByRole('textbox', { name: 'Search or create...' }) as HTMLInputElement;
+		await fireEvent.input(search, { target: { value: 'Urgent' } });
+		await fireEvent.keyDown(search, { key: 'Enter' });
+		await tick();
+		expect(onCreate).toHaveBeenCalledWith('Urgent', expect.anything());
+		expect(search.value).toBe('Urgent');
+	});
+
 	it.each([
 		['a prefix of 17 characters', 'x'.repeat(17), true],
 		// A text field drops line feeds itself; other control and format characters reach the check.
