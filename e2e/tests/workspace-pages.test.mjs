@@ -289,14 +289,9 @@ test('an Explorer rename renames the tab', async () => {
 	await row.waitFor(TIMEOUT);
 	await row.click();
 	await page.keyboard.press('F2');
-	// The field selects the name without its extension once it is up.
+	// The field shows with the name without its extension selected, so typing at once replaces it.
 	const input = page.getByRole('textbox', { name: 'New name' });
 	await input.waitFor(TIMEOUT);
-	// Typing starts once "report" is selected, as a person sees it highlighted.
-	await page.waitForFunction(() => {
-		const field = document.activeElement;
-		return field instanceof HTMLInputElement && field.selectionStart === 0 && field.selectionEnd === 'report'.length;
-	}, undefined, TIMEOUT);
 	await page.keyboard.type('brief');
 	await page.keyboard.press('Enter');
 	await page.locator('[data-center-tab]').filter({ hasText: /brief\.pdf/ }).first().waitFor(TIMEOUT).catch(async () =>

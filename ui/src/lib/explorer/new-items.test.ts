@@ -143,10 +143,29 @@ describe('rename input', () => {
 		input.value = name;
 		document.body.append(input);
 		selectNameText(input, isFolder);
-		await frame();
+		// Selected at once, so a letter typed before the next frame replaces the selection.
 		expect(document.activeElement).toBe(input);
 		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
+		await frame();
+		expect(input.value.slice(input.selectionStart!, input.selectionEnd!)).toBe(selected);
 		input.remove();
+	});
+
+	it('takes the focus back from a closing menu, keeping what was typed', async () => {
+		const input = document.createElement('input');
+		const menu = document.createElement('button');
+		input.value = 'report.pdf';
+		document.body.append(input, menu);
+		selectNameText(input, false);
+		input.value = 'b.pdf';
+		input.setSelectionRange(1, 1);
+		menu.focus();
+		await frame();
+		expect(document.activeElement).toBe(input);
+		expect(input.value).toBe('b.pdf');
+		expect(input.selectionStart).toBe(1);
+		input.remove();
+		menu.remove();
 	});
 
 	it('confirms on Enter with the text and cancels on Escape, keeping other keys', () => {

@@ -55,11 +55,23 @@ export function editableNameRange(name: string, isFolder: boolean): [number, num
 	return [0, dot];
 }
 
+/**
+ * Focuses the field with its editable part selected at once, so the first letter typed replaces it.
+ * A menu that closes in the same frame may hand the focus back to where it was: the next frame takes
+ * it again, selecting anew only while nothing has been typed.
+ */
 export function selectNameText(input: HTMLInputElement, isFolder: boolean): void {
-	requestAnimationFrame(() => {
+	const original = input.value;
+	const select = () => {
 		input.focus();
 		const [start, end] = editableNameRange(input.value, isFolder);
 		input.setSelectionRange(start, end);
+	};
+	select();
+	requestAnimationFrame(() => {
+		if (!input.isConnected || document.activeElement === input) return;
+		if (input.value === original) select();
+		else input.focus();
 	});
 }
 
