@@ -107,8 +107,8 @@ test('Open Behavior, Debug and Known Workspaces: overrides kept with the comment
 	await settings.getByRole('button', { name: 'View All' }).click();
 	const inspector = dialog(settings, 'Registry-backed storage, lifecycle, and indexed contents.');
 	const entry = inspector.locator(`[data-workspace-entry="${root}"]`);
-	await entry.locator('[data-tree-row="notes/plan.md"]').waitFor(TIMEOUT);
-	assert.deepEqual(await entry.locator('[data-tree-row]').allTextContents().then((rows) => rows.map((r) => r.trim())), ['a.txt', 'notes', 'plan.md']);
+	await entry.locator('[data-tree-row="notes"]').waitFor(TIMEOUT);
+	assert.deepEqual(await entry.locator('[data-tree-row]').allTextContents().then((rows) => rows.map((r) => r.trim())), ['a.txt', 'notes']);
 	assert.match(await entry.textContent(), /2 files/);
 	await entry.getByRole('button', { name: 'Open', exact: true }).click();
 	await inspector.waitFor({ state: 'detached', ...TIMEOUT });

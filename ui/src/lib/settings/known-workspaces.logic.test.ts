@@ -66,9 +66,10 @@ describe('loading entries', () => {
 			const path = args?.path;
 			if (path === '/broken') throw 'Failed to open metadata.db: file is not a database';
 			if (name === 'get_workspace_schema_cmd') return { name: path === '/b' ? '  Beta Notes ' : '   ', icon: 'brenmoor-mono:star' };
+			// Members come by absolute path; the tree shows them below the root.
 			return [
-				{ path: 'x/1.txt', filename: '1.txt' },
-				{ path: 'gone.txt', filename: 'gone.txt', status: 'missing' }
+				{ path: `${path}/x/1.txt`, filename: '1.txt' },
+				{ path: `${path}/gone.txt`, filename: 'gone.txt', status: 'missing' }
 			];
 		}) as never;
 		const entries = await loadEntries(invoke, [
@@ -83,6 +84,7 @@ describe('loading entries', () => {
 			['/a', 'Beta', null, 2, 1, 3],
 			['/b', 'Beta Notes', null, 2, 1, 3]
 		]);
+		expect(entries[2].rows.map((r) => r.path)).toEqual(['gone.txt', 'x', 'x/1.txt']);
 		expect(entries[0].icon).toBe('brenmoor-mono:folder');
 		expect(entries[3].icon).toBe('brenmoor-mono:star');
 		expect((invoke as ReturnType<typeof vi.fn>).mock.calls.some(([, a]) => (a as { path: string }).path === '/gone')).toBe(false);

@@ -7,11 +7,12 @@ export interface WorkspaceFile {
 	path: string;
 	filename?: string;
 	status?: string;
+	isDir?: boolean;
 }
 
 export type TreeRow =
 	| { kind: 'folder'; depth: number; name: string; path: string }
-	| { kind: 'file'; depth: number; name: string; path: string; status?: string };
+	| { kind: 'file'; depth: number; name: string; path: string; status?: string; isDir?: boolean };
 
 export interface KnownWorkspaceEntry {
 	summary: WorkspaceFolderSummary;
@@ -49,9 +50,15 @@ export function buildTreeRows(files: readonly WorkspaceFile[]): TreeRow[] {
 			seen.add(folder);
 			rows.push({ kind: 'folder', depth: i, name: parts[i], path: folder });
 		}
-		rows.push({ kind: 'file', depth: parts.length, name, path: file.path, status: file.status });
+		rows.push({ kind: 'file', depth: parts.length, name, path: file.path, status: file.status, ...(file.isDir ? { isDir: true } : {}) });
 	}
 	return rows;
+}
+
+/** The core lists members by absolute path: the tree shows them below the workspace's root. */
+export function relativeToRoot(root: string, file: WorkspaceFile): WorkspaceFile {
+	const base = root.endsWith('/') ? root : root + '/';
+	return file.path.startsWith(base) ? { ...file, path: file.path.slice(base.length) } : file;
 }
 
 interface SchemaView {
@@ -82,7 +89,7 @@ export async function loadEntry(invoke: Invoke, summary: WorkspaceFolderSummary)
 			invoke<SchemaView>('get_workspace_schema_cmd', { path: summary.rootPath }),
 			invoke<WorkspaceFile[]>('get_workspace_files_cmd', { path: summary.rootPath })
 		]);
-		const list = Array.isArray(files) ? files : [];
+		const list = (Array.isArray(files) ? files : []).map((f) => relativeToRoot(summary.rootPath, f));
 		return {
 			...base,
 			name: schema?.name?.trim() || summary.name,
