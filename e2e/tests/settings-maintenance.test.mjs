@@ -45,12 +45,14 @@ async function waitForFile(file, accept, why) {
 
 const dialog = (page, text) => page.locator('[role="dialog"]').filter({ hasText: text });
 
-test('Open Behavior, Debug and Known Workspaces: overrides kept with the comments, a lower-case reset stops, a workspace opens and is cleaned up', async (t) => {
+test('Open Behavior, Debug and Known Workspaces: overrides kept with the comments, a lower-case reset stops and a refused one is shown, a workspace opens and is cleaned up', async (t) => {
 	let shelf;
 	const { quorex, page: main, why: mainWhy } = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
 			await writeFile(path.join(dirs.QUOREX_HOME, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
 			await writeFile(path.join(dirs.QUOREX_HOME, 'config.toml'), SEEDED_CONFIG);
+			// A file of the user's in Quorex Home: the reset refuses to run there.
+			await writeFile(path.join(dirs.QUOREX_HOME, 'my-notes.txt'), 'mine');
 			shelf = path.join(dirs.HOME, 'Shelf');
 			await mkdir(path.join(shelf, 'notes'), { recursive: true });
 			await writeFile(path.join(shelf, 'a.txt'), 'a');
@@ -101,6 +103,15 @@ test('Open Behavior, Debug and Known Workspaces: overrides kept with the comment
 	await prompt.waitFor({ state: 'detached', ...TIMEOUT });
 	await settings.waitForFunction(() => !document.querySelector('.developer-page__box--danger button')?.disabled, undefined, TIMEOUT);
 	assert.equal(await dialog(settings, 'Reset all user data?').count(), 0);
+	// "RESET" and the second question go on to the core, whose refusal is shown and costs nothing.
+	await resetButton.click();
+	await prompt.getByRole('textbox').fill('RESET');
+	await prompt.getByRole('button', { name: 'Continue' }).click();
+	await dialog(settings, 'Reset all user data?').getByRole('button', { name: 'Reset and continue' }).click();
+	const failed = dialog(settings, 'Reset failed');
+	await failed.getByText(/^Refusing to reset .*: it holds my-notes\.txt, which is not part of a Quorex Home$/).waitFor(TIMEOUT);
+	await failed.getByRole('button', { name: 'OK' }).click();
+	assert.equal(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'my-notes.txt'), 'utf8'), 'mine');
 	assert.ok((await stat(configFile)).isFile());
 
 	// Known Workspaces: the folder and its files; "Open" shows it in the main window.
