@@ -40,16 +40,24 @@ export function buildTreeRows(files: readonly WorkspaceFile[]): TreeRow[] {
 	const sorted = [...files].sort((a, b) => natural.compare(a.path, b.path));
 	const rows: TreeRow[] = [];
 	const seen = new Set<string>();
+	// Neighbours in sorted order mostly share their folders: those are known without a look-up.
+	let previous: string[] = [];
+	let previousPaths: string[] = [];
 	for (const file of sorted) {
 		const parts = file.path.split('/').filter((p) => p !== '');
 		const name = parts.pop() ?? file.filename ?? '';
-		let folder = '';
+		const paths: string[] = [];
+		let shared = true;
 		for (let i = 0; i < parts.length; i++) {
-			folder = i === 0 ? parts[0] : `${folder}/${parts[i]}`;
-			if (seen.has(folder)) continue;
+			shared &&= previous[i] === parts[i];
+			const folder = shared ? previousPaths[i] : i === 0 ? parts[0] : `${paths[i - 1]}/${parts[i]}`;
+			paths.push(folder);
+			if (shared || seen.has(folder)) continue;
 			seen.add(folder);
 			rows.push({ kind: 'folder', depth: i, name: parts[i], path: folder });
 		}
+		previous = parts;
+		previousPaths = paths;
 		rows.push({ kind: 'file', depth: parts.length, name, path: file.path, status: file.status, ...(file.isDir ? { isDir: true } : {}) });
 	}
 	return rows;
