@@ -103,6 +103,8 @@ export const SETTINGS_PAGES: Partial<Record<SettingsSectionId, SettingsPageLoade
 	editor: () => import('./pages/EditorPage.svelte'),
 	visibility: () => import('./pages/VisibilityPage.svelte'),
 	media: () => import('./pages/MediaPage.svelte'),
+	openBehavior: () => import('./pages/OpenBehaviorPage.svelte'),
+	developer: () => import('./pages/DeveloperPage.svelte'),
 	contextMenus: () => import('./pages/ContextMenusPage.svelte'),
 	updates: () => import('./pages/UpdatesPage.svelte'),
 	about: () => import('./pages/AboutPage.svelte'),
