@@ -10,7 +10,7 @@ const shots = process.env.SCRIVET_SHOTS ?? '/tmp';
 
 // The lines below the table are never touched and stay byte for byte.
 const TAIL = ['', 'keep  these   spaces', ''].join('\n');
-const NOTE = ['Intro words', '', 'drag me', '', 'last one', TAIL].join('\n');
+const NOTE = ['drag me', '', 'Intro words', '', 'last one', TAIL].join('\n');
 
 let quorex;
 let notePath = '';
@@ -52,7 +52,7 @@ test('a person makes a table from the slash menu, drags a block below it by its 
 	const paragraph = (text) => blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
 	await paragraph('Intro words').waitFor({ timeout: 15_000 });
 
-	// End of the first paragraph, Enter, "/", "tab": the block menu lists Table; Enter makes it.
+	// End of the second paragraph, Enter, "/", "tab": the block menu lists Table; Enter makes it.
 	await paragraph('Intro words').click();
 	await page.keyboard.press('End');
 	await page.keyboard.press('Enter');
@@ -72,7 +72,7 @@ test('a person makes a table from the slash menu, drags a block below it by its 
 	await page.keyboard.type('Name');
 	await blocks.getByRole('textbox', { name: 'Table header column 1' }).filter({ hasText: 'Name' }).waitFor();
 
-	// "drag me" is dragged by its grip to below the table's middle.
+	// "drag me", above the table, is dragged by its grip to below the table's middle.
 	const rowOf = (text) => blocks.locator('.md-block-row', { has: page.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) }) });
 	const drag = rowOf('drag me');
 	await drag.hover();
@@ -84,8 +84,9 @@ test('a person makes a table from the slash menu, drags a block below it by its 
 	};
 	await page.mouse.move(g.x + g.width / 2, g.y + g.height / 2);
 	await page.mouse.down();
-	await upTo(g.x + g.width / 2, g.y - 20);
-	await upTo(table.x + 60, table.y + table.height - 4);
+	await upTo(g.x + g.width / 2, g.y + 20);
+	// Just right of the content edge (44 in), below the table's middle and nearer it than the next row's: after the table.
+	await upTo(table.x + 50, table.y + table.height * 0.6);
 	await page.locator('.dnd-tree-indicator[data-placement="after"]').waitFor();
 	await page.screenshot({ path: path.join(shots, 'scrivet-drag.png') });
 	await page.mouse.up();
