@@ -45,7 +45,7 @@ async function openBlocks(t, file) {
 	return page;
 }
 
-test('a person makes a table from the slash menu, drags a block below it by its grip, moves it up and deletes one from its menu, and saves', async (t) => {
+test('a person makes a table from the slash menu, drags a block below it by its grip, moves it up and deletes one from its menu, inserts an icon and saves', async (t) => {
 	const page = await openBlocks(t, notePath);
 	const errors = pageErrors(page);
 	const blocks = page.getByTestId('scrivet-blocks');
@@ -117,10 +117,23 @@ test('a person makes a table from the slash menu, drags a block below it by its 
 	const shown = await order();
 	assert.deepEqual(shown.filter((k) => !k.startsWith('table')), ['paragraph:Intro words', 'paragraph:drag me', 'paragraph:keep  these   spaces']);
 
+	// " :" and a word open the icon picker; the chosen icon goes into the text and typing goes on after it.
+	await paragraph('Intro words').click();
+	await page.keyboard.press('End');
+	await page.keyboard.type(' :s');
+	const picker = page.getByRole('dialog', { name: 'Insert inline icon' });
+	await picker.waitFor();
+	await page.keyboard.type('tar');
+	await picker.locator('[data-icon-id="brenmoor-mono:star"]').click();
+	await picker.waitFor({ state: 'detached' });
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph');
+	await page.keyboard.type('!');
+	await blocks.locator('.md-atom-icon').waitFor();
+
 	await page.keyboard.press('Control+s');
 	await page.getByText(`Written to ${notePath}`).waitFor();
 	const onDisk = await readFile(notePath, 'utf8');
-	assert.match(onDisk, /^Intro words\n\ndrag me\n\n\| Name +\| .*\|\n\| -+ \| -+ \|\n/);
+	assert.match(onDisk, /^Intro words :brenmoor-mono:star:!\n\ndrag me\n\n\| Name +\| .*\|\n\| -+ \| -+ \|\n/);
 	assert.ok(!onDisk.includes('last one'), onDisk);
 	assert.ok(onDisk.endsWith(TAIL), onDisk);
 	assert.deepEqual(errors, []);
