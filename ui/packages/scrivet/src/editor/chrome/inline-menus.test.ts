@@ -13,6 +13,7 @@ import {
 	SLASH_MENU_LABEL,
 	WIKI_LINK_MENU_LABEL,
 	wikiLinkInsertion,
+	openInlineIconPicker,
 	type InlineMenuSurface
 } from './inline-menu-session.svelte';
 
@@ -181,5 +182,29 @@ describe('the inline icon picker', () => {
 		requests[0].select('brenmoor-mono:star');
 		expect(s.text).toBe('hi :brenmoor-mono:star: end');
 		expect(s.caret).toBe('hi :brenmoor-mono:star:'.length);
+	});
+
+	it('in replace mode keeps the text when the same icon is chosen, and ignores a choice after the range was edited', () => {
+		const editor = editorFor('x\n');
+		const requests: { mode: string; query: string; currentIcon?: string; select(i: string): void; cancel(): void }[] = [];
+		const cleanups: string[] = [];
+		editor.setInlineIconHooks({ openPicker: (r: (typeof requests)[number]) => (requests.push(r), () => cleanups.push(r.query)) });
+		const id = editor.document.blocks[0].id;
+		const token = ':brenmoor-mono:star:';
+		const { s, edits } = surfaceOf(id, `a ${token} b`, 0);
+		openInlineIconPicker(editor, s, 'replace', 2, 2 + token.length, 'brenmoor-mono:star', 'brenmoor-mono:star');
+		expect(requests[0]).toMatchObject({ mode: 'replace', query: 'brenmoor-mono:star', currentIcon: 'brenmoor-mono:star' });
+		requests[0].select('brenmoor-mono:star');
+		expect(s.text).toBe(`a ${token} b`);
+		expect(edits.at(-1)?.caret).toBe(2 + token.length);
+		expect(cleanups).toEqual(['brenmoor-mono:star']);
+
+		openInlineIconPicker(editor, s, 'replace', 2, 2 + token.length, 'brenmoor-mono:star', 'brenmoor-mono:star');
+		s.text = 'a :brenmoor-mono:stag: b';
+		requests[1].select('brenmoor-mono:moon');
+		expect(s.text).toBe('a :brenmoor-mono:stag: b');
+		// A picker that throws ends the request.
+		editor.setInlineIconHooks({ openPicker: () => { throw new Error('no picker'); } });
+		expect(() => openInlineIconPicker(editor, s, 'insert', 0, 0, 'x')).not.toThrow();
 	});
 });
