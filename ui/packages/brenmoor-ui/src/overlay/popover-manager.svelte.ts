@@ -7,13 +7,15 @@ export interface PopoverRequest {
 	offset?: number;
 	flip?: boolean;
 	dismissible?: boolean;
+	/** The page stays live under the popover: a press outside closes it and then goes where it was aimed. */
+	passThrough?: boolean;
 	ariaLabel?: string;
 	content?: Snippet;
 	onClose?: () => void;
 }
 
 export type PopoverState = Required<Pick<PopoverRequest, 'placement' | 'offset' | 'flip' | 'dismissible' | 'ariaLabel'>> &
-	Pick<PopoverRequest, 'anchor' | 'content' | 'onClose'>;
+	Pick<PopoverRequest, 'anchor' | 'content' | 'onClose' | 'passThrough'>;
 
 export class PopoverManager {
 	state = $state.raw<PopoverState | null>(null);
@@ -26,6 +28,7 @@ export class PopoverManager {
 			offset: request.offset ?? 8,
 			flip: request.flip ?? true,
 			dismissible: request.dismissible ?? true,
+			passThrough: request.passThrough,
 			ariaLabel: request.ariaLabel ?? 'Popover',
 			content: request.content,
 			onClose: request.onClose

@@ -34,6 +34,24 @@ describe('PopoverManager', () => {
 });
 
 describe('PopoverOverlay', () => {
+	it('lets a pass-through popover close on a press outside that still reaches the page', async () => {
+		const m = new PopoverManager();
+		render(PopoverOverlay, { manager: m, children: textSnippet('Toolbar') });
+		m.open({ anchor, ariaLabel: 'Text formatting', passThrough: true });
+		await tick();
+		const panel = screen.getByRole('dialog', { name: 'Text formatting' });
+		expect(panel.parentElement?.classList.contains('qrx-popover-backdrop--pass')).toBe(true);
+		await fireEvent.pointerDown(panel);
+		expect(m.state).not.toBeNull();
+		const page = document.createElement('button');
+		document.body.append(page);
+		const pressed = vi.fn();
+		page.addEventListener('pointerdown', pressed);
+		await fireEvent.pointerDown(page);
+		expect(m.state).toBeNull();
+		expect(pressed).toHaveBeenCalledTimes(1);
+	});
+
 	it('shows the default content for requests without their own and closes on a backdrop press', async () => {
 		const m = new PopoverManager();
 		render(PopoverOverlay, { manager: m, children: textSnippet('Property editor') });

@@ -117,8 +117,9 @@ export function blockSegments(blocks: EditorBlock[], topLevel: boolean, previous
 	for (let i = 0; i < blocks.length; i++) {
 		const block = blocks[i];
 		const ordinal = ordinals[i];
-		const canMoveUp = topLevel && i > 0 && blocks[i - 1].type !== 'frontmatter';
-		const canMoveDown = topLevel && i < blocks.length - 1;
+		// Nested blocks move among their siblings; at the top nothing moves above front matter.
+		const canMoveUp = i > 0 && !(topLevel && blocks[i - 1].type === 'frontmatter');
+		const canMoveDown = i < blocks.length - 1;
 		const had = items.get(block.id);
 		let item: BlockSegmentItem;
 		if (had && had.ordinal === ordinal && had.canMoveUp === canMoveUp && had.canMoveDown === canMoveDown && (had.drawn === block || sameApartFromPlace(had.drawn, block))) {

@@ -16,6 +16,9 @@ export interface CommandContext {
 	canMoveUp: boolean;
 	canMoveDown: boolean;
 	isNested: boolean;
+	parentId?: string | null;
+	parentType?: EditorBlockType | null;
+	topLevelBlockId?: string;
 	slashKind?: string;
 }
 
@@ -179,12 +182,12 @@ export function editorCommandsToMenuItems(commands: EditorCommand[], ctx: Comman
  * Opens the command menu at a point (the manager closes a menu already open first); a scroll
  * anywhere closes it, and `onClose` learns whether a command was chosen.
  */
-export function openEditorCommandMenu(api: ContextMenuManager, at: { x: number; y: number }, commands: EditorCommand[], ctx: CommandContext, onClose?: (chosen: boolean) => void): void {
+export function openEditorCommandMenu(api: ContextMenuManager, at: { x: number; y: number }, commands: EditorCommand[], ctx: CommandContext, onClose?: (chosen: boolean) => void, ariaLabel = 'Block menu'): void {
 	let chosen = false;
 	const onScroll = () => api.close();
 	window.addEventListener('scroll', onScroll, true);
 	api.open(editorCommandsToMenuItems(commands, ctx, () => (chosen = true)), at.x, at.y, {
-		ariaLabel: 'Block menu',
+		ariaLabel,
 		onClose: () => {
 			window.removeEventListener('scroll', onScroll, true);
 			onClose?.(chosen);

@@ -72,6 +72,13 @@ export function toggleStoredMark(nodes: InlineNode[], caret: number, stored: Wra
 	return toggleWrapMarkSet(stored ?? wrapMarksAtPlainOffset(nodes, caret), kind);
 }
 
+/** The draft with a plain range replaced by text, read again by the inline reader (a typed link becomes its atom). */
+export function replacePlainRangeMerged(nodes: InlineNode[], start: number, end: number, text: string): InlineNode[] {
+	let out = start === end ? nodes : deletePlainRange(nodes, start, end);
+	if (text) out = insertTextAtPlainOffset(out, start, text, {});
+	return mergeDraftInlineWithParser(out);
+}
+
 /** One merge with the inline reader; null when the result is the same draft. */
 export function mergeDraft(nodes: InlineNode[]): InlineNode[] | null {
 	const merged = mergeDraftInlineWithParser(nodes);

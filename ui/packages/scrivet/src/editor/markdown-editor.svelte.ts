@@ -24,6 +24,7 @@ import {
 	replaceBlockMarkdownSlice
 } from '../model/transactions/block-operations';
 import { wrapInlineSelection, type InlineWrapKind } from '../model/inline/inline-edits';
+import type { InlineMenuSurface } from './chrome/inline-menu-session.svelte';
 import {
 	applyInlineImageUpdate,
 	applyInlineLinkUnlink,
@@ -83,6 +84,13 @@ export interface NestedCommitOptions {
 }
 export type InlineWrapRequest = { plainStart: number; plainEnd: number; kind: InlineWrapKind; linkHref: string | null; highlightColor: string | null };
 
+export interface InlineMenuHook {
+	check(surface: InlineMenuSurface): void;
+	/** Whether a menu of this block owns ArrowUp, ArrowDown, Enter and Escape now. */
+	isOpenFor(blockId: string): boolean;
+	closeFor(blockId: string): void;
+}
+
 type Built = BuiltTransaction | { ok: true; transaction: EditorTransaction; focus?: FocusOutcome; dirtyTopLevelIndex: number } | { ok: false; error: string };
 
 export class MarkdownEditor {
@@ -97,6 +105,8 @@ export class MarkdownEditor {
 	readonly selectedTableBlockId = $derived(this.documentSelection?.tableCell ? this.documentSelection.blockId : null);
 	readonly = $state(false);
 	isReparsing = $state(false);
+	/** The caret menus' hook, set by the menu coordinator: surfaces report their caret to it. */
+	inlineMenus: InlineMenuHook | null = null;
 	linkPreviewPending = $state.raw<PendingLinkPreview[]>([]);
 	sourceLineCount = $state(1);
 	sourceCharacterCount = $state(1);

@@ -136,4 +136,34 @@ describe('the toolbar on a selection', () => {
 		await fireEvent.click(getByRole('menuitem', { name: 'Heading 1' }));
 		await waitFor(() => expect(changes.at(-1)).toBe('# one [three](https://t.test)\n'));
 	});
+
+	it('closes on a press outside that still reaches the page, and goes when the link editor takes its place', async () => {
+		const popover = getPopoverManager();
+		render(PopoverOverlay, { manager: popover });
+		const { getByRole, findByRole } = render(ScrivetEditor, { value: 'one two [three](https://t.test)\n' });
+		await selectIn('Paragraph', 4, 7, getByRole);
+		await findByRole('dialog', { name: 'Text formatting' });
+		expect(inlineChrome.mode).toBe('selection');
+		// The pointer over the link atom is the toolbar's link hover.
+		await fireEvent.pointerOver(document.querySelector('.md-atom-link')!);
+		expect(inlineChrome.linkHover).toBe(true);
+		const outside = document.createElement('button');
+		document.body.append(outside);
+		const pressed = vi.fn();
+		outside.addEventListener('pointerdown', pressed);
+		await fireEvent.pointerDown(outside);
+		expect(pressed).toHaveBeenCalledTimes(1);
+		await waitFor(() => expect(popover.state).toBe(null));
+		expect(inlineChrome.mode).toBe('closed');
+		outside.remove();
+
+		// Open again; another popover in its place runs the toolbar's close (its state resets).
+		await selectIn('Paragraph', 0, 3, getByRole);
+		await findByRole('dialog', { name: 'Text formatting' });
+		expect(inlineChrome.mode).toBe('selection');
+		popover.open({ anchor: { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 }, ariaLabel: 'Edit link' });
+		await waitFor(() => expect(inlineChrome.mode).toBe('closed'));
+		expect(popover.state?.ariaLabel).toBe('Edit link');
+		popover.close();
+	});
 });
