@@ -8,6 +8,7 @@ import {
 	type ListingState
 } from '../directory-runtime/directory-runtime-host.svelte';
 import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
+import type { FirstRows, ListingColumns } from '../directory-runtime/listing-encoding';
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
@@ -534,6 +535,12 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 
 	notifySharedListingUpdated(files: FileEntry[], path: string, state: ListingState): void {
 		this.fileSystem.notifySharedListingUpdated(files, path, state);
+	}
+
+	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
+		// A calculation row sums every row of the listing.
+		if (this.columns.calculationRowVisible) return null;
+		return this.viewManager.firstRowsOf(folder, columns);
 	}
 
 	publishListing(path: string, files: readonly FileEntry[]): void {
