@@ -241,17 +241,18 @@ export class DirectoryRuntimeHost {
 		if (this.#activeTabs.has(tab)) void this.#ensureOpenDemand(path, tab);
 	}
 
-	/**
-	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
-	 * as the restored Layout names its folder: the pane that comes to it takes the reply.
-	 */
 	/** Subscribes to folder changes ahead of the first open, which then need not wait for it. */
 	listenAhead(): void {
 		void this.#ensureListener();
 	}
 
-	prefetch(path: string): void {
-		if (!path || this.#buckets.has(path)) return;
+	/**
+	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
+	 * as the restored Layout names its folder: the pane that comes to it takes the reply. Answers
+	 * what lets it go at once when no pane has come to it (a path found not to be a folder).
+	 */
+	prefetch(path: string): () => void {
+		if (!path || this.#buckets.has(path)) return () => {};
 		const bucket = new PathBucket(path);
 		this.#buckets.set(path, bucket);
 		bucket.awaitingPane = true;
@@ -268,14 +269,17 @@ export class DirectoryRuntimeHost {
 				if (bucket.prefetch === early) bucket.prefetch = null;
 			}
 		);
-		setTimeout(() => {
+		const letGo = () => {
 			if (!bucket.awaitingPane) return;
 			bucket.awaitingPane = false;
 			if (this.#buckets.get(path) !== bucket || bucket.boundPaneIds.size > 0) return;
 			this.#buckets.delete(path);
+			// An open still under way gives its reference back when it answers.
 			this.#releaseAll(bucket);
 			this.#forgetAlias(bucket);
-		}, PREFETCH_CLAIM_MS);
+		};
+		setTimeout(letGo, PREFETCH_CLAIM_MS);
+		return letGo;
 	}
 
 	unbindPane(pane: HostPane): void {

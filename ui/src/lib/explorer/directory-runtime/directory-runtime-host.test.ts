@@ -466,6 +466,20 @@ describe('DirectoryRuntimeHost', () => {
 			expect(core.count('open_directory_cmd')).toBe(1);
 		});
 
+		it('is let go when asked, its open given back once it answers', async () => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			const letGo = host.prefetch('/f.txt');
+			await settle();
+			letGo();
+			expect(host.getBucket('/f.txt')).toBeUndefined();
+			held.waiting.shift()!.reply({ ...listing('/f.txt', []), folderUnavailable: true });
+			await settle();
+			expect(core.calls.filter((c) => c.name === 'release_directory_cmd').map((c) => c.args.path)).toEqual(['/f.txt']);
+			expect(host.getBucket('/f.txt')).toBeUndefined();
+		});
+
 		it('is let go when no pane comes to it, and a failed one leaves the pane its own load', async () => {
 			vi.useFakeTimers();
 			try {
