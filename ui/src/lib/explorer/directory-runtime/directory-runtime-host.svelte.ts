@@ -117,6 +117,8 @@ export class PathBucket {
 	completion: { listing: OpenedListing & { columns: ListingColumns }; first: FirstRows; applied: number } | null = null;
 	/** Opened ahead of its pane and not yet shown by one: its changes are kept meanwhile. */
 	awaitingPane = false;
+	/** A large listing opened ahead, kept unmade until a pane comes to pick its first rows. */
+	held: { result: OpenedListing; superseded: boolean } | null = null;
 
 	constructor(readonly path: string) {}
 }
@@ -262,7 +264,9 @@ export class DirectoryRuntimeHost {
 			({ result, superseded }) => {
 				if (bucket.prefetch !== early) return;
 				bucket.prefetch = null;
-				if (this.#buckets.get(path) === bucket && !superseded) void this.#applyOpened(bucket, result);
+				if (this.#buckets.get(path) !== bucket || superseded) return;
+				if (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0) bucket.held = { result, superseded };
+				else void this.#applyOpened(bucket, result);
 			},
 			() => {
 				// The pane's own load asks again and reports the failure.
@@ -522,6 +526,9 @@ export class DirectoryRuntimeHost {
 
 	/** The reply of an open asked for ahead with the same arguments, else a new open. */
 	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean) {
+		const held = bucket.held;
+		bucket.held = null;
+		if (held && !force && activeWorkspaceRoot === null) return Promise.resolve(held);
 		const early = bucket.prefetch;
 		if (early && !force && activeWorkspaceRoot === null) {
 			bucket.prefetch = null;
@@ -628,6 +635,13 @@ export class DirectoryRuntimeHost {
 		return chosen;
 	}
 
+	/** Applies a listing kept for its pane, whole. */
+	#applyHeld(bucket: PathBucket) {
+		const held = bucket.held;
+		bucket.held = null;
+		if (held) this.#apply(bucket, wholeListing(held.result));
+	}
+
 	/** Makes whole a listing shown by its first rows, keeping their objects; nothing when none is. */
 	#completeListing(bucket: PathBucket) {
 		const completion = bucket.completion;
@@ -723,7 +737,7 @@ export class DirectoryRuntimeHost {
 		pending.timer = null;
 		const buckets = this.#bucketsOfEvent(path);
 		// An open under way answers a listing the changes may follow: they wait for it.
-		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering || b.completion !== null)) return;
+		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering || b.completion !== null || b.held !== null)) return;
 		this.#pendingChanges.delete(path);
 		if (buckets.length === 0) return;
 		this.#lastChangeApplied.set(path, Date.now());
@@ -756,6 +770,7 @@ export class DirectoryRuntimeHost {
 
 	/** Applies changes, oldest first; only the first may be a whole listing in the entries' form. */
 	#applyChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
+		this.#applyHeld(bucket);
 		this.#completeListing(bucket);
 		let rest = payloads;
 		const first = payloads[0];

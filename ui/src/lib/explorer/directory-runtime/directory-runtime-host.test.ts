@@ -282,28 +282,37 @@ describe('DirectoryRuntimeHost', () => {
 			const all = expandListingColumns(folder, cols);
 			return { entries: picked.map((i) => all[i]), indexes: picked };
 		};
-		const load = async (panes: HostPane[]) => {
+		const load = async (panes: HostPane[], ahead = false) => {
 			const core = fakeCore(({ path }) => {
 				const { entries: _, ...rest } = listing(path, []);
 				return packListing(rest as Record<string, unknown>, columns) as never;
 			});
 			const host = new DirectoryRuntimeHost(core.bridge);
+			if (ahead) {
+				// Answered before any pane comes: kept for the pane's pick.
+				host.prefetch('/t');
+				await settle();
+				expect(host.getBucket('/t')!.files).toEqual([]);
+			}
 			for (const p of panes.slice(1)) host.bindPane(p, '/t', 'tab1');
 			await host.loadForPane(panes[0], '/t', 'tab1');
+			expect(core.count('open_directory_cmd')).toBe(1);
 			return host.getBucket('/t')!;
 		};
 
-		const p = Object.assign(pane('p1'), { firstRowsOf: pick });
-		const bucket = await load([p]);
-		const [first, ...later] = p.seen.map((s) => s.files).filter((files) => files.length > 0);
-		expect(names(first)).toEqual(['f5009', 'f7', 'f3']);
-		expect(isFirstRowsOnly(first)).toBe(true);
-		// The load ended with the whole listing, which holds the first rows' objects where they are listed.
-		expect(bucket.files).toHaveLength(count);
-		expect(later.at(-1)).toBe(bucket.files);
-		expect(firstRowsBefore(bucket.files)).toBe(first);
-		picked.forEach((i, k) => expect(bucket.files[i]).toBe(first[k]));
-		expect(bucket.files[4]).toMatchObject({ name: 'f4', path: '/t/f4', is_file: true });
+		for (const ahead of [false, true]) {
+			const p = Object.assign(pane('p1'), { firstRowsOf: pick });
+			const bucket = await load([p], ahead);
+			const [first, ...later] = p.seen.map((s) => s.files).filter((files) => files.length > 0);
+			expect(names(first)).toEqual(['f5009', 'f7', 'f3']);
+			expect(isFirstRowsOnly(first)).toBe(true);
+			// The load ended with the whole listing, which holds the first rows' objects where they are listed.
+			expect(bucket.files).toHaveLength(count);
+			expect(later.at(-1)).toBe(bucket.files);
+			expect(firstRowsBefore(bucket.files)).toBe(first);
+			picked.forEach((i, k) => expect(bucket.files[i]).toBe(first[k]));
+			expect(bucket.files[4]).toMatchObject({ name: 'f4', path: '/t/f4', is_file: true });
+		}
 
 		// Two panes that would show other first rows get the whole listing at once.
 		const other = Object.assign(pane('p2'), { firstRowsOf: (f: string, c: ListingColumns) => ({ ...pick(f, c), indexes: [1, 2, 3] }) });
