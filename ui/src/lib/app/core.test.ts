@@ -148,7 +148,7 @@ describe('Core start-up', () => {
 	it("asks for the active tab's folder as soon as the Layouts name it, before the restore", async () => {
 		const order: string[] = [];
 		const { core: c } = makeCore(baseAnswers());
-		c.prefetchFolder = (path) => order.push(`prefetch ${path}`);
+		c.prefetchFolder = (path) => void order.push(`prefetch ${path}`);
 		c.layouts = {
 			init: () => {},
 			ready: async () => {},
@@ -243,7 +243,7 @@ describe('OS-open intake', () => {
 			get_path_entry_cmd: (args) => ({ path: args.path, is_dir: true })
 		});
 		const prefetched: string[] = [];
-		c.prefetchFolder = (path) => prefetched.push(path);
+		c.prefetchFolder = (path) => void prefetched.push(path);
 		const readyAtOpen: boolean[] = [];
 		const center = { openExternalLocation: vi.fn(async () => void readyAtOpen.push(c.isReady)), openFileTab: vi.fn(async () => ({})) };
 		c.center = center;
