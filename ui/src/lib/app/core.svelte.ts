@@ -163,7 +163,8 @@ export class Core {
 	/** What the built-in commands run on; set by the window before start-up. */
 	commandHost: BuiltinCommandHost | null = null;
 	/** Asks for a folder's rows before its pane exists; set by the window before start-up. */
-	prefetchFolder: ((path: string) => void) | null = null;
+	/** Asks for a folder's rows ahead of its pane; answers what lets them go unclaimed. */
+	prefetchFolder: ((path: string) => (() => void) | void) | null = null;
 	/** Readies the listing channel, so the first folder's open waits for nothing else. */
 	prepareFolderReads: (() => void) | null = null;
 	/** The center's explorer panes; filled when the layout runtime attaches. */
@@ -518,16 +519,26 @@ export class Core {
 		// The opens are taken now and opened in their order once the window is ready.
 		this.#heldCaptureOpen = this.#takeCaptureOpen();
 		this.#heldCaptureOpen.catch(() => {});
-		const held = takeOsOpenEarly(this.osOpenIntake);
+		// The first path handed over is asked for as a folder beside its lookup, and let go if the
+		// lookup finds it is not the first folder.
+		let guess: { path: string; letGo: () => void } | null = null;
+		const held = takeOsOpenEarly(this.osOpenIntake, (paths) => {
+			if (paths[0]) guess = { path: paths[0], letGo: this.prefetchFolder?.(paths[0]) ?? (() => {}) };
+		});
 		this.#heldOsOpen = held;
 		// A folder handed over takes the active tab, whose own folder is then not asked for.
 		void held.then(
 			(batch) => {
 				const folder = batch?.plan.folders[0];
-				if (folder) this.prefetchFolder?.(folder);
-				else void this.#askForActiveFolder();
+				if (guess && guess.path !== folder) guess.letGo();
+				if (folder) {
+					if (guess?.path !== folder) this.prefetchFolder?.(folder);
+				} else void this.#askForActiveFolder();
 			},
-			() => void this.#askForActiveFolder()
+			() => {
+				guess?.letGo();
+				void this.#askForActiveFolder();
+			}
 		);
 	}
 

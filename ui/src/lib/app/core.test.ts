@@ -148,7 +148,7 @@ describe('Core start-up', () => {
 	it("asks for the active tab's folder as soon as the Layouts name it, before the restore", async () => {
 		const order: string[] = [];
 		const { core: c } = makeCore(baseAnswers());
-		c.prefetchFolder = (path) => order.push(`prefetch ${path}`);
+		c.prefetchFolder = (path) => void order.push(`prefetch ${path}`);
 		c.layouts = {
 			init: () => {},
 			ready: async () => {},
@@ -243,7 +243,7 @@ describe('OS-open intake', () => {
 			get_path_entry_cmd: (args) => ({ path: args.path, is_dir: true })
 		});
 		const prefetched: string[] = [];
-		c.prefetchFolder = (path) => prefetched.push(path);
+		c.prefetchFolder = (path) => void prefetched.push(path);
 		const readyAtOpen: boolean[] = [];
 		const center = { openExternalLocation: vi.fn(async () => void readyAtOpen.push(c.isReady)), openFileTab: vi.fn(async () => ({})) };
 		c.center = center;
@@ -255,6 +255,35 @@ describe('OS-open intake', () => {
 		expect(readyAtOpen[0]).toBe(false);
 		await consumePendingOsOpen(c.osOpenIntake);
 		expect(calls.filter((name) => name === 'take_pending_os_open_cmd')).toHaveLength(3);
+	});
+
+	it.each([
+		['a folder', ['/d', '/f.txt'], ['prefetch /d', 'lookup /d', 'lookup /f.txt']],
+		['a file', ['/f.txt', '/d'], ['prefetch /f.txt', 'lookup /f.txt', 'lookup /d', 'let go /f.txt', 'prefetch /d']],
+		['gone', ['/gone'], ['prefetch /gone', 'lookup /gone', 'let go /gone', 'prefetch /work/folder']]
+	])('asks for the first path handed over as a folder beside its lookup, and lets it go when it is not one: %s', async (_case, paths, expected) => {
+		const order: string[] = [];
+		const kinds: Record<string, object> = { '/d': { is_dir: true }, '/f.txt': { is_file: true } };
+		const { core: c } = makeCore({
+			...baseAnswers(),
+			take_pending_os_open_cmd: () => (order.length === 0 ? paths : []),
+			get_path_entry_cmd: (args) => {
+				order.push(`lookup ${args.path}`);
+				const kind = kinds[args.path as string];
+				if (!kind) throw 'No such file or directory';
+				return { path: args.path, ...kind };
+			}
+		});
+		c.prefetchFolder = (path) => {
+			order.push(`prefetch ${path}`);
+			return () => order.push(`let go ${path}`);
+		};
+		c.layouts = { init: () => {}, ready: async () => {}, activeExplorerFolder: async () => '/work/folder', restoreActive: async () => true, scheduleSave: () => {} };
+		c.center = { openExternalLocation: vi.fn(async () => ({})), openFileTab: vi.fn(async () => ({})) };
+		c.init();
+		await c.ready();
+		await c.startupIntake();
+		expect(order).toEqual(expected);
 	});
 
 	it('opens a capture held from start-up before the OS opens, and takes the next one when asked again', async () => {

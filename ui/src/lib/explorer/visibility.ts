@@ -79,21 +79,34 @@ export function isExplorerEntryGloballyVisible(name: string, path: string, showH
 }
 
 /**
- * The listing's entries as the explorer shows them when no filter condition applies: no parent
- * entry, no files unless `showFiles`, none hidden. One loop over a large listing, where most names
- * are passed by their length alone.
+ * The test of `filterPlainVisible` for one entry, given its name, whether it is a folder, and its
+ * path (read only when a pattern needs it). Most names are passed by their length alone.
  */
-export function filterPlainVisible(listing: readonly FileEntry[], showHidden: boolean, showFiles: boolean, compiled: CompiledHiddenGlobs): FileEntry[] {
+export function plainVisibility(
+	showHidden: boolean,
+	showFiles: boolean,
+	compiled: CompiledHiddenGlobs
+): (name: string, isDir: boolean, pathAt: (i: number) => string, i: number) => boolean {
 	const literalsOnly = compiled.paths.length === 0 && compiled.names.every((m) => m.literal !== undefined);
 	const literalLengths = new Set(compiled.names.map((m) => m.literal?.length ?? -1));
+	return (name, isDir, pathAt, i) => {
+		if (name === PARENT_ENTRY_NAME || (!showFiles && !isDir)) return false;
+		if (hiddenByDot(name, showHidden)) return false;
+		return !((!literalsOnly || literalLengths.has(name.length)) && matchesHiddenGlobMatchers(name, pathAt(i), compiled));
+	};
+}
+
+/**
+ * The listing's entries as the explorer shows them when no filter condition applies: no parent
+ * entry, no files unless `showFiles`, none hidden. One loop over a large listing.
+ */
+export function filterPlainVisible(listing: readonly FileEntry[], showHidden: boolean, showFiles: boolean, compiled: CompiledHiddenGlobs): FileEntry[] {
+	const visible = plainVisibility(showHidden, showFiles, compiled);
+	const pathAt = (i: number) => listing[i].path;
 	const out: FileEntry[] = [];
 	for (let i = 0; i < listing.length; i++) {
 		const entry = listing[i];
-		const name = entry.name;
-		if (name === PARENT_ENTRY_NAME || (!showFiles && !entry.is_dir)) continue;
-		if (hiddenByDot(name, showHidden)) continue;
-		if ((!literalsOnly || literalLengths.has(name.length)) && matchesHiddenGlobMatchers(name, entry.path, compiled)) continue;
-		out.push(entry);
+		if (visible(entry.name, entry.is_dir, pathAt, i)) out.push(entry);
 	}
 	return out;
 }

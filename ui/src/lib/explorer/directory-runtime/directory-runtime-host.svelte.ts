@@ -3,7 +3,15 @@ import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
-import { expandListingColumns, LISTING_PACKED_TYPE, readPackedListing, type ListingColumns } from './listing-encoding';
+import {
+	expandListingColumns,
+	LISTING_PACKED_TYPE,
+	markFirstRowsOnly,
+	markWholeAfter,
+	readPackedListing,
+	type FirstRows,
+	type ListingColumns
+} from './listing-encoding';
 import { foregroundLoad } from '../../core/foreground-loads';
 
 export const UNAVAILABLE_FOLDER_MESSAGE = 'This folder is currently unavailable';
@@ -42,6 +50,8 @@ export interface HostPane {
 	checkWorkspace(path: string, options?: { reconcile?: 'foreground' }): Promise<void>;
 	workspaceRoot(): string | null;
 	reloadSavedViews?(): Promise<void>;
+	/** The first rows this pane would show of a large listing, picked from its columns; null when it cannot tell. */
+	firstRowsOf?(folder: string, columns: ListingColumns): FirstRows | null;
 }
 
 /** An event frame whose payload is parsed only when asked for (the bridge's `EventFrame`). */
@@ -57,6 +67,9 @@ export interface HostEventFrame<T> {
 export const CHANGE_APPLY_INTERVAL_MS = 250;
 /** How long a folder opened ahead waits for a pane before it is let go. */
 export const PREFETCH_CLAIM_MS = 30_000;
+
+/** Listings from this size on show their first rows before their other entries are made. */
+export const FIRST_ROWS_MIN = 5_000;
 
 // A large listing is made ready for its changes once the page is idle.
 const PREPARED_LISTING_MIN = 5_000;
@@ -99,9 +112,13 @@ export class PathBucket {
 	/** Set while the listing is read again after a change that followed a listing never shown. */
 	recovering = false;
 	/** An open asked for before any pane showed the folder (`prefetch`), until a load takes its reply. */
-	prefetch: Promise<{ result: DirectoryOpenResult; superseded: boolean }> | null = null;
+	prefetch: Promise<{ result: OpenedListing; superseded: boolean }> | null = null;
+	/** A listing shown by its first rows alone, until it is made whole after they are drawn. */
+	completion: { listing: OpenedListing & { columns: ListingColumns }; first: FirstRows; applied: number } | null = null;
 	/** Opened ahead of its pane and not yet shown by one: its changes are kept meanwhile. */
 	awaitingPane = false;
+	/** A large listing opened ahead, kept unmade until a pane comes to pick its first rows. */
+	held: { result: OpenedListing; superseded: boolean } | null = null;
 
 	constructor(readonly path: string) {}
 }
@@ -117,16 +134,29 @@ export const shouldShowLoadingChromeImmediately = (staleRowCount: number) => sta
 /** The open reply in any form: the entries' JSON, their columns, or the packed form's bytes. */
 type DirectoryOpenReply = (Omit<DirectoryOpenResult, 'entries'> & { entries?: FileEntry[]; entryColumns?: ListingColumns }) | ArrayBuffer;
 
-function openResultOf(reply: DirectoryOpenReply): DirectoryOpenResult {
+/** An open's answer; a packed one keeps its columns, whose entries are made when it is applied. */
+type OpenedListing = DirectoryOpenResult | (Omit<DirectoryOpenResult, 'entries'> & { entries?: undefined; columns: ListingColumns });
+
+const wholeListing = (opened: OpenedListing, made?: ReadonlyMap<number, FileEntry>): DirectoryOpenResult => {
+	if (opened.entries) return opened;
+	const { columns, ...rest } = opened;
+	return { ...rest, entries: expandListingColumns(opened.path, columns, made) };
+};
+
+const afterPaint = (run: () => void) => {
+	if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+	else setTimeout(run, 0);
+};
+
+function openResultOf(reply: DirectoryOpenReply): OpenedListing {
 	if (reply instanceof ArrayBuffer) {
 		const { header, columns } = readPackedListing(reply);
 		const { paths: _paths, symlinkTargets: _targets, exif: _exif, ...rest } = header;
-		const result = rest as unknown as Omit<DirectoryOpenResult, 'entries'>;
-		return { ...result, entries: expandListingColumns(result.path, columns) };
+		return { ...(rest as unknown as Omit<DirectoryOpenResult, 'entries'>), columns };
 	}
 	if (!reply.entryColumns) return reply as DirectoryOpenResult;
-	const { entryColumns, ...rest } = reply;
-	return { ...rest, entries: expandListingColumns(reply.path, entryColumns) };
+	const { entryColumns, entries: _entries, ...rest } = reply;
+	return { ...rest, columns: entryColumns };
 }
 
 /** A change as the core sends it: the whole listing's entries, or the columns form. */
@@ -213,17 +243,18 @@ export class DirectoryRuntimeHost {
 		if (this.#activeTabs.has(tab)) void this.#ensureOpenDemand(path, tab);
 	}
 
-	/**
-	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
-	 * as the restored Layout names its folder: the pane that comes to it takes the reply.
-	 */
 	/** Subscribes to folder changes ahead of the first open, which then need not wait for it. */
 	listenAhead(): void {
 		void this.#ensureListener();
 	}
 
-	prefetch(path: string): void {
-		if (!path || this.#buckets.has(path)) return;
+	/**
+	 * Opens a folder before any pane shows it, so start-up can ask for the active tab's rows as soon
+	 * as the restored Layout names its folder: the pane that comes to it takes the reply. Answers
+	 * what lets it go at once when no pane has come to it (a path found not to be a folder).
+	 */
+	prefetch(path: string): () => void {
+		if (!path || this.#buckets.has(path)) return () => {};
 		const bucket = new PathBucket(path);
 		this.#buckets.set(path, bucket);
 		bucket.awaitingPane = true;
@@ -233,21 +264,26 @@ export class DirectoryRuntimeHost {
 			({ result, superseded }) => {
 				if (bucket.prefetch !== early) return;
 				bucket.prefetch = null;
-				if (this.#buckets.get(path) === bucket && !superseded) this.#apply(bucket, result);
+				if (this.#buckets.get(path) !== bucket || superseded) return;
+				if (!result.entries && result.columns.count >= FIRST_ROWS_MIN && bucket.boundPaneIds.size === 0) bucket.held = { result, superseded };
+				else void this.#applyOpened(bucket, result);
 			},
 			() => {
 				// The pane's own load asks again and reports the failure.
 				if (bucket.prefetch === early) bucket.prefetch = null;
 			}
 		);
-		setTimeout(() => {
+		const letGo = () => {
 			if (!bucket.awaitingPane) return;
 			bucket.awaitingPane = false;
 			if (this.#buckets.get(path) !== bucket || bucket.boundPaneIds.size > 0) return;
 			this.#buckets.delete(path);
+			// An open still under way gives its reference back when it answers.
 			this.#releaseAll(bucket);
 			this.#forgetAlias(bucket);
-		}, PREFETCH_CLAIM_MS);
+		};
+		setTimeout(letGo, PREFETCH_CLAIM_MS);
+		return letGo;
 	}
 
 	unbindPane(pane: HostPane): void {
@@ -435,7 +471,7 @@ export class DirectoryRuntimeHost {
 		if (bucket.loadsInFlight > 0) return;
 		try {
 			const { result, superseded } = await this.#takeOpen(bucket, null, false);
-			if (this.#buckets.get(path) === bucket && !superseded) this.#apply(bucket, result);
+			if (this.#buckets.get(path) === bucket && !superseded) void this.#applyOpened(bucket, result);
 		} catch {
 			// The load path reports open failures.
 		}
@@ -453,7 +489,7 @@ export class DirectoryRuntimeHost {
 	}
 
 	/** Opens the folder in the core; `superseded` when a newer listing was applied while the open ran. */
-	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: DirectoryOpenResult; superseded: boolean }> {
+	async #open(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean): Promise<{ result: OpenedListing; superseded: boolean }> {
 		const appliedBefore = bucket.applied;
 		bucket.opensInFlight++;
 		let reply: DirectoryOpenReply;
@@ -490,6 +526,9 @@ export class DirectoryRuntimeHost {
 
 	/** The reply of an open asked for ahead with the same arguments, else a new open. */
 	#takeOpen(bucket: PathBucket, activeWorkspaceRoot: string | null, force: boolean) {
+		const held = bucket.held;
+		bucket.held = null;
+		if (held && !force && activeWorkspaceRoot === null) return Promise.resolve(held);
 		const early = bucket.prefetch;
 		if (early && !force && activeWorkspaceRoot === null) {
 			bucket.prefetch = null;
@@ -528,7 +567,15 @@ export class DirectoryRuntimeHost {
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
 			const { result, superseded } = await this.#takeOpen(bucket, lead.workspaceRoot(), options.force ?? false);
-			if (!superseded) this.#apply(bucket, result);
+			const whole = superseded ? null : this.#applyOpened(bucket, result);
+			if (whole) {
+				// The first rows show now; the load ends once the listing is whole.
+				if (!options.background) {
+					bucket.isLoading = false;
+					this.#pushAll(bucket);
+				}
+				await whole;
+			}
 		} catch (e) {
 			const message = messageOf(e);
 			bucket.files = [];
@@ -543,6 +590,72 @@ export class DirectoryRuntimeHost {
 				this.#pushAll(bucket);
 			}
 		}
+	}
+
+	/**
+	 * Applies an open's answer. A large packed listing that the panes showing it can pick their first
+	 * rows of is applied as those rows first, and made whole after they are drawn: the answer is then
+	 * when that is done.
+	 */
+	#applyOpened(bucket: PathBucket, opened: OpenedListing): Promise<void> | null {
+		// A listing still to be made whole is replaced by this one.
+		bucket.completion = null;
+		const first = opened.entries ? null : this.#firstRows(bucket, opened.path, opened.columns);
+		if (!first || opened.entries) {
+			this.#apply(bucket, wholeListing(opened));
+			this.#resumeChanges(bucket);
+			return null;
+		}
+		const rows = first.entries;
+		markFirstRowsOnly(rows);
+		const { columns: _columns, ...rest } = opened;
+		this.#apply(bucket, { ...rest, entries: rows });
+		bucket.completion = { listing: opened, first, applied: bucket.applied };
+		return new Promise((resolve) =>
+			afterPaint(() => {
+				this.#completeListing(bucket);
+				resolve();
+			})
+		);
+	}
+
+	// The same first rows from every pane the listing goes to, or none.
+	#firstRows(bucket: PathBucket, folder: string, columns: ListingColumns): FirstRows | null {
+		if (columns.count < FIRST_ROWS_MIN) return null;
+		let chosen: FirstRows | null = null;
+		for (const id of bucket.boundPaneIds) {
+			const pane = this.#panes.get(id);
+			const current = pane?.currentPath();
+			if (!pane || (current && !samePath(current, bucket.path))) continue;
+			const first = pane.firstRowsOf?.(folder, columns) ?? null;
+			if (!first || first.entries.length === 0) return null;
+			if (chosen && (chosen.indexes.length !== first.indexes.length || chosen.indexes.some((i, k) => first.indexes[k] !== i))) return null;
+			chosen ??= first;
+		}
+		return chosen;
+	}
+
+	/** Applies a listing kept for its pane, whole. */
+	#applyHeld(bucket: PathBucket) {
+		const held = bucket.held;
+		bucket.held = null;
+		if (held) this.#apply(bucket, wholeListing(held.result));
+	}
+
+	/** Makes whole a listing shown by its first rows, keeping their objects; nothing when none is. */
+	#completeListing(bucket: PathBucket) {
+		const completion = bucket.completion;
+		if (!completion) return;
+		bucket.completion = null;
+		// A listing applied since replaced the first rows.
+		if (bucket.applied === completion.applied && this.#buckets.get(bucket.path) === bucket) {
+			const { first } = completion;
+			const made = new Map(first.indexes.map((i, k) => [i, first.entries[k]]));
+			const whole = wholeListing(completion.listing, made);
+			markWholeAfter(whole.entries, first.entries);
+			this.#apply(bucket, whole);
+		}
+		this.#resumeChanges(bucket);
 	}
 
 	#apply(bucket: PathBucket, result: DirectoryOpenResult) {
@@ -624,7 +737,7 @@ export class DirectoryRuntimeHost {
 		pending.timer = null;
 		const buckets = this.#bucketsOfEvent(path);
 		// An open under way answers a listing the changes may follow: they wait for it.
-		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering)) return;
+		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering || b.completion !== null || b.held !== null)) return;
 		this.#pendingChanges.delete(path);
 		if (buckets.length === 0) return;
 		this.#lastChangeApplied.set(path, Date.now());
@@ -657,6 +770,8 @@ export class DirectoryRuntimeHost {
 
 	/** Applies changes, oldest first; only the first may be a whole listing in the entries' form. */
 	#applyChanges(bucket: PathBucket, payloads: readonly ChangePayload[]) {
+		this.#applyHeld(bucket);
+		this.#completeListing(bucket);
 		let rest = payloads;
 		const first = payloads[0];
 		if (first && !isColumnsChange(first)) {
@@ -685,7 +800,7 @@ export class DirectoryRuntimeHost {
 		try {
 			const lead = [...bucket.boundPaneIds].map((id) => this.#panes.get(id)).find((p) => !!p);
 			const { result, superseded } = await this.#open(bucket, lead?.workspaceRoot() ?? null, false);
-			if (this.#buckets.get(bucket.path) === bucket && !superseded) this.#apply(bucket, result);
+			if (this.#buckets.get(bucket.path) === bucket && !superseded) this.#apply(bucket, wholeListing(result));
 		} catch {
 			// The next change asks again.
 		} finally {

@@ -5,6 +5,7 @@ import { entry } from '../view-model/test-entries';
 import {
 	CHANGE_APPLY_INTERVAL_MS,
 	DirectoryRuntimeHost,
+	FIRST_ROWS_MIN,
 	PREFETCH_CLAIM_MS,
 	TabDirectoryHost,
 	UNAVAILABLE_FOLDER_MESSAGE,
@@ -13,7 +14,7 @@ import {
 	type HostPane
 } from './directory-runtime-host.svelte';
 import type { ColumnsChangePayload } from './listing-changes';
-import { LISTING_PACKED_TYPE, type ListingColumns } from './listing-encoding';
+import { expandListingColumns, firstRowsBefore, isFirstRowsOnly, LISTING_PACKED_TYPE, type FirstRows, type ListingColumns } from './listing-encoding';
 import { packListing } from './listing-fixture';
 
 function fakeCore(answer: (args: { path: string; force: boolean }) => DirectoryOpenResult | Promise<DirectoryOpenResult>) {
@@ -263,6 +264,63 @@ describe('DirectoryRuntimeHost', () => {
 		expect(host.getBucket('/t')!.revision).toEqual({ filesystemGeneration: 1 });
 	});
 
+	it('shows a large listing by the first rows its pane picks, then makes it whole with the same objects before the load ends', async () => {
+		const count = FIRST_ROWS_MIN + 10;
+		const columns: ListingColumns = {
+			count,
+			names: Array.from({ length: count }, (_, i) => `f${i}`).join('/'),
+			flags: new Array(count).fill(1),
+			size: new Array(count).fill(0),
+			created: new Array(count).fill(null),
+			modified: new Array(count).fill(null),
+			paths: [],
+			symlinkTargets: [],
+			exif: []
+		};
+		const picked = [count - 1, 7, 3];
+		const pick = (folder: string, cols: ListingColumns): FirstRows => {
+			const all = expandListingColumns(folder, cols);
+			return { entries: picked.map((i) => all[i]), indexes: picked };
+		};
+		const load = async (panes: HostPane[], ahead = false) => {
+			const core = fakeCore(({ path }) => {
+				const { entries: _, ...rest } = listing(path, []);
+				return packListing(rest as Record<string, unknown>, columns) as never;
+			});
+			const host = new DirectoryRuntimeHost(core.bridge);
+			if (ahead) {
+				// Answered before any pane comes: kept for the pane's pick.
+				host.prefetch('/t');
+				await settle();
+				expect(host.getBucket('/t')!.files).toEqual([]);
+			}
+			for (const p of panes.slice(1)) host.bindPane(p, '/t', 'tab1');
+			await host.loadForPane(panes[0], '/t', 'tab1');
+			expect(core.count('open_directory_cmd')).toBe(1);
+			return host.getBucket('/t')!;
+		};
+
+		for (const ahead of [false, true]) {
+			const p = Object.assign(pane('p1'), { firstRowsOf: pick });
+			const bucket = await load([p], ahead);
+			const [first, ...later] = p.seen.map((s) => s.files).filter((files) => files.length > 0);
+			expect(names(first)).toEqual(['f5009', 'f7', 'f3']);
+			expect(isFirstRowsOnly(first)).toBe(true);
+			// The load ended with the whole listing, which holds the first rows' objects where they are listed.
+			expect(bucket.files).toHaveLength(count);
+			expect(later.at(-1)).toBe(bucket.files);
+			expect(firstRowsBefore(bucket.files)).toBe(first);
+			picked.forEach((i, k) => expect(bucket.files[i]).toBe(first[k]));
+			expect(bucket.files[4]).toMatchObject({ name: 'f4', path: '/t/f4', is_file: true });
+		}
+
+		// Two panes that would show other first rows get the whole listing at once.
+		const other = Object.assign(pane('p2'), { firstRowsOf: (f: string, c: ListingColumns) => ({ ...pick(f, c), indexes: [1, 2, 3] }) });
+		const q = Object.assign(pane('p3'), { firstRowsOf: pick });
+		await load([q, other]);
+		expect(q.seen.filter((s) => s.files.length > 0).every((s) => s.files.length === count)).toBe(true);
+	});
+
 	it('parses only the newest change of a held folder per interval and never one for a folder it does not hold', async () => {
 		vi.useFakeTimers();
 		try {
@@ -415,6 +473,20 @@ describe('DirectoryRuntimeHost', () => {
 			await host.loadForPane(p, '/t', 'tab1');
 			expect(names(p.seen.at(-1)!.files)).toEqual(['a', 'new']);
 			expect(core.count('open_directory_cmd')).toBe(1);
+		});
+
+		it('is let go when asked, its open given back once it answers', async () => {
+			const held = heldReplies();
+			const core = fakeCore(held.answer);
+			const host = new DirectoryRuntimeHost(core.bridge);
+			const letGo = host.prefetch('/f.txt');
+			await settle();
+			letGo();
+			expect(host.getBucket('/f.txt')).toBeUndefined();
+			held.waiting.shift()!.reply({ ...listing('/f.txt', []), folderUnavailable: true });
+			await settle();
+			expect(core.calls.filter((c) => c.name === 'release_directory_cmd').map((c) => c.args.path)).toEqual(['/f.txt']);
+			expect(host.getBucket('/f.txt')).toBeUndefined();
 		});
 
 		it('is let go when no pane comes to it, and a failed one leaves the pane its own load', async () => {

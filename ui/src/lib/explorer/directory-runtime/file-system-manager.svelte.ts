@@ -10,6 +10,7 @@ import {
 	type ListingState,
 	type TabDirectoryHost
 } from './directory-runtime-host.svelte';
+import { isFirstRowsOnly } from './listing-encoding';
 
 export interface DriveInfo {
 	[key: string]: unknown;
@@ -119,6 +120,8 @@ export class FileSystemManager {
 		if (this.shownPath !== null && !samePath(this.shownPath, path)) this.#pane.abortThumbnails?.(this.shownPath);
 		this.shownPath = path;
 		this.files = files;
+		// First rows alone are published with the whole listing that follows them.
+		if (isFirstRowsOnly(files)) return;
 		if (this.#published?.files === files && this.#published.path === path) return;
 		this.#published = { path, files };
 		this.#pane.publishListing(path, files);

@@ -29,40 +29,92 @@ export interface ListingColumns {
 	exif: [number, Record<string, string>][];
 }
 
-/** The entries the columns stand for, as the entries' JSON would have given them. */
-export function expandListingColumns(folder: string, columns: ListingColumns): FileEntry[] {
+// Names are split once per listing: the first rows' pick and the whole listing share them.
+const splitNames = new WeakMap<ListingColumns, string[]>();
+
+/** The columns' names, one per entry. */
+export function listingNames(columns: ListingColumns): string[] {
+	let names = splitNames.get(columns);
+	if (!names) {
+		names = columns.count === 0 ? [] : columns.names.split('/');
+		if (names.length !== columns.count) throw new Error(`Malformed listing from the core: ${names.length} names for ${columns.count} entries`);
+		splitNames.set(columns, names);
+	}
+	return names;
+}
+
+const folderPrefix = (folder: string) => (folder === '/' ? '/' : folder + '/');
+
+function entryOf(name: string, path: string, columns: ListingColumns, i: number): FileEntry {
+	const f = columns.flags[i];
+	const c = columns.created[i];
+	const m = columns.modified[i];
+	return {
+		name,
+		path,
+		is_file: (f & IS_FILE) !== 0,
+		is_dir: (f & IS_DIR) !== 0,
+		is_workspace: (f & IS_WORKSPACE) !== 0,
+		is_child_workspace: (f & IS_CHILD_WORKSPACE) !== 0,
+		is_symlink: (f & IS_SYMLINK) !== 0,
+		symlink_target: null,
+		symlink_broken: (f & SYMLINK_BROKEN) !== 0,
+		online_only: (f & ONLINE_ONLY) !== 0,
+		size: columns.size[i],
+		created: c === null || c !== c ? null : c,
+		modified: m === null || m !== m ? null : m,
+		exif_data: null
+	};
+}
+
+/**
+ * The entries the columns stand for, as the entries' JSON would have given them. Entries already
+ * made for some of them (`made`, by index) are taken as they are.
+ */
+export function expandListingColumns(folder: string, columns: ListingColumns, made?: ReadonlyMap<number, FileEntry>): FileEntry[] {
 	const n = columns.count;
 	if (n === 0) return [];
-	const names = columns.names.split('/');
-	if (names.length !== n) throw new Error(`Malformed listing from the core: ${names.length} names for ${n} entries`);
-	const prefix = folder === '/' ? '/' : folder + '/';
-	const { flags, size, created, modified } = columns;
+	const names = listingNames(columns);
+	const prefix = folderPrefix(folder);
 	const entries = new Array<FileEntry>(n);
-	for (let i = 0; i < n; i++) {
-		const f = flags[i];
-		const c = created[i];
-		const m = modified[i];
-		entries[i] = {
-			name: names[i],
-			path: prefix + names[i],
-			is_file: (f & IS_FILE) !== 0,
-			is_dir: (f & IS_DIR) !== 0,
-			is_workspace: (f & IS_WORKSPACE) !== 0,
-			is_child_workspace: (f & IS_CHILD_WORKSPACE) !== 0,
-			is_symlink: (f & IS_SYMLINK) !== 0,
-			symlink_target: null,
-			symlink_broken: (f & SYMLINK_BROKEN) !== 0,
-			online_only: (f & ONLINE_ONLY) !== 0,
-			size: size[i],
-			created: c === null || c !== c ? null : c,
-			modified: m === null || m !== m ? null : m,
-			exif_data: null
-		};
-	}
+	for (let i = 0; i < n; i++) entries[i] = made?.get(i) ?? entryOf(names[i], prefix + names[i], columns, i);
 	for (const [i, path] of columns.paths) entries[i].path = path;
 	for (const [i, target] of columns.symlinkTargets) entries[i].symlink_target = target;
 	for (const [i, exif] of columns.exif) entries[i].exif_data = exif;
 	return entries;
+}
+
+/** Reads single entries of the columns without making the others. */
+export function listingEntryReader(folder: string, columns: ListingColumns) {
+	const names = listingNames(columns);
+	const prefix = folderPrefix(folder);
+	const rare = <T>(pairs: [number, T][]) => (pairs.length === 0 ? null : new Map(pairs));
+	const paths = rare(columns.paths);
+	const targets = rare(columns.symlinkTargets);
+	const exif = rare(columns.exif);
+	const pathAt = (i: number) => paths?.get(i) ?? prefix + names[i];
+	return {
+		names,
+		pathAt,
+		isDir: (i: number) => (columns.flags[i] & IS_DIR) !== 0,
+		isFile: (i: number) => (columns.flags[i] & IS_FILE) !== 0,
+		/** The entry at `i`, as `expandListingColumns` makes it. */
+		entryAt(i: number): FileEntry {
+			const entry = entryOf(names[i], pathAt(i), columns, i);
+			entry.symlink_target = targets?.get(i) ?? null;
+			entry.exif_data = exif?.get(i) ?? null;
+			return entry;
+		}
+	};
+}
+
+/**
+ * The first rows of a large listing as a pane shows them, picked from its columns before the
+ * other entries are made: the entries in their shown order and their indexes in the listing.
+ */
+export interface FirstRows {
+	entries: FileEntry[];
+	indexes: number[];
 }
 
 const PACKED_MAGIC = 'QXLP';
@@ -103,3 +155,21 @@ export function readPackedListing(buffer: ArrayBuffer): { header: PackedHeader; 
 		}
 	};
 }
+
+// A listing applied as its first rows alone, and the whole listing made after them.
+const firstRowsOnly = new WeakSet<readonly FileEntry[]>();
+const wholeAfter = new WeakMap<readonly FileEntry[], readonly FileEntry[]>();
+
+export function markFirstRowsOnly(files: readonly FileEntry[]): void {
+	firstRowsOnly.add(files);
+}
+
+/** Whether `files` are a listing's first rows, shown before the listing was made whole. */
+export const isFirstRowsOnly = (files: readonly FileEntry[]) => firstRowsOnly.has(files);
+
+export function markWholeAfter(files: readonly FileEntry[], first: readonly FileEntry[]): void {
+	wholeAfter.set(files, first);
+}
+
+/** The first-rows listing that `files` were made whole after, if they were. */
+export const firstRowsBefore = (files: readonly FileEntry[]) => wholeAfter.get(files);

@@ -74,7 +74,7 @@ async function resolvePath(host: OsOpenIntakeHost, path: string): Promise<OsOpen
 	return null;
 }
 
-async function takeBatch(host: OsOpenIntakeHost): Promise<OsOpenBatch | null> {
+async function takeBatch(host: OsOpenIntakeHost, onTaken?: (paths: string[]) => void): Promise<OsOpenBatch | null> {
 	let paths: unknown;
 	try {
 		paths = await host.invoke<string[]>('take_pending_os_open_cmd');
@@ -83,6 +83,7 @@ async function takeBatch(host: OsOpenIntakeHost): Promise<OsOpenBatch | null> {
 	}
 	if (!Array.isArray(paths) || paths.length === 0) return null;
 	const received = paths.filter((p): p is string => typeof p === 'string');
+	onTaken?.(received);
 	const plan = planOsOpen(await Promise.all(received.map((path) => resolvePath(host, path))));
 	return { count: paths.length, plan };
 }
@@ -114,12 +115,12 @@ async function openBatch(host: OsOpenIntakeHost, { count, plan }: OsOpenBatch): 
 
 /**
  * Takes the core's queue while the main window starts, so that the first folder's rows can be
- * asked for beside the rest of start-up. Nothing opens here: the batch is handed to the first
- * consume once the window is ready (`takeHeldBatch`).
+ * asked for beside the rest of start-up: `onTaken` hears the paths before their lookups. Nothing
+ * opens here: the batch is handed to the first consume once the window is ready (`takeHeldBatch`).
  */
-export function takeOsOpenEarly(host: OsOpenIntakeHost): Promise<OsOpenBatch | null> {
+export function takeOsOpenEarly(host: OsOpenIntakeHost, onTaken?: (paths: string[]) => void): Promise<OsOpenBatch | null> {
 	if (host.shellKind !== 'main' || host.startupError !== null) return Promise.resolve(null);
-	return takeBatch(host);
+	return takeBatch(host, onTaken);
 }
 
 /**

@@ -8,6 +8,7 @@ import {
 	type ListingState
 } from '../directory-runtime/directory-runtime-host.svelte';
 import { FileSystemManager, type FileSystemPane } from '../directory-runtime/file-system-manager.svelte';
+import type { FirstRows, ListingColumns } from '../directory-runtime/listing-encoding';
 import { DetailsCalculationEngine } from '../view-model/calculation-engine.svelte';
 import { ColumnService } from '../view-model/column-service.svelte';
 import { metadataCellView } from '../view-model/cells';
@@ -36,6 +37,7 @@ import type { DetailsViewColumnConfig } from '../view-model/columns';
 import type { FileOpener } from '../opener/file-opener';
 import type { ExplorerSwitchKey } from '../panels/general-options';
 import { createGenerationCounter, PaneSearchService } from '../search/pane-search-service.svelte';
+import { FolderReadAhead } from '../saved-views/folder-read-ahead';
 
 /** What an explorer pane reads of the pane that owns it. */
 export interface ExplorerPaneOwner {
@@ -536,6 +538,12 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 		this.fileSystem.notifySharedListingUpdated(files, path, state);
 	}
 
+	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
+		// A calculation row sums every row of the listing.
+		if (this.columns.calculationRowVisible) return null;
+		return this.viewManager.firstRowsOf(folder, columns);
+	}
+
 	publishListing(path: string, files: readonly FileEntry[]): void {
 		this.metadataCache.pruneToListing(files);
 		const registry = this.#runtime.metadataRegistry;
@@ -625,7 +633,23 @@ export class ExplorerRuntime {
 		this.host = new DirectoryRuntimeHost(options.bridge);
 		const channel = { invoke: <T>(name: string, args?: Record<string, unknown>) => options.bridge.invoke<T>(name, args) };
 		this.workspaceEnvironment = options.workspaceEnvironment ?? { channel, repository: new WorkspaceRepository(channel) };
+		this.#readAhead = new FolderReadAhead((name, args) => options.bridge.invoke(name, args));
 		this.#savedViews = this.#savedViewsEnvironment();
+	}
+
+	readonly #readAhead: FolderReadAhead;
+
+	/**
+	 * Asks for a folder's rows and the reads of its saved views before a pane comes to it (the
+	 * folder start-up opens first); answers what lets them go when no pane takes them.
+	 */
+	readAhead(path: string): () => void {
+		const letGo = this.host.prefetch(path);
+		const drop = this.#readAhead.start(path);
+		return () => {
+			letGo();
+			drop();
+		};
 	}
 
 	readonly #owners = new Set<ExplorerPaneOwner>();
@@ -664,7 +688,7 @@ export class ExplorerRuntime {
 	readonly #savedViews: SavedViewsEnvironment;
 
 	#savedViewsEnvironment(): SavedViewsEnvironment {
-		const invoke = <T>(name: string, args?: Record<string, unknown>) => this.bridge.invoke<T>(name, args);
+		const invoke = <T>(name: string, args?: Record<string, unknown>) => this.#readAhead.invoke<T>(name, args);
 		const columnsOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.columns;
 		const managerOf = (pane: { explorer?: unknown }) => (pane.explorer as ExplorerPane | null | undefined)?.workspaceManager;
 		return {

@@ -113,24 +113,26 @@ export class OffThreadSorter {
 }
 
 /**
- * What a large list shows while its sort runs elsewhere: the first `head` entries of the final
- * order, found in one pass, then the rest as listed. Entries that are neither folder nor file are
- * left out, as the full sort does.
+ * The first `head` of `count` candidates in the criteria's order, ties in listed order, in one
+ * pass: `probe(i)` is the candidate to compare (null to leave it out), `keep(i, probe)` the entry
+ * kept for it. Answers the kept entries in order and their indexes.
  */
-export function provisionalOrder(
-	files: readonly FileEntry[],
+export function firstInOrder(
+	count: number,
+	probe: (i: number) => FileEntry | null,
+	keep: (i: number, probe: FileEntry) => FileEntry,
 	criteria: readonly SortCriteria[],
 	context: SortContext,
 	head = PROVISIONAL_HEAD
-): FileEntry[] {
+): { entries: FileEntry[]; indexes: number[] } {
 	const compare = createComparator(criteria, context, 'uncached');
 	// Most entries of a large listing sort after the kept ones by their first character alone.
 	const after = createLeadRejection(criteria, context);
 	const top: FileEntry[] = [];
 	const topAt: number[] = [];
-	for (let i = 0; i < files.length; i++) {
-		const entry = files[i];
-		if (!entry.is_dir && !entry.is_file) continue;
+	for (let i = 0; i < count; i++) {
+		const entry = probe(i);
+		if (entry === null) continue;
 		if (top.length === head) {
 			const bound = top[head - 1];
 			if (after?.(entry, bound) || compare(entry, bound) >= 0) continue;
@@ -142,21 +144,48 @@ export function provisionalOrder(
 			if (compare(entry, top[mid]) < 0) hi = mid;
 			else lo = mid + 1;
 		}
-		top.splice(lo, 0, entry);
+		top.splice(lo, 0, keep(i, entry));
 		topAt.splice(lo, 0, i);
 		if (top.length > head) {
 			top.pop();
 			topAt.pop();
 		}
 	}
+	return { entries: top, indexes: topAt };
+}
+
+/**
+ * What a large list shows while its sort runs elsewhere: the first `head` entries of the final
+ * order, found in one pass, then the rest as listed. Entries that are neither folder nor file are
+ * left out, as the full sort does.
+ */
+export function provisionalOrder(
+	files: readonly FileEntry[],
+	criteria: readonly SortCriteria[],
+	context: SortContext,
+	head = PROVISIONAL_HEAD
+): FileEntry[] {
+	const probe = (i: number) => (files[i].is_dir || files[i].is_file ? files[i] : null);
+	const { entries, indexes } = firstInOrder(files.length, probe, (_i, entry) => entry, criteria, context, head);
 	// Marked by index: a set of entries would give each of a large listing's objects a hash.
 	const placed = new Uint8Array(files.length);
-	for (const i of topAt) placed[i] = 1;
-	const out = top;
+	for (const i of indexes) placed[i] = 1;
+	const out = entries;
 	for (let i = 0; i < files.length; i++) {
 		const entry = files[i];
 		if ((entry.is_dir || entry.is_file) && placed[i] === 0) out.push(entry);
 	}
+	return out;
+}
+
+/**
+ * A listing's order while its sort runs, when its first rows were shown before the rest was made:
+ * those rows (the same objects, in their shown order), then the other entries of `source` as listed.
+ */
+export function firstRowsThenRest(first: readonly FileEntry[], source: readonly FileEntry[]): FileEntry[] {
+	const shown = new Set(first);
+	const out = first.slice();
+	for (const entry of source) if ((entry.is_dir || entry.is_file) && !shown.has(entry)) out.push(entry);
 	return out;
 }
 

@@ -2,6 +2,7 @@ import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { ListingChanges } from '../directory-runtime/listing-changes';
+import { markFirstRowsOnly, markWholeAfter } from '../directory-runtime/listing-encoding';
 import { SortJobRunner, type SortJob } from './sort-job';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { afterFirstPaint, entry, quietPane } from './test-entries';
@@ -43,6 +44,41 @@ const folder = Array.from({ length: 5_200 }, (_, i) => {
 // The same folder as a change event brings it: as differences (the unchanged entries the same
 // objects), or whole (every entry a new object).
 const brought = { differences: (files: FileEntry[]) => [...files], whole: (files: FileEntry[]) => files.map((f) => ({ ...f })) };
+
+describe('a large listing shown by its first rows before it is whole', () => {
+	afterEach(() => {
+		vi.unstubAllGlobals();
+		HeldWorker.all = [];
+	});
+
+	it('keeps the first rows, the same objects in the same places, when the whole listing follows, and sorts the rest on the worker', async () => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const criteria: SortCriteria[] = [{ property: 'size', order: 'desc' }];
+		const final = sortFiles(folder, criteria, plain);
+		const first = final.slice(0, 256);
+		markFirstRowsOnly(first);
+		let files = $state.raw(first);
+		const vm = new ViewManager(quietPane(() => files));
+		vm.sort.criteria = criteria;
+		expect(vm.sortedFiles).toEqual(first);
+		vm.selectSingle(first[3]);
+
+		const whole = [...folder];
+		markWholeAfter(whole, first);
+		files = whole;
+		flushSync();
+		// Before the worker answers: the first rows as they were, then every other entry.
+		expect(vm.sortedFiles.slice(0, 256).every((f, i) => f === first[i])).toBe(true);
+		expect(vm.sortedFiles).toHaveLength(folder.length);
+		expect(new Set(vm.sortedFiles).size).toBe(folder.length);
+		expect(vm.selection.selectedPaths).toEqual([first[3].path]);
+		await settle();
+		HeldWorker.all.at(-1)!.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(paths(final));
+		vm.destroy();
+	});
+});
 
 describe('a listing change while the worker sorts', () => {
 	afterEach(() => {

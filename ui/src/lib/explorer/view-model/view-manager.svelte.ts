@@ -2,6 +2,8 @@
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, filterPlainVisible, isExplorerEntryGloballyVisible } from '../visibility';
+import { firstRowsBefore, type FirstRows, type ListingColumns } from '../directory-runtime/listing-encoding';
+import { pickFirstRows } from './first-rows';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
 import { normaliseFilterGroup, type FilterGroup, type FilterScope } from './filter-tree';
 import { GroupService } from './group-service.svelte';
@@ -11,7 +13,7 @@ import { SelectionController } from './selection-controller';
 import { SortService } from './sort-service.svelte';
 import { encodeSortJob, type SortJob } from './sort-job';
 import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
-import { keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
+import { firstRowsThenRest, keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
 import type { MetadataFields, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
@@ -392,6 +394,7 @@ export class ViewManager {
 					shown?.request.source === request.source
 						? shown.sorted
 						: (stepped?.sorted ??
+							this.#afterFirstRows(request) ??
 							(shown && sameOrdering(shown.request, request)
 								? keepShownOrder(shown.sorted, request.source, createComparator(request.criteria, request.context))
 								: null) ??
@@ -400,6 +403,29 @@ export class ViewManager {
 		}
 		this.#shown = { request, sorted, exact };
 		return request.parent ? [request.parent, ...sorted] : sorted;
+	}
+
+	// A listing made whole after its first rows were shown keeps those rows, in their order, first.
+	#afterFirstRows(request: SortRequest): FileEntry[] | null {
+		const shown = this.#shown;
+		const first = firstRowsBefore(request.listed.listing);
+		if (!shown || !first || shown.request.listed.listing !== first || !shown.exact || !sameOrdering(shown.request, request)) return null;
+		if (!samePlainFilter(shown.request.listed.plainFilter, request.listed.plainFilter)) return null;
+		return firstRowsThenRest(shown.sorted, request.source);
+	}
+
+	/**
+	 * The first rows of a large listing of `folder`, picked from its columns, when this pane shows
+	 * it sorted by listing fields alone with no filter, search or groups; else null.
+	 */
+	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
+		const pane = this.#pane;
+		if (this.#mode !== 'details' && !THUMBNAIL_FAMILY.has(this.#mode)) return null;
+		if (pane.search().active || this.filter.hasConditions || this.group.isActive || pane.workspace().isInWorkspace) return null;
+		const criteria = this.sort.criteria;
+		if (!criteria.every((c) => LISTING_FIELDS.has(c.property))) return null;
+		const filter = { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
+		return pickFirstRows(folder, columns, criteria, this.sort.context(), filter);
 	}
 
 	// A listing brought up to date by a few changes since the shown one carries the shown order

@@ -231,7 +231,9 @@ export class LayoutManager {
 			};
 			this.layouts = [layout];
 			this.activeLayoutId = layout.id;
-			await this.#commit({ upsert: this.#toRecord(layout, layout.snapshot!), activeLayoutId: layout.id });
+			// Written beside the rest of start-up, which need not wait for it; a failure stays the
+			// last save error, as a background save's does.
+			this.#commit({ upsert: this.#toRecord(layout, layout.snapshot!), activeLayoutId: layout.id }).catch(() => {});
 			return;
 		}
 		const used = new Set<string>();

@@ -147,6 +147,19 @@ describe('Layout catalog', () => {
 		expect(reads.mock.calls.filter(([id]) => id === 'a')).toHaveLength(1);
 	});
 
+	it('first start restores the Default Layout without waiting for its commit, and keeps a failed one as the last save error', async () => {
+		const { store, layouts } = setup();
+		let answer!: () => void;
+		const commit = store.commit.bind(store);
+		store.commit = (c, o) => new Promise<void>((resolve) => (answer = resolve)).then(() => commit(c, o));
+		expect(await layouts.restoreActive()).toBe(true);
+		expect(store.commits).toHaveLength(0);
+		store.failures.push('disk full');
+		answer();
+		await vi.waitFor(() => expect(layouts.lastSaveError).toBe('disk full'));
+		expect(layouts.layouts.map((l) => l.name)).toEqual(['Default']);
+	});
+
 	it('makes loaded names unique and refuses taken or empty names', async () => {
 		const { store, layouts } = setup();
 		store.seed('a', 'Work', explorerCenter('/a'), 1);

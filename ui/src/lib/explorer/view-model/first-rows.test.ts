@@ -1,0 +1,80 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import type { FileEntry } from '../file-entry';
+import { expandListingColumns, type ListingColumns } from '../directory-runtime/listing-encoding';
+import { compileHiddenGlobMatchers, filterPlainVisible } from '../visibility';
+import { pickFirstRows } from './first-rows';
+import { sortFiles, type SortContext, type SortCriteria } from './sorting';
+import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+
+const STEMS = ['file', 'File', 'école', 'Éclair', 'IMG_', 'img-', '日本', 'a b', '.hidden', 'Z'];
+const EXTS = ['txt', 'TXT', 'jpg', 'md', ''];
+
+/** A listing's columns: mixed names, dot-files, folders, tied sizes and dates, and one entry neither folder nor file. */
+function listing(count: number): ListingColumns {
+	const names: string[] = [];
+	const flags: number[] = [];
+	const size: number[] = [];
+	const created: (number | null)[] = [];
+	const modified: (number | null)[] = [];
+	for (let i = 0; i < count; i++) {
+		const dir = i % 11 === 0;
+		const ext = EXTS[(i * 7) % EXTS.length];
+		names.push(i === 3 ? '.DS_Store' : `${STEMS[(i * 13) % STEMS.length]}${(i * 7919) % 997}${dir || !ext ? '' : '.' + ext}`);
+		flags.push(i === 5 ? 16 : dir ? 2 : 1);
+		size.push((i % 9) * 100);
+		created.push(i % 4 === 0 ? null : (i % 7) * 10);
+		modified.push(i % 6 === 0 ? null : (i % 31) * 1000);
+	}
+	return {
+		count,
+		names: names.join('/'),
+		flags,
+		size,
+		created,
+		modified,
+		paths: count > 8 ? [[8, '/elsewhere/moved']] : [],
+		symlinkTargets: count > 9 ? [[9, '../target']] : [],
+		exif: []
+	};
+}
+
+const paths = (list: readonly FileEntry[]) => list.map((f) => f.path);
+const globs = compileHiddenGlobMatchers(['.DS_Store', 'img-1*']);
+
+describe('pickFirstRows', () => {
+	const columns = listing(6_000);
+	const whole = expandListingColumns('/t', columns);
+
+	it.each<[string, SortCriteria[], boolean, boolean, boolean]>([
+		['names ascending, folders first', [{ property: 'name', order: 'asc' }], true, false, true],
+		['names descending, folders among files, hidden files shown', [{ property: 'name', order: 'desc' }], false, true, true],
+		['size descending, then names', [{ property: 'size', order: 'desc' }, { property: 'name', order: 'asc' }], true, false, true],
+		['modified, then created', [{ property: 'modified', order: 'asc' }, { property: 'created', order: 'desc' }], false, false, true],
+		['kind, then extension', [{ property: 'type', order: 'asc' }, { property: 'extension', order: 'desc' }], true, false, true],
+		['folders only', [{ property: 'name', order: 'asc' }], true, false, false]
+	])('gives the full sort\'s first rows of the plainly filtered listing: %s', (_name, criteria, foldersFirst, showHidden, showFiles) => {
+		const context: SortContext = { foldersFirst, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+		const final = sortFiles(filterPlainVisible(whole, showHidden, showFiles, globs), criteria, context);
+		for (const head of [1, 256]) {
+			const first = pickFirstRows('/t', columns, criteria, context, { showHidden, showFiles, globs }, head);
+			expect(paths(first.entries)).toEqual(paths(final.slice(0, head)));
+			// Each is the entry the whole listing holds at its index, field for field.
+			expect(first.entries).toEqual(first.indexes.map((i) => whole[i]));
+		}
+	});
+
+	it('gives every visible entry of a folder smaller than the pick, with the rare columns', () => {
+		const small = listing(12);
+		const all = expandListingColumns('/t', small);
+		const context: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+		const criteria: SortCriteria[] = [{ property: 'name', order: 'asc' }];
+		const first = pickFirstRows('/t', small, criteria, context, { showHidden: false, showFiles: true, globs });
+		const visible = sortFiles(filterPlainVisible(all, false, true, globs), criteria, context);
+		expect(first.entries).toEqual(visible);
+		expect(first.entries.map((e) => e.name)).not.toContain('.DS_Store');
+		expect(first.entries.find((e) => e.path === '/elsewhere/moved')).toBeDefined();
+		expect(first.entries.find((e) => e.symlink_target === '../target')).toBeDefined();
+		expect(pickFirstRows('/t', listing(0), criteria, context, { showHidden: false, showFiles: true, globs }).entries).toEqual([]);
+	});
+});

@@ -1,0 +1,52 @@
+// The first rows of a large listing, picked from its columns before its entries are made, so a
+// pane draws them before the listing's other objects and its full sort.
+import type { FileEntry } from '../file-entry';
+import { listingEntryReader, type FirstRows, type ListingColumns } from '../directory-runtime/listing-encoding';
+import { plainVisibility, type CompiledHiddenGlobs } from '../visibility';
+import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
+import type { SortContext, SortCriteria } from './sorting';
+
+export interface FirstRowsFilter {
+	showHidden: boolean;
+	showFiles: boolean;
+	globs: CompiledHiddenGlobs;
+}
+
+/**
+ * The first `head` entries that a plain filter (`filterPlainVisible`) and a full sort by listing
+ * fields would show, in that order, and their indexes in the listing. Only those entries are made;
+ * the others are compared through one reused record.
+ */
+export function pickFirstRows(
+	folder: string,
+	columns: ListingColumns,
+	criteria: readonly SortCriteria[],
+	context: SortContext,
+	filter: FirstRowsFilter,
+	head = PROVISIONAL_HEAD
+): FirstRows {
+	if (columns.count === 0) return { entries: [], indexes: [] };
+	const reader = listingEntryReader(folder, columns);
+	const { names, pathAt, isDir, isFile } = reader;
+	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
+	const probe: FileEntry = reader.entryAt(0);
+	const { size, created, modified } = columns;
+	const at = (i: number): FileEntry | null => {
+		const dir = isDir(i);
+		const file = isFile(i);
+		if (!dir && !file) return null;
+		const name = names[i];
+		if (!visible(name, dir, pathAt, i)) return null;
+		// The fields the comparator reads of a listing entry.
+		probe.name = name;
+		probe.is_dir = dir;
+		probe.is_file = file;
+		probe.size = size[i];
+		const c = created[i];
+		const m = modified[i];
+		probe.created = c === null || c !== c ? null : c;
+		probe.modified = m === null || m !== m ? null : m;
+		return probe;
+	};
+	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head);
+}
