@@ -68,3 +68,31 @@ test('a Markdown file shows its heading, saves raw edits, reports an outside cha
 	assert.equal(await banner.getByText('The markdown file changed outside Quorex.').count(), 1, 'the conflict stays to be resolved');
 	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
 });
+
+test('in the File panel\'s rich editor "/" opens the block menu, whose Divider goes into the note', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 950 } });
+	const file = path.join(folder, 'slash.md');
+	await writeFile(file, 'Before the line.\n');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['slash.md'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+	const preview = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"]');
+	const paragraph = preview.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Before the line\.$/ });
+	await paragraph.waitFor(TIMEOUT);
+	await paragraph.click();
+	await page.keyboard.press('End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('/');
+	const slash = page.getByRole('listbox', { name: 'Insert block' });
+	await slash.waitFor(TIMEOUT);
+	await page.keyboard.type('divider');
+	await slash.getByRole('option', { name: /Divider/ }).first().waitFor(TIMEOUT);
+	await page.keyboard.press('Enter');
+	await slash.waitFor({ state: 'detached', ...TIMEOUT });
+	let onDisk = '';
+	for (let i = 0; i < 100 && !/^Before the line\.\n\n(---|\*\*\*|___)\n/.test(onDisk); i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		onDisk = await readFile(file, 'utf8');
+	}
+	assert.match(onDisk, /^Before the line\.\n\n(---|\*\*\*|___)\n/, `the divider reaches the disk: ${JSON.stringify(onDisk)}; ${why()}`);
+});
