@@ -74,7 +74,7 @@ test('in the File panel\'s rich editor "/" opens the block menu, whose Divider g
 	const file = path.join(folder, 'slash.md');
 	await writeFile(file, 'Before the line.\n');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
-	await waitForNames(page, ['slash.md'], why);
+	await waitForNames(page, ['notes.md', 'slash.md'], why);
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
 	const preview = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"]');
 	const paragraph = preview.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Before the line\.$/ });
