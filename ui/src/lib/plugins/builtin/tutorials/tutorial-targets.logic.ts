@@ -40,7 +40,7 @@ export function isVisibleTourTarget(element: Element): boolean {
 }
 
 export function findVisibleTourTarget(id: string, root: ParentNode = document): Element | null {
-	for (const el of root.querySelectorAll(`[data-tour="${CSS.escape(id)}"]`)) if (isVisibleTourTarget(el)) return el;
+	for (const el of root.querySelectorAll('[data-tour]')) if (el.getAttribute('data-tour') === id && isVisibleTourTarget(el)) return el;
 	return null;
 }
 
