@@ -43,9 +43,9 @@ export function tutorialsPlugin(): QuorexPlugin {
 		version: '1.0.0',
 		providers: [learningModuleProvider],
 		async onActivate(api: PluginAPI) {
-			const core = getCore();
 			const manager = tutorialsOf();
 			if (!manager) return;
+			const core = getCore();
 			const trusted = api as Api;
 			if (!trusted.storage) (await import('$lib/app/plugin-api-host')).fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID });
 			manager.setCompletionStore(await openCompletionStore(trusted.storage!));
