@@ -32,8 +32,12 @@ export async function makeHomes(root, { welcome = false } = {}) {
 	return dirs;
 }
 
-/** Records the welcome tutorial as completed in the plug-in storage of a home folder. */
+/**
+ * Records the welcome tutorial as completed in the plug-in storage of a home folder, beside a
+ * current profile (a home with files but no current profile is reset at start-up).
+ */
 export async function seedCompletedWelcome(home) {
+	await writeFile(path.join(home, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
 	const state = path.join(home, 'state');
 	await mkdir(state, { recursive: true });
 	await writeFile(path.join(state, 'plugin-data.json'), JSON.stringify({ 'quorex.tutorials:completion': { welcome: 1 } }));

@@ -46,6 +46,8 @@ export function tutorialsPlugin(): QuorexPlugin {
 			const manager = tutorialsOf();
 			if (!manager) return;
 			const core = getCore();
+			// Tutorials run in the main window only.
+			if (!core.isMainShell) return;
 			const trusted = api as Api;
 			if (!trusted.storage) (await import('$lib/app/plugin-api-host')).fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID });
 			manager.setCompletionStore(await openCompletionStore(trusted.storage!));
