@@ -93,9 +93,14 @@ test('a fresh home takes the welcome tour into the Workspaces demo, which builds
 	assert.deepEqual(await completed(), ['welcome', 'workspaces']);
 	await page.reload();
 	await page.waitForSelector('[data-center-tab]', TIMEOUT);
-	await page.getByRole('button', { name: 'Settings', exact: true }).waitFor(TIMEOUT);
-	// The gate runs once the plug-ins are registered, which the Learning row's panel needs too.
-	await page.waitForTimeout(1_500);
+	// The Learning panel shows both tutorials completed; by then the welcome gate has had its turn.
+	await page.locator('[data-module-tab-bar] button[aria-label="Module options"]').first().click();
+	await page.getByRole('menuitem', { name: 'Add module' }).hover();
+	await page.getByRole('menuitem', { name: 'Learning' }).click();
+	const learning = page.getByTestId('learning-module');
+	await learning.getByText('Hold Alt for help view').waitFor(TIMEOUT);
+	for (const title of ['Welcome to Quorex', 'Workspaces'])
+		await learning.getByRole('button', { name: title }).getByLabel('Completed').waitFor(TIMEOUT);
 	assert.equal(await stepDialog(page).count(), 0, why());
 });
 
