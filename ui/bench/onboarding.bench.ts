@@ -1,31 +1,40 @@
-// Onboarding and help at scale. Help mode: one pass over 1,000 registered spots (the redraw a
-// scroll or resize makes while Alt is held: titles restored, each spot measured and tested
-// against the window, titles of the visible ones set aside), against an 8 ms budget (half a
-// frame). The measure answers recorded boxes, so the figure is the pass's own cost and not
-// the test DOM's style engine.
+// @vitest-environment node
+// Onboarding and settings figures against their goals.
 import { bench, describe } from 'vitest';
 import { HelpManager } from '../src/lib/help/help-manager.svelte';
 import type { SpotMeasure } from '../src/lib/help/help.visibility.logic';
 
+// Help mode: one pass over 1,000 registered spots (the redraw a scroll or resize makes while Alt
+// is held: titles restored, each spot measured and tested against the window, titles of the
+// visible ones set aside), against 8 ms (half a frame). The measure answers recorded boxes, so the
+// figure is the pass's own cost, not a style engine's.
 const SPOTS = 1_000;
+
+/** The little of an element and of the window the pass touches. */
+class FakeElement {
+	#attributes = new Map<string, string>();
+	getAttribute = (name: string) => this.#attributes.get(name) ?? null;
+	setAttribute = (name: string, value: string) => void this.#attributes.set(name, value);
+	removeAttribute = (name: string) => void this.#attributes.delete(name);
+}
+const listeners = { addEventListener: () => {}, removeEventListener: () => {} };
 
 function helpPass() {
 	const boxes = new Map<Element, SpotMeasure>();
 	let offset = 0;
 	const help = new HelpManager({
+		document: listeners as unknown as Document,
+		window: { ...listeners, innerWidth: 1_400, innerHeight: 900 } as unknown as Window,
 		measure: (el) => {
 			const m = boxes.get(el)!;
-			// A scroll moves every box, so each pass finds a different set on screen.
+			// A scroll moves every box, so each pass finds another set on screen.
 			return { ...m, box: { ...m.box, top: m.box.top - offset, bottom: m.box.bottom - offset } };
 		},
 		isTutorialOpen: () => false
 	});
-	const root = document.createElement('div');
-	document.body.append(root);
 	for (let i = 0; i < SPOTS; i++) {
-		const el = document.createElement('button');
+		const el = new FakeElement() as unknown as Element;
 		if (i % 2 === 0) el.setAttribute('title', `Control ${i}`);
-		root.append(el);
 		const top = (i % 250) * 24;
 		const left = Math.floor(i / 250) * 300;
 		boxes.set(el, {
