@@ -15,11 +15,11 @@ export function sharedBrowser() {
 
 /**
  * Starts the program and loads its main page in a fresh browser context, both closed with
- * the test; `ready` waits for the first center tab, `prepare` seeds the program's folders
- * (see `startQuorex`). `why()` explains a failure.
+ * the test; `ready` waits for the first center tab, `prepare` seeds the program's folders and
+ * `welcome` leaves the first-run tour to show (see `startQuorex`). `why()` explains a failure.
  */
-export async function openMainPage(t, browser, { viewport = { width: 1400, height: 900 }, ready = true, prepare, ...contextOptions } = {}) {
-	const quorex = await startQuorex([], { prepare });
+export async function openMainPage(t, browser, { viewport = { width: 1400, height: 900 }, ready = true, prepare, welcome = false, ...contextOptions } = {}) {
+	const quorex = await startQuorex([], { prepare, welcome });
 	t.after(quorex.stop);
 	const context = await browser.newContext({ viewport, ...contextOptions });
 	t.after(() => context.close());

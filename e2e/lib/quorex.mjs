@@ -1,6 +1,6 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -18,13 +18,29 @@ export const quorexBin = path.resolve(
 const STARTUP_MS = 20_000;
 const STOP_MS = 5_000;
 
-/** Fresh home folders under `root`, keyed by the variable that points the program at each. */
-export async function makeHomes(root) {
+/**
+ * Fresh home folders under `root`, keyed by the variable that points the program at each. The
+ * welcome tutorial is recorded as completed, so a run starts on the window rather than on the
+ * first-run tour, unless `welcome` is true.
+ */
+export async function makeHomes(root, { welcome = false } = {}) {
 	const dirs = {};
 	for (const name of ['HOME', 'QUOREX_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
 		dirs[name] = await mkdtemp(path.join(root, `${name.toLowerCase()}-`));
 	}
+	if (!welcome) await seedCompletedWelcome(dirs.QUOREX_HOME);
 	return dirs;
+}
+
+/**
+ * Records the welcome tutorial as completed in the plug-in storage of a home folder, beside a
+ * current profile (a home with files but no current profile is reset at start-up).
+ */
+export async function seedCompletedWelcome(home) {
+	await writeFile(path.join(home, 'profile.json'), JSON.stringify({ documentVersion: 1, profileEpoch: 2 }));
+	const state = path.join(home, 'state');
+	await mkdir(state, { recursive: true });
+	await writeFile(path.join(state, 'plugin-data.json'), JSON.stringify({ 'quorex.tutorials:completion': { welcome: 1 } }));
 }
 
 /**
@@ -33,15 +49,15 @@ export async function makeHomes(root) {
  * `prepare` may seed the folders (keyed by variable name) before the program starts; what it
  * adds to them joins the program's environment. `dirs` starts it again on the folders of an earlier
  * run (which still owns and removes them). `bin` runs another binary than QUOREX_BIN's (a benchmark's
- * older build).
+ * older build). Fresh folders start with the welcome tutorial completed unless `welcome` is true.
  * @param {string[]} args
- * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void>, dirs?: Record<string, string>, bin?: string }} [options]
+ * @param {{ prepare?: (dirs: Record<string, string>) => Promise<void>, dirs?: Record<string, string>, bin?: string, welcome?: boolean }} [options]
  */
-export async function startQuorex(args = [], { prepare, dirs: reused, bin = quorexBin } = {}) {
+export async function startQuorex(args = [], { prepare, dirs: reused, bin = quorexBin, welcome = false } = {}) {
 	if (!existsSync(bin)) throw new Error(`No quorex binary at ${bin} (set QUOREX_BIN)`);
 
 	const root = reused ? null : await mkdtemp(path.join(tmpdir(), 'quorex-e2e-'));
-	const dirs = reused ? { ...reused } : await makeHomes(root);
+	const dirs = reused ? { ...reused } : await makeHomes(root, { welcome });
 	if (prepare) await prepare(dirs);
 	const env = { ...process.env, ...dirs };
 	delete env.DISPLAY;

@@ -300,6 +300,9 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	assert.ok(refusal.trim().length > 0, why());
 	await settings.getByRole('button', { name: 'Install & restart' }).waitFor(TIMEOUT);
 
+	// The first start recorded the running version as seen; opening the notes on demand leaves that be.
+	const configFile = path.join(quorex.dirs.QUOREX_HOME, 'config.toml');
+	const before = await waitForFile(configFile, (text) => text.includes(`last_dismissed_release_notes_version = "${version}"`), why);
 	await settings.getByRole('button', { name: "What's new" }).click();
 	const dialog = settings.getByRole('dialog');
 	await dialog.getByText(`What's new in v${version}`).waitFor(TIMEOUT);
@@ -310,8 +313,7 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	assert.deepEqual(opened, ['https://quorex.example/notes']);
 	await dialog.getByRole('button', { name: 'Got it' }).click();
 	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
-	// On demand, the notes are not recorded as seen.
-	assert.doesNotMatch(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'config.toml'), 'utf8'), /last_dismissed_release_notes_version = "/);
+	assert.equal(await readFile(configFile, 'utf8'), before);
 
 	// Debian's FFmpeg and ExifTool are found on PATH.
 	await show(settings, 'About');

@@ -8,6 +8,7 @@ import { terminalModulePlugin } from '$lib/terminal/terminal-plugin';
 import { webBrowserModulePlugin } from '$lib/web-browser/web-browser-plugin';
 import { navigatorModulePlugin } from '$lib/explorer/navigator/navigator-module';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
+import { tutorialsPlugin } from './tutorials';
 
 export interface BuiltinRegistrationHost {
 	refreshViewModeCommands?: () => void;
@@ -25,6 +26,7 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 		...builtinViewPlugins(),
 		navigatorModulePlugin(),
 		builtinModulesPlugin(),
+		tutorialsPlugin(),
 		terminalModulePlugin(),
 		webBrowserModulePlugin(),
 		...(commandHost ? [builtinCommandsPlugin(commandHost)] : [])

@@ -16,7 +16,6 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.page', 'Page', DOCKS, 'right', false],
 	['quorex.module.raw-metadata', 'Raw Metadata', DOCKS, 'right', false],
 	['quorex.module.recents', 'Recents', DOCKS, 'left', false],
-	['quorex.module.learning', 'Learning', DOCKS, 'left', false],
 	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],
 	['quorex.module.property-browser', 'Property Browser', DOCKS, 'left', false],
 	['quorex.module.page-tab', 'Page', ['center'], 'center', true],

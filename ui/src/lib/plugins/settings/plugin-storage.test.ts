@@ -52,6 +52,18 @@ describe('plug-in storage', () => {
 		expect(await ab.get('sort')).toBeNull();
 	});
 
+	it('clears entries another window wrote to the shared file after this window read it', async () => {
+		const { host, data, saved } = fakeHost({ 'quorex.tutorials:completion': { welcome: 1 } });
+		const settingsWindow = new PluginStorageFile(host);
+		expect(await settingsWindow.forPlugin('quorex.tutorials').get('completion')).toEqual({ welcome: 1 });
+		// The main window's plug-in writes into the same store afterwards.
+		data.set('acme.hello:kept', 2);
+		const hello = settingsWindow.forPlugin('acme.hello');
+		expect(await hello.keys()).toEqual(['kept']);
+		await hello.clear();
+		expect(saved.at(-1)).toEqual({ 'quorex.tutorials:completion': { welcome: 1 } });
+	});
+
 	it('refuses bad keys and values before anything is written', async () => {
 		const { host, saved } = fakeHost();
 		const s = new PluginStorageFile(host).forPlugin('acme.a');

@@ -86,12 +86,14 @@ export class PluginStorageFile {
 			},
 			keys: async () => {
 				await this.#writes.catch(() => {});
-				await this.#open();
-				const keys = await this.#keys!;
+				const store = await this.#open();
+				const keys = await this.#liveKeys(store);
 				return [...keys].filter((k) => k.startsWith(prefix)).map((k) => k.slice(prefix.length));
 			},
 			clear: () =>
-				this.#change(async (store, keys) => {
+				this.#change(async (store) => {
+					// Other windows share the file: entries they wrote since this window read it go too.
+					const keys = await this.#liveKeys(store);
 					for (const name of [...keys].filter((k) => k.startsWith(prefix))) {
 						await store.delete(name);
 						keys.delete(name);
@@ -138,6 +140,15 @@ export class PluginStorageFile {
 			moved = true;
 		}
 		if (moved) await store.save();
+		return keys;
+	}
+
+	/** The entry names as the shared store holds them now, remembered for this window's later changes. */
+	async #liveKeys(store: KeyValueStore): Promise<Set<string>> {
+		const keys = await this.#keys!;
+		const names = await store.keys();
+		keys.clear();
+		for (const name of names) if (name.includes(':')) keys.add(name);
 		return keys;
 	}
 

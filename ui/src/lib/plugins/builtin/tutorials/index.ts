@@ -1,0 +1,66 @@
+// The built-in tutorials plug-in: the catalogue, the completion record, the step host and the Learning panel.
+import { SystemIcons } from 'brenmoor-ui';
+import { getCore } from '$lib/app/core.svelte';
+import type { TutorialManager } from '$lib/onboarding/tutorial-manager.svelte';
+import { lazyComponent } from '$lib/preview/lazy/lazy-component';
+import type { ModuleProvider, PluginAPI, QuorexPlugin } from '$lib/plugins/types';
+import { openCompletionStore, type CompletionStorage } from './completion-store';
+import { lazyDemoHandlers } from './demo-handler-names';
+import { loadTutorialCatalog } from './load-tutorials';
+import { createTutorialHost, type TutorialHostWindow } from './tutorial-host';
+
+export const TUTORIALS_PLUGIN_ID = 'quorex.tutorials';
+export const LEARNING_MODULE_ID = 'quorex.module.learning';
+
+const LearningModule = lazyComponent(() => import('./LearningModule.svelte'));
+
+export const learningModuleProvider: ModuleProvider = {
+	type: 'module',
+	id: LEARNING_MODULE_ID,
+	name: 'Learning',
+	icon: SystemIcons.learn,
+	allowedPositions: ['left', 'right', 'bottom'],
+	defaultPosition: 'left',
+	allowMultiple: false,
+	component: LearningModule,
+	getTabTitle: () => 'Learning'
+};
+
+type Api = PluginAPI & { storage?: CompletionStorage; events?: { once(event: string, handler: (payload: unknown) => void): { unsubscribe(): void } } };
+
+const tutorialsOf = (): TutorialManager | null => {
+	try {
+		return (getCore().features.tutorials as TutorialManager | undefined) ?? null;
+	} catch {
+		return null;
+	}
+};
+
+export function tutorialsPlugin(): QuorexPlugin {
+	return {
+		id: TUTORIALS_PLUGIN_ID,
+		name: 'Learning',
+		version: '1.0.0',
+		providers: [learningModuleProvider],
+		async onActivate(api: PluginAPI) {
+			const manager = tutorialsOf();
+			if (!manager) return;
+			const core = getCore();
+			// Tutorials run in the main window only.
+			if (!core.isMainShell) return;
+			const trusted = api as Api;
+			if (!trusted.storage) (await import('$lib/app/plugin-api-host')).fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID });
+			manager.setCompletionStore(await openCompletionStore(trusted.storage!));
+			const window: TutorialHostWindow = {
+				docks: () => core.modules as never,
+				openFolder: (path) => core.center?.openExternalLocation(path) ?? Promise.resolve(null)
+			};
+			manager.setHost(createTutorialHost(window));
+			manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
+			manager.setCatalog(loadTutorialCatalog(lazyDemoHandlers()));
+		},
+		onDeactivate() {
+			tutorialsOf()?.setCatalog([]);
+		}
+	};
+}
