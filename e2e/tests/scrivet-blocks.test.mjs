@@ -12,13 +12,19 @@ const HEAD = ['---', "title: 'It''s a note'", 'draft: false', 'tags: [a, "b, c"]
 const TAIL = ['', '<div><img src=x onerror="window.__scrivetHit = 1"></div>', '', '<script>window.__scrivetHit = 2</script>', '', 'Last  words  ', 'kept', ''];
 const NOTE = [...HEAD, '```', '', '```', '', '```python', 'print("hi")', '```', ...TAIL].join('\n');
 
+// An empty paragraph to paste into, a bookmark card and a link whose address is refused.
+const CARDS_NOTE = [' ', '', '<bookmark url="https://example.test/" title="Example site" description="A page about examples" />', '', 'A [bad](javascript:void0) link', ''].join('\n');
+
 let quorex;
 let notePath = '';
+let cardsPath = '';
 before(async () => {
 	quorex = await startQuorex([], {
 		prepare: async (dirs) => {
 			notePath = path.join(dirs.HOME, 'fences.md');
 			await writeFile(notePath, NOTE);
+			cardsPath = path.join(dirs.HOME, 'cards.md');
+			await writeFile(cardsPath, CARDS_NOTE);
 		}
 	});
 });
@@ -29,10 +35,12 @@ after(async () => {
 
 let context;
 async function openBlocks(t) {
-	context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
-	const first = await context.newPage();
-	await first.goto(quorex.url);
-	await first.close();
+	if (!context) {
+		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
+		const first = await context.newPage();
+		await first.goto(quorex.url);
+		await first.close();
+	}
 	const page = await context.newPage();
 	t.after(() => page.close());
 	await page.goto(`${quorex.origin}/scrivet`);
@@ -98,5 +106,37 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	].join('\n');
 	assert.equal(onDisk, want);
 	assert.equal(await page.evaluate(() => window.__scrivetHit), undefined);
+	assert.deepEqual(errors, []);
+});
+
+test('a person pastes an address into an empty paragraph as a bookmark card; a refused link address shows as text', async (t) => {
+	const page = await openBlocks(t);
+	const errors = pageErrors(page);
+	await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quorex.origin });
+	await page.getByLabel('Path').fill(cardsPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const card = blocks.getByRole('button', { name: /Example site/ });
+	await card.waitFor({ timeout: 15_000 });
+	assert.match(await card.textContent(), /A page about examples/);
+
+	// The refused address leaves the label, with no address to follow.
+	const bad = blocks.locator('.md-atom-link', { hasText: 'bad' });
+	await bad.waitFor();
+	assert.equal(await bad.getAttribute('data-md-href'), null);
+
+	await page.evaluate(() => navigator.clipboard.writeText('https://example.test/pasted '));
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().click();
+	await page.keyboard.press('Control+v');
+	await page.getByRole('button', { name: 'Paste as bookmark' }).click();
+	const pasted = blocks.getByRole('button', { name: /https:\/\/example\.test\/pasted/ });
+	await pasted.waitFor();
+	assert.match(await pasted.textContent(), /No preview/);
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-cards.png') });
+
+	await blocks.locator('.md-atom-link', { hasText: 'bad' }).click();
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${cardsPath}`).waitFor();
+	assert.equal(await readFile(cardsPath, 'utf8'), CARDS_NOTE.replace(/^ \n/, '<bookmark url="https://example.test/pasted" />\n'));
 	assert.deepEqual(errors, []);
 });

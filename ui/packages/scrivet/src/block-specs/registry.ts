@@ -17,6 +17,8 @@ import FrontmatterEdit from './frontmatter/FrontmatterEdit.svelte';
 import TocEdit from './toc/TocEdit.svelte';
 import HorizontalRule from './horizontal-rule/HorizontalRule.svelte';
 import HtmlBlockEdit from './html-block/HtmlBlockEdit.svelte';
+import BookmarkEdit from './bookmark/BookmarkEdit.svelte';
+import FileEmbedEdit from './file-embed/FileEmbedEdit.svelte';
 import FallbackBlock from './FallbackBlock.svelte';
 import ParagraphRender from './paragraph/ParagraphRender.svelte';
 import HeadingRender from './heading/HeadingRender.svelte';
@@ -30,6 +32,8 @@ import CodeFenceRender from './code-fence/CodeFenceRender.svelte';
 import FrontmatterRender from './frontmatter/FrontmatterRender.svelte';
 import TocRender from './toc/TocRender.svelte';
 import HtmlBlockRender from './html-block/HtmlBlockRender.svelte';
+import BookmarkRender from './bookmark/BookmarkRender.svelte';
+import FileEmbedRender from './file-embed/FileEmbedRender.svelte';
 import FallbackRender from './FallbackRender.svelte';
 import type { BlockRenderProps } from './render-props';
 import { paragraphCommands } from './paragraph/commands';
@@ -42,6 +46,7 @@ import { codeFenceCommands } from './code-fence/commands';
 import { horizontalRuleCommands } from './horizontal-rule/commands';
 import { tocCommands } from './toc/commands';
 import { htmlBlockCommands } from './html-block/commands';
+import { bookmarkCommands } from './bookmark/commands';
 
 export interface BlockSpec {
 	type: EditorBlockType;
@@ -94,7 +99,9 @@ const EDIT: Partial<Record<EditorBlockType, Component<BlockEditProps>>> = {
 	frontmatter: FrontmatterEdit,
 	toc: TocEdit,
 	horizontalRule: HorizontalRule,
-	htmlBlock: HtmlBlockEdit
+	htmlBlock: HtmlBlockEdit,
+	bookmark: BookmarkEdit,
+	fileEmbed: FileEmbedEdit
 };
 const RENDER: Partial<Record<EditorBlockType, Component<BlockRenderProps>>> = {
 	paragraph: ParagraphRender,
@@ -109,7 +116,9 @@ const RENDER: Partial<Record<EditorBlockType, Component<BlockRenderProps>>> = {
 	frontmatter: FrontmatterRender,
 	toc: TocRender,
 	horizontalRule: HorizontalRule,
-	htmlBlock: HtmlBlockRender
+	htmlBlock: HtmlBlockRender,
+	bookmark: BookmarkRender,
+	fileEmbed: FileEmbedRender
 };
 const COMMANDS: Partial<Record<EditorBlockType, EditorCommand[]>> = {
 	paragraph: paragraphCommands,
@@ -121,7 +130,8 @@ const COMMANDS: Partial<Record<EditorBlockType, EditorCommand[]>> = {
 	codeFence: codeFenceCommands,
 	horizontalRule: horizontalRuleCommands,
 	toc: tocCommands,
-	htmlBlock: htmlBlockCommands
+	htmlBlock: htmlBlockCommands,
+	bookmark: bookmarkCommands
 };
 const CONTAINERS = new Set<EditorBlockType>(['callout', 'toggle', 'blockquote']);
 
