@@ -79,6 +79,9 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	await page.keyboard.type('```');
 	await page.keyboard.press('Enter');
 	await page.keyboard.type('after');
+	// Down on the last line leaves the code for the next text block (the HTML blocks hold no caret).
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph' && document.activeElement.textContent.startsWith('Last'));
 
 	// The front matter's box: draft becomes true.
 	const draft = blocks.getByRole('checkbox', { name: 'draft' });
