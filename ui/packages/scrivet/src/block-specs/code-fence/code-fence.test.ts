@@ -54,3 +54,21 @@ describe('nearestColumnOffset', () => {
 		expect(nearestColumnOffset(10, 15, x, left)).toBe(offset);
 	});
 });
+
+describe('the block menu of a fence', () => {
+	it('offers its turn-into commands at the document root only, and they convert the fence', async () => {
+		const { MarkdownEditor } = await import('../../editor/markdown-editor.svelte');
+		const { getCommandsForSurface } = await import('../../editor/commands');
+		const { codeFenceCommands } = await import('./commands');
+		const e = new MarkdownEditor();
+		e.setSource('```js\nx = 1\n```\n\n> [!note] Box\n> ```py\n> y\n> ```\n');
+		const root = e.document.blocks[0];
+		const nested = e.document.blocks[1].children!.find((b) => b.type === 'codeFence')!;
+		const ctx = (b: typeof root) => ({ editor: e, blockId: b.id, blockType: b.type, blockSynthetic: false, canMoveUp: false, canMoveDown: false, isNested: b !== root });
+		const enabled = (b: typeof root) => getCommandsForSurface('blockMenu', ctx(b), [codeFenceCommands]).filter((c) => c.group === 'turnInto' && c.isEnabled(ctx(b))).map((c) => c.id);
+		expect(enabled(root)).toEqual(['Paragraph', 'Heading2', 'Blockquote', 'Callout', 'Toggle', 'BulletList', 'NumberedList'].map((w) => `turnInto${w}FromCodeFence`));
+		expect(enabled(nested)).toEqual([]);
+		codeFenceCommands[1].run(ctx(root));
+		expect(e.source.startsWith('## x = 1\n')).toBe(true);
+	});
+});

@@ -1,8 +1,5 @@
-import { turnIntoCommand, type CommandContext, type EditorCommand } from '../../editor/commands';
-import { findBlockLocation } from '../../model/tree';
-
-// Offered only for a fence at the document root that is not synthetic.
-const atRoot = (c: CommandContext) => !c.blockSynthetic && !findBlockLocation(c.editor.document.blocks, c.blockId)?.parent;
+import type { EditorCommand } from '../../editor/commands';
+import { rootTurnIntoCommand } from '../root-turn-into';
 
 const TARGETS: [string, string, string][] = [
 	['Paragraph', 'Paragraph', 'paragraph'],
@@ -14,6 +11,4 @@ const TARGETS: [string, string, string][] = [
 	['NumberedList', 'Numbered list', 'numberedList']
 ];
 
-export const codeFenceCommands: EditorCommand[] = TARGETS.map(([word, label, target]) =>
-	turnIntoCommand(`turnInto${word}FromCodeFence`, label, target, { blockTypes: ['codeFence'], surfaces: ['blockMenu'], isEnabled: atRoot })
-);
+export const codeFenceCommands: EditorCommand[] = TARGETS.map(([word, label, target]) => rootTurnIntoCommand(`turnInto${word}FromCodeFence`, label, target, 'codeFence'));

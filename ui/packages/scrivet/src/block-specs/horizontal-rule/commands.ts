@@ -1,8 +1,4 @@
-import { turnIntoCommand, type CommandContext, type EditorCommand } from '../../editor/commands';
-import { findBlockLocation } from '../../model/tree';
+import type { EditorCommand } from '../../editor/commands';
+import { rootTurnIntoCommand } from '../root-turn-into';
 
-const atRoot = (c: CommandContext) => !c.blockSynthetic && !findBlockLocation(c.editor.document.blocks, c.blockId)?.parent;
-
-export const horizontalRuleCommands: EditorCommand[] = [
-	turnIntoCommand('turnIntoParagraphFromHorizontalRule', 'Paragraph', 'paragraph', { blockTypes: ['horizontalRule'], surfaces: ['blockMenu'], isEnabled: atRoot })
-];
+export const horizontalRuleCommands: EditorCommand[] = [rootTurnIntoCommand('turnIntoParagraphFromHorizontalRule', 'Paragraph', 'paragraph', 'horizontalRule')];

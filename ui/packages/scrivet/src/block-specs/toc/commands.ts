@@ -1,6 +1,4 @@
-import { turnIntoCommand, type CommandContext, type EditorCommand } from '../../editor/commands';
-import { findBlockLocation } from '../../model/tree';
+import type { EditorCommand } from '../../editor/commands';
+import { rootTurnIntoCommand } from '../root-turn-into';
 
-const atRoot = (c: CommandContext) => !c.blockSynthetic && !findBlockLocation(c.editor.document.blocks, c.blockId)?.parent;
-
-export const tocCommands: EditorCommand[] = [turnIntoCommand('turnIntoParagraphFromToc', 'Paragraph', 'paragraph', { blockTypes: ['toc'], surfaces: ['blockMenu'], isEnabled: atRoot })];
+export const tocCommands: EditorCommand[] = [rootTurnIntoCommand('turnIntoParagraphFromToc', 'Paragraph', 'paragraph', 'toc')];
