@@ -102,6 +102,14 @@ describe('inline display in an editing surface', () => {
 		el.remove();
 	});
 
+	it('text and marks alone are drawn as elements with the same plain text', () => {
+		const { el, nodes } = surface('a **b** `c` ==red:d== ~~e~~', { readonly: false });
+		expect(plainTextOf(el)).toBe(inlineNodesToPlainText(nodes));
+		expect([...el.children].map((c) => c.tagName)).toEqual(['STRONG', 'CODE', 'MARK', 'S']);
+		expect((el.querySelector('mark') as HTMLElement).style.background).toContain('--option-red');
+		clearEditInlines(el);
+	});
+
 	it('a read-only surface has no edit buttons, and its wiki links do not navigate', () => {
 		const navigate = vi.fn();
 		const { el } = surface('[x](https://x.test) [[Known]]', { readonly: true, wikiLink: hooks(navigate), actions: { editLink: vi.fn() } });
