@@ -349,7 +349,7 @@ test('a person types in a quote and a table, picks Warning in the callout choose
 	assert.deepEqual(errors, []);
 });
 
-test('a table cell shows its link and picture as their text; typing extends the link and leaves the other cells as written', async (t) => {
+test('a table cell shows its link and its picture; typing extends the link and leaves the other cells as written', async (t) => {
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(cellsPath);
@@ -358,11 +358,12 @@ test('a table cell shows its link and picture as their text; typing extends the 
 	const linkCell = blocks.getByRole('textbox', { name: 'Table cell row 1 column 1' });
 	await linkCell.waitFor({ timeout: 15_000 });
 	assert.equal(await linkCell.textContent(), 'site');
-	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 1 column 2' }).textContent(), 'logo');
+	const picture = blocks.getByRole('textbox', { name: 'Table cell row 1 column 2' }).getByRole('img', { name: 'logo' });
+	assert.equal(await picture.getAttribute('src'), 'logo.png');
 	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 1' }).textContent(), 'a \\| b');
 	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 2' }).textContent(), 'https://auto.test');
-	// The stand-in display draws neither anchors nor pictures.
-	assert.equal(await blocks.locator('a, img').count(), 0);
+	// Links in a surface are atoms, never anchors the page would follow.
+	assert.equal(await blocks.locator('a').count(), 0);
 
 	// Text typed right after the link joins its label; the header is typed in too.
 	await linkCell.click();

@@ -5,7 +5,7 @@ export * from './clipboard';
 export * from './platform';
 export { renderMarkdown, sanitizeMarkdownHtml, escapeHtml, resolveMarkdownSource } from './markdown';
 export { markdownPlainTextExcerpt, markdownInlineText } from './markdown-text';
-export { renderMermaidDiagrams } from './markdown-diagrams';
+export { renderMermaidDiagrams, renderMermaidSvg, MERMAID_CONFIG } from './markdown-diagrams';
 export { windowDragRegion } from './window-drag';
 export { mountExternal, isExternalComponent, type ExternalComponent, type ExternalInstance } from './external-component';
 export { default as DropIndicator } from './DropIndicator.svelte';

@@ -1,27 +1,36 @@
-// Renders the `pre.mermaid` blocks of rendered Markdown; mermaid loads on first use.
+// Mermaid diagrams: the `pre.mermaid` blocks of rendered Markdown and single diagrams drawn to SVG.
+// mermaid loads on first use and is set up once; the setting is global, so every caller shares it.
 
 type Mermaid = typeof import('mermaid').default;
 let mermaid: Promise<Mermaid> | null = null;
 let diagramCounter = 0;
 
+/** The one set-up: no start on load, strict security (a diagram's init directive cannot lift it), no error drawing of its own. */
+export const MERMAID_CONFIG = { startOnLoad: false, securityLevel: 'strict', suppressErrorRendering: true, theme: 'neutral' } as const;
+
 function loadMermaid(): Promise<Mermaid> {
 	mermaid ??= import('mermaid').then((m) => {
-		m.default.initialize({ startOnLoad: false, securityLevel: 'strict', theme: 'dark' });
+		m.default.initialize({ ...MERMAID_CONFIG });
 		return m.default;
 	});
 	mermaid.catch(() => (mermaid = null));
 	return mermaid;
 }
 
+/** The SVG of one diagram, drawn under the element id given; rejects with mermaid's error. */
+export async function renderMermaidSvg(id: string, code: string): Promise<string> {
+	const m = await loadMermaid();
+	const { svg } = await m.render(id, code);
+	return svg;
+}
+
 export async function renderMermaidDiagrams(container: ParentNode): Promise<void> {
 	const blocks = Array.from(container.querySelectorAll<HTMLElement>('.mermaid-container > pre.mermaid'));
 	if (blocks.length === 0) return;
-	const m = await loadMermaid();
 	for (const block of blocks) {
 		if (block.dataset.rendered === 'true') continue;
 		try {
-			const { svg } = await m.render(`qrx-mermaid-${++diagramCounter}`, block.textContent ?? '');
-			block.innerHTML = svg;
+			block.innerHTML = await renderMermaidSvg(`qrx-mermaid-${++diagramCounter}`, block.textContent ?? '');
 			block.dataset.rendered = 'true';
 		} catch {
 			block.dataset.rendered = 'error';

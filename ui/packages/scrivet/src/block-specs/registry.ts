@@ -12,6 +12,13 @@ import CalloutEdit from './callout/CalloutEdit.svelte';
 import ToggleEdit from './toggle/ToggleEdit.svelte';
 import TableEdit from './table/TableEdit.svelte';
 import ColumnsEdit from './columns/ColumnsEdit.svelte';
+import CodeFenceEdit from './code-fence/CodeFenceEdit.svelte';
+import FrontmatterEdit from './frontmatter/FrontmatterEdit.svelte';
+import TocEdit from './toc/TocEdit.svelte';
+import HorizontalRule from './horizontal-rule/HorizontalRule.svelte';
+import HtmlBlockEdit from './html-block/HtmlBlockEdit.svelte';
+import BookmarkEdit from './bookmark/BookmarkEdit.svelte';
+import FileEmbedEdit from './file-embed/FileEmbedEdit.svelte';
 import FallbackBlock from './FallbackBlock.svelte';
 import ParagraphRender from './paragraph/ParagraphRender.svelte';
 import HeadingRender from './heading/HeadingRender.svelte';
@@ -21,6 +28,12 @@ import CalloutRender from './callout/CalloutRender.svelte';
 import ToggleRender from './toggle/ToggleRender.svelte';
 import TableRender from './table/TableRender.svelte';
 import ColumnsRender from './columns/ColumnsRender.svelte';
+import CodeFenceRender from './code-fence/CodeFenceRender.svelte';
+import FrontmatterRender from './frontmatter/FrontmatterRender.svelte';
+import TocRender from './toc/TocRender.svelte';
+import HtmlBlockRender from './html-block/HtmlBlockRender.svelte';
+import BookmarkRender from './bookmark/BookmarkRender.svelte';
+import FileEmbedRender from './file-embed/FileEmbedRender.svelte';
 import FallbackRender from './FallbackRender.svelte';
 import type { BlockRenderProps } from './render-props';
 import { paragraphCommands } from './paragraph/commands';
@@ -29,6 +42,11 @@ import { listItemCommands } from './list/commands';
 import { blockquoteCommands } from './blockquote/commands';
 import { calloutCommands } from './callout/commands';
 import { toggleCommands } from './toggle/commands';
+import { codeFenceCommands } from './code-fence/commands';
+import { horizontalRuleCommands } from './horizontal-rule/commands';
+import { tocCommands } from './toc/commands';
+import { htmlBlockCommands } from './html-block/commands';
+import { bookmarkCommands } from './bookmark/commands';
 
 export interface BlockSpec {
 	type: EditorBlockType;
@@ -76,7 +94,14 @@ const EDIT: Partial<Record<EditorBlockType, Component<BlockEditProps>>> = {
 	table: TableEdit,
 	callout: CalloutEdit,
 	toggle: ToggleEdit,
-	columns: ColumnsEdit
+	columns: ColumnsEdit,
+	codeFence: CodeFenceEdit,
+	frontmatter: FrontmatterEdit,
+	toc: TocEdit,
+	horizontalRule: HorizontalRule,
+	htmlBlock: HtmlBlockEdit,
+	bookmark: BookmarkEdit,
+	fileEmbed: FileEmbedEdit
 };
 const RENDER: Partial<Record<EditorBlockType, Component<BlockRenderProps>>> = {
 	paragraph: ParagraphRender,
@@ -86,7 +111,14 @@ const RENDER: Partial<Record<EditorBlockType, Component<BlockRenderProps>>> = {
 	table: TableRender,
 	callout: CalloutRender,
 	toggle: ToggleRender,
-	columns: ColumnsRender
+	columns: ColumnsRender,
+	codeFence: CodeFenceRender,
+	frontmatter: FrontmatterRender,
+	toc: TocRender,
+	horizontalRule: HorizontalRule,
+	htmlBlock: HtmlBlockRender,
+	bookmark: BookmarkRender,
+	fileEmbed: FileEmbedRender
 };
 const COMMANDS: Partial<Record<EditorBlockType, EditorCommand[]>> = {
 	paragraph: paragraphCommands,
@@ -94,7 +126,12 @@ const COMMANDS: Partial<Record<EditorBlockType, EditorCommand[]>> = {
 	listItem: listItemCommands,
 	blockquote: blockquoteCommands,
 	callout: calloutCommands,
-	toggle: toggleCommands
+	toggle: toggleCommands,
+	codeFence: codeFenceCommands,
+	horizontalRule: horizontalRuleCommands,
+	toc: tocCommands,
+	htmlBlock: htmlBlockCommands,
+	bookmark: bookmarkCommands
 };
 const CONTAINERS = new Set<EditorBlockType>(['callout', 'toggle', 'blockquote']);
 

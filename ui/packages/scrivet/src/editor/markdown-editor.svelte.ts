@@ -130,9 +130,10 @@ export class MarkdownEditor {
 	#iconPicker: { owner: string; close: () => void } | null = null;
 	#linkPreviewHooks: LinkPreviewHooks | null = null;
 	#inlineIconHooks: unknown = null;
-	#wikiLinkHooks: unknown = null;
-	#fileEmbedHooks: unknown = null;
-	#openExternalUrl: ((url: string) => void) | null = null;
+	// Reactive: the kinds that show a host's component or display follow a late set-up.
+	#wikiLinkHooks = $state.raw<unknown>(null);
+	#fileEmbedHooks = $state.raw<unknown>(null);
+	#openExternalUrl = $state.raw<((url: string) => void) | null>(null);
 
 	constructor(focus?: FocusSink) {
 		this.focus = focus ?? new DocumentFocusSink((sel) => (this.documentSelection = sel));

@@ -42,10 +42,15 @@ const NOTE = [
 ].join('\n');
 
 describe('read-only rendering', () => {
-	it('draws every kind by its renderer, with no editable surface, anchor or picture', () => {
+	it('draws every kind by its renderer, with no editable surface; links open a new window', () => {
 		const { container, getByRole, queryAllByRole } = render(ScrivetEditor, { value: NOTE, readonly: true });
 		expect(queryAllByRole('textbox')).toEqual([]);
-		expect(container.querySelector('[contenteditable="true"], a, img')).toBe(null);
+		expect(container.querySelector('[contenteditable="true"]')).toBe(null);
+		expect([...container.querySelectorAll('a')].map((a) => [a.getAttribute('href'), a.target, a.rel])).toEqual([
+			['https://example.com', '_blank', 'noopener noreferrer'],
+			['https://x.test', '_blank', 'noopener noreferrer']
+		]);
+		expect([...container.querySelectorAll('img')].map((i) => [i.getAttribute('src'), i.alt, i.getAttribute('loading')])).toEqual([['p.png', 'pic', 'lazy']]);
 
 		expect(getByRole('heading', { level: 2 }).textContent).toBe('Plan');
 		const para = container.querySelector('[data-block-kind="paragraph"] p')!;
@@ -61,7 +66,7 @@ describe('read-only rendering', () => {
 			['a', 'center'],
 			['b', 'right'],
 			['site', 'center'],
-			['pic', 'right']
+			['', 'right']
 		]);
 
 		// A further line of the same depth stays inside the bar; the deeper quote gets its own.

@@ -23,3 +23,11 @@ export function parseHighlightColorPrefix(inside: string): { color: string | nul
 	if (isSafeCssColorToken(prefix)) return { color: prefix, bodyStart: colon + 1 };
 	return { color: null, bodyStart: 0 };
 }
+
+/** The fill of a highlight mark: an option colour or a safe token at 35 %, else the yellow option. */
+export function resolveHighlightMarkAppearance(color: string | null | undefined): string {
+	const c = (color ?? '').trim();
+	const mix = (v: string) => `color-mix(in srgb, ${v} ${HIGHLIGHT_BG_ALPHA_PERCENT}%, transparent)`;
+	if (c === '' || !isSafeCssColorToken(c)) return mix('var(--option-yellow)');
+	return isHighlightOptionColorName(c) ? mix(`var(--option-${c})`) : mix(c);
+}

@@ -41,3 +41,11 @@ export function serializeImageLayoutSuffix(width: DisplayWidth, align: FloatAlig
 	if (align === 'center') return `|:${width}:`;
 	return `|${width}`;
 }
+
+/** The picture's style: inline at most 12rem high without a layout, else a block of its width and alignment. */
+export function imageLayoutCss(width: DisplayWidth, align: FloatAlign): string {
+	if (width === null) return 'max-height: 12rem; max-width: 100%;';
+	const w = width === 'full' ? 'width: 100%;' : `width: ${width}px;`;
+	const margins = width === 'full' ? '' : align === 'left' ? ' margin-right: auto;' : align === 'right' ? ' margin-left: auto;' : align === 'center' ? ' margin-left: auto; margin-right: auto;' : '';
+	return `display: block; max-width: 100%; ${w}${margins}`;
+}

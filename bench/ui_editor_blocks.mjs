@@ -1,0 +1,222 @@
+// Code fences and diagrams in the block editor on the developer page `/scrivet` of the real program
+// (`quorex --serve`, binary from QUOREX_BIN) in headless Chromium. Run from the repository root:
+//   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing]…
+// "open": a 10,000-block note with 500 code fences, 50 of them Mermaid diagrams: "Open" to the first
+// painted blocks, as a ratio over the page's CodeMirror 6 source view opening the same text with the
+// blocks hidden; then until every diagram is drawn, as a ratio over mermaid drawing the same 50
+// diagrams alone on a blank page.
+// "typing": 50 characters typed into a fence's code editor in that note, each key timed to the next
+// painted frame, p50/p95/max against 16 ms and the p50 as a ratio over the same keys typed into the
+// bare CodeMirror 6 source view.
+// BENCH_BLOCKS changes the block count (one fence per 20 blocks, one diagram per 10 fences).
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { load } from './support/ui_bench.mjs';
+
+const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
+const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const MERMAID = path.join(path.dirname(fileURLToPath(import.meta.url)), '../ui/node_modules/mermaid/dist/mermaid.min.js');
+const parts = process.argv.slice(2);
+const wanted = (part) => parts.length === 0 || parts.includes(part);
+const KEYS = [...'const quick = brown.fox(jumps, over) + lazy dog;'.padEnd(50, ' ')];
+const LANGUAGES = ['js', 'python', 'sh', 'rust', 'ts', 'json', 'go', 'ruby', 'yaml'];
+
+const percentile = (values, p) => {
+	const sorted = [...values].sort((a, b) => a - b);
+	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+const ms = (n) => `${n.toFixed(1)} ms`;
+const diagram = (i) => `graph TD; A${i}[Start ${i}]-->B${i}{Check}; B${i}-->C${i}[Done]; B${i}-->A${i}`;
+
+// Groups of 20 blocks, each with one fence; every tenth fence is a diagram. `TYPE HERE` marks the
+// fence the typing goes into.
+function note(blocks) {
+	const groups = Math.max(1, Math.round(blocks / 20));
+	const out = [];
+	for (let g = 0; g < groups; g++) {
+		out.push(`## Section ${g}`);
+		for (let p = 0; p < 18; p++) out.push(`Paragraph ${g}.${p} with *some* words in it.`);
+		if (g % 10 === 0) out.push('```mermaid\n' + diagram(g) + '\n```');
+		else if (g === Math.floor(groups / 2) + 1) out.push('```js\n// TYPE HERE\nfunction middle() {\n\treturn 1;\n}\n```');
+		else out.push('```' + LANGUAGES[g % LANGUAGES.length] + '\nlet value' + g + ' = "text " + ' + g + ';\nprint(value' + g + ')\n```');
+	}
+	return { text: out.join('\n\n') + '\n', diagrams: Math.ceil(groups / 10) };
+}
+
+function installProbe() {
+	const w = window;
+	w.__keys = { frames: [], events: [] };
+	w.addEventListener(
+		'keydown',
+		() => {
+			const at = performance.now();
+			requestAnimationFrame(() => setTimeout(() => w.__keys.frames.push({ at, ms: performance.now() - at }), 0));
+		},
+		true
+	);
+	new PerformanceObserver((list) => {
+		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ at: e.startTime, ms: e.duration });
+	}).observe({ type: 'event', durationThreshold: 16, buffered: false });
+}
+
+async function program(browser, files) {
+	let dir = '';
+	const quorex = await startQuorex([], {
+		prepare: async (dirs) => {
+			dir = await mkdtemp(path.join(dirs.HOME, 'notes-'));
+			for (const [name, text] of Object.entries(files)) await writeFile(path.join(dir, name), text);
+		}
+	});
+	const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
+	const first = await context.newPage();
+	await first.goto(quorex.url);
+	await first.close();
+	const page = await context.newPage();
+	await page.addInitScript(installProbe);
+	await page.goto(`${quorex.origin}/scrivet`);
+	await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
+	return { page, dir, context, close: async () => (await context.close(), await quorex.stop()) };
+}
+
+// From "Open" to the first frame that draws a row of the note; `until` optionally waits on in the page.
+async function openNote(page, file, view) {
+	await page.getByLabel('View').selectOption(view);
+	await page.getByLabel('Path').fill(file);
+	const first = view === 'blocks' ? '[data-testid="scrivet-blocks"] [data-md-inline-surface]' : '[data-testid="scrivet-source"] .cm-line';
+	const t0 = await page.evaluate((first) => {
+		window.__firstRow = new Promise((resolve) => {
+			const drawn = () => [...document.querySelectorAll(first)].some((el) => el.textContent.includes('Section'));
+			const look = () => (drawn() ? resolve(performance.now()) : requestAnimationFrame(look));
+			requestAnimationFrame(look);
+		});
+		return performance.now();
+	}, first);
+	await page.getByRole('button', { name: 'Open' }).click();
+	return { t0, first: (await page.evaluate(() => window.__firstRow)) - t0 };
+}
+
+// Until the page shows `count` drawn diagrams; as the block list is drawn a frame at a time, the later
+// ones appear once their rows are drawn.
+const diagramsDrawn = (page, count) =>
+	page.evaluate(
+		(count) =>
+			new Promise((resolve) => {
+				const look = () => {
+					const n = document.querySelectorAll('[data-testid="scrivet-blocks"] [role="img"][aria-label="Diagram"] svg').length;
+					if (n >= count) resolve(performance.now());
+					else requestAnimationFrame(look);
+				};
+				look();
+			}),
+		count
+	);
+
+// mermaid alone: the same diagrams drawn one after another on a blank page, with the editor's set-up.
+async function mermaidAlone(context, count) {
+	const page = await context.newPage();
+	try {
+		await page.setContent('<!doctype html><html><body></body></html>');
+		await page.addScriptTag({ path: MERMAID });
+		const codes = Array.from({ length: count }, (_, k) => diagram(k * 10));
+		return await page.evaluate(async (codes) => {
+			const m = window.mermaid;
+			m.initialize({ startOnLoad: false, securityLevel: 'strict', suppressErrorRendering: true, theme: 'neutral' });
+			const t0 = performance.now();
+			for (const [k, code] of codes.entries()) {
+				const host = document.createElement('div');
+				document.body.appendChild(host);
+				host.innerHTML = (await m.render(`alone-${k}`, code)).svg;
+			}
+			await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+			return performance.now() - t0;
+		}, codes);
+	} finally {
+		await page.close();
+	}
+}
+
+async function opening(browser) {
+	const { text, diagrams } = note(BLOCKS);
+	const { page, dir, context, close } = await program(browser, { 'fences.md': text });
+	try {
+		const file = path.join(dir, 'fences.md');
+		const cm = await openNote(page, file, 'source');
+		await page.reload();
+		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
+		const blocks = await openNote(page, file, 'blocks');
+		const drawnAt = await diagramsDrawn(page, diagrams);
+		const alone = await mermaidAlone(context, diagrams);
+		console.log(`open, ${BLOCKS.toLocaleString('en')} blocks, ${Math.round(BLOCKS / 20)} fences, ${diagrams} diagrams (${load()})`);
+		console.log(`  Open to first painted blocks ${ms(blocks.first)}; CodeMirror 6 source ${ms(cm.first)}, ratio ${(blocks.first / Math.max(cm.first, 0.1)).toFixed(2)}`);
+		console.log(`  every diagram drawn after ${ms(drawnAt - blocks.t0)}; mermaid alone ${ms(alone)}, ratio ${((drawnAt - blocks.t0) / Math.max(alone, 0.1)).toFixed(2)}`);
+	} finally {
+		await close();
+	}
+}
+
+async function typeKeys(page) {
+	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
+	for (const key of KEYS) {
+		await page.keyboard.press(key === ' ' ? 'Space' : key);
+		await page.waitForTimeout(40);
+	}
+	await page.waitForTimeout(500);
+	const { frames, events } = await page.evaluate(() => window.__keys);
+	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
+}
+
+function line(label, keys, base) {
+	const [p50, p95, max] = [percentile(keys, 50), percentile(keys, 95), Math.max(...keys)];
+	const b = percentile(base, 50);
+	return `${label}: key to paint p50 ${ms(p50)}, p95 ${ms(p95)}, max ${ms(max)} (goal 16 ms: ${max <= 16 ? 'meets' : 'misses'}); bare CodeMirror 6 p50 ${ms(b)}, ratio ${(p50 / Math.max(b, 0.1)).toFixed(2)}`;
+}
+
+async function typing(browser) {
+	const { text } = note(BLOCKS);
+	const { page, dir, close } = await program(browser, { 'fences.md': text });
+	try {
+		const file = path.join(dir, 'fences.md');
+		await openNote(page, file, 'source');
+		// The same note in the source view alone: the blocks are hidden.
+		await page.locator('[data-testid="scrivet-source"] .cm-content').click();
+		await page.evaluate(() => {
+			const view = document.querySelector('[data-testid="scrivet-source"] .cm-content').cmTile.root.view;
+			const at = view.state.doc.toString().indexOf('// TYPE HERE') + '// TYPE HERE'.length;
+			view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+			view.focus();
+		});
+		const bare = await typeKeys(page);
+		await page.reload();
+		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
+		await openNote(page, file, 'blocks');
+		// The keys wait until the note is drawn, its diagrams too.
+		await diagramsDrawn(page, note(BLOCKS).diagrams);
+		// The fence's editor is built once its place nears the viewport.
+		const block = page.getByTestId('scrivet-blocks').locator('[data-block-kind="codeFence"]', { hasText: '// TYPE HERE' });
+		await block.waitFor(TIMEOUT);
+		await block.scrollIntoViewIfNeeded(TIMEOUT);
+		const fence = block.locator('.cm-line', { hasText: '// TYPE HERE' });
+		await fence.waitFor(TIMEOUT);
+		await fence.click();
+		await page.keyboard.press('End');
+		// BENCH_PROFILE=FILE writes a Chromium CPU profile of the fence's keys.
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		const keys = await typeKeys(page);
+		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+		console.log(`typing in a fence, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
+		console.log('  ' + line('fence', keys, bare));
+	} finally {
+		await close();
+	}
+}
+
+const browser = await launchBrowser();
+try {
+	if (wanted('open')) await opening(browser);
+	if (wanted('typing')) await typing(browser);
+} finally {
+	await browser.close();
+}

@@ -1,0 +1,145 @@
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { startQuorex } from '../lib/quorex.mjs';
+import { sharedBrowser, pageErrors } from '../lib/page.mjs';
+
+const browser = sharedBrowser();
+
+// Front matter, an empty fence, a Python fence, two hostile HTML blocks and lines that must stay as written.
+const HEAD = ['---', "title: 'It''s a note'", 'draft: false', 'tags: [a, "b, c"]', '---', 'Intro line', ''];
+const TAIL = ['', '<div><img src=x onerror="window.__scrivetHit = 1"></div>', '', '<script>window.__scrivetHit = 2</script>', '', 'Last  words  ', 'kept', ''];
+const NOTE = [...HEAD, '```', '', '```', '', '```python', 'print("hi")', '```', ...TAIL].join('\n');
+
+// An empty paragraph to paste into, a bookmark card and a link whose address is refused.
+const CARDS_NOTE = [' ', '', '<bookmark url="https://example.test/" title="Example site" description="A page about examples" />', '', 'A [bad](javascript:void0) link', ''].join('\n');
+
+let quorex;
+let notePath = '';
+let cardsPath = '';
+before(async () => {
+	quorex = await startQuorex([], {
+		prepare: async (dirs) => {
+			notePath = path.join(dirs.HOME, 'fences.md');
+			await writeFile(notePath, NOTE);
+			cardsPath = path.join(dirs.HOME, 'cards.md');
+			await writeFile(cardsPath, CARDS_NOTE);
+		}
+	});
+});
+after(async () => {
+	await context?.close();
+	await quorex?.stop();
+});
+
+let context;
+async function openBlocks(t) {
+	if (!context) {
+		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
+		const first = await context.newPage();
+		await first.goto(quorex.url);
+		await first.close();
+	}
+	const page = await context.newPage();
+	t.after(() => page.close());
+	await page.goto(`${quorex.origin}/scrivet`);
+	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
+	await page.getByLabel('View').selectOption('blocks');
+	return page;
+}
+
+test('a person writes a diagram and code in fences, ticks a front-matter box, sees HTML run nothing and saves', async (t) => {
+	const page = await openBlocks(t);
+	const errors = pageErrors(page);
+	await page.getByLabel('Path').fill(notePath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const codes = blocks.getByRole('textbox', { name: 'Code block content' });
+	await codes.nth(1).waitFor({ timeout: 15_000 });
+
+	// The HTML blocks show their sanitised picture only; nothing of theirs ran.
+	await blocks.locator('.md-html-output img').waitFor();
+	assert.equal(await blocks.locator('.md-html-output img').getAttribute('onerror'), null);
+	assert.equal(await blocks.locator('.md-html-output script').count(), 0);
+
+	// The empty fence: a diagram typed as its code and "mermaid" as its language draws once focus leaves.
+	await codes.first().click();
+	await page.keyboard.type('graph TD; A-->B');
+	await blocks.getByRole('textbox', { name: 'Code block language' }).first().fill('mermaid');
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Intro line' }).click();
+	const diagram = blocks.getByRole('img', { name: 'Diagram' });
+	await diagram.locator('svg').waitFor({ timeout: 15_000 });
+	assert.equal(await diagram.count(), 1);
+
+	// Code holding a line of three backticks.
+	await blocks.getByRole('textbox', { name: 'Code block content' }).first().click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('```');
+	await page.keyboard.press('Enter');
+	await page.keyboard.type('after');
+	// Down on the last line leaves the code for the next text block (the HTML blocks hold no caret).
+	await page.keyboard.press('ArrowDown');
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph' && document.activeElement.textContent.startsWith('Last'));
+
+	// The front matter's box: draft becomes true.
+	const draft = blocks.getByRole('checkbox', { name: 'draft' });
+	await draft.click();
+	await blocks.locator('[role="checkbox"][aria-label="draft"][aria-checked="true"]').waitFor();
+	await page.evaluate(() => window.scrollTo(0, 0));
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-fences.png') });
+
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Intro line' }).click();
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${notePath}`).waitFor();
+	const onDisk = await readFile(notePath, 'utf8');
+	const want = [
+		...HEAD.map((l) => (l === 'draft: false' ? 'draft: true' : l)),
+		'```mermaid',
+		'graph TD; A-->B',
+		'```',
+		'',
+		'````python',
+		'print("hi")',
+		'```',
+		'after',
+		'````',
+		...TAIL
+	].join('\n');
+	assert.equal(onDisk, want);
+	assert.equal(await page.evaluate(() => window.__scrivetHit), undefined);
+	assert.deepEqual(errors, []);
+});
+
+test('a person pastes an address into an empty paragraph as a bookmark card; a refused link address shows as text', async (t) => {
+	const page = await openBlocks(t);
+	const errors = pageErrors(page);
+	await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quorex.origin });
+	await page.getByLabel('Path').fill(cardsPath);
+	await page.getByRole('button', { name: 'Open' }).click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const card = blocks.getByRole('button', { name: /Example site/ });
+	await card.waitFor({ timeout: 15_000 });
+	assert.match(await card.textContent(), /A page about examples/);
+
+	// The refused address leaves the label, with no address to follow.
+	const bad = blocks.locator('.md-atom-link', { hasText: 'bad' });
+	await bad.waitFor();
+	assert.equal(await bad.getAttribute('data-md-href'), null);
+
+	await page.evaluate(() => navigator.clipboard.writeText('https://example.test/pasted '));
+	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().click();
+	await page.keyboard.press('Control+v');
+	await page.getByRole('button', { name: 'Paste as bookmark' }).click();
+	const pasted = blocks.getByRole('button', { name: /https:\/\/example\.test\/pasted/ });
+	await pasted.waitFor();
+	assert.match(await pasted.textContent(), /No preview/);
+	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-cards.png') });
+
+	await blocks.locator('.md-atom-link', { hasText: 'bad' }).click();
+	await page.keyboard.press('Control+s');
+	await page.getByText(`Written to ${cardsPath}`).waitFor();
+	assert.equal(await readFile(cardsPath, 'utf8'), CARDS_NOTE.replace(/^ \n/, '<bookmark url="https://example.test/pasted" />\n'));
+	assert.deepEqual(errors, []);
+});

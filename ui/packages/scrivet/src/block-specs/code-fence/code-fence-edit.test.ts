@@ -1,0 +1,40 @@
+// The fence's edit component: its language field, the diagram preview and the way back to the code.
+import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import ScrivetEditor from '../../editor/ScrivetEditor.svelte';
+
+beforeAll(() => {
+	// jsdom lays nothing out: mermaid's text measuring gets a fixed box.
+	const proto = window.SVGElement.prototype as unknown as { getBBox?: () => DOMRect; getComputedTextLength?: () => number };
+	proto.getBBox ??= () => ({ x: 0, y: 0, width: 40, height: 16 }) as DOMRect;
+	proto.getComputedTextLength ??= () => 40;
+});
+afterEach(cleanup);
+
+describe('code fence editing', () => {
+	it('a language changed and focus moved elsewhere is written into the opener line alone', async () => {
+		const changes: string[] = [];
+		const { getByRole } = render(ScrivetEditor, { value: '```python extra words\nprint(1)\n```\n\nafter\n', onchange: (s: string) => changes.push(s) });
+		const field = getByRole('textbox', { name: 'Code block language' }) as HTMLInputElement;
+		expect(field.value).toBe('python');
+		field.focus();
+		await fireEvent.input(field, { target: { value: ' ruby ' } });
+		await fireEvent.focusOut(field, { relatedTarget: document.body });
+		await waitFor(() => expect(changes.at(-1)).toBe('```ruby\nprint(1)\n```\n\nafter\n'));
+	});
+
+	it('a diagram that fails shows its message; Code brings the code back to edit', async () => {
+		const { findByRole, getByRole, queryByRole } = render(ScrivetEditor, { value: '```Mermaid\ngraph TD; A-->\n```\n' });
+		const alert = await findByRole('alert', {}, { timeout: 10_000 });
+		expect(alert.textContent?.trim()).not.toBe('');
+		expect(queryByRole('textbox', { name: 'Code block content' })).toBe(null);
+		await fireEvent.click(getByRole('button', { name: 'Code' }));
+		await waitFor(() => expect(getByRole('textbox', { name: 'Code block content' }).textContent).toContain('graph TD; A-->'));
+	});
+
+	it('a language without a grammar edits as plain text', async () => {
+		const { getByRole } = render(ScrivetEditor, { value: '```no-such-language\nsome code\n```\n' });
+		await waitFor(() => expect(getByRole('textbox', { name: 'Code block content' }).textContent).toBe('some code'));
+		expect(() => getByRole('button', { name: 'Preview' })).toThrow();
+	});
+});
