@@ -129,11 +129,19 @@ test('a person makes a table from the slash menu, drags a block below it by its 
 	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Paragraph');
 	await page.keyboard.type('!');
 	await blocks.locator('.md-atom-icon').waitFor();
+	// The icon's own button opens the picker on it; another choice replaces it in place.
+	await blocks.getByRole('button', { name: 'Change icon: brenmoor-mono:star' }).click();
+	const change = page.getByRole('dialog', { name: 'Change inline icon' });
+	await change.waitFor();
+	await change.getByRole('textbox').first().fill('moon');
+	await change.locator('[data-icon-id="brenmoor-mono:moon"]').click();
+	await change.waitFor({ state: 'detached' });
+	await blocks.getByRole('button', { name: 'Change icon: brenmoor-mono:moon' }).waitFor();
 
 	await page.keyboard.press('Control+s');
 	await page.getByText(`Written to ${notePath}`).waitFor();
 	const onDisk = await readFile(notePath, 'utf8');
-	assert.match(onDisk, /^Intro words :brenmoor-mono:star:!\n\ndrag me\n\n\| Name +\| .*\|\n\| -+ \| -+ \|\n/);
+	assert.match(onDisk, /^Intro words :brenmoor-mono:moon:!\n\ndrag me\n\n\| Name +\| .*\|\n\| -+ \| -+ \|\n/);
 	assert.ok(!onDisk.includes('last one'), onDisk);
 	assert.ok(onDisk.endsWith(TAIL), onDisk);
 	assert.deepEqual(errors, []);

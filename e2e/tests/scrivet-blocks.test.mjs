@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { startQuorex } from '../lib/quorex.mjs';
@@ -112,7 +113,7 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	assert.deepEqual(errors, []);
 });
 
-test('a person pastes an address into an empty paragraph as a bookmark card; a refused link address shows as text', async (t) => {
+test('a person pastes an address into an empty paragraph as a bookmark card, whose page on this machine is never fetched; a refused link address shows as text', async (t) => {
 	const page = await openBlocks(t);
 	const errors = pageErrors(page);
 	await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quorex.origin });
@@ -128,18 +129,31 @@ test('a person pastes an address into an empty paragraph as a bookmark card; a r
 	await bad.waitFor();
 	assert.equal(await bad.getAttribute('data-md-href'), null);
 
-	await page.evaluate(() => navigator.clipboard.writeText('https://example.test/pasted '));
+	// A page on this machine: its preview is refused before any fetch, so the card stays a stub.
+	const requests = [];
+	const server = createServer((req, res) => {
+		requests.push(req.url);
+		res.setHeader('content-type', 'text/html');
+		res.end('<html><head><meta property="og:title" content="Loopback title"></head></html>');
+	});
+	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+	t.after(() => server.close());
+	const address = `http://127.0.0.1:${server.address().port}/pasted`;
+	await page.evaluate((text) => navigator.clipboard.writeText(text), `${address} `);
 	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().click();
 	await page.keyboard.press('Control+v');
 	await page.getByRole('button', { name: 'Paste as bookmark' }).click();
-	const pasted = blocks.getByRole('button', { name: /https:\/\/example\.test\/pasted/ });
+	const pasted = blocks.getByRole('button', { name: new RegExp(address.replace(/[.:/]/g, '\\$&')) });
 	await pasted.waitFor();
+	await page.waitForTimeout(500);
 	assert.match(await pasted.textContent(), /No preview/);
+	assert.equal(await blocks.getByText('Loopback title').count(), 0);
+	assert.deepEqual(requests, [], 'no request reached the local page');
 	await page.screenshot({ path: path.join(process.env.SCRIVET_SHOTS ?? '/tmp', 'scrivet-cards.png') });
 
 	await blocks.locator('.md-atom-link', { hasText: 'bad' }).click();
 	await page.keyboard.press('Control+s');
 	await page.getByText(`Written to ${cardsPath}`).waitFor();
-	assert.equal(await readFile(cardsPath, 'utf8'), CARDS_NOTE.replace(/^ \n/, '<bookmark url="https://example.test/pasted" />\n'));
+	assert.equal(await readFile(cardsPath, 'utf8'), CARDS_NOTE.replace(/^ \n/, `<bookmark url="${address}" />\n`));
 	assert.deepEqual(errors, []);
 });
