@@ -96,3 +96,20 @@ test('in the File panel\'s rich editor "/" opens the block menu, whose Divider g
 	}
 	assert.match(onDisk, /^Before the line\.\n\n(---|\*\*\*|___)\n/, `the divider reaches the disk: ${JSON.stringify(onDisk)}; ${why()}`);
 });
+
+test('a double-click opens a Markdown file in a tab of its own, and its Close tab closes it without a page error', async (t) => {
+	const { page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 900 } });
+	const file = path.join(folder, 'tabbed.md');
+	await writeFile(file, '# Tabbed\n\ntext\n');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['notes.md', 'slash.md', 'tabbed.md'], why);
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
+	const tab = page.locator('[data-center-tab]').filter({ hasText: 'tabbed.md' });
+	await tab.waitFor(TIMEOUT);
+	await page.locator('[data-module="page-tab"]').getByRole('heading', { level: 1, name: 'Tabbed' }).waitFor(TIMEOUT);
+	await tab.hover();
+	await tab.getByRole('button', { name: 'Close tab' }).click();
+	await tab.waitFor({ state: 'detached', ...TIMEOUT });
+	await page.locator(`[role="row"][data-path="${file}"]`).waitFor(TIMEOUT);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
