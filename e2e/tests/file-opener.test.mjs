@@ -112,6 +112,14 @@ test('a double-click on a text file opens its Page tab in File mode with the fil
 test('a double-click on an executable script or a desktop entry runs neither', async () => {
 	await showExplorer();
 	await row('run.sh').dblclick();
+	// The script's Page tab hides the Explorer when it opens: it is waited for before the
+	// Explorer's tab is clicked again.
+	await fileModeTab()
+		.locator('.cm-content')
+		.getByText('ran-script')
+		.first()
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`no Page tab shows run.sh; ${why()}`));
 	await showExplorer();
 	await row('launch.desktop').dblclick();
 	// Both are text documents: the script shows in the text preview, the entry goes to the text

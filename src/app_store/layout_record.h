@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,42 +57,40 @@ struct WorkEnvironmentCatalogRecord {
   friend bool operator==(const WorkEnvironmentCatalogRecord&, const WorkEnvironmentCatalogRecord&) = default;
 };
 
-inline auto json_description(json::Tag<LayoutRecord>) {
-  return json::record<LayoutRecord>(
-      "LayoutRecord", json::required("id", &LayoutRecord::id), json::required("name", &LayoutRecord::name),
-      json::optional("icon", &LayoutRecord::icon), json::optional("colorJson", &LayoutRecord::color_json),
-      json::required("createdAtUnixMs", &LayoutRecord::created_at_unix_ms),
-      json::required("updatedAtUnixMs", &LayoutRecord::updated_at_unix_ms),
-      json::required("snapshotJson", &LayoutRecord::snapshot_json));
+template <std::same_as<LayoutRecord> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>(
+      "LayoutRecord", json::required("id", &T::id), json::required("name", &T::name), json::optional("icon", &T::icon),
+      json::optional("colorJson", &T::color_json), json::required("createdAtUnixMs", &T::created_at_unix_ms),
+      json::required("updatedAtUnixMs", &T::updated_at_unix_ms), json::required("snapshotJson", &T::snapshot_json));
 }
 
-inline auto json_description(json::Tag<LayoutOutgoingCapture>) {
-  return json::record<LayoutOutgoingCapture>(
-      "LayoutOutgoingCapture", json::required("id", &LayoutOutgoingCapture::id),
-      json::required("snapshotJson", &LayoutOutgoingCapture::snapshot_json),
-      json::required("updatedAtUnixMs", &LayoutOutgoingCapture::updated_at_unix_ms));
+template <std::same_as<LayoutOutgoingCapture> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("LayoutOutgoingCapture", json::required("id", &T::id),
+                         json::required("snapshotJson", &T::snapshot_json),
+                         json::required("updatedAtUnixMs", &T::updated_at_unix_ms));
 }
 
-inline auto json_description(json::Tag<LayoutCommit>) {
-  return json::record<LayoutCommit>("LayoutCommit", json::optional("upsert", &LayoutCommit::upsert),
-                                    json::optional("outgoing", &LayoutCommit::outgoing),
-                                    json::optional("activeLayoutId", &LayoutCommit::active_layout_id),
-                                    json::optional("deleteId", &LayoutCommit::delete_id));
+template <std::same_as<LayoutCommit> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("LayoutCommit", json::optional("upsert", &T::upsert), json::optional("outgoing", &T::outgoing),
+                         json::optional("activeLayoutId", &T::active_layout_id),
+                         json::optional("deleteId", &T::delete_id));
 }
 
-inline auto json_description(json::Tag<LayoutIdentityRecord>) {
-  return json::record<LayoutIdentityRecord>(
-      "LayoutIdentityRecord", json::required("id", &LayoutIdentityRecord::id),
-      json::required("name", &LayoutIdentityRecord::name), json::optional("icon", &LayoutIdentityRecord::icon),
-      json::optional("colorJson", &LayoutIdentityRecord::color_json),
-      json::required("createdAtUnixMs", &LayoutIdentityRecord::created_at_unix_ms),
-      json::required("updatedAtUnixMs", &LayoutIdentityRecord::updated_at_unix_ms));
+template <std::same_as<LayoutIdentityRecord> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("LayoutIdentityRecord", json::required("id", &T::id), json::required("name", &T::name),
+                         json::optional("icon", &T::icon), json::optional("colorJson", &T::color_json),
+                         json::required("createdAtUnixMs", &T::created_at_unix_ms),
+                         json::required("updatedAtUnixMs", &T::updated_at_unix_ms));
 }
 
-inline auto json_description(json::Tag<WorkEnvironmentCatalogRecord>) {
-  return json::record<WorkEnvironmentCatalogRecord>(
-      "WorkEnvironmentCatalogRecord", json::optional("activeLayoutId", &WorkEnvironmentCatalogRecord::active_layout_id),
-      json::required("layouts", &WorkEnvironmentCatalogRecord::layouts));
+template <std::same_as<WorkEnvironmentCatalogRecord> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("WorkEnvironmentCatalogRecord", json::optional("activeLayoutId", &T::active_layout_id),
+                         json::required("layouts", &T::layouts));
 }
 
 }  // namespace quorex::app_store

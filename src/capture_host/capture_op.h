@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+
 // The `op` of a request that the browser capture host reads from its message stream.
 
 #include "json/enumeration.h"
@@ -8,8 +10,9 @@ namespace quorex::capture_host {
 
 enum class CaptureOp { Ping, ListDestinations, GetDestination, Write, Open };
 
-inline auto json_description(json::Tag<CaptureOp>) {
-  using O = CaptureOp;
+template <std::same_as<CaptureOp> T>
+auto json_description(json::Tag<T>) {
+  using O = T;
   return json::names<O>({{O::Ping, "ping"},
                          {O::ListDestinations, "listDestinations"},
                          {O::GetDestination, "getDestination"},

@@ -4,6 +4,7 @@
 // and the results the host answers with. Payloads are read from the request's value tree;
 // results become value trees, whose objects keep their keys in byte order.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,9 @@ struct GetDestinationPayload {
   std::string folder_id;
 };
 
-inline auto json_description(json::Tag<GetDestinationPayload>) {
-  return json::record<GetDestinationPayload>("GetDestinationPayload",
-                                             json::required("folderId", &GetDestinationPayload::folder_id));
+template <std::same_as<GetDestinationPayload> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("GetDestinationPayload", json::required("folderId", &T::folder_id));
 }
 
 // One value of a write, tagged by "type".
@@ -49,19 +50,26 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
-inline auto json_description(json::Tag<Text>) { return json::record<Text>("Text", json::required("text", &Text::text)); }
-inline auto json_description(json::Tag<Number>) {
-  return json::record<Number>("Number", json::required("number", &Number::number));
+template <std::same_as<Text> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Text", json::required("text", &T::text));
 }
-inline auto json_description(json::Tag<Boolean>) {
-  return json::record<Boolean>("Boolean", json::required("boolean", &Boolean::boolean));
+template <std::same_as<Number> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Number", json::required("number", &T::number));
 }
-inline auto json_description(json::Tag<Date>) {
-  return json::record<Date>("Date", json::required("start", &Date::start), json::optional_defaulted("end", &Date::end),
-                            json::defaulted("include_time", &Date::include_time));
+template <std::same_as<Boolean> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Boolean", json::required("boolean", &T::boolean));
 }
-inline auto json_description(json::Tag<Options>) {
-  return json::record<Options>("Options", json::required("ids", &Options::ids));
+template <std::same_as<Date> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Date", json::required("start", &T::start), json::optional_defaulted("end", &T::end),
+                         json::defaulted("include_time", &T::include_time));
+}
+template <std::same_as<Options> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Options", json::required("ids", &T::ids));
 }
 }  // namespace write_value
 
@@ -90,9 +98,9 @@ struct WriteProperty {
   WriteValue value;
 };
 
-inline auto json_description(json::Tag<WriteProperty>) {
-  return json::record<WriteProperty>("WriteProperty", json::required("id", &WriteProperty::id),
-                                     json::required("value", &WriteProperty::value));
+template <std::same_as<WriteProperty> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("WriteProperty", json::required("id", &T::id), json::required("value", &T::value));
 }
 
 struct WritePayload {
@@ -102,11 +110,10 @@ struct WritePayload {
   std::vector<WriteProperty> properties;
 };
 
-inline auto json_description(json::Tag<WritePayload>) {
-  return json::record<WritePayload>("WritePayload", json::required("folderId", &WritePayload::folder_id),
-                                    json::required("title", &WritePayload::title),
-                                    json::defaulted("markdown", &WritePayload::markdown),
-                                    json::defaulted("properties", &WritePayload::properties));
+template <std::same_as<WritePayload> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("WritePayload", json::required("folderId", &T::folder_id), json::required("title", &T::title),
+                         json::defaulted("markdown", &T::markdown), json::defaulted("properties", &T::properties));
 }
 
 // A payload record read from the request's value; the message has no position.

@@ -3,6 +3,7 @@
 // The envelopes of the capture protocol: the request a browser extension sends and the reply
 // the host writes back.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,11 +24,10 @@ struct CaptureRequest {
   json::Value payload;  // null when absent
 };
 
-inline auto json_description(json::Tag<CaptureRequest>) {
-  return json::record<CaptureRequest>("CaptureRequest", json::required("v", &CaptureRequest::v),
-                                      json::required("id", &CaptureRequest::id),
-                                      json::required("op", &CaptureRequest::op),
-                                      json::defaulted("payload", &CaptureRequest::payload));
+template <std::same_as<CaptureRequest> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("CaptureRequest", json::required("v", &T::v), json::required("id", &T::id),
+                         json::required("op", &T::op), json::defaulted("payload", &T::payload));
 }
 
 // One request body: one value, white space around it allowed. The reader's message with its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <string>
 
 #include "json/json.h"
@@ -15,10 +16,10 @@ struct OpenPayload {
   friend bool operator==(const OpenPayload&, const OpenPayload&) = default;
 };
 
-inline auto json_description(json::Tag<OpenPayload>) {
-  return json::record<OpenPayload>("OpenPayload", json::required("folderId", &OpenPayload::folder_id),
-                                   json::defaulted("memberId", &OpenPayload::member_id),
-                                   json::required("path", &OpenPayload::path));
+template <std::same_as<OpenPayload> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("OpenPayload", json::required("folderId", &T::folder_id),
+                         json::defaulted("memberId", &T::member_id), json::required("path", &T::path));
 }
 
 // The indented form: one member per line, two spaces deep, no line break after the brace.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,12 +21,11 @@ struct UpsertNetworkBookmarkRequest {
   std::optional<std::string> label;
 };
 
-inline auto json_description(json::Tag<UpsertNetworkBookmarkRequest>) {
-  return json::record<UpsertNetworkBookmarkRequest>(
-      "UpsertNetworkBookmarkRequest", json::required("host", &UpsertNetworkBookmarkRequest::host),
-      json::required("share", &UpsertNetworkBookmarkRequest::share),
-      json::optional("port", &UpsertNetworkBookmarkRequest::port),
-      json::optional("label", &UpsertNetworkBookmarkRequest::label));
+template <std::same_as<UpsertNetworkBookmarkRequest> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("UpsertNetworkBookmarkRequest", json::required("host", &T::host),
+                         json::required("share", &T::share), json::optional("port", &T::port),
+                         json::optional("label", &T::label));
 }
 
 // Cleans host and share, builds the canonical URL and the default label; fails with "Host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,12 +22,11 @@ struct NetworkBookmark {
   friend bool operator==(const NetworkBookmark&, const NetworkBookmark&) = default;
 };
 
-inline auto json_description(json::Tag<NetworkBookmark>) {
-  return json::record<NetworkBookmark>(
-      "NetworkBookmark", json::required("id", &NetworkBookmark::id), json::required("host", &NetworkBookmark::host),
-      json::required("share", &NetworkBookmark::share), json::optional("port", &NetworkBookmark::port),
-      json::required("label", &NetworkBookmark::label),
-      json::required("canonicalUrl", &NetworkBookmark::canonical_url));
+template <std::same_as<NetworkBookmark> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("NetworkBookmark", json::required("id", &T::id), json::required("host", &T::host),
+                         json::required("share", &T::share), json::optional("port", &T::port),
+                         json::required("label", &T::label), json::required("canonicalUrl", &T::canonical_url));
 }
 
 // The prepared input of an upsert: host and share cleaned, label and canonical URL built.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,13 +22,11 @@ struct PortableWorkspaceInspection {
   friend bool operator==(const PortableWorkspaceInspection&, const PortableWorkspaceInspection&) = default;
 };
 
-inline auto json_description(json::Tag<PortableWorkspaceInspection>) {
-  return json::record<PortableWorkspaceInspection>(
-      "PortableWorkspaceInspection",
-      json::required("hasPortableBundle", &PortableWorkspaceInspection::has_portable_bundle),
-      json::optional("folderId", &PortableWorkspaceInspection::folder_id),
-      json::required("hasCollision", &PortableWorkspaceInspection::has_collision),
-      json::required("alreadyRegistered", &PortableWorkspaceInspection::already_registered));
+template <std::same_as<PortableWorkspaceInspection> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PortableWorkspaceInspection", json::required("hasPortableBundle", &T::has_portable_bundle),
+                         json::optional("folderId", &T::folder_id), json::required("hasCollision", &T::has_collision),
+                         json::required("alreadyRegistered", &T::already_registered));
 }
 
 // Reads the folder's ".quorex" bundle (checked and opened as any bundle) under the Folder

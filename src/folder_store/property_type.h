@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string_view>
 
@@ -33,8 +34,8 @@ std::string_view property_type_name(PropertyType type);
 std::optional<PropertyType> property_type_from_name(std::string_view name);
 
 // The JSON form: the same fifteen texts, read as an enumeration by name.
-inline auto json_description(json::Tag<PropertyType>) {
-  using T = PropertyType;
+template <std::same_as<PropertyType> T>
+auto json_description(json::Tag<T>) {
   return json::names<T>({{T::Text, "text"},
                          {T::Select, "select"},
                          {T::MultiSelect, "multi-select"},

@@ -3,6 +3,7 @@
 // A formula property's whole formula: source, syntax tree, output type, dependencies and the
 // graph editor's layout.
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,20 +52,23 @@ void write_json(W& w, const FormulaGraphViewport& viewport);
 template <class W>
 void write_json(W& w, const FormulaDefinition& definition);
 
-inline auto json_description(json::Tag<FormulaGraphPosition>) {
-  using P = FormulaGraphPosition;
+template <std::same_as<FormulaGraphPosition> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::record<P>("FormulaGraphPosition", json::required("x", &P::x), json::required("y", &P::y)).objects_only();
 }
 
-inline auto json_description(json::Tag<FormulaGraphViewport>) {
-  using V = FormulaGraphViewport;
+template <std::same_as<FormulaGraphViewport> T>
+auto json_description(json::Tag<T>) {
+  using V = T;
   return json::record<V>("FormulaGraphViewport", json::required("x", &V::x), json::required("y", &V::y),
                          json::required("zoom", &V::zoom))
       .arrays_in_trees_only();
 }
 
-inline auto json_description(json::Tag<FormulaDefinition>) {
-  using D = FormulaDefinition;
+template <std::same_as<FormulaDefinition> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("FormulaDefinition", json::required("version", &D::version),
                          json::required("source", &D::source), json::required("ast", &D::ast),
                          json::required("outputType", &D::outputType),

@@ -3,6 +3,7 @@
 // What a formula cell answers: a ready value with its type, pending, or an error with its
 // diagnostics; and the cell record of the workspace-cell replies.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <variant>
@@ -93,13 +94,15 @@ Status write_workspace_cell_value(json::Writer& w, const WorkspaceCellValue<P>& 
   return {};
 }
 
-inline auto json_description(json::Tag<FormulaDiagnosticSeverity>) {
-  using S = FormulaDiagnosticSeverity;
+template <std::same_as<FormulaDiagnosticSeverity> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::names<S>({{S::error, "error"}, {S::warning, "warning"}, {S::info, "info"}});
 }
 
-inline auto json_description(json::Tag<FormulaDiagnostic>) {
-  using D = FormulaDiagnostic;
+template <std::same_as<FormulaDiagnostic> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("FormulaDiagnostic", json::required("code", &D::code),
                          json::required("severity", &D::severity), json::required("message", &D::message),
                          json::required("span", &D::span), json::optional("suggestion", &D::suggestion))
@@ -108,24 +111,28 @@ inline auto json_description(json::Tag<FormulaDiagnostic>) {
 
 namespace evaluation {
 
-inline auto json_description(json::Tag<Ready>) {
-  return json::record<Ready>("Ready", json::required("value", &Ready::value),
-                             json::required("valueType", &Ready::valueType),
-                             json::required("dependencies", &Ready::dependencies))
+template <std::same_as<Ready> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Ready", json::required("value", &T::value), json::required("valueType", &T::valueType),
+                         json::required("dependencies", &T::dependencies))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Pending>) { return json::record<Pending>("Pending").arrays_in_trees_only(); }
-inline auto json_description(json::Tag<Error>) {
-  return json::record<Error>("Error", json::required("code", &Error::code), json::required("message", &Error::message),
-                             json::defaulted("diagnostics", &Error::diagnostics))
+template <std::same_as<Pending> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Pending").arrays_in_trees_only();
+}
+template <std::same_as<Error> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Error", json::required("code", &T::code), json::required("message", &T::message),
+                         json::defaulted("diagnostics", &T::diagnostics))
       .arrays_in_trees_only();
 }
 
 }  // namespace evaluation
 
-inline auto json_description(json::Tag<FormulaEvaluationResult>) {
-  return json::tagged<FormulaEvaluationResult::Base>("FormulaEvaluationResult", "status",
-                                                     {"ready", "pending", "error"})
+template <std::same_as<FormulaEvaluationResult> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>("FormulaEvaluationResult", "status", {"ready", "pending", "error"})
       .arrays_in_trees_only();
 }
 

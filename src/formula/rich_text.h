@@ -2,6 +2,7 @@
 
 // Styled runs of a formula text value.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +47,9 @@ void write_json(W& w, const FormulaRichTextStyle& style);
 template <class W>
 void write_json(W& w, const FormulaRichTextSpan& span);
 
-inline auto json_description(json::Tag<FormulaRichTextColor>) {
-  using C = FormulaRichTextColor;
+template <std::same_as<FormulaRichTextColor> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
   return json::names<C>({{C::default_, "default"},
                          {C::gray, "gray"},
                          {C::brown, "brown"},
@@ -60,8 +62,9 @@ inline auto json_description(json::Tag<FormulaRichTextColor>) {
                          {C::red, "red"}});
 }
 
-inline auto json_description(json::Tag<FormulaRichTextStyle>) {
-  using S = FormulaRichTextStyle;
+template <std::same_as<FormulaRichTextStyle> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("FormulaRichTextStyle", json::defaulted("bold", &S::bold),
                          json::defaulted("italic", &S::italic), json::defaulted("underline", &S::underline),
                          json::defaulted("strikethrough", &S::strikethrough), json::defaulted("code", &S::code),
@@ -69,8 +72,9 @@ inline auto json_description(json::Tag<FormulaRichTextStyle>) {
       .objects_only();
 }
 
-inline auto json_description(json::Tag<FormulaRichTextSpan>) {
-  using S = FormulaRichTextSpan;
+template <std::same_as<FormulaRichTextSpan> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("FormulaRichTextSpan", json::required("text", &S::text), json::optional("style", &S::style),
                          json::optional("href", &S::href))
       .objects_only();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "formula/json_forms.h"
@@ -25,9 +26,9 @@ void write_json(W& w, const FormulaSourceSpan& span) {
   w.end_object();
 }
 
-inline auto json_description(json::Tag<FormulaSourceSpan>) {
-  return json::record<FormulaSourceSpan>("FormulaSourceSpan", json::required("start", &FormulaSourceSpan::start),
-                                         json::required("end", &FormulaSourceSpan::end))
+template <std::same_as<FormulaSourceSpan> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FormulaSourceSpan", json::required("start", &T::start), json::required("end", &T::end))
       .objects_only();
 }
 

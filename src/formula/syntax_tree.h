@@ -2,6 +2,7 @@
 
 // The parsed form of a formula: operators, literal values and the eight kinds of node.
 
+#include <concepts>
 #include <string>
 #include <variant>
 #include <vector>
@@ -119,13 +120,15 @@ void write_json(W& w, const FormulaLiteralValue& literal);
 template <class W>
 void write_json(W& w, const FormulaAstNode& node);
 
-inline auto json_description(json::Tag<FormulaUnaryOperator>) {
-  using O = FormulaUnaryOperator;
+template <std::same_as<FormulaUnaryOperator> T>
+auto json_description(json::Tag<T>) {
+  using O = T;
   return json::names<O>({{O::positive, "positive"}, {O::negative, "negative"}, {O::not_, "not"}});
 }
 
-inline auto json_description(json::Tag<FormulaBinaryOperator>) {
-  using O = FormulaBinaryOperator;
+template <std::same_as<FormulaBinaryOperator> T>
+auto json_description(json::Tag<T>) {
+  using O = T;
   return json::names<O>({{O::add, "add"},
                          {O::subtract, "subtract"},
                          {O::multiply, "multiply"},
@@ -144,58 +147,62 @@ inline auto json_description(json::Tag<FormulaBinaryOperator>) {
 
 namespace ast {
 
-inline auto json_description(json::Tag<Literal>) {
-  return json::record<Literal>("Literal", json::required("id", &Literal::id), json::required("span", &Literal::span),
-                               json::required("value", &Literal::value))
+template <std::same_as<Literal> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Literal", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("value", &T::value))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<List>) {
-  return json::record<List>("List", json::required("id", &List::id), json::required("span", &List::span),
-                            json::required("items", &List::items))
+template <std::same_as<List> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("List", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("items", &T::items))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Property>) {
-  return json::record<Property>("Property", json::required("id", &Property::id),
-                                json::required("span", &Property::span),
-                                json::required("propertyId", &Property::propertyId),
-                                json::required("propertyName", &Property::propertyName))
+template <std::same_as<Property> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Property", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("propertyId", &T::propertyId), json::required("propertyName", &T::propertyName))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Variable>) {
-  return json::record<Variable>("Variable", json::required("id", &Variable::id),
-                                json::required("span", &Variable::span), json::required("name", &Variable::name))
+template <std::same_as<Variable> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Variable", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("name", &T::name))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Unary>) {
-  return json::record<Unary>("Unary", json::required("id", &Unary::id), json::required("span", &Unary::span),
-                             json::required("operator", &Unary::op), json::required("operand", &Unary::operand))
+template <std::same_as<Unary> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Unary", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("operator", &T::op), json::required("operand", &T::operand))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Binary>) {
-  return json::record<Binary>("Binary", json::required("id", &Binary::id), json::required("span", &Binary::span),
-                              json::required("operator", &Binary::op), json::required("left", &Binary::left),
-                              json::required("right", &Binary::right))
+template <std::same_as<Binary> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Binary", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("operator", &T::op), json::required("left", &T::left),
+                         json::required("right", &T::right))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Conditional>) {
-  return json::record<Conditional>("Conditional", json::required("id", &Conditional::id),
-                                   json::required("span", &Conditional::span),
-                                   json::required("whenTrue", &Conditional::whenTrue),
-                                   json::required("whenFalse", &Conditional::whenFalse),
-                                   json::required("condition", &Conditional::condition))
+template <std::same_as<Conditional> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Conditional", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("whenTrue", &T::whenTrue), json::required("whenFalse", &T::whenFalse),
+                         json::required("condition", &T::condition))
       .arrays_in_trees_only();
 }
-inline auto json_description(json::Tag<Call>) {
-  return json::record<Call>("Call", json::required("id", &Call::id), json::required("span", &Call::span),
-                            json::required("functionName", &Call::functionName),
-                            json::required("arguments", &Call::arguments))
+template <std::same_as<Call> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Call", json::required("id", &T::id), json::required("span", &T::span),
+                         json::required("functionName", &T::functionName), json::required("arguments", &T::arguments))
       .arrays_in_trees_only();
 }
 
 }  // namespace ast
 
-inline auto json_description(json::Tag<FormulaAstNode>) {
-  return json::tagged<FormulaAstNode::Base>(
+template <std::same_as<FormulaAstNode> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>(
              "FormulaAstNode", "kind",
              {"literal", "list", "property", "variable", "unary", "binary", "conditional", "call"})
       .arrays_in_trees_only();

@@ -2,6 +2,7 @@
 
 // The value one formula yields for one cell.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,31 +61,39 @@ void write_json(W& w, const FormulaValue& value);
 
 namespace value {
 
-inline auto json_description(json::Tag<Empty>) { return json::record<Empty>("Empty").objects_only(); }
-inline auto json_description(json::Tag<Boolean>) {
-  return json::record<Boolean>("Boolean", json::required("value", &Boolean::value)).objects_only();
+template <std::same_as<Empty> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Empty").objects_only();
 }
-inline auto json_description(json::Tag<Number>) {
-  return json::record<Number>("Number", json::required("value", &Number::value)).objects_only();
+template <std::same_as<Boolean> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Boolean", json::required("value", &T::value)).objects_only();
 }
-inline auto json_description(json::Tag<Text>) {
-  return json::record<Text>("Text", json::required("value", &Text::value), json::defaulted("spans", &Text::spans))
+template <std::same_as<Number> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Number", json::required("value", &T::value)).objects_only();
+}
+template <std::same_as<Text> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Text", json::required("value", &T::value), json::defaulted("spans", &T::spans))
       .objects_only();
 }
-inline auto json_description(json::Tag<Date>) {
-  return json::record<Date>("Date", json::required("start", &Date::start), json::optional("end", &Date::end),
-                            json::required("includeTime", &Date::includeTime))
+template <std::same_as<Date> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Date", json::required("start", &T::start), json::optional("end", &T::end),
+                         json::required("includeTime", &T::includeTime))
       .objects_only();
 }
-inline auto json_description(json::Tag<List>) {
-  return json::record<List>("List", json::required("items", &List::items)).objects_only();
+template <std::same_as<List> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("List", json::required("items", &T::items)).objects_only();
 }
 
 }  // namespace value
 
-inline auto json_description(json::Tag<FormulaValue>) {
-  return json::tagged<FormulaValue::Base>("FormulaValue", "kind",
-                                          {"empty", "boolean", "number", "text", "date", "list"})
+template <std::same_as<FormulaValue> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>("FormulaValue", "kind", {"empty", "boolean", "number", "text", "date", "list"})
       .objects_only();
 }
 

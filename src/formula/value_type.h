@@ -2,6 +2,7 @@
 
 // The type of a formula's result: declared on a definition, reported with a ready value.
 
+#include <concepts>
 #include <variant>
 
 #include "formula/box.h"
@@ -61,12 +62,16 @@ QX_UNIT_KIND(Date)
 QX_UNIT_KIND(DateRange)
 #undef QX_UNIT_KIND
 
-inline auto json_description(json::Tag<List>) { return json::record<List>("List", json::required("element", &List::element)); }
+template <std::same_as<List> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("List", json::required("element", &T::element));
+}
 
 }  // namespace value_type
 
-inline auto json_description(json::Tag<FormulaValueType>) {
-  return json::tagged<FormulaValueType::Base>(
+template <std::same_as<FormulaValueType> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>(
       "FormulaValueType", "kind", {"unknown", "empty", "boolean", "number", "text", "date", "date-range", "list"});
 }
 

@@ -4,6 +4,7 @@
 // the row count of each table, the cache folders' sizes and every registered workspace's
 // bundle. It writes nothing and opens each database read-only.
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -85,8 +86,9 @@ struct DebugInfo {
   std::vector<WorkspaceDebugInfo> workspaces;
 };
 
-inline auto json_description(json::Tag<RuntimeInfo>) {
-  using R = RuntimeInfo;
+template <std::same_as<RuntimeInfo> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>(
       "RuntimeInfo", json::required("appVersion", &R::app_version), json::required("shellVersion", &R::shell_version),
       json::required("os", &R::os), json::required("arch", &R::arch), json::required("family", &R::family),
@@ -97,27 +99,30 @@ inline auto json_description(json::Tag<RuntimeInfo>) {
       json::optional("legacyAppDataDir", &R::legacy_app_data_dir));
 }
 
-inline auto json_description(json::Tag<TableStat>) {
-  using T = TableStat;
+template <std::same_as<TableStat> T>
+auto json_description(json::Tag<T>) {
   return json::record<T>("TableStat", json::required("name", &T::name), json::optional("rowCount", &T::row_count),
                          json::optional("error", &T::error));
 }
 
-inline auto json_description(json::Tag<DbInfo>) {
-  using D = DbInfo;
+template <std::same_as<DbInfo> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("DbInfo", json::required("name", &D::name), json::required("path", &D::path),
                          json::required("exists", &D::exists), json::optional("sizeBytes", &D::size_bytes),
                          json::required("tables", &D::tables), json::optional("error", &D::error));
 }
 
-inline auto json_description(json::Tag<FileInfo>) {
-  using F = FileInfo;
+template <std::same_as<FileInfo> T>
+auto json_description(json::Tag<T>) {
+  using F = T;
   return json::record<F>("FileInfo", json::required("path", &F::path), json::required("exists", &F::exists),
                          json::optional("sizeBytes", &F::size_bytes));
 }
 
-inline auto json_description(json::Tag<WorkspaceDebugInfo>) {
-  using W = WorkspaceDebugInfo;
+template <std::same_as<WorkspaceDebugInfo> T>
+auto json_description(json::Tag<T>) {
+  using W = T;
   return json::record<W>(
       "WorkspaceDebugInfo", json::required("rootPath", &W::root_path), json::required("workspaceId", &W::workspace_id),
       json::required("storageMode", &W::storage_mode), json::required("storageRoot", &W::storage_root),
@@ -128,12 +133,14 @@ inline auto json_description(json::Tag<WorkspaceDebugInfo>) {
       json::optional("error", &W::error));
 }
 
-inline auto json_description(json::Tag<StartupState>) {
-  return json::record<StartupState>("StartupState", json::required("state", &StartupState::state));
+template <std::same_as<StartupState> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("StartupState", json::required("state", &T::state));
 }
 
-inline auto json_description(json::Tag<DebugInfo>) {
-  using D = DebugInfo;
+template <std::same_as<DebugInfo> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("DebugInfo", json::required("runtime", &D::runtime), json::required("startup", &D::startup),
                          json::required("migrationDiagnostics", &D::migration_diagnostics),
                          json::required("appDbs", &D::app_dbs), json::required("caches", &D::caches),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,10 +20,11 @@ struct StartupLog {
   std::vector<std::string> completed_job_ids;
 };
 
-inline auto json_description(json::Tag<StartupLog>) {
-  return json::record<StartupLog>("StartupLog", json::required("formatVersion", &StartupLog::format_version),
-                                  json::optional("lastAppVersion", &StartupLog::last_app_version),
-                                  json::required("completedJobIds", &StartupLog::completed_job_ids));
+template <std::same_as<StartupLog> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("StartupLog", json::required("formatVersion", &T::format_version),
+                         json::optional("lastAppVersion", &T::last_app_version),
+                         json::required("completedJobIds", &T::completed_job_ids));
 }
 
 // The part of profile.json that tells the home folder's layout epoch.
@@ -30,8 +32,9 @@ struct EpochDocument {
   std::uint32_t profile_epoch = 0;
 };
 
-inline auto json_description(json::Tag<EpochDocument>) {
-  return json::record<EpochDocument>("EpochDocument", json::required("profileEpoch", &EpochDocument::profile_epoch));
+template <std::same_as<EpochDocument> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("EpochDocument", json::required("profileEpoch", &T::profile_epoch));
 }
 
 Result<StartupLog, json::ReadError> parse_startup_log(std::string_view bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ struct StartupUpdatesResult {
   std::vector<std::string> completed_job_ids;
 };
 
-inline auto json_description(json::Tag<StartupUpdatesResult>) {
-  return json::record<StartupUpdatesResult>("StartupUpdatesResult",
-                                            json::required("completedJobIds", &StartupUpdatesResult::completed_job_ids));
+template <std::same_as<StartupUpdatesResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("StartupUpdatesResult", json::required("completedJobIds", &T::completed_job_ids));
 }
 
 // Runs the pending start-up jobs and records them, prepares the profile and registers the

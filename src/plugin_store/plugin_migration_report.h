@@ -3,6 +3,7 @@
 // The progress report of one plug-in's database schema migration, sent by the interface at
 // each stage.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,14 +25,16 @@ struct PluginMigrationReport {
   friend bool operator==(const PluginMigrationReport&, const PluginMigrationReport&) = default;
 };
 
-inline auto json_description(json::Tag<PluginMigrationPhase>) {
-  using P = PluginMigrationPhase;
+template <std::same_as<PluginMigrationPhase> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::names<P>({{P::pending, "pending"}, {P::migrating, "migrating"}, {P::ready, "ready"}, {P::failed, "failed"}});
 }
 
 // In array form all seven elements are given, null for an optional one that is none.
-inline auto json_description(json::Tag<PluginMigrationReport>) {
-  using R = PluginMigrationReport;
+template <std::same_as<PluginMigrationReport> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("PluginMigrationReport", json::required("pluginId", &R::plugin_id),
                          json::required("phase", &R::phase), json::optional("foundVersion", &R::found_version),
                          json::required("currentVersion", &R::current_version),

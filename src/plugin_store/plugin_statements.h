@@ -3,6 +3,7 @@
 // The plug-in database as the plug-in commands reach it: one statement at a time on the shared
 // connection, and one exclusive transaction that belongs to the holder of its owner token.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +27,9 @@ struct PluginExecuteResult {
   std::int64_t last_insert_id = 0;
 };
 
-inline auto json_description(json::Tag<PluginExecuteResult>) {
-  using R = PluginExecuteResult;
+template <std::same_as<PluginExecuteResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("PluginExecuteResult", json::required("rowsAffected", &R::rows_affected),
                          json::required("lastInsertId", &R::last_insert_id));
 }

@@ -39,7 +39,7 @@ void is_workspace_cmd(shell::CommandRequest&& request) {
         auto& pool = request->sender.app->blocking_pool();
         commands::workspace_probes().join(
             path, [&pool](std::function<void()> work) { boost::asio::post(pool, std::move(work)); },
-            [store, path] { return commands::probe_workspace_folder(*store, path); },
+            [store = store, path = path] { return commands::probe_workspace_folder(*store, path); },
             [request, race, timer](bool answer) {
               if (race->claim()) request->reply.json(answer ? "true" : "false");
               boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });

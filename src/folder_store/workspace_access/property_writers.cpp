@@ -16,7 +16,6 @@
 
 namespace quorex::folder_store {
 
-namespace structured = folder_store::structured;
 namespace m = structured::mutation;
 using workspace::PropertyConfig;
 using workspace::PropertyDef;

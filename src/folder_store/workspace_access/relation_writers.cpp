@@ -18,7 +18,6 @@
 
 namespace quorex::folder_store {
 
-namespace structured = folder_store::structured;
 using workspace::CellOperation;
 using workspace::RelationTarget;
 using workspace::WorkspaceMutationResult;

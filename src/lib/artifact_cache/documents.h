@@ -3,6 +3,7 @@
 // The control documents of the Artifact Cache: the current-generation pointer and the
 // generation manifest, each stored inside a checksummed envelope.
 
+#include <concepts>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,15 +46,17 @@ struct Checksummed {
   std::string checksum;  // 64 lower-case hexadecimal digits of the payload's BLAKE3 hash
 };
 
-inline auto json_description(json::Tag<CurrentGenerationPointer>) {
-  using P = CurrentGenerationPointer;
+template <std::same_as<CurrentGenerationPointer> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::record<P>("CurrentGenerationPointer", json::required("formatVersion", &P::format_version),
                          json::required("generationId", &P::generation_id),
                          json::required("publishedAtUnixMs", &P::published_at_unix_ms));
 }
 
-inline auto json_description(json::Tag<ArtifactGenerationManifest>) {
-  using M = ArtifactGenerationManifest;
+template <std::same_as<ArtifactGenerationManifest> T>
+auto json_description(json::Tag<T>) {
+  using M = T;
   return json::record<M>("ArtifactGenerationManifest", json::required("formatVersion", &M::format_version),
                          json::required("generationId", &M::generation_id),
                          json::required("createdAtUnixMs", &M::created_at_unix_ms),

@@ -2,6 +2,7 @@
 
 // Extraction confined to one folder, whatever names and links the archive holds.
 
+#include <concepts>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -19,9 +20,10 @@ struct ExtractResult {
   std::uint64_t files_extracted = 0;  // items written that are not folders
 };
 
-inline auto json_description(json::Tag<ExtractResult>) {
-  return json::record<ExtractResult>("ExtractResult", json::required("output_dir", &ExtractResult::output_dir),
-                                     json::required("files_extracted", &ExtractResult::files_extracted));
+template <std::same_as<ExtractResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("ExtractResult", json::required("output_dir", &T::output_dir),
+                         json::required("files_extracted", &T::files_extracted));
 }
 
 // Extracts into a private folder first. Without `dest`, that folder is then given the name

@@ -2,6 +2,7 @@
 
 // The archive preview (summary and first entries) and the password test.
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,14 +37,15 @@ struct ArchivePreview {
   std::optional<std::string> load_error;
 };
 
-inline auto json_description(json::Tag<PreviewEntry>) {
-  return json::record<PreviewEntry>("PreviewEntry", json::required("path", &PreviewEntry::path),
-                                    json::required("isDir", &PreviewEntry::is_dir),
-                                    json::required("size", &PreviewEntry::size));
+template <std::same_as<PreviewEntry> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PreviewEntry", json::required("path", &T::path), json::required("isDir", &T::is_dir),
+                         json::required("size", &T::size));
 }
 
-inline auto json_description(json::Tag<ArchivePreview>) {
-  using P = ArchivePreview;
+template <std::same_as<ArchivePreview> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::record<P>(
       "ArchivePreview", json::required("format", &P::format), json::required("archiveSize", &P::archive_size),
       json::required("totalUncompressed", &P::total_uncompressed),

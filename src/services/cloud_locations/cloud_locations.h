@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,12 +25,11 @@ struct CloudLocationInfo {
   friend bool operator==(const CloudLocationInfo&, const CloudLocationInfo&) = default;
 };
 
-inline auto json_description(json::Tag<CloudLocationInfo>) {
-  return json::record<CloudLocationInfo>("CloudLocationInfo", json::required("path", &CloudLocationInfo::path),
-                                         json::required("label", &CloudLocationInfo::label),
-                                         json::optional("provider", &CloudLocationInfo::provider).omitted_when_absent(),
-                                         json::required("status", &CloudLocationInfo::status),
-                                         json::required("source", &CloudLocationInfo::source));
+template <std::same_as<CloudLocationInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("CloudLocationInfo", json::required("path", &T::path), json::required("label", &T::label),
+                         json::optional("provider", &T::provider).omitted_when_absent(),
+                         json::required("status", &T::status), json::required("source", &T::source));
 }
 
 // A folder found by one of the sources, before duplicates are removed.

@@ -9,6 +9,7 @@
 // or unwatch of the same window gives one back, and a window whose event channel closes
 // gives back all of its own.
 
+#include <concepts>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -60,25 +61,24 @@ struct DirectoryChangePayload {
   bool folder_unavailable = false;
 };
 
-inline auto json_description(json::Tag<DirectoryListingRevision>) {
-  return json::record<DirectoryListingRevision>(
-      "DirectoryListingRevision", json::required("filesystemGeneration", &DirectoryListingRevision::filesystem_generation));
+template <std::same_as<DirectoryListingRevision> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryListingRevision", json::required("filesystemGeneration", &T::filesystem_generation));
 }
 
-inline auto json_description(json::Tag<DirectoryOpenResult>) {
-  return json::record<DirectoryOpenResult>(
-      "DirectoryOpenResult", json::required("path", &DirectoryOpenResult::path),
-      json::required("entries", &DirectoryOpenResult::entries), json::required("revision", &DirectoryOpenResult::revision),
-      json::required("folderUnavailable", &DirectoryOpenResult::folder_unavailable));
+template <std::same_as<DirectoryOpenResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryOpenResult", json::required("path", &T::path),
+                         json::required("entries", &T::entries), json::required("revision", &T::revision),
+                         json::required("folderUnavailable", &T::folder_unavailable));
 }
 
-inline auto json_description(json::Tag<DirectoryChangePayload>) {
-  return json::record<DirectoryChangePayload>(
-      "DirectoryChangePayload", json::required("path", &DirectoryChangePayload::path),
-      json::required("revision", &DirectoryChangePayload::revision),
-      json::required("evidence", &DirectoryChangePayload::evidence),
-      json::required("entries", &DirectoryChangePayload::entries),
-      json::required("folderUnavailable", &DirectoryChangePayload::folder_unavailable));
+template <std::same_as<DirectoryChangePayload> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryChangePayload", json::required("path", &T::path),
+                         json::required("revision", &T::revision), json::required("evidence", &T::evidence),
+                         json::required("entries", &T::entries),
+                         json::required("folderUnavailable", &T::folder_unavailable));
 }
 
 // What the runtime needs of the program around it.

@@ -3,6 +3,7 @@
 // The changes of a watched folder as the directory runtime reports them, and their
 // translation from the watcher's notifications.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,22 +26,23 @@ struct FolderWatchEvent {
   friend bool operator==(const FolderWatchEvent&, const FolderWatchEvent&) = default;
 };
 
-inline auto json_description(json::Tag<FolderWatchEventKind>) {
-  return json::names<FolderWatchEventKind>({{FolderWatchEventKind::Create, "create"},
-                                            {FolderWatchEventKind::Remove, "remove"},
-                                            {FolderWatchEventKind::Rename, "rename"},
-                                            {FolderWatchEventKind::ContentChange, "content-change"},
-                                            {FolderWatchEventKind::RootGone, "root-gone"},
-                                            {FolderWatchEventKind::Overflow, "overflow"},
-                                            {FolderWatchEventKind::Ambiguous, "ambiguous"}});
+template <std::same_as<FolderWatchEventKind> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::Create, "create"},
+                         {T::Remove, "remove"},
+                         {T::Rename, "rename"},
+                         {T::ContentChange, "content-change"},
+                         {T::RootGone, "root-gone"},
+                         {T::Overflow, "overflow"},
+                         {T::Ambiguous, "ambiguous"}});
 }
 
-inline auto json_description(json::Tag<FolderWatchEvent>) {
-  return json::record<FolderWatchEvent>(
-      "FolderWatchEvent", json::required("kind", &FolderWatchEvent::kind),
-      json::optional("path", &FolderWatchEvent::path).omitted_when_absent(),
-      json::optional("fromPath", &FolderWatchEvent::from_path).omitted_when_absent(),
-      json::optional("toPath", &FolderWatchEvent::to_path).omitted_when_absent());
+template <std::same_as<FolderWatchEvent> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FolderWatchEvent", json::required("kind", &T::kind),
+                         json::optional("path", &T::path).omitted_when_absent(),
+                         json::optional("fromPath", &T::from_path).omitted_when_absent(),
+                         json::optional("toPath", &T::to_path).omitted_when_absent());
 }
 
 // Equal texts, or equal once every trailing "\" and "/" is removed from both; byte for byte.

@@ -4,6 +4,7 @@
 // then each takes its destination, then the Folder Store follows; any failure puts back
 // what was done.
 
+#include <concepts>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -80,38 +81,41 @@ Result<std::string> encode_bulk_rename_outcome_reply(const BulkRenameBackendOutc
 
 namespace quorex::services::file_ops {
 
-inline auto json_description(json::Tag<BulkRenamePath>) {
-  return json::record<BulkRenamePath>("BulkRenamePath", json::required("source", &BulkRenamePath::source),
-                                      json::required("destination", &BulkRenamePath::destination));
+template <std::same_as<BulkRenamePath> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("BulkRenamePath", json::required("source", &T::source),
+                         json::required("destination", &T::destination));
 }
 
-inline auto json_description(json::Tag<BulkRenamePhase>) {
-  return json::names<BulkRenamePhase>({{BulkRenamePhase::validation, "validation"},
-                                       {BulkRenamePhase::staging, "staging"},
-                                       {BulkRenamePhase::commit, "commit"},
-                                       {BulkRenamePhase::registry, "registry"},
-                                       {BulkRenamePhase::rollback, "rollback"}});
+template <std::same_as<BulkRenamePhase> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::validation, "validation"},
+                         {T::staging, "staging"},
+                         {T::commit, "commit"},
+                         {T::registry, "registry"},
+                         {T::rollback, "rollback"}});
 }
 
-inline auto json_description(json::Tag<BulkRenameRecoveryPath>) {
-  return json::record<BulkRenameRecoveryPath>("BulkRenameRecoveryPath",
-                                              json::required("originalPath", &BulkRenameRecoveryPath::original_path),
-                                              json::optional("currentPath", &BulkRenameRecoveryPath::current_path),
-                                              json::required("error", &BulkRenameRecoveryPath::error));
+template <std::same_as<BulkRenameRecoveryPath> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("BulkRenameRecoveryPath", json::required("originalPath", &T::original_path),
+                         json::optional("currentPath", &T::current_path), json::required("error", &T::error));
 }
 
-inline auto json_description(json::Tag<BulkRenameCommitted>) {
-  return json::record<BulkRenameCommitted>("Committed", json::required("renamed", &BulkRenameCommitted::renamed));
+template <std::same_as<BulkRenameCommitted> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Committed", json::required("renamed", &T::renamed));
 }
 
-inline auto json_description(json::Tag<BulkRenameFailed>) {
-  return json::record<BulkRenameFailed>("Failed", json::required("message", &BulkRenameFailed::message),
-                                        json::required("phase", &BulkRenameFailed::phase),
-                                        json::required("recovery", &BulkRenameFailed::recovery));
+template <std::same_as<BulkRenameFailed> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Failed", json::required("message", &T::message), json::required("phase", &T::phase),
+                         json::required("recovery", &T::recovery));
 }
 
-inline auto json_description(json::Tag<BulkRenameBackendOutcome>) {
-  return json::tagged<BulkRenameBackendOutcome>("BulkRenameBackendOutcome", "status", {"committed", "failed"});
+template <std::same_as<BulkRenameBackendOutcome> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<T>("BulkRenameBackendOutcome", "status", {"committed", "failed"});
 }
 
 }  // namespace quorex::services::file_ops

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +20,10 @@ struct FlattenMove {
   friend bool operator==(const FlattenMove&, const FlattenMove&) = default;
 };
 
-inline auto json_description(json::Tag<FlattenMove>) {
-  return json::record<FlattenMove>("FlattenMove", json::required("from", &FlattenMove::from),
-                                   json::required("to", &FlattenMove::to),
-                                   json::required("is_file", &FlattenMove::is_file),
-                                   json::required("is_dir", &FlattenMove::is_dir));
+template <std::same_as<FlattenMove> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FlattenMove", json::required("from", &T::from), json::required("to", &T::to),
+                         json::required("is_file", &T::is_file), json::required("is_dir", &T::is_dir));
 }
 
 // One move as the Folder Store hears of it: the item's canonical path before the move, and

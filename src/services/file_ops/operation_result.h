@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 
@@ -20,11 +21,11 @@ struct FileOperation {
   friend bool operator==(const FileOperation&, const FileOperation&) = default;
 };
 
-inline auto json_description(json::Tag<FileOperation>) {
-  return json::record<FileOperation>(
-      "FileOperation", json::required("source", &FileOperation::source),
-      json::required("destination", &FileOperation::destination), json::required("success", &FileOperation::success),
-      json::optional("error", &FileOperation::error), json::optional("was_renamed", &FileOperation::was_renamed));
+template <std::same_as<FileOperation> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FileOperation", json::required("source", &T::source),
+                         json::required("destination", &T::destination), json::required("success", &T::success),
+                         json::optional("error", &T::error), json::optional("was_renamed", &T::was_renamed));
 }
 
 // The JSON text of one record; both optional keys are always written (null when absent).

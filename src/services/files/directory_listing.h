@@ -3,6 +3,7 @@
 // The entries of one folder, in the order the system yields them; nothing is sorted or
 // filtered.
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,11 +40,10 @@ struct DirectoryReadFailure {
   std::optional<std::string> path;
 };
 
-inline auto json_description(json::Tag<DirectoryReadFailure>) {
-  return json::record<DirectoryReadFailure>("DirectoryReadFailure",
-                                            json::required("code", &DirectoryReadFailure::code),
-                                            json::required("message", &DirectoryReadFailure::message),
-                                            json::optional("path", &DirectoryReadFailure::path));
+template <std::same_as<DirectoryReadFailure> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryReadFailure", json::required("code", &T::code),
+                         json::required("message", &T::message), json::optional("path", &T::path));
 }
 
 struct DirectoryReadResult {
@@ -51,10 +51,10 @@ struct DirectoryReadResult {
   std::vector<DirectoryReadFailure> failures;
 };
 
-inline auto json_description(json::Tag<DirectoryReadResult>) {
-  return json::record<DirectoryReadResult>("DirectoryReadResult",
-                                           json::required("entries", &DirectoryReadResult::entries),
-                                           json::required("failures", &DirectoryReadResult::failures));
+template <std::same_as<DirectoryReadResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryReadResult", json::required("entries", &T::entries),
+                         json::required("failures", &T::failures));
 }
 
 // Like the listing, but every item that cannot be read is reported as a failure.

@@ -3,6 +3,7 @@
 // One listed file or folder, the file-system facts it is built from, and the link
 // information of a path.
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,17 +33,16 @@ struct FileEntry {
   std::optional<std::map<std::string, std::string>> exif_data;
 };
 
-inline auto json_description(json::Tag<FileEntry>) {
-  return json::record<FileEntry>(
-      "FileEntry", json::required("name", &FileEntry::name), json::required("path", &FileEntry::path),
-      json::required("is_file", &FileEntry::is_file), json::required("is_dir", &FileEntry::is_dir),
-      json::required("is_workspace", &FileEntry::is_workspace),
-      json::required("is_child_workspace", &FileEntry::is_child_workspace),
-      json::required("is_symlink", &FileEntry::is_symlink), json::optional("symlink_target", &FileEntry::symlink_target),
-      json::required("symlink_broken", &FileEntry::symlink_broken),
-      json::required("online_only", &FileEntry::online_only), json::required("size", &FileEntry::size),
-      json::optional("created", &FileEntry::created), json::optional("modified", &FileEntry::modified),
-      json::optional("exif_data", &FileEntry::exif_data));
+template <std::same_as<FileEntry> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>(
+      "FileEntry", json::required("name", &T::name), json::required("path", &T::path),
+      json::required("is_file", &T::is_file), json::required("is_dir", &T::is_dir),
+      json::required("is_workspace", &T::is_workspace), json::required("is_child_workspace", &T::is_child_workspace),
+      json::required("is_symlink", &T::is_symlink), json::optional("symlink_target", &T::symlink_target),
+      json::required("symlink_broken", &T::symlink_broken), json::required("online_only", &T::online_only),
+      json::required("size", &T::size), json::optional("created", &T::created),
+      json::optional("modified", &T::modified), json::optional("exif_data", &T::exif_data));
 }
 
 struct PathLinkInfo {
@@ -51,10 +51,11 @@ struct PathLinkInfo {
   bool symlink_broken = false;
 };
 
-inline auto json_description(json::Tag<PathLinkInfo>) {
-  return json::record<PathLinkInfo>("PathLinkInfo", json::required("is_symlink", &PathLinkInfo::is_symlink),
-                                    json::optional("symlink_target", &PathLinkInfo::symlink_target),
-                                    json::required("symlink_broken", &PathLinkInfo::symlink_broken));
+template <std::same_as<PathLinkInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PathLinkInfo", json::required("is_symlink", &T::is_symlink),
+                         json::optional("symlink_target", &T::symlink_target),
+                         json::required("symlink_broken", &T::symlink_broken));
 }
 
 // What the file system says of one path; the name, path and workspace flags come from the

@@ -2,6 +2,7 @@
 
 // The content identity of a regular file: its size and last-write time.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -15,9 +16,9 @@ struct FileStatResult {
   std::int64_t modified = 0;  // milliseconds since 1970; 0 before it
 };
 
-inline auto json_description(json::Tag<FileStatResult>) {
-  return json::record<FileStatResult>("FileStatResult", json::required("size", &FileStatResult::size),
-                                      json::required("modified", &FileStatResult::modified));
+template <std::same_as<FileStatResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FileStatResult", json::required("size", &T::size), json::required("modified", &T::modified));
 }
 
 // Follows links; "Failed to stat file: " and the system's text when the file cannot be read.

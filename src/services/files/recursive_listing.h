@@ -3,6 +3,7 @@
 // Listings below a folder: every image, video and audio file of a tree, and every real
 // folder of a tree pruned at stop paths.
 
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,9 +24,9 @@ struct DirectoryIndexEntry {
   std::string name;
 };
 
-inline auto json_description(json::Tag<DirectoryIndexEntry>) {
-  return json::record<DirectoryIndexEntry>("DirectoryIndexEntry", json::required("path", &DirectoryIndexEntry::path),
-                                           json::required("name", &DirectoryIndexEntry::name));
+template <std::same_as<DirectoryIndexEntry> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirectoryIndexEntry", json::required("path", &T::path), json::required("name", &T::name));
 }
 
 // Every folder below `path` that is not a link, each before its contents; items at a stop

@@ -3,6 +3,7 @@
 // How much a folder holds: counts, sizes, hidden files, file kinds and modification range
 // of everything below it, in walks that a scan id can cancel.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,27 +60,26 @@ std::vector<FileTypeStats> file_type_stats(const std::vector<CategoryTotal>& tot
 Result<FolderCounts> count_folder_entries(const std::string& path, const std::optional<std::string>& scan_id);
 Result<FolderStats> compute_folder_stats(const std::string& path, const std::optional<std::string>& scan_id);
 
-inline auto json_description(json::Tag<FolderCounts>) {
-  return json::record<FolderCounts>("FolderCounts", json::required("total_files", &FolderCounts::total_files),
-                                    json::required("total_folders", &FolderCounts::total_folders));
+template <std::same_as<FolderCounts> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FolderCounts", json::required("total_files", &T::total_files),
+                         json::required("total_folders", &T::total_folders));
 }
 
-inline auto json_description(json::Tag<FileTypeStats>) {
-  return json::record<FileTypeStats>(
-      "FileTypeStats", json::required("category", &FileTypeStats::category),
-      json::required("count", &FileTypeStats::count), json::required("bytes", &FileTypeStats::bytes),
-      json::required("percentage", &FileTypeStats::percentage), json::required("color", &FileTypeStats::color));
+template <std::same_as<FileTypeStats> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FileTypeStats", json::required("category", &T::category), json::required("count", &T::count),
+                         json::required("bytes", &T::bytes), json::required("percentage", &T::percentage),
+                         json::required("color", &T::color));
 }
 
-inline auto json_description(json::Tag<FolderStats>) {
-  return json::record<FolderStats>(
-      "FolderStats", json::required("total_files", &FolderStats::total_files),
-      json::required("total_folders", &FolderStats::total_folders),
-      json::required("total_size", &FolderStats::total_size),
-      json::required("hidden_files", &FolderStats::hidden_files),
-      json::required("file_types", &FolderStats::file_types),
-      json::optional("oldest_modified", &FolderStats::oldest_modified),
-      json::optional("newest_modified", &FolderStats::newest_modified));
+template <std::same_as<FolderStats> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>(
+      "FolderStats", json::required("total_files", &T::total_files), json::required("total_folders", &T::total_folders),
+      json::required("total_size", &T::total_size), json::required("hidden_files", &T::hidden_files),
+      json::required("file_types", &T::file_types), json::optional("oldest_modified", &T::oldest_modified),
+      json::optional("newest_modified", &T::newest_modified));
 }
 
 }  // namespace quorex::folder_scan

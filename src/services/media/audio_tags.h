@@ -2,6 +2,7 @@
 
 // Tag writes and embedded covers of audio files, through TagLib.
 
+#include <concepts>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,10 +18,10 @@ struct WriteAudioCoverInput {
   std::string data_base64;
 };
 
-inline auto json_description(json::Tag<WriteAudioCoverInput>) {
-  return json::record<WriteAudioCoverInput>("WriteAudioCoverInput",
-                                            json::required("mimeType", &WriteAudioCoverInput::mime_type),
-                                            json::required("dataBase64", &WriteAudioCoverInput::data_base64));
+template <std::same_as<WriteAudioCoverInput> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("WriteAudioCoverInput", json::required("mimeType", &T::mime_type),
+                         json::required("dataBase64", &T::data_base64));
 }
 
 // Absent: pictures unchanged; null: front and back covers removed; a record: replaced by it.
@@ -43,10 +44,10 @@ struct EmbeddedAudioCover {
   std::string data_base64;
 };
 
-inline auto json_description(json::Tag<EmbeddedAudioCover>) {
-  return json::record<EmbeddedAudioCover>("EmbeddedAudioCover",
-                                          json::required("mime_type", &EmbeddedAudioCover::mime_type),
-                                          json::required("data_base64", &EmbeddedAudioCover::data_base64));
+template <std::same_as<EmbeddedAudioCover> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("EmbeddedAudioCover", json::required("mime_type", &T::mime_type),
+                         json::required("data_base64", &T::data_base64));
 }
 
 inline constexpr std::size_t kMaxCoverBytes = 8 * 1024 * 1024;

@@ -3,6 +3,7 @@
 // The "caches" member of the debug report: the size of the thumbnail cache folder and of the
 // application's per-user cache folder.
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,12 +23,11 @@ struct DirStat {
   friend bool operator==(const DirStat&, const DirStat&) = default;
 };
 
-inline auto json_description(json::Tag<DirStat>) {
-  return json::record<DirStat>("DirStat", json::required("path", &DirStat::path),
-                               json::required("exists", &DirStat::exists),
-                               json::required("sizeBytes", &DirStat::size_bytes),
-                               json::required("fileCount", &DirStat::file_count),
-                               json::optional("error", &DirStat::error));
+template <std::same_as<DirStat> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DirStat", json::required("path", &T::path), json::required("exists", &T::exists),
+                         json::required("sizeBytes", &T::size_bytes), json::required("fileCount", &T::file_count),
+                         json::optional("error", &T::error));
 }
 
 struct CacheStatistics {
@@ -35,10 +35,10 @@ struct CacheStatistics {
   DirStat app_cache_dir;
 };
 
-inline auto json_description(json::Tag<CacheStatistics>) {
-  return json::record<CacheStatistics>("CacheStatistics",
-                                       json::required("thumbnailCache", &CacheStatistics::thumbnail_cache),
-                                       json::required("appCacheDir", &CacheStatistics::app_cache_dir));
+template <std::same_as<CacheStatistics> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("CacheStatistics", json::required("thumbnailCache", &T::thumbnail_cache),
+                         json::required("appCacheDir", &T::app_cache_dir));
 }
 
 // Regular files under `dir` at any depth, links not followed.

@@ -3,6 +3,7 @@
 // A folder's picture: the thumbnail of its cover image, or a 2 × 2 mosaic of the first four
 // images by name.
 
+#include <concepts>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +23,9 @@ struct FolderThumbnailResult {
   friend bool operator==(const FolderThumbnailResult&, const FolderThumbnailResult&) = default;
 };
 
-inline auto json_description(json::Tag<FolderThumbnailResult>) {
-  using R = FolderThumbnailResult;
+template <std::same_as<FolderThumbnailResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("FolderThumbnailResult", json::required("path", &R::path), json::required("kind", &R::kind));
 }
 

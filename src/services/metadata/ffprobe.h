@@ -2,6 +2,7 @@
 
 // ffprobe's JSON report of a media file, and the probe run that yields it.
 
+#include <concepts>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,10 +25,10 @@ struct FfprobeFormat {
   std::optional<FfprobeTags> tags;
 };
 
-inline auto json_description(json::Tag<FfprobeFormat>) {
-  return json::record<FfprobeFormat>("FfprobeFormat", json::optional("duration", &FfprobeFormat::duration),
-                                     json::optional("bit_rate", &FfprobeFormat::bit_rate),
-                                     json::optional("tags", &FfprobeFormat::tags));
+template <std::same_as<FfprobeFormat> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FfprobeFormat", json::optional("duration", &T::duration),
+                         json::optional("bit_rate", &T::bit_rate), json::optional("tags", &T::tags));
 }
 
 struct FfprobeStream {
@@ -40,13 +41,12 @@ struct FfprobeStream {
   std::optional<FfprobeTags> tags;
 };
 
-inline auto json_description(json::Tag<FfprobeStream>) {
-  return json::record<FfprobeStream>(
-      "FfprobeStream", json::optional("codec_type", &FfprobeStream::codec_type),
-      json::optional("codec_name", &FfprobeStream::codec_name), json::optional("width", &FfprobeStream::width),
-      json::optional("height", &FfprobeStream::height),
-      json::optional("avg_frame_rate", &FfprobeStream::avg_frame_rate),
-      json::optional("r_frame_rate", &FfprobeStream::r_frame_rate), json::optional("tags", &FfprobeStream::tags));
+template <std::same_as<FfprobeStream> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FfprobeStream", json::optional("codec_type", &T::codec_type),
+                         json::optional("codec_name", &T::codec_name), json::optional("width", &T::width),
+                         json::optional("height", &T::height), json::optional("avg_frame_rate", &T::avg_frame_rate),
+                         json::optional("r_frame_rate", &T::r_frame_rate), json::optional("tags", &T::tags));
 }
 
 struct FfprobeOutput {
@@ -54,9 +54,9 @@ struct FfprobeOutput {
   std::optional<FfprobeFormat> format;
 };
 
-inline auto json_description(json::Tag<FfprobeOutput>) {
-  return json::record<FfprobeOutput>("FfprobeOutput", json::optional("streams", &FfprobeOutput::streams),
-                                     json::optional("format", &FfprobeOutput::format));
+template <std::same_as<FfprobeOutput> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("FfprobeOutput", json::optional("streams", &T::streams), json::optional("format", &T::format));
 }
 
 // The probe's whole standard output, already known to be UTF-8.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 
@@ -18,11 +19,11 @@ struct MediaToolStatus {
   friend bool operator==(const MediaToolStatus&, const MediaToolStatus&) = default;
 };
 
-inline auto json_description(json::Tag<MediaToolStatus>) {
-  return json::record<MediaToolStatus>("MediaToolStatus", json::required("available", &MediaToolStatus::available),
-                                       json::optional("path", &MediaToolStatus::path),
-                                       json::optional("version", &MediaToolStatus::version),
-                                       json::required("bundled", &MediaToolStatus::bundled));
+template <std::same_as<MediaToolStatus> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("MediaToolStatus", json::required("available", &T::available),
+                         json::optional("path", &T::path), json::optional("version", &T::version),
+                         json::required("bundled", &T::bundled));
 }
 
 }  // namespace quorex::metadata

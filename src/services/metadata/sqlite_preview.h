@@ -3,6 +3,7 @@
 // A read-only look into a user's SQLite file: its user tables with their columns and row
 // counts, and one page of rows of one table. Each call opens the file, reads, and closes it.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,31 +57,30 @@ Result<DbPreviewInfo> sqlite_preview_list_tables(const std::string& path);
 Result<TableRowsPayload> sqlite_preview_query_table(const std::string& path, const std::string& table,
                                                     std::int64_t limit, std::int64_t offset);
 
-inline auto json_description(json::Tag<DatabaseColumn>) {
-  return json::record<DatabaseColumn>("DatabaseColumn", json::required("name", &DatabaseColumn::name),
-                                      json::required("typeAffinity", &DatabaseColumn::type_affinity),
-                                      json::required("notnull", &DatabaseColumn::notnull),
-                                      json::required("pk", &DatabaseColumn::pk));
+template <std::same_as<DatabaseColumn> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DatabaseColumn", json::required("name", &T::name),
+                         json::required("typeAffinity", &T::type_affinity), json::required("notnull", &T::notnull),
+                         json::required("pk", &T::pk));
 }
 
-inline auto json_description(json::Tag<DatabaseTableMeta>) {
-  return json::record<DatabaseTableMeta>("DatabaseTableMeta", json::required("name", &DatabaseTableMeta::name),
-                                         json::optional("rowCount", &DatabaseTableMeta::row_count),
-                                         json::required("columns", &DatabaseTableMeta::columns),
-                                         json::optional("error", &DatabaseTableMeta::error));
+template <std::same_as<DatabaseTableMeta> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DatabaseTableMeta", json::required("name", &T::name),
+                         json::optional("rowCount", &T::row_count), json::required("columns", &T::columns),
+                         json::optional("error", &T::error));
 }
 
-inline auto json_description(json::Tag<DbPreviewInfo>) {
-  return json::record<DbPreviewInfo>("DbPreviewInfo", json::required("path", &DbPreviewInfo::path),
-                                     json::required("tables", &DbPreviewInfo::tables));
+template <std::same_as<DbPreviewInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DbPreviewInfo", json::required("path", &T::path), json::required("tables", &T::tables));
 }
 
-inline auto json_description(json::Tag<TableRowsPayload>) {
-  return json::record<TableRowsPayload>("TableRowsPayload", json::required("columns", &TableRowsPayload::columns),
-                                        json::required("rows", &TableRowsPayload::rows),
-                                        json::optional("totalCount", &TableRowsPayload::total_count),
-                                        json::required("offset", &TableRowsPayload::offset),
-                                        json::required("limit", &TableRowsPayload::limit));
+template <std::same_as<TableRowsPayload> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("TableRowsPayload", json::required("columns", &T::columns), json::required("rows", &T::rows),
+                         json::optional("totalCount", &T::total_count), json::required("offset", &T::offset),
+                         json::required("limit", &T::limit));
 }
 
 }  // namespace quorex::metadata

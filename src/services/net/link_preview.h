@@ -2,6 +2,7 @@
 
 // The preview of a pasted web address: the page's title, description, image and icon.
 
+#include <concepts>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,8 +22,9 @@ struct LinkPreview {
   friend bool operator==(const LinkPreview&, const LinkPreview&) = default;
 };
 
-inline auto json_description(json::Tag<LinkPreview>) {
-  using L = LinkPreview;
+template <std::same_as<LinkPreview> T>
+auto json_description(json::Tag<T>) {
+  using L = T;
   return json::record<L>("LinkPreview", json::optional("title", &L::title),
                          json::optional("description", &L::description), json::optional("image", &L::image),
                          json::optional("favicon", &L::favicon));

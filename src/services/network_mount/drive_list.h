@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,11 +22,11 @@ struct DriveInfo {
   friend bool operator==(const DriveInfo&, const DriveInfo&) = default;
 };
 
-inline auto json_description(json::Tag<DriveInfo>) {
-  return json::record<DriveInfo>(
-      "DriveInfo", json::required("path", &DriveInfo::path), json::required("label", &DriveInfo::label),
-      json::required("ejectable", &DriveInfo::ejectable), json::required("drive_type", &DriveInfo::drive_type),
-      json::optional("network_target", &DriveInfo::network_target).omitted_when_absent());
+template <std::same_as<DriveInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DriveInfo", json::required("path", &T::path), json::required("label", &T::label),
+                         json::required("ejectable", &T::ejectable), json::required("drive_type", &T::drive_type),
+                         json::optional("network_target", &T::network_target).omitted_when_absent());
 }
 
 // The share URL of an SMB mount ("//host/share/folder", with a "port=" option when not 445);

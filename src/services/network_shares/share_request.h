@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,13 +19,11 @@ struct MountNetworkShareRequest {
   std::optional<std::uint16_t> port;
 };
 
-inline auto json_description(json::Tag<MountNetworkShareRequest>) {
-  return json::record<MountNetworkShareRequest>(
-      "MountNetworkShareRequest", json::required("host", &MountNetworkShareRequest::host),
-      json::required("share", &MountNetworkShareRequest::share),
-      json::optional("username", &MountNetworkShareRequest::username),
-      json::optional("password", &MountNetworkShareRequest::password),
-      json::optional("port", &MountNetworkShareRequest::port));
+template <std::same_as<MountNetworkShareRequest> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("MountNetworkShareRequest", json::required("host", &T::host),
+                         json::required("share", &T::share), json::optional("username", &T::username),
+                         json::optional("password", &T::password), json::optional("port", &T::port));
 }
 
 // The folder that carries a mounted share, and the share's canonical URL.
@@ -35,10 +34,10 @@ struct NetworkMountResult {
   friend bool operator==(const NetworkMountResult&, const NetworkMountResult&) = default;
 };
 
-inline auto json_description(json::Tag<NetworkMountResult>) {
-  return json::record<NetworkMountResult>("NetworkMountResult",
-                                          json::required("mount_path", &NetworkMountResult::mount_path),
-                                          json::required("network_target", &NetworkMountResult::network_target));
+template <std::same_as<NetworkMountResult> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("NetworkMountResult", json::required("mount_path", &T::mount_path),
+                         json::required("network_target", &T::network_target));
 }
 
 }  // namespace quorex::network_shares

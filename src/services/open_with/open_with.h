@@ -3,6 +3,7 @@
 // Open-with: the applications the desktop offers for a file's type, starting one of them
 // with the file, and the empty probe files that stand for a type when no file is at hand.
 
+#include <concepts>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,10 +20,10 @@ struct OpenWithHandler {
   friend bool operator==(const OpenWithHandler&, const OpenWithHandler&) = default;
 };
 
-inline auto json_description(json::Tag<OpenWithHandler>) {
-  return json::record<OpenWithHandler>("OpenWithHandler",
-                                       json::required("appBundlePath", &OpenWithHandler::appBundlePath),
-                                       json::required("displayName", &OpenWithHandler::displayName));
+template <std::same_as<OpenWithHandler> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("OpenWithHandler", json::required("appBundlePath", &T::appBundlePath),
+                         json::required("displayName", &T::displayName));
 }
 
 // "Invalid file path: <cause>" when the path (links followed) cannot be examined,

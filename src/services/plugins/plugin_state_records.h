@@ -3,6 +3,7 @@
 // The records of the plug-in state files in state/: the enabled list (plugins.json) and the
 // trust state (plugin_trust_state.json), and the files of an install.
 
+#include <concepts>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,12 +42,14 @@ struct PluginFile {
   friend bool operator==(const PluginFile&, const PluginFile&) = default;
 };
 
-inline auto json_description(json::Tag<PluginsState>) {
-  return json::record<PluginsState>("PluginsState", json::required("enabled", &PluginsState::enabled));
+template <std::same_as<PluginsState> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PluginsState", json::required("enabled", &T::enabled));
 }
 
-inline auto json_description(json::Tag<PluginInstallMeta>) {
-  using M = PluginInstallMeta;
+template <std::same_as<PluginInstallMeta> T>
+auto json_description(json::Tag<T>) {
+  using M = T;
   return json::record<M>("PluginInstallMeta", json::optional("installedAt", &M::installed_at),
                          json::optional("updatedAt", &M::updated_at), json::optional("sourceRepo", &M::source_repo),
                          json::optional("lastReleaseUrl", &M::last_release_url),
@@ -54,15 +57,17 @@ inline auto json_description(json::Tag<PluginInstallMeta>) {
                          json::optional("candidateInventory", &M::candidate_inventory));
 }
 
-inline auto json_description(json::Tag<PluginTrustState>) {
-  using S = PluginTrustState;
+template <std::same_as<PluginTrustState> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("PluginTrustState", json::defaulted("approvedPermissions", &S::approved_permissions),
                          json::defaulted("installMeta", &S::install_meta));
 }
 
-inline auto json_description(json::Tag<PluginFile>) {
-  return json::record<PluginFile>("PluginFile", json::required("filename", &PluginFile::filename),
-                                  json::required("content", &PluginFile::content));
+template <std::same_as<PluginFile> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PluginFile", json::required("filename", &T::filename),
+                         json::required("content", &T::content));
 }
 
 // The documents as stored: the text of plugins.json or plugin_trust_state.json.

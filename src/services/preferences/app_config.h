@@ -3,6 +3,7 @@
 // The preferences record of config.toml, its defaults and its JSON form on the command
 // channel (snake_case keys, every key written, absent optional values as null).
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -148,10 +149,22 @@ struct EnumJson {
   }
 };
 
-inline auto json_description(json::Tag<ColorScheme>) { return EnumJson<ColorScheme, color_scheme_named>{}; }
-inline auto json_description(json::Tag<ExplorerViewMode>) { return EnumJson<ExplorerViewMode, view_mode_named>{}; }
-inline auto json_description(json::Tag<SortOrder>) { return EnumJson<SortOrder, sort_order_named>{}; }
-inline auto json_description(json::Tag<NewTabBehavior>) { return EnumJson<NewTabBehavior, new_tab_behavior_named>{}; }
+template <std::same_as<ColorScheme> T>
+auto json_description(json::Tag<T>) {
+  return EnumJson<T, color_scheme_named>{};
+}
+template <std::same_as<ExplorerViewMode> T>
+auto json_description(json::Tag<T>) {
+  return EnumJson<T, view_mode_named>{};
+}
+template <std::same_as<SortOrder> T>
+auto json_description(json::Tag<T>) {
+  return EnumJson<T, sort_order_named>{};
+}
+template <std::same_as<NewTabBehavior> T>
+auto json_description(json::Tag<T>) {
+  return EnumJson<T, new_tab_behavior_named>{};
+}
 
 // `ui_zoom` as it arrives: the reply writes a zoom that is not finite as null, so null
 // reads as the default zoom instead of refusing every later save.
@@ -163,14 +176,14 @@ struct AppearanceWire {
   bool window_transparency = false;
 };
 
-inline auto json_description(json::Tag<AppearanceWire>) {
+template <std::same_as<AppearanceWire> T>
+auto json_description(json::Tag<T>) {
   const AppearanceConfig d;
-  return json::record<AppearanceWire>(
-      "AppearanceConfig", json::defaulted("color_scheme", &AppearanceWire::color_scheme, d.color_scheme),
-      json::defaulted("light_theme", &AppearanceWire::light_theme, d.light_theme),
-      json::defaulted("dark_theme", &AppearanceWire::dark_theme, d.dark_theme),
-      json::optional_defaulted("ui_zoom", &AppearanceWire::ui_zoom),
-      json::defaulted("window_transparency", &AppearanceWire::window_transparency, d.window_transparency));
+  return json::record<T>("AppearanceConfig", json::defaulted("color_scheme", &T::color_scheme, d.color_scheme),
+                         json::defaulted("light_theme", &T::light_theme, d.light_theme),
+                         json::defaulted("dark_theme", &T::dark_theme, d.dark_theme),
+                         json::optional_defaulted("ui_zoom", &T::ui_zoom),
+                         json::defaulted("window_transparency", &T::window_transparency, d.window_transparency));
 }
 
 struct AppearanceJson {
@@ -192,25 +205,29 @@ struct AppearanceJson {
   }
 };
 
-inline auto json_description(json::Tag<AppearanceConfig>) { return AppearanceJson{}; }
-
-inline auto json_description(json::Tag<LayoutConfig>) {
-  const LayoutConfig d;
-  return json::record<LayoutConfig>(
-      "LayoutConfig", json::defaulted("file_list_width", &LayoutConfig::file_list_width, d.file_list_width),
-      json::defaulted("preview_pane_width", &LayoutConfig::preview_pane_width, d.preview_pane_width),
-      json::defaulted("navigator_collapsed", &LayoutConfig::navigator_collapsed, d.navigator_collapsed),
-      json::defaulted("preview_collapsed", &LayoutConfig::preview_collapsed, d.preview_collapsed));
+template <std::same_as<AppearanceConfig> T>
+auto json_description(json::Tag<T>) {
+  return AppearanceJson{};
 }
 
-inline auto json_description(json::Tag<ExplorerDefaultSortCriterion>) {
-  return json::record<ExplorerDefaultSortCriterion>(
-      "ExplorerDefaultSortCriterion", json::required("property", &ExplorerDefaultSortCriterion::property),
-      json::defaulted("order", &ExplorerDefaultSortCriterion::order, SortOrder::asc));
+template <std::same_as<LayoutConfig> T>
+auto json_description(json::Tag<T>) {
+  const T d;
+  return json::record<T>("LayoutConfig", json::defaulted("file_list_width", &T::file_list_width, d.file_list_width),
+                         json::defaulted("preview_pane_width", &T::preview_pane_width, d.preview_pane_width),
+                         json::defaulted("navigator_collapsed", &T::navigator_collapsed, d.navigator_collapsed),
+                         json::defaulted("preview_collapsed", &T::preview_collapsed, d.preview_collapsed));
 }
 
-inline auto json_description(json::Tag<ExplorerConfig>) {
-  using E = ExplorerConfig;
+template <std::same_as<ExplorerDefaultSortCriterion> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("ExplorerDefaultSortCriterion", json::required("property", &T::property),
+                         json::defaulted("order", &T::order, SortOrder::asc));
+}
+
+template <std::same_as<ExplorerConfig> T>
+auto json_description(json::Tag<T>) {
+  using E = T;
   const E d;
   return json::record<E>(
       "ExplorerConfig", json::defaulted("view_mode", &E::view_mode, d.view_mode),
@@ -231,52 +248,55 @@ inline auto json_description(json::Tag<ExplorerConfig>) {
       json::defaulted("default_show_files", &E::default_show_files, d.default_show_files));
 }
 
-inline auto json_description(json::Tag<ThumbnailsConfig>) {
-  const ThumbnailsConfig d;
-  return json::record<ThumbnailsConfig>("ThumbnailsConfig",
-                                        json::defaulted("enabled", &ThumbnailsConfig::enabled, d.enabled),
-                                        json::defaulted("size", &ThumbnailsConfig::size, d.size),
-                                        json::defaulted("quality", &ThumbnailsConfig::quality, d.quality));
+template <std::same_as<ThumbnailsConfig> T>
+auto json_description(json::Tag<T>) {
+  const T d;
+  return json::record<T>("ThumbnailsConfig", json::defaulted("enabled", &T::enabled, d.enabled),
+                         json::defaulted("size", &T::size, d.size), json::defaulted("quality", &T::quality, d.quality));
 }
 
-inline auto json_description(json::Tag<MediaConfig>) {
-  return json::record<MediaConfig>("MediaConfig", json::defaulted("video_autoplay", &MediaConfig::video_autoplay, true),
-                                   json::defaulted("video_loop", &MediaConfig::video_loop, true));
+template <std::same_as<MediaConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("MediaConfig", json::defaulted("video_autoplay", &T::video_autoplay, true),
+                         json::defaulted("video_loop", &T::video_loop, true));
 }
 
-inline auto json_description(json::Tag<TerminalConfig>) {
-  return json::record<TerminalConfig>(
-      "TerminalConfig", json::defaulted("font_family", &TerminalConfig::font_family, TerminalConfig{}.font_family));
+template <std::same_as<TerminalConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("TerminalConfig", json::defaulted("font_family", &T::font_family, T{}.font_family));
 }
 
-inline auto json_description(json::Tag<PrivacyConfig>) {
-  return json::record<PrivacyConfig>(
-      "PrivacyConfig",
-      json::defaulted("show_full_disk_access_reminder", &PrivacyConfig::show_full_disk_access_reminder, true));
+template <std::same_as<PrivacyConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PrivacyConfig",
+                         json::defaulted("show_full_disk_access_reminder", &T::show_full_disk_access_reminder, true));
 }
 
-inline auto json_description(json::Tag<PluginsConfig>) {
-  return json::record<PluginsConfig>(
-      "PluginsConfig", json::defaulted("community_plugins_safe_mode", &PluginsConfig::community_plugins_safe_mode, true));
+template <std::same_as<PluginsConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PluginsConfig",
+                         json::defaulted("community_plugins_safe_mode", &T::community_plugins_safe_mode, true));
 }
 
-inline auto json_description(json::Tag<UpdatesConfig>) {
-  return json::record<UpdatesConfig>(
-      "UpdatesConfig",
-      json::optional_defaulted("last_dismissed_release_notes_version", &UpdatesConfig::last_dismissed_release_notes_version));
+template <std::same_as<UpdatesConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("UpdatesConfig", json::optional_defaulted("last_dismissed_release_notes_version",
+                                                                   &T::last_dismissed_release_notes_version));
 }
 
-inline auto json_description(json::Tag<EditorConfig>) {
-  return json::record<EditorConfig>("EditorConfig", json::defaulted("spellcheck", &EditorConfig::spellcheck, false));
+template <std::same_as<EditorConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("EditorConfig", json::defaulted("spellcheck", &T::spellcheck, false));
 }
 
-inline auto json_description(json::Tag<MetadataConfig>) {
-  return json::record<MetadataConfig>("MetadataConfig",
-                                      json::defaulted("display_as_defaults", &MetadataConfig::display_as_defaults));
+template <std::same_as<MetadataConfig> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("MetadataConfig", json::defaulted("display_as_defaults", &T::display_as_defaults));
 }
 
-inline auto json_description(json::Tag<AppConfig>) {
-  using A = AppConfig;
+template <std::same_as<AppConfig> T>
+auto json_description(json::Tag<T>) {
+  using A = T;
   const A d;
   return json::record<A>("AppConfig", json::defaulted("schema_version", &A::schema_version, d.schema_version),
                          json::defaulted("appearance", &A::appearance, d.appearance),

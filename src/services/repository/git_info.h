@@ -4,6 +4,7 @@
 // files are modified, untracked and staged. HEAD and config are read directly; the counts
 // come from one run of the git program that no file of the repository can make run a command.
 
+#include <concepts>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,10 @@ struct GitStatus {
   friend bool operator==(const GitStatus&, const GitStatus&) = default;
 };
 
-inline auto json_description(json::Tag<GitStatus>) {
-  return json::record<GitStatus>("GitStatus", json::required("modified", &GitStatus::modified),
-                                 json::required("untracked", &GitStatus::untracked),
-                                 json::required("staged", &GitStatus::staged));
+template <std::same_as<GitStatus> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("GitStatus", json::required("modified", &T::modified),
+                         json::required("untracked", &T::untracked), json::required("staged", &T::staged));
 }
 
 struct GitInfo {
@@ -37,11 +38,11 @@ struct GitInfo {
   friend bool operator==(const GitInfo&, const GitInfo&) = default;
 };
 
-inline auto json_description(json::Tag<GitInfo>) {
-  return json::record<GitInfo>("GitInfo", json::required("is_git_repo", &GitInfo::is_git_repo),
-                               json::optional("branch", &GitInfo::branch),
-                               json::optional("remote_url", &GitInfo::remote_url),
-                               json::optional("status", &GitInfo::status));
+template <std::same_as<GitInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("GitInfo", json::required("is_git_repo", &T::is_git_repo),
+                         json::optional("branch", &T::branch), json::optional("remote_url", &T::remote_url),
+                         json::optional("status", &T::status));
 }
 
 // The largest HEAD or config read.

@@ -3,6 +3,7 @@
 // The languages of a source tree by the bytes of their files, as a language bar shows them:
 // each file counted by its extension through one table of 57 languages and their colours.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,11 +24,10 @@ struct LanguageStats {
   friend bool operator==(const LanguageStats&, const LanguageStats&) = default;
 };
 
-inline auto json_description(json::Tag<LanguageStats>) {
-  return json::record<LanguageStats>("LanguageStats", json::required("name", &LanguageStats::name),
-                                     json::required("bytes", &LanguageStats::bytes),
-                                     json::required("percentage", &LanguageStats::percentage),
-                                     json::required("color", &LanguageStats::color));
+template <std::same_as<LanguageStats> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("LanguageStats", json::required("name", &T::name), json::required("bytes", &T::bytes),
+                         json::required("percentage", &T::percentage), json::required("color", &T::color));
 }
 
 struct RepoLanguages {
@@ -35,9 +35,10 @@ struct RepoLanguages {
   std::uint64_t total_bytes = 0;
 };
 
-inline auto json_description(json::Tag<RepoLanguages>) {
-  return json::record<RepoLanguages>("RepoLanguages", json::required("languages", &RepoLanguages::languages),
-                                     json::required("total_bytes", &RepoLanguages::total_bytes));
+template <std::same_as<RepoLanguages> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("RepoLanguages", json::required("languages", &T::languages),
+                         json::required("total_bytes", &T::total_bytes));
 }
 
 // The language of a lower-case extension (without the dot); none for any other.

@@ -3,6 +3,7 @@
 // The summary of a folder's package.json: name, version, description, script names and how
 // many dependencies it declares.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,13 +25,12 @@ struct PackageInfo {
   friend bool operator==(const PackageInfo&, const PackageInfo&) = default;
 };
 
-inline auto json_description(json::Tag<PackageInfo>) {
-  return json::record<PackageInfo>("PackageInfo", json::optional("name", &PackageInfo::name),
-                                   json::optional("version", &PackageInfo::version),
-                                   json::optional("description", &PackageInfo::description),
-                                   json::required("scripts", &PackageInfo::scripts),
-                                   json::required("dependencies_count", &PackageInfo::dependencies_count),
-                                   json::required("dev_dependencies_count", &PackageInfo::dev_dependencies_count));
+template <std::same_as<PackageInfo> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("PackageInfo", json::optional("name", &T::name), json::optional("version", &T::version),
+                         json::optional("description", &T::description), json::required("scripts", &T::scripts),
+                         json::required("dependencies_count", &T::dependencies_count),
+                         json::required("dev_dependencies_count", &T::dev_dependencies_count));
 }
 
 // The largest package.json read.

@@ -2,6 +2,7 @@
 
 // The request and the answer of a file search.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,14 +18,17 @@ enum class SearchTarget { Filename, Content };
 enum class SearchMode { Simple, Glob, Regex };
 enum class DateField { Modified, Created };
 
-inline auto json_description(json::Tag<SearchTarget>) {
-  return json::names<SearchTarget>({{SearchTarget::Filename, "filename"}, {SearchTarget::Content, "content"}});
+template <std::same_as<SearchTarget> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::Filename, "filename"}, {T::Content, "content"}});
 }
-inline auto json_description(json::Tag<SearchMode>) {
-  return json::names<SearchMode>({{SearchMode::Simple, "simple"}, {SearchMode::Glob, "glob"}, {SearchMode::Regex, "regex"}});
+template <std::same_as<SearchMode> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::Simple, "simple"}, {T::Glob, "glob"}, {T::Regex, "regex"}});
 }
-inline auto json_description(json::Tag<DateField>) {
-  return json::names<DateField>({{DateField::Modified, "modified"}, {DateField::Created, "created"}});
+template <std::same_as<DateField> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::Modified, "modified"}, {T::Created, "created"}});
 }
 
 using json::Usize;
@@ -45,8 +49,9 @@ struct SearchQuery {
   workspace::search_filter::FilterGroup filterGroup;
 };
 
-inline auto json_description(json::Tag<SearchQuery>) {
-  using Q = SearchQuery;
+template <std::same_as<SearchQuery> T>
+auto json_description(json::Tag<T>) {
+  using Q = T;
   return json::record<Q>(
       "SearchQuery", json::required("text", &Q::text), json::required("target", &Q::target),
       json::required("mode", &Q::mode), json::required("caseSensitive", &Q::caseSensitive),
@@ -63,9 +68,9 @@ struct SearchMatchPreview {
   friend bool operator==(const SearchMatchPreview&, const SearchMatchPreview&) = default;
 };
 
-inline auto json_description(json::Tag<SearchMatchPreview>) {
-  return json::record<SearchMatchPreview>("SearchMatchPreview", json::required("line", &SearchMatchPreview::line),
-                                          json::required("text", &SearchMatchPreview::text));
+template <std::same_as<SearchMatchPreview> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("SearchMatchPreview", json::required("line", &T::line), json::required("text", &T::text));
 }
 
 struct SearchHit {
@@ -73,9 +78,10 @@ struct SearchHit {
   std::optional<SearchMatchPreview> preview;
 };
 
-inline auto json_description(json::Tag<SearchHit>) {
-  return json::record<SearchHit>("SearchHit", json::required("entry", &SearchHit::entry),
-                                 json::optional("preview", &SearchHit::preview).omitted_when_absent());
+template <std::same_as<SearchHit> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("SearchHit", json::required("entry", &T::entry),
+                         json::optional("preview", &T::preview).omitted_when_absent());
 }
 
 struct SearchFilesResult {
@@ -84,8 +90,9 @@ struct SearchFilesResult {
   bool truncated = false;
 };
 
-inline auto json_description(json::Tag<SearchFilesResult>) {
-  using R = SearchFilesResult;
+template <std::same_as<SearchFilesResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("SearchFilesResult", json::required("files", &R::files),
                          json::required("totalMatches", &R::totalMatches), json::required("truncated", &R::truncated));
 }

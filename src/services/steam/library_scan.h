@@ -3,6 +3,7 @@
 // The Steam game preview of one installed game folder (library/steamapps/common/<game>):
 // its app id, manifest facts, appinfo details, play records and library cache artwork.
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,8 +38,9 @@ struct SteamGameInfo {
   std::optional<std::string> errorHint;
 };
 
-inline auto json_description(json::Tag<SteamGameInfo>) {
-  using G = SteamGameInfo;
+template <std::same_as<SteamGameInfo> T>
+auto json_description(json::Tag<T>) {
+  using G = T;
   return json::record<G>(
       "SteamGameInfo", json::optional("appId", &G::appId), json::optional("name", &G::name),
       json::optional("installdir", &G::installdir), json::optional("sizeOnDisk", &G::sizeOnDisk),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "json/json.h"
@@ -17,23 +18,21 @@ struct DriveChange {
   friend bool operator==(const DriveChange&, const DriveChange&) = default;
 };
 
-inline auto json_description(json::Tag<DriveChangeReason>) {
-  return json::names<DriveChangeReason>({{DriveChangeReason::Mounted, "mounted"},
-                                         {DriveChangeReason::Unmounted, "unmounted"},
-                                         {DriveChangeReason::Changed, "changed"},
-                                         {DriveChangeReason::Poll, "poll"}});
+template <std::same_as<DriveChangeReason> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>(
+      {{T::Mounted, "mounted"}, {T::Unmounted, "unmounted"}, {T::Changed, "changed"}, {T::Poll, "poll"}});
 }
 
-inline auto json_description(json::Tag<DrivePlatform>) {
-  return json::names<DrivePlatform>({{DrivePlatform::Macos, "macos"},
-                                     {DrivePlatform::Windows, "windows"},
-                                     {DrivePlatform::Linux, "linux"},
-                                     {DrivePlatform::Unknown, "unknown"}});
+template <std::same_as<DrivePlatform> T>
+auto json_description(json::Tag<T>) {
+  return json::names<T>({{T::Macos, "macos"}, {T::Windows, "windows"}, {T::Linux, "linux"}, {T::Unknown, "unknown"}});
 }
 
-inline auto json_description(json::Tag<DriveChange>) {
-  return json::record<DriveChange>("DrivesChangedPayload", json::required("reason", &DriveChange::reason),
-                                   json::required("platform", &DriveChange::platform));
+template <std::same_as<DriveChange> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("DrivesChangedPayload", json::required("reason", &T::reason),
+                         json::required("platform", &T::platform));
 }
 
 }  // namespace quorex::volumes

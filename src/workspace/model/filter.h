@@ -10,6 +10,7 @@
 // a group's logic may be given as {"and": {}}: rules of members that were set aside while the
 // tag was looked for, which the generic tagged reader does not have.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <variant>
@@ -89,12 +90,17 @@ struct Path {
   bool recursive = false;
   friend bool operator==(const Path&, const Path&) = default;
 };
-inline auto json_description(json::Tag<Pane>) {
-  return json::record<Pane>("Pane", json::required("path", &Pane::path), json::required("recursive", &Pane::recursive));
+template <std::same_as<Pane> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Pane", json::required("path", &T::path), json::required("recursive", &T::recursive));
 }
-inline auto json_description(json::Tag<Home>) { return json::record<Home>("Home"); }
-inline auto json_description(json::Tag<Path>) {
-  return json::record<Path>("Path", json::required("path", &Path::path), json::required("recursive", &Path::recursive));
+template <std::same_as<Home> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Home");
+}
+template <std::same_as<Path> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Path", json::required("path", &T::path), json::required("recursive", &T::recursive));
 }
 }  // namespace scope
 
@@ -105,8 +111,9 @@ struct SearchScope : std::variant<scope::Pane, scope::Home, scope::Path> {
   SearchScope(Base base) : Base(std::move(base)) {}
 };
 
-inline auto json_description(json::Tag<SearchScope>) {
-  return json::tagged<SearchScope::Base>("SearchScope", "kind", {"pane", "home", "path"});
+template <std::same_as<SearchScope> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>("SearchScope", "kind", {"pane", "home", "path"});
 }
 
 }  // namespace search_filter
@@ -157,8 +164,9 @@ struct LegacyFilterCondition {
   std::optional<std::string> sizeUnit;
 };
 
-inline auto json_description(json::Tag<LegacyFilterCondition>) {
-  using C = LegacyFilterCondition;
+template <std::same_as<LegacyFilterCondition> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
   return json::record<C>("LegacyFilterCondition", json::required("id", &C::id),
                          json::required("property", &C::property), json::required("operator", &C::operator_),
                          json::optional_defaulted("value", &C::value),

@@ -5,6 +5,7 @@
 // Readers come from the descriptions below; writers are `write_json`, one routine for the
 // compact text, the measuring count and the value tree.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -152,8 +153,9 @@ void write_json(W& w, const RelationTarget& target);
 template <class W>
 void write_json(W& w, const PropertyValue& value);
 
-inline auto json_description(json::Tag<RelationDirection>) {
-  using D = RelationDirection;
+template <std::same_as<RelationDirection> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::names<D>({{D::OneWay, "one-way"}, {D::TwoWay, "two-way"}});
 }
 
@@ -164,35 +166,40 @@ Result<OptionThemeColor, json::ReadError> read_option_theme_color(const json::Va
 Result<OptionThemeColor, json::ReadError> option_theme_color_from_name(std::string_view name);
 
 namespace option_color {
-inline auto json_description(json::Tag<Theme>) {
-  return json::record<Theme>("Theme", json::required("token", &Theme::token));
+template <std::same_as<Theme> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Theme", json::required("token", &T::token));
 }
-inline auto json_description(json::Tag<Rgb>) {
-  return json::record<Rgb>("Rgb", json::required("r", &Rgb::r), json::required("g", &Rgb::g),
-                           json::required("b", &Rgb::b));
+template <std::same_as<Rgb> T>
+auto json_description(json::Tag<T>) {
+  return json::record<T>("Rgb", json::required("r", &T::r), json::required("g", &T::g), json::required("b", &T::b));
 }
 }  // namespace option_color
 
-inline auto json_description(json::Tag<OptionColor>) {
-  return json::tagged<OptionColor::Base>("OptionColor", "kind", {"theme", "rgb"});
+template <std::same_as<OptionColor> T>
+auto json_description(json::Tag<T>) {
+  return json::tagged<typename T::Base>("OptionColor", "kind", {"theme", "rgb"});
 }
 
-inline auto json_description(json::Tag<PropertyOption>) {
-  using O = PropertyOption;
+template <std::same_as<PropertyOption> T>
+auto json_description(json::Tag<T>) {
+  using O = T;
   return json::record<O>("PropertyOption", json::required("id", &O::id), json::required("value", &O::value),
                          json::optional("color", &O::color), json::optional("icon", &O::icon),
                          json::required("sortOrder", &O::sortOrder));
 }
 
-inline auto json_description(json::Tag<CustomNumberAffix>) {
-  using A = CustomNumberAffix;
+template <std::same_as<CustomNumberAffix> T>
+auto json_description(json::Tag<T>) {
+  using A = T;
   return json::record<A>("CustomNumberAffix", json::optional("prefix", &A::prefix),
                          json::optional("suffix", &A::suffix), json::required("prefixSpacing", &A::prefixSpacing),
                          json::required("suffixSpacing", &A::suffixSpacing));
 }
 
-inline auto json_description(json::Tag<PropertyConfig>) {
-  using C = PropertyConfig;
+template <std::same_as<PropertyConfig> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
   return json::record<C>(
       "PropertyConfig", json::defaulted("options", &C::options),
       json::optional("targetCollection", &C::targetCollection),
@@ -209,16 +216,17 @@ inline auto json_description(json::Tag<PropertyConfig>) {
 }
 
 // `config` and `icon` may be left off the end of the array form, but `sortOrder` follows them.
-inline auto json_description(json::Tag<PropertyDef>) {
-  using D = PropertyDef;
+template <std::same_as<PropertyDef> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("PropertyDef", json::required("id", &D::id), json::required("name", &D::name),
                          json::required("displayName", &D::displayName), json::required("type", &D::type),
                          json::optional_defaulted("config", &D::config), json::optional_defaulted("icon", &D::icon),
                          json::required("sortOrder", &D::sortOrder));
 }
 
-inline auto json_description(json::Tag<RelationTarget>) {
-  using T = RelationTarget;
+template <std::same_as<RelationTarget> T>
+auto json_description(json::Tag<T>) {
   return json::record<T>("RelationTarget",
                          json::required("workspacePath", &T::workspacePath).also_named("collectionPath"),
                          json::optional_defaulted("targetWorkspaceId", &T::targetWorkspaceId),
@@ -226,8 +234,9 @@ inline auto json_description(json::Tag<RelationTarget>) {
                          json::required("filename", &T::filename), json::optional_defaulted("isDir", &T::isDir));
 }
 
-inline auto json_description(json::Tag<PropertyValue>) {
-  using V = PropertyValue;
+template <std::same_as<PropertyValue> T>
+auto json_description(json::Tag<T>) {
+  using V = T;
   return json::record<V>(
       "PropertyValue", json::optional("valueText", &V::valueText), json::optional("valueNumber", &V::valueNumber),
       json::optional("valueDate", &V::valueDate), json::optional("valueDateEnd", &V::valueDateEnd),

@@ -5,6 +5,7 @@
 // payload, the profile's folder presentation document, and the network bookmark and file
 // brief forms. All are written with every key, in a fixed order.
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -158,8 +159,9 @@ std::string encode_folder_presentation_document(const FolderPresentationDocument
 // Reads the stored document, keeping the members it does not know (in the header too).
 Result<FolderPresentationDocument> read_folder_presentation_document(std::string_view text);
 
-inline auto json_description(json::Tag<UpsertNetworkBookmarkRequest>) {
-  using R = UpsertNetworkBookmarkRequest;
+template <std::same_as<UpsertNetworkBookmarkRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("UpsertNetworkBookmarkRequest", json::required("host", &R::host),
                          json::required("share", &R::share), json::optional("port", &R::port),
                          json::optional("label", &R::label));

@@ -4,6 +4,7 @@
 // mutations, the open selector, tag upserts, and the argument forms of the enumerations and
 // maps whose refusal texts differ from their record forms.
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,45 +64,52 @@ struct RelationDirectionArgument {
 // The `formulaConfigs` argument of `update_formula_property_cmd`: property id to configuration.
 using FormulaConfigs = std::map<std::string, PropertyConfig>;
 
-inline auto json_description(json::Tag<WorkspaceCellKey>) {
-  using K = WorkspaceCellKey;
+template <std::same_as<WorkspaceCellKey> T>
+auto json_description(json::Tag<T>) {
+  using K = T;
   return json::record<K>("WorkspaceCellKey", json::required("fileId", &K::fileId),
                          json::required("propertyId", &K::propertyId));
 }
 
-inline auto json_description(json::Tag<WorkspaceCellDemand>) {
-  using D = WorkspaceCellDemand;
+template <std::same_as<WorkspaceCellDemand> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::names<D>({{D::Presentation, "presentation"}, {D::Overscan, "overscan"}, {D::Semantic, "semantic"}});
 }
 
-inline auto json_description(json::Tag<WorkspaceCellRequest>) {
-  using R = WorkspaceCellRequest;
+template <std::same_as<WorkspaceCellRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("WorkspaceCellRequest", json::required("workspaceId", &R::workspaceId),
                          json::required("cells", &R::cells), json::required("demand", &R::demand),
                          json::required("requestRevision", &R::requestRevision));
 }
 
-inline auto json_description(json::Tag<WorkspacePropertyValueMutation>) {
-  using M = WorkspacePropertyValueMutation;
+template <std::same_as<WorkspacePropertyValueMutation> T>
+auto json_description(json::Tag<T>) {
+  using M = T;
   return json::record<M>("WorkspacePropertyValueMutation", json::required("propertyId", &M::propertyId),
                          json::optional("value", &M::value));
 }
 
-inline auto json_description(json::Tag<WorkspaceOpenSelector>) {
-  using S = WorkspaceOpenSelector;
+template <std::same_as<WorkspaceOpenSelector> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("WorkspaceOpenSelector", json::optional("path", &S::path),
                          json::optional("workspaceId", &S::workspaceId));
 }
 
-inline auto json_description(json::Tag<GlobalTagUpsertRequest>) {
-  using G = GlobalTagUpsertRequest;
+template <std::same_as<GlobalTagUpsertRequest> T>
+auto json_description(json::Tag<T>) {
+  using G = T;
   return json::record<G>("GlobalTagUpsertRequest", json::required("tagId", &G::tagId),
                          json::required("label", &G::label), json::optional("icon", &G::icon),
                          json::optional("colorJson", &G::colorJson));
 }
 
-inline auto json_description(json::Tag<FolderHeaderMode>) {
-  using M = FolderHeaderMode;
+template <std::same_as<FolderHeaderMode> T>
+auto json_description(json::Tag<T>) {
+  using M = T;
   return json::names<M>({{M::File, "file"}, {M::Page, "page"}});
 }
 

@@ -5,6 +5,7 @@
 // display snapshot (`display_snapshot_json`), with the readers and writers of each column and
 // the policies of their owners.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ struct OptionPresentation {
   friend bool operator==(const OptionPresentation&, const OptionPresentation&) = default;
 };
 
-inline auto json_description(json::Tag<OptionPresentation>) {
-  using P = OptionPresentation;
+template <std::same_as<OptionPresentation> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::record<P>("OptionPresentation", json::optional("color", &P::color), json::optional("icon", &P::icon));
 }
 

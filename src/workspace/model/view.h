@@ -3,6 +3,7 @@
 // Saved views with their sort criteria and columns, the default view, the page presentation
 // and the whole workspace schema, as they travel between the interface and the core.
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -105,35 +106,40 @@ void write_json(W& w, const SavedWorkspaceView& view);
 template <class W>
 void write_json(W& w, const WorkspaceSchema& schema);
 
-inline auto json_description(json::Tag<SortCriteria>) {
-  using S = SortCriteria;
+template <std::same_as<SortCriteria> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("SortCriteria", json::required("property", &S::property), json::required("order", &S::order));
 }
 
-inline auto json_description(json::Tag<SavedColumnConfig>) {
-  using C = SavedColumnConfig;
+template <std::same_as<SavedColumnConfig> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
   return json::record<C>("SavedColumnConfig", json::required("id", &C::id), json::required("visible", &C::visible),
                          json::required("width", &C::width), json::required("order", &C::order),
                          json::defaulted("frozen", &C::frozen), json::defaulted("calculation", &C::calculation),
                          json::optional_defaulted("wrap", &C::wrap));
 }
 
-inline auto json_description(json::Tag<DefaultViewConfig>) {
-  using D = DefaultViewConfig;
+template <std::same_as<DefaultViewConfig> T>
+auto json_description(json::Tag<T>) {
+  using D = T;
   return json::record<D>("DefaultViewConfig", json::optional("sortBy", &D::sortBy),
                          json::optional("sortDirection", &D::sortDirection), json::optional("groupBy", &D::groupBy));
 }
 
-inline auto json_description(json::Tag<WorkspacePageConfig>) {
-  using P = WorkspacePageConfig;
+template <std::same_as<WorkspacePageConfig> T>
+auto json_description(json::Tag<T>) {
+  using P = T;
   return json::record<P>("WorkspacePageConfig", json::defaulted("propertyOrder", &P::propertyOrder),
                          json::defaulted("propertyVisibility", &P::propertyVisibility),
                          json::defaulted("compactProperties", &P::compactProperties),
                          json::defaulted("fullWidth", &P::fullWidth));
 }
 
-inline auto json_description(json::Tag<SavedWorkspaceView>) {
-  using V = SavedWorkspaceView;
+template <std::same_as<SavedWorkspaceView> T>
+auto json_description(json::Tag<T>) {
+  using V = T;
   return json::record<V>(
       "SavedWorkspaceView", json::required("id", &V::id), json::required("name", &V::name),
       json::optional("icon", &V::icon), json::required("viewMode", &V::viewMode), json::optional("sortBy", &V::sortBy),
@@ -153,8 +159,9 @@ inline auto json_description(json::Tag<SavedWorkspaceView>) {
       json::optional_defaulted("displayAsOverrides", &V::displayAsOverrides));
 }
 
-inline auto json_description(json::Tag<WorkspaceSchema>) {
-  using S = WorkspaceSchema;
+template <std::same_as<WorkspaceSchema> T>
+auto json_description(json::Tag<T>) {
+  using S = T;
   return json::record<S>("WorkspaceSchema", json::required("version", &S::version),
                          json::optional("workspaceId", &S::workspaceId), json::optional("name", &S::name),
                          json::optional("icon", &S::icon), json::optional("iconColor", &S::iconColor),

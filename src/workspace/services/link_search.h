@@ -4,6 +4,7 @@
 // Folder, and the relation-target search of one Workspace Folder. Each bundle's catalog is kept
 // between requests, read again once its commit revision moves.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,18 +35,21 @@ struct RelationTargetSearchRequest {
   std::optional<json::Usize> limit;
 };
 
-inline auto json_description(json::Tag<WikiLinkSearchRequest>) {
-  using R = WikiLinkSearchRequest;
+template <std::same_as<WikiLinkSearchRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("WikiLinkSearchRequest", json::required("query", &R::query),
                          json::optional("currentFilePath", &R::currentFilePath), json::optional("limit", &R::limit));
 }
-inline auto json_description(json::Tag<WikiLinkResolveRequest>) {
-  using R = WikiLinkResolveRequest;
+template <std::same_as<WikiLinkResolveRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("WikiLinkResolveRequest", json::required("target", &R::target),
                          json::optional("currentFilePath", &R::currentFilePath));
 }
-inline auto json_description(json::Tag<RelationTargetSearchRequest>) {
-  using R = RelationTargetSearchRequest;
+template <std::same_as<RelationTargetSearchRequest> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
   return json::record<R>("RelationTargetSearchRequest", json::required("targetWorkspaceId", &R::targetWorkspaceId),
                          json::required("query", &R::query), json::optional("limit", &R::limit));
 }
