@@ -1,6 +1,6 @@
 // Code fences and diagrams in the block editor on the developer page `/scrivet` of the real program
 // (`quorex --serve`, binary from QUOREX_BIN) in headless Chromium. Run from the repository root:
-//   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing]…
+//   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing|slash|drag]…
 // "open": a 10,000-block note with 500 code fences, 50 of them Mermaid diagrams: "Open" to the first
 // painted blocks, as a ratio over the page's CodeMirror 6 source view opening the same text with the
 // blocks hidden; then until every diagram is drawn, as a ratio over mermaid drawing the same 50
@@ -8,6 +8,11 @@
 // "typing": 50 characters typed into a fence's code editor in that note, each key timed to the next
 // painted frame, p50/p95/max against 16 ms and the p50 as a ratio over the same keys typed into the
 // bare CodeMirror 6 source view.
+// "slash": in that note, "/" typed at a new line's start and then the query "tab", each key timed to
+// the next painted frame (the menu opening, then filtering), against 16 ms.
+// "drag": the first block dragged by its grip down the whole viewport to below the last row drawn on
+// screen (60 pointer moves over the note's 10,000 registered rows), each move timed to the next
+// painted frame, against 16 ms.
 // BENCH_BLOCKS changes the block count (one fence per 20 blocks, one diagram per 10 fences).
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -48,6 +53,16 @@ function note(blocks) {
 function installProbe() {
 	const w = window;
 	w.__keys = { frames: [], events: [] };
+	w.__moves = [];
+	w.addEventListener(
+		'pointermove',
+		(e) => {
+			if (!e.buttons) return;
+			const at = performance.now();
+			requestAnimationFrame(() => setTimeout(() => w.__moves.push(performance.now() - at), 0));
+		},
+		true
+	);
 	w.addEventListener(
 		'keydown',
 		() => {
@@ -213,10 +228,81 @@ async function typing(browser) {
 	}
 }
 
+const goal = (values) => {
+	const [p50, p95, max] = [percentile(values, 50), percentile(values, 95), Math.max(...values)];
+	return `p50 ${ms(p50)}, p95 ${ms(p95)}, max ${ms(max)} (goal 16 ms: ${max <= 16 ? 'meets' : 'misses'})`;
+};
+
+// The note drawn in the block view, its diagrams too, ready for the pointer and the keys.
+async function blocksOpen(browser) {
+	const { text, diagrams } = note(BLOCKS);
+	const opened = await program(browser, { 'fences.md': text });
+	await openNote(opened.page, path.join(opened.dir, 'fences.md'), 'blocks');
+	await diagramsDrawn(opened.page, diagrams);
+	return opened;
+}
+
+async function slash(browser) {
+	const { page, close } = await blocksOpen(browser);
+	try {
+		const first = page.getByTestId('scrivet-blocks').getByRole('textbox', { name: 'Paragraph' }).first();
+		await first.click();
+		await page.keyboard.press('End');
+		await page.keyboard.press('Enter');
+		await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
+		const keys = [];
+		for (const key of ['/', 't', 'a', 'b']) {
+			await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
+			await page.keyboard.press(key);
+			await page.getByRole('listbox', { name: 'Insert block' }).waitFor(TIMEOUT);
+			await page.waitForTimeout(200);
+			const { frames, events } = await page.evaluate(() => window.__keys);
+			keys.push(...frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms))));
+		}
+		await page.getByRole('listbox', { name: 'Insert block' }).getByRole('option', { name: /Table/ }).first().waitFor(TIMEOUT);
+		console.log(`slash menu, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
+		console.log(`  "/" then "tab": key to paint ${goal(keys)}`);
+		await page.keyboard.press('Escape');
+	} finally {
+		await close();
+	}
+}
+
+async function dragging(browser) {
+	const { page, close } = await blocksOpen(browser);
+	try {
+		const blocks = page.getByTestId('scrivet-blocks');
+		const row = blocks.locator('.md-block-row[data-block-type]').first();
+		await row.hover();
+		const grip = await row.getByRole('button', { name: 'Block actions' }).boundingBox();
+		const viewport = page.viewportSize();
+		const x = grip.x + grip.width / 2;
+		await page.mouse.move(x, grip.y + grip.height / 2);
+		await page.mouse.down();
+		await page.mouse.move(x, grip.y + 20, { steps: 4 });
+		await page.evaluate(() => (window.__moves = []));
+		const rowsOnScreen = await blocks.locator('.md-block-row[data-block-type]').count();
+		for (let i = 1; i <= 60; i++) {
+			await page.mouse.move(x + 40, grip.y + 20 + ((viewport.height - 40 - grip.y) * i) / 60);
+			await page.waitForTimeout(20);
+		}
+		await page.waitForTimeout(300);
+		const moves = await page.evaluate(() => window.__moves);
+		await page.keyboard.press('Escape');
+		await page.mouse.up();
+		console.log(`drag by the grip, ${BLOCKS.toLocaleString('en')} blocks, ${rowsOnScreen.toLocaleString('en')} rows drawn (${load()})`);
+		console.log(`  ${moves.length} pointer moves, each to paint ${goal(moves)}`);
+	} finally {
+		await close();
+	}
+}
+
 const browser = await launchBrowser();
 try {
 	if (wanted('open')) await opening(browser);
 	if (wanted('typing')) await typing(browser);
+	if (wanted('slash')) await slash(browser);
+	if (wanted('drag')) await dragging(browser);
 } finally {
 	await browser.close();
 }

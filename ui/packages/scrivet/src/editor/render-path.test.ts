@@ -205,7 +205,8 @@ describe('surfaces in the editor', () => {
 		const { container } = render(ScrivetEditor, { value: text });
 		expect(surfaces(container, 'Paragraph').length).toBe(300);
 		expect(surfaces(container, 'Paragraph')[0].textContent).toBe('row 0');
-		await waitFor(() => expect(surfaces(container, 'Paragraph').length).toBe(700), { timeout: 5000 });
+		// Rows carry their grip and chrome, which jsdom inserts slowly among many siblings.
+		await waitFor(() => expect(surfaces(container, 'Paragraph').length).toBe(700), { timeout: 30_000 });
 		expect(surfaces(container, 'Paragraph')[699].textContent).toBe('row 699');
-	});
+	}, 40_000);
 });

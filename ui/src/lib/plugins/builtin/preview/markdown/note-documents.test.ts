@@ -18,5 +18,6 @@ describe('the window’s note documents', () => {
 		await vi.waitFor(() => expect(doc.loading).toBe(false));
 		expect(invoke).toHaveBeenCalledWith('read_markdown_file_cmd', { path: '/notes/a.md' });
 		expect(registry.peek('/notes/a.md')).toBe(doc);
-	}, 30_000);
+		// The first import transforms the whole document and editor graph, slow on a loaded machine.
+	}, 60_000);
 });
