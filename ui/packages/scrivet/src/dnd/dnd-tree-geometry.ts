@@ -30,16 +30,20 @@ export interface DndGeometryScope {
 	sidePlacementWidth?: number;
 }
 
-export interface DndGeometryOptions {
-	pointer: { x: number; y: number };
-	draggedId: string;
-	draggedDepth: number;
+/** A tree's drop rules: the spacing the geometry reads and its vetoes. */
+export interface DndTreeDropRules {
 	contentInsetLeft?: number;
 	nestIndent?: number;
 	indentGuideGap?: number;
 	outdentZone?: number;
 	canDrop?: (drop: DndItemDrop) => boolean;
 	canLayoutDrop?: (drop: DndLayoutDrop) => boolean;
+}
+
+export interface DndGeometryOptions extends DndTreeDropRules {
+	pointer: { x: number; y: number };
+	draggedId: string;
+	draggedDepth: number;
 }
 
 export interface DndIndicator {

@@ -1,7 +1,7 @@
 // The drag manager: the registry of trees and their layout scopes, the draggable rows, and one
 // pointer session at a time (press, drag, drop), with the attachments that mark and register them.
 import type { Attachment } from 'svelte/attachments';
-import { resolveDndTreeGeometry, type DndGeometryRow, type DndGeometryScope, type DndIndicator, type DndResolvedDrop } from './dnd-tree-geometry';
+import { resolveDndTreeGeometry, type DndGeometryRow, type DndGeometryScope, type DndIndicator, type DndResolvedDrop, type DndTreeDropRules } from './dnd-tree-geometry';
 
 export type TreeDropPlacement = 'before' | 'after' | 'nest' | 'outdent';
 export type LayoutDropPlacement = 'inside' | 'side-before' | 'side-after';
@@ -18,14 +18,8 @@ export interface DndLayoutDrop {
 	placement: LayoutDropPlacement;
 }
 
-export interface DndTreeConfig {
+export interface DndTreeConfig extends DndTreeDropRules {
 	id: string;
-	contentInsetLeft?: number;
-	nestIndent?: number;
-	indentGuideGap?: number;
-	outdentZone?: number;
-	canDrop?: (drop: DndItemDrop) => boolean;
-	canLayoutDrop?: (drop: DndLayoutDrop) => boolean;
 	onDrop?: (drop: DndItemDrop) => void;
 	onLayoutDrop?: (drop: DndLayoutDrop) => void;
 }

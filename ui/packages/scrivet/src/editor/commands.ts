@@ -3,6 +3,7 @@ import type { MarkdownEditor } from './markdown-editor.svelte';
 import type { EditorBlockType } from '../model/types';
 import type { InlineWrapKind } from '../model/inline/inline-edits';
 import type { ContextMenuManager, MenuItem } from 'brenmoor-ui';
+import { findBlockLocation } from '../model/tree';
 
 export type CommandGroup = 'structure' | 'turnInto' | 'inline';
 export type CommandSurface = 'blockMenu' | 'slash';
@@ -20,6 +21,28 @@ export interface CommandContext {
 	parentType?: EditorBlockType | null;
 	topLevelBlockId?: string;
 	slashKind?: string;
+}
+
+/** The context of a block's commands; a row passes what it already knows of its place. */
+export function blockCommandContext(
+	editor: MarkdownEditor,
+	blockId: string,
+	known: Partial<Pick<CommandContext, 'blockSynthetic' | 'canMoveUp' | 'canMoveDown'>> = {}
+): CommandContext | null {
+	const loc = findBlockLocation(editor.document.blocks, blockId);
+	if (!loc) return null;
+	return {
+		editor,
+		blockId,
+		blockType: loc.block.type,
+		blockSynthetic: known.blockSynthetic ?? (!!loc.block.sourceRange.synthetic || loc.block.sourceRange.start < 0),
+		canMoveUp: known.canMoveUp ?? loc.index > 0,
+		canMoveDown: known.canMoveDown ?? loc.index < loc.siblings.length - 1,
+		isNested: !!loc.parent,
+		parentId: loc.parent?.id ?? null,
+		parentType: loc.parent?.type ?? null,
+		topLevelBlockId: editor.document.blocks[loc.topLevelIndex]?.id ?? blockId
+	};
 }
 
 export interface EditorCommand {

@@ -18,7 +18,7 @@ import { getModalManager, type ModalManager } from 'brenmoor-ui';
 import ImageEditDialog from './ImageEditDialog.svelte';
 import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
-import { getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
+import { blockCommandContext, getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
 import type { MarkdownEditor } from '../markdown-editor.svelte';
 import type { AnchorRect } from 'brenmoor-ui';
 
@@ -211,26 +211,13 @@ export function openLinkFromChrome(editor: MarkdownEditor | null, raw: string, w
 	return true;
 }
 
-function commandContext(editor: MarkdownEditor, blockId: string): CommandContext | null {
-	const loc = findBlockLocation(editor.document.blocks, blockId);
-	if (!loc) return null;
-	return {
-		editor,
-		blockId,
-		blockType: loc.block.type,
-		blockSynthetic: !!loc.block.sourceRange.synthetic || loc.block.sourceRange.start < 0,
-		canMoveUp: loc.index > 0,
-		canMoveDown: loc.index < loc.siblings.length - 1,
-		isNested: !!loc.parent
-	};
-}
 
 /**
  * The turn-into panel's entries: the block menu's turn-into commands for the block, by label.
  * `specCommands` are the kinds' command lists (the registry's, passed in: surfaces import this module).
  */
 export function headingCommandsForChrome(editor: MarkdownEditor, blockId: string, specCommands: EditorCommand[][]): { command: EditorCommand; ctx: CommandContext }[] {
-	const ctx = commandContext(editor, blockId);
+	const ctx = blockCommandContext(editor, blockId);
 	if (!ctx) return [];
 	return getCommandsForSurface('blockMenu', ctx, specCommands)
 		.filter((c) => c.group === 'turnInto' && c.isEnabled(ctx))

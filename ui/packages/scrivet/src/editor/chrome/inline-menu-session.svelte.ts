@@ -7,6 +7,7 @@ import { findBlockLocation } from '../../model/tree';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { getCommandsForSurface, type CommandContext, type EditorCommand, type SlashSection } from '../commands';
 import { editorCommandIcon } from '../commands';
+import type { InlineIconRequest } from 'brenmoor-ui';
 
 export const SLASH_MENU_LABEL = 'Insert block';
 export const WIKI_LINK_MENU_LABEL = 'Wiki link autocomplete';
@@ -212,14 +213,7 @@ export interface WikiLinkHooks {
 }
 
 export interface InlineIconHooks {
-	openPicker(request: {
-		mode: 'insert' | 'replace';
-		query: string;
-		currentIcon?: string;
-		anchorRect: { left: number; top: number; right: number; bottom: number; width: number; height: number };
-		select(icon: string): void;
-		cancel(): void;
-	}): (() => void) | void;
+	openPicker(request: InlineIconRequest): (() => void) | void;
 }
 
 /** What the checking surface offers the menus: its text, caret, nodes and a way to replace a range. */
