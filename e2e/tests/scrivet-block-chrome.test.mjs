@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
+import { test } from 'node:test';
+import { sharedWorkbench } from '../lib/scrivet.mjs';
 import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
@@ -12,34 +12,13 @@ const shots = process.env.SCRIVET_SHOTS ?? '/tmp';
 const TAIL = ['', 'keep  these   spaces', ''].join('\n');
 const NOTE = ['drag me', '', 'Intro words', '', 'last one', TAIL].join('\n');
 
-let quorex;
 let notePath = '';
-before(async () => {
-	quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			notePath = path.join(dirs.HOME, 'chrome.md');
-			await writeFile(notePath, NOTE);
-		}
-	});
+const openWorkbench = sharedWorkbench(browser, async (dirs) => {
+	notePath = path.join(dirs.HOME, 'chrome.md');
+	await writeFile(notePath, NOTE);
 });
-after(async () => {
-	await context?.close();
-	await quorex?.stop();
-});
-
-let context;
 async function openBlocks(t, file) {
-	if (!context) {
-		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
-		const first = await context.newPage();
-		await first.goto(quorex.url);
-		await first.close();
-	}
-	const page = await context.newPage();
-	t.after(() => page.close());
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
-	await page.getByLabel('View').selectOption('blocks');
+	const page = await openWorkbench(t, 'blocks');
 	await page.getByLabel('Path').fill(file);
 	await page.getByRole('button', { name: 'Open' }).click();
 	return page;

@@ -2,8 +2,8 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
+import { test } from 'node:test';
+import { sharedWorkbench } from '../lib/scrivet.mjs';
 import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
@@ -16,39 +16,15 @@ const NOTE = [...HEAD, '```', '', '```', '', '```python', 'print("hi")', '```', 
 // An empty paragraph to paste into, a bookmark card and a link whose address is refused.
 const CARDS_NOTE = [' ', '', '<bookmark url="https://example.test/" title="Example site" description="A page about examples" />', '', 'A [bad](javascript:void0) link', ''].join('\n');
 
-let quorex;
 let notePath = '';
 let cardsPath = '';
-before(async () => {
-	quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			notePath = path.join(dirs.HOME, 'fences.md');
-			await writeFile(notePath, NOTE);
-			cardsPath = path.join(dirs.HOME, 'cards.md');
-			await writeFile(cardsPath, CARDS_NOTE);
-		}
-	});
+const openWorkbench = sharedWorkbench(browser, async (dirs) => {
+	notePath = path.join(dirs.HOME, 'fences.md');
+	await writeFile(notePath, NOTE);
+	cardsPath = path.join(dirs.HOME, 'cards.md');
+	await writeFile(cardsPath, CARDS_NOTE);
 });
-after(async () => {
-	await context?.close();
-	await quorex?.stop();
-});
-
-let context;
-async function openBlocks(t) {
-	if (!context) {
-		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
-		const first = await context.newPage();
-		await first.goto(quorex.url);
-		await first.close();
-	}
-	const page = await context.newPage();
-	t.after(() => page.close());
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
-	await page.getByLabel('View').selectOption('blocks');
-	return page;
-}
+const openBlocks = (t) => openWorkbench(t, 'blocks');
 
 test('a person writes a diagram and code in fences, ticks a front-matter box, sees HTML run nothing and saves', async (t) => {
 	const page = await openBlocks(t);
@@ -116,7 +92,7 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 test('a person pastes an address into an empty paragraph as a bookmark card, whose page on this machine is never fetched; a refused link address shows as text', async (t) => {
 	const page = await openBlocks(t);
 	const errors = pageErrors(page);
-	await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quorex.origin });
+	await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
 	await page.getByLabel('Path').fill(cardsPath);
 	await page.getByRole('button', { name: 'Open' }).click();
 	const blocks = page.getByTestId('scrivet-blocks');

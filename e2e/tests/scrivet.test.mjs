@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
+import { test } from 'node:test';
+import { sharedWorkbench } from '../lib/scrivet.mjs';
 import { sharedBrowser, pageErrors } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
@@ -25,52 +25,26 @@ const FORMAT_NOTE = ['Make this word bold and that one linked', '', 'untouched  
 
 const EDIT_NOTE = ['intro', '', '# Goals', '', '- first', '- second', '', '> quoted words', ''].join('\r\n');
 
-let quorex;
 let notePath = '';
 let editPath = '';
 let blocksPath = '';
 let containersPath = '';
 let cellsPath = '';
 let formatPath = '';
-before(async () => {
-	quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			notePath = path.join(dirs.HOME, 'note.md');
-			editPath = path.join(dirs.HOME, 'edit.md');
-			await writeFile(notePath, NOTE);
-			await writeFile(editPath, EDIT_NOTE);
-			blocksPath = path.join(dirs.HOME, 'blocks.md');
-			await writeFile(blocksPath, BLOCKS_NOTE);
-			containersPath = path.join(dirs.HOME, 'containers.md');
-			await writeFile(containersPath, CONTAINERS_NOTE);
-			cellsPath = path.join(dirs.HOME, 'cells.md');
-			await writeFile(cellsPath, CELLS_NOTE);
-			formatPath = path.join(dirs.HOME, 'format.md');
-			await writeFile(formatPath, FORMAT_NOTE);
-		}
-	});
+const openWorkbench = sharedWorkbench(browser, async (dirs) => {
+	notePath = path.join(dirs.HOME, 'note.md');
+	editPath = path.join(dirs.HOME, 'edit.md');
+	await writeFile(notePath, NOTE);
+	await writeFile(editPath, EDIT_NOTE);
+	blocksPath = path.join(dirs.HOME, 'blocks.md');
+	await writeFile(blocksPath, BLOCKS_NOTE);
+	containersPath = path.join(dirs.HOME, 'containers.md');
+	await writeFile(containersPath, CONTAINERS_NOTE);
+	cellsPath = path.join(dirs.HOME, 'cells.md');
+	await writeFile(cellsPath, CELLS_NOTE);
+	formatPath = path.join(dirs.HOME, 'format.md');
+	await writeFile(formatPath, FORMAT_NOTE);
 });
-after(async () => {
-	await context?.close();
-	await quorex?.stop();
-});
-
-// One browser context holds the session cookie of the program's one-time address for every test.
-let context;
-async function openWorkbench(t, view = 'rows') {
-	if (!context) {
-		context = await browser().newContext({ viewport: { width: 1600, height: 1000 } });
-		const first = await context.newPage();
-		await first.goto(quorex.url);
-		await first.close();
-	}
-	const page = await context.newPage();
-	t.after(() => page.close());
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor({ timeout: 15_000 });
-	await page.getByLabel('View').selectOption(view);
-	return page;
-}
 
 const NOTE = [
 	'---',
