@@ -4,8 +4,9 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, realpath, rm, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openSettingsWindow, show, waitForFile } from '../lib/settings.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -17,31 +18,6 @@ schema_version = 4
 # keep dot-files out of sight
 show_hidden_files = false
 `;
-
-async function openSettingsWindow(main, quorex, category) {
-	await callCore(main, 'open_settings_window_cmd', { initialCategory: category });
-	const settings = await main.context().newPage();
-	const errors = pageErrors(settings);
-	await settings.goto(await quorex.nextAddress());
-	await settings.locator(`[data-settings-page="${category}"]`).waitFor(TIMEOUT);
-	return { settings, errors };
-}
-
-async function show(settings, label) {
-	await settings.locator('nav').getByRole('button', { name: label, exact: true }).click();
-	await settings.locator('main h2').first().waitFor(TIMEOUT);
-}
-
-async function waitForFile(file, accept, why) {
-	const deadline = Date.now() + 15_000;
-	let text = '';
-	while (Date.now() < deadline) {
-		text = await readFile(file, 'utf8').catch(() => '');
-		if (accept(text)) return text;
-		await new Promise((r) => setTimeout(r, 100));
-	}
-	assert.fail(`${path.basename(file)} never held the change; it reads:\n${text}\n${why()}`);
-}
 
 const dialog = (page, text) => page.locator('[role="dialog"]').filter({ hasText: text });
 

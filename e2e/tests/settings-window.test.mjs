@@ -3,8 +3,9 @@ import http from 'node:http';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openSettingsWindow, show, waitForFile } from '../lib/settings.mjs';
 
 const browser = sharedBrowser();
 
@@ -40,34 +41,8 @@ async function mainWindowOnFolder(t) {
 	return { ...opened, folder };
 }
 
-/** Asks the core to open the settings window from the main page, and loads the address it prints. */
-async function openSettingsWindow(main, quorex, category) {
-	await callCore(main, 'open_settings_window_cmd', { initialCategory: category });
-	const settings = await main.context().newPage();
-	const errors = pageErrors(settings);
-	await settings.goto(await quorex.nextAddress());
-	await settings.locator(`[data-settings-page="${category}"]`).waitFor(TIMEOUT);
-	return { settings, errors };
-}
-
 const activeCategory = async (settings) => (await settings.locator('[aria-current="page"]').textContent())?.trim();
 const switchIn = (settings, name) => settings.getByRole('switch', { name, exact: true });
-
-async function show(settings, label) {
-	await settings.locator('nav').getByRole('button', { name: label, exact: true }).click();
-	await settings.locator('main h2').first().waitFor(TIMEOUT);
-}
-
-async function waitForFile(file, test, why) {
-	const deadline = Date.now() + 15_000;
-	let text = '';
-	while (Date.now() < deadline) {
-		text = await readFile(file, 'utf8').catch(() => '');
-		if (test(text)) return text;
-		await new Promise((r) => setTimeout(r, 100));
-	}
-	assert.fail(`${path.basename(file)} never held the changes; it reads:\n${text}\n${why()}`);
-}
 
 test('changes on every preference page and the Context Menus page are written at once, kept, and reach the main window', async (t) => {
 	const { quorex, page: main, why, folder } = await mainWindowOnFolder(t);
