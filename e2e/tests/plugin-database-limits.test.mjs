@@ -38,11 +38,14 @@ describe('plug-in statements are bounded over /ipc', () => {
 		});
 		assert.deepEqual(await select("SELECT x'01ff' AS b"), { ok: true, value: [{ b: [1, 255] }] });
 
-		// One endless statement and eight behind it leave the file commands answering.
+		// One endless statement and eight behind it leave the file commands answering. The eight
+		// are sent once the first is running: requests on separate connections may arrive in any order.
 		const started = Date.now();
-		const statements = Array.from({ length: 9 }, () => select(endless));
+		const statements = [select(endless)];
+		await new Promise((resolve) => setTimeout(resolve, 300));
+		for (let i = 0; i < 8; i += 1) statements.push(select(endless));
 		for (const pending of statements.slice(1)) pending.catch(() => {});
-		await new Promise((resolve) => setTimeout(resolve, 500));
+		await new Promise((resolve) => setTimeout(resolve, 200));
 		const asked = Date.now();
 		const db = path.join(first.dirs.QUOREX_HOME, 'data', 'plugins.db');
 		const stat = await call('stat_file_cmd', { path: db });
