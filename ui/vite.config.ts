@@ -3,7 +3,19 @@ import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
 import { realmPagePlugin } from './scripts/realm-page-plugin';
 
+// Fixed when the interface is built: the development build (the author window, traces) and the
+// trace settings. A release build is one without QUOREX_DEVELOPMENT.
+const flag = (value: string | undefined) => value === '1' || value === 'true';
+const buildFlags = {
+	__QUOREX_DEVELOPMENT__: JSON.stringify(flag(process.env.QUOREX_DEVELOPMENT)),
+	__QUOREX_PERF__: JSON.stringify(flag(process.env.QUOREX_PERF)),
+	__QUOREX_PERF_SCOPES__: JSON.stringify(process.env.QUOREX_PERF_SCOPES ?? ''),
+	__QUOREX_PERF_DETAIL__: JSON.stringify(flag(process.env.QUOREX_PERF_DETAIL)),
+	__QUOREX_PERF_SLOW_MS__: JSON.stringify(process.env.QUOREX_PERF_SLOW_MS ?? '')
+};
+
 export default defineConfig(({ mode }) => ({
+	define: buildFlags,
 	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname)],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },

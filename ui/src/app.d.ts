@@ -1,6 +1,13 @@
 declare global {
 	namespace App {}
 
+	/** Build-time flags (vite.config.ts): read them through `$lib/app/build-flags`. */
+	const __QUOREX_DEVELOPMENT__: boolean;
+	const __QUOREX_PERF__: boolean;
+	const __QUOREX_PERF_SCOPES__: string;
+	const __QUOREX_PERF_DETAIL__: boolean;
+	const __QUOREX_PERF_SLOW_MS__: string;
+
 	interface Window {
 		/** Injected by the native window before page scripts run; absent in a browser tab. */
 		__QUOREX__?: { label: string; secret: string };
