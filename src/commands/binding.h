@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/json_text.h"
 #include "core/result.h"
 #include "json/json.h"
 #include "services/files/path_argument.h"
@@ -44,11 +45,6 @@ struct ArgumentItem {
   std::string_view command;
   std::string_view key;
   const shell::CommandRequest& request;
-};
-
-// A success value that is already JSON text.
-struct JsonText {
-  std::string text;
 };
 
 // A success value answered as raw bytes.

@@ -101,10 +101,8 @@ void merge_cell_deltas(std::vector<WorkspaceCellDelta>& into, const std::vector<
 
 // --- values
 
-Result<std::unordered_map<std::string, PropertyValueMap>> get_all_property_values_cmd(StorePtr,
-                                                                                      std::string workspace_path,
-                                                                                      AccessPtr access) {
-  return folder_store::all_property_values_reader(*access, workspace_path);
+Result<JsonText> get_all_property_values_cmd(StorePtr, std::string workspace_path, AccessPtr access) {
+  return JsonText{QX_TRY(folder_store::all_property_values_reader(*access, workspace_path))};
 }
 
 Result<std::optional<workspace::PropertyValue>> get_file_property_value_cmd(StorePtr, std::string workspace_path,

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/json_text.h"
 #include "core/result.h"
 #include "folder_store/folder_store.h"
 #include "workspace/model/property.h"
@@ -28,9 +29,7 @@ using PropertyValueMap = std::unordered_map<std::string, workspace::PropertyValu
 
 // --- values
 
-Result<std::unordered_map<std::string, PropertyValueMap>> get_all_property_values_cmd(StorePtr store,
-                                                                                      std::string workspace_path,
-                                                                                      AccessPtr access);
+Result<JsonText> get_all_property_values_cmd(StorePtr store, std::string workspace_path, AccessPtr access);
 Result<std::optional<workspace::PropertyValue>> get_file_property_value_cmd(StorePtr store,
                                                                            std::string workspace_path,
                                                                            std::string file_path,

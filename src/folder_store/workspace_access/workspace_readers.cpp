@@ -268,10 +268,9 @@ Result<std::vector<workspace::WorkspaceCellValue>> property_values_batch_reader(
   });
 }
 
-Result<std::unordered_map<std::string, PropertyValueMap>> all_property_values_reader(WorkspaceAccess& access,
-                                                                                      std::string_view path) {
+Result<std::string> all_property_values_reader(WorkspaceAccess& access, std::string_view path) {
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return workspace::read_all_property_values(db, descriptor);
+    return workspace::write_all_property_values(db, descriptor);
   });
 }
 

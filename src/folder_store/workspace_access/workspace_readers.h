@@ -72,8 +72,8 @@ Result<PropertyValueMap> all_file_property_values_reader(WorkspaceAccess& access
 Result<std::vector<workspace::WorkspaceCellValue>> property_values_batch_reader(
     WorkspaceAccess& access, std::string_view path, const std::vector<std::string>& file_paths,
     const std::vector<std::string>& property_ids);
-Result<std::unordered_map<std::string, PropertyValueMap>> all_property_values_reader(WorkspaceAccess& access,
-                                                                                      std::string_view path);
+// Every member's values as the JSON object `get_all_property_values_cmd` answers.
+Result<std::string> all_property_values_reader(WorkspaceAccess& access, std::string_view path);
 Result<std::vector<RelationTarget>> file_relations_reader(WorkspaceAccess& access, std::string_view path,
                                                           std::string_view file_path, std::string_view property_id);
 Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::string_view path);

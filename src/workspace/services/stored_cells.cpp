@@ -186,11 +186,13 @@ Result<PropertyValue> stored_cell_value(const std::optional<structured::Structur
   return value;
 }
 
-Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
-                                        const std::vector<Uuid>& option_ids,
-                                        const std::vector<structured::StructuredRelation>& relations,
+Result<PropertyValue> stored_cell_value(const structured::StructuredScalarRow* scalar,
+                                        std::span<const Uuid> option_ids,
+                                        std::span<const structured::StructuredRelation> relations,
                                         RelationSnapshotReader& snapshots) {
-  PropertyValue value = QX_TRY(build_property_value(scalar, option_ids, {}));
+  PropertyValue value;
+  for (const Uuid& id : option_ids) value.selectedOptions.push_back(id.to_string());
+  if (scalar) apply_scalar_row(*scalar, value);
   for (const auto& relation : relations) {
     if (auto decoded = snapshots.read(relation)) value.relations.push_back(std::move(*decoded));
   }

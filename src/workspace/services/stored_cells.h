@@ -3,6 +3,7 @@
 // One member's stored value of one property, as the cell readers decode it.
 
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -52,10 +53,11 @@ class StoredCellReader {
 Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
                                         const std::vector<Uuid>& option_ids,
                                         const std::vector<folder_store::structured::StructuredRelation>& relations);
-// The same, decoding the relation snapshots through `snapshots`.
-Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
-                                        const std::vector<Uuid>& option_ids,
-                                        const std::vector<folder_store::structured::StructuredRelation>& relations,
+// The same from rows held elsewhere (no scalar row: nullptr), decoding the relation snapshots
+// through `snapshots`.
+Result<PropertyValue> stored_cell_value(const folder_store::structured::StructuredScalarRow* scalar,
+                                        std::span<const Uuid> option_ids,
+                                        std::span<const folder_store::structured::StructuredRelation> relations,
                                         RelationSnapshotReader& snapshots);
 
 }  // namespace quorex::workspace

@@ -1,10 +1,13 @@
 #include "workspace/services/value_reads.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
+#include "json/write.h"
 #include "workspace/services/global_properties.h"
 #include "workspace/services/member_paths.h"
 #include "workspace/services/requested_cells.h"
@@ -45,55 +48,147 @@ class GlobalSlotCache {
   std::optional<std::unordered_map<Uuid, PropertyValue>> values_[3];
 };
 
-// Every local cell of the bundle from one listing of each value table, for reads of every cell.
-class LocalCellTable {
+// A value row's cell: its member and property.
+std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredLocalScalar& row) {
+  return {row.member_id, row.property_id};
+}
+std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredLocalOption& row) {
+  return {row.member_id, row.property_id};
+}
+std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredRelation& row) {
+  return {row.source_member_id, row.source_property_id};
+}
+
+// Orders rows by member and property, keeping each cell's rows in listing order.
+template <class Row>
+void sort_by_cell(std::vector<Row>& rows) {
+  auto before = [](const Row& a, const Row& b) { return cell_key(a) < cell_key(b); };
+  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
+}
+
+// The rows of `member` from `at` on, which moves past them; rows of members before it are
+// skipped.
+template <class Row>
+std::span<const Row> member_run(const std::vector<Row>& rows, std::size_t& at, const Uuid& member) {
+  while (at < rows.size() && cell_key(rows[at]).first < member) ++at;
+  std::size_t end = at;
+  while (end < rows.size() && cell_key(rows[end]).first == member) ++end;
+  std::span<const Row> run(rows.data() + at, end - at);
+  at = end;
+  return run;
+}
+
+// The rows of `property` within one member's run.
+template <class Row>
+std::span<const Row> cell_rows(std::span<const Row> run, const Uuid& property) {
+  auto first = std::find_if(run.begin(), run.end(), [&](const Row& row) { return cell_key(row).second == property; });
+  auto last = std::find_if(first, run.end(), [&](const Row& row) { return cell_key(row).second != property; });
+  return run.subspan(static_cast<std::size_t>(first - run.begin()), static_cast<std::size_t>(last - first));
+}
+
+// Every local cell of the bundle from one listing of each value table, walked member by member
+// in ascending id order, for reads of every cell.
+class LocalCellWalk {
  public:
-  static Result<LocalCellTable> load(sqlite::Database& db) {
-    LocalCellTable table;
+  static Result<LocalCellWalk> load(sqlite::Database& db) {
+    LocalCellWalk walk;
     auto scalars = structured::list_local_scalar_values(db);
     if (!scalars) return fail(structured::structured_error_text(std::move(scalars).error()));
     auto options = structured::list_local_option_values(db);
     if (!options) return fail(structured::structured_error_text(std::move(options).error()));
     auto relations = structured::list_all_structured_relations(db);
     if (!relations) return fail(structured::structured_error_text(std::move(relations).error()));
-    for (auto& row : *scalars) {
-      // The first row of a cell holds, as a single cell read finds it.
-      Cell& cell = table.cells_[{row.member_id, row.property_id}];
-      if (!cell.scalar) cell.scalar = std::move(row.value);
-    }
-    for (const auto& row : *options) table.cells_[{row.member_id, row.property_id}].option_ids.push_back(row.option_id);
-    for (auto& row : *relations) {
-      table.cells_[{row.source_member_id, row.source_property_id}].relations.push_back(std::move(row));
-    }
-    return table;
+    walk.scalars_ = std::move(*scalars);
+    walk.options_ = std::move(*options);
+    walk.relations_ = std::move(*relations);
+    sort_by_cell(walk.scalars_);
+    sort_by_cell(walk.options_);
+    sort_by_cell(walk.relations_);
+    return walk;
   }
 
-  Result<PropertyValue> value_of(const Uuid& member, const Uuid& property) {
-    auto found = cells_.find({member, property});
-    if (found == cells_.end()) return PropertyValue{};
-    const Cell& cell = found->second;
-    return stored_cell_value(cell.scalar, cell.option_ids, cell.relations, snapshots_);
+  // Moves to `member`, which comes after every member visited before.
+  void visit(const Uuid& member) {
+    scalar_run_ = member_run(scalars_, scalar_at_, member);
+    option_run_ = member_run(options_, option_at_, member);
+    relation_run_ = member_run(relations_, relation_at_, member);
+  }
+
+  // The visited member's value of a local property.
+  Result<PropertyValue> value_of(const Uuid& property) {
+    auto scalar = cell_rows(scalar_run_, property);
+    auto options = cell_rows(option_run_, property);
+    auto relations = cell_rows(relation_run_, property);
+    if (scalar.empty() && options.empty() && relations.empty()) return PropertyValue{};
+    option_ids_.clear();
+    for (const auto& row : options) option_ids_.push_back(row.option_id);
+    // The first row of a cell holds, as a single cell read finds it.
+    return stored_cell_value(scalar.empty() ? nullptr : &scalar.front().value, option_ids_, relations, snapshots_);
   }
 
  private:
-  struct Key {
-    Uuid member;
-    Uuid property;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept {
-      return std::hash<Uuid>{}(key.member) * 31 + std::hash<Uuid>{}(key.property);
-    }
-  };
-  struct Cell {
-    std::optional<structured::StructuredScalarRow> scalar;
-    std::vector<Uuid> option_ids;
-    std::vector<structured::StructuredRelation> relations;
-  };
-  std::unordered_map<Key, Cell, KeyHash> cells_;
+  std::vector<structured::StructuredLocalScalar> scalars_;
+  std::vector<structured::StructuredLocalOption> options_;
+  std::vector<structured::StructuredRelation> relations_;
+  std::size_t scalar_at_ = 0, option_at_ = 0, relation_at_ = 0;
+  std::span<const structured::StructuredLocalScalar> scalar_run_;
+  std::span<const structured::StructuredLocalOption> option_run_;
+  std::span<const structured::StructuredRelation> relation_run_;
+  std::vector<Uuid> option_ids_;
   RelationSnapshotReader snapshots_;
 };
+
+// One member's values: each definition id holding one, in definition order.
+using MemberValues = std::vector<std::pair<const std::string*, PropertyValue>>;
+
+// Calls `visit(full path, values)` for every active member holding a value, in member id order;
+// Rollup and Formula cells hold their pending placeholders.
+template <class Visit>
+Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor, Visit&& visit) {
+  std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
+  auto members = structured::list_active_member_paths(db);
+  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
+  std::sort(members->begin(), members->end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
+  LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db));
+  GlobalSlotCache slots(db);
+  // What each definition reads, decided once for every member.
+  struct Column {
+    const PropertyDef* def;
+    std::optional<GlobalSlot> slot;
+    Result<Uuid> local;  // its failure is reported at the first member that reads it
+  };
+  std::vector<Column> columns;
+  columns.reserve(properties.size());
+  for (const PropertyDef& def : properties) {
+    Column column{&def, global_slot_of_property_id(def.id), Uuid{}};
+    if (!column.slot && def.type != PropertyType::Rollup && def.type != PropertyType::Formula) {
+      column.local = parse_local_property_id(def.id);
+    }
+    columns.push_back(std::move(column));
+  }
+  const std::filesystem::path root = workspace_root(descriptor);
+  MemberValues member_values;
+  for (const auto& member : *members) {
+    cells.visit(member.member_id);
+    member_values.clear();
+    for (const Column& column : columns) {
+      PropertyValue value;
+      if (column.slot) {
+        value = QX_TRY(slots.value_of(member.member_id, *column.slot));
+      } else if (column.def->type == PropertyType::Rollup) {
+        value = pending_rollup_value();
+      } else if (column.def->type == PropertyType::Formula) {
+        value = pending_formula_value();
+      } else {
+        if (!column.local) return fail(column.local.error());
+        value = QX_TRY(cells.value_of(*column.local));
+      }
+      if (!is_empty(value)) member_values.emplace_back(&column.def->id, std::move(value));
+    }
+    if (!member_values.empty()) QX_TRY_VOID(visit((root / member.relative_path).native(), member_values));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -184,47 +279,29 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
 
 Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
     sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-  std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
-  auto members = structured::list_active_member_paths(db);
-  if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  LocalCellTable table = QX_TRY(LocalCellTable::load(db));
-  GlobalSlotCache slots(db);
-  // What each definition reads, decided once for every member.
-  struct Column {
-    const PropertyDef* def;
-    std::optional<GlobalSlot> slot;
-    Result<Uuid> local;  // its failure is reported at the first member that reads it
-  };
-  std::vector<Column> columns;
-  columns.reserve(properties.size());
-  for (const PropertyDef& def : properties) {
-    Column column{&def, global_slot_of_property_id(def.id), Uuid{}};
-    if (!column.slot && def.type != PropertyType::Rollup && def.type != PropertyType::Formula) {
-      column.local = parse_local_property_id(def.id);
-    }
-    columns.push_back(std::move(column));
-  }
-  const std::filesystem::path root = workspace_root(descriptor);
   std::unordered_map<std::string, PropertyValueMap> values;
-  for (const auto& member : *members) {
-    PropertyValueMap member_values;
-    for (const Column& column : columns) {
-      PropertyValue value;
-      if (column.slot) {
-        value = QX_TRY(slots.value_of(member.member_id, *column.slot));
-      } else if (column.def->type == PropertyType::Rollup) {
-        value = pending_rollup_value();
-      } else if (column.def->type == PropertyType::Formula) {
-        value = pending_formula_value();
-      } else {
-        if (!column.local) return fail(column.local.error());
-        value = QX_TRY(table.value_of(member.member_id, *column.local));
-      }
-      if (!is_empty(value)) member_values.emplace(column.def->id, std::move(value));
-    }
-    if (!member_values.empty()) values.emplace((root / member.relative_path).native(), std::move(member_values));
-  }
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, [&](std::string path, MemberValues& cells) -> Status {
+    PropertyValueMap map;
+    for (auto& [id, value] : cells) map.emplace(*id, std::move(value));
+    values.emplace(std::move(path), std::move(map));
+    return {};
+  }));
   return values;
+}
+
+Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  json::Writer writer;
+  writer.begin_object();
+  auto write_member = [&](const std::string& path, const MemberValues& cells) -> Status {
+    writer.key(path);
+    writer.begin_object();
+    for (const auto& [id, value] : cells) QX_TRY_VOID(json::write_field(writer, *id, value));
+    writer.end_object();
+    return {};
+  };
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, write_member));
+  writer.end_object();
+  return std::move(writer).take();
 }
 
 Result<std::vector<RelationTarget>> list_cell_relation_targets(sqlite::Database& db, std::string_view member_id,

@@ -55,6 +55,8 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
 // Formula cells hold their pending placeholders.
 Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
     sqlite::Database& db, const WorkspaceDescriptor& descriptor);
+// The same as a JSON object, written in one pass.
+Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor);
 
 // The decoded targets of one member's Relation property, in row order; unlike a cell read, a
 // snapshot that does not read fails the listing ("Invalid relation display snapshot: <error>").

@@ -162,6 +162,28 @@ TEST_F(ValueReads, AllValuesAreKeyedByFullPathForActiveMembersOnly) {
   EXPECT_EQ(got[path("a.txt")][kCount.to_string()], R"({"rollupPending":true})");
 }
 
+TEST_F(ValueReads, TheWrittenObjectHoldsEveryMembersValuesAsTheMapDoes) {
+  // Rows of a member that is no longer active lie between the active members' rows.
+  commit(structured::mutation::SetCell{.member_id = gone, .property_id = kNotes, .value = std::int64_t{7}});
+  commit(structured::mutation::SetCell{.member_id = b, .property_id = kNotes, .value = std::int64_t{9}});
+  commit(structured::mutation::SetCell{.member_id = b, .property_id = kStage, .option_ids = {kEarly}});
+  auto all = read_all_property_values(db, descriptor);
+  ASSERT_TRUE(all) << all.error();
+  auto written = write_all_property_values(db, descriptor);
+  ASSERT_TRUE(written) << written.error();
+  auto parsed = nlohmann::json::parse(*written);
+  ASSERT_EQ(parsed.size(), all->size()) << *written;
+  for (const auto& [file, values] : *all) {
+    ASSERT_EQ(parsed[file].size(), values.size()) << file;
+    for (const auto& [id, value] : values) {
+      EXPECT_EQ(parsed[file][id], nlohmann::json::parse(shown(value))) << file << " " << id;
+    }
+  }
+  EXPECT_EQ(parsed[path("a.txt")][kStage.to_string()]["selectedOptions"].size(), 2u);
+  EXPECT_EQ(parsed[path("docs/b.txt")][kNotes.to_string()]["valueNumber"], 9);
+  EXPECT_FALSE(parsed.contains(path("gone.txt")));
+}
+
 TEST_F(ValueReads, PropertyTypesOfSlotWordsNeedNoRowAndUnknownIdsAreNamed) {
   EXPECT_EQ(find_property_type(db, "calendar").value(), PropertyType::Calendar);
   EXPECT_EQ(find_property_type(db, kScore.to_string()).value(), PropertyType::Formula);
