@@ -2,6 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import type { PerfTrace } from '$lib/app/debug/perf';
 import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import {
 	expandListingColumns,
@@ -52,6 +53,8 @@ export interface HostPane {
 	reloadSavedViews?(): Promise<void>;
 	/** The first rows this pane would show of a large listing, picked from its columns; null when it cannot tell. */
 	firstRowsOf?(folder: string, columns: ListingColumns): FirstRows | null;
+	/** The pane's running navigation trace, which times the folder's read. */
+	navigationTrace?(): PerfTrace | null;
 }
 
 /** An event frame whose payload is parsed only when asked for (the bridge's `EventFrame`). */
@@ -566,7 +569,10 @@ export class DirectoryRuntimeHost {
 				this.#activeTabs.add(options.tabId);
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
+			const trace = options.background ? null : (lead.navigationTrace?.() ?? null);
+			trace?.mark('read-directory-start');
 			const { result, superseded } = await this.#takeOpen(bucket, lead.workspaceRoot(), options.force ?? false);
+			trace?.measure('read-directory', 'read-directory-start');
 			const whole = superseded ? null : this.#applyOpened(bucket, result);
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.
