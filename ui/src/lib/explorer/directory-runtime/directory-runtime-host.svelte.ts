@@ -314,7 +314,9 @@ export class DirectoryRuntimeHost {
 			bucket.awaitingPane = false;
 			bucket.watchTabIds.add(tab);
 		}
+		const trace = pane.navigationTrace?.() ?? null;
 		if (this.#reusable(bucket, options.force)) {
+			trace?.logStep('read-directory', 0, { cacheHit: true });
 			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 			this.#pushToPane(bucket, pane);
 			return;
@@ -322,7 +324,9 @@ export class DirectoryRuntimeHost {
 		// The load belongs to its bucket: one started for a bucket since removed never fills this one.
 		const running = bucket.pendingLoad;
 		if (running && !options.force) {
+			trace?.mark('read-directory-start');
 			await running;
+			trace?.measure('read-directory', 'read-directory-start', { inFlightReuse: true });
 			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 		} else {
 			const load = this.#loadPath(path, pane, { force: options.force, skipWorkspace: options.skipWorkspace, tabId: tab }).finally(() => {
@@ -570,9 +574,12 @@ export class DirectoryRuntimeHost {
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
 			const trace = options.background ? null : (lead.navigationTrace?.() ?? null);
+			const root = lead.workspaceRoot();
+			// A read asked for ahead answers the open: already there, or still under way.
+			const ahead = trace && !options.force && root === null ? (bucket.held ? { cacheHit: true } : bucket.prefetch ? { inFlightReuse: true } : undefined) : undefined;
 			trace?.mark('read-directory-start');
-			const { result, superseded } = await this.#takeOpen(bucket, lead.workspaceRoot(), options.force ?? false);
-			trace?.measure('read-directory', 'read-directory-start');
+			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false);
+			trace?.measure('read-directory', 'read-directory-start', ahead);
 			const whole = superseded ? null : this.#applyOpened(bucket, result);
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.
