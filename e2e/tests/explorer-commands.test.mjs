@@ -92,3 +92,42 @@ test('after Move to Trash from a row’s menu, focus is on the pane’s grid and
 	await page.keyboard.press('ArrowDown');
 	await page.locator('[role="row"][aria-selected="true"]').first().waitFor(TIMEOUT).catch(() => assert.fail(`ArrowDown selected nothing; ${why()}`));
 });
+
+test('Debug File from the command bar shows the selected file’s raw data and copies it', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-debug-file-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const body = 'x'.repeat(1234);
+	await writeFile(path.join(folder, 'report.txt'), body);
+	await writeFile(path.join(folder, 'other.txt'), 'o');
+
+	const { page, errors, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	await waitForNames(page, ['other.txt', 'report.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'report.txt')}"]`).click();
+
+	await page.keyboard.press('Control+P');
+	const search = page.getByPlaceholder('Search commands...');
+	await search.waitFor(TIMEOUT);
+	await search.fill('debug file');
+	await search.press('Enter');
+
+	const dialog = page.getByRole('dialog').filter({ hasText: 'Debug File - report.txt' });
+	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`the Debug File dialog did not open; ${why()}`));
+	await dialog.getByText(path.join(folder, 'report.txt'), { exact: true }).waitFor(TIMEOUT);
+	const json = dialog.getByTestId('debug-file-json');
+	await json.waitFor(TIMEOUT);
+	const payload = JSON.parse(await json.textContent());
+	assert.deepEqual(Object.keys(payload), ['listingEntry', 'contextKeys', 'stat', 'metadata', 'workspaceProperties']);
+	assert.equal(payload.stat.size, 1234);
+	assert.equal(payload.listingEntry.path, path.join(folder, 'report.txt'));
+	assert.ok(payload.contextKeys.includes('hasSingleSelection'));
+	assert.deepEqual(payload.workspaceProperties, { skipped: 'Current directory is not a workspace' });
+	assert.match(await json.textContent(), /\n {2}"stat": \{\n {4}"size": 1234,/);
+
+	await dialog.getByRole('button', { name: 'Copy JSON' }).click();
+	await dialog.getByRole('status').filter({ hasText: /^(Copied|Copy failed)$/ }).waitFor(TIMEOUT);
+	await dialog.getByRole('button', { name: 'Close' }).click();
+	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
+});

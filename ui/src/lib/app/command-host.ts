@@ -7,6 +7,7 @@ import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svel
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
 import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
+import { openDebugFile } from './debug/open-debug-file.svelte';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
@@ -170,6 +171,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		copyText: (text) => copyToClipboard(text),
 		views: () => core.registries.views.getAllViews(),
 		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries),
+		openDebugFile: (entry, pane, contextKeys) => openDebugFile({ invoke: core.bridge.invoke, metadata: core.registries.metadata }, entry, pane, contextKeys),
 		workspacePages: workspacePagesFor(core),
 		workspaceDiscovery: workspaceDiscoveryFor(core)
 	};

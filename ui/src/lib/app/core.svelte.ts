@@ -27,6 +27,7 @@ import { createPreviewAPI } from '$lib/preview/preview-api';
 import { createEventsAPI } from '$lib/plugins/api/events-api';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
+import { installMetadataMetricListener } from './debug/perf-metrics';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -193,6 +194,7 @@ export class Core {
 	#systemPathsLoad: Promise<void> | null = null;
 	#settingsStarted = false;
 	#startInFlight = false;
+	#metricListener: Promise<() => void> | null = null;
 	#applyTheme: CoreOptions['applyTheme'];
 	#columnSync: { unsubscribe(): void } | null = null;
 
@@ -448,6 +450,7 @@ export class Core {
 		this.#startInFlight = true;
 		try {
 			this.shellKind = resolveCoreShell(this.bridge.windowLabel(), this.bridge.pathname());
+			if (this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
 			try {
 				await this.#runStartupUpdates();
 				// The main window's session is read beside the preferences, not after them.

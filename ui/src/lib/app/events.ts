@@ -1,4 +1,5 @@
 // The window's publish-and-subscribe bus for completed changes.
+import { countPerf } from './debug/perf';
 
 export const EVENT_ID_PATTERN = /^[a-z][a-z0-9-]*(?:\.[a-z][a-z0-9-]*)+$/;
 const DEFAULT_API_VERSION = '1.0.0';
@@ -210,6 +211,7 @@ export class EventManager {
 	}
 
 	requestLayoutSettled(reason: LayoutSettledReason, affectedIds: readonly string[] = []): void {
+		countPerf('layout-settled.request');
 		this.#pendingReasons.add(reason);
 		for (const id of affectedIds) this.#pendingIds.add(id);
 		if (this.#microtaskPending || this.#frame !== null) return;
@@ -224,6 +226,7 @@ export class EventManager {
 				this.#pendingReasons.clear();
 				this.#pendingIds.clear();
 				if (!this.#definitions.has('core.layout.settled')) return;
+				countPerf('layout-settled.emit');
 				this.emit('core.layout.settled', { reasons, affectedIds: ids, timestamp: this.#env.now() });
 			});
 		});

@@ -1,6 +1,7 @@
 // Makes the window's audio player: its manager as the core's "audio" feature, the services it
 // calls, and the file opener's way to play a file.
 import type { Core } from '$lib/app/core.svelte';
+import { isPerfScopeEnabled } from '$lib/app/debug/perf';
 import { provideAudioPlayer } from '$lib/explorer/opener/file-opener';
 import type { FileFacts } from '$lib/plugins/types';
 import { AudioManager, getAudioManager } from './audio-manager.svelte';
@@ -12,6 +13,7 @@ export function setupAudioPlayer(core: Core): AudioManager {
 	const manager = getAudioManager({ emit: (id, payload) => core.events.emit(id, payload) });
 	provideAudioServices({
 		invoke: core.bridge.invoke,
+		traceMetrics: () => isPerfScopeEnabled('metadata') || isPerfScopeEnabled('details'),
 		extractMetadata: (file: FileFacts) => core.registries.metadata.extractMetadata(file)
 	});
 	provideAudioPlayer((file) => manager.playNow(file));

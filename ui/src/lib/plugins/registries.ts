@@ -1,5 +1,6 @@
 // The provider registries of one window: previews, metadata, file views and modules.
 import { invoke } from '$lib/core/bridge';
+import { isPerfScopeEnabled } from '$lib/app/debug/perf';
 import { normalizeBinaryReadPayload } from '$lib/shared/binary-ipc';
 import { byPriority, extensionOf, factsOf, fileMatch, indexBy } from './file-facts';
 import { MetadataRegistry } from './metadata-registry';
@@ -173,6 +174,7 @@ export function getProviderRegistries(): ProviderRegistries {
 		previews: new PreviewRegistry(),
 		metadata: new MetadataRegistry({
 			invoke,
+			traceMetrics: () => isPerfScopeEnabled('metadata') || isPerfScopeEnabled('details'),
 			readTextFile: (path) => invoke<string>('read_text_file_cmd', { path }),
 			readFile: async (path) => normalizeBinaryReadPayload(await invoke<unknown>('read_binary_file_cmd', { path }))
 		}),

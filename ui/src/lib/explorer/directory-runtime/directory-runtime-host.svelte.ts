@@ -2,6 +2,7 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
+import type { PerfTrace } from '$lib/app/debug/perf';
 import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import {
 	expandListingColumns,
@@ -52,6 +53,8 @@ export interface HostPane {
 	reloadSavedViews?(): Promise<void>;
 	/** The first rows this pane would show of a large listing, picked from its columns; null when it cannot tell. */
 	firstRowsOf?(folder: string, columns: ListingColumns): FirstRows | null;
+	/** The pane's running navigation trace, which times the folder's read. */
+	navigationTrace?(): PerfTrace | null;
 }
 
 /** An event frame whose payload is parsed only when asked for (the bridge's `EventFrame`). */
@@ -311,7 +314,9 @@ export class DirectoryRuntimeHost {
 			bucket.awaitingPane = false;
 			bucket.watchTabIds.add(tab);
 		}
+		const trace = pane.navigationTrace?.() ?? null;
 		if (this.#reusable(bucket, options.force)) {
+			trace?.logStep('read-directory', 0, { cacheHit: true });
 			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 			this.#pushToPane(bucket, pane);
 			return;
@@ -319,7 +324,9 @@ export class DirectoryRuntimeHost {
 		// The load belongs to its bucket: one started for a bucket since removed never fills this one.
 		const running = bucket.pendingLoad;
 		if (running && !options.force) {
+			trace?.mark('read-directory-start');
 			await running;
+			trace?.measure('read-directory', 'read-directory-start', { inFlightReuse: true });
 			if (!options.skipWorkspace) await this.#checkWorkspaceOnce(pane, path);
 		} else {
 			const load = this.#loadPath(path, pane, { force: options.force, skipWorkspace: options.skipWorkspace, tabId: tab }).finally(() => {
@@ -566,7 +573,13 @@ export class DirectoryRuntimeHost {
 				this.#activeTabs.add(options.tabId);
 			}
 			// A forced open replaces the listing; references from earlier opens stay counted.
-			const { result, superseded } = await this.#takeOpen(bucket, lead.workspaceRoot(), options.force ?? false);
+			const trace = options.background ? null : (lead.navigationTrace?.() ?? null);
+			const root = lead.workspaceRoot();
+			// A read asked for ahead answers the open: already there, or still under way.
+			const ahead = trace && !options.force && root === null ? (bucket.held ? { cacheHit: true } : bucket.prefetch ? { inFlightReuse: true } : undefined) : undefined;
+			trace?.mark('read-directory-start');
+			const { result, superseded } = await this.#takeOpen(bucket, root, options.force ?? false);
+			trace?.measure('read-directory', 'read-directory-start', ahead);
 			const whole = superseded ? null : this.#applyOpened(bucket, result);
 			if (whole) {
 				// The first rows show now; the load ends once the listing is whole.

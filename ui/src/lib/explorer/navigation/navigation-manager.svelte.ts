@@ -1,5 +1,7 @@
 // One pane's current folder, back and forward history, and the steps every navigation runs.
 import { isFilesystemRoot, normalizePath, parentDir } from 'brenmoor-ui';
+import { startTrace, waitPaint, type Perf, type PerfTrace } from '$lib/app/debug/perf';
+import { navigationSummaryRows } from './navigation-trace';
 
 export const NAVIGATION_CHANGED_EVENT = 'core.navigation.changed';
 
@@ -53,6 +55,10 @@ export function normalizeNavigationPath(path: string): string {
 	return normalizePath(path.trim());
 }
 
+type NavigationTrigger = 'navigateTo' | 'back' | 'forward' | 'up';
+type NavigationPerf = Pick<Perf, 'startTrace' | 'waitPaint'>;
+const pagePerf: NavigationPerf = { startTrace, waitPaint };
+
 export class NavigationManager {
 	currentPath = $state('');
 	history = $state<string[]>([]);
@@ -62,9 +68,18 @@ export class NavigationManager {
 	readonly #pane: NavigationPane;
 	#generation = 0;
 	#initialized = false;
+	readonly #perf: NavigationPerf;
+	#trace: PerfTrace | null = null;
 
-	constructor(pane: NavigationPane) {
+	constructor(pane: NavigationPane, perf: NavigationPerf = pagePerf) {
 		this.#pane = pane;
+		this.#perf = perf;
+	}
+
+	/** The running navigation's trace, for the steps the pane times; null when none runs. */
+	get trace(): PerfTrace | null {
+		const trace = this.#trace;
+		return trace && !trace.finished && !trace.cancelled ? trace : null;
 	}
 
 	get canBack(): boolean {
@@ -88,7 +103,11 @@ export class NavigationManager {
 		return this.canBack ? this.history[this.historyIndex - 1] : undefined;
 	}
 
-	async navigateTo(path: unknown): Promise<void> {
+	navigateTo(path: unknown): Promise<void> {
+		return this.#navigate(path, 'navigateTo');
+	}
+
+	async #navigate(path: unknown, trigger: NavigationTrigger): Promise<void> {
 		if (typeof path !== 'string') return;
 		const target = normalizeNavigationPath(path);
 		if (target === '') return;
@@ -99,23 +118,23 @@ export class NavigationManager {
 			kept.push(target);
 			this.history = kept;
 			this.historyIndex = kept.length - 1;
-		});
+		}, true, trigger);
 	}
 
 	async back(): Promise<void> {
 		if (!this.canBack) return;
 		const index = this.historyIndex - 1;
-		await this.#run(this.history[index], () => (this.historyIndex = index));
+		await this.#run(this.history[index], () => (this.historyIndex = index), true, 'back');
 	}
 
 	async forward(): Promise<void> {
 		if (!this.canForward) return;
 		const index = this.historyIndex + 1;
-		await this.#run(this.history[index], () => (this.historyIndex = index));
+		await this.#run(this.history[index], () => (this.historyIndex = index), true, 'forward');
 	}
 
 	async up(): Promise<void> {
-		if (this.canUp) await this.navigateTo(parentDir(this.currentPath));
+		if (this.canUp) await this.#navigate(parentDir(this.currentPath), 'up');
 	}
 
 	async refresh(): Promise<void> {
@@ -148,6 +167,7 @@ export class NavigationManager {
 		this.historyIndex = Math.max(0, Math.min(Math.trunc(Number.isFinite(index) ? index : 0), stack.length - 1));
 		this.#initialized = true;
 		this.#generation++;
+		this.#trace?.cancel();
 		if (!load || !current) return;
 		await this.#pane.loadListing(current);
 		await this.#pane.bindRestoredFolder?.(current);
@@ -174,10 +194,16 @@ export class NavigationManager {
 	 * The navigation steps. A run stays current while it is the newest and the pane still shows its
 	 * target; a superseded run stops quietly, keeping its history change. Answers whether it finished.
 	 */
-	async #run(target: string, applyHistory: () => void, announce = true): Promise<boolean> {
+	async #run(target: string, applyHistory: () => void, announce = true, trigger?: NavigationTrigger): Promise<boolean> {
 		const generation = ++this.#generation;
 		const pane = this.#pane;
 		const current = () => generation === this.#generation && this.currentPath === target;
+		// A new navigation of the pane drops the trace of the one before.
+		this.#trace?.cancel();
+		const trace = trigger
+			? this.#perf.startTrace('nav', `${trigger} ${target}`, { path: target, paneId: pane.id }, { formatSummaryRows: navigationSummaryRows })
+			: null;
+		this.#trace = trace;
 		this.#initialized = true;
 		pane.closeNavigationPanels?.();
 		pane.beginPendingListing?.();
@@ -185,26 +211,54 @@ export class NavigationManager {
 		this.#setPath(target);
 		pane.followSearch?.();
 		pane.prefetchListing?.(target);
+		trace?.measure('path-commit', 'start');
 		let failure: string | undefined;
 		try {
 			try {
+				trace?.mark('saved-view-bind-start');
 				await pane.bindSavedViews?.(target);
+				trace?.measure('saved-view-bind', 'saved-view-bind-start');
 			} catch (err) {
 				// A folder whose saved views cannot be read is shown as one that has none.
 				console.warn(`Could not read the saved views of ${target}:`, err);
+				trace?.measure('saved-view-bind', 'saved-view-bind-start', { status: 'error', error: messageOf(err) });
 			}
-			if (!current()) return false;
+			if (!current()) {
+				trace?.cancel();
+				return false;
+			}
+			trace?.mark('listing-load-start');
 			await pane.loadListing(target);
+			trace?.measure('listing-load', 'listing-load-start');
 		} catch (err) {
 			failure = messageOf(err);
+			trace?.measure('listing-load', 'listing-load-start', { status: 'error', error: failure });
 		} finally {
+			trace?.mark('pane-sync-start');
 			if (current()) pane.endPendingListing?.(target, failure);
 		}
-		if (!current() || failure !== undefined) return false;
+		if (!current()) {
+			trace?.cancel();
+			return false;
+		}
+		if (failure !== undefined) {
+			trace?.measure('total', 'start');
+			trace?.end({ status: 'error', error: failure });
+			return false;
+		}
 		pane.ensureWatch?.(target);
 		pane.clearSelection?.();
 		if (pane.recordsLastPath !== false) void Promise.resolve(pane.session?.setLastExplorerPath(target)).catch(() => {});
 		if (announce) pane.events?.emit(NAVIGATION_CHANGED_EVENT, { path: target, paneId: pane.id });
+		if (trace) {
+			trace.measure('pane-sync', 'pane-sync-start');
+			// The listing has settled; the trace ends once two frames have painted it.
+			this.#perf.waitPaint((ms) => {
+				trace.logStep('paint-wait', ms);
+				trace.measure('total', 'start');
+				trace.end({ status: 'ok' });
+			});
+		}
 		return true;
 	}
 }

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
+import { createPerf } from '$lib/app/debug/perf';
 import { NavigationManager, type NavigationPane } from './navigation-manager.svelte';
 
 function deferred() {
@@ -184,5 +185,78 @@ describe('NavigationManager.initialize', () => {
 		await nav.navigateTo('/a');
 		await nav.splitCloneToPath('/b/');
 		expect(state(nav)).toEqual({ current: '/b', history: ['/b'], index: 0 });
+	});
+});
+
+describe('NavigationManager traces', () => {
+	function tracedPane(loadListing: NavigationPane['loadListing']) {
+		let clock = 0;
+		const frames: (() => void)[] = [];
+		const table = vi.fn();
+		const marks = new Map<string, number>();
+		const perf = createPerf(
+			{ development: true, enabled: true, scopes: 'nav', detail: false, slowMs: '' },
+			{
+				now: () => clock,
+				epochMs: () => 1,
+				mark: (n) => void marks.set(n, clock),
+				measure: (_, start) => clock - (marks.get(start) ?? clock),
+				clear: (n) => void marks.delete(n),
+				requestFrame: (cb) => void frames.push(cb),
+				console: { groupCollapsed: vi.fn(), groupEnd: vi.fn(), log: vi.fn(), error: vi.fn(), table }
+			}
+		);
+		const pane: NavigationPane = {
+			id: 'p',
+			redirectPinnedNavigation: () => false,
+			bindSavedViews: () => void (clock += 2),
+			loadListing: async (p) => {
+				clock += 10;
+				await loadListing(p);
+			}
+		};
+		const nav = new NavigationManager(pane, perf);
+		return { nav, table, marks, paint: () => frames.splice(0).forEach((f) => f()) };
+	}
+
+	it('prints the steps in their order with their labels once two frames painted', async () => {
+		const t = tracedPane(() => {});
+		await t.nav.navigateTo('/a');
+		expect(t.table).not.toHaveBeenCalled();
+		t.paint();
+		t.paint();
+		expect(t.table).toHaveBeenCalledWith([
+			{ '#': '1', step: 'Path commit', ms: 0, status: 'ok', notes: '' },
+			{ '#': '3', step: 'Saved view bind', ms: 2, status: 'ok', notes: '' },
+			{ '#': '4', step: 'Listing load', ms: 10, status: 'ok', notes: '' },
+			{ '#': '6', step: 'Pane sync', ms: 0, status: 'ok', notes: '' },
+			{ '#': '7', step: 'Paint wait', ms: 0, status: 'ok', notes: '' },
+			{ '#': '8', step: 'Total', ms: 12, status: 'ok', notes: '' }
+		]);
+		expect(t.marks.size).toBe(0);
+		expect(t.nav.trace).toBeNull();
+	});
+
+	it('a new navigation of the pane cancels the trace of the one before', async () => {
+		let release!: () => void;
+		const t = tracedPane((p) => (p === '/slow' ? new Promise<void>((r) => (release = r)) : undefined));
+		const first = t.nav.navigateTo('/slow');
+		await Promise.resolve();
+		const slowTrace = t.nav.trace;
+		await t.nav.up();
+		release();
+		await first;
+		t.paint();
+		t.paint();
+		expect(slowTrace?.cancelled).toBe(true);
+		expect(t.table).toHaveBeenCalledTimes(1);
+	});
+
+	it('a failed listing ends the trace with its error', async () => {
+		const t = tracedPane(() => Promise.reject(new Error('Permission denied')));
+		await t.nav.navigateTo('/locked');
+		const rows = t.table.mock.calls[0][0] as { step: string; status: string; notes: string }[];
+		expect(rows.find((r) => r.step === 'Listing load')).toMatchObject({ status: 'error', notes: 'Permission denied' });
+		expect(rows.find((r) => r.step === 'Total')).toMatchObject({ status: 'error', notes: 'Permission denied' });
 	});
 });

@@ -1,5 +1,6 @@
 // The explorer half of a pane: listing, view services and columns, bound to the shared directory runtime.
 import type { FileEntry } from '../file-entry';
+import type { PerfTrace } from '$lib/app/debug/perf';
 import { renameEntry, type RatingsAndTags } from '../rename/rename-service';
 import {
 	DirectoryRuntimeHost,
@@ -47,7 +48,7 @@ export interface ExplorerPaneOwner {
 	readonly currentPath: string;
 	readonly tab?: { id: string } | undefined;
 	requestActiveViewSemanticDemand(): void;
-	navigation: { navigateTo(path: string): Promise<void>; readonly revision?: number };
+	navigation: { navigateTo(path: string): Promise<void>; readonly revision?: number; readonly trace?: PerfTrace | null };
 	sortFilterPanelOpen: boolean;
 	openNewFolderModal?(targetFolder?: string): Promise<string | undefined>;
 	openNewFileModal?(
@@ -442,17 +443,26 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 	/** Grows with every navigation of the pane. */
 	navigationRevision = () => this.#owner.navigation.revision ?? 0;
 	workspaceRoot = () => this.workspaceManager.currentWorkspace?.path ?? null;
+	navigationTrace = () => this.#owner.navigation.trace ?? null;
 
 	/** Before a listing: binds the folder's Workspace, and opens its catalog (waiting when the view sorts or filters by a property). */
 	checkWorkspace = async (path: string, options?: { reconcile?: 'foreground' }): Promise<void> => {
 		// A folder picker shows folders only; it has no Workspace columns to fill.
 		if (this.pickerMode) return;
 		const manager = this.workspaceManager;
+		const trace = this.navigationTrace();
+		trace?.mark('workspace-load-start');
 		await manager.checkAndLoadWorkspace(path, { reconcile: options?.reconcile ?? 'background' });
-		if (!manager.isInWorkspace) return;
-		const catalog = manager.demandCatalog();
-		if (paneDemandsPropertyArrange(this.#arrangeKeys())) await catalog;
-		else void catalog;
+		trace?.measure('workspace-resolve-context', 'workspace-load-start');
+		if (manager.isInWorkspace) {
+			const catalog = manager.demandCatalog();
+			if (paneDemandsPropertyArrange(this.#arrangeKeys())) {
+				trace?.mark('workspace-fetch-data-start');
+				await catalog;
+				trace?.measure('workspace-fetch-data', 'workspace-fetch-data-start');
+			} else void catalog;
+		}
+		trace?.measure('workspace-load', 'workspace-load-start');
 	};
 
 	#showPropertyColumn(propertyId: string, persist: boolean): void {

@@ -22,6 +22,7 @@ import {
 import { CellMap } from './cell-map.svelte';
 import { cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
+import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
 
 export const RETRY_DELAYS_MS = [100, 250, 500] as const;
 export const NOT_RETURNED = 'Workspace Folder property value was not returned';
@@ -289,10 +290,18 @@ export class WorkspaceRepositoryRecord {
 			const batch = waiting();
 			if (batch.length === 0 || this.#disposed) return;
 			try {
+				const started = performance.now();
 				const reply = await this.#channel.invoke<{ cells?: { fileId: string; propertyId: string; filePath?: string; value?: PropertyValue | null }[] }>(
 					'get_workspace_cells_cmd',
 					{ request: { workspaceId: this.workspaceId, cells: batch.map(parseCellKey), demand, requestRevision } }
 				);
+				recordWorkspaceRuntimeMetric({
+					metric: 'workspace-cells',
+					workspaceId: this.workspaceId,
+					durationMs: performance.now() - started,
+					requestedCells: batch.length,
+					returnedCells: reply?.cells?.length ?? 0
+				});
 				const changes: WorkspaceRepositoryCellChange[] = [];
 				for (const c of reply?.cells ?? []) {
 					const key = cellKey(c.fileId, c.propertyId);

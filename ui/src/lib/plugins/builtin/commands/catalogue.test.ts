@@ -113,6 +113,7 @@ const TAIL: Row[] = [
 	['core.folder.flatten', 'Flatten Directory', 'File'],
 	['core.folder.flattenMulti', 'Flatten Directories', 'File'],
 	['core.selection.selectAll', 'Select All', 'Selection', ['CmdOrCtrl+A'], 50],
+	['quorex.debug.file', 'Debug File', 'Developer'],
 	['core.network.connectToServer', 'Connect to Server', 'File'],
 	['core.commandBar.open', 'Open Command Bar', 'View', ['CmdOrCtrl+P'], P]
 ];
@@ -137,6 +138,7 @@ const PROVIDERS = [
 	['quorex.commands.archive', 'Archive'],
 	['quorex.commands.folder', 'Folder'],
 	['quorex.commands.selection', 'Selection'],
+	['quorex.commands.debug', 'Debug Commands'],
 	['quorex.commands.network', 'Network Commands'],
 	['quorex.commands.commandBar', 'Command Bar Commands']
 ];
@@ -175,7 +177,7 @@ describe('the built-in command catalogue', () => {
 			list.forEach((c) => (all.add(c.id), walk(c.children ?? [])));
 		walk(roots);
 		expect(all.size).toBe(rows.length + NEW_ITEMS.length);
-		expect(all.size).toBe(97);
+		expect(all.size).toBe(98);
 		// The refresh after start-up puts the view commands after every other root.
 		expect(roots.slice(-8).map((c) => c.id)).toEqual(['core.view.mode', ...SEVEN_VIEWS.map((v) => `core.view.${v.id}`)]);
 		for (const [id, name] of PROVIDERS) expect(commands.getProviderName(id)).toBe(name);

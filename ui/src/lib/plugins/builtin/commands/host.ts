@@ -112,6 +112,8 @@ export interface BuiltinCommandHost {
 	workspacePages?: WorkspacePages;
 	/** Hook: the Workspace Folder scan's dialog and merge. */
 	workspaceDiscovery?: WorkspaceDiscovery;
+	/** Opens the Debug File view of one listed entry with the active context keys. */
+	openDebugFile?(entry: FileEntry, pane: CommandPane | undefined, contextKeys: readonly string[]): Promise<unknown>;
 	/** Opens the Bulk Rename dialog on entries of a pane. */
 	openBulkRename?(pane: CommandPane | undefined, entries: FileEntry[]): Promise<unknown>;
 }

@@ -3,6 +3,7 @@ import type { QuorexPlugin } from '../../types';
 import { archiveCommandProvider } from './archive-commands';
 import { clipboardCommandProvider } from './clipboard-commands';
 import { commandBarCommandProvider } from './command-bar-commands';
+import { debugCommandProvider } from './debug-commands';
 import { fileCommandProvider } from './file-commands';
 import { folderCommandProvider } from './folder-commands';
 import { helpCommandProvider } from './help-commands';
@@ -52,6 +53,7 @@ export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinComman
 		archiveCommandProvider(host),
 		folderCommandProvider(host),
 		selectionCommandProvider(host),
+		debugCommandProvider(host),
 		...(host.openConnectToServer ? [networkCommandProvider(host.openConnectToServer)] : []),
 		commandBarCommandProvider(host)
 	];
