@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -99,11 +99,12 @@ test('Debug File from the command bar shows the selected file’s raw data and c
 	const body = 'x'.repeat(1234);
 	await writeFile(path.join(folder, 'report.txt'), body);
 	await writeFile(path.join(folder, 'other.txt'), 'o');
+	await mkdir(path.join(folder, 'sub'));
 
 	const { page, errors, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, folder);
 	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
-	await waitForNames(page, ['other.txt', 'report.txt'], why);
+	await waitForNames(page, ['sub', 'other.txt', 'report.txt'], why);
 	await page.locator(`[role="row"][data-path="${path.join(folder, 'report.txt')}"]`).click();
 
 	await page.keyboard.press('Control+P');
@@ -129,5 +130,21 @@ test('Debug File from the command bar shows the selected file’s raw data and c
 	await dialog.getByRole('status').filter({ hasText: /^(Copied|Copy failed)$/ }).waitFor(TIMEOUT);
 	await dialog.getByRole('button', { name: 'Close' }).click();
 	await dialog.waitFor({ state: 'detached', ...TIMEOUT });
+
+	// A folder: its own size and time, and metadata skipped.
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'sub')}"]`).click();
+	await page.keyboard.press('Control+P');
+	await search.waitFor(TIMEOUT);
+	await search.fill('debug file');
+	await search.press('Enter');
+	const folderDialog = page.getByRole('dialog').filter({ hasText: 'Debug File - sub' });
+	await folderDialog.waitFor(TIMEOUT).catch(() => assert.fail(`the folder's Debug File did not open; ${why()}`));
+	const folderJson = folderDialog.getByTestId('debug-file-json');
+	await folderJson.waitFor(TIMEOUT);
+	const folderPayload = JSON.parse(await folderJson.textContent());
+	assert.equal(typeof folderPayload.stat.size, 'number', JSON.stringify(folderPayload.stat));
+	assert.equal(typeof folderPayload.stat.modified, 'number', JSON.stringify(folderPayload.stat));
+	assert.deepEqual(folderPayload.metadata, { skipped: 'Metadata extraction applies to files only' });
+	await folderDialog.getByRole('button', { name: 'Close' }).click();
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });

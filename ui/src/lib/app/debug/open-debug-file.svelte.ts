@@ -23,7 +23,11 @@ export async function openDebugFile(
 	const listed = $state.snapshot(entry) as FileEntry;
 	const load = () =>
 		buildDebugFilePayload(listed, contextKeys, {
-			stat: (path) => env.invoke('stat_file_cmd', { path }),
+			// `stat_file_cmd` answers files only; a folder's size and time come from its own entry.
+			stat: (path) =>
+				listed.is_dir
+					? env.invoke<FileEntry>('get_path_entry_cmd', { path }).then(({ size, modified }) => ({ size, modified }))
+					: env.invoke('stat_file_cmd', { path }),
 			extractMetadata: (file) => env.metadata.extractMetadata(file as unknown as FileFacts),
 			workspacePath: paneWorkspacePath(pane),
 			propertyValues: (workspacePath, filePath) => env.invoke('get_all_file_property_values_cmd', { workspacePath, filePath })
