@@ -199,6 +199,12 @@ describe('saving', () => {
 		expect(written).toContain('\n\t"spots": [');
 		expect(JSON.parse(written).spots[1]).toEqual({ id: 'nav.fav', hostFile: HOST, content: { label: 'Favorites', shortDescription: '', extendedDescription: '' } });
 		expect(file(HOST)).toContain(`<div data-help-id="nav.fav" {@attach helpById('nav.fav')} class="fav">`);
+
+		await ws.deleteSpot();
+		expect(ws.saveMessage).toBe('Deleted help spot "nav.fav". Reload the main window.');
+		expect(JSON.parse(file('src/authoring/help-spots.json')!).spots.map((s: { id: string }) => s.id)).toEqual(['tabs']);
+		expect(file(HOST)).toBe(NAV);
+		expect(ws.selectedSpotId).toBe('tabs');
 	});
 
 	it('refuses a file changed on disk since it was read and writes nothing further', async () => {
