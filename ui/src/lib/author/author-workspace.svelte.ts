@@ -22,7 +22,8 @@ export const SPOTS_ARRAY_REQUIRED = 'help-spots.json must contain a spots array'
 
 export interface AuthorEnvironment {
 	invoke: AuthorInvoke;
-	emitTo(target: string, event: string, payload: unknown): Promise<void>;
+	/** `keepalive`: the call outlives the closing page. */
+	emitTo(target: string, event: string, payload: unknown, options?: { keepalive?: boolean }): Promise<void>;
 	listen<T>(event: string, handler: (payload: T) => void): Promise<() => void>;
 	randomId?(): string;
 	/** The compiled tutorial records (deep copies). */
@@ -113,7 +114,7 @@ export class AuthorWorkspace {
 
 	/** Disarms an armed pick and stops listening; the window is closing. */
 	destroy(): void {
-		void this.disarm();
+		void this.disarm({ keepalive: true });
 		for (const stop of this.#unlisten) stop();
 		this.#unlisten = [];
 	}
@@ -154,10 +155,10 @@ export class AuthorWorkspace {
 		return this.arm('tutorial', { stepId });
 	}
 
-	async disarm(): Promise<void> {
+	async disarm(options: { keepalive?: boolean } = {}): Promise<void> {
 		if (this.armedSessionId === null) return;
 		this.#clearSession();
-		await this.#env.emitTo(MAIN_WINDOW_LABEL, AUTHOR_EVENTS.disarm, {}).catch(() => {});
+		await this.#env.emitTo(MAIN_WINDOW_LABEL, AUTHOR_EVENTS.disarm, {}, options).catch(() => {});
 	}
 
 	#clearSession(): void {

@@ -12,6 +12,7 @@ function project(files: Record<string, string>, options: { mainWindow?: boolean 
 	const disk = new Map(Object.entries(files).map(([k, v]) => [`${ROOT}/${k}`, { text: v, modified: 1 }]));
 	const calls: string[] = [];
 	const sent: [string, string, unknown][] = [];
+	const keptAlive: string[] = [];
 	const handlers = new Map<string, (payload: unknown) => void>();
 	let clock = 1;
 	let ids = 0;
@@ -49,7 +50,10 @@ function project(files: Record<string, string>, options: { mainWindow?: boolean 
 	};
 	const env: AuthorEnvironment = {
 		invoke,
-		emitTo: async (target, event, payload) => void sent.push([target, event, payload]),
+		emitTo: async (target, event, payload, options) => {
+			sent.push([target, event, payload]);
+			if (options?.keepalive) keptAlive.push(event);
+		},
 		listen: async <T,>(event: string, handler: (payload: T) => void) => {
 			handlers.set(event, handler as (payload: unknown) => void);
 			return () => handlers.delete(event);
@@ -61,6 +65,8 @@ function project(files: Record<string, string>, options: { mainWindow?: boolean 
 		env,
 		calls,
 		sent,
+		keptAlive,
+		handlers,
 		failWrites,
 		file: (relative: string) => disk.get(`${ROOT}/${relative}`)?.text,
 		editOutside: (relative: string, text: string) => disk.set(`${ROOT}/${relative}`, { text, modified: ++clock }),
@@ -124,6 +130,15 @@ describe('picking', () => {
 		expect(sent.at(-1)).toEqual(['main', AUTHOR_EVENTS.disarm, {}]);
 		expect(ws.selectedSpot).toMatchObject({ id: 'open-settings', hostFile: HOST, content: { label: 'Open Settings…' } });
 		expect(ws.saveMessage).toBe('Created help spot draft "open-settings". Edit copy, then Save help spots.');
+	});
+
+	it('closing the window disarms an armed pick with a call that outlives the page, and stops listening', async () => {
+		const { ws, sent, keptAlive, handlers } = await opened();
+		await ws.addSpotByPick();
+		ws.destroy();
+		expect(sent.at(-1)).toEqual(['main', AUTHOR_EVENTS.disarm, {}]);
+		expect(keptAlive).toEqual([AUTHOR_EVENTS.disarm]);
+		expect(handlers.size).toBe(0);
 	});
 
 	it('with no main window shows the error and arms nothing', async () => {
