@@ -51,7 +51,7 @@ async function runCommand(page, label) {
 	}
 }
 
-test('Content Author makes a help spot from a pick on the main window, saves it into the sources and refuses a file changed outside', { skip: devBin ? false : 'QUOREX_DEV_BIN (the development program, make dev-build) is not given' }, async (t) => {
+test('Content Author makes a help spot from a pick on the main window, saves it into the sources, refuses a file changed outside and reloads the main window', { skip: devBin ? false : 'QUOREX_DEV_BIN (the development program, make dev-build) is not given' }, async (t) => {
 	let project;
 	const quorex = await startQuorex([], {
 		bin: devBin,
@@ -117,5 +117,9 @@ test('Content Author makes a help spot from a pick on the main window, saves it 
 	await author.getByRole('button', { name: 'Save help spots' }).click();
 	await message.filter({ hasText: `File changed on disk since edit started: ${path.join(project, SPOTS)}. Reload in the author window and try again.` }).waitFor(TIMEOUT);
 	assert.equal(await readFile(path.join(project, SPOTS), 'utf8'), outside);
+
+	// "Reload main window" reaches the browser-served main page by its event channel.
+	await Promise.all([main.waitForEvent('load', TIMEOUT), author.getByRole('button', { name: 'Reload main window' }).click()]);
+	await main.waitForSelector('[data-center-tab]', TIMEOUT);
 	assert.deepEqual(authorErrors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
