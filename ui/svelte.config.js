@@ -1,11 +1,17 @@
 import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 
+// The development build (make test's author end-to-end test) goes to folders of its own, so the
+// release build beside it stays as it is.
+const development = ['1', 'true'].includes(process.env.QUOREX_DEVELOPMENT ?? '');
+const out = development ? 'build-dev' : 'build';
+
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
 	preprocess: vitePreprocess(),
 	kit: {
-		adapter: adapter({ pages: 'build', assets: 'build', strict: true }),
+		adapter: adapter({ pages: out, assets: out, strict: true }),
+		...(development ? { outDir: '.svelte-kit-dev' } : {}),
 		paths: { relative: true },
 		// The page's styles sit in its document: a stylesheet link each would queue the first-paint
 		// scripts behind some eighty requests on the browser's six connections.

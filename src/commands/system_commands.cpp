@@ -6,6 +6,10 @@
 #include "lib/pending_opens.h"
 #include "platform/fonts.h"
 
+#ifdef QUOREX_DEVELOPMENT
+#include "commands/development/author_commands.h"
+#endif
+
 namespace quorex::commands {
 
 Result<std::string> greet(std::string name) {
@@ -43,8 +47,6 @@ Result<JsonText> get_migration_diagnostics_cmd() { return JsonText{"[]"}; }
 
 Result<std::string> get_app_version_cmd(std::reference_wrapper<shell::App>) { return std::string(QUOREX_VERSION); }
 
-Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App>) { return false; }
-
 Result<std::string> get_supported_plugin_api_version_cmd(std::reference_wrapper<shell::App>) {
   return std::string("1.0.0");
 }
@@ -52,6 +54,24 @@ Result<std::string> get_supported_plugin_api_version_cmd(std::reference_wrapper<
 Status debug_socket_reply_cmd(std::string, std::string) { return {}; }
 
 Result<std::vector<std::string>> take_pending_os_open_cmd() { return pending_opens::take_pending_os_open_paths(); }
+
+#ifdef QUOREX_DEVELOPMENT
+
+Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App> app) { return development::has_main_window(app); }
+
+Result<std::string> get_author_project_root_cmd() { return development::author_project_root(); }
+
+Result<std::string> resolve_author_path_cmd(std::string root, std::string relative) {
+  return development::resolve_author_path(root, relative);
+}
+
+Status reload_main_window_cmd(std::reference_wrapper<shell::App> app) { return development::reload_main_window(app); }
+
+Status open_author_window_cmd(std::reference_wrapper<shell::App> app) { return development::open_author_window(app); }
+
+#else
+
+Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App>) { return false; }
 
 Result<std::string> get_author_project_root_cmd() {
   return fail("Author project root is only available in debug builds");
@@ -68,5 +88,7 @@ Status reload_main_window_cmd(std::reference_wrapper<shell::App>) {
 Status open_author_window_cmd(std::reference_wrapper<shell::App>) {
   return fail("Content author is only available in debug builds");
 }
+
+#endif
 
 }  // namespace quorex::commands

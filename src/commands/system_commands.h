@@ -25,7 +25,8 @@ Status debug_socket_reply_cmd(std::string id, std::string payload);
 
 Result<std::vector<std::string>> take_pending_os_open_cmd();
 
-// Content authoring exists only in development builds; this build refuses it.
+// Content authoring: development builds (QUOREX_DEVELOPMENT) run these; release builds refuse them
+// and has_main_window_cmd answers false.
 Result<std::string> get_author_project_root_cmd();
 Result<std::string> resolve_author_path_cmd(std::string root, std::string relative);
 Status reload_main_window_cmd(std::reference_wrapper<shell::App> app);

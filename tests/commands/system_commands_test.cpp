@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_app.h"
+
 namespace quorex::commands {
 namespace {
 
@@ -13,6 +15,25 @@ TEST(SystemFonts, SortedByLowerCaseKeyKeepingSystemOrderForEqualKeys) {
   EXPECT_EQ(sort_font_families({"Noto", "Noto"}), (Names{"Noto", "Noto"}));
   EXPECT_EQ(sort_font_families({"Zeta", "ÉCOLE", "école", "Alpha"}), (Names{"Alpha", "Zeta", "ÉCOLE", "école"}));
   EXPECT_EQ(sort_font_families({}), Names{});
+}
+
+TEST(ContentAuthor, ReleaseBuildsRefuseEveryAuthorCommand) {
+#ifdef QUOREX_DEVELOPMENT
+  GTEST_SKIP() << "a development build runs the author commands";
+#else
+  testing::TestApp test;
+  (void)test.windows().create({.label = "main"});
+  EXPECT_EQ(testing::shown(test.call_json("open_author_window_cmd", "{}")),
+            "error: Content author is only available in debug builds");
+  EXPECT_EQ(testing::shown(test.call_json("get_author_project_root_cmd", "{}")),
+            "error: Author project root is only available in debug builds");
+  EXPECT_EQ(testing::shown(test.call_json("resolve_author_path_cmd", R"({"root":"/tmp","relative":"a"})")),
+            "error: Author path resolution is only available in debug builds");
+  EXPECT_EQ(testing::shown(test.call_json("reload_main_window_cmd", "{}")),
+            "error: Reload main window is only available in debug builds");
+  EXPECT_EQ(testing::shown(test.call_json("has_main_window_cmd", "{}")), "false");
+  EXPECT_FALSE(test.windows().exists("quorex-author"));
+#endif
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void get_app_version_cmd(shell::CommandRequest&& request) {
 }
 
 void get_author_project_root_cmd(shell::CommandRequest&& request) {
-  io_inline_cmd<commands::get_author_project_root_cmd>(std::move(request));
+  inline_cmd<commands::get_author_project_root_cmd>(std::move(request));
 }
 
 void get_full_disk_access_status_cmd(shell::CommandRequest&& request) {
@@ -54,7 +54,7 @@ void reload_main_window_cmd(shell::CommandRequest&& request) {
 }
 
 void resolve_author_path_cmd(shell::CommandRequest&& request) {
-  io_inline_cmd<commands::resolve_author_path_cmd, PathArg<std::string, "root">, PathArg<std::string, "relative">>(
+  inline_cmd<commands::resolve_author_path_cmd, PathArg<std::string, "root">, PathArg<std::string, "relative">>(
       std::move(request));
 }
 

@@ -41,7 +41,8 @@ describe('the elements that carry the spots', () => {
 	it('each host file attaches its spots by id', async () => {
 		const { readFile } = await import('node:fs/promises');
 		const { resolve } = await import('node:path');
-		const root = resolve(process.cwd(), '..');
+		// Host files are relative to the interface folder, the author window's project root.
+		const root = process.cwd();
 		for (const r of getHelpSpotRecords()) {
 			// No element shows a file tab's navigation yet.
 			if (r.id === 'preview-file-navigation') continue;

@@ -1,6 +1,8 @@
 // The built-in commands plug-in: every built-in command provider, in registration order.
 import type { QuorexPlugin } from '../../types';
+import { isDevelopmentBuild } from '$lib/app/build-flags';
 import { archiveCommandProvider } from './archive-commands';
+import { authorCommandProvider } from './author-commands';
 import { clipboardCommandProvider } from './clipboard-commands';
 import { commandBarCommandProvider } from './command-bar-commands';
 import { debugCommandProvider } from './debug-commands';
@@ -54,6 +56,7 @@ export function builtinCommandProviders(host: BuiltinCommandHost): BuiltinComman
 		folderCommandProvider(host),
 		selectionCommandProvider(host),
 		debugCommandProvider(host),
+		...(isDevelopmentBuild ? [authorCommandProvider(host)] : []),
 		...(host.openConnectToServer ? [networkCommandProvider(host.openConnectToServer)] : []),
 		commandBarCommandProvider(host)
 	];
