@@ -4,8 +4,8 @@
 #              and CTest jobs, VITEST_JOBS the Vitest workers and E2E_JOBS the end-to-end files run at once
 #              (Node 20's --test-timeout bounds a whole file, so e2e/package.json sizes it on the slowest
 #              file when files share the machine, not on one test).
-#              The end-to-end phase also runs a development program (build/dev, `make dev-build`) for the
-#              content author window's test.
+#              The end-to-end phase also runs a development program (build/test/quorex_dev, `make dev-build`)
+#              for the content author window's test.
 # make test SANITIZE=1 — the same with AddressSanitizer and UBSan
 # make bench-ui — interface benchmarks: sort, group and filter times of large listings (Vitest), then
 #                 time to first rows and sort time of 10,000 and 100,000 files in the real program, and
@@ -36,9 +36,6 @@ else
 TEST_BUILD := build/test
 TEST_FLAGS :=
 endif
-# The development program (the content author window) for its end-to-end test: only the program
-# target, with the test tree's flags so that ccache serves the core; its interface builds to ui/build-dev.
-DEV_BUILD := build/dev
 
 .PHONY: all setup ui ui-dev build run test test-build dev-build test-core test-ui test-e2e bench bench-ui fuzz clean
 
@@ -69,13 +66,10 @@ test-build: ui $(TEST_BUILD)/build.ninja
 	@cmake -S . -B $(TEST_BUILD) >/dev/null
 	@$(PHASE) "core build" cmake --build $(TEST_BUILD) -j $(JOBS)
 
-$(DEV_BUILD)/build.ninja:
-	@cmake -S . -B $(DEV_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
-	  -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF -DQUOREX_DEVELOPMENT=ON -DQUOREX_UI_BUILD_DIR=$(CURDIR)/ui/build-dev >/dev/null
-
-dev-build: ui-dev $(DEV_BUILD)/build.ninja
-	@cmake -S . -B $(DEV_BUILD) >/dev/null
-	@$(PHASE) "development program build" cmake --build $(DEV_BUILD) --target quorex -j $(JOBS)
+# The development program (the content author window) for its end-to-end test: the test tree's
+# core with the development commands and the interface built to ui/build-dev.
+dev-build: ui-dev test-build
+	@$(PHASE) "development program build" cmake --build $(TEST_BUILD) --target quorex_dev -j $(JOBS)
 
 test-core: test-build
 	@cd $(TEST_BUILD) && $(CURDIR)/$(PHASE) CTest ctest --output-on-failure -j $(JOBS)
@@ -88,7 +82,7 @@ test-ui: ui
 	@cd ui && $(CURDIR)/$(PHASE) Vitest npx vitest run --maxWorkers=$(VITEST_JOBS) $(VITEST_FLAGS)
 
 test-e2e: test-build dev-build
-	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex QUOREX_DEV_BIN=$(CURDIR)/$(DEV_BUILD)/quorex ASAN_OPTIONS=detect_leaks=0 E2E_JOBS=$(E2E_JOBS) \
+	@cd e2e && QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex QUOREX_DEV_BIN=$(CURDIR)/$(TEST_BUILD)/quorex_dev ASAN_OPTIONS=detect_leaks=0 E2E_JOBS=$(E2E_JOBS) \
 	  E2E_FLAGS="$(E2E_FLAGS)" $(CURDIR)/$(PHASE) "end to end" npm test --silent
 
 test: test-core test-ui test-e2e

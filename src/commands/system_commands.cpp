@@ -1,14 +1,12 @@
 #include "commands/system_commands.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "commands/development_commands.h"
 #include "core/unicode.h"
 #include "lib/pending_opens.h"
 #include "platform/fonts.h"
-
-#ifdef QUOREX_DEVELOPMENT
-#include "commands/development/author_commands.h"
-#endif
 
 namespace quorex::commands {
 
@@ -55,40 +53,37 @@ Status debug_socket_reply_cmd(std::string, std::string) { return {}; }
 
 Result<std::vector<std::string>> take_pending_os_open_cmd() { return pending_opens::take_pending_os_open_paths(); }
 
-#ifdef QUOREX_DEVELOPMENT
+namespace {
+std::atomic<const DevelopmentCommands*> installed_development_commands{nullptr};
+}  // namespace
 
-Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App> app) { return development::has_main_window(app); }
+void install_development_commands(const DevelopmentCommands* commands) { installed_development_commands = commands; }
 
-Result<std::string> get_author_project_root_cmd() { return development::author_project_root(); }
+const DevelopmentCommands* development_commands() { return installed_development_commands; }
 
-Result<std::string> resolve_author_path_cmd(std::string root, std::string relative) {
-  return development::resolve_author_path(root, relative);
+Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App> app) {
+  if (const auto* development = development_commands()) return development->has_main_window(app);
+  return false;
 }
 
-Status reload_main_window_cmd(std::reference_wrapper<shell::App> app) { return development::reload_main_window(app); }
-
-Status open_author_window_cmd(std::reference_wrapper<shell::App> app) { return development::open_author_window(app); }
-
-#else
-
-Result<bool> has_main_window_cmd(std::reference_wrapper<shell::App>) { return false; }
-
 Result<std::string> get_author_project_root_cmd() {
+  if (const auto* development = development_commands()) return development->author_project_root();
   return fail("Author project root is only available in debug builds");
 }
 
-Result<std::string> resolve_author_path_cmd(std::string, std::string) {
+Result<std::string> resolve_author_path_cmd(std::string root, std::string relative) {
+  if (const auto* development = development_commands()) return development->resolve_author_path(root, relative);
   return fail("Author path resolution is only available in debug builds");
 }
 
-Status reload_main_window_cmd(std::reference_wrapper<shell::App>) {
+Status reload_main_window_cmd(std::reference_wrapper<shell::App> app) {
+  if (const auto* development = development_commands()) return development->reload_main_window(app);
   return fail("Reload main window is only available in debug builds");
 }
 
-Status open_author_window_cmd(std::reference_wrapper<shell::App>) {
+Status open_author_window_cmd(std::reference_wrapper<shell::App> app) {
+  if (const auto* development = development_commands()) return development->open_author_window(app);
   return fail("Content author is only available in debug builds");
 }
-
-#endif
 
 }  // namespace quorex::commands

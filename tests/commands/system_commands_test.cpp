@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/development/author_commands.h"
 #include "support/test_app.h"
 
 namespace quorex::commands {
@@ -17,10 +18,7 @@ TEST(SystemFonts, SortedByLowerCaseKeyKeepingSystemOrderForEqualKeys) {
   EXPECT_EQ(sort_font_families({}), Names{});
 }
 
-TEST(ContentAuthor, ReleaseBuildsRefuseEveryAuthorCommand) {
-#ifdef QUOREX_DEVELOPMENT
-  GTEST_SKIP() << "a development build runs the author commands";
-#else
+TEST(ContentAuthor, WithoutTheDevelopmentFormsEveryAuthorCommandRefusesAndWithThemTheyAnswer) {
   testing::TestApp test;
   (void)test.windows().create({.label = "main"});
   EXPECT_EQ(testing::shown(test.call_json("open_author_window_cmd", "{}")),
@@ -33,7 +31,14 @@ TEST(ContentAuthor, ReleaseBuildsRefuseEveryAuthorCommand) {
             "error: Reload main window is only available in debug builds");
   EXPECT_EQ(testing::shown(test.call_json("has_main_window_cmd", "{}")), "false");
   EXPECT_FALSE(test.windows().exists("quorex-author"));
-#endif
+
+  // The development entry point installs its forms.
+  install_development_commands(&development::author_command_forms());
+  EXPECT_EQ(testing::shown(test.call_json("get_author_project_root_cmd", "{}")),
+            nlohmann::json(development::author_project_root().value()).dump());
+  EXPECT_EQ(testing::shown(test.call_json("open_author_window_cmd", "{}")), "null");
+  EXPECT_TRUE(test.windows().exists("quorex-author"));
+  install_development_commands(nullptr);
 }
 
 }  // namespace

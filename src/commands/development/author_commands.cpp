@@ -135,4 +135,10 @@ Status open_author_window(shell::App& app) {
   return {};
 }
 
+const DevelopmentCommands& author_command_forms() {
+  static constexpr DevelopmentCommands forms{&has_main_window, &author_project_root, &resolve_author_path,
+                                             &reload_main_window, &open_author_window};
+  return forms;
+}
+
 }  // namespace quorex::commands::development

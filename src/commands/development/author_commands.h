@@ -3,14 +3,16 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/development_commands.h"
 #include "core/result.h"
 
 namespace quorex::shell {
 class App;
 }
 
-// The development build's content-author commands. This unit is compiled into the program only
-// when the build has QUOREX_DEVELOPMENT; release builds refuse the commands instead.
+// The development program's content-author commands. This library is linked only into the
+// development program (and the tests), whose entry point installs `author_command_forms()`;
+// release programs refuse the commands instead.
 namespace quorex::commands::development {
 
 inline constexpr const char* kAuthorWindowLabel = "quorex-author";
@@ -34,5 +36,8 @@ bool has_main_window(shell::App& app);
 Status reload_main_window(shell::App& app);
 // Opens (or focuses) "quorex-author" at "/author".
 Status open_author_window(shell::App& app);
+
+// The five functions above, for `install_development_commands`.
+const DevelopmentCommands& author_command_forms();
 
 }  // namespace quorex::commands::development
