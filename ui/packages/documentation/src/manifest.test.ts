@@ -118,7 +118,7 @@ describe('the package', () => {
 
 	it('loads a page by its set and slug, and names an unknown one', async () => {
 		const { markdown } = await loadPage('quorex', manifest.quorex.flatPageOrder[1].slug);
-		expect(markdown).toContain(`# ${manifest.quorex.flatPageOrder[1].title}`);
+		expect(markdown.startsWith(`# ${manifest.quorex.flatPageOrder[1].title}\n`), 'the front matter is left out').toBe(true);
 		await expect(loadPage('quorex', 'no/such-page')).rejects.toThrow('Unknown documentation page: quorex:no/such-page');
 		await expect(loadPage('elsewhere', '')).rejects.toThrow('Unknown documentation page: elsewhere:');
 		expect(Object.isFrozen(assetUrls)).toBe(true);

@@ -29,9 +29,15 @@ export function collectLoaders(...sources: [root: string, modules: Record<string
 
 const loaders = collectLoaders(['../content/', written], ['../generated/pages/', generated]);
 
+/** A page file's Markdown: its text after the front matter, from the `# <title>` heading on. */
+export function pageBody(text: string): string {
+	const match = /^---\r?\n[\s\S]*?\r?\n---\r?\n/.exec(text);
+	return (match ? text.slice(match[0].length) : text).replace(/^\s*\n/, '');
+}
+
 /** The Markdown of one page; an unknown page fails with "Unknown documentation page: <set>:<slug>". */
 export async function loadPage(setId: string, slug: string): Promise<LoadedDocPage> {
 	const load = loaders.get(`${setId}:${slug}`);
 	if (!load) throw new Error(`Unknown documentation page: ${setId}:${slug}`);
-	return { markdown: await load() };
+	return { markdown: pageBody(await load()) };
 }
