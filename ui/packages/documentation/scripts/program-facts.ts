@@ -114,8 +114,8 @@ function apiMembers(api: object): string[] {
 	const members: string[] = [];
 	for (const key of Object.keys(api)) {
 		const value = (api as Record<string, unknown>)[key];
-		if (typeof value === 'function') members.push(key);
-		else if (value && typeof value === 'object') for (const member of Object.keys(value)) members.push(`${key}.${member}`);
+		if (value && typeof value === 'object') for (const member of Object.keys(value)) members.push(`${key}.${member}`);
+		else if (value !== undefined) members.push(key);
 	}
 	return members;
 }
