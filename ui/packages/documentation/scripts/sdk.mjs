@@ -61,6 +61,23 @@ const FORMAT = ts.TypeFormatFlags.NoTruncation | ts.TypeFormatFlags.UseSingleQuo
 const docOf = (symbol, checker) => ts.displayPartsToString(symbol.getDocumentationComment(checker)).replace(/\s+/g, ' ').trim();
 
 /**
+ * A member's type as its declaration writes it, else as the compiler states it (without the
+ * `undefined` an optional member adds).
+ * @param {ts.Symbol} property @param {ts.Node} at @param {boolean} optional @param {ts.TypeChecker} checker
+ */
+function memberType(property, at, optional, checker) {
+	if ((ts.isPropertySignature(at) || ts.isPropertyDeclaration(at) || ts.isParameter(at)) && at.type) {
+		return at.type.getText(at.getSourceFile()).replace(/\s+/g, ' ').replace(/; }/g, ' }');
+	}
+	let text = checker.typeToString(checker.getTypeOfSymbolAtLocation(property, at), at, FORMAT);
+	if (optional && text.endsWith(' | undefined')) {
+		text = text.slice(0, -' | undefined'.length);
+		if (/^\(.*\)$/.test(text) && !/^\([^()]*\)\s*=>/.test(text)) text = text.slice(1, -1);
+	}
+	return text;
+}
+
+/**
  * Reads every export of the SDK entry.
  * @param {string} uiRoot
  * @returns {{ declarations: SdkDeclaration[], files: string[] }} the declarations by name, and the source files read
@@ -138,10 +155,11 @@ export function readSdk(uiRoot) {
 					const propertyDeclaration = property.declarations?.[0];
 					if (kind === 'class' && propertyDeclaration && !ts.isPropertyDeclaration(propertyDeclaration) && !ts.isParameter(propertyDeclaration)) continue;
 					if (kind === 'class' && propertyDeclaration && propertyDeclaration.getSourceFile().isDeclarationFile) continue;
+					const optional = (property.flags & ts.SymbolFlags.Optional) !== 0;
 					members.push({
 						name: property.name,
-						optional: (property.flags & ts.SymbolFlags.Optional) !== 0,
-						type: checker.typeToString(checker.getTypeOfSymbolAtLocation(property, propertyDeclaration ?? declaration), propertyDeclaration ?? declaration, FORMAT),
+						optional,
+						type: memberType(property, propertyDeclaration ?? declaration, optional, checker),
 						doc: docOf(property, checker)
 					});
 				}
