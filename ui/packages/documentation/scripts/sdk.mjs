@@ -216,7 +216,8 @@ export function code(text) {
 
 /** @param {SdkDeclaration} declaration */
 export function sdkDescription(declaration) {
-	return `Reference for ${declaration.name}, ${KIND_PHRASE[declaration.kind]} of the Quorex plugin SDK: its declaration, members and related types.`;
+	const parts = declaration.kind === 'function' ? 'its signature and the types it uses' : declaration.kind === 'constant' ? 'its type and the types it uses' : 'its declaration, members and related types';
+	return `Reference for ${declaration.name}, ${KIND_PHRASE[declaration.kind]} of the Quorex plugin SDK: ${parts}.`;
 }
 
 /** The first sentence of a doc comment, or the declaration's kind. @param {SdkDeclaration} declaration */

@@ -120,7 +120,8 @@ describe('the honesty checks', () => {
 		const p = page(
 			'a/first',
 			'# First\n\n```ts\nimport { definePlugin, type QuorexPlugin } from \'@quorex/plugin-api\';\nconst plugin: QuorexPlugin = { id: "a.b", name: "A", version: "1.0.0" };\nvoid definePlugin;\nvoid plugin;\n```\n\n' +
-				'```ts\nimport type { QuorexPlugin } from \'@quorex/plugin-api\';\nconst plugin: QuorexPlugin = { id: 1 };\n```\n\n```text\nnot code\n```\n',
+				'```ts\nimport type { QuorexPlugin } from \'@quorex/plugin-api\';\nconst plugin: QuorexPlugin = { id: 1 };\n```\n\n```text\nnot code\n```\n\n' +
+				'```ts\nimport Panel from \'./Panel.svelte\';\nimport { definePluginManifest } from \'@quorex/plugin-api\';\nvoid Panel;\nvoid definePluginManifest;\n```\n',
 			{ title: 'First' },
 			'quorex-developer'
 		);

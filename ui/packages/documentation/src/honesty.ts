@@ -304,13 +304,15 @@ export function checkTypeScript(pages: CheckedPage[], options: ts.CompilerOption
 			});
 	}
 	if (blocks.size === 0) return [];
+	// Examples may import components, as plug-in sources do.
+	texts.set(path.join(root, '.doc-examples', 'components.d.ts'), "declare module '*.svelte' {\n\tconst component: import('svelte').Component<any>;\n\texport default component;\n}\n");
 	const host = ts.createCompilerHost(options);
 	const { fileExists, readFile, getSourceFile } = host;
 	host.fileExists = (file) => texts.has(file) || fileExists.call(host, file);
 	host.readFile = (file) => texts.get(file) ?? readFile.call(host, file);
 	host.getSourceFile = (file, language, ...rest) =>
 		texts.has(file) ? ts.createSourceFile(file, texts.get(file)!, language, true) : getSourceFile.call(host, file, language, ...rest);
-	const program = ts.createProgram({ rootNames: [...blocks.keys()], options, host });
+	const program = ts.createProgram({ rootNames: [...texts.keys()], options, host });
 	const failures: string[] = [];
 	for (const [file, { page, index }] of blocks) {
 		const source = program.getSourceFile(file)!;
