@@ -18,13 +18,13 @@ function table(head, rows) {
 /** @param {string[]} items */
 const codes = (items) => items.map(code).join(', ');
 
-/** The file types a provider answers for: extensions, MIME types, categories, or its own test. @param {{ extensions: string[], mimeTypes: string[], categories: string[], matchesByTest: boolean }} p */
+/** The file types a provider answers for: extensions (else MIME types), categories, or its own test. @param {{ extensions: string[], mimeTypes: string[], categories: string[], matchesByTest: boolean }} p */
 function fileTypes(p) {
 	const parts = [];
 	if (p.extensions.length) parts.push(codes(p.extensions.map((e) => `.${e}`)));
-	if (p.mimeTypes.length) parts.push(`MIME ${codes(p.mimeTypes)}`);
+	if (p.mimeTypes.length && !p.extensions.length) parts.push(`MIME ${codes(p.mimeTypes)}`);
 	if (p.categories.length) parts.push(`${p.categories.length === 1 ? 'category' : 'categories'} ${p.categories.join(', ')}`);
-	if (parts.length === 0 && p.matchesByTest) parts.push('files it recognizes by their contents or folder layout');
+	if (parts.length === 0) parts.push(p.matchesByTest ? 'files it recognizes by their contents or folder layout' : 'all files');
 	return parts.join('; ');
 }
 
