@@ -1,6 +1,6 @@
-// Derives the documentation when the interface is built or tested: writes the manifest and the
-// generated pages into the package's generated/ folder before any module is transformed (so the
-// page loader's globs see them), and serves the manifest as `virtual:brenmoor-documentation/manifest`.
+// Derives the documentation when a build or test first imports the package: writes the manifest and
+// the generated pages into the package's generated/ folder before the page loader is read (so its
+// globs see them), and serves the manifest as `virtual:brenmoor-documentation/manifest`.
 import path from 'node:path';
 import type { Plugin } from 'vite';
 import { generateDocumentation, writeGenerated, type Generation } from './generate.mjs';
@@ -26,18 +26,21 @@ export function generatedDocumentation(packageRoot: string): Promise<Generation>
 
 export function documentationPlugin(uiRoot: string): Plugin {
 	const packageRoot = path.join(uiRoot, 'packages/documentation');
+	const loader = path.join(packageRoot, 'src/pages.ts');
 	return {
 		name: 'brenmoor-documentation',
-		async configResolved() {
-			await generatedDocumentation(packageRoot);
-		},
+		enforce: 'pre',
 		resolveId(id) {
 			return id === VIRTUAL ? RESOLVED : undefined;
 		},
 		async load(id) {
-			if (id !== RESOLVED) return undefined;
-			const { manifest } = await generatedDocumentation(packageRoot);
-			return `export default JSON.parse(${JSON.stringify(JSON.stringify(manifest))});\n`;
+			if (id === RESOLVED) {
+				const { manifest } = await generatedDocumentation(packageRoot);
+				return `export default JSON.parse(${JSON.stringify(JSON.stringify(manifest))});\n`;
+			}
+			// The page loader's globs are expanded after it loads: the generated pages are there by then.
+			if (id.split('?')[0] === loader) await generatedDocumentation(packageRoot);
+			return undefined;
 		}
 	};
 }

@@ -1,6 +1,6 @@
 // What Vite's module runner needs to load the program's registries in node (program-facts.ts):
 // the interface's import names, its build flags, its icon sets, and components compiled with
-// their styles inline.
+// their styles inline; the documentation package is a stand-in.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
@@ -17,7 +17,9 @@ export default defineConfig({
 		alias: {
 			$lib: path.join(ui, 'src/lib'),
 			'brenmoor-ui': path.join(ui, 'packages/brenmoor-ui/src'),
-			scrivet: path.join(ui, 'packages/scrivet/src')
+			scrivet: path.join(ui, 'packages/scrivet/src'),
+			// The registries may import the documentation, which is what is being made.
+			'@brenmoor/documentation': path.join(ui, 'packages/documentation/scripts/facts-documentation-stub.ts')
 		}
 	},
 	define: {
