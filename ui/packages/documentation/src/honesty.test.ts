@@ -103,7 +103,9 @@ describe('the honesty checks', () => {
 		['Press `F2` anywhere.', ['gives "F2", which is no command\'s default shortcut']],
 		['Run `core.help.open` with `Ctrl+T`.', ['gives "Ctrl+T" beside "Help" (core.help.open), but it is the default shortcut of core.tab.new']],
 		['Go Back with `Alt+Left`.', ['gives "Alt+Left", which is no command\'s default shortcut']],
-		['On a Mac, `Cmd+T`.', ['gives the macOS shortcut "Cmd+T"']]
+		['On a Mac, `Cmd+T`.', ['gives the macOS shortcut "Cmd+T"']],
+		['Choose **Help** or press `Ctrl+T`.', ['gives "Ctrl+T" beside "Help" (core.help.open), but it is the default shortcut of core.tab.new']],
+		['Help yourself to a New Tab with `Ctrl+T`.', []]
 	])('check the shortcut in %j', (text, facts) => {
 		const failures = checkShortcuts([page('a/sort-files', `# Sort files\n\n${text}\n`)], COMMANDS);
 		expect(failures.map((f) => f.replace('quorex:content/quorex/a/sort-files.md: ', ''))).toEqual(facts);

@@ -10,6 +10,8 @@ export interface Unit {
 	kind: string;
 	text: string;
 	codespans: string[];
+	/** Bold or italic texts: how a paragraph names a command by its label. */
+	emphasis: string[];
 	links: string[];
 	code?: { lang: string; text: string };
 }
@@ -46,6 +48,16 @@ function inline(tokens: Token[] | undefined, unit: Unit): void {
 			case 'html':
 				for (const match of (token as Tokens.HTML).text.matchAll(HREF)) unit.links.push(match[1]);
 				break;
+			case 'strong':
+			case 'em': {
+				const inner: Unit = newUnit('');
+				inline((token as Tokens.Strong).tokens, inner);
+				unit.emphasis.push(inner.text, ...inner.emphasis);
+				unit.codespans.push(...inner.codespans);
+				unit.links.push(...inner.links);
+				unit.text += inner.text;
+				break;
+			}
 			default:
 				if ('tokens' in token && Array.isArray(token.tokens)) inline(token.tokens as Token[], unit);
 				else if ('text' in token && typeof token.text === 'string') unit.text += unescapeHtml(token.text);
@@ -53,7 +65,7 @@ function inline(tokens: Token[] | undefined, unit: Unit): void {
 	}
 }
 
-const newUnit = (kind: string): Unit => ({ kind, text: '', codespans: [], links: [] });
+const newUnit = (kind: string): Unit => ({ kind, text: '', codespans: [], emphasis: [], links: [] });
 
 export function unitsOf(tokens: Token[], out: Unit[] = []): Unit[] {
 	for (const token of tokens) {
@@ -229,7 +241,8 @@ export interface ShortcutCommand {
 
 /**
  * Shortcuts in inline code: each a default shortcut as the program labels it on Linux, and of the
- * command its paragraph, list item or table row names (by id, else by label) when it names one.
+ * command its paragraph, list item or table row names when it names one: by id in inline code,
+ * else by its label in bold, in italics, in quotes or, in a table row, as a cell.
  */
 export function checkShortcuts(pages: CheckedPage[], commands: readonly ShortcutCommand[]): string[] {
 	const failures: string[] = [];
@@ -239,7 +252,8 @@ export function checkShortcuts(pages: CheckedPage[], commands: readonly Shortcut
 			const keys = unit.codespans.filter((c) => SHORTCUT.test(c));
 			if (keys.length === 0) continue;
 			const byId = commands.filter((c) => unit.codespans.includes(c.id));
-			const named = byId.length ? byId : commands.filter((c) => c.label.length >= 4 && unit.text.includes(c.label));
+			const labels = new Set([...unit.emphasis, ...[...unit.text.matchAll(/["“]([^"”]+)["”]/g)].map((m) => m[1]), ...(unit.kind === 'table row' ? unit.text.split(' | ') : [])].map((t) => t.trim()));
+			const named = byId.length ? byId : commands.filter((c) => labels.has(c.label));
 			for (const key of keys) {
 				const owners = commands.filter((c) => c.shortcuts.includes(key));
 				if (owners.length === 0) failures.push(`${p.name}: gives "${key}", which is no command's default shortcut`);
