@@ -176,6 +176,33 @@ describe('the documentation sets', () => {
 		expect(failures).toEqual([]);
 	});
 
+	it("make an SDK page from its declaration: signature, members with their doc comments, links to the SDK types it uses", async () => {
+		const { markdown } = await loadPage('quorex-developer', `${SDK_SECTION}/PreviewProvider`);
+		expect(markdown).toContain('```ts\ninterface PreviewProvider {\n');
+		expect(markdown).toContain("- `type`: `'preview'`\n");
+		expect(markdown).toContain('- `isEditable` (optional): `(file: FileFacts, metadata?: FileMetadata) => boolean`. The host shows editor chrome only when this answers true.\n');
+		expect(markdown).toContain('- [PreviewSession](./PreviewSession.md)\n');
+		const define = (await loadPage('quorex-developer', `${SDK_SECTION}/definePlugin`)).markdown;
+		expect(define).toMatch(/```ts\nfunction definePlugin<T extends object>\(manifest: PluginManifest, definition: T\)/);
+	});
+
+	it("fill each table from the program's registries", async () => {
+		const page = async (slug: string) => (await loadPage(slug.startsWith('dev:') ? 'quorex-developer' : 'quorex', slug.replace(/^dev:/, ''))).markdown;
+		const shortcuts = await page('reference/commands-and-keyboard-shortcuts/default-keyboard-shortcuts');
+		expect(shortcuts).toContain('| Help | `core.help.open` | `F1` |');
+		const commands = await page('reference/commands-and-keyboard-shortcuts/built-in-command-reference');
+		for (const command of generation.facts.commands) expect(commands, command.id).toContain(`\`${command.id}\``);
+		const permissions = await page('dev:reference/manifest-and-permissions-reference/plugin-permission-reference');
+		expect(permissions).toContain('| `filesystem.write` | Write and delete files on your filesystem | high |');
+		const gated = await page('dev:reference/manifest-and-permissions-reference/permission-gated-plugin-api-operations');
+		expect(gated).toContain('| `api.files.writeText` | `filesystem.write` |');
+		expect(gated).not.toContain('`api.files.getBasename`');
+		const events = await page('dev:reference/events-reference/quorex-event-catalog');
+		expect(events).toContain('| `core.layout.settled` | Shell-owned geometry settled; consumers measure locally |');
+		const sdkIndex = await page(`dev:${SDK_SECTION}`);
+		expect(sdkIndex).toContain('<a class="help-card" href="./QuorexPlugin.md"><strong>QuorexPlugin</strong>');
+	});
+
 	it('serve the generated pages and tables as a fresh generation makes them', async () => {
 		const failures: string[] = [];
 		for (const [rel, text] of generation.pages) {

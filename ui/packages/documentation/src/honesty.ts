@@ -159,7 +159,7 @@ export function checkDescriptions(pages: CheckedPage[]): string[] {
 		const d = p.page.description;
 		if (!d) failures.push(`${p.name}: has no description`);
 		else if (/\n/.test(d)) failures.push(`${p.name}: has a description of more than one line`);
-		else if (/[`*_[\]<>#]/.test(d)) failures.push(`${p.name}: has Markdown in its description: "${d}"`);
+		else if (/[`*[\]<>#]|(^|\s)_\S/.test(d)) failures.push(`${p.name}: has Markdown in its description: "${d}"`);
 		else if (d.length < 60 || d.length > 160) failures.push(`${p.name}: has a description of ${d.length} characters (60 to 160)`);
 	}
 	return failures;
