@@ -105,7 +105,9 @@ describe('the honesty checks', () => {
 		['Go Back with `Alt+Left`.', ['gives "Alt+Left", which is no command\'s default shortcut']],
 		['On a Mac, `Cmd+T`.', ['gives the macOS shortcut "Cmd+T"']],
 		['Choose **Help** or press `Ctrl+T`.', ['gives "Ctrl+T" beside "Help" (core.help.open), but it is the default shortcut of core.tab.new']],
-		['Help yourself to a New Tab with `Ctrl+T`.', []]
+		['Help yourself to a New Tab with `Ctrl+T`.', []],
+		['Press `Esc` to close the dialog.', []],
+		['Open **Help** with `Enter`.', ['gives "Enter", which is no command\'s default shortcut']]
 	])('check the shortcut in %j', (text, facts) => {
 		const failures = checkShortcuts([page('a/sort-files', `# Sort files\n\n${text}\n`)], COMMANDS);
 		expect(failures.map((f) => f.replace('quorex:content/quorex/a/sort-files.md: ', ''))).toEqual(facts);

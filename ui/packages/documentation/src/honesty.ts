@@ -232,6 +232,8 @@ export function checkCoreCommands(pages: CheckedPage[], commands: ReadonlySet<st
 }
 
 export const SHORTCUT = /^(?:(?:Ctrl|Alt|Shift|Super)\+)+\S+$|^F(?:[1-9]|1[0-2])$|^(?:Enter|Esc|Tab|Backspace|Delete|Space|Page Up|Page Down)$/;
+// A key alone (`Enter`, `Esc`) also works dialogs and fields: it is held to a command only beside one.
+const LONE_KEY = /^(?:Enter|Esc|Tab|Backspace|Delete|Space|Page Up|Page Down)$/;
 
 export interface ShortcutCommand {
 	id: string;
@@ -255,6 +257,7 @@ export function checkShortcuts(pages: CheckedPage[], commands: readonly Shortcut
 			const labels = new Set([...unit.emphasis, ...[...unit.text.matchAll(/["“]([^"”]+)["”]/g)].map((m) => m[1]), ...(unit.kind === 'table row' ? unit.text.split(' | ') : [])].map((t) => t.trim()));
 			const named = byId.length ? byId : commands.filter((c) => labels.has(c.label));
 			for (const key of keys) {
+				if (LONE_KEY.test(key) && named.length === 0) continue;
 				const owners = commands.filter((c) => c.shortcuts.includes(key));
 				if (owners.length === 0) failures.push(`${p.name}: gives "${key}", which is no command's default shortcut`);
 				else if (named.length && !named.some((c) => c.shortcuts.includes(key))) {
