@@ -127,7 +127,14 @@ async function gatedOperations(host: any): Promise<{ member: string; permission:
 		const [space, name] = member.includes('.') ? member.split('.') : [undefined, member];
 		const owner = space ? api[space] : api;
 		const call = async () => owner[name]('/tmp/docs-probe', '/tmp/docs-probe', '/tmp/docs-probe');
-		const refusal = await Promise.race([call().then(() => null, (error: unknown) => String((error as Error)?.message ?? error)), new Promise<null>((r) => setTimeout(() => r(null), 100))]);
+		// Refusals come at once; the bound only keeps an operation that waits for a person from holding the build.
+		const refusal = await Promise.race([
+			call().then(
+				() => null,
+				(error: unknown) => String((error as Error)?.message ?? error)
+			),
+			new Promise<null>((r) => setTimeout(() => r(null), 2000))
+		]);
 		const permission = refusal && /([a-z-]+\.[a-z]+) is required/.exec(refusal)?.[1];
 		if (permission) found.push({ member, permission });
 	}
