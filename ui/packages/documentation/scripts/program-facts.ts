@@ -128,13 +128,15 @@ async function gatedOperations(host: any): Promise<{ member: string; permission:
 		const owner = space ? api[space] : api;
 		const call = async () => owner[name]('/tmp/docs-probe', '/tmp/docs-probe', '/tmp/docs-probe');
 		// Refusals come at once; the bound only keeps an operation that waits for a person from holding the build.
+		let timer: ReturnType<typeof setTimeout> | undefined;
 		const refusal = await Promise.race([
 			call().then(
 				() => null,
 				(error: unknown) => String((error as Error)?.message ?? error)
 			),
-			new Promise<null>((r) => setTimeout(() => r(null), 2000))
+			new Promise<null>((r) => (timer = setTimeout(() => r(null), 2000)))
 		]);
+		clearTimeout(timer);
 		const permission = refusal && /([a-z-]+\.[a-z]+) is required/.exec(refusal)?.[1];
 		if (permission) found.push({ member, permission });
 	}
