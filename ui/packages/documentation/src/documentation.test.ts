@@ -17,6 +17,7 @@ import {
 	checkedPage,
 	checkHeadings,
 	checkIds,
+	checkIndexCards,
 	checkLinks,
 	checkLinuxOnly,
 	checkSettingsPaths,
@@ -96,6 +97,9 @@ describe('every documentation page', () => {
 	it('has a one-line plain description of 60 to 160 characters', () => expect(checkDescriptions(pages)).toEqual([]));
 
 	it('links only to pages of its own set, and to headings there', () => expect(checkLinks(pages)).toEqual([]));
+
+	it('lists its section in link cards when it is an index page', () =>
+		expect(Object.values(manifest).flatMap((set) => checkIndexCards(pages, set))).toEqual([]));
 
 	it('names only registered command, module, plug-in and event ids', () => {
 		const f = generation.facts;

@@ -12,6 +12,7 @@ import {
 	checkedPage,
 	checkHeadings,
 	checkIds,
+	checkIndexCards,
 	checkLinks,
 	checkLinuxOnly,
 	checkSettingsPaths,
@@ -77,6 +78,24 @@ describe('the honesty checks', () => {
 			`quorex:content/quorex/a/sort-files.md: links to "/quorex/b/filter-files", which is not a relative path to a page's .md file`
 		]);
 		expect(anchorOf("What's new in Quorex 1.0?")).toBe('whats-new-in-quorex-10');
+	});
+
+	it('find an index page whose cards leave out, reorder or misname its pages and subsections', () => {
+		const a = page('s/a', '# A\n', { title: 'A', order: 1 });
+		const b = page('s/b', '# B\n', { title: 'B', order: 2 });
+		const sub = page('s/sub', '# Sub\n', { title: 'Sub' });
+		const section = { id: 's', title: 'S', order: 1, pages: [a.page, b.page], sections: [{ id: 's/sub', title: 'Sub', order: 1, pages: [], sections: [], indexPage: sub.page }], indexPage: undefined };
+		const card = (href: string, title: string) => `<a class="help-card" href="${href}"><strong>${title}</strong><span>Summary.</span></a>`;
+		const index = (cards: string[]) => page('s', `# S\n\nText.\n\n<div class="help-cards">\n${cards.join('\n')}\n</div>\n`, { title: 'S' });
+		const set = (p: CheckedPage) => ({ id: 'quorex', looseTopPages: [], sections: [{ ...section, indexPage: p.page }] });
+		const good = index([card('./a.md', 'A'), card('./b.md', 'B'), card('./sub/index.md', 'Sub')]);
+		expect(checkIndexCards([good, a, b, sub], set(good))).toEqual([]);
+		const reordered = index([card('./b.md', 'B'), card('./a.md', 'A')]);
+		expect(checkIndexCards([reordered, a, b, sub], set(reordered))).toEqual([
+			'quorex:content/quorex/s.md: has the cards ["./b.md","./a.md"], not ["./a.md","./b.md","./sub/index.md"]'
+		]);
+		const misnamed = index([card('./a.md', 'A'), card('./b.md', 'Bee'), card('./sub/index.md', 'Sub')]);
+		expect(checkIndexCards([misnamed, a, b, sub], set(misnamed))).toEqual(['quorex:content/quorex/s.md: card 2 is titled "Bee", not "B"']);
 	});
 
 	it('find ids, core commands and interface members the program does not have', () => {

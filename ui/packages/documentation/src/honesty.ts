@@ -3,7 +3,7 @@
 import path from 'node:path';
 import { marked, type Token, type Tokens } from 'marked';
 import ts from 'typescript';
-import type { DocManifestPage } from './types';
+import type { DocManifestPage, DocManifestSection } from './types';
 
 /** A paragraph, heading, list item (without its nested lists), table row, code block or HTML block. */
 export interface Unit {
@@ -359,5 +359,40 @@ export function checkLinuxOnly(pages: CheckedPage[]): string[] {
 			for (const [pattern, what] of FOREIGN) if (pattern.test(text)) failures.push(`${p.name}: has ${what}: "${text.match(pattern)![0].trim()}"`);
 		}
 	}
+	return failures;
+}
+
+const CARD = /<a class="help-card" href="([^"]*)"><strong>([^<]*)<\/strong><span>([^<]*)<\/span><\/a>/g;
+
+/**
+ * The home page and each section's index page (but one with a generated table) hold one link card
+ * for each page and subsection of their section, in order, each with its title and a summary.
+ */
+export function checkIndexCards(pages: CheckedPage[], set: { id: string; looseTopPages: DocManifestPage[]; sections: DocManifestSection[] }): string[] {
+	const bySlug = new Map(pages.filter((p) => p.setId === set.id).map((p) => [p.page.slug, p]));
+	const failures: string[] = [];
+	const check = (slug: string, own: DocManifestPage[], children: DocManifestSection[]) => {
+		const index = bySlug.get(slug);
+		if (!index || /^<!-- generated: /m.test(index.markdown)) return;
+		const base = (s: string) => (slug ? s.slice(slug.length + 1) : s);
+		const cards = [...index.markdown.matchAll(CARD)];
+		const found = cards.map((m) => m[1]);
+		const expected = [...own.map((p) => `./${base(p.slug)}.md`), ...children.map((c) => `./${base(c.id)}/index.md`)];
+		if (found.join('\n') !== expected.join('\n')) {
+			failures.push(`${index.name}: has the cards ${JSON.stringify(found)}, not ${JSON.stringify(expected)}`);
+			return;
+		}
+		const titles = [...own.map((p) => p.title), ...children.map((c) => c.title)];
+		cards.forEach((m, i) => {
+			if (m[2] !== titles[i]) failures.push(`${index.name}: card ${i + 1} is titled "${m[2]}", not "${titles[i]}"`);
+			if (!m[3].trim()) failures.push(`${index.name}: card ${i + 1} has no summary`);
+		});
+	};
+	const visit = (section: DocManifestSection) => {
+		check(section.id, section.pages, section.sections);
+		section.sections.forEach(visit);
+	};
+	check('', set.looseTopPages, set.sections);
+	set.sections.forEach(visit);
 	return failures;
 }
