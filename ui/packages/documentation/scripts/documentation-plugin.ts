@@ -14,11 +14,17 @@ const generations = new Map<string, Promise<Generation>>();
 export function generatedDocumentation(packageRoot: string): Promise<Generation> {
 	let generation = generations.get(packageRoot);
 	if (!generation) {
-		generation = generateDocumentation(packageRoot).then((result) => {
-			writeGenerated(packageRoot, result);
-			for (const problem of result.problems) console.warn(`documentation: ${problem}`);
-			return result;
-		});
+		generation = generateDocumentation(packageRoot).then(
+			(result) => {
+				writeGenerated(packageRoot, result);
+				for (const problem of result.problems) console.warn(`documentation: ${problem}`);
+				return result;
+			},
+			(error: unknown) => {
+				generations.delete(packageRoot);
+				throw new Error(`The documentation could not be generated: ${error instanceof Error ? error.message : String(error)}`, { cause: error });
+			}
+		);
 		generations.set(packageRoot, generation);
 	}
 	return generation;
