@@ -88,7 +88,11 @@ const shortcutLabels = (defaults: readonly ShortcutDefinition[] | undefined) =>
 
 function commandFacts(plugins: QuorexPlugin[]): CommandFact[] {
 	const facts: CommandFact[] = [];
+	const seen = new Set<string>();
+	// A command listed both on its own and under a parent (the view modes) is listed once, where it comes first.
 	const visit = (command: any, parent?: string) => {
+		if (seen.has(command.id)) return;
+		seen.add(command.id);
 		facts.push({
 			id: command.id,
 			label: command.label ?? '',
