@@ -10,7 +10,7 @@
 #                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second,
 #                 and the crumbs at 10,000 favourites and the longest task entering a folder of 10,000 subfolders,
 #                 and start-up from the page request to the first row of 10 and 100,000 files (headless
-#                 Chromium, then the window under xvfb-run)
+#                 Chromium, then the window under xvfb-run), and the Help tab's page times and script bytes
 # make fuzz  — libFuzzer (clang 14, ASan) on the capture host's native message reading for
 #              FUZZ_TIME seconds (60), from the seed frames in tests/fuzz/corpus; new inputs stay in
 #              build/fuzz/corpus, a crashing input is written to build/fuzz/
@@ -91,6 +91,7 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_startup.mjs
 	@cd ui && npm run --silent bench -- thumbnail-service
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_file_panel.mjs
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_help.mjs
 
 fuzz: setup
 	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
