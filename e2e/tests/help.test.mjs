@@ -56,7 +56,6 @@ describe('the Help tab', () => {
 	}
 
 	test('F1 opens Quorex Help at its home page', async () => {
-		await page.locator('body').click({ position: { x: 5, y: 5 } }).catch(() => {});
 		await page.keyboard.press('F1');
 		await shows('Quorex Help');
 		await page.locator('[data-center-tab]', { hasText: 'Help' }).waitFor(TIMEOUT);
@@ -73,8 +72,11 @@ describe('the Help tab', () => {
 
 		await page.getByRole('navigation', { name: 'Help location' }).getByRole('button', { name: 'Quorex Help' }).click();
 		await shows('Quorex Help');
+		const address = page.url();
 		await article().getByRole('link', { name: /^Reference/ }).click();
 		await shows('Reference');
+		// The window itself never follows a page's link.
+		assert.equal(page.url(), address);
 		assert.equal((await storedHelpStateSoon('reference')).slug, 'reference');
 	});
 
