@@ -92,7 +92,8 @@ async function timed(page, from, act) {
 const sectionIds = new Set();
 const collect = (sections) => sections.forEach((s) => (sectionIds.add(s.id), collect(s.sections)));
 collect(manifest.quorex.sections);
-/** The sidebar row of a user page: a section's index page is its section's row. */
+collect(manifest['quorex-developer'].sections);
+/** The sidebar row of a page: a section's index page is its section's row. */
 const rowKey = (slug) => (sectionIds.has(slug) ? `section:${slug}` : `page:${slug}`);
 
 const shownSlug = (page) => page.locator('[data-help-article]').getAttribute('data-help-article');
@@ -112,7 +113,11 @@ async function switchSet(page, label) {
 	const button = page.getByRole('group', { name: 'Documentation set' }).getByRole('button', { name: label, exact: true });
 	if ((await button.getAttribute('aria-pressed')) === 'true') return;
 	await button.click();
-	await page.waitForFunction((label) => document.querySelector('[aria-pressed="true"]')?.textContent?.trim() === label, label, TIMEOUT);
+	await page.waitForFunction(
+		(label) => document.querySelector('[role="group"][aria-label="Documentation set"] [aria-pressed="true"]')?.textContent?.trim() === label,
+		label,
+		TIMEOUT
+	);
 }
 
 /** A relative page link in the shown article to a page not yet visited, if any. */
@@ -157,7 +162,7 @@ try {
 			if (longest.set === 'developer') await switchSet(page, 'Developer');
 			await expandTo(page, longest.page.slug);
 			const before = longest.set === 'developer' ? await shownSlug(page) : from;
-			const step = await timed(page, before, () => page.locator(`[data-help-row="page:${longest.page.slug}"] button`).first().click());
+			const step = await timed(page, before, () => page.locator(`[data-help-row="${rowKey(longest.page.slug)}"] button`).first().click());
 			steps.push({ how: `sidebar, longest page (${longest.bytes.toLocaleString('en')} bytes)`, ...step });
 			if (longest.set === 'developer') await switchSet(page, 'User');
 			continue;
