@@ -24,11 +24,9 @@ export interface ManifestDocSection {
 	order?: number;
 	pages: ManifestDocPage[];
 	sections: ManifestDocSection[];
-	indexPage?: ManifestDocPage | null;
+	indexPage?: ManifestDocPage;
 	icon?: string;
 }
-
-type Keyed<T> = Record<string, T> | Map<string, T>;
 
 /** One documentation set of the manifest. */
 export interface ManifestDocSet {
@@ -38,8 +36,8 @@ export interface ManifestDocSet {
 	home: ManifestDocPage | null;
 	looseTopPages: ManifestDocPage[];
 	sections: ManifestDocSection[];
-	pagesBySlug: Keyed<ManifestDocPage>;
-	aliasesBySlug: Keyed<string>;
+	pagesBySlug: Record<string, ManifestDocPage>;
+	aliasesBySlug: Record<string, string>;
 	flatPageOrder: ManifestDocPage[];
 }
 
@@ -47,8 +45,6 @@ const FILE_ROOTS: Record<HelpDocSetId, [string, string]> = {
 	user: ['content/quorex/', 'documentation/user/'],
 	developer: ['content/quorex-developer/', 'documentation/developer/']
 };
-
-const entriesOf = <T>(keyed: Keyed<T>): [string, T][] => (keyed instanceof Map ? [...keyed] : Object.entries(keyed));
 
 function adaptFilePath(filePath: string, id: HelpDocSetId): string {
 	const [from, to] = FILE_ROOTS[id];
@@ -80,7 +76,7 @@ export function adaptDocSet(source: ManifestDocSet, id: HelpDocSetId): HelpDocSe
 		pages: s.pages.map(adapt),
 		sections: s.sections.map(section)
 	});
-	const pagesBySlug = new Map(entriesOf(source.pagesBySlug).map(([slug, page]) => [slug, adapt(page)]));
+	const pagesBySlug = new Map(Object.entries(source.pagesBySlug).map(([slug, page]) => [slug, adapt(page)]));
 	return {
 		id,
 		title: source.title,
@@ -89,7 +85,7 @@ export function adaptDocSet(source: ManifestDocSet, id: HelpDocSetId): HelpDocSe
 		looseTopPages: source.looseTopPages.map(adapt),
 		sections: source.sections.map(section),
 		pagesBySlug,
-		aliasesBySlug: new Map(entriesOf(source.aliasesBySlug)),
+		aliasesBySlug: new Map(Object.entries(source.aliasesBySlug)),
 		flatPageOrder: source.flatPageOrder.map(adapt)
 	};
 }
