@@ -80,11 +80,16 @@ describe('the Help tab', () => {
 		assert.equal((await storedHelpStateSoon('reference')).slug, 'reference');
 	});
 
-	test('Developer and back to User returns to the same page', async () => {
+	test('Developer and back to User returns to the same page, and so does F1', async () => {
 		await sets().getByRole('button', { name: 'Developer', exact: true }).click();
 		await shows('Quorex plugin documentation');
 		await sets().getByRole('button', { name: 'User', exact: true }).click();
 		await shows('Reference');
+		await sets().getByRole('button', { name: 'Developer', exact: true }).click();
+		await shows('Quorex plugin documentation');
+		await page.keyboard.press('F1');
+		await shows('Reference');
+		assert.equal(await page.locator('[data-center-tab]', { hasText: 'Help' }).count(), 1);
 	});
 
 	test('an https link reaches the opener; tel: and dead links do nothing', async () => {
