@@ -12,8 +12,9 @@
 #                 main-thread tasks and row-count lag while a folder of 100,000 files changes ten times a second,
 #                 and the crumbs at 10,000 favourites and the longest task entering a folder of 10,000 subfolders,
 #                 and start-up from the page request to the first row of 10 and 100,000 files (headless
-#                 Chromium, then the window under xvfb-run), and the cost of performance-trace calls with traces
-#                 off against an empty function and of one 16-step trace with traces on (Vitest)
+#                 Chromium, then the window under xvfb-run), the cost of performance-trace calls with traces
+#                 off against an empty function and of one 16-step trace with traces on (Vitest), and the
+#                 Help tab's page times and script bytes
 # make fuzz  — libFuzzer (clang 14, ASan) on the capture host's native message reading for
 #              FUZZ_TIME seconds (60), from the seed frames in tests/fuzz/corpus; new inputs stay in
 #              build/fuzz/corpus, a crashing input is written to build/fuzz/
@@ -103,6 +104,7 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 	@cd ui && npm run --silent bench -- thumbnail-service
 	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_file_panel.mjs
 	@cd ui && npm run --silent bench -- perf-trace
+	@QUOREX_BIN=$(CURDIR)/$(TEST_BUILD)/quorex node bench/ui_help.mjs
 
 fuzz: setup
 	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \

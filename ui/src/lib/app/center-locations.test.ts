@@ -2,12 +2,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CenterOperations } from '$lib/layout';
 import { ModuleRegistry, PreviewRegistry, builtinModuleProviders } from '$lib/plugins';
+import { helpModuleProvider } from '$lib/plugins/builtin/help';
 import { CenterLocations, relocatePath, type PageTabState } from './center-locations';
 import { WorkspaceMembers } from './workspace-members';
 
 function setup(previews = new PreviewRegistry(), finalizer?: { finalizeProviderPath(id: string, path: string): Promise<boolean> }) {
 	const registry = new ModuleRegistry();
-	for (const p of builtinModuleProviders()) registry.register(p);
+	for (const p of [...builtinModuleProviders(), helpModuleProvider]) registry.register(p);
 	const ops = new CenterOperations({
 		registry,
 		modules: { findModule: () => undefined } as never,

@@ -94,6 +94,8 @@ export interface CenterOpener {
 	openModuleTab?(moduleType: string, state: unknown, options?: { sourcePaneId?: string }): Promise<{ status: 'created' | 'focused' | 'replaced'; moduleInstanceId: string | null }>;
 	navigateActivePane?(path: string): Promise<unknown>;
 	openHelpTab?(slug?: string): Promise<unknown>;
+	setHelpTabSlug?(slug: string): Promise<void>;
+	setHelpDocSet?(set: 'user' | 'developer'): Promise<void>;
 	presentsFileInPageTab?(path: string): boolean;
 }
 

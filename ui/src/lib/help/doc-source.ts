@@ -1,18 +1,11 @@
-// Where the Help tab reads documentation pages from.
-// FIXME: the pages compiled into the interface arrive with the in-app documentation; until then
-// no source is provided and every page reads as missing.
+// Where the Help tab reads documentation pages from: the documentation package, loaded on first use.
 import type { HelpDocSetId } from './types';
 
-export interface DocSource {
-	getDocMarkdownBody(pageId: string, docSetId: HelpDocSetId): string | undefined;
-}
+/** The package's set id of each Help set. */
+export const PACKAGE_SET_IDS: Record<HelpDocSetId, string> = { user: 'quorex', developer: 'quorex-developer' };
 
-let source: DocSource | null = null;
-
-export function provideDocSource(next: DocSource | null): void {
-	source = next;
-}
-
-export function getDocMarkdownBody(pageId: string, docSetId: HelpDocSetId): string | undefined {
-	return source?.getDocMarkdownBody(pageId, docSetId);
+/** The Markdown of a page; fails with the package's message for a page it does not hold. */
+export async function getDocMarkdownBody(pageSlug: string, docSetId: HelpDocSetId): Promise<string> {
+	const { loadPage } = await import('@brenmoor/documentation');
+	return (await loadPage(PACKAGE_SET_IDS[docSetId], pageSlug)).markdown;
 }

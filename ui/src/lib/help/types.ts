@@ -30,6 +30,9 @@ export interface HelpPopoverState {
 
 export type HelpDocSetId = 'user' | 'developer';
 
+export const USER_DOC_SET_ID: HelpDocSetId = 'user';
+export const DEVELOPER_DOC_SET_ID: HelpDocSetId = 'developer';
+
 export interface DocPage {
 	slug: string;
 	aliases: string[];

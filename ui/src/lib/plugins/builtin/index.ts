@@ -9,6 +9,7 @@ import { webBrowserModulePlugin } from '$lib/web-browser/web-browser-plugin';
 import { navigatorModulePlugin } from '$lib/explorer/navigator/navigator-module';
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 import { tutorialsPlugin } from './tutorials';
+import { helpModulePlugin } from './help';
 
 export interface BuiltinRegistrationHost {
 	refreshViewModeCommands?: () => void;
@@ -26,6 +27,7 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 		...builtinViewPlugins(),
 		navigatorModulePlugin(),
 		builtinModulesPlugin(),
+		helpModulePlugin(),
 		tutorialsPlugin(),
 		terminalModulePlugin(),
 		webBrowserModulePlugin(),

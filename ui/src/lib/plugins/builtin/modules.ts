@@ -18,8 +18,7 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.recents', 'Recents', DOCKS, 'left', false],
 	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],
 	['quorex.module.property-browser', 'Property Browser', DOCKS, 'left', false],
-	['quorex.module.page-tab', 'Page', ['center'], 'center', true],
-	['quorex.module.help', 'Help', ['center'], 'center', false]
+	['quorex.module.page-tab', 'Page', ['center'], 'center', true]
 ];
 
 // The Page and its editors load when a Page tab or panel is first drawn.
