@@ -7,7 +7,6 @@ import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svel
 import type { Core } from './core.svelte';
 import { currentAppPlatform } from './platform';
 import { openConnectToServerModal } from '$lib/explorer/network/network-commands';
-import { openDebugFile } from './debug/open-debug-file.svelte';
 import OpenWithApplicationModal from '$lib/explorer/open-with/OpenWithApplicationModal.svelte';
 import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
@@ -171,7 +170,9 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		copyText: (text) => copyToClipboard(text),
 		views: () => core.registries.views.getAllViews(),
 		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries),
-		openDebugFile: (entry, pane, contextKeys) => openDebugFile({ invoke: core.bridge.invoke, metadata: core.registries.metadata }, entry, pane, contextKeys),
+		// The view and its payload builder load when the command first runs.
+		openDebugFile: async (entry, pane, contextKeys) =>
+			(await import('./debug/open-debug-file.svelte')).openDebugFile({ invoke: core.bridge.invoke, metadata: core.registries.metadata }, entry, pane, contextKeys),
 		workspacePages: workspacePagesFor(core),
 		workspaceDiscovery: workspaceDiscoveryFor(core)
 	};

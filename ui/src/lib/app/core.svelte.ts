@@ -28,6 +28,7 @@ import { createEventsAPI } from '$lib/plugins/api/events-api';
 import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as.logic';
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
+import { isDevelopmentBuild } from './build-flags';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -452,7 +453,8 @@ export class Core {
 		this.#startInFlight = true;
 		try {
 			this.shellKind = resolveCoreShell(this.bridge.windowLabel(), this.bridge.pathname());
-			if (this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
+			// Metric traces exist in development builds only; a release bundle carries none of their code.
+			if (isDevelopmentBuild && this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
 			try {
 				await this.#runStartupUpdates();
 				// The main window's session is read beside the preferences, not after them.

@@ -277,7 +277,26 @@ export function createPerf(settings: PerfSettings, env: PerfEnvironment = defaul
 	};
 }
 
-const pagePerf = createPerf({ development: isDevelopmentBuild, ...perfBuildSettings });
+/** What a release build runs: no trace starts and no counter counts, with no code for either. */
+export function releasePerf(env: Pick<PerfEnvironment, 'now' | 'requestFrame'>): Perf {
+	return {
+		startTrace: () => null,
+		isPerfScopeEnabled: () => false,
+		isPerfDetailEnabled: () => false,
+		measureAsync: async (_scope, _name, fn) => fn(),
+		waitPaint(callback) {
+			const started = env.now();
+			env.requestFrame(() => env.requestFrame(() => callback(round2(env.now() - started))));
+		},
+		count: () => {},
+		counters: () => NO_COUNTERS
+	};
+}
+
+// The build flags are constants: a release bundle keeps `releasePerf` alone.
+const pagePerf = isDevelopmentBuild
+	? createPerf({ development: true, ...perfBuildSettings })
+	: releasePerf(defaultPerfEnvironment());
 
 export const startTrace = pagePerf.startTrace;
 export const measureAsync = pagePerf.measureAsync;

@@ -1,7 +1,8 @@
 // One pane's current folder, back and forward history, and the steps every navigation runs.
 import { isFilesystemRoot, normalizePath, parentDir } from 'brenmoor-ui';
 import { startTrace, waitPaint, type Perf, type PerfTrace } from '$lib/app/debug/perf';
-import { navigationSummaryRows } from './navigation-trace';
+import { navigationTracePerf } from './navigation-trace';
+import { isDevelopmentBuild } from '$lib/app/build-flags';
 
 export const NAVIGATION_CHANGED_EVENT = 'core.navigation.changed';
 
@@ -57,7 +58,8 @@ export function normalizeNavigationPath(path: string): string {
 
 type NavigationTrigger = 'navigateTo' | 'back' | 'forward' | 'up';
 type NavigationPerf = Pick<Perf, 'startTrace' | 'waitPaint'>;
-const pagePerf: NavigationPerf = { startTrace, waitPaint };
+// The trace's rows and labels come along in development builds only.
+const pagePerf: NavigationPerf = isDevelopmentBuild ? navigationTracePerf({ startTrace, waitPaint }) : { startTrace, waitPaint };
 
 export class NavigationManager {
 	currentPath = $state('');
@@ -201,7 +203,7 @@ export class NavigationManager {
 		// A new navigation of the pane drops the trace of the one before.
 		this.#trace?.cancel();
 		const trace = trigger
-			? this.#perf.startTrace('nav', `${trigger} ${target}`, { path: target, paneId: pane.id }, { formatSummaryRows: navigationSummaryRows })
+			? this.#perf.startTrace('nav', `${trigger} ${target}`, { path: target, paneId: pane.id })
 			: null;
 		this.#trace = trace;
 		this.#initialized = true;

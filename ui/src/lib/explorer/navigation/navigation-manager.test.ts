@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createPerf } from '$lib/app/debug/perf';
+import { navigationTracePerf } from './navigation-trace';
 import { NavigationManager, type NavigationPane } from './navigation-manager.svelte';
 
 function deferred() {
@@ -215,7 +216,7 @@ describe('NavigationManager traces', () => {
 				await loadListing(p);
 			}
 		};
-		const nav = new NavigationManager(pane, perf);
+		const nav = new NavigationManager(pane, navigationTracePerf(perf));
 		return { nav, table, marks, paint: () => frames.splice(0).forEach((f) => f()) };
 	}
 

@@ -1,5 +1,5 @@
 // The "nav" trace's steps, printed in this order with these labels and numbers.
-import { summaryNotes, type PerfSummaryRow, type PerfTraceRecord } from '$lib/app/debug/perf';
+import { summaryNotes, type Perf, type PerfSummaryRow, type PerfTraceRecord } from '$lib/app/debug/perf';
 
 export const NAVIGATION_STEPS: readonly (readonly [step: string, label: string, number: string])[] = [
 	['path-commit', 'Path commit', '1'],
@@ -21,12 +21,12 @@ export const NAVIGATION_STEPS: readonly (readonly [step: string, label: string, 
 	['total', 'Total', '8']
 ];
 
-const ORDER = new Map(NAVIGATION_STEPS.map(([step], i) => [step, i]));
+const stepOrder = (name: string) => NAVIGATION_STEPS.findIndex(([step]) => step === name);
 
 /** The navigation's steps in their fixed order; steps it does not know follow in the order they came. */
 export function navigationSummaryRows(trace: PerfTraceRecord, status: string, error: string | undefined): PerfSummaryRow[] {
 	const steps = trace.steps
-		.map((step, i) => ({ step, at: ORDER.get(step.name) ?? NAVIGATION_STEPS.length + i }))
+		.map((step, i) => ({ step, at: stepOrder(step.name) >= 0 ? stepOrder(step.name) : NAVIGATION_STEPS.length + i }))
 		.sort((a, b) => a.at - b.at);
 	return steps.map(({ step, at }) => {
 		const known = NAVIGATION_STEPS[at];
@@ -39,4 +39,13 @@ export function navigationSummaryRows(trace: PerfTraceRecord, status: string, er
 			notes: summaryNotes(step.metadata, isTotal ? error : undefined)
 		};
 	});
+}
+
+/** `perf` whose traces print the navigation rows. */
+export function navigationTracePerf<P extends Pick<Perf, 'startTrace'>>(perf: P): P {
+	return {
+		...perf,
+		startTrace: (scope, name, metadata, options) =>
+			perf.startTrace(scope, name, metadata, { formatSummaryRows: navigationSummaryRows, ...options })
+	};
 }

@@ -23,6 +23,7 @@ import { CellMap } from './cell-map.svelte';
 import { cellKey, cellKeyPropertyId, comparisonPath, parseCellKey, samePath, validCellKey } from './cell-keys';
 import { computeClockDependencies, msToNextLocalMidnight, msToNextMinute, type ClockDependencies } from './clock-dependencies';
 import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+import { isDevelopmentBuild } from '$lib/app/build-flags';
 
 export const RETRY_DELAYS_MS = [100, 250, 500] as const;
 export const NOT_RETURNED = 'Workspace Folder property value was not returned';
@@ -295,7 +296,7 @@ export class WorkspaceRepositoryRecord {
 					'get_workspace_cells_cmd',
 					{ request: { workspaceId: this.workspaceId, cells: batch.map(parseCellKey), demand, requestRevision } }
 				);
-				recordWorkspaceRuntimeMetric({
+				if (isDevelopmentBuild) recordWorkspaceRuntimeMetric({
 					metric: 'workspace-cells',
 					workspaceId: this.workspaceId,
 					durationMs: performance.now() - started,

@@ -1,10 +1,9 @@
 // The Help module's ids and texts; its tab state lives with the core's help-tab operations.
 import type { HelpDocSetId } from '$lib/help/types';
 
+export { HELP_MODULE_ID, HELP_MODULE_NAME, defaultHelpTabState } from './help-module-id';
 export {
-	HELP_MODULE as HELP_MODULE_ID,
 	buildHelpTabStateForOpen,
-	defaultHelpTabState,
 	normalizeHelpTabState,
 	normalizeHelpTabStateForRestore,
 	withHelpDocSet,
@@ -12,7 +11,6 @@ export {
 	type HelpTabState
 } from '$lib/app/help-tab';
 
-export const HELP_MODULE_NAME = 'Help';
 export const HELP_HOME_CRUMB = 'Quorex Help';
 
 export const HELP_SET_LABELS: Record<HelpDocSetId, { label: string; title: string }> = {

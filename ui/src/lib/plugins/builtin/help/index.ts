@@ -2,7 +2,7 @@
 import { SystemIcons } from 'brenmoor-ui';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import type { ModuleProvider, QuorexPlugin } from '$lib/plugins/types';
-import { HELP_MODULE_ID, HELP_MODULE_NAME, defaultHelpTabState } from './help.constants';
+import { HELP_MODULE_ID, HELP_MODULE_NAME, defaultHelpTabState } from './help-module-id';
 
 // The module, the pages' manifest and the editor load when the Help tab is first drawn.
 const HelpModule = lazyComponent(() => import('./HelpModule.svelte'));
