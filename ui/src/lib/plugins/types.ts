@@ -1,4 +1,17 @@
 import type { Component } from 'svelte';
+import type { CoreInvoke, ClipboardAPI, FetchedResponse } from './api/gated-invoke';
+import type { EventsAPI } from './api/events-api';
+import type { ExplorerAPI } from './api/explorer-api';
+import type { FileUtilsAPI } from './api/files-api';
+import type { GitAPI } from './api/git-api';
+import type { ReadonlyAppSettings } from './api/host-api';
+import type { ModalAPI } from './api/modal-api';
+import type { ModulesAPI } from './api/modules-api';
+import type { NotifyAPI } from './api/notify-api';
+import type { WorkspaceFoldersAPI } from './api/workspace-folders-api';
+import type { PluginDatabaseAPI } from './database/plugin-database';
+import type { PluginSettings } from './settings/plugin-settings.svelte';
+import type { PluginStorageAPI } from './settings/plugin-storage';
 
 export interface FileFacts {
 	name: string;
@@ -13,7 +26,8 @@ export interface FileFacts {
 	[key: string]: unknown;
 }
 
-export interface FileMatch {
+/** The match object a preview provider's `canHandle` gets: tests on what the entry itself carries. */
+export interface FileMatchAPI {
 	matchesExtension(entry: FileFacts, list: readonly string[]): boolean;
 	matchesMime(entry: FileFacts, list: readonly string[]): boolean;
 	matchesCategory(entry: FileFacts, list: readonly string[]): boolean;
@@ -103,7 +117,7 @@ export interface PreviewProvider {
 	extensions?: string[];
 	mimeTypes?: string[];
 	categories?: string[];
-	canHandle?: (entry: FileFacts, match: FileMatch) => boolean;
+	canHandle?: (entry: FileFacts, match: FileMatchAPI) => boolean;
 	surface?: PreviewComponent;
 	thumbnail?: PreviewComponent;
 	toolbar?: PreviewComponent;
@@ -123,6 +137,11 @@ export interface MetadataSchemaField {
 	format?: 'html' | string;
 	rawKey?: string;
 	icon?: string;
+}
+
+/** The fields a metadata provider extracts. */
+export interface MetadataSchema {
+	fields: MetadataSchemaField[];
 }
 
 export interface MetadataColumnPolicy {
@@ -163,14 +182,16 @@ export interface MetadataProvider {
 	categories?: string[];
 	canHandle?: (entry: FileFacts) => boolean;
 	extract: (entry: FileFacts, raw: RawMetadata, api: MetadataAPI) => unknown;
-	schema?: { fields: MetadataSchemaField[] };
+	schema?: MetadataSchema;
 	columnPolicy?: MetadataColumnPolicy;
 	getFilterValueOptions?: (fieldKey: string, api: MetadataAPI) => unknown;
 }
 
-export type ItemSizePreset = 'xs' | 'sm' | 'md' | 'lg';
+/** The item sizes a view offers. */
+export type ViewItemSizePreset = 'xs' | 'sm' | 'md' | 'lg';
 
-export interface ViewColumnDeclaration {
+/** A column a view provider declares for its rows. */
+export interface ViewColumnDefinition {
 	id: string;
 	label: string;
 	width?: number;
@@ -186,9 +207,9 @@ export interface FileBrowserViewProvider {
 	priority: number;
 	icon?: string;
 	component?: Component<any>;
-	columns?: ViewColumnDeclaration[];
+	columns?: ViewColumnDefinition[];
 	collectionOnly?: boolean;
-	defaultItemSizePreset?: ItemSizePreset;
+	defaultItemSizePreset?: ViewItemSizePreset;
 	/** The view's rows in the pane's view configuration panel. */
 	getConfigurationItems?(pane: unknown, view: unknown): unknown[];
 	/** The view draws a name editor, so F2 renames in place. */
@@ -235,6 +256,9 @@ export interface ModuleProvider {
 export type { CommandProvider } from '$lib/app/commands/types';
 import type { CommandProvider } from '$lib/app/commands/types';
 
+/** The kinds of provider, as each provider's `type` names it. */
+export type ProviderType = PluginProvider['type'];
+
 export type PluginProvider = PreviewProvider | MetadataProvider | FileBrowserViewProvider | ModuleProvider | CommandProvider;
 
 export interface PluginComponentRuntime {
@@ -248,16 +272,57 @@ export interface SettingsFieldBase {
 	description?: string;
 }
 
-export type SettingsField =
-	| (SettingsFieldBase & { type: 'boolean'; default: boolean })
-	| (SettingsFieldBase & { type: 'string'; default: string; placeholder?: string })
-	| (SettingsFieldBase & { type: 'number'; default: number; min?: number; max?: number; step?: number })
-	| (SettingsFieldBase & { type: 'select'; default: string; options: { value: string; label: string }[] })
-	| (SettingsFieldBase & { type: 'path'; default: string; directory?: boolean });
+/** An on-off setting. */
+export interface BooleanSettingsField extends SettingsFieldBase {
+	type: 'boolean';
+	default: boolean;
+}
+
+/** A text setting. */
+export interface StringSettingsField extends SettingsFieldBase {
+	type: 'string';
+	default: string;
+	placeholder?: string;
+}
+
+/** A number setting, optionally bounded and stepped (counted from `min`, else 0). */
+export interface NumberSettingsField extends SettingsFieldBase {
+	type: 'number';
+	default: number;
+	min?: number;
+	max?: number;
+	step?: number;
+}
+
+/** A setting chosen from a list; its value is an option's `value`. */
+export interface SelectSettingsField extends SettingsFieldBase {
+	type: 'select';
+	default: string;
+	options: { value: string; label: string }[];
+}
+
+/** A file or, with `directory`, a folder setting, picked on the settings page. */
+export interface PathSettingsField extends SettingsFieldBase {
+	type: 'path';
+	default: string;
+	directory?: boolean;
+}
+
+/** One field of a plug-in's settings. */
+export type SettingsField = BooleanSettingsField | StringSettingsField | NumberSettingsField | SelectSettingsField | PathSettingsField;
+
+/** The kinds of settings field. */
+export type SettingsFieldType = SettingsField['type'];
 
 export interface PluginSettingsSchema {
 	title: string;
 	fields: SettingsField[];
+}
+
+/** What a plug-in's own settings component is given on its settings page. */
+export interface PluginSettingsComponentProps {
+	plugin: QuorexPlugin;
+	settings: PluginSettings;
 }
 
 export interface QuorexPlugin {
@@ -276,12 +341,39 @@ export interface QuorexPlugin {
 	[key: string]: unknown;
 }
 
-/** What a plug-in is handed; built-in plug-ins get the host-trusted form. */
+/** What a plug-in is handed: its way to the host. Built-in plug-ins get the host-trusted form. */
 export interface PluginAPI {
-	pluginId: string;
+	readonly pluginId: string;
+	/** The plug-in's settings, as its `settings` schema declares them. */
+	settings: PluginSettings;
+	/** The plug-in's own key-value store. */
+	storage: PluginStorageAPI;
+	/** The plug-in's database, for the schema its `database` declares. */
+	database: PluginDatabaseAPI;
+	appSettings: ReadonlyAppSettings;
+	/** Runs a core command the plug-in is allowed. */
+	invoke: CoreInvoke;
+	modal: ModalAPI;
+	notify: NotifyAPI;
+	files: FileUtilsAPI;
+	explorer: ExplorerAPI;
+	git: GitAPI;
+	workspaceFolders: WorkspaceFoldersAPI;
+	modules: ModulesAPI;
+	events: EventsAPI;
+	/** Community plug-ins only. */
+	clipboard?: ClipboardAPI;
+	/** Community plug-ins only: a request without credentials (needs "network.fetch"). */
+	fetch?: (input: string, init?: { method?: string; headers?: Record<string, string>; body?: string }) => Promise<FetchedResponse>;
+	/** The host's handle to revoke a community object. */
 	revoke?: () => void;
-	[key: string]: unknown;
 }
+
+/** What a view provider's callbacks are handed: the plug-in's interface object. */
+export type ViewAPI = PluginAPI;
+
+/** What a module provider's callbacks are handed: the plug-in's interface object. */
+export type ModuleAPI = PluginAPI;
 
 export const MODULE_TYPE_PREFIX = 'quorex.module.';
 export const shortModuleType = (type: string) =>
