@@ -60,8 +60,7 @@ WorkspaceFoldersAPI WorkspaceFolderSchema`.split(/\s+/);
 
 // Names the plug-in interface does not declare today: their pages are left out until it does.
 const NOT_IN_SDK = new Set(
-	`CommandPlacementBase FileBrowserViewProps ItemShortcutConfig ModuleProviderProps PluginCandidateIdentity PreviewSurfaceProps
-PreviewToolbarContributionProps ThumbnailIntrinsicDimensions ToolbarSubToolbarProps`.split(/\s+/)
+	`PluginCandidateIdentity`.split(/\s+/)
 );
 
 let generation: Generation;

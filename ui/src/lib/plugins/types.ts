@@ -1,4 +1,6 @@
 import type { Component } from 'svelte';
+import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
+import type { ModuleInstance } from '$lib/layout/deps';
 import type { CoreInvoke, ClipboardAPI, FetchedResponse } from './api/gated-invoke';
 import type { EventsAPI } from './api/events-api';
 import type { ExplorerAPI } from './api/explorer-api';
@@ -93,10 +95,35 @@ export interface PreviewAPI extends PluginAPI {
 	selectInActivePane?(path: string): void;
 }
 
+/** What a preview provider's `surface` component is given. */
+export interface PreviewSurfaceProps {
+	file: FileFacts;
+	api: PreviewAPI;
+	session?: PreviewSession;
+	destination: PreviewDestination;
+	/** A one-shot request to focus the editor; call `onConsumeFocusEditor` once done. */
+	focusEditor?: boolean;
+	onConsumeFocusEditor?: () => void;
+	/** True inside a Page tab's own toolbar shell. */
+	embedded?: boolean;
+	onclose?: () => void;
+}
+
+/** What a preview provider's `toolbar` component is given. */
+export interface PreviewToolbarContributionProps {
+	file: FileFacts;
+	api: PreviewAPI;
+	session?: PreviewSession;
+	destination: PreviewDestination;
+}
+
 export interface PreviewSessionFactoryProps {
 	file: FileFacts;
 	api: PreviewAPI;
 }
+
+/** How a thumbnail reports its picture's natural size, in pixels, so the tile can take its shape. */
+export type ThumbnailIntrinsicDimensions = (width: number, height: number) => void;
 
 /** What a grid, gallery or masonry tile hands a provider's `thumbnail` component. */
 export interface ThumbnailProviderProps {
@@ -106,7 +133,7 @@ export interface ThumbnailProviderProps {
 	/** The edge to generate (the thumbnail size preference). */
 	generatedSize?: number;
 	quality?: number;
-	onIntrinsicDimensions?: (width: number, height: number) => void;
+	onIntrinsicDimensions?: ThumbnailIntrinsicDimensions;
 }
 
 export interface PreviewProvider {
@@ -118,8 +145,11 @@ export interface PreviewProvider {
 	mimeTypes?: string[];
 	categories?: string[];
 	canHandle?: (entry: FileFacts, match: FileMatchAPI) => boolean;
+	/** The viewer or editor; receives `PreviewSurfaceProps`. */
 	surface?: PreviewComponent;
+	/** The tile picture; receives `ThumbnailProviderProps`. */
 	thumbnail?: PreviewComponent;
+	/** Controls at the end of the host toolbar; receive `PreviewToolbarContributionProps`. */
 	toolbar?: PreviewComponent;
 	createSession?: (props: PreviewSessionFactoryProps) => PreviewSession | Promise<PreviewSession>;
 	destinations?: PreviewDestinationCapabilities;
@@ -206,6 +236,7 @@ export interface FileBrowserViewProvider {
 	name: string;
 	priority: number;
 	icon?: string;
+	/** Draws the view; receives `FileBrowserViewProps`. */
 	component?: Component<any>;
 	columns?: ViewColumnDefinition[];
 	collectionOnly?: boolean;
@@ -218,6 +249,11 @@ export interface FileBrowserViewProvider {
 	createViewState?(host: ViewStateHost): unknown;
 }
 
+/** What a view provider's `component` is given: the explorer pane it draws. */
+export interface FileBrowserViewProps {
+	explorer: ExplorerPane;
+}
+
 /** What a view's per-pane state may ask of its pane. */
 export interface ViewStateHost {
 	saveAutomaticState(): void;
@@ -226,11 +262,23 @@ export interface ViewStateHost {
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';
 
-export interface ModuleShortcut {
+/** A module's keyboard shortcut: default bindings, a description, and how it competes with others. */
+export interface ItemShortcutConfig {
 	defaults: string[];
 	description?: string;
 	allowDefault?: boolean;
 	priority?: number;
+}
+
+/** What a module provider's `component` is given. */
+export interface ModuleProviderProps {
+	name: string;
+	/** The explorer pane the module looks at (the active one), if any. */
+	pane: unknown;
+	moduleInstance: ModuleInstance;
+	/** Keeps the module's state, saved with the layout. */
+	updateState(state: unknown): void;
+	close(): void;
 }
 
 export interface ModuleProvider {
@@ -240,11 +288,12 @@ export interface ModuleProvider {
 	icon?: string;
 	allowedPositions?: ModulePosition[];
 	defaultPosition: ModulePosition;
+	/** Draws the module; receives `ModuleProviderProps`. */
 	component?: Component<any>;
 	allowMultiple?: boolean;
 	requiresRemount?: boolean;
 	getDefaultState?: () => unknown;
-	shortcut?: ModuleShortcut;
+	shortcut?: ItemShortcutConfig;
 	getTabTitle?: (state: unknown) => string;
 	getTabIcon?: (state: unknown) => string | undefined;
 	getCenterTabIdentity?: (state: unknown) => string | null;
@@ -330,6 +379,7 @@ export interface QuorexPlugin {
 	name: string;
 	version: string;
 	settings?: PluginSettingsSchema;
+	/** The plug-in's own settings page; receives `PluginSettingsComponentProps`. */
 	settingsComponent?: Component<any>;
 	database?: unknown;
 	providers?: PluginProvider[];
