@@ -1,7 +1,7 @@
 import type { Component } from 'svelte';
 import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
 import type { ModuleInstance } from '$lib/layout/deps';
-import type { CoreInvoke, ClipboardAPI, FetchedResponse } from './api/gated-invoke';
+import type { ClipboardAPI, FetchedResponse } from './api/gated-invoke';
 import type { EventsAPI } from './api/events-api';
 import type { ExplorerAPI } from './api/explorer-api';
 import type { FileUtilsAPI } from './api/files-api';
@@ -400,16 +400,25 @@ export interface PluginAPI {
 	storage: PluginStorageAPI;
 	/** The plug-in's database, for the schema its `database` declares. */
 	database: PluginDatabaseAPI;
+	/** Live, read-only views of five preferences. */
 	appSettings: ReadonlyAppSettings;
-	/** Runs a core command the plug-in is allowed. */
-	invoke: CoreInvoke;
+	/** Runs a core command the plug-in is allowed; a refused one fails before it is sent. */
+	invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+	/** Confirmation, text, alert and choice dialogs. */
 	modal: ModalAPI;
+	/** Toasts. */
 	notify: NotifyAPI;
+	/** Files and folders (needs "filesystem.read" or "filesystem.write" in a community plug-in). */
 	files: FileUtilsAPI;
+	/** The explorer panes. */
 	explorer: ExplorerAPI;
+	/** Repository facts (needs a file permission in a community plug-in). */
 	git: GitAPI;
+	/** Workspace Folders (needs "workspace-folders.read" or "workspace-folders.write" in a community plug-in). */
 	workspaceFolders: WorkspaceFoldersAPI;
+	/** Centre tabs of module providers. */
 	modules: ModulesAPI;
+	/** The window's event bus. */
 	events: EventsAPI;
 	/** Community plug-ins only. */
 	clipboard?: ClipboardAPI;
