@@ -125,6 +125,24 @@ test('a PDF shows its first page in its Grid tile', async (t) => {
 	assert.equal(await page.locator('[data-file-tile][data-path$="/notes.txt"] img.pdf-thumb').count(), 0);
 });
 
+test('video tiles in Masonry take the shape of each video', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	const folder = path.join(root, 'videos');
+	await mkdir(folder);
+	for (const [name, size] of [['wide', '640x240'], ['square', '320x320'], ['tall', '240x480']])
+		execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc=size=${size}:rate=5`, '-t', '1', '-c:v', 'mpeg4', path.join(folder, `${name}.mp4`)]);
+	await openInExplorerTab(page, folder);
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView('Masonry');
+	await page
+		.waitForFunction(() => {
+			const heights = [...document.querySelectorAll('[data-masonry-column-count] [data-file-tile]')].map((c) => c.style.height);
+			return heights.length === 3 && new Set(heights).size === 3;
+		}, null, TIMEOUT)
+		.catch(() => assert.fail(`video cards keep one height; ${why()}`));
+	assert.equal(await page.locator('[data-masonry-column-count] [data-file-tile] img').count(), 3);
+});
+
 test('the Gallery stage goes inactive while a page tab beside it shows the same file', async (t) => {
 	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 850 } }));
 	const pictures = path.join(root, 'pictures');

@@ -60,16 +60,7 @@ WorkspaceFoldersAPI WorkspaceFolderSchema`.split(/\s+/);
 
 // Names the plug-in interface does not declare today: their pages are left out until it does.
 const NOT_IN_SDK = new Set(
-	`BooleanSettingsField ClipboardAPI ColumnLayoutChangedPayload CommandPlacementBase CoreEvents EventMap EventPayload EventsAPI
-ExplorerAPI FileBrowserViewProps FileMatchAPI FileUtilsAPI FolderSummary GitAPI ItemShortcutConfig JsonValue LayoutSettledPayload
-MetadataSchema ModalAPI ModuleAPI ModuleProviderProps ModulesAPI NotifyAPI NumberSettingsField PathSettingsField
-PluginCandidateIdentity PluginDirectoryReadResult PluginDirectoryWatch PluginEvents PluginFileErrorCode PluginFileFailure
-PluginPaneColumn PluginPaneContext PluginPaneListing PluginPaneNavigation PluginPaneSelection PluginPaneSort PluginPaneView
-PluginPaneWorkspaceFolder PluginPathOutcome PluginSettingsComponentProps PluginSettingsSubscription PluginTextFileSnapshot
-PluginTextWriteResult PreviewSurfaceProps PreviewToolbarContributionProps ProviderType SelectSettingsField SettingsFieldType
-StringSettingsField ThumbnailIntrinsicDimensions ToolbarSubToolbarProps ViewAPI ViewColumnDefinition ViewItemSizePreset
-WorkspaceFolderCalendarValue WorkspaceFolderPropertyDefinition WorkspaceFolderPropertyOption WorkspaceFolderPropertyType
-WorkspaceFolderPropertyValue WorkspaceFolderPropertyWrite WorkspaceFoldersAPI WorkspaceFolderSchema`.split(/\s+/)
+	`PluginCandidateIdentity`.split(/\s+/)
 );
 
 let generation: Generation;

@@ -287,7 +287,7 @@ export class Core {
 			// Built-ins get the host-trusted object (a preview plug-in's adds the preview members): its settings and
 			// events are there at activation, its other members load after first paint.
 			builtinApi: (plugin) => {
-				const api: Record<string, unknown> = plugin.providers?.some((p) => p.type === 'preview')
+				const api: Partial<PluginAPI> = plugin.providers?.some((p) => p.type === 'preview')
 					? this.#previewAPI(plugin.id)
 					: { pluginId: plugin.id };
 				api.settings = this.pluginSettings.getAPI(plugin.id);

@@ -14,6 +14,83 @@ export type LayoutSettledReason =
 	| 'window-resize'
 	| 'window-restore';
 
+/** The payload of "core.layout.settled": why the shell's geometry changed, what it touched, and when (the page's monotonic clock, ms). */
+export interface LayoutSettledPayload {
+	reasons: LayoutSettledReason[];
+	affectedIds: string[];
+	timestamp: number;
+}
+
+/** The payload of "core.columns.layout.changed": a details column layout a pane adopted for a folder. */
+export interface ColumnLayoutChangedPayload {
+	browsedPath: string;
+	savedViewsCount: number;
+	activeSavedViewId: string | null;
+	columnConfig: unknown[];
+	calculationRowVisible: boolean;
+	sourcePaneId: string;
+}
+
+/** The built-in events, by id, with their payloads. */
+export interface CoreEvents {
+	'core.navigation.changed': { path: string; paneId: string };
+	'core.selection.changed': { paths: string[]; paneId: string };
+	'core.tab.created': { tabId: string };
+	'core.tab.closed': { tabId: string };
+	'core.tab.switched': { tabId: string; previousTabId: string | null };
+	'core.file.renamed': { oldPath: string; newPath: string };
+	'core.file.deleted': { paths: string[] };
+	'core.file.saved': { path: string };
+	'core.file-note.saved': { path: string; workspacePath: string; hasNote: boolean };
+	'core.workspace-page-config.changed': { workspacePath: string; page: unknown };
+	'core.workspace-values.changed':
+		| { kind: 'delta'; sourcePaneId: string | null; cell: unknown; dependentDeltas: unknown[] }
+		| {
+				kind: 'refetch';
+				sourcePaneId: string | null;
+				workspaceId: string;
+				workspacePath: string;
+				filePaths: string[];
+				propertyIds?: string[];
+				reason: string;
+		  };
+	'core.workspace-properties.changed': { workspaceIds: string[]; sourcePaneId: string | null };
+	'core.workspace-formula-output-types.changed': {
+		workspaceId: string;
+		workspacePath: string;
+		propertyIds: string[];
+		savedViews: unknown;
+		sourcePaneId: string | null;
+	};
+	'core.file.opened': { path: string };
+	'core.file.created': { path: string };
+	'core.directory.changed': { path: string; paneId: string };
+	'core.directory.renamed': { oldPath: string; newPath: string };
+	'core.directory.deleted': { path: string };
+	'core.directory.created': { path: string };
+	'core.settings.changed': { key: string; value: unknown };
+	'core.known-workspaces.changed': { paths: string[] };
+	'core.config.hidden-globs.changed': { globs: string[] };
+	'core.audio.track.changed': { trackId: string | null; path: string | null; index: number };
+	'core.audio.queue.changed': { trackIds: string[]; length: number };
+	'core.audio.playback.error': { trackId: string | null; message: string };
+	'core.drives.changed': { reason: 'mounted' | 'unmounted' | 'changed' | 'poll'; platform: 'macos' | 'windows' | 'linux' | 'unknown' };
+	'core.columns.layout.changed': ColumnLayoutChangedPayload;
+	'core.layout.settled': LayoutSettledPayload;
+}
+
+/**
+ * Plug-in events by id with their payloads. Empty here: a plug-in declares its own events by
+ * augmenting it (`declare module '@quorex/plugin-api' { interface PluginEvents { 'acme.tool.done': { count: number } } }`).
+ */
+export interface PluginEvents {}
+
+/** Every event id with a known payload. */
+export interface EventMap extends CoreEvents, PluginEvents {}
+
+/** The payload of an event id: its declared payload, else `unknown`. */
+export type EventPayload<K extends string> = K extends keyof EventMap ? EventMap[K] : unknown;
+
 export interface EventDefinition {
 	id: string;
 	description?: string;

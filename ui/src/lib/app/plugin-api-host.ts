@@ -255,7 +255,7 @@ function windowFileServices(core: CoreForPlugins): NonNullable<PluginApiHost['fi
 }
 
 /** Adds the host-trusted members to a built-in plug-in's object, keeping the members it already has. */
-export function fillHostTrustedAPI(api: Record<string, unknown>, core: CoreForPlugins, plugin: { id: string; database?: unknown }): void {
+export function fillHostTrustedAPI(api: object, core: CoreForPlugins, plugin: { id: string; database?: unknown }): void {
 	const base = createPluginAPI(plugin.id, coreHost(core), { database: plugin.database as never });
-	for (const [key, value] of Object.entries(base)) if (!(key in api)) api[key] = value;
+	for (const [key, value] of Object.entries(base)) if (!(key in api)) (api as Record<string, unknown>)[key] = value;
 }

@@ -1,6 +1,6 @@
 // The facts of a file entry that providers are matched on.
 import { getFileCategory, getMimeType } from 'brenmoor-ui';
-import type { FileFacts, FileMatch } from './types';
+import type { FileFacts, FileMatchAPI } from './types';
 
 /** The text after the last "." lower-cased; ".bashrc" gives "bashrc". */
 export function extensionOf(name: string): string {
@@ -16,7 +16,7 @@ export function factsOf(entry: FileFacts) {
 	return { extension, mime, category };
 }
 
-export const fileMatch: FileMatch = {
+export const fileMatch: FileMatchAPI = {
 	matchesExtension: (entry, list) => {
 		const dot = entry.name.lastIndexOf('.');
 		if (dot < 0) return false;

@@ -423,12 +423,13 @@ export class MetadataRegistry {
 			target === null || !reader
 				? Promise.reject(new Error('Metadata content reads are available only during extraction'))
 				: reader(target);
+		// A provider registered without its plug-in's object (tests) gets only the reads.
 		return Object.freeze({
 			...(reg.api ?? {}),
 			pluginId: reg.pluginId,
 			readFile: () => read(host.readFile),
 			readTextFile: () => read(host.readTextFile)
-		});
+		} as MetadataAPI);
 	}
 
 	#reindex(): void {

@@ -100,7 +100,8 @@ export class PluginManager {
 		if (this.#plugins.has(plugin.id)) throw new Error(`Plugin id collision: "${plugin.id}" is already registered`);
 		this.#plugins.set(plugin.id, {
 			plugin,
-			api: api ?? this.#host.builtinApi?.(plugin) ?? { pluginId: plugin.id },
+			// Without a host (tests), a built-in plug-in's object carries only its id.
+			api: api ?? this.#host.builtinApi?.(plugin) ?? ({ pluginId: plugin.id } as PluginAPI),
 			community: api !== undefined,
 			active: false,
 			registered: [],

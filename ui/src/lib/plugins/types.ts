@@ -1,4 +1,19 @@
 import type { Component } from 'svelte';
+import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
+import type { ModuleInstance } from '$lib/layout/deps';
+import type { ClipboardAPI, FetchedResponse } from './api/gated-invoke';
+import type { EventsAPI } from './api/events-api';
+import type { ExplorerAPI } from './api/explorer-api';
+import type { FileUtilsAPI } from './api/files-api';
+import type { GitAPI } from './api/git-api';
+import type { ReadonlyAppSettings } from './api/host-api';
+import type { ModalAPI } from './api/modal-api';
+import type { ModulesAPI } from './api/modules-api';
+import type { NotifyAPI } from './api/notify-api';
+import type { WorkspaceFoldersAPI } from './api/workspace-folders-api';
+import type { PluginDatabaseAPI } from './database/plugin-database';
+import type { PluginSettings } from './settings/plugin-settings.svelte';
+import type { PluginStorageAPI } from './settings/plugin-storage';
 
 export interface FileFacts {
 	name: string;
@@ -13,7 +28,8 @@ export interface FileFacts {
 	[key: string]: unknown;
 }
 
-export interface FileMatch {
+/** The match object a preview provider's `canHandle` gets: tests on what the entry itself carries. */
+export interface FileMatchAPI {
 	matchesExtension(entry: FileFacts, list: readonly string[]): boolean;
 	matchesMime(entry: FileFacts, list: readonly string[]): boolean;
 	matchesCategory(entry: FileFacts, list: readonly string[]): boolean;
@@ -79,10 +95,35 @@ export interface PreviewAPI extends PluginAPI {
 	selectInActivePane?(path: string): void;
 }
 
+/** What a preview provider's `surface` component is given. */
+export interface PreviewSurfaceProps {
+	file: FileFacts;
+	api: PreviewAPI;
+	session?: PreviewSession;
+	destination: PreviewDestination;
+	/** A one-shot request to focus the editor; call `onConsumeFocusEditor` once done. */
+	focusEditor?: boolean;
+	onConsumeFocusEditor?: () => void;
+	/** True inside a Page tab's own toolbar shell. */
+	embedded?: boolean;
+	onclose?: () => void;
+}
+
+/** What a preview provider's `toolbar` component is given. */
+export interface PreviewToolbarContributionProps {
+	file: FileFacts;
+	api: PreviewAPI;
+	session?: PreviewSession;
+	destination: PreviewDestination;
+}
+
 export interface PreviewSessionFactoryProps {
 	file: FileFacts;
 	api: PreviewAPI;
 }
+
+/** How a thumbnail reports its picture's natural size, in pixels, so the tile can take its shape. */
+export type ThumbnailIntrinsicDimensions = (width: number, height: number) => void;
 
 /** What a grid, gallery or masonry tile hands a provider's `thumbnail` component. */
 export interface ThumbnailProviderProps {
@@ -92,7 +133,7 @@ export interface ThumbnailProviderProps {
 	/** The edge to generate (the thumbnail size preference). */
 	generatedSize?: number;
 	quality?: number;
-	onIntrinsicDimensions?: (width: number, height: number) => void;
+	onIntrinsicDimensions?: ThumbnailIntrinsicDimensions;
 }
 
 export interface PreviewProvider {
@@ -103,9 +144,12 @@ export interface PreviewProvider {
 	extensions?: string[];
 	mimeTypes?: string[];
 	categories?: string[];
-	canHandle?: (entry: FileFacts, match: FileMatch) => boolean;
+	canHandle?: (entry: FileFacts, match: FileMatchAPI) => boolean;
+	/** The viewer or editor; receives `PreviewSurfaceProps`. */
 	surface?: PreviewComponent;
+	/** The tile picture; receives `ThumbnailProviderProps`. */
 	thumbnail?: PreviewComponent;
+	/** Controls at the end of the host toolbar; receive `PreviewToolbarContributionProps`. */
 	toolbar?: PreviewComponent;
 	createSession?: (props: PreviewSessionFactoryProps) => PreviewSession | Promise<PreviewSession>;
 	destinations?: PreviewDestinationCapabilities;
@@ -123,6 +167,11 @@ export interface MetadataSchemaField {
 	format?: 'html' | string;
 	rawKey?: string;
 	icon?: string;
+}
+
+/** The fields a metadata provider extracts. */
+export interface MetadataSchema {
+	fields: MetadataSchemaField[];
 }
 
 export interface MetadataColumnPolicy {
@@ -163,14 +212,16 @@ export interface MetadataProvider {
 	categories?: string[];
 	canHandle?: (entry: FileFacts) => boolean;
 	extract: (entry: FileFacts, raw: RawMetadata, api: MetadataAPI) => unknown;
-	schema?: { fields: MetadataSchemaField[] };
+	schema?: MetadataSchema;
 	columnPolicy?: MetadataColumnPolicy;
 	getFilterValueOptions?: (fieldKey: string, api: MetadataAPI) => unknown;
 }
 
-export type ItemSizePreset = 'xs' | 'sm' | 'md' | 'lg';
+/** The item sizes a view offers. */
+export type ViewItemSizePreset = 'xs' | 'sm' | 'md' | 'lg';
 
-export interface ViewColumnDeclaration {
+/** A column a view provider declares for its rows. */
+export interface ViewColumnDefinition {
 	id: string;
 	label: string;
 	width?: number;
@@ -185,16 +236,22 @@ export interface FileBrowserViewProvider {
 	name: string;
 	priority: number;
 	icon?: string;
+	/** Draws the view; receives `FileBrowserViewProps`. */
 	component?: Component<any>;
-	columns?: ViewColumnDeclaration[];
+	columns?: ViewColumnDefinition[];
 	collectionOnly?: boolean;
-	defaultItemSizePreset?: ItemSizePreset;
+	defaultItemSizePreset?: ViewItemSizePreset;
 	/** The view's rows in the pane's view configuration panel. */
 	getConfigurationItems?(pane: unknown, view: unknown): unknown[];
 	/** The view draws a name editor, so F2 renames in place. */
 	renamesInPlace?: boolean;
 	/** The view's own state in each pane (a calendar's dates, a board's columns), kept by the pane's view manager. */
 	createViewState?(host: ViewStateHost): unknown;
+}
+
+/** What a view provider's `component` is given: the explorer pane it draws. */
+export interface FileBrowserViewProps {
+	explorer: ExplorerPane;
 }
 
 /** What a view's per-pane state may ask of its pane. */
@@ -205,11 +262,23 @@ export interface ViewStateHost {
 
 export type ModulePosition = 'left' | 'right' | 'bottom' | 'center';
 
-export interface ModuleShortcut {
+/** A module's keyboard shortcut: default bindings, a description, and how it competes with others. */
+export interface ItemShortcutConfig {
 	defaults: string[];
 	description?: string;
 	allowDefault?: boolean;
 	priority?: number;
+}
+
+/** What a module provider's `component` is given. */
+export interface ModuleProviderProps {
+	name: string;
+	/** The explorer pane the module looks at (the active one), if any. */
+	pane: unknown;
+	moduleInstance: ModuleInstance;
+	/** Keeps the module's state, saved with the layout. */
+	updateState(state: unknown): void;
+	close(): void;
 }
 
 export interface ModuleProvider {
@@ -219,11 +288,12 @@ export interface ModuleProvider {
 	icon?: string;
 	allowedPositions?: ModulePosition[];
 	defaultPosition: ModulePosition;
+	/** Draws the module; receives `ModuleProviderProps`. */
 	component?: Component<any>;
 	allowMultiple?: boolean;
 	requiresRemount?: boolean;
 	getDefaultState?: () => unknown;
-	shortcut?: ModuleShortcut;
+	shortcut?: ItemShortcutConfig;
 	getTabTitle?: (state: unknown) => string;
 	getTabIcon?: (state: unknown) => string | undefined;
 	getCenterTabIdentity?: (state: unknown) => string | null;
@@ -234,6 +304,9 @@ export interface ModuleProvider {
 
 export type { CommandProvider } from '$lib/app/commands/types';
 import type { CommandProvider } from '$lib/app/commands/types';
+
+/** The kinds of provider, as each provider's `type` names it. */
+export type ProviderType = PluginProvider['type'];
 
 export type PluginProvider = PreviewProvider | MetadataProvider | FileBrowserViewProvider | ModuleProvider | CommandProvider;
 
@@ -248,16 +321,57 @@ export interface SettingsFieldBase {
 	description?: string;
 }
 
-export type SettingsField =
-	| (SettingsFieldBase & { type: 'boolean'; default: boolean })
-	| (SettingsFieldBase & { type: 'string'; default: string; placeholder?: string })
-	| (SettingsFieldBase & { type: 'number'; default: number; min?: number; max?: number; step?: number })
-	| (SettingsFieldBase & { type: 'select'; default: string; options: { value: string; label: string }[] })
-	| (SettingsFieldBase & { type: 'path'; default: string; directory?: boolean });
+/** An on-off setting. */
+export interface BooleanSettingsField extends SettingsFieldBase {
+	type: 'boolean';
+	default: boolean;
+}
+
+/** A text setting. */
+export interface StringSettingsField extends SettingsFieldBase {
+	type: 'string';
+	default: string;
+	placeholder?: string;
+}
+
+/** A number setting, optionally bounded and stepped (counted from `min`, else 0). */
+export interface NumberSettingsField extends SettingsFieldBase {
+	type: 'number';
+	default: number;
+	min?: number;
+	max?: number;
+	step?: number;
+}
+
+/** A setting chosen from a list; its value is an option's `value`. */
+export interface SelectSettingsField extends SettingsFieldBase {
+	type: 'select';
+	default: string;
+	options: { value: string; label: string }[];
+}
+
+/** A file or, with `directory`, a folder setting, picked on the settings page. */
+export interface PathSettingsField extends SettingsFieldBase {
+	type: 'path';
+	default: string;
+	directory?: boolean;
+}
+
+/** One field of a plug-in's settings. */
+export type SettingsField = BooleanSettingsField | StringSettingsField | NumberSettingsField | SelectSettingsField | PathSettingsField;
+
+/** The kinds of settings field. */
+export type SettingsFieldType = SettingsField['type'];
 
 export interface PluginSettingsSchema {
 	title: string;
 	fields: SettingsField[];
+}
+
+/** What a plug-in's own settings component is given on its settings page. */
+export interface PluginSettingsComponentProps {
+	plugin: QuorexPlugin;
+	settings: PluginSettings;
 }
 
 export interface QuorexPlugin {
@@ -265,6 +379,7 @@ export interface QuorexPlugin {
 	name: string;
 	version: string;
 	settings?: PluginSettingsSchema;
+	/** The plug-in's own settings page; receives `PluginSettingsComponentProps`. */
 	settingsComponent?: Component<any>;
 	database?: unknown;
 	providers?: PluginProvider[];
@@ -276,12 +391,48 @@ export interface QuorexPlugin {
 	[key: string]: unknown;
 }
 
-/** What a plug-in is handed; built-in plug-ins get the host-trusted form. */
+/** What a plug-in is handed: its way to the host. Built-in plug-ins get the host-trusted form. */
 export interface PluginAPI {
-	pluginId: string;
+	readonly pluginId: string;
+	/** The plug-in's settings, as its `settings` schema declares them. */
+	settings: PluginSettings;
+	/** The plug-in's own key-value store. */
+	storage: PluginStorageAPI;
+	/** The plug-in's database, for the schema its `database` declares. */
+	database: PluginDatabaseAPI;
+	/** Live, read-only views of five preferences. */
+	appSettings: ReadonlyAppSettings;
+	/** Runs a core command the plug-in is allowed; a refused one fails before it is sent. */
+	invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+	/** Confirmation, text, alert and choice dialogs. */
+	modal: ModalAPI;
+	/** Toasts. */
+	notify: NotifyAPI;
+	/** Files and folders (needs "filesystem.read" or "filesystem.write" in a community plug-in). */
+	files: FileUtilsAPI;
+	/** The explorer panes. */
+	explorer: ExplorerAPI;
+	/** Repository facts (needs a file permission in a community plug-in). */
+	git: GitAPI;
+	/** Workspace Folders (needs "workspace-folders.read" or "workspace-folders.write" in a community plug-in). */
+	workspaceFolders: WorkspaceFoldersAPI;
+	/** Centre tabs of module providers. */
+	modules: ModulesAPI;
+	/** The window's event bus. */
+	events: EventsAPI;
+	/** Community plug-ins only. */
+	clipboard?: ClipboardAPI;
+	/** Community plug-ins only: a request without credentials (needs "network.fetch"). */
+	fetch?: (input: string, init?: { method?: string; headers?: Record<string, string>; body?: string }) => Promise<FetchedResponse>;
+	/** The host's handle to revoke a community object. */
 	revoke?: () => void;
-	[key: string]: unknown;
 }
+
+/** What a view provider's callbacks are handed: the plug-in's interface object. */
+export type ViewAPI = PluginAPI;
+
+/** What a module provider's callbacks are handed: the plug-in's interface object. */
+export type ModuleAPI = PluginAPI;
 
 export const MODULE_TYPE_PREFIX = 'quorex.module.';
 export const shortModuleType = (type: string) =>

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { PreviewProvider } from '$lib/plugins/types';
+import type { PreviewAPI, PreviewProvider } from '$lib/plugins/types';
 import { PreviewSessionRegistry } from './preview-session-registry';
 import {
 	confirmClosePageTab,
@@ -23,7 +23,7 @@ async function dirtySessionAt(path: string) {
 		name: 'Text',
 		createSession: () => ({ editor: { isDirty: true, onSave: () => {} } })
 	};
-	await sessions.acquire(p, { name: 'a', path, is_dir: false, is_file: true }, { pluginId: 'quorex.text' });
+	await sessions.acquire(p, { name: 'a', path, is_dir: false, is_file: true }, { pluginId: 'quorex.text' } as PreviewAPI);
 	return sessions;
 }
 

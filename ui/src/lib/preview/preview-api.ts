@@ -1,7 +1,7 @@
 // The interface object a preview plug-in is handed: its plug-in object plus the preview's own members.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpers';
-import type { FileFacts, FileMetadata, PreviewAPI } from '$lib/plugins/types';
+import type { FileFacts, FileMetadata, PluginAPI, PreviewAPI } from '$lib/plugins/types';
 
 export interface PreviewApiHost {
 	invoke<T>(name: string, args?: Record<string, unknown>): Promise<T>;
@@ -14,7 +14,7 @@ export interface PreviewApiHost {
 	refreshActivePane?(): Promise<unknown> | void;
 	selectInActivePane?(path: string): void;
 	/** The plug-in's own object; without it the preview object carries only its own members. */
-	base?: Record<string, unknown>;
+	base?: Partial<PluginAPI>;
 }
 
 export function createPreviewAPI(pluginId: string, host: PreviewApiHost): PreviewAPI {
@@ -40,5 +40,6 @@ export function createPreviewAPI(pluginId: string, host: PreviewApiHost): Previe
 			await host.refreshActivePane?.();
 		},
 		selectInActivePane: (path: string) => host.selectInActivePane?.(path)
-	};
+		// Without a base, the window fills the plug-in's own members in after first paint.
+	} as PreviewAPI;
 }

@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { FileFacts, PreviewProvider, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
+import type { FileFacts, PreviewAPI, PreviewProvider, PreviewSession, PreviewToolbarEditorState } from '$lib/plugins/types';
 import { PreviewSessionRegistry } from './preview-session-registry';
 
-const api = { pluginId: 'quorex.test' };
+const api = { pluginId: 'quorex.test' } as PreviewAPI;
 const file = (path: string): FileFacts => ({ name: path.split(/[\\/]/).pop()!, path, is_dir: false, is_file: true });
 const flush = () => new Promise((r) => setTimeout(r, 0));
 

@@ -53,12 +53,20 @@ export interface CommandShortcut {
 
 export type CommandPlacementArea = 'toolbar' | 'contextMenu';
 
+/** What every placement has: the area it puts the command in. */
+export interface CommandPlacementBase {
+	area: CommandPlacementArea;
+}
+
 /** What a path-bar sub-toolbar component receives. */
 export interface ToolbarContext {
 	pane: PaneContext | undefined;
 }
 
-export interface ToolbarPlacementConfig {
+/** The props of a toolbar placement's `subToolbar` component: the pane whose path bar shows it. */
+export type ToolbarSubToolbarProps = ToolbarContext;
+
+export interface ToolbarPlacementConfig extends CommandPlacementBase {
 	area: 'toolbar';
 	icon?: string | ((ctx: CommandContext) => string | undefined);
 	/** Higher stands further left; 0 when absent. */
@@ -69,7 +77,7 @@ export interface ToolbarPlacementConfig {
 	showArrow?: boolean;
 	active?: (ctx: CommandContext) => boolean;
 	badgeCount?: (ctx: CommandContext) => number | null | undefined;
-	/** Receives a `ToolbarContext` holding the pane. */
+	/** Shown under the path bar while the button is on; receives `ToolbarSubToolbarProps`. */
 	subToolbar?: Component<any>;
 }
 
@@ -79,7 +87,7 @@ export interface ContextMenuSubmenu {
 	icon?: string;
 }
 
-export interface ContextMenuPlacementConfig {
+export interface ContextMenuPlacementConfig extends CommandPlacementBase {
 	area: 'contextMenu';
 	/** Absent counts as "both". */
 	selectionMode?: 'single' | 'multi' | 'both';

@@ -1,8 +1,89 @@
 // A plug-in's live view of the explorer panes.
-import { checkAbsolutePath, toPluginFileError } from './files-api';
+import { checkAbsolutePath, toPluginFileError, type PluginFileFailure } from './files-api';
+import type { FileEntry } from '$lib/explorer/file-entry';
 
 interface Entry {
 	path: string;
+}
+
+/** A pane's listing: whether it is loading, its entries, why it failed to load, and a re-read. */
+export interface PluginPaneListing {
+	readonly loading: boolean;
+	readonly entries: readonly FileEntry[];
+	readonly failures: readonly PluginFileFailure[];
+	refresh(): Promise<void>;
+}
+
+/** A pane's selection: the selected paths and listed entries, and ways to change it. */
+export interface PluginPaneSelection {
+	readonly entries: readonly FileEntry[];
+	readonly paths: readonly string[];
+	/** Selects the listed entries among the paths, and nothing else. */
+	set(paths: string[]): void;
+	selectAll(): void;
+	clear(): void;
+}
+
+/** A pane's location and history. */
+export interface PluginPaneNavigation {
+	readonly currentPath: string | null;
+	readonly canGoBack: boolean;
+	readonly canGoForward: boolean;
+	readonly canGoUp: boolean;
+	navigateTo(path: string): Promise<void>;
+	/** Acts as a double-click on the path would: a folder is entered, a file opens. */
+	openPath(path: string): Promise<void>;
+	back(): Promise<void>;
+	forward(): Promise<void>;
+	up(): Promise<void>;
+}
+
+/** One column of a pane's details view. */
+export interface PluginPaneColumn {
+	id: string;
+	visible: boolean;
+	width?: number;
+	order: number;
+}
+
+/** One sort key of a pane. */
+export interface PluginPaneSort {
+	property: string;
+	order: 'asc' | 'desc';
+}
+
+/** How a pane shows its listing: view mode, item size, columns and sorting. */
+export interface PluginPaneView {
+	readonly mode: string;
+	readonly itemSize: number | null;
+	readonly columns: readonly PluginPaneColumn[];
+	readonly sorting: readonly PluginPaneSort[];
+	readonly options: Readonly<Record<string, unknown>>;
+}
+
+/** The Workspace Folder a pane shows. */
+export interface PluginPaneWorkspaceFolder {
+	id: string;
+	rootPath: string;
+	available: boolean;
+}
+
+/** A plug-in's live view of one explorer pane; one object per pane, reused. */
+export interface PluginPaneContext {
+	readonly id: string;
+	readonly listing: PluginPaneListing;
+	readonly selection: PluginPaneSelection;
+	readonly navigation: PluginPaneNavigation;
+	readonly view: PluginPaneView;
+	readonly workspaceFolder: PluginPaneWorkspaceFolder | null;
+}
+
+/** The `explorer` member: the explorer panes. */
+export interface ExplorerAPI {
+	/** The active explorer pane, or null. */
+	getActivePane(): PluginPaneContext | null;
+	/** The explorer pane of that id, or null. */
+	getPane(id: string): PluginPaneContext | null;
 }
 
 /** What the window offers of one explorer pane. */
@@ -25,7 +106,7 @@ export interface ExplorerPaneSource {
 	up(): Promise<void> | void;
 	/** Acts as a double-click on the entry would. */
 	activate(entry: Entry): Promise<void> | void;
-	view(): { mode: string; itemSize: number | null; columns: readonly { id: string; visible: boolean; width?: number; order: number }[]; sorting: readonly { property: string; order: 'asc' | 'desc' }[] };
+	view(): { mode: string; itemSize: number | null; columns: readonly PluginPaneColumn[]; sorting: readonly PluginPaneSort[] };
 	workspaceFolder(): { id?: string | null; rootPath?: string | null } | null;
 }
 
@@ -46,13 +127,14 @@ const normal = (path: string) => {
 	}
 };
 
-export function createExplorerAPI(host: ExplorerHost) {
-	const views = new WeakMap<ExplorerPaneSource, object>();
+export function createExplorerAPI(host: ExplorerHost): ExplorerAPI {
+	const views = new WeakMap<ExplorerPaneSource, PluginPaneContext>();
 	const form = (path: string) => host.compareForm?.(path) ?? path;
 
-	const viewOf = (pane: ExplorerPaneSource) => {
-		const listed = () => pane.entries();
-		const listing = {
+	const viewOf = (pane: ExplorerPaneSource): PluginPaneContext => {
+		// The window's panes list full entries; the source needs only their paths.
+		const listed = () => pane.entries() as readonly FileEntry[];
+		const listing: PluginPaneListing = {
 			get loading() {
 				return pane.loading();
 			},
@@ -62,13 +144,13 @@ export function createExplorerAPI(host: ExplorerHost) {
 			get failures() {
 				const error = pane.loadError();
 				const path = pane.currentPath();
-				return error ? [Object.freeze({ code: 'io-error', message: error, path: path ? normal(path) : undefined })] : [];
+				return error ? [Object.freeze<PluginFileFailure>({ code: 'io-error', message: error, path: path ? normal(path) : undefined })] : [];
 			},
 			refresh: async () => {
 				await pane.refresh();
 			}
 		};
-		const selection = {
+		const selection: PluginPaneSelection = {
 			get paths() {
 				return pane.selectedPaths().map(normal);
 			},
@@ -88,7 +170,7 @@ export function createExplorerAPI(host: ExplorerHost) {
 				pane.setSelectedPaths([]);
 			}
 		};
-		const navigation = {
+		const navigation: PluginPaneNavigation = {
 			get currentPath() {
 				const path = pane.currentPath();
 				return path ? normal(path) : null;
@@ -118,7 +200,7 @@ export function createExplorerAPI(host: ExplorerHost) {
 			forward: async () => void (await pane.forward()),
 			up: async () => void (await pane.up())
 		};
-		const view = {
+		const view: PluginPaneView = {
 			get mode() {
 				return pane.view().mode;
 			},

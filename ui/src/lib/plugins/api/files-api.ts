@@ -1,13 +1,29 @@
 // Typed file operations of a plug-in, gated by its file permissions.
 import type { CoreInvoke } from './gated-invoke';
+import type { FileEntry } from '$lib/explorer/file-entry';
+import type { PluginBinaryFileSnapshot } from '$lib/shared/binary-ipc';
 import { addPluginWatch, dropPluginWatch } from './plugin-watches';
 
 export { endPluginFileWatches, pluginWatchCount } from './plugin-watches';
 
+/** Why a file, git or Workspace Folder operation failed. */
+export type PluginFileErrorCode =
+	| 'aborted'
+	| 'already-exists'
+	| 'conflict'
+	| 'invalid-path'
+	| 'is-directory'
+	| 'not-directory'
+	| 'not-found'
+	| 'permission-denied'
+	| 'unsupported'
+	| 'io-error';
+
+/** The error every file, git and Workspace Folder operation throws, with a code to branch on. */
 export class PluginFileError extends Error {
-	readonly code: string;
+	readonly code: PluginFileErrorCode;
 	readonly path?: string;
-	constructor(code: string, message: string, path?: string) {
+	constructor(code: PluginFileErrorCode, message: string, path?: string) {
 		super(message);
 		this.name = 'PluginFileError';
 		this.code = code;
@@ -82,7 +98,80 @@ export function joinPath(...parts: string[]): string {
 		.join(s);
 }
 
-export type PluginBinaryWriteResult = { status: 'saved'; revision: string } | { status: 'conflict'; actual_revision: string | null };
+/** One item an operation could not handle, reported inside its result rather than thrown. */
+export interface PluginFileFailure {
+	code: PluginFileErrorCode;
+	message: string;
+	path?: string;
+}
+
+/** A folder's listing: the entries read, and the items that could not be read. */
+export interface PluginDirectoryReadResult {
+	entries: readonly FileEntry[];
+	failures: readonly PluginFileFailure[];
+}
+
+/** A text file's content and its revision, to pass back as `expectedRevision` when writing. */
+export interface PluginTextFileSnapshot {
+	content: string;
+	revision: string;
+}
+
+/** The answer of a text write: saved with the new revision, or a conflict with the file's current revision (null when it does not exist). */
+export type PluginTextWriteResult = { status: 'saved'; revision: string } | { status: 'conflict'; actual_revision: string | null };
+
+/** The answer of a byte write, as for text. */
+export type PluginBinaryWriteResult = PluginTextWriteResult;
+
+/** What happened to one path of a multi-path operation such as `trash`. */
+export type PluginPathOutcome = { path: string; status: 'succeeded' } | { path: string; status: 'failed'; failure: PluginFileFailure };
+
+/** A live folder watch; `unsubscribe` ends it (it also ends when the plug-in stops). */
+export interface PluginDirectoryWatch {
+	unsubscribe(): void;
+}
+
+/** The counts of a folder's whole tree: files, folders and the files' bytes. */
+export interface FolderSummary {
+	path: string;
+	files: number;
+	folders: number;
+	totalBytes: number;
+}
+
+/** Options of a text or byte write: the revision read before, or `overwrite` to write without comparing. */
+export interface PluginWriteOptions {
+	expectedRevision?: string | null;
+	overwrite?: boolean;
+}
+
+/** The `files` member: path helpers, revision-checked reads and writes, watches and folder summaries. */
+export interface FileUtilsAPI {
+	/** The lower-cased text after the last "." of the name; empty without one. */
+	getExtension(path: string): string;
+	getBasename(path: string): string;
+	getDirname(path: string): string;
+	joinPath(...parts: string[]): string;
+	/** The folder picker; the chosen folder, or null when cancelled. */
+	pickDirectory(options?: { title?: string; initialPath?: string }): Promise<string | null>;
+	readDirectory(path: string): Promise<PluginDirectoryReadResult>;
+	readText(path: string): Promise<PluginTextFileSnapshot>;
+	writeText(path: string, content: string, options?: PluginWriteOptions): Promise<PluginTextWriteResult>;
+	readBinary(path: string): Promise<PluginBinaryFileSnapshot>;
+	writeBinary(path: string, bytes: Uint8Array | ArrayBuffer, options?: PluginWriteOptions): Promise<PluginBinaryWriteResult>;
+	createDirectory(path: string): Promise<void>;
+	/** Renames within one folder. */
+	renamePath(source: string, destination: string): Promise<void>;
+	/** Moves each path to the Trash, in order, and reports each outcome. */
+	trash(paths: string[]): Promise<readonly PluginPathOutcome[]>;
+	/** Shows the path in the system file manager. */
+	revealPath(path: string): Promise<void>;
+	/** The address under which the page may load the file. */
+	toAssetUrl(path: string): Promise<string>;
+	/** Calls the handler whenever the folder's contents change. */
+	watchDirectory(path: string, handler: (event: { path: string }) => void): Promise<PluginDirectoryWatch>;
+	getFolderSummary(path: string, options?: { signal?: AbortSignal }): Promise<FolderSummary>;
+}
 
 /** What the window offers the file operations beyond the command channel. */
 export interface FilesHost {
@@ -111,7 +200,7 @@ export const isInside = (path: string, root: string) => path === root || path.st
 
 type Entry = { path: string; name: string; is_dir: boolean; [key: string]: unknown };
 
-export function createFilesAPI(access: FilesAccess, host: FilesHost) {
+export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsAPI {
 	const { invoke } = host;
 	const needRead = () => {
 		if (!access.read) throw new PluginFileError('permission-denied', 'filesystem.read is required');
@@ -138,7 +227,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 			throw toPluginFileError(err, path);
 		}
 	};
-	const writeOptions = (options: { expectedRevision?: string | null; overwrite?: boolean } | undefined) => ({
+	const writeOptions = (options: PluginWriteOptions | undefined) => ({
 		expectedRevision: typeof options?.expectedRevision === 'string' ? options.expectedRevision : null,
 		overwrite: options?.overwrite === true
 	});
@@ -160,22 +249,22 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 			const chosen = await host.pickDirectory({ title: typeof options.title === 'string' && options.title ? options.title : 'Select Folder', initialPath });
 			return chosen ? checkAbsolutePath(chosen) : null;
 		},
-		async readDirectory(path: string) {
+		async readDirectory(path: string): Promise<PluginDirectoryReadResult> {
 			needRead();
 			const p = await checkPath(path);
 			const read = await wrap(p, () => invoke<{ entries?: Entry[]; failures?: { code?: unknown; message?: unknown; path?: unknown }[] }>('read_plugin_directory_cmd', { path: p }));
-			const entries: unknown[] = [];
+			const entries: FileEntry[] = [];
 			// The core's own per-entry failures come first, then those of entries that cannot be decorated.
-			const failures: unknown[] = (Array.isArray(read?.failures) ? read.failures : []).map((f) =>
+			const failures: PluginFileFailure[] = (Array.isArray(read?.failures) ? read.failures : []).map((f) =>
 				Object.freeze({
-					code: typeof f?.code === 'string' ? f.code : 'io-error',
+					code: typeof f?.code === 'string' ? (f.code as PluginFileErrorCode) : 'io-error',
 					message: String(f?.message ?? ''),
 					...(typeof f?.path === 'string' ? { path: f.path } : {})
 				})
 			);
 			for (const entry of Array.isArray(read?.entries) ? read.entries : []) {
 				try {
-					entries.push(decorate(entry));
+					entries.push(decorate(entry) as unknown as FileEntry);
 				} catch (err) {
 					const failure = toPluginFileError(err);
 					failures.push(Object.freeze({ code: failure.code, message: failure.message, path: typeof entry?.path === 'string' ? entry.path : failure.path }));
@@ -188,10 +277,10 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 			const p = await checkPath(path);
 			return wrap(p, () => invoke<{ content: string; revision: string }>('read_plugin_text_file_cmd', { path: p }));
 		},
-		async writeText(path: string, content: string, options?: { expectedRevision?: string | null; overwrite?: boolean }) {
+		async writeText(path: string, content: string, options?: PluginWriteOptions) {
 			needWrite();
 			const p = await checkPath(path);
-			return wrap(p, () => invoke('write_plugin_text_file_cmd', { path: p, content: String(content), ...writeOptions(options) }));
+			return wrap(p, () => invoke<PluginTextWriteResult>('write_plugin_text_file_cmd', { path: p, content: String(content), ...writeOptions(options) }));
 		},
 		async readBinary(path: string) {
 			needRead();
@@ -204,7 +293,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 				revision: new TextDecoder().decode(bytes.subarray(0, PLUGIN_BINARY_REVISION_BYTES))
 			});
 		},
-		async writeBinary(path: string, bytes: Uint8Array | ArrayBuffer, options?: { expectedRevision?: string | null; overwrite?: boolean }) {
+		async writeBinary(path: string, bytes: Uint8Array | ArrayBuffer, options?: PluginWriteOptions) {
 			needWrite();
 			const p = await checkPath(path);
 			if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) throw new PluginFileError('invalid-path', 'Expected bytes to write', p);
@@ -225,7 +314,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 		},
 		async trash(paths: string[]) {
 			needWrite();
-			const outcomes: unknown[] = [];
+			const outcomes: PluginPathOutcome[] = [];
 			for (const path of Array.isArray(paths) ? paths : [paths]) {
 				const p = await checkPath(path);
 				try {
@@ -275,7 +364,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost) {
 				throw toPluginFileError(err, p);
 			}
 			const owner = host.pluginId;
-			const watch = {
+			const watch: PluginDirectoryWatch = {
 				unsubscribe() {
 					if (!active) return;
 					active = false;

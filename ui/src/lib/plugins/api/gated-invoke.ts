@@ -41,7 +41,13 @@ export interface HostClipboard {
 	readText(): Promise<string>;
 }
 
-export function createGatedClipboard(permissions: readonly string[] | undefined, clipboard: HostClipboard) {
+/** The `clipboard` member of a community plug-in (needs "clipboard.read" or "clipboard.write"). */
+export interface ClipboardAPI {
+	writeText(text: string): Promise<void>;
+	readText(): Promise<string>;
+}
+
+export function createGatedClipboard(permissions: readonly string[] | undefined, clipboard: HostClipboard): ClipboardAPI {
 	const granted = new Set(permissions ?? []);
 	return {
 		async writeText(text: string) {

@@ -18,6 +18,14 @@ export interface RepositoryLanguage {
 	share: number;
 }
 
+/** The `git` member: repository facts of a folder. */
+export interface GitAPI {
+	/** The repository facts, or null when the folder is not in a repository. */
+	getInfo(path: string): Promise<GitInfo | null>;
+	/** The repository's languages by bytes. */
+	getLanguages(path: string): Promise<RepositoryLanguage[]>;
+}
+
 /** The remote address without a user name or password. */
 export function stripRemoteCredentials(remote: string): string {
 	try {
@@ -30,7 +38,7 @@ export function stripRemoteCredentials(remote: string): string {
 	}
 }
 
-export function createGitAPI(mayRead: boolean, invoke: CoreInvoke) {
+export function createGitAPI(mayRead: boolean, invoke: CoreInvoke): GitAPI {
 	const needRead = () => {
 		if (!mayRead) throw new PluginFileError('permission-denied', 'filesystem.read is required');
 	};

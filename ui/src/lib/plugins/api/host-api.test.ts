@@ -40,14 +40,14 @@ describe('the host-trusted object of a built-in plug-in', () => {
 			openFileTab: () => {},
 			activePaneId: () => undefined,
 			navigateTo: () => {}
-		}) as Record<string, unknown>;
+		});
 		expect(preview).not.toHaveProperty('bridge');
 		expect(preview.files).toBe(base.files);
 		// Its settings and events are the host-trusted ones: no bus of its own that could emit core events.
 		expect(preview.events).toBe(base.events);
 		expect(preview.settings).toBe(base.settings);
-		for (const member of ['getMetadata', 'openFullscreen', 'navigateTo']) expect(typeof preview[member]).toBe('function');
-		await expect((preview.invoke as (c: string) => Promise<unknown>)('delete_file_cmd')).rejects.toThrow('is not allowed');
+		for (const member of ['getMetadata', 'openFullscreen', 'navigateTo'] as const) expect(typeof preview[member]).toBe('function');
+		await expect(preview.invoke('delete_file_cmd')).rejects.toThrow('is not allowed');
 		expect(invoke).not.toHaveBeenCalled();
 	});
 });

@@ -98,7 +98,9 @@ export interface PluginApiOptions {
 export function createPluginAPI(pluginId: string, host: PluginApiHost, options: PluginApiOptions = {}): PluginAPI {
 	return {
 		pluginId,
-		settings: host.settings?.(pluginId) ?? { get: noSettings, getAll: noSettings, getStored: noSettings, set: noSettings, unset: noSettings, reset: noSettings },
+		settings:
+			host.settings?.(pluginId) ??
+			({ get: noSettings, getAll: noSettings, getStored: noSettings, set: noSettings, unset: noSettings, reset: noSettings } as unknown as PluginSettings),
 		storage: createStorageAPI(host, pluginId),
 		database: lazyDatabase(pluginId, options.database, host.invoke),
 		appSettings: readonlyAppSettings(host.appSettings),

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { ModalManager, ModalOverlay } from 'brenmoor-ui';
+import type { ModalChoice } from './modal-api';
 
 let manager: ModalManager;
 vi.mock('brenmoor-ui', async (original) => ({ ...(await original<object>()), getModalManager: () => manager }));
@@ -42,7 +43,8 @@ describe('modal.choose', () => {
 		['a missing label', [{ id: 'a' }], 'Modal choice ids and labels must be non-empty'],
 		['a repeated id', [{ id: 'a', label: 'A' }, { id: 'a', label: 'B' }], 'Duplicate modal choice id: "a"']
 	])('refuses %s before any dialog opens', async (_name, choices, message) => {
-		await expect(createModalAPI().choose({ title: 'Pick', choices })).rejects.toThrow(message);
+		// Untyped callers (a community plug-in's frame) can pass anything.
+		await expect(createModalAPI().choose({ title: 'Pick', choices: choices as ModalChoice[] })).rejects.toThrow(message);
 		expect(manager.stack).toEqual([]);
 	});
 

@@ -1,11 +1,35 @@
 // Dialogs a plug-in opens through the window's modal manager.
 import { getModalManager } from 'brenmoor-ui';
 
+/** One answer a `choose` dialog offers. */
 export interface ModalChoice {
 	id: string;
 	label: string;
 	description?: string;
 	variant?: 'primary' | 'secondary' | 'danger';
+}
+
+/** The `modal` member: the interface's own dialogs. */
+export interface ModalAPI {
+	/** True when the user confirms. */
+	confirm(options: { title: string; message?: string; confirmLabel?: string; cancelLabel?: string; danger?: boolean }): Promise<boolean>;
+	/**
+	 * The entered text, or null when cancelled. `validate` may answer an error text, which keeps the
+	 * dialog open and shows it under the field.
+	 */
+	prompt(options: {
+		title: string;
+		message?: string;
+		defaultValue?: string;
+		placeholder?: string;
+		confirmLabel?: string;
+		cancelLabel?: string;
+		validate?: (value: string) => string | null | undefined | void | Promise<string | null | undefined | void>;
+	}): Promise<string | null>;
+	/** Resolves when the user closes it. */
+	alert(options: { title: string; message?: string }): Promise<void>;
+	/** The chosen id, or null when cancelled. */
+	choose(options: { title: string; message?: string; choices: ModalChoice[]; cancelLabel?: string }): Promise<string | null>;
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : undefined);
@@ -31,7 +55,7 @@ export function checkModalChoices(given: unknown): ModalChoice[] {
 	});
 }
 
-export function createModalAPI() {
+export function createModalAPI(): ModalAPI {
 	return {
 		confirm(given: unknown): Promise<boolean> {
 			const o = options(given);

@@ -4,6 +4,12 @@ export interface ModuleOpenResult {
 	moduleInstanceId: string;
 }
 
+/** The `modules` member: centre tabs of module providers. */
+export interface ModulesAPI {
+	/** Opens the provider's module as a centre tab, in the tab group of `sourcePaneId` when given. */
+	openCenter(providerId: string, state?: unknown, options?: { sourcePaneId?: string }): Promise<ModuleOpenResult>;
+}
+
 export interface ModulesHost {
 	provider(id: string): { id: string; allowedPositions?: readonly string[] } | undefined;
 	/** The centre-tab router: the tab it opened and whether it created, focused or replaced one. */
@@ -14,7 +20,7 @@ export interface ModulesHost {
 	): Promise<{ status?: 'created' | 'focused' | 'replaced'; moduleInstanceId?: string | null }>;
 }
 
-export function createModulesAPI(host: ModulesHost | undefined) {
+export function createModulesAPI(host: ModulesHost | undefined): ModulesAPI {
 	return {
 		async openCenter(providerId: string, state?: unknown, options: { sourcePaneId?: string } = {}): Promise<ModuleOpenResult> {
 			const provider = host?.provider(String(providerId));

@@ -2,14 +2,30 @@
 import { getToastManager } from 'brenmoor-ui';
 
 type Variant = 'info' | 'success' | 'warning' | 'error';
-interface NotifyOptions {
+/** A toast's options: its id (to replace or dismiss it), a second line, how long it stays in milliseconds, whether it has a close button. */
+export interface NotifyOptions {
 	id?: string;
 	description?: string;
 	duration?: number;
 	dismissible?: boolean;
 }
 
-export function createNotifyAPI() {
+/** A shown toast. */
+export interface NotifyHandle {
+	id: string;
+	dismiss(): void;
+}
+
+/** The `notify` member: toasts of four variants. */
+export interface NotifyAPI {
+	info(message: string, options?: NotifyOptions): NotifyHandle;
+	success(message: string, options?: NotifyOptions): NotifyHandle;
+	warning(message: string, options?: NotifyOptions): NotifyHandle;
+	error(message: string, options?: NotifyOptions): NotifyHandle;
+	dismiss(id: string): void;
+}
+
+export function createNotifyAPI(): NotifyAPI {
 	const toasts = getToastManager();
 	const show = (variant: Variant) => (message: unknown, options: NotifyOptions = {}) => {
 		const id = toasts.add({

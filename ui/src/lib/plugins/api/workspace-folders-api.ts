@@ -2,6 +2,10 @@
 import type { CoreInvoke } from './gated-invoke';
 import { PluginFileError, toPluginFileError, checkAbsolutePath } from './files-api';
 
+/** Any JSON value. */
+export type JsonValue = null | string | number | boolean | JsonValue[] | { [key: string]: JsonValue };
+
+/** A Workspace Folder the user knows; `available` is false while its folder is missing. */
 export interface KnownWorkspaceFolder {
 	id: string;
 	rootPath: string;
@@ -10,7 +14,79 @@ export interface KnownWorkspaceFolder {
 	available: boolean;
 }
 
+/** A member of a Workspace Folder, by path or by folder id and file id. */
 export type WorkspaceFolderFileRef = { path: string } | { workspaceFolderId: string; fileId: string };
+
+/** The kinds of Workspace Folder property. */
+export type WorkspaceFolderPropertyType =
+	| 'text'
+	| 'number'
+	| 'date'
+	| 'calendar'
+	| 'boolean'
+	| 'select'
+	| 'multi-select'
+	| 'status'
+	| 'rating'
+	| 'url'
+	| 'relation'
+	| 'rollup'
+	| 'formula';
+
+/** One option of a select, multi-select or status property. */
+export interface WorkspaceFolderPropertyOption {
+	id: string;
+	name: string;
+}
+
+/** One property of a Workspace Folder's schema; a `derived` one (rollup, formula) is read-only. */
+export interface WorkspaceFolderPropertyDefinition {
+	id: string;
+	name: string;
+	displayName: string;
+	type: WorkspaceFolderPropertyType;
+	options?: readonly WorkspaceFolderPropertyOption[];
+	derived: boolean;
+}
+
+/** The properties a Workspace Folder's members carry. */
+export interface WorkspaceFolderSchema {
+	version?: number;
+	properties: readonly WorkspaceFolderPropertyDefinition[];
+}
+
+/** A property value in its public form. */
+export type WorkspaceFolderPropertyValue = JsonValue;
+
+/** A calendar value: whole days ("YYYY-MM-DD") or instants (ISO 8601 with an offset), with an optional end. */
+export type WorkspaceFolderCalendarValue = { kind: 'date'; start: string; end?: string } | { kind: 'datetime'; start: string; end?: string };
+
+/** One property write; a null value clears it. */
+export interface WorkspaceFolderPropertyWrite {
+	propertyId: string;
+	value: WorkspaceFolderPropertyValue | null;
+}
+
+/** The `workspaceFolders` member: the known Workspace Folders, their schemas and their members' property values. */
+export interface WorkspaceFoldersAPI {
+	isWorkspaceFolder(path: string): Promise<boolean>;
+	listKnown(): Promise<KnownWorkspaceFolder[]>;
+	/** The schema of the known folder with that id or root path. */
+	getSchema(idOrRootPath: string): Promise<WorkspaceFolderSchema>;
+	getPropertyValue(ref: WorkspaceFolderFileRef, propertyId: string): Promise<WorkspaceFolderPropertyValue>;
+	setPropertyValue(ref: WorkspaceFolderFileRef, propertyId: string, value: WorkspaceFolderPropertyValue | null): Promise<void>;
+	/** Applies all the writes together, or none. */
+	setPropertyValues(ref: WorkspaceFolderFileRef, writes: WorkspaceFolderPropertyWrite[]): Promise<void>;
+	getTags(ref: WorkspaceFolderFileRef): Promise<string[]>;
+	setTags(ref: WorkspaceFolderFileRef, tags: string[]): Promise<void>;
+	getRating(ref: WorkspaceFolderFileRef): Promise<number | null>;
+	/** A rating from 0 to 5, or null to clear it. */
+	setRating(ref: WorkspaceFolderFileRef, rating: number | null): Promise<void>;
+	getCalendar(ref: WorkspaceFolderFileRef): Promise<WorkspaceFolderCalendarValue | null>;
+	setCalendar(ref: WorkspaceFolderFileRef, value: WorkspaceFolderCalendarValue | null): Promise<void>;
+	/** Opens the member's page tab. */
+	openPage(ref: WorkspaceFolderFileRef, options?: { focusEditor?: boolean; sourcePaneId?: string }): Promise<void>;
+}
 
 interface KnownSource {
 	workspaceId?: string;
@@ -159,7 +235,7 @@ export function publicToStored(property: StoredProperty, value: unknown): Record
 	}
 }
 
-export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolean }, host: WorkspaceFoldersHost) {
+export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolean }, host: WorkspaceFoldersHost): WorkspaceFoldersAPI {
 	const needRead = () => {
 		if (!access.read) throw new PluginFileError('permission-denied', 'workspace-folders.read is required');
 	};
@@ -298,11 +374,11 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 			return Object.freeze({
 				version: schema.version,
 				properties: (schema.properties ?? []).map((p) => {
-					const out: Record<string, unknown> = {
+					const out: { -readonly [K in keyof WorkspaceFolderPropertyDefinition]: WorkspaceFolderPropertyDefinition[K] } = {
 						id: p.id,
 						name: p.name,
 						displayName: p.displayName ?? p.name,
-						type: PUBLIC_TYPES[p.type] ?? p.type,
+						type: (PUBLIC_TYPES[p.type] ?? p.type) as WorkspaceFolderPropertyType,
 						derived: p.type === 'rollup' || p.type === 'formula'
 					};
 					if (p.options) out.options = p.options.map((o) => Object.freeze({ id: o.value, name: o.value }));
@@ -312,13 +388,13 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 		},
 		async getPropertyValue(ref: WorkspaceFolderFileRef, propertyId: string) {
 			needRead();
-			return (await readValue(ref, propertyId)).value;
+			return (await readValue(ref, propertyId)).value as WorkspaceFolderPropertyValue;
 		},
 		async setPropertyValue(ref: WorkspaceFolderFileRef, propertyId: string, value: unknown) {
 			needWrite();
 			await writeValues(ref, [{ propertyId, value }]);
 		},
-		async setPropertyValues(ref: WorkspaceFolderFileRef, writes: { propertyId: string; value: unknown }[]) {
+		async setPropertyValues(ref: WorkspaceFolderFileRef, writes: WorkspaceFolderPropertyWrite[]) {
 			needWrite();
 			await writeValues(ref, writes);
 		},
@@ -351,7 +427,7 @@ export function createWorkspaceFoldersAPI(access: { read: boolean; write: boolea
 		},
 		async getCalendar(ref: WorkspaceFolderFileRef) {
 			needRead();
-			return (await readValue(ref, 'calendar')).value;
+			return (await readValue(ref, 'calendar')).value as WorkspaceFolderCalendarValue | null;
 		},
 		async setCalendar(ref: WorkspaceFolderFileRef, value: unknown) {
 			needWrite();

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { metadataRead, plainContext, proxyProviders } from './provider-proxies';
 import { MetadataRegistry, PreviewRegistry } from '../registries';
 import type { RealmFrame } from './plugin-realm';
-import type { CommandProvider, FileFacts, MetadataProvider, ModuleProvider, PreviewProvider } from '../types';
+import type { CommandProvider, FileFacts, MetadataProvider, ModuleProvider, PluginAPI, PreviewProvider } from '../types';
 
 const file = (name: string): FileFacts => ({ name, path: `/data/${name}`, is_dir: false, is_file: true, size: 3, modified: 7 });
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -137,7 +137,7 @@ describe('metadata from a frame', () => {
 		);
 		const readTextFile = vi.fn(async (path: string) => (path === '/data/a.txt' ? 'one\ntwo' : ''));
 		const registry = new MetadataRegistry({ readTextFile, invoke: async () => ({}) });
-		registry.register(proxyProviders(target).providers[0] as MetadataProvider, 'acme.lines', undefined, { pluginId: 'acme.lines' });
+		registry.register(proxyProviders(target).providers[0] as MetadataProvider, 'acme.lines', undefined, { pluginId: 'acme.lines' } as PluginAPI);
 		const result = await registry.extractMetadata(file('a.txt'));
 		expect(result.extracted).toEqual({ 'acme.lines:count': 2 });
 		expect(readTextFile).toHaveBeenCalledWith('/data/a.txt');

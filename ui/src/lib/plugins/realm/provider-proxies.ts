@@ -12,7 +12,7 @@ import type {
 	PreviewProvider,
 	PreviewSession,
 	PreviewToolbarEditorState,
-	ViewColumnDeclaration
+	ViewColumnDefinition
 } from '../types';
 import type { Command, CommandContext } from '$lib/app/commands/types';
 import { openRealmFrame, type RealmCallHandler, type RealmFrame, type RealmProviderDescription } from './plugin-realm';
@@ -53,7 +53,7 @@ interface Described extends RealmProviderDescription {
 	hasFilterOptions?: boolean;
 	collectionOnly?: boolean;
 	defaultItemSizePreset?: FileBrowserViewProvider['defaultItemSizePreset'];
-	columns?: (Omit<ViewColumnDeclaration, 'getValue'> & { hasGetValue?: boolean })[];
+	columns?: (Omit<ViewColumnDefinition, 'getValue'> & { hasGetValue?: boolean })[];
 	defaultState?: unknown;
 	tabCallbacks?: string[];
 	commands?: (NonNullable<RealmProviderDescription['commands']>[number] & { contextKeys?: string[]; hasWhen?: boolean; hasDisabled?: boolean })[];

@@ -7,6 +7,11 @@ export interface PluginSettingsChange {
 	value: unknown;
 }
 
+/** A settings listener's registration; `unsubscribe` removes it. */
+export interface PluginSettingsSubscription {
+	unsubscribe(): void;
+}
+
 export interface PluginSettings {
 	get(key: string): unknown;
 	set(key: string, value: unknown): Promise<void>;
@@ -14,7 +19,7 @@ export interface PluginSettings {
 	getStored(key: string): unknown;
 	unset(key: string): Promise<void>;
 	reset(): Promise<void>;
-	onChange(handler: (change: PluginSettingsChange) => void): { unsubscribe(): void };
+	onChange(handler: (change: PluginSettingsChange) => void): PluginSettingsSubscription;
 }
 
 /** The interface's session state file, where each plug-in's stored values live under "plugin:<id>". */
