@@ -10,12 +10,13 @@ const config = {
 		// The page's styles sit in its document: a stylesheet link each would queue the first-paint
 		// scripts behind some eighty requests on the browser's six connections.
 		inlineStyleThreshold: Infinity,
-		// The interface kit and the block editor live in their own package folders.
+		// The interface kit, the block editor and the documentation live in their own package folders.
 		alias: {
 			'brenmoor-ui': 'packages/brenmoor-ui/src',
 			'brenmoor-ui/*': 'packages/brenmoor-ui/src/*',
 			scrivet: 'packages/scrivet/src',
-			'scrivet/*': 'packages/scrivet/src/*'
+			'scrivet/*': 'packages/scrivet/src/*',
+			'@brenmoor/documentation': 'packages/documentation/src'
 		}
 	}
 };

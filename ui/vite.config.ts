@@ -1,6 +1,7 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
+import { documentationPlugin } from './packages/documentation/scripts/documentation-plugin';
 import { realmPagePlugin } from './scripts/realm-page-plugin';
 
 // Fixed when the interface is built: the development build (the author window, traces) and the
@@ -16,7 +17,7 @@ const buildFlags = {
 
 export default defineConfig(({ mode }) => ({
 	define: buildFlags,
-	plugins: [glyphIndexPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname)],
+	plugins: [glyphIndexPlugin(import.meta.dirname), documentationPlugin(import.meta.dirname), sveltekit(), realmPagePlugin(import.meta.dirname)],
 	// The sort worker is a module worker.
 	worker: { format: 'es' },
 	build: {
