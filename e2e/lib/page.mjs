@@ -73,3 +73,22 @@ export function callCore(page, name, args) {
 		[name, args]
 	);
 }
+
+/** Runs a command from the command bar, waiting until the bar offers it (and no dialog is up). */
+export async function runCommand(page, label, { timeout = 20_000 } = {}) {
+	const deadline = Date.now() + timeout;
+	// Shortcuts wait while a dialog is up, also while a closed one fades out.
+	await page.waitForFunction(() => !document.querySelector('[role="dialog"][aria-modal="true"]'), undefined, { timeout });
+	for (;;) {
+		await page.keyboard.press('Control+P');
+		const search = page.getByPlaceholder('Search commands...');
+		await search.waitFor({ timeout });
+		await search.fill(label);
+		const none = await page.getByText(`No commands match "${label}"`).isVisible();
+		if (!none) return search.press('Enter');
+		if (Date.now() > deadline) throw new Error(`the command bar offers no "${label}"`);
+		await search.press('Escape');
+		await page.waitForTimeout(250);
+	}
+}
+

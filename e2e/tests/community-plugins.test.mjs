@@ -5,7 +5,7 @@ import { readFile, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, pageErrors, runCommand, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
@@ -93,24 +93,6 @@ async function openSettings(main, quorex) {
 	await settings.goto(await quorex.nextAddress());
 	await settings.locator('[data-settings-page="pluginCommunity"]').waitFor(TIMEOUT);
 	return { settings, errors };
-}
-
-/** Runs a command from the command bar, waiting until the bar offers it. */
-async function runCommand(page, label) {
-	const deadline = Date.now() + TIMEOUT.timeout;
-	// Shortcuts wait while a dialog is up, also while a closed one fades out.
-	await page.waitForFunction(() => !document.querySelector('[role="dialog"][aria-modal="true"]'), undefined, TIMEOUT);
-	for (;;) {
-		await page.keyboard.press('Control+P');
-		const search = page.getByPlaceholder('Search commands...');
-		await search.waitFor(TIMEOUT);
-		await search.fill(label);
-		const none = await page.getByText(`No commands match "${label}"`).isVisible();
-		if (!none) return search.press('Enter');
-		if (Date.now() > deadline) assert.fail(`the command bar offers no "${label}"`);
-		await search.press('Escape');
-		await page.waitForTimeout(250);
-	}
 }
 
 test('a community plug-in installed from the registry runs confined in its frame', async (t) => {

@@ -4,7 +4,7 @@ import { cp, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { pageErrors, sharedBrowser } from '../lib/page.mjs';
+import { pageErrors, runCommand, sharedBrowser } from '../lib/page.mjs';
 import { startQuorex } from '../lib/quorex.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
@@ -33,22 +33,6 @@ async function authorProject(root) {
 	const navigator = await readFile(path.join(uiSource, NAVIGATOR), 'utf8');
 	assert.ok(navigator.includes(FAVORITES_MARKUP), 'the Navigator marks Favorites as a help spot');
 	await writeFile(path.join(root, NAVIGATOR), navigator.replace(FAVORITES_MARKUP, ''));
-}
-
-/** Runs a command from the command bar, waiting until the bar offers it. */
-async function runCommand(page, label) {
-	const deadline = Date.now() + TIMEOUT.timeout;
-	for (;;) {
-		await page.keyboard.press('Control+P');
-		const search = page.getByPlaceholder('Search commands...');
-		await search.waitFor(TIMEOUT);
-		await search.fill(label);
-		const none = await page.getByText(`No commands match "${label}"`).isVisible();
-		if (!none) return search.press('Enter');
-		if (Date.now() > deadline) assert.fail(`the command bar offers no "${label}"`);
-		await search.press('Escape');
-		await page.waitForTimeout(250);
-	}
 }
 
 test('Content Author makes a help spot from a pick on the main window, saves it into the sources, refuses a file changed outside and reloads the main window', { skip: devBin ? false : 'QUOREX_DEV_BIN (the development program, make dev-build) is not given' }, async (t) => {

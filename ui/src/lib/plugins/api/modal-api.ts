@@ -10,6 +10,17 @@ export interface ModalChoice {
 }
 
 /** The `modal` member: the interface's own dialogs. */
+/** What `ModalAPI.prompt` asks. */
+export interface ModalPromptOptions {
+	title: string;
+	message?: string;
+	defaultValue?: string;
+	placeholder?: string;
+	confirmLabel?: string;
+	cancelLabel?: string;
+	validate?: (value: string) => string | null | undefined | void | Promise<string | null | undefined | void>;
+}
+
 export interface ModalAPI {
 	/** True when the user confirms. */
 	confirm(options: { title: string; message?: string; confirmLabel?: string; cancelLabel?: string; danger?: boolean }): Promise<boolean>;
@@ -17,15 +28,7 @@ export interface ModalAPI {
 	 * The entered text, or null when cancelled. `validate` may answer an error text, which keeps the
 	 * dialog open and shows it under the field.
 	 */
-	prompt(options: {
-		title: string;
-		message?: string;
-		defaultValue?: string;
-		placeholder?: string;
-		confirmLabel?: string;
-		cancelLabel?: string;
-		validate?: (value: string) => string | null | undefined | void | Promise<string | null | undefined | void>;
-	}): Promise<string | null>;
+	prompt(options: ModalPromptOptions): Promise<string | null>;
 	/** Resolves when the user closes it. */
 	alert(options: { title: string; message?: string }): Promise<void>;
 	/** The chosen id, or null when cancelled. */
