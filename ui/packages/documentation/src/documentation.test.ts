@@ -25,6 +25,7 @@ import {
 	checkTypeScript,
 	type CheckedPage
 } from './honesty';
+import { parseMarkdownDocument } from 'scrivet';
 import { manifest, loadPage, type DocManifestPage, type DocManifestSection, type DocSetManifest } from './index';
 import { pageBody } from './pages';
 
@@ -116,6 +117,12 @@ describe('every documentation page', () => {
 		expect(checkTypeScript(pages, sdkCompilerOptions(UI), UI)).toEqual([]));
 
 	it('describes the Linux program: no Windows or macOS paths, drive letters or PowerShell', () => expect(checkLinuxOnly(pages)).toEqual([]));
+
+	// The Help tab draws each page through the block editor, which shows its reader's notes above it.
+	it('reads without parse notes in the Help tab', () => {
+		const notes = pages.flatMap((p) => parseMarkdownDocument(p.markdown).parseWarnings.map((note) => `${p.name}: ${note}`));
+		expect(notes).toEqual([]);
+	});
 });
 
 describe('the documentation sets', () => {

@@ -138,13 +138,14 @@ describe('warnings', () => {
 		['see ![[a]] here\n', ['Line 1: file embeds must occupy their own paragraph; use [[target]] inside prose.']],
 		['[a][b]\n', ['Unresolved reference link at line 1: [a][b]']],
 		['[a][b]\n\n[b]: /x\n', []],
-		['x ![pic|0](a.png)\n\nnext\n', [
-			'Line 1: table header has 2 column(s) but line 2 has 0 cell(s); not parsed as a GFM table.',
-			'Malformed image format suffix at line 1: ![pic|0](…)'
-		]],
+		['x ![pic|0](a.png)\n\nnext\n', ['Malformed image format suffix at line 1: ![pic|0](…)']],
+		['Regex uses `a|b` and `(x)`.\n\nnext\n', []],
+		['a | b\n--- | -:-\n', ['Line 2: column 2 delimiter "-:-" is not valid GFM table syntax; table not recognized.']],
 		['<div onclick="x()">a</div>\n', ['Line 1: HTML block contains content removed by the sanitizer.']],
 		['<div>a<br/></div>\n', []],
 		['a <script>x</script> <b>b</b>\n', ['Line 1: inline HTML <script> is not allowed and will render as text.']],
+		['`Promise<T>` and ``a<b>`c`` are code\n', []],
+		['`x` <video> `y`\n', ['Line 1: inline HTML <video> is not allowed and will render as text.']],
 		['<columns>\n<column>\na\n</column>\n<column>\nb\n</column>\n</columns>\n', []]
 	])('%j', (src, expected) => expect(read(src).parseWarnings).toEqual(expected));
 });

@@ -84,7 +84,7 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 		if (runStart < 0) return;
 		const s = lines[runStart].start;
 		const e = lines[endLine].end;
-		const text = ctx.source.slice(s, e);
+		const text = blankCodeSpans(ctx.source.slice(s, e));
 		if (text.includes('<')) {
 			for (const m of text.matchAll(new RegExp(INLINE_HTML_TOKEN.source, 'g'))) {
 				const tok = parseHtmlTagToken(m[0]);
@@ -103,4 +103,10 @@ export function collectWarnings(ctx: ReadContext, blocks: EditorBlock[], unclose
 	}
 	flush(lines.length - 1);
 	return out;
+}
+
+/** The text with each inline code span blanked to spaces (lines kept), so that a tag written in
+ * code, as `Promise<T>`, is not taken for inline HTML. */
+function blankCodeSpans(text: string): string {
+	return text.replace(/(`+)(?!`)([\s\S]*?[^`])\1(?!`)/g, (span) => span.replace(/[^\n]/g, ' '));
 }

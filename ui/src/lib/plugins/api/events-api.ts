@@ -12,9 +12,9 @@ export interface EventsAPI {
 	on<K extends string>(id: K, handler: EventHandler<EventPayload<K>>): EventSubscription;
 	/** As `on`, for the next event only. */
 	once<K extends string>(id: K, handler: EventHandler<EventPayload<K>>): EventSubscription;
-	/** Emits one of the plug-in's own events ("<plug-in id>.<local id>"), with plain data as payload. */
+	/** Emits one of the plug-in's own events (`<plug-in id>.<local id>`), with plain data as payload. */
 	emit<K extends string>(id: K, payload?: EventPayload<K>): void;
-	/** Registers the event "<plug-in id>.<local id>". */
+	/** Registers the event `<plug-in id>.<local id>`. */
 	register(localId: string, description?: string): void;
 }
 

@@ -83,6 +83,10 @@ export function explainTableFailure(ctx: ReadContext, i: number): string | null 
 	if (!l.includes('|')) return null;
 	const head = splitTableRow(l);
 	if (head.length === 0) return null;
+	// Prose with a pipe in it (code, an image's size) is no table: only a row written as one, with a
+	// leading pipe, or a line followed by a delimiter-like line, is a table that failed.
+	const following = i + 1 < ctx.lines.length ? ctx.lines[i + 1].line : undefined;
+	if (!l.trimStart().startsWith('|') && !(following !== undefined && /^[\s|:-]*-[\s|:-]*$/.test(following))) return null;
 	if (i + 1 >= ctx.lines.length) return `Line ${i + 1}: pipe row looks like a table header, but there is no following delimiter row.`;
 	const next = splitTableRow(ctx.lines[i + 1].line);
 	if (next.length !== head.length) {
