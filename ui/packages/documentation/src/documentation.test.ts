@@ -113,8 +113,9 @@ describe('every documentation page', () => {
 
 	it('names only members of the plug-in interface object', () => expect(checkApiMembers(pages, new Set(generation.facts.apiMembers))).toEqual([]));
 
+	// One type-check of every example against the SDK: 5 to 8 s of CPU alone, far more beside the other workers.
 	it(`gives TypeScript examples that compile against the SDK, imported as "${SDK_IMPORT_NAME}"`, () =>
-		expect(checkTypeScript(pages, sdkCompilerOptions(UI), UI)).toEqual([]));
+		expect(checkTypeScript(pages, sdkCompilerOptions(UI), UI)).toEqual([]), 90_000);
 
 	it('describes the Linux program: no Windows or macOS paths, drive letters or PowerShell', () => expect(checkLinuxOnly(pages)).toEqual([]));
 
