@@ -24,7 +24,7 @@ async function dismissAlert(page, title, text) {
 	const alert = page.getByRole('dialog').filter({ has: page.getByText(title, { exact: true }) });
 	await alert.waitFor(TIMEOUT);
 	if (text) await alert.getByText(text).waitFor(TIMEOUT);
-	await alert.getByRole('button', { name: 'OK' }).click();
+	await alert.getByRole('button', { name: 'OK', exact: true }).click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
 }
 

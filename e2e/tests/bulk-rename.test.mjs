@@ -64,7 +64,7 @@ test('Bulk Rename… renames three files with a pattern and a template, and Undo
 	assert.ok(existsSync(path.join(folder, 'img-002.jpg')));
 
 	await page.getByText('Renamed 3 items').waitFor(TIMEOUT);
-	await page.getByRole('button', { name: 'Undo' }).click();
+	await page.getByRole('button', { name: 'Undo', exact: true }).click();
 	await waitForNames(page, ['a.jpg', 'b.jpg', 'c.jpg'], why);
 	await page.getByText('Bulk Rename undone').waitFor(TIMEOUT);
 	assert.ok(existsSync(path.join(folder, 'b.jpg')));

@@ -39,7 +39,7 @@ test('a file’s context menu renames it through the prompt and moves it to the 
 	const name = page.getByRole('textbox', { name: 'Rename File' });
 	assert.equal(await name.inputValue(), 'draft.txt');
 	await name.fill('final.txt');
-	await page.getByRole('button', { name: 'OK' }).click();
+	await page.getByRole('button', { name: 'OK', exact: true }).click();
 	await waitForNames(page, ['final.txt', 'keep.txt'], why);
 	assert.ok(existsSync(path.join(folder, 'final.txt')));
 

@@ -20,7 +20,7 @@ const openWorkbench = sharedWorkbench(browser, async (dirs) => {
 async function openBlocks(t, file) {
 	const page = await openWorkbench(t, 'blocks');
 	await page.getByLabel('Path').fill(file);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	return page;
 }
 

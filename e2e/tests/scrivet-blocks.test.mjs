@@ -30,7 +30,7 @@ test('a person writes a diagram and code in fences, ticks a front-matter box, se
 	const page = await openBlocks(t);
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(notePath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	const codes = blocks.getByRole('textbox', { name: 'Code block content' });
 	await codes.nth(1).waitFor({ timeout: 15_000 });
@@ -94,7 +94,7 @@ test('a person pastes an address into an empty paragraph as a bookmark card, who
 	const errors = pageErrors(page);
 	await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
 	await page.getByLabel('Path').fill(cardsPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	const card = blocks.getByRole('button', { name: /Example site/ });
 	await card.waitFor({ timeout: 15_000 });

@@ -93,7 +93,7 @@ test('the developer page reads a note into blocks, keeps ids while typing and wr
 
 	// A failed Open shows the core's message.
 	await page.getByLabel('Path').fill(path.join(path.dirname(notePath), 'missing-note.md'));
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	await page.getByRole('alert').filter({ hasText: 'missing-note.md' }).waitFor({ timeout: 10_000 });
 	// The failed read above logs its refused request; from here on the page logs nothing.
 	const errors = pageErrors(page);
@@ -138,7 +138,7 @@ test('a person edits a note row by row with the keyboard, undoes, turns a quote 
 	const page = await openWorkbench(t);
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(editPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const outline = page.getByTestId('scrivet-outline');
 	await outline.locator('tr[data-kind="blockquote"]').waitFor({ timeout: 15_000 });
 	const rowOf = (kind, text) => outline.locator(`tr[data-kind="${kind}"][data-row-text="${text}"]`);
@@ -185,7 +185,7 @@ test('a person writes a heading and a list in the block editor, undoes a line an
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(blocksPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	await blocks.getByRole('textbox', { name: 'Paragraph' }).first().waitFor({ timeout: 15_000 });
 
@@ -252,7 +252,7 @@ test('a person types in a quote and a table, picks Warning in the callout choose
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(containersPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	const quote = blocks.getByRole('textbox', { name: 'Blockquote' });
 	await quote.waitFor({ timeout: 15_000 });
@@ -327,7 +327,7 @@ test('a table cell shows its link and its picture; typing extends the link and l
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(cellsPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	const linkCell = blocks.getByRole('textbox', { name: 'Table cell row 1 column 1' });
 	await linkCell.waitFor({ timeout: 15_000 });
@@ -364,7 +364,7 @@ test('a person selects a word and makes it bold, links another from the toolbar,
 	const page = await openWorkbench(t, 'blocks');
 	const errors = pageErrors(page);
 	await page.getByLabel('Path').fill(formatPath);
-	await page.getByRole('button', { name: 'Open' }).click();
+	await page.getByRole('button', { name: 'Open', exact: true }).click();
 	const blocks = page.getByTestId('scrivet-blocks');
 	const para = blocks.getByRole('textbox', { name: 'Paragraph' }).first();
 	await para.waitFor({ timeout: 15_000 });

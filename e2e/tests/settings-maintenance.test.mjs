@@ -86,7 +86,7 @@ test('Open Behavior, Debug and Known Workspaces: overrides kept with the comment
 	await dialog(settings, 'Reset all user data?').getByRole('button', { name: 'Reset and continue' }).click();
 	const failed = dialog(settings, 'Reset failed');
 	await failed.getByText(/^Refusing to reset .*: it holds my-notes\.txt, which is not part of a Quorex Home$/).waitFor(TIMEOUT);
-	await failed.getByRole('button', { name: 'OK' }).click();
+	await failed.getByRole('button', { name: 'OK', exact: true }).click();
 	assert.equal(await readFile(path.join(quorex.dirs.QUOREX_HOME, 'my-notes.txt'), 'utf8'), 'mine');
 	assert.ok((await stat(configFile)).isFile());
 

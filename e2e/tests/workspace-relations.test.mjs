@@ -115,7 +115,7 @@ test('a person adds a Relation and a Count Rollup through the menus, picks b in 
 	const inUse = page.locator('.qrx-modal-layer').filter({ hasText: 'Property is in use' }).last();
 	await inUse.getByText('Delete or reassign these dependent Properties first: Related to count.').waitFor(TIMEOUT);
 	await shot('in-use');
-	await inUse.getByRole('button', { name: 'OK' }).click();
+	await inUse.getByRole('button', { name: 'OK', exact: true }).click();
 	await inUse.waitFor({ state: 'detached', ...TIMEOUT });
 	assert.equal(await header('Related to').count(), 1, why());
 	await waitForCell(page, 'a.txt', relationColumn, 'b.pdf', why);
