@@ -41,8 +41,8 @@ sqlite::Result<ProfileIdentity> read_profile_identity(sqlite::Database& profile)
       profile, "SELECT profile_id, store_generation FROM profile_state WHERE singleton = 1");
 }
 
-sqlite::Result<WorkspaceCommitState> read_workspace_commit_state(sqlite::Database& bundle) {
-  return read_singleton<WorkspaceCommitState, std::string, std::int64_t>(
+sqlite::Result<WorkspaceCommitRow> read_workspace_commit_state(sqlite::Database& bundle) {
+  return read_singleton<WorkspaceCommitRow, std::string, std::int64_t>(
       bundle, "SELECT folder_id, commit_revision FROM workspace_state WHERE singleton = 1");
 }
 

@@ -37,7 +37,9 @@ struct ProfileIdentity {
   std::string store_generation;
 };
 
-struct WorkspaceCommitState {
+// Not `WorkspaceCommitState`: the Workspace readers have a record of that name, and two types of one
+// name in one program are undefined behaviour (the tests ran one's destructor on the other).
+struct WorkspaceCommitRow {
   std::string folder_id;
   std::int64_t commit_revision;
 };
@@ -46,6 +48,6 @@ sqlite::Result<WorkspaceStateRow> read_workspace_state_row(sqlite::Database& bun
 sqlite::Result<PresentationCoordinationRow> read_presentation_coordination_row(sqlite::Database& bundle);
 sqlite::Result<WorkspaceStateIdentity> read_workspace_state_identity(sqlite::Database& bundle);
 sqlite::Result<ProfileIdentity> read_profile_identity(sqlite::Database& profile);
-sqlite::Result<WorkspaceCommitState> read_workspace_commit_state(sqlite::Database& bundle);
+sqlite::Result<WorkspaceCommitRow> read_workspace_commit_state(sqlite::Database& bundle);
 
 }  // namespace quorex::folder_store
