@@ -46,7 +46,7 @@ struct FormulaEvaluationContext {
   FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now)
       : FormulaEvaluationContext(members, budget, now, resolve_formula_time_zone()) {}
 
-  std::vector<FormulaScope> scopes{1};  // the last is the innermost
+  std::vector<FormulaScope> scopes;  // one per binding form being evaluated, the last innermost
   const FormulaMemberValues& member_values;
   FormulaRegexCache regex_cache;
   FormulaConstructionBudget& budget;

@@ -59,6 +59,8 @@ void collect_from(const std::string& file_id, const std::string& property_id, st
 
 FormulaEvaluationResult error_result(const FormulaError& error) { return formula_error_result(error); }
 
+void move_result_into(FormulaEvaluationResult&& result, PropertyValue& out);
+
 // The bytes a result costs to keep or copy.
 FormulaCheck charge_result(FormulaConstructionBudget& budget, const FormulaEvaluationResult& result) {
   if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
@@ -131,7 +133,8 @@ FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& defin
   }
   if (!deps) return refused();
   FormulaValueType type = formula_value_type_of(*value);
-  return evaluation::Ready{std::move(*value), std::move(type), definition.dependencies};
+  return FormulaEvaluationResult(std::in_place_type<evaluation::Ready>, std::move(*value), std::move(type),
+                                 definition.dependencies);
 }
 
 namespace {
@@ -214,7 +217,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
         } else {
           return error_result(formula_errors::dependency_pending(dep.property->displayName));
         }
-      } else if (const PropertyValue* stored = walk.cells.stored(dep_id)) {
+      } else if (const PropertyValue* stored = walk.cells.stored(dep_id, dep.property)) {
         auto converted = stored_value_to_formula_value(*stored, *dep.property, walk.budget);
         if (!converted) return error_result(converted.error());
         input = std::move(*converted);
@@ -244,7 +247,7 @@ struct MapCells {
   const FormulaEvaluationResult& keep(const std::string& property_id, FormulaEvaluationResult result) {
     return walk.cache.insert_or_assign({file_id, property_id}, std::move(result)).first->second;
   }
-  const PropertyValue* stored(const std::string& property_id) {
+  const PropertyValue* stored(const std::string& property_id, const PropertyDef*) const {
     auto it = walk.dependency_values.find({file_id, property_id});
     return it != walk.dependency_values.end() ? &it->second : nullptr;
   }
@@ -268,54 +271,108 @@ struct CellRefHash {
   }
 };
 
-// The stored inputs of one request grouped by member: one lookup finds a member's few cells,
-// which are then compared by property. The first of two equal cells is the one found.
+// The stored inputs of one request, each with the property its id names. Grouped by member
+// as they arrive, then copied member by member in the order of the requested formula cells,
+// so the walk reads them in sequence instead of looking each member up. The first of two
+// equal cells is the one found.
 class StoredInputs {
  public:
-  struct Cell {
-    std::string_view file;
-    std::string_view property;
-    const PropertyValue* value;
-  };
-
-  explicit StoredInputs(std::vector<Cell> cells) : cells_(std::move(cells)) {
-    if (group()) return;
-    // A member's cells apart from each other: put them together, in their order.
-    std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
-    group();
+  StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) {
+    cells_.reserve(count);
+    members_.reserve(count);
   }
 
-  const PropertyValue* find(std::string_view file, std::string_view property) {
-    if (file.data() != file_.data() || file.size() != file_.size()) {
-      file_ = file;
-      auto it = members_.find(file);
-      range_ = it != members_.end() ? it->second : std::pair<std::size_t, std::size_t>{0, 0};
+  // One cell, in the inputs' order; a cell whose id no property has is never read.
+  void add(std::string_view file, const std::string& property, const PropertyValue* value) {
+    auto def = properties_.find(property);
+    if (def == properties_.end()) return;
+    if (!cells_.empty() && cells_.back().file != file) close_member_at(cells_.size());
+    cells_.push_back({file, def->second, value});
+  }
+
+  // After the last cell: the member of each requested formula cell, `formula[i]` telling
+  // which cells are formula cells.
+  void gather(const std::vector<WorkspaceCellKey>& requested, const std::vector<char>& formula) {
+    close_member_at(cells_.size());
+    if (!grouped_) {
+      // A member's cells apart from each other: put them together, in their order.
+      std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
+      members_.clear();
+      member_start_ = 0;
+      grouped_ = true;
+      for (std::size_t i = 1; i < cells_.size(); ++i) {
+        if (cells_[i].file != cells_[i - 1].file) close_member_at(i);
+      }
+      if (!cells_.empty()) close_member_at(cells_.size());
     }
-    for (std::size_t i = range_.first; i < range_.second; ++i) {
-      if (cells_[i].property == property) return cells_[i].value;
+    ranges_.assign(requested.size(), Range{});
+    gathered_.reserve(cells_.size());
+    // Consecutive formula cells of one member share its range.
+    const std::string* last = nullptr;
+    std::size_t last_index = 0;
+    for (std::size_t i = 0; i < requested.size(); ++i) {
+      if (!formula[i]) continue;
+      const std::string& file = requested[i].fileId;
+      if (last && *last == file) {
+        ranges_[i] = ranges_[last_index];
+        continue;
+      }
+      last = &file;
+      last_index = i;
+      auto it = members_.find(std::string_view(file));
+      if (it == members_.end()) continue;
+      Member& member = it->second;
+      if (member.gathered == kNotGathered) {
+        member.gathered = gathered_.size();
+        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(member.begin),
+                         cells_.begin() + static_cast<std::ptrdiff_t>(member.end));
+      }
+      ranges_[i] = {member.gathered, member.gathered + (member.end - member.begin)};
+    }
+  }
+
+  // The member of requested cell `i` is the one `find` reads.
+  void select(std::size_t i) { current_ = ranges_[i]; }
+
+  const PropertyValue* find(const PropertyDef* property) const {
+    for (std::size_t i = current_.begin; i < current_.end; ++i) {
+      if (gathered_[i].property == property) return gathered_[i].value;
     }
     return nullptr;
   }
 
  private:
-  // False when a member's cells are not all side by side.
-  bool group() {
-    members_.clear();
-    members_.reserve(cells_.size());
-    for (std::size_t i = 0; i < cells_.size();) {
-      std::size_t end = i + 1;
-      while (end < cells_.size() && cells_[end].file == cells_[i].file) ++end;
-      if (!members_.emplace(cells_[i].file, std::pair{i, end}).second) return false;
-      i = end;
-    }
-    return true;
+  struct Cell {
+    std::string_view file;
+    const PropertyDef* property;
+    const PropertyValue* value;
+  };
+  struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
+  struct Member {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t gathered = kNotGathered;
+  };
+
+  // The member whose cells start at `member_start_` and end before `end`.
+  void close_member_at(std::size_t end) {
+    if (end <= member_start_) return;
+    if (!members_.emplace(cells_[member_start_].file, Member{member_start_, end}).second) grouped_ = false;
+    member_start_ = end;
   }
 
+  const PropertyIndex& properties_;
   std::vector<Cell> cells_;
-  boost::unordered_flat_map<std::string_view, std::pair<std::size_t, std::size_t>, std::hash<std::string_view>> members_;
-  // The member last looked up, by the address of its text, and its cells.
-  std::string_view file_;
-  std::pair<std::size_t, std::size_t> range_{0, 0};
+  std::size_t member_start_ = 0;
+  bool grouped_ = true;
+  boost::unordered_flat_map<std::string_view, Member, std::hash<std::string_view>> members_;
+  std::vector<Cell> gathered_;
+  std::vector<Range> ranges_;
+  Range current_;
 };
 
 // The results and stored inputs of one whole request in flat tables; `file` is the member
@@ -338,8 +395,8 @@ struct RequestCells {
     if (walking.empty() && !read_by_formulas.contains(property_id)) return answer.emplace(std::move(result));
     return results.insert_or_assign(CellRef{file, property_id}, std::move(result)).first->second;
   }
-  const PropertyValue* stored(const std::string& property_id) {
-    return stored_cells.find(file, property_id);
+  const PropertyValue* stored(const std::string&, const PropertyDef* property) const {
+    return stored_cells.find(property);
   }
   bool in_progress(const std::string& property_id) const {
     return std::find(walking.begin(), walking.end(), property_id) != walking.end();
@@ -349,13 +406,19 @@ struct RequestCells {
 };
 
 // Walks each requested formula cell in request order, so a cell computed earlier in the
-// request is reused, and hands each its result as soon as it is known.
-template <class Visit>
+// request is reused, and hands each its result as soon as it is known; the visit may move it.
+// `add_inputs` adds the stored inputs, `input_count` of them at most.
+template <class AddInputs, class Visit>
 void resolve_request(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
-                     RequestCells& cells, std::int64_t now, Visit&& visit) {
+                     std::size_t input_count, AddInputs&& add_inputs, std::int64_t now, Visit&& visit) {
   PropertyIndex formulas = index_properties(properties, true);
   if (formulas.empty()) return;
   PropertyIndex all = index_properties(properties, false);
+  RequestCells cells{.stored_cells = StoredInputs(all, input_count)};
+  add_inputs(cells.stored_cells);
+  std::vector<char> formula_cell(requested.size());
+  for (std::size_t i = 0; i < requested.size(); ++i) formula_cell[i] = formulas.contains(requested[i].propertyId);
+  cells.stored_cells.gather(requested, formula_cell);
   const date::time_zone* zone = resolve_formula_time_zone();
   std::vector<FormulaEvaluationResult> loose;
   std::unordered_map<const PropertyDef*, FormulaSteps> steps;
@@ -369,21 +432,23 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
   if (!cells.read_by_formulas.empty()) cells.results.reserve(requested.size());
   const FormulaEvaluationResult unavailable = error_result(formula_errors::unavailable());
   for (std::size_t i = 0; i < requested.size(); ++i) {
+    if (!formula_cell[i]) continue;
     const WorkspaceCellKey& cell = requested[i];
-    if (!formulas.contains(cell.propertyId)) continue;
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
+    cells.stored_cells.select(i);
     cells.walking.clear();
     cells.answer.reset();
     CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
     walk_cell(walk, cell.propertyId, 1);
     if (cells.answer) {
-      visit(i, std::move(*cells.answer));
+      visit(i, *cells.answer);
       continue;
     }
     // A cache hit may come back refused by the fresh budget; the cell still answers its result.
     const FormulaEvaluationResult* result = cells.cached(cell.propertyId);
-    visit(i, FormulaEvaluationResult(result ? *result : unavailable));
+    FormulaEvaluationResult copy = result ? *result : unavailable;
+    visit(i, copy);
   }
 }
 
@@ -402,14 +467,14 @@ FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::
 FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
                                         const std::vector<WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now) {
-  std::vector<StoredInputs::Cell> stored;
-  stored.reserve(dependency_values.size());
-  for (const auto& [key, value] : dependency_values) stored.push_back({key.fileId, key.propertyId, &value});
-  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
+  auto add_inputs = [&](StoredInputs& stored) {
+    for (const auto& [key, value] : dependency_values) stored.add(key.fileId, key.propertyId, &value);
+  };
   FormulaCellValues output;
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
-    output.insert_or_assign(requested[i], formula_result_to_property_value(std::move(result)));
-  });
+  resolve_request(properties, requested, dependency_values.size(), add_inputs, now,
+                  [&](std::size_t i, FormulaEvaluationResult& result) {
+                    output.insert_or_assign(requested[i], formula_result_to_property_value(std::move(result)));
+                  });
   return output;
 }
 
@@ -423,13 +488,13 @@ void resolve_formula_cell_rows(const std::vector<PropertyDef>& properties,
                                const std::vector<WorkspaceCellKey>& requested,
                                std::span<const FormulaStoredCell> inputs,
                                std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now) {
-  std::vector<StoredInputs::Cell> stored;
-  stored.reserve(inputs.size());
-  for (const FormulaStoredCell& input : inputs) stored.push_back({input.key->fileId, input.key->propertyId, input.value});
-  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
-    if (i < rows.size()) rows[i].value = formula_result_to_property_value(std::move(result));
-  });
+  auto add_inputs = [&](StoredInputs& stored) {
+    for (const FormulaStoredCell& input : inputs) stored.add(input.key->fileId, input.key->propertyId, input.value);
+  };
+  resolve_request(properties, requested, inputs.size(), add_inputs, now,
+                  [&](std::size_t i, FormulaEvaluationResult& result) {
+                    if (i < rows.size()) move_result_into(std::move(result), rows[i].value.emplace());
+                  });
 }
 
 void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
@@ -448,17 +513,17 @@ void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const
   }
 }
 
-PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
-  PropertyValue out;
+namespace {
+
+// `out` is a fresh value; the result is moved into it, not copied.
+void move_result_into(FormulaEvaluationResult&& result, PropertyValue& out) {
   const auto* ready = std::get_if<evaluation::Ready>(&result);
   if (!ready) {
-    out.formulaResult = std::move(result);
-    return out;
+    out.formulaResult.emplace(std::move(result));
+    return;
   }
   auto failed = [&](const FormulaError& error) {
-    PropertyValue v;
-    v.formulaResult = error_result(FormulaError{error.code, error.message, std::nullopt});
-    return v;
+    out.formulaResult.emplace(error_result(FormulaError{error.code, error.message, std::nullopt}));
   };
   switch (ready->value.index()) {
     case 1: out.valueBoolean = std::get<value::Boolean>(ready->value).value; break;
@@ -487,7 +552,14 @@ PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
     }
     default: break;
   }
-  out.formulaResult = std::move(result);
+  out.formulaResult.emplace(std::move(result));
+}
+
+}  // namespace
+
+PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
+  PropertyValue out;
+  move_result_into(std::move(result), out);
   return out;
 }
 
