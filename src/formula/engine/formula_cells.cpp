@@ -177,8 +177,10 @@ const FormulaEvaluationResult& loose_result(CellWalk<Cells>& walk, std::size_t d
 }
 
 // The result stays valid until the walk goes on.
+// `known` is the formula property of `property_id` when the caller has found it already.
 template <class Cells>
-const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::string& property_id, std::size_t depth) {
+const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::string& property_id, std::size_t depth,
+                                         const PropertyDef* known = nullptr) {
   if (const FormulaEvaluationResult* cached = walk.cells.cached(property_id)) {
     if (auto charged = charge_result(walk.budget, *cached); !charged) {
       return loose_result(walk, depth, error_result(charged.error()));
@@ -190,11 +192,14 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
   walk.cells.enter(property_id);
 
   auto outcome = [&]() -> FormulaEvaluationResult {
-    auto formula = walk.formulas.find(property_id);
-    if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
-    const FormulaDefinition* definition = definition_of(*formula->second);
-    if (!definition) return error_result(formula_errors::missing_definition(formula->second->displayName));
-    auto [found, first] = walk.steps.try_emplace(formula->second);
+    if (!known) {
+      auto formula = walk.formulas.find(property_id);
+      if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
+      known = formula->second;
+    }
+    const FormulaDefinition* definition = definition_of(*known);
+    if (!definition) return error_result(formula_errors::missing_definition(known->displayName));
+    auto [found, first] = walk.steps.try_emplace(known);
     FormulaSteps& steps = found->second;
     if (first) {
       for (const auto& dep_id : definition->dependencies) {
@@ -277,33 +282,39 @@ struct CellRefHash {
 // equal cells is the one found.
 class StoredInputs {
  public:
-  StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) {
-    cells_.reserve(count);
-    members_.reserve(count);
-  }
+  StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) { cells_.reserve(count); }
 
   // One cell, in the inputs' order; a cell whose id no property has is never read.
   void add(std::string_view file, const std::string& property, const PropertyValue* value) {
     auto def = properties_.find(property);
     if (def == properties_.end()) return;
-    if (!cells_.empty() && cells_.back().file != file) close_member_at(cells_.size());
+    if (cells_.empty() || cells_.back().file != file) {
+      starts_.push_back(cells_.size());
+      file_ends_.push_back(files_.size() + file.size());
+      files_.append(file);
+    }
     cells_.push_back({file, def->second, value});
   }
 
-  // After the last cell: the member of each requested formula cell, `formula[i]` telling
-  // which cells are formula cells.
-  void gather(const std::vector<WorkspaceCellKey>& requested, const std::vector<char>& formula) {
-    close_member_at(cells_.size());
-    if (!grouped_) {
+  // After the last cell: the member of each requested formula cell, `formula[i]` being the
+  // formula property of cell `i` or null. The members are indexed in one pass and looked up in
+  // another, each pass touching nothing else.
+  void gather(const std::vector<WorkspaceCellKey>& requested, const std::vector<const PropertyDef*>& formula) {
+    starts_.push_back(cells_.size());
+    if (!index_members()) {
       // A member's cells apart from each other: put them together, in their order.
       std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
-      members_.clear();
-      member_start_ = 0;
-      grouped_ = true;
-      for (std::size_t i = 1; i < cells_.size(); ++i) {
-        if (cells_[i].file != cells_[i - 1].file) close_member_at(i);
+      starts_.clear();
+      files_.clear();
+      file_ends_.clear();
+      for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (i > 0 && cells_[i].file == cells_[i - 1].file) continue;
+        starts_.push_back(i);
+        file_ends_.push_back(files_.size() + cells_[i].file.size());
+        files_.append(cells_[i].file);
       }
-      if (!cells_.empty()) close_member_at(cells_.size());
+      starts_.push_back(cells_.size());
+      index_members();
     }
     ranges_.assign(requested.size(), Range{});
     gathered_.reserve(cells_.size());
@@ -321,18 +332,33 @@ class StoredInputs {
       last_index = i;
       auto it = members_.find(std::string_view(file));
       if (it == members_.end()) continue;
-      Member& member = it->second;
-      if (member.gathered == kNotGathered) {
-        member.gathered = gathered_.size();
-        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(member.begin),
-                         cells_.begin() + static_cast<std::ptrdiff_t>(member.end));
+      const std::size_t member = it->second;
+      const std::size_t begin = starts_[member];
+      const std::size_t size = starts_[member + 1] - begin;
+      std::size_t& at = gathered_at_[member];
+      if (at == kNotGathered) {
+        at = gathered_.size();
+        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         cells_.begin() + static_cast<std::ptrdiff_t>(begin + size));
       }
-      ranges_[i] = {member.gathered, member.gathered + (member.end - member.begin)};
+      ranges_[i] = {at, at + size};
     }
   }
 
   // The member of requested cell `i` is the one `find` reads.
   void select(std::size_t i) { current_ = ranges_[i]; }
+  // Asks the processor to fetch the stored values of requested cell `i`, which the walk reads
+  // a cell later.
+  void prefetch(std::size_t i) const {
+    if (i >= ranges_.size()) return;
+    for (std::size_t k = ranges_[i].begin; k < ranges_[i].end; ++k) {
+      // The value's first lines and the rollup flags read before them.
+      const PropertyValue* value = gathered_[k].value;
+      __builtin_prefetch(value);
+      __builtin_prefetch(&value->valueDate);
+      __builtin_prefetch(&value->rollupPending);
+    }
+  }
 
   const PropertyValue* find(const PropertyDef* property) const {
     for (std::size_t i = current_.begin; i < current_.end; ++i) {
@@ -352,24 +378,27 @@ class StoredInputs {
     std::size_t end = 0;
   };
   static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
-  struct Member {
-    std::size_t begin;
-    std::size_t end;
-    std::size_t gathered = kNotGathered;
-  };
 
-  // The member whose cells start at `member_start_` and end before `end`.
-  void close_member_at(std::size_t end) {
-    if (end <= member_start_) return;
-    if (!members_.emplace(cells_[member_start_].file, Member{member_start_, end}).second) grouped_ = false;
-    member_start_ = end;
+  // False when two members have one file: its cells are not all side by side.
+  bool index_members() {
+    members_.clear();
+    members_.reserve(starts_.size() - 1);
+    for (std::size_t m = 0; m + 1 < starts_.size(); ++m) {
+      const std::size_t begin = m == 0 ? 0 : file_ends_[m - 1];
+      if (!members_.emplace(std::string_view(files_).substr(begin, file_ends_[m] - begin), m).second) return false;
+    }
+    gathered_at_.assign(starts_.size() - 1, kNotGathered);
+    return true;
   }
 
   const PropertyIndex& properties_;
   std::vector<Cell> cells_;
-  std::size_t member_start_ = 0;
-  bool grouped_ = true;
-  boost::unordered_flat_map<std::string_view, Member, std::hash<std::string_view>> members_;
+  std::vector<std::size_t> starts_;  // where each member's cells start, and the end
+  // Each member's file id, one after another, so the lookups compare within one block.
+  std::string files_;
+  std::vector<std::size_t> file_ends_;
+  boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> members_;  // by number
+  std::vector<std::size_t> gathered_at_;  // each member's place among the gathered cells
   std::vector<Cell> gathered_;
   std::vector<Range> ranges_;
   Range current_;
@@ -379,6 +408,8 @@ class StoredInputs {
 // being walked. Only the results of formulas that other formulas read are kept for later
 // cells; a requested cell of any other formula leaves its result in `answer`.
 struct RequestCells {
+  explicit RequestCells(StoredInputs inputs) : stored_cells(std::move(inputs)) {}
+
   boost::unordered_flat_map<CellRef, FormulaEvaluationResult, CellRefHash> results;
   StoredInputs stored_cells;
   std::set<std::string, std::less<>> read_by_formulas;
@@ -414,10 +445,13 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
   PropertyIndex formulas = index_properties(properties, true);
   if (formulas.empty()) return;
   PropertyIndex all = index_properties(properties, false);
-  RequestCells cells{.stored_cells = StoredInputs(all, input_count)};
+  RequestCells cells(StoredInputs(all, input_count));
   add_inputs(cells.stored_cells);
-  std::vector<char> formula_cell(requested.size());
-  for (std::size_t i = 0; i < requested.size(); ++i) formula_cell[i] = formulas.contains(requested[i].propertyId);
+  std::vector<const PropertyDef*> formula_cell(requested.size());
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    auto formula = formulas.find(requested[i].propertyId);
+    formula_cell[i] = formula != formulas.end() ? formula->second : nullptr;
+  }
   cells.stored_cells.gather(requested, formula_cell);
   const date::time_zone* zone = resolve_formula_time_zone();
   std::vector<FormulaEvaluationResult> loose;
@@ -437,10 +471,11 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
     cells.stored_cells.select(i);
+    cells.stored_cells.prefetch(i + 2);
     cells.walking.clear();
     cells.answer.reset();
     CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
-    walk_cell(walk, cell.propertyId, 1);
+    walk_cell(walk, cell.propertyId, 1, formula_cell[i]);
     if (cells.answer) {
       visit(i, *cells.answer);
       continue;
@@ -489,7 +524,15 @@ void resolve_formula_cell_rows(const std::vector<PropertyDef>& properties,
                                std::span<const FormulaStoredCell> inputs,
                                std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now) {
   auto add_inputs = [&](StoredInputs& stored) {
-    for (const FormulaStoredCell& input : inputs) stored.add(input.key->fileId, input.key->propertyId, input.value);
+    // The keys may lie anywhere: each is fetched a few cells ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (i + kAhead < inputs.size()) {
+        __builtin_prefetch(&inputs[i + kAhead].key->fileId);
+        __builtin_prefetch(&inputs[i + kAhead].key->propertyId);
+      }
+      stored.add(inputs[i].key->fileId, inputs[i].key->propertyId, inputs[i].value);
+    }
   };
   resolve_request(properties, requested, inputs.size(), add_inputs, now,
                   [&](std::size_t i, FormulaEvaluationResult& result) {
