@@ -471,7 +471,7 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
     cells.stored_cells.select(i);
-    cells.stored_cells.prefetch(i + 2);
+    cells.stored_cells.prefetch(i + 6);
     cells.walking.clear();
     cells.answer.reset();
     CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
