@@ -144,6 +144,7 @@ struct ResolvedDependency {
   const std::string* id;
   const PropertyDef* property;
   bool formula;
+  std::size_t place;  // among the formula's inputs
 };
 
 struct FormulaSteps {
@@ -202,10 +203,12 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
     auto [found, first] = walk.steps.try_emplace(known);
     FormulaSteps& steps = found->second;
     if (first) {
+      // Every input has its place before the first member, so each member refills them in place.
+      for (const auto& dep_id : definition->dependencies) steps.inputs[dep_id];
       for (const auto& dep_id : definition->dependencies) {
         auto dep = walk.properties.find(dep_id);
         steps.dependencies.push_back({&dep_id, dep == walk.properties.end() ? nullptr : dep->second,
-                                      walk.formulas.contains(dep_id)});
+                                      walk.formulas.contains(dep_id), steps.inputs.place(dep_id)});
       }
     }
     FormulaMemberValues& inputs = steps.inputs;
@@ -230,7 +233,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
       if (!charge_fits(walk.budget, dep_id.size()) || !charge_fits(walk.budget, 144)) {
         return error_result(construction_memory_refused(walk.budget).error());
       }
-      inputs.insert_or_assign(dep_id, std::move(input));
+      inputs.at_place(dep.place) = std::move(input);
     }
     return evaluate_formula_property(*definition, inputs, walk.now, walk.zone, walk.budget);
   }();
