@@ -350,18 +350,6 @@ class StoredInputs {
 
   // The member of requested cell `i` is the one `find` reads.
   void select(std::size_t i) { current_ = ranges_[i]; }
-  // Asks the processor to fetch the stored values of requested cell `i`, which the walk reads
-  // a cell later.
-  void prefetch(std::size_t i) const {
-    if (i >= ranges_.size()) return;
-    for (std::size_t k = ranges_[i].begin; k < ranges_[i].end; ++k) {
-      // The value's first lines and the rollup flags read before them.
-      const PropertyValue* value = gathered_[k].value;
-      __builtin_prefetch(value);
-      __builtin_prefetch(&value->valueDate);
-      __builtin_prefetch(&value->rollupPending);
-    }
-  }
 
   const PropertyValue* find(const PropertyDef* property) const {
     for (std::size_t i = current_.begin; i < current_.end; ++i) {
@@ -474,7 +462,6 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
     cells.stored_cells.select(i);
-    cells.stored_cells.prefetch(i + 6);
     cells.walking.clear();
     cells.answer.reset();
     CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
