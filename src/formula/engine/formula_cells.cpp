@@ -348,8 +348,20 @@ class StoredInputs {
     }
   }
 
-  // The member of requested cell `i` is the one `find` reads.
-  void select(std::size_t i) { current_ = ranges_[i]; }
+  // The member of requested cell `i` is the one `find` reads. The processor is asked to fetch
+  // the stored values of the cell a few places on, which the walk reaches later.
+  void select(std::size_t i) {
+    current_ = ranges_[i];
+    constexpr std::size_t kAhead = 6;
+    if (i + kAhead >= ranges_.size()) return;
+    const Range& ahead = ranges_[i + kAhead];
+    for (std::size_t k = ahead.begin; k < ahead.end; ++k) {
+      const PropertyValue* value = gathered_[k].value;
+      __builtin_prefetch(value);
+      __builtin_prefetch(&value->valueDate);
+      __builtin_prefetch(&value->rollupPending);
+    }
+  }
 
   const PropertyValue* find(const PropertyDef* property) const {
     for (std::size_t i = current_.begin; i < current_.end; ++i) {
