@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -42,9 +45,23 @@ using Family = std::optional<ValueResult> (*)(std::string_view, BuiltinArguments
 constexpr Family kFamilies[] = {call_text_function, call_number_function, call_list_function, call_date_function,
                                 call_link_style_function};
 
+// A name's length with its first and last eight bytes: the names are short, so this tells
+// them apart without a pass over each; the table mixes the bits.
+struct NameHash {
+  std::size_t operator()(std::string_view name) const noexcept {
+    if (name.empty()) return 0;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&head, name.data(), n);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    return static_cast<std::size_t>(head * 0x9E3779B97F4A7C15ull ^ (tail + name.size()));
+  }
+};
+
 // Each name's place in the table, and the family that answered it first (-1 until then).
 struct BuiltinIndex {
-  boost::unordered_flat_map<std::string_view, std::size_t> places;
+  boost::unordered_flat_map<std::string_view, std::size_t, NameHash> places;
   std::array<std::atomic<int>, std::size(kBuiltins)> families;
 
   BuiltinIndex() {
@@ -89,7 +106,9 @@ FormulaCheck check_builtin_arity(std::string_view name, std::size_t count, std::
 ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments&& arguments, BuiltinContext& context) {
   const BuiltinFunction* f = find_builtin_function(name);
   if (!f) return fail(formula_errors::unsupported_function(name));
-  QX_TRY_VOID(check_builtin_arity(name, arguments.size(), f->min_arguments, f->max_arguments));
+  if (arguments.size() < f->min_arguments || (f->max_arguments && arguments.size() > *f->max_arguments)) {
+    return fail(check_builtin_arity(name, arguments.size(), f->min_arguments, f->max_arguments).error());
+  }
   std::atomic<int>& known = builtin_index().families[static_cast<std::size_t>(f - kBuiltins)];
   if (const int family = known.load(std::memory_order_relaxed); family >= 0) {
     if (auto result = kFamilies[family](name, arguments, context)) return std::move(*result);

@@ -30,6 +30,9 @@ class FormulaMemberValues {
   FormulaValue& operator[](std::string_view id);
   void insert_or_assign(std::string_view id, FormulaValue value) { (*this)[id] = std::move(value); }
   const_iterator find(std::string_view id) const;
+  // Where the entry of `id`, which must be present, stays until another id is added.
+  std::size_t place(std::string_view id) const { return static_cast<std::size_t>(find(id) - begin()); }
+  FormulaValue& at_place(std::size_t place) { return entries_[place].second; }
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
   std::size_t size() const { return entries_.size(); }
@@ -46,7 +49,7 @@ struct FormulaEvaluationContext {
   FormulaEvaluationContext(const FormulaMemberValues& members, FormulaConstructionBudget& budget, std::int64_t now)
       : FormulaEvaluationContext(members, budget, now, resolve_formula_time_zone()) {}
 
-  std::vector<FormulaScope> scopes{1};  // the last is the innermost
+  std::vector<FormulaScope> scopes;  // one per binding form being evaluated, the last innermost
   const FormulaMemberValues& member_values;
   FormulaRegexCache regex_cache;
   FormulaConstructionBudget& budget;

@@ -59,6 +59,8 @@ void collect_from(const std::string& file_id, const std::string& property_id, st
 
 FormulaEvaluationResult error_result(const FormulaError& error) { return formula_error_result(error); }
 
+void move_result_into(FormulaEvaluationResult&& result, PropertyValue& out);
+
 // The bytes a result costs to keep or copy.
 FormulaCheck charge_result(FormulaConstructionBudget& budget, const FormulaEvaluationResult& result) {
   if (const auto* ready = std::get_if<evaluation::Ready>(&result)) {
@@ -131,7 +133,8 @@ FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& defin
   }
   if (!deps) return refused();
   FormulaValueType type = formula_value_type_of(*value);
-  return evaluation::Ready{std::move(*value), std::move(type), definition.dependencies};
+  return FormulaEvaluationResult(std::in_place_type<evaluation::Ready>, std::move(*value), std::move(type),
+                                 definition.dependencies);
 }
 
 namespace {
@@ -141,6 +144,7 @@ struct ResolvedDependency {
   const std::string* id;
   const PropertyDef* property;
   bool formula;
+  std::size_t place;  // among the formula's inputs
 };
 
 struct FormulaSteps {
@@ -174,8 +178,10 @@ const FormulaEvaluationResult& loose_result(CellWalk<Cells>& walk, std::size_t d
 }
 
 // The result stays valid until the walk goes on.
+// `known` is the formula property of `property_id` when the caller has found it already.
 template <class Cells>
-const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::string& property_id, std::size_t depth) {
+const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::string& property_id, std::size_t depth,
+                                         const PropertyDef* known = nullptr) {
   if (const FormulaEvaluationResult* cached = walk.cells.cached(property_id)) {
     if (auto charged = charge_result(walk.budget, *cached); !charged) {
       return loose_result(walk, depth, error_result(charged.error()));
@@ -187,17 +193,22 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
   walk.cells.enter(property_id);
 
   auto outcome = [&]() -> FormulaEvaluationResult {
-    auto formula = walk.formulas.find(property_id);
-    if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
-    const FormulaDefinition* definition = definition_of(*formula->second);
-    if (!definition) return error_result(formula_errors::missing_definition(formula->second->displayName));
-    auto [found, first] = walk.steps.try_emplace(formula->second);
+    if (!known) {
+      auto formula = walk.formulas.find(property_id);
+      if (formula == walk.formulas.end()) return error_result(formula_errors::missing_formula_property(property_id));
+      known = formula->second;
+    }
+    const FormulaDefinition* definition = definition_of(*known);
+    if (!definition) return error_result(formula_errors::missing_definition(known->displayName));
+    auto [found, first] = walk.steps.try_emplace(known);
     FormulaSteps& steps = found->second;
     if (first) {
+      // Every input has its place before the first member, so each member refills them in place.
+      for (const auto& dep_id : definition->dependencies) steps.inputs[dep_id];
       for (const auto& dep_id : definition->dependencies) {
         auto dep = walk.properties.find(dep_id);
         steps.dependencies.push_back({&dep_id, dep == walk.properties.end() ? nullptr : dep->second,
-                                      walk.formulas.contains(dep_id)});
+                                      walk.formulas.contains(dep_id), steps.inputs.place(dep_id)});
       }
     }
     FormulaMemberValues& inputs = steps.inputs;
@@ -214,7 +225,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
         } else {
           return error_result(formula_errors::dependency_pending(dep.property->displayName));
         }
-      } else if (const PropertyValue* stored = walk.cells.stored(dep_id)) {
+      } else if (const PropertyValue* stored = walk.cells.stored(dep_id, dep.property)) {
         auto converted = stored_value_to_formula_value(*stored, *dep.property, walk.budget);
         if (!converted) return error_result(converted.error());
         input = std::move(*converted);
@@ -222,7 +233,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
       if (!charge_fits(walk.budget, dep_id.size()) || !charge_fits(walk.budget, 144)) {
         return error_result(construction_memory_refused(walk.budget).error());
       }
-      inputs.insert_or_assign(dep_id, std::move(input));
+      inputs.at_place(dep.place) = std::move(input);
     }
     return evaluate_formula_property(*definition, inputs, walk.now, walk.zone, walk.budget);
   }();
@@ -244,7 +255,7 @@ struct MapCells {
   const FormulaEvaluationResult& keep(const std::string& property_id, FormulaEvaluationResult result) {
     return walk.cache.insert_or_assign({file_id, property_id}, std::move(result)).first->second;
   }
-  const PropertyValue* stored(const std::string& property_id) {
+  const PropertyValue* stored(const std::string& property_id, const PropertyDef*) const {
     auto it = walk.dependency_values.find({file_id, property_id});
     return it != walk.dependency_values.end() ? &it->second : nullptr;
   }
@@ -268,60 +279,140 @@ struct CellRefHash {
   }
 };
 
-// The stored inputs of one request grouped by member: one lookup finds a member's few cells,
-// which are then compared by property. The first of two equal cells is the one found.
+// The stored inputs of one request, each with the property its id names. Grouped by member
+// as they arrive, then copied member by member in the order of the requested formula cells,
+// so the walk reads them in sequence instead of looking each member up. The first of two
+// equal cells is the one found.
 class StoredInputs {
  public:
-  struct Cell {
-    std::string_view file;
-    std::string_view property;
-    const PropertyValue* value;
-  };
+  StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) { cells_.reserve(count); }
 
-  explicit StoredInputs(std::vector<Cell> cells) : cells_(std::move(cells)) {
-    if (group()) return;
-    // A member's cells apart from each other: put them together, in their order.
-    std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
-    group();
+  // One cell, in the inputs' order; a cell whose id no property has is never read.
+  void add(std::string_view file, const std::string& property, const PropertyValue* value) {
+    auto def = properties_.find(property);
+    if (def == properties_.end()) return;
+    if (cells_.empty() || cells_.back().file != file) {
+      starts_.push_back(cells_.size());
+      file_ends_.push_back(files_.size() + file.size());
+      files_.append(file);
+    }
+    cells_.push_back({file, def->second, value});
   }
 
-  const PropertyValue* find(std::string_view file, std::string_view property) {
-    if (file.data() != file_.data() || file.size() != file_.size()) {
-      file_ = file;
-      auto it = members_.find(file);
-      range_ = it != members_.end() ? it->second : std::pair<std::size_t, std::size_t>{0, 0};
+  // After the last cell: the member of each requested formula cell, `formula[i]` being the
+  // formula property of cell `i` or null. The members are indexed in one pass and looked up in
+  // another, each pass touching nothing else.
+  void gather(const std::vector<WorkspaceCellKey>& requested, const std::vector<const PropertyDef*>& formula) {
+    starts_.push_back(cells_.size());
+    if (!index_members()) {
+      // A member's cells apart from each other: put them together, in their order.
+      std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.file < b.file; });
+      starts_.clear();
+      files_.clear();
+      file_ends_.clear();
+      for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (i > 0 && cells_[i].file == cells_[i - 1].file) continue;
+        starts_.push_back(i);
+        file_ends_.push_back(files_.size() + cells_[i].file.size());
+        files_.append(cells_[i].file);
+      }
+      starts_.push_back(cells_.size());
+      index_members();
     }
-    for (std::size_t i = range_.first; i < range_.second; ++i) {
-      if (cells_[i].property == property) return cells_[i].value;
+    ranges_.assign(requested.size(), Range{});
+    gathered_.reserve(cells_.size());
+    // Consecutive formula cells of one member share its range.
+    const std::string* last = nullptr;
+    std::size_t last_index = 0;
+    for (std::size_t i = 0; i < requested.size(); ++i) {
+      if (!formula[i]) continue;
+      const std::string& file = requested[i].fileId;
+      if (last && *last == file) {
+        ranges_[i] = ranges_[last_index];
+        continue;
+      }
+      last = &file;
+      last_index = i;
+      auto it = members_.find(std::string_view(file));
+      if (it == members_.end()) continue;
+      const std::size_t member = it->second;
+      const std::size_t begin = starts_[member];
+      const std::size_t size = starts_[member + 1] - begin;
+      std::size_t& at = gathered_at_[member];
+      if (at == kNotGathered) {
+        at = gathered_.size();
+        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         cells_.begin() + static_cast<std::ptrdiff_t>(begin + size));
+      }
+      ranges_[i] = {at, at + size};
+    }
+  }
+
+  // The member of requested cell `i` is the one `find` reads. The processor is asked to fetch
+  // the stored values of the cell a few places on, which the walk reaches later.
+  void select(std::size_t i) {
+    current_ = ranges_[i];
+    constexpr std::size_t kAhead = 6;
+    if (i + kAhead >= ranges_.size()) return;
+    const Range& ahead = ranges_[i + kAhead];
+    for (std::size_t k = ahead.begin; k < ahead.end; ++k) {
+      const PropertyValue* value = gathered_[k].value;
+      __builtin_prefetch(value);
+      __builtin_prefetch(&value->valueDate);
+      __builtin_prefetch(&value->rollupPending);
+    }
+  }
+
+  const PropertyValue* find(const PropertyDef* property) const {
+    for (std::size_t i = current_.begin; i < current_.end; ++i) {
+      if (gathered_[i].property == property) return gathered_[i].value;
     }
     return nullptr;
   }
 
  private:
-  // False when a member's cells are not all side by side.
-  bool group() {
+  struct Cell {
+    std::string_view file;
+    const PropertyDef* property;
+    const PropertyValue* value;
+  };
+  struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
+
+  // False when two members have one file: its cells are not all side by side.
+  bool index_members() {
     members_.clear();
-    members_.reserve(cells_.size());
-    for (std::size_t i = 0; i < cells_.size();) {
-      std::size_t end = i + 1;
-      while (end < cells_.size() && cells_[end].file == cells_[i].file) ++end;
-      if (!members_.emplace(cells_[i].file, std::pair{i, end}).second) return false;
-      i = end;
+    members_.reserve(starts_.size() - 1);
+    for (std::size_t m = 0; m + 1 < starts_.size(); ++m) {
+      const std::size_t begin = m == 0 ? 0 : file_ends_[m - 1];
+      if (!members_.emplace(std::string_view(files_).substr(begin, file_ends_[m] - begin), m).second) return false;
     }
+    gathered_at_.assign(starts_.size() - 1, kNotGathered);
     return true;
   }
 
+  const PropertyIndex& properties_;
   std::vector<Cell> cells_;
-  boost::unordered_flat_map<std::string_view, std::pair<std::size_t, std::size_t>, std::hash<std::string_view>> members_;
-  // The member last looked up, by the address of its text, and its cells.
-  std::string_view file_;
-  std::pair<std::size_t, std::size_t> range_{0, 0};
+  std::vector<std::size_t> starts_;  // where each member's cells start, and the end
+  // Each member's file id, one after another, so the lookups compare within one block.
+  std::string files_;
+  std::vector<std::size_t> file_ends_;
+  boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> members_;  // by number
+  std::vector<std::size_t> gathered_at_;  // each member's place among the gathered cells
+  std::vector<Cell> gathered_;
+  std::vector<Range> ranges_;
+  Range current_;
 };
 
 // The results and stored inputs of one whole request in flat tables; `file` is the member
 // being walked. Only the results of formulas that other formulas read are kept for later
 // cells; a requested cell of any other formula leaves its result in `answer`.
 struct RequestCells {
+  explicit RequestCells(StoredInputs inputs) : stored_cells(std::move(inputs)) {}
+
   boost::unordered_flat_map<CellRef, FormulaEvaluationResult, CellRefHash> results;
   StoredInputs stored_cells;
   std::set<std::string, std::less<>> read_by_formulas;
@@ -338,8 +429,8 @@ struct RequestCells {
     if (walking.empty() && !read_by_formulas.contains(property_id)) return answer.emplace(std::move(result));
     return results.insert_or_assign(CellRef{file, property_id}, std::move(result)).first->second;
   }
-  const PropertyValue* stored(const std::string& property_id) {
-    return stored_cells.find(file, property_id);
+  const PropertyValue* stored(const std::string&, const PropertyDef* property) const {
+    return stored_cells.find(property);
   }
   bool in_progress(const std::string& property_id) const {
     return std::find(walking.begin(), walking.end(), property_id) != walking.end();
@@ -349,13 +440,22 @@ struct RequestCells {
 };
 
 // Walks each requested formula cell in request order, so a cell computed earlier in the
-// request is reused, and hands each its result as soon as it is known.
-template <class Visit>
+// request is reused, and hands each its result as soon as it is known; the visit may move it.
+// `add_inputs` adds the stored inputs, `input_count` of them at most.
+template <class AddInputs, class Visit>
 void resolve_request(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
-                     RequestCells& cells, std::int64_t now, Visit&& visit) {
+                     std::size_t input_count, AddInputs&& add_inputs, std::int64_t now, Visit&& visit) {
   PropertyIndex formulas = index_properties(properties, true);
   if (formulas.empty()) return;
   PropertyIndex all = index_properties(properties, false);
+  RequestCells cells(StoredInputs(all, input_count));
+  add_inputs(cells.stored_cells);
+  std::vector<const PropertyDef*> formula_cell(requested.size());
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    auto formula = formulas.find(requested[i].propertyId);
+    formula_cell[i] = formula != formulas.end() ? formula->second : nullptr;
+  }
+  cells.stored_cells.gather(requested, formula_cell);
   const date::time_zone* zone = resolve_formula_time_zone();
   std::vector<FormulaEvaluationResult> loose;
   std::unordered_map<const PropertyDef*, FormulaSteps> steps;
@@ -369,21 +469,23 @@ void resolve_request(const std::vector<PropertyDef>& properties, const std::vect
   if (!cells.read_by_formulas.empty()) cells.results.reserve(requested.size());
   const FormulaEvaluationResult unavailable = error_result(formula_errors::unavailable());
   for (std::size_t i = 0; i < requested.size(); ++i) {
+    if (!formula_cell[i]) continue;
     const WorkspaceCellKey& cell = requested[i];
-    if (!formulas.contains(cell.propertyId)) continue;
     FormulaConstructionBudget budget;
     cells.file = cell.fileId;
+    cells.stored_cells.select(i);
     cells.walking.clear();
     cells.answer.reset();
     CellWalk<RequestCells> walk{formulas, all, cells, now, zone, budget, loose, steps};
-    walk_cell(walk, cell.propertyId, 1);
+    walk_cell(walk, cell.propertyId, 1, formula_cell[i]);
     if (cells.answer) {
-      visit(i, std::move(*cells.answer));
+      visit(i, *cells.answer);
       continue;
     }
     // A cache hit may come back refused by the fresh budget; the cell still answers its result.
     const FormulaEvaluationResult* result = cells.cached(cell.propertyId);
-    visit(i, FormulaEvaluationResult(result ? *result : unavailable));
+    FormulaEvaluationResult copy = result ? *result : unavailable;
+    visit(i, copy);
   }
 }
 
@@ -402,14 +504,14 @@ FormulaEvaluationResult walk_formula_dependencies(FormulaWalk& walk, const std::
 FormulaCellValues resolve_formula_cells(const std::vector<PropertyDef>& properties,
                                         const std::vector<WorkspaceCellKey>& requested,
                                         const FormulaCellValues& dependency_values, std::int64_t now) {
-  std::vector<StoredInputs::Cell> stored;
-  stored.reserve(dependency_values.size());
-  for (const auto& [key, value] : dependency_values) stored.push_back({key.fileId, key.propertyId, &value});
-  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
+  auto add_inputs = [&](StoredInputs& stored) {
+    for (const auto& [key, value] : dependency_values) stored.add(key.fileId, key.propertyId, &value);
+  };
   FormulaCellValues output;
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
-    output.insert_or_assign(requested[i], formula_result_to_property_value(std::move(result)));
-  });
+  resolve_request(properties, requested, dependency_values.size(), add_inputs, now,
+                  [&](std::size_t i, FormulaEvaluationResult& result) {
+                    output.insert_or_assign(requested[i], formula_result_to_property_value(std::move(result)));
+                  });
   return output;
 }
 
@@ -423,13 +525,21 @@ void resolve_formula_cell_rows(const std::vector<PropertyDef>& properties,
                                const std::vector<WorkspaceCellKey>& requested,
                                std::span<const FormulaStoredCell> inputs,
                                std::vector<workspace::WorkspaceCellValue>& rows, std::int64_t now) {
-  std::vector<StoredInputs::Cell> stored;
-  stored.reserve(inputs.size());
-  for (const FormulaStoredCell& input : inputs) stored.push_back({input.key->fileId, input.key->propertyId, input.value});
-  RequestCells cells{.stored_cells = StoredInputs(std::move(stored))};
-  resolve_request(properties, requested, cells, now, [&](std::size_t i, FormulaEvaluationResult&& result) {
-    if (i < rows.size()) rows[i].value = formula_result_to_property_value(std::move(result));
-  });
+  auto add_inputs = [&](StoredInputs& stored) {
+    // The keys may lie anywhere: each is fetched a few cells ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (i + kAhead < inputs.size()) {
+        __builtin_prefetch(&inputs[i + kAhead].key->fileId);
+        __builtin_prefetch(&inputs[i + kAhead].key->propertyId);
+      }
+      stored.add(inputs[i].key->fileId, inputs[i].key->propertyId, inputs[i].value);
+    }
+  };
+  resolve_request(properties, requested, inputs.size(), add_inputs, now,
+                  [&](std::size_t i, FormulaEvaluationResult& result) {
+                    if (i < rows.size()) move_result_into(std::move(result), rows[i].value.emplace());
+                  });
 }
 
 void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const std::vector<WorkspaceCellKey>& requested,
@@ -448,17 +558,17 @@ void apply_formula_cell_values(const std::vector<PropertyDef>& properties, const
   }
 }
 
-PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
-  PropertyValue out;
+namespace {
+
+// `out` is a fresh value; the result is moved into it, not copied.
+void move_result_into(FormulaEvaluationResult&& result, PropertyValue& out) {
   const auto* ready = std::get_if<evaluation::Ready>(&result);
   if (!ready) {
-    out.formulaResult = std::move(result);
-    return out;
+    out.formulaResult.emplace(std::move(result));
+    return;
   }
   auto failed = [&](const FormulaError& error) {
-    PropertyValue v;
-    v.formulaResult = error_result(FormulaError{error.code, error.message, std::nullopt});
-    return v;
+    out.formulaResult.emplace(error_result(FormulaError{error.code, error.message, std::nullopt}));
   };
   switch (ready->value.index()) {
     case 1: out.valueBoolean = std::get<value::Boolean>(ready->value).value; break;
@@ -487,7 +597,14 @@ PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
     }
     default: break;
   }
-  out.formulaResult = std::move(result);
+  out.formulaResult.emplace(std::move(result));
+}
+
+}  // namespace
+
+PropertyValue formula_result_to_property_value(FormulaEvaluationResult result) {
+  PropertyValue out;
+  move_result_into(std::move(result), out);
   return out;
 }
 

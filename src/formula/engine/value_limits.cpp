@@ -32,7 +32,7 @@ FormulaCheck construction_memory_refused(const FormulaConstructionBudget& budget
       error_code::memory_limit, fmt::format("Formula exceeded the {} byte construction memory limit", budget.limit)));
 }
 
-FormulaCheck charge_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value) {
+FormulaCheck charge_nested_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value) {
   return charge_construction_memory(budget, QX_TRY(formula_value_construction_size(value)));
 }
 

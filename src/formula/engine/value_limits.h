@@ -42,7 +42,14 @@ inline FormulaCheck charge_construction_memory(FormulaConstructionBudget& budget
   if (!charge_fits(budget, bytes)) [[unlikely]] return construction_memory_refused(budget);
   return {};
 }
-FormulaCheck charge_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value);
+FormulaCheck charge_nested_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value);
+// A value without texts or items costs 48 bytes; the rest are measured.
+inline FormulaCheck charge_value_memory(FormulaConstructionBudget& budget, const FormulaValue& value) {
+  if (std::holds_alternative<value::Text>(value) || std::holds_alternative<value::List>(value)) {
+    return charge_nested_value_memory(budget, value);
+  }
+  return charge_construction_memory(budget, 48);
+}
 
 // A plain text value; more than 131,072 bytes is refused.
 ValueResult make_text_value(std::string text);

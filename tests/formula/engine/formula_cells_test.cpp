@@ -1,6 +1,7 @@
 // Formula cells of one request: demanded stored cells, dependency order with the batch
 // cache, cycles and chains, the output limit, stored cells as inputs, and the reply rows.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "formula/engine/formula_cells.h"
@@ -224,6 +225,37 @@ TEST(FormulaCells, ReplyRowsTakeComputedOrPendingValues) {
   EXPECT_EQ(rows[0].value->valueNumber, 1);
   EXPECT_EQ(rows[1].value->valueNumber, 1);
   EXPECT_TRUE(std::holds_alternative<evaluation::Pending>(*rows[2].value->formulaResult));
+}
+
+TEST(FormulaCells, ReplyRowsReadEachMembersFirstStoredCellsInAnyInputOrder) {
+  std::vector<PropertyDef> props = {property("n", PropertyType::Number), property("m", PropertyType::Number),
+                                    formula_property("s", "[prop(\"n\"), prop(\"m\")]")};
+  const std::vector<WorkspaceCellKey> requested = {{"b", "s"}, {"a", "s"}, {"a", "n"}, {"a", "s"},
+                                                   {"b", "s"}, {"c", "s"}, {"d", "s"}, {"a", "s"}};
+  // Members side by side, members apart, and a later copy of a cell: the first one counts; a
+  // cell of no property is never read.
+  const std::vector<std::vector<std::pair<WorkspaceCellKey, double>>> orders = {
+      {{{"a", "n"}, 1}, {{"a", "m"}, 3}, {{"b", "n"}, 2}, {{"b", "m"}, 4}, {{"c", "x"}, 7}},
+      {{{"a", "n"}, 1}, {{"b", "n"}, 2}, {{"a", "m"}, 3}, {{"c", "x"}, 7}, {{"b", "m"}, 4}, {{"a", "n"}, 100}},
+      {{{"b", "m"}, 4}, {{"a", "m"}, 3}, {{"a", "m"}, 30}, {{"b", "n"}, 2}, {{"c", "x"}, 7}, {{"a", "n"}, 1}}};
+  for (const auto& order : orders) {
+    std::vector<WorkspaceCellKey> keys;
+    std::vector<PropertyValue> values;
+    for (const auto& [key, n] : order) {
+      keys.push_back(key);
+      values.push_back(number_cell(n));
+    }
+    std::vector<FormulaStoredCell> inputs;
+    for (std::size_t i = 0; i < keys.size(); ++i) inputs.push_back({&keys[i], &values[i]});
+    std::vector<workspace::WorkspaceCellValue> rows(requested.size());
+    rows[2].value = number_cell(9);
+    resolve_formula_cell_rows(props, requested, inputs, rows, 0);
+    std::vector<std::optional<std::string>> texts;
+    for (const auto& row : rows) texts.push_back(row.value->valueText);
+    EXPECT_THAT(texts, ::testing::ElementsAre("2, 4", "1, 3", std::nullopt, "1, 3", "2, 4", ", ", ", ", "1, 3"));
+    EXPECT_EQ(rows[2].value->valueNumber, 9);
+    EXPECT_EQ(ready(*rows[5].value).dependencies, (std::vector<std::string>{"n", "m"}));
+  }
 }
 
 TEST(FormulaDependencyChains, SixtyFourPassAndSixtyFiveFail) {
