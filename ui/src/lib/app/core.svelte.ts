@@ -387,24 +387,36 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins, {
+		if (this.#plugins) return this.#plugins;
+		// The community plug-ins' state is asked for beside the built-ins' activation, not after it.
+		const community = this.#askCommunityPlugins();
+		this.#plugins = registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
 			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()),
-			initializeCommunityLoader: () => this.#startCommunityPlugins()
+			initializeCommunityLoader: () => community.start()
 		});
 		return this.#plugins;
 	}
 
 	#communityLoaderStarted = false;
 
-	/** The loader's code loads only once a community plug-in is enabled, here or in another window. */
-	async #startCommunityPlugins(): Promise<void> {
+	/**
+	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
+	 * The first state is read now; `start` runs the loader with it once the built-ins are active.
+	 */
+	#askCommunityPlugins(): { start(): Promise<void> } {
+		let first: Promise<{ enabled?: string[] } | null> | null = this.bridge
+			.invoke<{ enabled?: string[] }>('get_plugins_state_cmd')
+			.catch(() => null);
+		let started = false;
 		const check = async () => {
 			if (!this.#communityLoaderStarted) {
-				const state = await this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+				first = null;
+				const state = await read;
 				if (!state?.enabled?.length) return;
 				this.#communityLoaderStarted = true;
 			}
@@ -413,10 +425,25 @@ export class Core {
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await getPluginLoader(this).resync();
 		};
-		// An enable or approval in another window reaches this one through the preferences event.
-		void this.bridge.listen(PREFERENCES_CHANGED_EVENT, () => void check().catch(() => {})).catch(() => {});
-		await check().catch(() => {});
-		performance.mark('quorex-community-plugins-ready');
+		// An enable or approval in another window reaches this one through the preferences event;
+		// one that comes before the built-ins are active is looked at once they are.
+		let whenStarted!: () => void;
+		const builtinsActive = new Promise<void>((resolve) => (whenStarted = resolve));
+		void this.bridge
+			.listen(PREFERENCES_CHANGED_EVENT, () => {
+				first = null;
+				void builtinsActive.then(() => check()).catch(() => {});
+			})
+			.catch(() => {});
+		return {
+			start: async () => {
+				if (started) return;
+				started = true;
+				whenStarted();
+				await check().catch(() => {});
+				performance.mark('quorex-community-plugins-ready');
+			}
+		};
 	}
 
 	themesReady(): Promise<void> {
