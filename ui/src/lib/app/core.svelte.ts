@@ -484,8 +484,12 @@ export class Core {
 			if (isDevelopmentBuild && this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
 			try {
 				await this.#runStartupUpdates();
-				// The main window's session is read beside the preferences, not after them.
-				if (this.shellKind === 'main') this.state.init();
+				// The main window's session is read beside the preferences, not after them, and the
+				// folders it opens first are asked for beside both.
+				if (this.shellKind === 'main') {
+					this.state.init();
+					this.#askForFirstFolders();
+				}
 				await this.startupReady();
 			} catch (err) {
 				this.startupError = errorMessage(err);
@@ -524,6 +528,8 @@ export class Core {
 
 	async #bootstrapApp(): Promise<void> {
 		this.isAppBootstrapped = true;
+		// A fresh home's first Layout starts in the home folder: the system folders are asked for first.
+		void this.loadSystemPaths();
 		// The dock arrangement is checked beside the rest of the start; only the docks wait for it.
 		const docksChecked = this.modules ? repairUnreadableDockArrangement(this.bridge.invoke, this.#notify) : Promise.resolve(null);
 		docksChecked.catch(() => {});
@@ -539,7 +545,6 @@ export class Core {
 		this.modules?.init({ arrangement });
 		for (const name of LATE_FEATURES) this.#feature(name)?.init();
 		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
-		void this.loadSystemPaths();
 		await this.#restoreActiveLayout();
 	}
 
@@ -548,7 +553,8 @@ export class Core {
 	// names, and the first folder the operating system handed over, which the intake opens once
 	// the window is ready.
 	#askForFirstFolders(): void {
-		if (!this.prefetchFolder) return;
+		if (!this.prefetchFolder || this.#firstFoldersAsked) return;
+		this.#firstFoldersAsked = true;
 		this.prepareFolderReads?.();
 		// The opens are taken now and opened in their order once the window is ready.
 		this.#heldCaptureOpen = this.#takeCaptureOpen();
@@ -575,6 +581,8 @@ export class Core {
 			}
 		);
 	}
+
+	#firstFoldersAsked = false;
 
 	/** While a folder handed over is opened first, the restored tabs' folders wait for it. */
 	#restoredLoadsAfter(): Promise<unknown> | undefined {
