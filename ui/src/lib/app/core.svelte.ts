@@ -484,13 +484,15 @@ export class Core {
 			if (isDevelopmentBuild && this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
 			try {
 				await this.#runStartupUpdates();
-				// The main window's session is read beside the preferences, not after them, and the
-				// folders it opens first are asked for beside both.
+				// The preferences, which the rest of start-up waits for, are asked for first; the main
+				// window's session is read beside them, and the folders it opens first are asked for
+				// beside both.
+				const configured = this.startupReady();
 				if (this.shellKind === 'main') {
 					this.state.init();
 					this.#askForFirstFolders();
 				}
-				await this.startupReady();
+				await configured;
 			} catch (err) {
 				this.startupError = errorMessage(err);
 				return;
@@ -555,10 +557,6 @@ export class Core {
 	#askForFirstFolders(): void {
 		if (!this.prefetchFolder || this.#firstFoldersAsked) return;
 		this.#firstFoldersAsked = true;
-		this.prepareFolderReads?.();
-		// The opens are taken now and opened in their order once the window is ready.
-		this.#heldCaptureOpen = this.#takeCaptureOpen();
-		this.#heldCaptureOpen.catch(() => {});
 		// The first path handed over is asked for as a folder beside its lookup, and let go if the
 		// lookup finds it is not the first folder.
 		let guess: { path: string; letGo: () => void } | null = null;
@@ -566,6 +564,10 @@ export class Core {
 			if (paths[0]) guess = { path: paths[0], letGo: this.prefetchFolder?.(paths[0]) ?? (() => {}) };
 		});
 		this.#heldOsOpen = held;
+		this.prepareFolderReads?.();
+		// The opens are taken now and opened in their order once the window is ready.
+		this.#heldCaptureOpen = this.#takeCaptureOpen();
+		this.#heldCaptureOpen.catch(() => {});
 		// A folder handed over takes the active tab, whose own folder is then not asked for.
 		void held.then(
 			(batch) => {
