@@ -387,24 +387,36 @@ export class Core {
 	}
 
 	pluginsReady(): Promise<void> {
-		this.#plugins ??= registerBuiltinPlugins(this.plugins, {
+		if (this.#plugins) return this.#plugins;
+		// The community plug-ins' state is asked for beside the built-ins' activation, not after it.
+		const community = this.#askCommunityPlugins();
+		this.#plugins = registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
 			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()),
-			initializeCommunityLoader: () => this.#startCommunityPlugins()
+			initializeCommunityLoader: () => community.start()
 		});
 		return this.#plugins;
 	}
 
 	#communityLoaderStarted = false;
 
-	/** The loader's code loads only once a community plug-in is enabled, here or in another window. */
-	async #startCommunityPlugins(): Promise<void> {
+	/**
+	 * The loader's code loads only once a community plug-in is enabled, here or in another window.
+	 * The first state is read now; `start` runs the loader with it once the built-ins are active.
+	 */
+	#askCommunityPlugins(): { start(): Promise<void> } {
+		let first: Promise<{ enabled?: string[] } | null> | null = this.bridge
+			.invoke<{ enabled?: string[] }>('get_plugins_state_cmd')
+			.catch(() => null);
+		let started = false;
 		const check = async () => {
 			if (!this.#communityLoaderStarted) {
-				const state = await this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
+				first = null;
+				const state = await read;
 				if (!state?.enabled?.length) return;
 				this.#communityLoaderStarted = true;
 			}
@@ -413,10 +425,25 @@ export class Core {
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await getPluginLoader(this).resync();
 		};
-		// An enable or approval in another window reaches this one through the preferences event.
-		void this.bridge.listen(PREFERENCES_CHANGED_EVENT, () => void check().catch(() => {})).catch(() => {});
-		await check().catch(() => {});
-		performance.mark('quorex-community-plugins-ready');
+		// An enable or approval in another window reaches this one through the preferences event;
+		// one that comes before the built-ins are active is looked at once they are.
+		let whenStarted!: () => void;
+		const builtinsActive = new Promise<void>((resolve) => (whenStarted = resolve));
+		void this.bridge
+			.listen(PREFERENCES_CHANGED_EVENT, () => {
+				first = null;
+				void builtinsActive.then(() => check()).catch(() => {});
+			})
+			.catch(() => {});
+		return {
+			start: async () => {
+				if (started) return;
+				started = true;
+				whenStarted();
+				await check().catch(() => {});
+				performance.mark('quorex-community-plugins-ready');
+			}
+		};
 	}
 
 	themesReady(): Promise<void> {
@@ -457,9 +484,15 @@ export class Core {
 			if (isDevelopmentBuild && this.shellKind === 'main') this.#metricListener ??= installMetadataMetricListener(this.bridge.listen);
 			try {
 				await this.#runStartupUpdates();
-				// The main window's session is read beside the preferences, not after them.
-				if (this.shellKind === 'main') this.state.init();
-				await this.startupReady();
+				// The preferences, which the rest of start-up waits for, are asked for first; the main
+				// window's session is read beside them, and the folders it opens first are asked for
+				// beside both.
+				const configured = this.startupReady();
+				if (this.shellKind === 'main') {
+					this.state.init();
+					this.#askForFirstFolders();
+				}
+				await configured;
 			} catch (err) {
 				this.startupError = errorMessage(err);
 				return;
@@ -497,6 +530,8 @@ export class Core {
 
 	async #bootstrapApp(): Promise<void> {
 		this.isAppBootstrapped = true;
+		// A fresh home's first Layout starts in the home folder: the system folders are asked for first.
+		void this.loadSystemPaths();
 		// The dock arrangement is checked beside the rest of the start; only the docks wait for it.
 		const docksChecked = this.modules ? repairUnreadableDockArrangement(this.bridge.invoke, this.#notify) : Promise.resolve(null);
 		docksChecked.catch(() => {});
@@ -512,7 +547,6 @@ export class Core {
 		this.modules?.init({ arrangement });
 		for (const name of LATE_FEATURES) this.#feature(name)?.init();
 		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
-		void this.loadSystemPaths();
 		await this.#restoreActiveLayout();
 	}
 
@@ -521,11 +555,8 @@ export class Core {
 	// names, and the first folder the operating system handed over, which the intake opens once
 	// the window is ready.
 	#askForFirstFolders(): void {
-		if (!this.prefetchFolder) return;
-		this.prepareFolderReads?.();
-		// The opens are taken now and opened in their order once the window is ready.
-		this.#heldCaptureOpen = this.#takeCaptureOpen();
-		this.#heldCaptureOpen.catch(() => {});
+		if (!this.prefetchFolder || this.#firstFoldersAsked) return;
+		this.#firstFoldersAsked = true;
 		// The first path handed over is asked for as a folder beside its lookup, and let go if the
 		// lookup finds it is not the first folder.
 		let guess: { path: string; letGo: () => void } | null = null;
@@ -533,6 +564,10 @@ export class Core {
 			if (paths[0]) guess = { path: paths[0], letGo: this.prefetchFolder?.(paths[0]) ?? (() => {}) };
 		});
 		this.#heldOsOpen = held;
+		this.prepareFolderReads?.();
+		// The opens are taken now and opened in their order once the window is ready.
+		this.#heldCaptureOpen = this.#takeCaptureOpen();
+		this.#heldCaptureOpen.catch(() => {});
 		// A folder handed over takes the active tab, whose own folder is then not asked for.
 		void held.then(
 			(batch) => {
@@ -548,6 +583,8 @@ export class Core {
 			}
 		);
 	}
+
+	#firstFoldersAsked = false;
 
 	/** While a folder handed over is opened first, the restored tabs' folders wait for it. */
 	#restoredLoadsAfter(): Promise<unknown> | undefined {

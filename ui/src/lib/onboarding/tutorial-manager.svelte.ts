@@ -24,6 +24,7 @@ export class TutorialManager {
 	#positions = new Map<string, number>();
 	#subscription: { unsubscribe(): void } | null = null;
 	#completion: TutorialCompletionStore | null = null;
+	#completionRead: Promise<void> = Promise.resolve();
 	#host: TutorialHost | null = null;
 	#events: TutorialEventsAdapter | null = null;
 	#help: HelpModeSwitch | null = null;
@@ -35,6 +36,15 @@ export class TutorialManager {
 	setCompletionStore(store: TutorialCompletionStore | null): void {
 		this.#completion = store;
 		this.completionVersion++;
+	}
+	/** Takes the completion record once `read` answers; until then `completionRead()` is pending. */
+	readCompletionStore(read: Promise<TutorialCompletionStore>): void {
+		const done = read.then((store) => this.setCompletionStore(store));
+		this.#completionRead = done.catch(() => {});
+	}
+	/** Settles once the completion record given to `readCompletionStore` is in (at once when none is being read). */
+	completionRead(): Promise<void> {
+		return this.#completionRead;
 	}
 	setHost(host: TutorialHost | null): void {
 		this.#host = host;
@@ -112,7 +122,9 @@ export class TutorialManager {
 	complete(id?: string): void {
 		const target = id ?? this.activeTutorial?.id;
 		if (!target) return;
-		this.#completion?.markCompleted(target);
+		if (this.#completion) this.#completion.markCompleted(target);
+		// A completion made while the record is still being read is written once it is in.
+		else void this.#completionRead.then(() => this.#completion?.markCompleted(target));
 		this.completionVersion++;
 		this.#positions.delete(target);
 		if (this.activeTutorial?.id === target) {

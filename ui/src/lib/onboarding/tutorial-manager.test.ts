@@ -147,3 +147,32 @@ describe('tutorial runs', () => {
 		expect(action).toHaveBeenCalledTimes(1);
 	});
 });
+
+describe('the completion record read late', () => {
+	it('answers from the record once it is in, and writes a completion made before that into it', async () => {
+		const manager = new TutorialManager();
+		const written: string[] = [];
+		let answer!: (store: { isCompleted(id: string): boolean; markCompleted(id: string): void }) => void;
+		manager.readCompletionStore(new Promise((resolve) => (answer = resolve)));
+		let read = false;
+		void manager.completionRead().then(() => (read = true));
+		manager.setCatalog([tutorial('one', [step('a')])]);
+		manager.start('one');
+		manager.complete();
+		await flush();
+		expect(read).toBe(false);
+		expect(manager.isCompleted('welcome')).toBe(false);
+		answer({ isCompleted: (id) => id === 'welcome' || written.includes(id), markCompleted: (id) => written.push(id) });
+		await manager.completionRead();
+		expect(read).toBe(true);
+		expect(written).toEqual(['one']);
+		expect(manager.isCompleted('welcome')).toBe(true);
+	});
+
+	it('settles with no record when the read fails', async () => {
+		const manager = new TutorialManager();
+		manager.readCompletionStore(Promise.reject(new Error('gone')));
+		await manager.completionRead();
+		expect(manager.isCompleted('welcome')).toBe(false);
+	});
+});

@@ -49,15 +49,23 @@ export function tutorialsPlugin(): QuorexPlugin {
 			// Tutorials run in the main window only.
 			if (!core.isMainShell) return;
 			const trusted = api as Api;
-			if (!trusted.storage) (await import('$lib/app/plugin-api-host')).fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID });
-			manager.setCompletionStore(await openCompletionStore(trusted.storage!));
 			const window: TutorialHostWindow = {
 				docks: () => core.modules as never,
 				openFolder: (path) => core.center?.openExternalLocation(path) ?? Promise.resolve(null)
 			};
 			manager.setHost(createTutorialHost(window));
-			manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
 			manager.setCatalog(loadTutorialCatalog(lazyDemoHandlers()));
+			// The host API's code and the completion record load beside the rest of start-up: the
+			// activation, and with it the window's restore, does not wait for the plug-in storage.
+			const filled = trusted.storage
+				? Promise.resolve()
+				: import('$lib/app/plugin-api-host').then((m) => m.fillHostTrustedAPI(trusted, core as never, { id: TUTORIALS_PLUGIN_ID }));
+			manager.readCompletionStore(
+				filled.then(() => {
+					manager.setEventsAdapter(trusted.events ? { once: (event, handler) => trusted.events!.once(event, handler) } : null);
+					return openCompletionStore(trusted.storage!);
+				})
+			);
 		},
 		onDeactivate() {
 			tutorialsOf()?.setCatalog([]);
