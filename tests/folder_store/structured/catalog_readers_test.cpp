@@ -95,6 +95,9 @@ TEST_F(DomainCommit, ReadersFailOnAMalformedStoredIdWithItsLabel) {
   ASSERT_FALSE(listed);
   EXPECT_EQ(error_text(listed.error()),
             "invalid profile store: malformed member ID: " + parse_uuid("not-a-member-id").error());
+  auto paths = list_active_member_paths(db);
+  ASSERT_FALSE(paths);
+  EXPECT_EQ(error_text(paths.error()), error_text(listed.error()));
   auto by_path = read_member_by_path(db, "a.txt");
   ASSERT_FALSE(by_path);
   EXPECT_EQ(testing::error_kind(by_path.error()), "Invalid");
