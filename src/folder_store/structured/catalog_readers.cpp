@@ -192,12 +192,14 @@ StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sql
                                           "failed to decode Structured Folder members"};
   std::vector<StructuredMemberPath> members;
   QX_TRY_VOID(each_row(
-      db, "SELECT member_id, relative_path FROM members WHERE lifecycle = 'active' ORDER BY relative_path, member_id",
-      kContexts, [&](const sqlite::Statement& row) -> StructuredResult<void> {
+      db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'", kContexts,
+      [&](const sqlite::Statement& row) -> StructuredResult<void> {
         Uuid id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
         members.push_back({id, QX_TRY(column<std::string>(row, 1, kContexts))});
         return {};
       }));
+  // Read in table order and sorted here, as the relations are.
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
   return members;
 }
 
@@ -344,8 +346,8 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
   QX_TRY_VOID(each_row(
       db,
       "SELECT member_id, property_id, value_kind, text_value, integer_value, real_value, boolean_value,"
-      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
-      " WHERE property_id IS NOT NULL ORDER BY member_id, property_id",
+      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values NOT INDEXED"
+      " WHERE property_id IS NOT NULL",
       kContexts, [&](const sqlite::Statement& row) -> StructuredResult<void> {
         StructuredLocalScalar& value = values.emplace_back();
         value.member_id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
@@ -362,6 +364,11 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
         cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
         return {};
       }));
+  // Read in table order and sorted here, as the relations are; a cell has one row.
+  auto before = [](const StructuredLocalScalar& a, const StructuredLocalScalar& b) {
+    return std::tie(a.member_id, a.property_id) < std::tie(b.member_id, b.property_id);
+  };
+  if (!std::is_sorted(values.begin(), values.end(), before)) std::sort(values.begin(), values.end(), before);
   return values;
 }
 

@@ -148,7 +148,6 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
   auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::sort(members->begin(), members->end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
   LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db));
   GlobalSlotCache slots(db);
   // What each definition reads, decided once for every member.
