@@ -90,11 +90,6 @@ StructuredResult<std::optional<Uuid>> optional_uuid_column(const sqlite::Stateme
   return std::optional<Uuid>(QX_TRY(uuid_column(statement, index, label, contexts)));
 }
 
-StructuredResult<std::optional<Uuid>> parse_optional_uuid(std::string_view label, const std::optional<std::string>& text) {
-  if (!text) return std::optional<Uuid>();
-  return std::optional<Uuid>(QX_TRY(parse_labelled_uuid(label, *text)));
-}
-
 StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
   auto& [id, path, basename, kind, lifecycle, entity_revision, catalog_revision, size, mtime, ctime, identity,
          fingerprint, created, updated] = row;
