@@ -1,6 +1,7 @@
 #include "folder_store/structured/catalog_readers.h"
 
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -359,12 +360,19 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
         cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
         return {};
       }));
-  // Read in table order and sorted here, as the relations are; a cell has one row.
+  // Read in table order and sorted here, as the relations are; a cell has one row. The rows
+  // are large, so their positions are sorted and each row moved once.
   auto before = [](const StructuredLocalScalar& a, const StructuredLocalScalar& b) {
     return std::tie(a.member_id, a.property_id) < std::tie(b.member_id, b.property_id);
   };
-  if (!std::is_sorted(values.begin(), values.end(), before)) std::sort(values.begin(), values.end(), before);
-  return values;
+  if (std::is_sorted(values.begin(), values.end(), before)) return values;
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(values[a], values[b]); });
+  std::vector<StructuredLocalScalar> sorted;
+  sorted.reserve(values.size());
+  for (std::size_t at : order) sorted.push_back(std::move(values[at]));
+  return sorted;
 }
 
 StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db) {
