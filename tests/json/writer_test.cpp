@@ -47,6 +47,24 @@ TEST(Writer, EscapesOnlyWhatJsonRequires) {
       {"/ \x7f \u00e9 \U0001F600", "\"/ \x7f \u00e9 \U0001F600\""},
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(to_json(text).value(), json);
+
+  // Texts longer than the writer's eight-byte steps: every byte that needs no escape passes
+  // as it is, and an escaped byte is found at any position.
+  std::string clean;
+  for (int c = 0x20; c <= 0xff; ++c) {
+    if (c != '"' && c != '\\') clean += static_cast<char>(c);
+  }
+  EXPECT_EQ(to_json(clean).value(), "\"" + clean + "\"");
+  const std::pair<char, std::string> escapes[] = {
+      {'"', R"(\")"}, {'\\', R"(\\)"}, {'\n', R"(\n)"}, {'\x01', R"(\u0001)"}, {'\x1f', R"(\u001f)"}};
+  for (const auto& [special, escaped] : escapes) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text = "!#[]\x7f\xc3\xa9 0123456789ab";
+      text[at] = special;
+      const std::string expected = "\"" + text.substr(0, at) + escaped + text.substr(at + 1) + "\"";
+      EXPECT_EQ(to_json(text).value(), expected) << at;
+    }
+  }
 }
 
 TEST(Writer, PlacesCommasAndWritesEveryKindCompactly) {

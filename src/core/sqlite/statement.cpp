@@ -145,21 +145,23 @@ Result<double> Statement::read_double(int column) const {
 
 Result<bool> Statement::read_bool(int column) const { return QX_TRY(read_int64(column)) != 0; }
 
-Result<std::string> Statement::read_text(int column) const {
+Result<std::string_view> Statement::read_text_view(int column) const {
   QX_TRY_VOID(check_column(column));
   if (column_type(column) != ColumnType::Text) return tl::unexpected(wrong_type(column, "TEXT"));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   int size = sqlite3_column_bytes(stmt_, column);
   if (bytes == nullptr) {
-    if (size == 0) return std::string();
+    if (size == 0) return std::string_view();
     return tl::unexpected(Error::from_connection(sqlite3_db_handle(stmt_), SQLITE_NOMEM));
   }
-  std::string text(bytes, static_cast<std::size_t>(size));
+  std::string_view text(bytes, static_cast<std::size_t>(size));
   if (!is_valid_utf8(text)) {
     return tl::unexpected(Error::conversion(fmt::format("column {} ({}) holds text that is not UTF-8", column, column_name(column))));
   }
   return text;
 }
+
+Result<std::string> Statement::read_text(int column) const { return std::string(QX_TRY(read_text_view(column))); }
 
 Result<std::vector<std::uint8_t>> Statement::read_blob(int column) const {
   QX_TRY_VOID(check_column(column));

@@ -71,6 +71,8 @@ class Statement {
   Result<double> read_double(int column) const;
   Result<bool> read_bool(int column) const;             // an INTEGER, non-zero is true
   Result<std::string> read_text(int column) const;
+  // The text in place: valid until the statement steps, resets or is dropped.
+  Result<std::string_view> read_text_view(int column) const;
   Result<std::vector<std::uint8_t>> read_blob(int column) const;
 
   // Reads one column as T (one of the types above, or std::optional of one: NULL gives none).

@@ -1,6 +1,7 @@
 #include "folder_store/structured/catalog_readers.h"
 
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -64,9 +65,30 @@ StructuredResult<std::optional<Row>> read_one_row(sqlite::Database& db, std::str
   return std::optional<Row>(QX_TRY(in_context(RowOf<Row>::read(*statement), context)));
 }
 
-StructuredResult<std::optional<Uuid>> parse_optional_uuid(std::string_view label, const std::optional<std::string>& text) {
-  if (!text) return std::optional<Uuid>();
-  return std::optional<Uuid>(QX_TRY(parse_labelled_uuid(label, *text)));
+// Steps a kept statement and hands each row to `decode` as it stands, for listings whose
+// rows are decoded in place instead of copied into columns first.
+template <class Decode>
+StructuredResult<void> each_row(sqlite::Database& db, std::string_view sql, const ListContexts& contexts,
+                                Decode&& decode) {
+  auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, sql), contexts.prepare));
+  while (QX_TRY(in_context(statement->step(), contexts.decode))) QX_TRY_VOID(decode(*statement));
+  return {};
+}
+
+template <class T>
+StructuredResult<T> column(const sqlite::Statement& statement, int index, const ListContexts& contexts) {
+  return in_context(statement.read<T>(index), contexts.decode);
+}
+
+StructuredResult<Uuid> uuid_column(const sqlite::Statement& statement, int index, std::string_view label,
+                                   const ListContexts& contexts) {
+  return parse_labelled_uuid(label, QX_TRY(in_context(statement.read_text_view(index), contexts.decode)));
+}
+
+StructuredResult<std::optional<Uuid>> optional_uuid_column(const sqlite::Statement& statement, int index,
+                                                           std::string_view label, const ListContexts& contexts) {
+  if (statement.column_type(index) == sqlite::ColumnType::Null) return std::optional<Uuid>();
+  return std::optional<Uuid>(QX_TRY(uuid_column(statement, index, label, contexts)));
 }
 
 StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
@@ -161,15 +183,19 @@ StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(s
 }
 
 StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sqlite::Database& db) {
-  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string>>(
-      db, "SELECT member_id, relative_path FROM members WHERE lifecycle = 'active' ORDER BY relative_path, member_id",
-      {"failed to prepare Structured Folder member listing", "failed to list Structured Folder members",
-       "failed to decode Structured Folder members"})));
+  static constexpr ListContexts kContexts{"failed to prepare Structured Folder member listing",
+                                          "failed to list Structured Folder members",
+                                          "failed to decode Structured Folder members"};
   std::vector<StructuredMemberPath> members;
-  members.reserve(rows.size());
-  for (auto& [id, path] : rows) {
-    members.push_back({QX_TRY(parse_labelled_uuid("member ID", id)), std::move(path)});
-  }
+  QX_TRY_VOID(each_row(
+      db, "SELECT member_id, relative_path FROM members NOT INDEXED WHERE lifecycle = 'active'", kContexts,
+      [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        Uuid id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
+        members.push_back({id, QX_TRY(column<std::string>(row, 1, kContexts))});
+        return {};
+      }));
+  // Read in table order and sorted here, as the relations are.
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
   return members;
 }
 
@@ -259,27 +285,28 @@ namespace {
 template <class... Args>
 StructuredResult<std::vector<StructuredRelation>> relation_rows(sqlite::Database& db, std::string_view where,
                                                                 const Args&... args) {
-  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::string, std::string,
-                                           std::optional<std::string>, std::optional<std::string>, std::int64_t>>(
-      db,
-      fmt::format("SELECT source_member_id, source_property_id, target_folder_id, target_member_id,"
-                  " display_snapshot_json, pair_id, pair_operation_id, entity_revision FROM relations {}",
-                  where),
-      {"failed to prepare Structured Folder relation listing", "failed to list Structured Folder relations",
-       "failed to decode Structured Folder relations"},
-      args...)));
+  static constexpr ListContexts kContexts{"failed to prepare Structured Folder relation listing",
+                                          "failed to list Structured Folder relations",
+                                          "failed to decode Structured Folder relations"};
+  auto statement = QX_TRY(in_context(
+      sqlite::prepare_cached(db, fmt::format("SELECT source_member_id, source_property_id, target_folder_id,"
+                                             " target_member_id, display_snapshot_json, pair_id, pair_operation_id,"
+                                             " entity_revision FROM relations {}",
+                                             where)),
+      kContexts.prepare));
+  QX_TRY_VOID(in_context(statement->bind_all(args...), kContexts.list));
   std::vector<StructuredRelation> relations;
-  relations.reserve(rows.size());
-  for (auto& [member, property, folder, target, snapshot, pair, pair_operation, revision] : rows) {
+  while (QX_TRY(in_context(statement->step(), kContexts.decode))) {
+    const sqlite::Statement& row = *statement;
     StructuredRelation relation;
-    relation.source_member_id = QX_TRY(parse_labelled_uuid("source member ID", member));
-    relation.source_property_id = QX_TRY(parse_labelled_uuid("source property ID", property));
-    relation.target_folder_id = QX_TRY(parse_labelled_uuid("target Folder ID", folder));
-    relation.target_member_id = QX_TRY(parse_labelled_uuid("target member ID", target));
-    relation.display_snapshot_json = std::move(snapshot);
-    relation.pair_id = QX_TRY(parse_optional_uuid("relation pair ID", pair));
-    relation.pair_operation_id = QX_TRY(parse_optional_uuid("relation pair operation ID", pair_operation));
-    relation.entity_revision = revision;
+    relation.source_member_id = QX_TRY(uuid_column(row, 0, "source member ID", kContexts));
+    relation.source_property_id = QX_TRY(uuid_column(row, 1, "source property ID", kContexts));
+    relation.target_folder_id = QX_TRY(uuid_column(row, 2, "target Folder ID", kContexts));
+    relation.target_member_id = QX_TRY(uuid_column(row, 3, "target member ID", kContexts));
+    relation.display_snapshot_json = QX_TRY(column<std::string>(row, 4, kContexts));
+    relation.pair_id = QX_TRY(optional_uuid_column(row, 5, "relation pair ID", kContexts));
+    relation.pair_operation_id = QX_TRY(optional_uuid_column(row, 6, "relation pair operation ID", kContexts));
+    relation.entity_revision = QX_TRY(column<std::int64_t>(row, 7, kContexts));
     relations.push_back(std::move(relation));
   }
   return relations;
@@ -308,25 +335,44 @@ StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(
 }
 
 StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db) {
-  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
-                                           std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
-                                           std::optional<std::int64_t>, std::optional<std::int64_t>,
-                                           std::optional<bool>, std::int64_t>>(
+  static constexpr ListContexts kContexts{"failed to prepare Structured Folder scalar listing",
+                                          "failed to list Structured Folder scalar cells",
+                                          "failed to decode Structured Folder scalar cells"};
+  std::vector<StructuredLocalScalar> values;
+  QX_TRY_VOID(each_row(
       db,
       "SELECT member_id, property_id, value_kind, text_value, integer_value, real_value, boolean_value,"
-      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values"
-      " WHERE property_id IS NOT NULL ORDER BY member_id, property_id",
-      {"failed to prepare Structured Folder scalar listing", "failed to list Structured Folder scalar cells",
-       "failed to decode Structured Folder scalar cells"})));
-  std::vector<StructuredLocalScalar> values;
-  values.reserve(rows.size());
-  for (auto& [member, property, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
-    values.push_back(StructuredLocalScalar{
-        QX_TRY(parse_labelled_uuid("member ID", member)), QX_TRY(parse_labelled_uuid("property ID", property)),
-        StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
-                            revision}});
-  }
-  return values;
+      " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values NOT INDEXED"
+      " WHERE property_id IS NOT NULL",
+      kContexts, [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        StructuredLocalScalar& value = values.emplace_back();
+        value.member_id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
+        value.property_id = QX_TRY(uuid_column(row, 1, "property ID", kContexts));
+        StructuredScalarRow& cell = value.value;
+        cell.value_kind = QX_TRY(column<std::string>(row, 2, kContexts));
+        cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, kContexts));
+        cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, kContexts));
+        cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, kContexts));
+        cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, kContexts));
+        cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, kContexts));
+        cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, kContexts));
+        cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, kContexts));
+        cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
+        return {};
+      }));
+  // Read in table order and sorted here, as the relations are; a cell has one row. The rows
+  // are large, so their positions are sorted and each row moved once.
+  auto before = [](const StructuredLocalScalar& a, const StructuredLocalScalar& b) {
+    return std::tie(a.member_id, a.property_id) < std::tie(b.member_id, b.property_id);
+  };
+  if (std::is_sorted(values.begin(), values.end(), before)) return values;
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(values[a], values[b]); });
+  std::vector<StructuredLocalScalar> sorted;
+  sorted.reserve(values.size());
+  for (std::size_t at : order) sorted.push_back(std::move(values[at]));
+  return sorted;
 }
 
 StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db) {

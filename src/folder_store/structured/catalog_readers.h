@@ -124,7 +124,7 @@ struct StructuredMemberPath {
   Uuid member_id;
   std::string relative_path;
 };
-// The active members' ids and paths only, in the listing's order.
+// The active members' ids and paths only, in member id order.
 StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sqlite::Database& db);
 // The members whose path is `relative_path` or lies below it, in the listing's order.
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_at_or_under(

@@ -29,9 +29,7 @@ void sort_browser_options(std::vector<workspace::PropertyOption>& options) {
 }
 
 void sort_backlinks(std::vector<workspace::Backlink>& backlinks) {
-  stable_sort_by_text(
-      backlinks, [](const workspace::Backlink& b) -> std::string_view { return b.sourceFilename; },
-      byte_order_less);
+  sort_backlinks(backlinks, [](const workspace::Backlink& b) -> std::string_view { return b.sourceFilename; });
 }
 
 }  // namespace quorex::folder_store

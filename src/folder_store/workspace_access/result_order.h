@@ -57,5 +57,9 @@ void sort_browser_options(std::vector<workspace::PropertyOption>& options);
 
 // Backlinks by source file name: byte order.
 void sort_backlinks(std::vector<workspace::Backlink>& backlinks);
+template <class T, class Key>
+void sort_backlinks(std::vector<T>& backlinks, Key filename) {
+  stable_sort_by_text(backlinks, filename, byte_order_less);
+}
 
 }  // namespace quorex::folder_store

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -169,62 +170,77 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
   }
   std::vector<Backlink> backlinks;
   if (relation_definitions.empty()) return backlinks;
-  // Only the rows naming the target member (on the target index when its Folder is known), with
-  // their sources in the order of the member listing.
+  // Only the rows naming the target member (on the target index when its Folder is known), in
+  // index order: they are put in order here, on keys far smaller than the rows a sort in SQL
+  // would carry.
   constexpr std::string_view kSelect =
       "SELECT m.member_id, m.relative_path, m.basename, r.source_property_id, r.target_folder_id,"
       " r.display_snapshot_json FROM relations r JOIN members m ON m.member_id = r.source_member_id";
-  static const std::string by_member = std::string(kSelect) +
-                                       " WHERE r.target_member_id = ?1 ORDER BY m.relative_path, m.member_id";
+  static const std::string by_member = std::string(kSelect) + " WHERE r.target_member_id = ?1";
   static const std::string by_folder_and_member =
-      std::string(kSelect) +
-      " WHERE r.target_folder_id = ?2 AND r.target_member_id = ?1 ORDER BY m.relative_path, m.member_id";
+      std::string(kSelect) + " WHERE r.target_folder_id = ?2 AND r.target_member_id = ?1";
   auto statement = sqlite::prepare_cached(db, target_workspace_id ? by_folder_and_member : by_member);
   if (!statement) return fail("Failed to read backlinks: " + statement.error().message);
   auto bound = target_workspace_id ? (*statement)->bind_all(std::string(target_file_id), *target_workspace_id)
                                    : (*statement)->bind_all(std::string(target_file_id));
   if (!bound) return fail("Failed to read backlinks: " + bound.error().message);
-  std::string member;
-  std::string relative_path;
-  std::string basename;
-  std::vector<std::string> linking;  // the member's properties with a row that points at the target
+  // A source cell whose row points at the target.
+  struct Linking {
+    std::string member;
+    std::string relative_path;
+    std::string basename;
+    std::size_t definition;  // index into relation_definitions
+  };
+  std::vector<Linking> linking;
   bool decoded = false;
   bool points = false;
   std::string last_snapshot;
   std::string last_folder;
-  auto flush = [&] {
-    for (const auto& [id, def] : relation_definitions) {
-      if (std::find(linking.begin(), linking.end(), id) == linking.end()) continue;
-      backlinks.push_back(Backlink{descriptor.rootPath, member, member_file_path(descriptor, relative_path), basename,
-                                   def->id, def->displayName});
-    }
-    linking.clear();
-  };
+  auto text = [&](int column) { return (*statement)->read_text_view(column); };
   while (true) {
     auto row = (*statement)->step();
     if (!row) return fail("Failed to read backlinks: " + row.error().message);
     if (!*row) break;
-    auto columns = (*statement)->read_row<std::string, std::string, std::string, std::string, std::string, std::string>();
-    if (!columns) return fail("Failed to read backlinks: " + columns.error().message);
-    auto& [source, path, name, property, folder, snapshot] = *columns;
-    if (source != member) {
-      flush();
-      member = std::move(source);
-      relative_path = std::move(path);
-      basename = std::move(name);
+    auto snapshot = text(5);
+    auto folder = text(4);
+    auto property = text(3);
+    if (!snapshot || !folder || !property) {
+      const auto& failed = !snapshot ? snapshot : !folder ? folder : property;
+      return fail("Failed to read backlinks: " + failed.error().message);
     }
     // Rows naming one target mostly carry one snapshot: it is decoded once while it repeats.
-    if (!decoded || snapshot != last_snapshot || folder != last_folder) {
-      last_snapshot = snapshot;
-      last_folder = folder;
-      auto target = workspace::parse_relation_display_snapshot(snapshot, std::string(target_file_id), std::move(folder));
+    if (!decoded || *snapshot != last_snapshot || *folder != last_folder) {
+      last_snapshot = *snapshot;
+      last_folder = *folder;
+      auto target = workspace::parse_relation_display_snapshot(last_snapshot, std::string(target_file_id),
+                                                               std::string(last_folder));
       decoded = true;
       points = target && points_at(*target, target_collection, target_workspace_id, target_file_id);
     }
-    if (points) linking.push_back(std::move(property));
+    if (!points) continue;
+    auto definition = std::find_if(relation_definitions.begin(), relation_definitions.end(),
+                                   [&](const auto& entry) { return entry.first == *property; });
+    if (definition == relation_definitions.end()) continue;
+    auto columns = (*statement)->read_row<std::string, std::string, std::string>();
+    if (!columns) return fail("Failed to read backlinks: " + columns.error().message);
+    auto& [member, path, name] = *columns;
+    linking.push_back({std::move(member), std::move(path), std::move(name),
+                       static_cast<std::size_t>(definition - relation_definitions.begin())});
   }
-  flush();
-  sort_backlinks(backlinks);
+  // As the member listing orders them, then in definition order; then by file name. A cell
+  // pointing at the target through rows of several Folders (matched by path) is named once.
+  std::sort(linking.begin(), linking.end(), [](const Linking& a, const Linking& b) {
+    return std::tie(a.relative_path, a.member, a.definition) < std::tie(b.relative_path, b.member, b.definition);
+  });
+  sort_backlinks(linking, [](const Linking& cell) -> std::string_view { return cell.basename; });
+  auto same_cell = [](const Linking& a, const Linking& b) { return a.member == b.member && a.definition == b.definition; };
+  linking.erase(std::unique(linking.begin(), linking.end(), same_cell), linking.end());
+  backlinks.reserve(linking.size());
+  for (Linking& cell : linking) {
+    const PropertyDef& def = *relation_definitions[cell.definition].second;
+    backlinks.push_back(Backlink{descriptor.rootPath, std::move(cell.member), member_file_path(descriptor, cell.relative_path),
+                                 std::move(cell.basename), def.id, def.displayName});
+  }
   return backlinks;
 }
 

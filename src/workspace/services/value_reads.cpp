@@ -148,7 +148,6 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
   auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
-  std::sort(members->begin(), members->end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
   LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db));
   GlobalSlotCache slots(db);
   // What each definition reads, decided once for every member.
@@ -166,7 +165,10 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
     }
     columns.push_back(std::move(column));
   }
-  const std::filesystem::path root = workspace_root(descriptor);
+  // Joined as fs::path's "/" joins them: a stored path is never empty and never absolute.
+  std::string path = workspace_root(descriptor).native();
+  if (!path.empty() && path.back() != '/') path += '/';
+  const std::size_t root_size = path.size();
   MemberValues member_values;
   for (const auto& member : *members) {
     cells.visit(member.member_id);
@@ -185,7 +187,10 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
       }
       if (!is_empty(value)) member_values.emplace_back(&column.def->id, std::move(value));
     }
-    if (!member_values.empty()) QX_TRY_VOID(visit((root / member.relative_path).native(), member_values));
+    if (member_values.empty()) continue;
+    path.resize(root_size);
+    path += member.relative_path;
+    QX_TRY_VOID(visit(path, member_values));
   }
   return {};
 }

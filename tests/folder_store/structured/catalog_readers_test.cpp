@@ -19,6 +19,7 @@ using testing::kM;
 using testing::kO1;
 using testing::kO2;
 using testing::kP1;
+using testing::kP2;
 using testing::kT1;
 using testing::kT2;
 
@@ -86,6 +87,32 @@ TEST_F(DomainCommit, CellCapsuleAndGlobalReadersReturnTheirFixedOrders) {
   EXPECT_EQ(globals[1].global_slot, GlobalSlot::Rating);
 }
 
+TEST_F(DomainCommit, ListingsOfEveryCellComeInMemberThenPropertyOrderWhateverOrderTheyWereWrittenIn) {
+  const Uuid later = id("30000000-0000-4000-8000-000000000002");
+  const Uuid gone = id("30000000-0000-4000-8000-000000000003");
+  must_commit(ensure("z.txt", later));
+  must_commit(ensure("a.txt", kM));
+  must_commit(ensure("gone.txt", gone));
+  must_commit(mutation::SetMemberLifecycle{gone, MemberLifecycle::Missing});
+  for (const Uuid& property : {kP1, kP2}) {
+    must_commit(mutation::CreateProperty{.property_id = property, .name = property.to_string(),
+                                         .display_name = property.to_string(), .kind = PropertyType::Text});
+  }
+  for (const Uuid& member : {later, kM}) {
+    for (const Uuid& property : {kP2, kP1}) {
+      must_commit(mutation::SetCell{.member_id = member, .property_id = property, .value = std::string("v")});
+    }
+  }
+  std::vector<std::pair<Uuid, Uuid>> cells;
+  for (auto& row : testing::listed(list_local_scalar_values(db))) cells.emplace_back(row.member_id, row.property_id);
+  EXPECT_EQ(cells, (std::vector<std::pair<Uuid, Uuid>>{{kM, kP1}, {kM, kP2}, {later, kP1}, {later, kP2}}));
+  std::vector<std::pair<Uuid, std::string>> members;
+  for (auto& member : testing::listed(list_active_member_paths(db))) {
+    members.emplace_back(member.member_id, member.relative_path);
+  }
+  EXPECT_EQ(members, (std::vector<std::pair<Uuid, std::string>>{{kM, "a.txt"}, {later, "z.txt"}}));
+}
+
 TEST_F(DomainCommit, ReadersFailOnAMalformedStoredIdWithItsLabel) {
   must_commit(ensure("a.txt", kM));
   testing::exec_sql(db, "PRAGMA ignore_check_constraints = ON;"
@@ -95,6 +122,9 @@ TEST_F(DomainCommit, ReadersFailOnAMalformedStoredIdWithItsLabel) {
   ASSERT_FALSE(listed);
   EXPECT_EQ(error_text(listed.error()),
             "invalid profile store: malformed member ID: " + parse_uuid("not-a-member-id").error());
+  auto paths = list_active_member_paths(db);
+  ASSERT_FALSE(paths);
+  EXPECT_EQ(error_text(paths.error()), error_text(listed.error()));
   auto by_path = read_member_by_path(db, "a.txt");
   ASSERT_FALSE(by_path);
   EXPECT_EQ(testing::error_kind(by_path.error()), "Invalid");

@@ -119,6 +119,35 @@ TEST_F(WorkspaceReaders, BacklinksMatchByWorkspaceIdOrElseByExactPathAndSortByFi
   EXPECT_TRUE(all.error().starts_with("Invalid relation display snapshot: ")) << all.error();
 }
 
+TEST_F(WorkspaceReaders, BacklinksKeepFileThenDefinitionOrderWhateverOrderTheRowsWereWrittenIn) {
+  // Defined last, with an id before the others': definition order is not id order.
+  const Uuid early = parse_uuid("e7000000-0000-4000-8000-000000000000").value();
+  commit(structured::mutation::CreateProperty{early, "early", "Early", PropertyType::Relation, std::nullopt,
+                                              std::nullopt, {}});
+  const std::string t = snapshot(target_root, "t.md");
+  // A member no longer active keeps its rows; one holding its path again is another member.
+  const Uuid gone = member("a.md");
+  commit(structured::mutation::SetMemberLifecycle{gone, structured::MemberLifecycle::Missing});
+  const Uuid b = member("b.md");
+  const Uuid a = member("a.md");
+  ASSERT_NE(a, gone);
+  relate(b, early, {link(kHome, kTarget, t)});
+  relate(a, kRefs, {link(kHome, kTarget, t)});
+  relate(gone, kLinks, {link(kHome, kTarget, t)});
+  relate(b, kLinks, {link(kHome, kTarget, t)});
+  relate(a, early, {link(kHome, kTarget, t)});
+
+  const std::vector<std::string> a_first = {"/a.md a.md Refs", "/a.md a.md Early", "/a.md a.md Links"};
+  const std::vector<std::string> gone_first = {"/a.md a.md Links", "/a.md a.md Refs", "/a.md a.md Early"};
+  std::vector<std::string> expected = a.to_string() < gone.to_string() ? a_first : gone_first;
+  expected.insert(expected.end(), {"/b.md b.md Links", "/b.md b.md Early"});
+  for (const std::optional<std::string>& workspace_id : {std::optional(kHome.to_string()), std::optional<std::string>()}) {
+    auto found = collect_backlinks(db, descriptor, target_root, workspace_id, kTarget.to_string());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(shown(*found), expected) << workspace_id.value_or("by path");
+  }
+}
+
 TEST_F(WorkspaceReaders, AllFileRelationsHoldOnlyNonEmptyListsInRowOrder) {
   auto none = collect_all_file_relations(db, descriptor);
   ASSERT_TRUE(none) << none.error();
