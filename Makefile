@@ -61,7 +61,7 @@ run: build
 # The test tree leaves the benchmarks out: `make bench` builds them in a tree of their own.
 $(TEST_BUILD)/build.ninja:
 	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
-	  -DQUOREX_BUILD_BENCH=OFF $(TEST_FLAGS) >/dev/null
+	  -DQUOREX_BUILD_BENCH=OFF -DQUOREX_GCC_LARGE_HEAP=ON $(TEST_FLAGS) >/dev/null
 
 test-build: ui $(TEST_BUILD)/build.ninja
 	@cmake -S . -B $(TEST_BUILD) >/dev/null
