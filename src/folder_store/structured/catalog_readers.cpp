@@ -65,12 +65,13 @@ StructuredResult<std::optional<Row>> read_one_row(sqlite::Database& db, std::str
   return std::optional<Row>(QX_TRY(in_context(RowOf<Row>::read(*statement), context)));
 }
 
-// Steps a kept statement and hands each row to `decode` as it stands, for listings whose
-// rows are decoded in place instead of copied into columns first.
-template <class Decode>
+// Binds and steps a kept statement and hands each row to `decode` as it stands, for listings
+// whose rows are decoded in place instead of copied into columns first.
+template <class Decode, class... P>
 StructuredResult<void> each_row(sqlite::Database& db, std::string_view sql, const ListContexts& contexts,
-                                Decode&& decode) {
+                                Decode&& decode, const P&... params) {
   auto statement = QX_TRY(in_context(sqlite::prepare_cached(db, sql), contexts.prepare));
+  QX_TRY_VOID(in_context(statement->bind_all(params...), contexts.list));
   while (QX_TRY(in_context(statement->step(), contexts.decode))) QX_TRY_VOID(decode(*statement));
   return {};
 }
@@ -288,27 +289,26 @@ StructuredResult<std::vector<StructuredRelation>> relation_rows(sqlite::Database
   static constexpr ListContexts kContexts{"failed to prepare Structured Folder relation listing",
                                           "failed to list Structured Folder relations",
                                           "failed to decode Structured Folder relations"};
-  auto statement = QX_TRY(in_context(
-      sqlite::prepare_cached(db, fmt::format("SELECT source_member_id, source_property_id, target_folder_id,"
-                                             " target_member_id, display_snapshot_json, pair_id, pair_operation_id,"
-                                             " entity_revision FROM relations {}",
-                                             where)),
-      kContexts.prepare));
-  QX_TRY_VOID(in_context(statement->bind_all(args...), kContexts.list));
   std::vector<StructuredRelation> relations;
-  while (QX_TRY(in_context(statement->step(), kContexts.decode))) {
-    const sqlite::Statement& row = *statement;
-    StructuredRelation relation;
-    relation.source_member_id = QX_TRY(uuid_column(row, 0, "source member ID", kContexts));
-    relation.source_property_id = QX_TRY(uuid_column(row, 1, "source property ID", kContexts));
-    relation.target_folder_id = QX_TRY(uuid_column(row, 2, "target Folder ID", kContexts));
-    relation.target_member_id = QX_TRY(uuid_column(row, 3, "target member ID", kContexts));
-    relation.display_snapshot_json = QX_TRY(column<std::string>(row, 4, kContexts));
-    relation.pair_id = QX_TRY(optional_uuid_column(row, 5, "relation pair ID", kContexts));
-    relation.pair_operation_id = QX_TRY(optional_uuid_column(row, 6, "relation pair operation ID", kContexts));
-    relation.entity_revision = QX_TRY(column<std::int64_t>(row, 7, kContexts));
-    relations.push_back(std::move(relation));
-  }
+  QX_TRY_VOID(each_row(
+      db,
+      fmt::format("SELECT source_member_id, source_property_id, target_folder_id, target_member_id,"
+                  " display_snapshot_json, pair_id, pair_operation_id, entity_revision FROM relations {}",
+                  where),
+      kContexts,
+      [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        StructuredRelation& relation = relations.emplace_back();
+        relation.source_member_id = QX_TRY(uuid_column(row, 0, "source member ID", kContexts));
+        relation.source_property_id = QX_TRY(uuid_column(row, 1, "source property ID", kContexts));
+        relation.target_folder_id = QX_TRY(uuid_column(row, 2, "target Folder ID", kContexts));
+        relation.target_member_id = QX_TRY(uuid_column(row, 3, "target member ID", kContexts));
+        relation.display_snapshot_json = QX_TRY(column<std::string>(row, 4, kContexts));
+        relation.pair_id = QX_TRY(optional_uuid_column(row, 5, "relation pair ID", kContexts));
+        relation.pair_operation_id = QX_TRY(optional_uuid_column(row, 6, "relation pair operation ID", kContexts));
+        relation.entity_revision = QX_TRY(column<std::int64_t>(row, 7, kContexts));
+        return {};
+      },
+      args...));
   return relations;
 }
 

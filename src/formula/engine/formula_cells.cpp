@@ -291,11 +291,7 @@ class StoredInputs {
   void add(std::string_view file, const std::string& property, const PropertyValue* value) {
     auto def = properties_.find(property);
     if (def == properties_.end()) return;
-    if (cells_.empty() || cells_.back().file != file) {
-      starts_.push_back(cells_.size());
-      file_ends_.push_back(files_.size() + file.size());
-      files_.append(file);
-    }
+    if (cells_.empty() || cells_.back().file != file) begin_member(file, cells_.size());
     cells_.push_back({file, def->second, value});
   }
 
@@ -311,10 +307,7 @@ class StoredInputs {
       files_.clear();
       file_ends_.clear();
       for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (i > 0 && cells_[i].file == cells_[i - 1].file) continue;
-        starts_.push_back(i);
-        file_ends_.push_back(files_.size() + cells_[i].file.size());
-        files_.append(cells_[i].file);
+        if (i == 0 || cells_[i].file != cells_[i - 1].file) begin_member(cells_[i].file, i);
       }
       starts_.push_back(cells_.size());
       index_members();
@@ -381,6 +374,13 @@ class StoredInputs {
     std::size_t end = 0;
   };
   static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
+
+  // A member whose cells start at `at`.
+  void begin_member(std::string_view file, std::size_t at) {
+    starts_.push_back(at);
+    file_ends_.push_back(files_.size() + file.size());
+    files_.append(file);
+  }
 
   // False when two members have one file: its cells are not all side by side.
   bool index_members() {

@@ -2,16 +2,9 @@
 // Page bounds its height, else with the surface around it; either way the offset is put back once
 // the drawn blocks are tall enough for it, and every scroll after that is reported.
 
-const EDITOR_SCROLL = '[data-scrivet-scroll]';
+import { scrollParentOf } from '$lib/shared/scroll-parent';
 
-/** The nearest ancestor that scrolls vertically. */
-export function scrollParentOf(el: HTMLElement): HTMLElement | null {
-	for (let p = el.parentElement; p; p = p.parentElement) {
-		const y = getComputedStyle(p).overflowY;
-		if (y === 'auto' || y === 'scroll') return p;
-	}
-	return null;
-}
+const EDITOR_SCROLL = '[data-scrivet-scroll]';
 
 const range = (el: HTMLElement) => el.scrollHeight - el.clientHeight;
 

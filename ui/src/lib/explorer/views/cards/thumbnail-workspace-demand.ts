@@ -4,6 +4,7 @@
 import { isParentEntry, type FileEntry } from '../../file-entry';
 import type { WorkspaceCellDemand, WorkspaceCellKey } from '$lib/workspace/model/workspace-types';
 import { createWorkspacePresentationOwnerId } from '$lib/workspace/interface/presentation-demand';
+import { scrollParentOf } from '$lib/shared/scroll-parent';
 
 export interface ThumbnailDemandWorkspace {
 	readonly isInWorkspace: boolean;
@@ -100,15 +101,6 @@ class Coordinator {
 
 const coordinators = new WeakMap<ThumbnailDemandWorkspace, Map<Element | null, Coordinator>>();
 
-/** The nearest ancestor that scrolls, or none for the page itself. */
-function scrollContainerOf(element: Element): Element | null {
-	for (let el = element.parentElement; el; el = el.parentElement) {
-		const style = getComputedStyle(el);
-		if (/(auto|scroll|overlay)/.test(`${style.overflowY} ${style.overflowX}`)) return el;
-	}
-	return null;
-}
-
 /**
  * An attachment for a caption block: its tile (the `[data-file-tile]` around it) asks for the
  * file's cells of `propertyIds` while mounted; `key` only makes a new one when it changes.
@@ -121,7 +113,7 @@ export function thumbnailWorkspaceDemand(pane: ThumbnailDemandPane, file: FileEn
 		const fileId = workspace.fileIdForPath(file.path);
 		if (!fileId) return;
 		const tile = element.closest('[data-file-tile]') ?? element;
-		const root = scrollContainerOf(tile);
+		const root = scrollParentOf(tile, { horizontal: true });
 		let byRoot = coordinators.get(workspace);
 		if (!byRoot) coordinators.set(workspace, (byRoot = new Map()));
 		let coordinator = byRoot.get(root);
