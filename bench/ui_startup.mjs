@@ -83,6 +83,8 @@ async function headlessRun(browser, folder, profileFile) {
 				trace: before.map((e) => ({
 					name: decodeURIComponent(new URL(e.name).pathname),
 					start: e.startTime,
+					sent: e.requestStart,
+					firstByte: e.responseStart,
 					end: e.responseEnd,
 					bytes: e.decodedBodySize
 				}))
@@ -99,10 +101,29 @@ async function headlessRun(browser, folder, profileFile) {
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
 const mb = (n) => `${(n / 1e6).toFixed(2)} MB`;
 
+// Each request: its start (the page's fetch), when it went out on a connection and when its
+// answer's first byte came back. The gap before it went out is the browser's: a fetch leaves
+// only once the page's task that made it has ended (and a connection of the six is free); the
+// gap after it is the core's.
 function printTrace(trace) {
 	for (const e of trace.sort((a, b) => a.start - b.start)) {
-		console.log(`    ${ms(e.start).padStart(8)} – ${ms(e.end).padStart(8)}  ${(e.bytes / 1e3).toFixed(0).padStart(6)} kB  ${e.name}`);
+		const split = e.sent > 0 ? `  sent +${ms(e.sent - e.start)}, first byte +${ms(e.firstByte - e.sent)}` : '';
+		console.log(`    ${ms(e.start).padStart(8)} – ${ms(e.end).padStart(8)}  ${(e.bytes / 1e3).toFixed(0).padStart(6)} kB  ${e.name}${split}`);
 	}
+}
+
+// The channel calls before the first row, over every run: how long each waited in the browser
+// before it went out, and how long the core took from its arrival to the answer's first byte.
+function channelSplit(runs) {
+	const calls = runs.flatMap((r) => r.trace.filter((e) => e.name.startsWith('/ipc/') && e.sent > 0));
+	if (calls.length === 0) return 'no channel calls timed';
+	const waits = calls.map((e) => e.sent - e.start).sort((a, b) => a - b);
+	const core = calls.map((e) => e.firstByte - e.sent).sort((a, b) => a - b);
+	const p90 = (sorted) => sorted[Math.floor(sorted.length * 0.9)];
+	return (
+		`${Math.round(calls.length / runs.length)} channel calls a run before the row: from the fetch to sent p50 ${ms(median(waits))}, ` +
+		`p90 ${ms(p90(waits))}; sent to first byte p50 ${ms(median(core))}, p90 ${ms(p90(core))}`
+	);
 }
 
 // Xvfb's screen file (XWD): a big-endian header, a colour map, then the pixels.
@@ -215,6 +236,7 @@ try {
 					`bare read_directory ${ms(m((r) => r.bare.call))}, ratio ${m((r) => r.firstRow / r.bare.call).toFixed(2)}x, ` +
 					`script before the row ${mb(m('scriptBytes'))}, long tasks ${m('longTasks')} of ${ms(m('longTaskMs'))} (${load()})`
 			);
+			console.log(`${count.toLocaleString('en')} files, ${channelSplit(runs)}`);
 			if (TRACE) printTrace(runs.at(-1).trace);
 			if (count === 10) {
 				rowBox = runs.at(-1).rowBox;
