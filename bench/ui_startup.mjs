@@ -27,6 +27,15 @@ const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
 // The main window's size in config/app.json: with no window manager it fills a screen this size.
 const SCREEN = { width: 1600, height: 1200 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The main window never checks for updates, so the browser answers no request itself (a route
+// would hold each request until the page's running task ends); should the core still reach
+// out, its HTTP client goes to a port on 127.0.0.1.
+const LOOPBACK_ONLY = {
+	http_proxy: 'http://127.0.0.1:9',
+	https_proxy: 'http://127.0.0.1:9',
+	all_proxy: 'http://127.0.0.1:9',
+	no_proxy: '127.0.0.1,localhost'
+};
 
 // Runs in the page before its own scripts: notes when the first row of `folder` is in the
 // document, and every long task.
@@ -49,7 +58,7 @@ function installProbe(folder) {
 }
 
 async function headlessRun(browser, folder, profileFile) {
-	const quorex = await startQuorex([folder]);
+	const quorex = await startQuorex([folder], { prepare: async (dirs) => Object.assign(dirs, LOOPBACK_ONLY) });
 	const context = await browser.newContext({ viewport: SCREEN });
 	try {
 		const page = await context.newPage();
@@ -212,7 +221,7 @@ async function windowRun(folder, rowBox) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await launchBrowser({ answerUpdateChecks: false });
 let rowBox = null;
 let smallFolder = null;
 try {

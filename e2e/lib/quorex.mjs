@@ -171,7 +171,14 @@ function readFirstLine(child, exited, stderr, onFurtherLine) {
 	});
 }
 
-export async function launchBrowser() {
+/**
+ * Headless Chromium for the tests. Each context answers the settings window's update check itself,
+ * unless `answerUpdateChecks` is false: a route pauses every request of the page until the page's
+ * running task has ended, and adds a round trip through this process, so timings of a main window
+ * (which never checks for updates) are taken without it.
+ * @param {{ answerUpdateChecks?: boolean }} [options]
+ */
+export async function launchBrowser({ answerUpdateChecks = true } = {}) {
 	const browser = await chromium.launch({
 		executablePath: process.env.CHROMIUM_BIN ?? '/usr/bin/chromium',
 		args: [
@@ -185,6 +192,7 @@ export async function launchBrowser() {
 			'--disable-sync'
 		]
 	});
+	if (!answerUpdateChecks) return browser;
 	// The page asks the core for updates, which would leave the machine: every context answers
 	// that check itself with "nothing newer".
 	const newContext = browser.newContext.bind(browser);
