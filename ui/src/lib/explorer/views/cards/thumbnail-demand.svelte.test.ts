@@ -5,7 +5,7 @@ import { makeFileEntry } from '../../file-entry';
 import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 import type { WorkspaceCellDemand, WorkspaceCellKey } from '$lib/workspace/model/workspace-types';
 import ThumbnailCaptions from './ThumbnailCaptions.svelte';
-import { thumbnailWorkspaceDemand } from './thumbnail-workspace-demand';
+import { thumbnailMetadataDemand, thumbnailWorkspaceDemand } from './thumbnail-demand';
 
 type Call = { owner: string; cells: string[]; demand: WorkspaceCellDemand };
 
@@ -34,12 +34,27 @@ function workspace(members: Record<string, string> = {}) {
 	};
 }
 
+/** A metadata cache recording each owner's requests and releases. */
+function metadataCache() {
+	const log: string[] = [];
+	return {
+		log,
+		request: (owner: string, file: { path: string }, priority: string) => void log.push(`${priority} ${file.path} ${owner}`),
+		release: (owner: string, file: { path: string }) => void log.push(`release ${file.path} ${owner}`),
+		/** The log without owner ids. */
+		get plain() {
+			return log.map((l) => l.split(' ').slice(0, 2).join(' '));
+		}
+	};
+}
+
 const property = (id: string, type: string) => ({ id: `prop_${id}`, definition: { id: `prop_${id}`, label: id, property: { id, name: id, type, config: {} } } });
 
-function paneOf(manager: ReturnType<typeof workspace>) {
+function paneOf(manager: ReturnType<typeof workspace>, metadata = metadataCache()) {
 	return {
 		id: 'pane',
 		workspaceManager: manager,
+		metadataCache: { ...metadata, peek: () => undefined, getStatus: () => 'idle' },
 		workspace: () => ({ fileIdForPath: () => undefined, getPropertyValueByFileId: () => undefined, getPropertyValue: () => undefined }),
 		preferences: () => ({}),
 		activeSavedView: () => null,
@@ -85,6 +100,24 @@ describe('thumbnail captions', () => {
 		view.unmount();
 		await settle();
 		expect(manager.last('visible')).toEqual([]);
+	});
+
+	it('ask for their metadata only while they show a metadata column, and let go when they go', async () => {
+		const metadata = metadataCache();
+		const file = makeFileEntry('photo.jpg', '/w/photo.jpg');
+		const camera = { id: 'meta_camera', definition: { id: 'meta_camera', label: 'Camera', metadata: { key: 'camera' } } };
+		const plain = render(ThumbnailCaptions, { target: tile(file.path), props: { explorer: paneOf(workspace(), metadata), file, visibleColumns: [property('price', 'number')] as never } });
+		await settle();
+		expect(metadata.log).toEqual([]);
+		plain.unmount();
+
+		// Without visibility observation every tile counts as visible.
+		const view = render(ThumbnailCaptions, { target: tile(file.path), props: { explorer: paneOf(workspace(), metadata), file, visibleColumns: [camera] as never } });
+		await settle();
+		expect(metadata.plain).toEqual(['visible /w/photo.jpg']);
+		view.unmount();
+		await settle();
+		expect(metadata.plain).toEqual(['visible /w/photo.jpg', 'release /w/photo.jpg']);
 	});
 });
 
@@ -149,6 +182,52 @@ describe('the tiles of one scroll container', () => {
 		releases[2]();
 		await settle();
 		expect(manager.last('overscan')).toEqual([]);
+		expect(visible.targets.size + near.targets.size).toBe(0);
+	});
+
+	it('ask for metadata each as an owner of its own: visible at "visible", near at "overscan", neither released', async () => {
+		FakeObserver.all = [];
+		(globalThis as { IntersectionObserver?: unknown }).IntersectionObserver = FakeObserver;
+		const metadata = metadataCache();
+		const pane = { metadataCache: metadata };
+		const scroller = document.createElement('div');
+		scroller.style.overflowY = 'auto';
+		document.body.append(scroller);
+		const tiles = ['a', 'b', 'c'].map((n) => tile(`/w/${n}`, scroller));
+		const releases = tiles.map((t) => thumbnailMetadataDemand(pane, makeFileEntry(t.dataset.path!.slice(3), t.dataset.path!), 'meta_camera')(t) as () => void);
+		// A folder's tile takes no part.
+		const folder = tile('/w/dir', scroller);
+		expect(thumbnailMetadataDemand(pane, makeFileEntry('dir', '/w/dir', { is_dir: true, is_file: false }), 'meta_camera')(folder)).toBeUndefined();
+		const [visible, near] = FakeObserver.all;
+		expect(FakeObserver.all).toHaveLength(2);
+		await settle();
+		expect(metadata.log).toEqual([]);
+
+		visible.show(tiles[0]);
+		near.show(tiles[0], tiles[1]);
+		await settle();
+		expect(metadata.plain).toEqual(['visible /w/a', 'overscan /w/b']);
+		const owners = new Set(metadata.log.map((l) => l.split(' ')[2]));
+		expect(owners.size).toBe(2);
+
+		// Scrolled on: a is only near, b comes into view, and nothing changes for c.
+		metadata.log.length = 0;
+		visible.show(tiles[1]);
+		await settle();
+		expect(metadata.plain).toEqual(['overscan /w/a', 'visible /w/b']);
+		metadata.log.length = 0;
+		near.show(tiles[1]);
+		await settle();
+		expect(metadata.plain).toEqual(['release /w/a']);
+
+		// A tile that goes releases what it asked for; one that asked nothing releases nothing.
+		metadata.log.length = 0;
+		releases[1]();
+		releases[2]();
+		await settle();
+		expect(metadata.plain).toEqual(['release /w/b']);
+		releases[0]();
+		await settle();
 		expect(visible.targets.size + near.targets.size).toBe(0);
 	});
 });
