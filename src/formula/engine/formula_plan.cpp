@@ -6,6 +6,8 @@ namespace quorex::formula {
 
 namespace {
 
+const FormulaValue kEmpty;
+
 // Calls whose outcome or charge depends on more than their arguments: the clock, and the
 // patterns, charged only on an evaluation's first use of each.
 bool reads_state(std::string_view name) {
@@ -123,51 +125,79 @@ std::uint32_t FormulaPlan::add(const FormulaAstNode& ast, std::size_t depth, con
   return at;
 }
 
+// Within the limits a constant's steps and charges pass as they did once, and are taken; at a
+// limit nothing is taken, and the tree finds the same failure at the same point.
+bool FormulaPlan::take_constant(FormulaEvaluationContext& context, const Node& node) {
+  if (node.steps > kFormulaStepLimit - std::min(context.steps, kFormulaStepLimit) ||
+      !charge_fits(context.budget, node.bytes)) {
+    return false;
+  }
+  context.steps += node.steps;
+  return true;
+}
+
+// The member's input the node reads, or null when the member has none.
+const FormulaValue* FormulaPlan::input_of(const FormulaEvaluationContext& context, const Node& node) {
+  const FormulaMemberValues& members = context.member_values;
+  auto found = node.place < members.size() && members.begin()[node.place].first == *node.property
+                   ? members.begin() + static_cast<std::ptrdiff_t>(node.place)
+                   : members.find(*node.property);
+  return found != members.end() ? &found->second : nullptr;
+}
+
+FormulaResult<const FormulaValue*> FormulaPlan::value_of(FormulaEvaluationContext& context, std::uint32_t at,
+                                                         std::optional<FormulaValue>& scratch) const {
+  const Node& node = nodes_[at];
+  if (node.kind == Kind::constant && take_constant(context, node)) return &node.value;
+  if (node.kind == Kind::property) {
+    if (++context.steps > kFormulaStepLimit) return fail(formula_errors::step_limit());
+    const FormulaValue* input = input_of(context, node);
+    if (!input) return &kEmpty;
+    QX_TRY_VOID(charge_value_memory(context.budget, *input));
+    return input;
+  }
+  return &scratch.emplace(QX_TRY(run(context, at)));
+}
+
 ValueResult FormulaPlan::run(FormulaEvaluationContext& context, std::uint32_t at) const {
   const Node& node = nodes_[at];
   if (node.kind == Kind::tree) return evaluate_formula_node(context, *node.ast, node.depth);
   if (node.kind == Kind::constant) {
-    // Within the limits its steps and charges pass as they did once; at a limit the tree
-    // finds the same failure at the same point.
-    if (node.steps > kFormulaStepLimit - std::min(context.steps, kFormulaStepLimit) ||
-        !charge_fits(context.budget, node.bytes)) {
-      return evaluate_formula_node(context, *node.ast, node.depth);
-    }
-    context.steps += node.steps;
-    return node.value;
+    if (take_constant(context, node)) return node.value;
+    return evaluate_formula_node(context, *node.ast, node.depth);
   }
   if (++context.steps > kFormulaStepLimit) return fail(formula_errors::step_limit());
+  // Operands computed here; constants and inputs are read in place.
+  std::optional<FormulaValue> left;
+  std::optional<FormulaValue> right;
   switch (node.kind) {
     case Kind::property: {
-      const FormulaMemberValues& members = context.member_values;
-      auto found = node.place < members.size() && members.begin()[node.place].first == *node.property
-                       ? members.begin() + static_cast<std::ptrdiff_t>(node.place)
-                       : members.find(*node.property);
-      if (found == members.end()) return FormulaValue{};
-      QX_TRY_VOID(charge_value_memory(context.budget, found->second));
-      return found->second;
+      const FormulaValue* input = input_of(context, node);
+      if (!input) return FormulaValue{};
+      QX_TRY_VOID(charge_value_memory(context.budget, *input));
+      return *input;
     }
-    case Kind::unary: return apply_formula_unary(node.unary, QX_TRY(run(context, operand(node, 0))));
+    case Kind::unary: return apply_formula_unary(node.unary, *QX_TRY(value_of(context, operand(node, 0), left)));
     case Kind::binary: {
       using O = FormulaBinaryOperator;
       if (node.binary == O::and_ || node.binary == O::or_) {
-        bool left = formula_value_is_truthy(QX_TRY(run(context, operand(node, 0))));
-        if (node.binary == O::and_ && !left) return FormulaValue{value::Boolean{false}};
-        if (node.binary == O::or_ && left) return FormulaValue{value::Boolean{true}};
-        bool right = formula_value_is_truthy(QX_TRY(run(context, operand(node, 1))));
-        return FormulaValue{value::Boolean{right}};
+        bool first = formula_value_is_truthy(*QX_TRY(value_of(context, operand(node, 0), left)));
+        if (node.binary == O::and_ && !first) return FormulaValue{value::Boolean{false}};
+        if (node.binary == O::or_ && first) return FormulaValue{value::Boolean{true}};
+        bool second = formula_value_is_truthy(*QX_TRY(value_of(context, operand(node, 1), right)));
+        return FormulaValue{value::Boolean{second}};
       }
-      FormulaValue left = QX_TRY(run(context, operand(node, 0)));
-      FormulaValue right = QX_TRY(run(context, operand(node, 1)));
-      return combine_formula_operands(context, node.binary, left, right);
+      const FormulaValue* a = QX_TRY(value_of(context, operand(node, 0), left));
+      const FormulaValue* b = QX_TRY(value_of(context, operand(node, 1), right));
+      return combine_formula_operands(context, node.binary, *a, *b);
     }
     case Kind::conditional: {
-      bool condition = formula_value_is_truthy(QX_TRY(run(context, operand(node, 0))));
+      bool condition = formula_value_is_truthy(*QX_TRY(value_of(context, operand(node, 0), left)));
       return run(context, operand(node, condition ? 1 : 2));
     }
     case Kind::choice: {
       for (std::uint32_t k = 0; 2 * k + 1 < node.count - 1; ++k) {
-        if (formula_value_is_truthy(QX_TRY(run(context, operand(node, 2 * k))))) {
+        if (formula_value_is_truthy(*QX_TRY(value_of(context, operand(node, 2 * k), left)))) {
           return run(context, operand(node, 2 * k + 1));
         }
       }

@@ -5,6 +5,7 @@
 // or pattern computed once. Binding forms, variables and list functions evaluate through the tree.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,13 @@ class FormulaPlan {
 
   std::uint32_t add(const FormulaAstNode& node, std::size_t depth, const FormulaMemberValues& layout);
   bool fold(Node& node) const;
+  static bool take_constant(FormulaEvaluationContext& context, const Node& node);
+  static const FormulaValue* input_of(const FormulaEvaluationContext& context, const Node& node);
   ValueResult run(FormulaEvaluationContext& context, std::uint32_t at) const;
+  // The operand's value read in place when it is a constant or an input, else computed into
+  // `scratch`.
+  FormulaResult<const FormulaValue*> value_of(FormulaEvaluationContext& context, std::uint32_t at,
+                                              std::optional<FormulaValue>& scratch) const;
   std::uint32_t operand(const Node& node, std::uint32_t k) const { return operands_[node.first + k]; }
 
   std::int64_t now_;
