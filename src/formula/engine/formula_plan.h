@@ -17,8 +17,8 @@ namespace quorex::formula {
 
 class FormulaPlan {
  public:
-  // `layout` holds the ids of the members' inputs as evaluations will see them (a member whose
-  // inputs differ is still read correctly, only slower).
+  // `root` must outlive the plan. `layout` holds the ids of the members' inputs as evaluations
+  // will see them (a member whose inputs differ is still read correctly, only slower).
   FormulaPlan(const FormulaAstNode& root, const FormulaMemberValues& layout, std::int64_t now,
               const date::time_zone* zone);
 
