@@ -302,9 +302,8 @@ struct CellRefHash {
 };
 
 // The stored inputs of one request, each with the property its id names. Grouped by member
-// as they arrive, then copied member by member in the order of the requested formula cells,
-// so the walk reads them in sequence instead of looking each member up. The first of two
-// equal cells is the one found.
+// as they arrive; each requested formula cell is given its member's cells before the walk, so
+// the walk looks no member up. The first of two equal cells is the one found.
 class StoredInputs {
  public:
   StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) { cells_.reserve(count); }
@@ -335,7 +334,6 @@ class StoredInputs {
       index_members();
     }
     ranges_.assign(requested.size(), Range{});
-    gathered_.reserve(cells_.size());
     // Consecutive formula cells of one member share its range.
     const std::string* last = nullptr;
     std::size_t last_index = 0;
@@ -350,27 +348,23 @@ class StoredInputs {
       last_index = i;
       const std::size_t member = member_of(file);
       if (member == kNoMember) continue;
-      const std::size_t begin = starts_[member];
-      const std::size_t size = starts_[member + 1] - begin;
-      std::size_t& at = gathered_at_[member];
-      if (at == kNotGathered) {
-        at = gathered_.size();
-        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(begin),
-                         cells_.begin() + static_cast<std::ptrdiff_t>(begin + size));
-      }
-      ranges_[i] = {at, at + size};
+      ranges_[i] = {starts_[member], starts_[member + 1]};
     }
   }
 
   // The member of requested cell `i` is the one `find` reads. The processor is asked to fetch
-  // the stored values of the cell a few places on, which the walk reaches later.
+  // the cells of the cell a dozen places on, and the stored values of the one six places on,
+  // which the walk reaches later.
   void select(std::size_t i) {
     current_ = ranges_[i];
     constexpr std::size_t kAhead = 6;
+    if (i + 2 * kAhead < ranges_.size() && ranges_[i + 2 * kAhead].begin < cells_.size()) {
+      __builtin_prefetch(&cells_[ranges_[i + 2 * kAhead].begin]);
+    }
     if (i + kAhead >= ranges_.size()) return;
     const Range& ahead = ranges_[i + kAhead];
     for (std::size_t k = ahead.begin; k < ahead.end; ++k) {
-      const PropertyValue* value = gathered_[k].value;
+      const PropertyValue* value = cells_[k].value;
       __builtin_prefetch(value);
       __builtin_prefetch(&value->valueDate);
       __builtin_prefetch(&value->rollupPending);
@@ -379,7 +373,7 @@ class StoredInputs {
 
   const PropertyValue* find(const PropertyDef* property) const {
     for (std::size_t i = current_.begin; i < current_.end; ++i) {
-      if (gathered_[i].property == property) return gathered_[i].value;
+      if (cells_[i].property == property) return cells_[i].value;
     }
     return nullptr;
   }
@@ -394,7 +388,6 @@ class StoredInputs {
     std::size_t begin = 0;
     std::size_t end = 0;
   };
-  static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
   static constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
 
   // A member whose cells start at `at`.
@@ -413,7 +406,6 @@ class StoredInputs {
   // the order of their files (as sorted inputs come) need no table.
   bool index_members() {
     const std::size_t count = starts_.size() - 1;
-    gathered_at_.assign(count, kNotGathered);
     members_.clear();
     sorted_ = true;
     for (std::size_t m = 1; m < count && sorted_; ++m) sorted_ = file_of(m - 1) < file_of(m);
@@ -458,8 +450,6 @@ class StoredInputs {
   boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> members_;
   bool sorted_ = false;
   std::size_t next_ = 0;  // in sorted members, the one after the last found
-  std::vector<std::size_t> gathered_at_;  // each member's place among the gathered cells
-  std::vector<Cell> gathered_;
   std::vector<Range> ranges_;
   Range current_;
 };
