@@ -1,7 +1,8 @@
 // Formula cells per second: a 12-node formula mixing arithmetic, text and a date function
 // over 100,000 members (also timed against SQLite computing the same expression over a
-// table of the same values, the best of five runs of each, as a ratio; below 1 is faster), a chain of 64 formulas, a
-// diamond, unique and sort over 2,048 items, and a regular-expression map over 2,048 items.
+// table of the same values, the best of five runs of each, as a ratio; below 1 is faster),
+// a chain of 64 formulas, a diamond, unique and sort over 2,048 items, and a
+// regular-expression map over 2,048 items.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
