@@ -1,7 +1,8 @@
 // Formula cells per second: a 12-node formula mixing arithmetic, text and a date function
 // over 100,000 members (also timed against SQLite computing the same expression over a
-// table of the same values, as a ratio; below 1 is faster), a chain of 64 formulas, a
-// diamond, unique and sort over 2,048 items, and a regular-expression map over 2,048 items.
+// table of the same values, the best of five runs of each, as a ratio; below 1 is faster),
+// a chain of 64 formulas, a diamond, unique and sort over 2,048 items, and a
+// regular-expression map over 2,048 items.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -130,19 +131,31 @@ void BM_TwelveNodeFormula(benchmark::State& state) {
     inputs[static_cast<std::size_t>(i)]["n"] = value::Number{i * 1.5};
     inputs[static_cast<std::size_t>(i)]["d"] = value::Date{1700000000000LL + i * 3600000LL, std::nullopt, true};
   }
+  // The tree walked for each member, as before plans.
   auto start = Clock::now();
-  double cpu_start = cpu_seconds();
   const date::time_zone* zone = resolve_formula_time_zone();
+  std::size_t walked = 0;
+  for (const auto& member : inputs) {
+    FormulaConstructionBudget budget;
+    walked +=
+        std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, zone, budget));
+  }
+  double tree_walk = seconds_since(start);
+  // Through one plan made for all members, as a request does.
+  start = Clock::now();
+  double cpu_start = cpu_seconds();
+  zone = resolve_formula_time_zone();
+  const FormulaPlan plan(definition.ast, inputs.front(), 0, zone);
   std::size_t evaluated = 0;
   for (const auto& member : inputs) {
     FormulaConstructionBudget budget;
-    evaluated +=
-        std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, member, 0, zone, budget));
+    evaluated += std::holds_alternative<evaluation::Ready>(evaluate_formula_property(definition, plan, member, budget));
   }
   double alone = seconds_since(start);
   double alone_cpu = cpu_seconds() - cpu_start;
-  std::printf("12-node formula evaluation alone: %.3f s (cpu %.3f s), %.0f cells/s (%zu ready)\n", alone, alone_cpu,
-              kMembers / alone, evaluated);
+  std::printf("12-node formula evaluation alone: %.3f s (cpu %.3f s), %.0f cells/s (%zu ready); the tree walked "
+              "per member: %.3f s (%zu ready)\n",
+              alone, alone_cpu, kMembers / alone, evaluated, tree_walk, walked);
   // The time-zone work: finding the zone (once per request now, once per cell before) and the
   // local time of each member's date.
   start = Clock::now();
@@ -162,21 +175,36 @@ void BM_TwelveNodeFormula(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t ready = 0;
     double through_maps = resolve(props, cells, stored, ready);
-    std::vector<workspace::WorkspaceCellValue> rows(cells.size());
-    start = Clock::now();
-    cpu_start = cpu_seconds();
-    resolve_formula_cell_rows(props, cells, inputs_by_reference, rows, formula_clock_now());
-    double ours = seconds_since(start);
-    double ours_cpu = cpu_seconds() - cpu_start;
-    double peer = sqlite_seconds(kMembers);
+    // Each side five times, alternating; the first runs and the best of each are printed.
+    constexpr int kRuns = 5;
+    double first = 0, ours = 0, ours_cpu = 0, first_peer = 0, peer = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      std::vector<workspace::WorkspaceCellValue> rows(cells.size());
+      start = Clock::now();
+      cpu_start = cpu_seconds();
+      resolve_formula_cell_rows(props, cells, inputs_by_reference, rows, formula_clock_now());
+      double s = seconds_since(start);
+      double cpu = cpu_seconds() - cpu_start;
+      double p = sqlite_seconds(kMembers);
+      if (run == 0) {
+        first = s;
+        first_peer = p;
+      }
+      if (run == 0 || s < ours) {
+        ours = s;
+        ours_cpu = cpu;
+      }
+      if (run == 0 || p < peer) peer = p;
+    }
     state.SetIterationTime(ours);
     state.counters["cells_per_s"] = kMembers / ours;
     state.counters["ratio_vs_sqlite"] = ours / peer;
-    std::printf("12-node formula over %d members, the request's reply rows in one pass: %.3f s (cpu %.3f s), "
-                "%.0f cells/s (cache and reply %.3f s cpu beyond the evaluation); through the value maps: %.3f s "
-                "(%zu ready); sqlite3: %.3f s; ratio %.2f\n",
-                kMembers, ours, ours_cpu, kMembers / ours, ours_cpu - alone_cpu, through_maps, ready, peer,
-                ours / peer);
+    std::printf("12-node formula over %d members, the request's reply rows in one pass, best of %d: %.3f s (cpu "
+                "%.3f s), %.0f cells/s (cache and reply %.3f s cpu beyond the evaluation); through the value maps: "
+                "%.3f s (%zu ready); sqlite3 best of %d: %.3f s; ratio %.2f (first runs: %.3f s against %.3f s, "
+                "%.2f)\n",
+                kMembers, kRuns, ours, ours_cpu, kMembers / ours, ours_cpu - alone_cpu, through_maps, ready, kRuns,
+                peer, ours / peer, first, first_peer, first / first_peer);
   }
 }
 

@@ -109,6 +109,12 @@ ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments&& 
   if (arguments.size() < f->min_arguments || (f->max_arguments && arguments.size() > *f->max_arguments)) {
     return fail(check_builtin_arity(name, arguments.size(), f->min_arguments, f->max_arguments).error());
   }
+  return evaluate_known_builtin(*f, name, std::move(arguments), context);
+}
+
+ValueResult evaluate_known_builtin(const BuiltinFunction& function, std::string_view name,
+                                   BuiltinArguments&& arguments, BuiltinContext& context) {
+  const BuiltinFunction* f = &function;
   std::atomic<int>& known = builtin_index().families[static_cast<std::size_t>(f - kBuiltins)];
   if (const int family = known.load(std::memory_order_relaxed); family >= 0) {
     if (auto result = kFamilies[family](name, arguments, context)) return std::move(*result);

@@ -41,6 +41,9 @@ struct BuiltinContext {
 using BuiltinArguments = boost::container::small_vector<FormulaValue, 3>;
 
 ValueResult evaluate_builtin_function(std::string_view name, BuiltinArguments&& arguments, BuiltinContext& context);
+// `function` is find_builtin_function(name), and the arguments are as many as it takes.
+ValueResult evaluate_known_builtin(const BuiltinFunction& function, std::string_view name,
+                                   BuiltinArguments&& arguments, BuiltinContext& context);
 
 // The bodies, by family; each answers none for a name that is not its own.
 std::optional<ValueResult> call_text_function(std::string_view name, BuiltinArguments& args, BuiltinContext& ctx);

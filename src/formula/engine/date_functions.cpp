@@ -316,16 +316,15 @@ unsigned iso_week(std::int64_t days) {
 ValueResult calendar_field(std::string_view name, BuiltinArguments& args, const date::time_zone* zone) {
   value::Date date = QX_TRY(date_argument(args[0]));
   LocalDateTime t = QX_TRY(local_date_time_from_ms(date.start, zone));
-  std::int64_t days = days_from_civil(t.date);
   double out;
   if (name == "minute") {
     out = t.minute;
   } else if (name == "hour") {
     out = t.hour;
   } else if (name == "day") {
-    out = iso_weekday(days);
+    out = iso_weekday(days_from_civil(t.date));
   } else if (name == "week") {
-    out = iso_week(days);
+    out = iso_week(days_from_civil(t.date));
   } else if (name == "month") {
     out = t.date.month;
   } else {

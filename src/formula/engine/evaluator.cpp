@@ -59,6 +59,14 @@ FormulaResult<std::strong_ordering> compare_formula_values(const FormulaValue& l
   }
 }
 
+ValueResult apply_formula_unary(FormulaUnaryOperator op, const FormulaValue& operand) {
+  switch (op) {
+    case FormulaUnaryOperator::not_: return FormulaValue{value::Boolean{!formula_value_is_truthy(operand)}};
+    case FormulaUnaryOperator::negative: return finite_number(-QX_TRY(number_argument(operand)), "unary minus");
+    default: return finite_number(QX_TRY(number_argument(operand)), "unary plus");
+  }
+}
+
 namespace {
 
 ValueResult evaluate_literal(FormulaEvaluationContext& context, const ast::Literal& node) {
@@ -86,11 +94,7 @@ ValueResult copy_charged(FormulaEvaluationContext& context, const FormulaValue& 
 
 ValueResult evaluate_unary(FormulaEvaluationContext& context, const ast::Unary& node, std::size_t depth) {
   FormulaValue operand = QX_TRY(evaluate_formula_node(context, *node.operand, depth + 1));
-  switch (node.op) {
-    case FormulaUnaryOperator::not_: return FormulaValue{value::Boolean{!formula_value_is_truthy(operand)}};
-    case FormulaUnaryOperator::negative: return finite_number(-QX_TRY(number_argument(operand)), "unary minus");
-    default: return finite_number(QX_TRY(number_argument(operand)), "unary plus");
-  }
+  return apply_formula_unary(node.op, operand);
 }
 
 bool is_numeric_char(UChar32 c) {
@@ -280,6 +284,12 @@ ValueResult evaluate_formula_arithmetic(FormulaEvaluationContext& context, Formu
   }
   FormulaValue left = QX_TRY(evaluate_formula_node(context, left_node, depth));
   FormulaValue right = QX_TRY(evaluate_formula_node(context, right_node, depth));
+  return combine_formula_operands(context, op, left, right);
+}
+
+ValueResult combine_formula_operands(FormulaEvaluationContext& context, FormulaBinaryOperator op,
+                                     const FormulaValue& left, const FormulaValue& right) {
+  using O = FormulaBinaryOperator;
   switch (op) {
     case O::add: {
       const auto* a = std::get_if<value::Number>(&left);

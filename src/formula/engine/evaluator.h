@@ -64,6 +64,12 @@ ValueResult evaluate_formula_node(FormulaEvaluationContext& context, const Formu
 ValueResult evaluate_formula_arithmetic(FormulaEvaluationContext& context, FormulaBinaryOperator op,
                                         const FormulaAstNode& left, const FormulaAstNode& right, std::size_t depth);
 
+// An operator other than `and` and `or` (which evaluate their right side only when needed) on
+// its evaluated operands.
+ValueResult combine_formula_operands(FormulaEvaluationContext& context, FormulaBinaryOperator op,
+                                     const FormulaValue& left, const FormulaValue& right);
+ValueResult apply_formula_unary(FormulaUnaryOperator op, const FormulaValue& operand);
+
 // `depth` is the depth of the arguments.
 ValueResult evaluate_formula_call(FormulaEvaluationContext& context, const std::string& function_name,
                                   const std::vector<FormulaAstNode>& arguments, std::size_t depth);

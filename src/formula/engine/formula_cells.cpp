@@ -118,13 +118,17 @@ std::int64_t formula_clock_now() {
   return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
 }
 
-FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
-                                                  const FormulaMemberValues& inputs, std::int64_t now,
-                                                  const date::time_zone* zone, FormulaConstructionBudget& budget) {
+namespace {
+
+// `evaluate` takes the context and gives the tree's value.
+template <class Evaluate>
+FormulaEvaluationResult evaluate_property(const FormulaDefinition& definition, const FormulaMemberValues& inputs,
+                                          std::int64_t now, const date::time_zone* zone,
+                                          FormulaConstructionBudget& budget, Evaluate&& evaluate) {
   auto refused = [&] { return error_result(construction_memory_refused(budget).error()); };
   if (!charge_fits(budget, 48) || !charge_fits(budget, 48)) return refused();
   FormulaEvaluationContext context(inputs, budget, now, zone);
-  auto value = evaluate_formula_node(context, definition.ast, 1);
+  auto value = evaluate(context);
   if (!value) return error_result(value.error());
   if (!fits_output_limit(*value)) return error_result(formula_errors::output_limit());
   bool deps = charge_fits(budget, saturating_mul(24, definition.dependencies.size()));
@@ -135,6 +139,22 @@ FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& defin
   FormulaValueType type = formula_value_type_of(*value);
   return FormulaEvaluationResult(std::in_place_type<evaluation::Ready>, std::move(*value), std::move(type),
                                  definition.dependencies);
+}
+
+}  // namespace
+
+FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
+                                                  const FormulaMemberValues& inputs, std::int64_t now,
+                                                  const date::time_zone* zone, FormulaConstructionBudget& budget) {
+  return evaluate_property(definition, inputs, now, zone, budget, [&](FormulaEvaluationContext& context) {
+    return evaluate_formula_node(context, definition.ast, 1);
+  });
+}
+
+FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition, const FormulaPlan& plan,
+                                                  const FormulaMemberValues& inputs, FormulaConstructionBudget& budget) {
+  return evaluate_property(definition, inputs, plan.now(), plan.zone(), budget,
+                           [&](FormulaEvaluationContext& context) { return plan.evaluate(context); });
 }
 
 namespace {
@@ -150,6 +170,7 @@ struct ResolvedDependency {
 struct FormulaSteps {
   std::vector<ResolvedDependency> dependencies;
   FormulaMemberValues inputs;
+  std::optional<FormulaPlan> plan;  // made with the inputs' places
 };
 
 // A walk through one member's formula cells over a store of results and stored inputs: the
@@ -210,6 +231,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
         steps.dependencies.push_back({&dep_id, dep == walk.properties.end() ? nullptr : dep->second,
                                       walk.formulas.contains(dep_id), steps.inputs.place(dep_id)});
       }
+      steps.plan.emplace(definition->ast, steps.inputs, walk.now, walk.zone);
     }
     FormulaMemberValues& inputs = steps.inputs;
     for (const ResolvedDependency& dep : steps.dependencies) {
@@ -235,7 +257,7 @@ const FormulaEvaluationResult& walk_cell(CellWalk<Cells>& walk, const std::strin
       }
       inputs.at_place(dep.place) = std::move(input);
     }
-    return evaluate_formula_property(*definition, inputs, walk.now, walk.zone, walk.budget);
+    return evaluate_formula_property(*definition, *steps.plan, inputs, walk.budget);
   }();
 
   walk.cells.leave(property_id);
@@ -280,9 +302,8 @@ struct CellRefHash {
 };
 
 // The stored inputs of one request, each with the property its id names. Grouped by member
-// as they arrive, then copied member by member in the order of the requested formula cells,
-// so the walk reads them in sequence instead of looking each member up. The first of two
-// equal cells is the one found.
+// as they arrive; each requested formula cell is given its member's cells before the walk, so
+// the walk looks no member up. The first of two equal cells is the one found.
 class StoredInputs {
  public:
   StoredInputs(const PropertyIndex& properties, std::size_t count) : properties_(properties) { cells_.reserve(count); }
@@ -313,7 +334,6 @@ class StoredInputs {
       index_members();
     }
     ranges_.assign(requested.size(), Range{});
-    gathered_.reserve(cells_.size());
     // Consecutive formula cells of one member share its range.
     const std::string* last = nullptr;
     std::size_t last_index = 0;
@@ -326,30 +346,25 @@ class StoredInputs {
       }
       last = &file;
       last_index = i;
-      auto it = members_.find(std::string_view(file));
-      if (it == members_.end()) continue;
-      const std::size_t member = it->second;
-      const std::size_t begin = starts_[member];
-      const std::size_t size = starts_[member + 1] - begin;
-      std::size_t& at = gathered_at_[member];
-      if (at == kNotGathered) {
-        at = gathered_.size();
-        gathered_.insert(gathered_.end(), cells_.begin() + static_cast<std::ptrdiff_t>(begin),
-                         cells_.begin() + static_cast<std::ptrdiff_t>(begin + size));
-      }
-      ranges_[i] = {at, at + size};
+      const std::size_t member = member_of(file);
+      if (member == kNoMember) continue;
+      ranges_[i] = {starts_[member], starts_[member + 1]};
     }
   }
 
   // The member of requested cell `i` is the one `find` reads. The processor is asked to fetch
-  // the stored values of the cell a few places on, which the walk reaches later.
+  // the cells of the cell a dozen places on, and the stored values of the one six places on,
+  // which the walk reaches later.
   void select(std::size_t i) {
     current_ = ranges_[i];
     constexpr std::size_t kAhead = 6;
+    if (i + 2 * kAhead < ranges_.size() && ranges_[i + 2 * kAhead].begin < cells_.size()) {
+      __builtin_prefetch(&cells_[ranges_[i + 2 * kAhead].begin]);
+    }
     if (i + kAhead >= ranges_.size()) return;
     const Range& ahead = ranges_[i + kAhead];
     for (std::size_t k = ahead.begin; k < ahead.end; ++k) {
-      const PropertyValue* value = gathered_[k].value;
+      const PropertyValue* value = cells_[k].value;
       __builtin_prefetch(value);
       __builtin_prefetch(&value->valueDate);
       __builtin_prefetch(&value->rollupPending);
@@ -358,7 +373,7 @@ class StoredInputs {
 
   const PropertyValue* find(const PropertyDef* property) const {
     for (std::size_t i = current_.begin; i < current_.end; ++i) {
-      if (gathered_[i].property == property) return gathered_[i].value;
+      if (cells_[i].property == property) return cells_[i].value;
     }
     return nullptr;
   }
@@ -373,7 +388,7 @@ class StoredInputs {
     std::size_t begin = 0;
     std::size_t end = 0;
   };
-  static constexpr std::size_t kNotGathered = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
 
   // A member whose cells start at `at`.
   void begin_member(std::string_view file, std::size_t at) {
@@ -382,16 +397,47 @@ class StoredInputs {
     files_.append(file);
   }
 
-  // False when two members have one file: its cells are not all side by side.
+  std::string_view file_of(std::size_t member) const {
+    const std::size_t begin = member == 0 ? 0 : file_ends_[member - 1];
+    return std::string_view(files_).substr(begin, file_ends_[member] - begin);
+  }
+
+  // False when two members have one file: its cells are not all side by side. Members in
+  // the order of their files (as sorted inputs come) need no table.
   bool index_members() {
+    const std::size_t count = starts_.size() - 1;
     members_.clear();
-    members_.reserve(starts_.size() - 1);
-    for (std::size_t m = 0; m + 1 < starts_.size(); ++m) {
-      const std::size_t begin = m == 0 ? 0 : file_ends_[m - 1];
-      if (!members_.emplace(std::string_view(files_).substr(begin, file_ends_[m] - begin), m).second) return false;
+    sorted_ = true;
+    for (std::size_t m = 1; m < count && sorted_; ++m) sorted_ = file_of(m - 1) < file_of(m);
+    if (sorted_) return true;
+    members_.reserve(count);
+    for (std::size_t m = 0; m < count; ++m) {
+      if (!members_.emplace(file_of(m), m).second) return false;
     }
-    gathered_at_.assign(starts_.size() - 1, kNotGathered);
     return true;
+  }
+
+  // The member of `file`: in sorted members the one after the last found is tried first.
+  std::size_t member_of(std::string_view file) {
+    if (!sorted_) {
+      auto it = members_.find(file);
+      return it != members_.end() ? it->second : kNoMember;
+    }
+    const std::size_t count = starts_.size() - 1;
+    if (next_ < count && file_of(next_) == file) return next_++;
+    std::size_t low = 0;
+    std::size_t high = count;
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if (file_of(mid) < file) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    if (low == count || file_of(low) != file) return kNoMember;
+    next_ = low + 1;
+    return low;
   }
 
   const PropertyIndex& properties_;
@@ -400,9 +446,10 @@ class StoredInputs {
   // Each member's file id, one after another, so the lookups compare within one block.
   std::string files_;
   std::vector<std::size_t> file_ends_;
-  boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> members_;  // by number
-  std::vector<std::size_t> gathered_at_;  // each member's place among the gathered cells
-  std::vector<Cell> gathered_;
+  // By number; empty when the members are sorted by file.
+  boost::unordered_flat_map<std::string_view, std::size_t, std::hash<std::string_view>> members_;
+  bool sorted_ = false;
+  std::size_t next_ = 0;  // in sorted members, the one after the last found
   std::vector<Range> ranges_;
   Range current_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula/engine/evaluator.h"
+#include "formula/engine/formula_plan.h"
 #include "formula/evaluation_result.h"
 #include "workspace/model/property.h"
 #include "workspace/model/requests.h"
@@ -74,6 +75,10 @@ void apply_formula_cell_values(const std::vector<workspace::PropertyDef>& proper
 FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition,
                                                   const FormulaMemberValues& inputs, std::int64_t now,
                                                   const date::time_zone* zone, FormulaConstructionBudget& budget);
+
+// The same through a plan of `definition.ast`, at the plan's clock and zone.
+FormulaEvaluationResult evaluate_formula_property(const FormulaDefinition& definition, const FormulaPlan& plan,
+                                                  const FormulaMemberValues& inputs, FormulaConstructionBudget& budget);
 
 workspace::PropertyValue formula_result_to_property_value(FormulaEvaluationResult result);
 

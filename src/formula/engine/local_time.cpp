@@ -77,10 +77,23 @@ std::int64_t clamp_query(std::int64_t seconds) {
   return std::max(-kZoneQueryLimit, std::min(kZoneQueryLimit, seconds));
 }
 
+// A zone's offset over the span of instants it holds for: one request's dates mostly fall in a
+// few spans, so each thread keeps the last.
+struct OffsetSpan {
+  const date::time_zone* zone = nullptr;
+  std::int64_t begin = 0;
+  std::int64_t end = 0;  // exclusive
+  std::int64_t offset = 0;
+};
+thread_local OffsetSpan last_span;
+
 std::int64_t utc_offset_at(const date::time_zone* zone, std::int64_t seconds) {
   if (!zone) return 0;
+  const std::int64_t query = clamp_query(seconds);
+  if (last_span.zone == zone && query >= last_span.begin && query < last_span.end) return last_span.offset;
   try {
-    auto info = zone->get_info(date::sys_seconds{std::chrono::seconds{clamp_query(seconds)}});
+    auto info = zone->get_info(date::sys_seconds{std::chrono::seconds{query}});
+    last_span = {zone, info.begin.time_since_epoch().count(), info.end.time_since_epoch().count(), info.offset.count()};
     return info.offset.count();
   } catch (const std::exception&) {
     return 0;
@@ -107,7 +120,10 @@ FormulaResult<LocalDateTime> local_date_time_from_ms(std::int64_t ms, const date
       days + 719163 < std::numeric_limits<std::int32_t>::min()) {
     return fail(formula_errors::date_out_of_range());
   }
-  if (!formula_year_supported(civil_from_days(days).year)) return fail(formula_errors::date_out_of_range());
+  // The days of the supported years, whose dates civil_from_days gives in order.
+  static const std::int64_t first_day = days_from_civil({kMinFormulaYear, 1, 1});
+  static const std::int64_t last_day = days_from_civil({kMaxFormulaYear, 12, 31});
+  if (days < first_day || days > last_day) return fail(formula_errors::date_out_of_range());
   std::int64_t local = seconds + utc_offset_at(zone, seconds);
   std::int64_t local_days = floor_div(local, 86400);
   LocalDateTime out = split(local_days, local - local_days * 86400, rest);

@@ -97,6 +97,11 @@ TEST(FormulaDateFunctions, SkippedAndRepeatedLocalTimesInBerlin) {
   EXPECT_EQ(eval(R"(formatDate(parseDate("2024-10-27T02:30:00+01:00"), "YYYY-MM-DD HH:mm:ss"))"),
             text("2024-10-27 02:30:00"));
   EXPECT_EQ(eval(R"(hour(parseDate("2024-03-31T01:30:00Z")))"), num("3.0"));
+  // Instants on both sides of each change, out of order: each reads its own offset.
+  EXPECT_EQ(eval(R"(hour(parseDate("2024-03-31T00:59:59Z")) * 100000 + hour(parseDate("2024-03-31T01:00:00Z")) * 10000)"
+                 R"( + hour(parseDate("2024-03-31T00:59:59Z")) * 1000 + hour(parseDate("2024-10-27T00:59:59Z")) * 100)"
+                 R"( + hour(parseDate("2024-10-27T02:00:00Z")) * 10 + hour(parseDate("2024-03-31T01:00:00Z")))"),
+            num("131233.0"));
   EXPECT_EQ(eval(R"(timestamp(parseDate("2024-03-31")))"), num("1711839600000.0"));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "formula/engine/evaluator.h"
+#include "formula/engine/formula_plan.h"
 #include "formula/json_forms.h"
 #include "formula_text.h"
 
@@ -23,9 +24,22 @@ struct Evaluation {
   FormulaConstructionBudget budget;
   std::int64_t now = 0;
 
+  // Also checks that the formula's plan gives the same outcome, steps and charges.
   ValueResult run(std::string_view text) {
+    const FormulaAstNode tree = formula_tree(text);
+    FormulaConstructionBudget planned_budget = budget;
     FormulaEvaluationContext context(members, budget, now);
-    return evaluate_formula_node(context, formula_tree(text), 1);
+    auto result = evaluate_formula_node(context, tree, 1);
+    FormulaPlan plan(tree, members, now, context.time_zone);
+    FormulaEvaluationContext planned(members, planned_budget, now, context.time_zone);
+    auto again = plan.evaluate(planned);
+    EXPECT_EQ(describe(again), describe(result)) << text;
+    if (!result && !again) {
+      EXPECT_EQ(again.error().span, result.error().span) << text;
+    }
+    EXPECT_EQ(planned.steps, context.steps) << text;
+    EXPECT_EQ(planned_budget.used, budget.used) << text;
+    return result;
   }
 };
 
