@@ -1,8 +1,11 @@
 // Sorting, grouping and filtering 10,000 and 100,000 listed entries the way a pane derives its lists.
 import { bench, describe } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../src/lib/explorer/file-entry';
+import type { ListingColumns } from '../src/lib/explorer/directory-runtime/listing-encoding';
+import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS } from '../src/lib/explorer/visibility';
 import { createFilterPredicate } from '../src/lib/explorer/view-model/filter-tree';
 import { groupFiles } from '../src/lib/explorer/view-model/grouping';
+import { pickFirstRows } from '../src/lib/explorer/view-model/first-rows';
 import { encodeSortJob, runSortJob } from '../src/lib/explorer/view-model/sort-job';
 import { provisionalOrder } from '../src/lib/explorer/view-model/sort-worker-client';
 import { sortFiles } from '../src/lib/explorer/view-model/sorting';
@@ -25,6 +28,22 @@ function listing(n: number): FileEntry[] {
 	});
 }
 
+// The columns form the core sends for the entries.
+function columnsOf(files: readonly FileEntry[]): ListingColumns {
+	const n = files.length;
+	return {
+		count: n,
+		names: files.map((f) => f.name).join('/'),
+		flags: Uint8Array.from(files, (f) => (f.is_dir ? 2 : 1)),
+		size: Float64Array.from(files, (f) => f.size ?? 0),
+		created: Float64Array.from(files, (f) => f.created ?? NaN),
+		modified: Float64Array.from(files, (f) => f.modified ?? NaN),
+		paths: [],
+		symlinkTargets: [],
+		exif: []
+	};
+}
+
 const context = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 
 for (const n of [10_000, 100_000]) {
@@ -42,6 +61,13 @@ for (const n of [10_000, 100_000]) {
 		}, { iterations: 5 });
 		bench('sort job: encode, then sort as the worker does', () => {
 			runSortJob(encodeSortJob(files, [{ property: 'name', order: 'asc' }], context));
+		}, { iterations: 5 });
+		// The first rows a pane draws of a large listing's columns, before its entries are made.
+		const columns = columnsOf(files);
+		const filter = { showHidden: false, showFiles: true, globs: compileHiddenGlobMatchers(DEFAULT_HIDDEN_FILE_GLOBS) };
+		bench('first rows picked from the listing\'s columns', () => {
+			// A fresh listing each time, as each folder opened is.
+			pickFirstRows('/bench', { ...columns }, [{ property: 'name', order: 'asc' }], context, filter);
 		}, { iterations: 5 });
 		const sorted = sortFiles(files, [{ property: 'name', order: 'asc' }], context);
 		bench('group by modified date', () => {

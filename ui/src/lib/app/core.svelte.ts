@@ -543,10 +543,11 @@ export class Core {
 		this.#installColumnLayoutSync();
 		this.shortcuts.init();
 		this.commands.init();
+		for (const name of LATE_FEATURES) this.#feature(name)?.init();
+		// The plug-ins register while the dock arrangement is checked: their settings are read beside it.
+		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
 		const arrangement = await docksChecked;
 		this.modules?.init({ arrangement });
-		for (const name of LATE_FEATURES) this.#feature(name)?.init();
-		void this.pluginsReady().catch((err) => console.error('Plug-in registration failed:', err));
 		await this.#restoreActiveLayout();
 	}
 

@@ -84,23 +84,47 @@ export function expandListingColumns(folder: string, columns: ListingColumns, ma
 	return entries;
 }
 
-/** Reads single entries of the columns without making the others. */
+/** Where each name lies in the joined names: name `i` runs from `bounds[i]` to `bounds[i + 1] - 1`. */
+function nameBounds(columns: ListingColumns): Int32Array {
+	const { names, count } = columns;
+	const bounds = new Int32Array(count + 1);
+	if (count === 0) return bounds;
+	const malformed = () => new Error(`Malformed listing from the core: ${names.split('/').length} names for ${count} entries`);
+	let from = 0;
+	for (let i = 1; i < count; i++) {
+		const at = names.indexOf('/', from);
+		if (at < 0) throw malformed();
+		bounds[i] = from = at + 1;
+	}
+	if (names.indexOf('/', from) >= 0) throw malformed();
+	bounds[count] = names.length + 1;
+	return bounds;
+}
+
+/**
+ * Reads single entries of the columns without making the others, nor their names: `names` is the
+ * joined text, and `bounds` tell where each name lies in it.
+ */
 export function listingEntryReader(folder: string, columns: ListingColumns) {
-	const names = listingNames(columns);
+	const names = columns.names;
+	const bounds = nameBounds(columns);
 	const prefix = folderPrefix(folder);
 	const rare = <T>(pairs: [number, T][]) => (pairs.length === 0 ? null : new Map(pairs));
 	const paths = rare(columns.paths);
 	const targets = rare(columns.symlinkTargets);
 	const exif = rare(columns.exif);
-	const pathAt = (i: number) => paths?.get(i) ?? prefix + names[i];
+	const nameAt = (i: number) => names.slice(bounds[i], bounds[i + 1] - 1);
+	const pathAt = (i: number) => paths?.get(i) ?? prefix + nameAt(i);
 	return {
 		names,
+		bounds,
+		nameAt,
 		pathAt,
 		isDir: (i: number) => (columns.flags[i] & IS_DIR) !== 0,
 		isFile: (i: number) => (columns.flags[i] & IS_FILE) !== 0,
 		/** The entry at `i`, as `expandListingColumns` makes it. */
 		entryAt(i: number): FileEntry {
-			const entry = entryOf(names[i], pathAt(i), columns, i);
+			const entry = entryOf(nameAt(i), pathAt(i), columns, i);
 			entry.symlink_target = targets?.get(i) ?? null;
 			entry.exif_data = exif?.get(i) ?? null;
 			return entry;

@@ -53,17 +53,26 @@ export function asciiCollationKey(text: string, collator: Intl.Collator): string
 
 /**
  * The primary weight of the text's first character when the whole text is printable ASCII, else
- * 0: two such texts whose leading weights differ are ordered by them.
+ * 0: two such texts whose leading weights differ are ordered by them. `start` and `end` read a
+ * part of `text` as the text.
  */
-export function asciiLeadWeight(text: string, collator: Intl.Collator): number {
+export function asciiLeadWeight(text: string, collator: Intl.Collator, start = 0, end = text.length): number {
 	weights ??= buildWeights(collator);
-	const n = text.length;
-	if (n === 0) return 0;
-	for (let i = 0; i < n; i++) {
+	if (end <= start) return 0;
+	for (let i = start; i < end; i++) {
 		const code = text.charCodeAt(i);
 		if (code < FIRST || code > LAST) return 0;
 	}
-	return weights.primary[text.charCodeAt(0)];
+	return weights.primary[text.charCodeAt(start)];
+}
+
+/** Whether every character of the text is printable ASCII. */
+export const isPrintableAscii = (text: string) => !/[^\x20-\x7e]/.test(text);
+
+/** The primary weight of a printable ASCII character. */
+export function asciiPrimaryWeight(code: number, collator: Intl.Collator): number {
+	weights ??= buildWeights(collator);
+	return weights.primary[code];
 }
 
 /**
@@ -103,27 +112,29 @@ export function compareAsciiCollation(a: string, b: string, collator: Intl.Colla
 
 /**
  * `compareAsciiCollation` for two texts already known to be printable ASCII (each has a nonzero
- * `asciiLeadWeight`, say), without checking them again.
+ * `asciiLeadWeight`, say), without checking them again. `start` and `end` read a part of `a` as
+ * the first text.
  */
-export function comparePrintableAscii(a: string, b: string, collator: Intl.Collator): number {
+export function comparePrintableAscii(a: string, b: string, collator: Intl.Collator, start = 0, end = a.length): number {
 	weights ??= buildWeights(collator);
 	const { primary, tertiary } = weights;
-	const la = a.length;
+	const la = end - start;
 	const lb = b.length;
 	const n = la < lb ? la : lb;
 	for (let i = 0; i < n; i++) {
-		const ca = a.charCodeAt(i);
+		const ca = a.charCodeAt(start + i);
 		const cb = b.charCodeAt(i);
 		if (ca !== cb && primary[ca] !== primary[cb]) return primary[ca] < primary[cb] ? -1 : 1;
 	}
-	return lengthThenCase(a, b, tertiary);
+	return lengthThenCase(a, b, tertiary, start, end);
 }
 
 /** Two texts of equal primary weights: the shorter first (its separator sorts before any weight), then by case. */
-function lengthThenCase(a: string, b: string, tertiary: Uint16Array): number {
-	if (a.length !== b.length) return a.length < b.length ? -1 : 1;
-	for (let k = 0; k < a.length; k++) {
-		const ta = tertiary[a.charCodeAt(k)];
+function lengthThenCase(a: string, b: string, tertiary: Uint16Array, start = 0, end = a.length): number {
+	const la = end - start;
+	if (la !== b.length) return la < b.length ? -1 : 1;
+	for (let k = 0; k < la; k++) {
+		const ta = tertiary[a.charCodeAt(start + k)];
 		const tb = tertiary[b.charCodeAt(k)];
 		if (ta !== tb) return ta < tb ? -1 : 1;
 	}

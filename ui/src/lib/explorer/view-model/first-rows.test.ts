@@ -8,10 +8,12 @@ import { sortFiles, type SortContext, type SortCriteria } from './sorting';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
 
 const STEMS = ['file', 'File', 'école', 'Éclair', 'IMG_', 'img-', '日本', 'a b', '.hidden', 'Z'];
+// Printable ASCII alone: the pick then reads the names' first characters in the joined text.
+const ASCII_STEMS = ['file', 'File', 'IMG_', 'img-', 'a b', '.hidden', 'Z', 'draft_', '~x', '(1) '];
 const EXTS = ['txt', 'TXT', 'jpg', 'md', ''];
 
 /** A listing's columns: mixed names, dot-files, folders, tied sizes and dates, and one entry neither folder nor file. */
-function listing(count: number): ListingColumns {
+function listing(count: number, stems = STEMS): ListingColumns {
 	const names: string[] = [];
 	const flags: number[] = [];
 	const size: number[] = [];
@@ -20,7 +22,7 @@ function listing(count: number): ListingColumns {
 	for (let i = 0; i < count; i++) {
 		const dir = i % 11 === 0;
 		const ext = EXTS[(i * 7) % EXTS.length];
-		names.push(i === 3 ? '.DS_Store' : `${STEMS[(i * 13) % STEMS.length]}${(i * 7919) % 997}${dir || !ext ? '' : '.' + ext}`);
+		names.push(i === 3 ? '.DS_Store' : `${stems[(i * 13) % stems.length]}${(i * 7919) % 997}${dir || !ext ? '' : '.' + ext}`);
 		flags.push(i === 5 ? 16 : dir ? 2 : 1);
 		size.push((i % 9) * 100);
 		created.push(i % 4 === 0 ? null : (i % 7) * 10);
@@ -42,8 +44,11 @@ function listing(count: number): ListingColumns {
 const paths = (list: readonly FileEntry[]) => list.map((f) => f.path);
 const globs = compileHiddenGlobMatchers(['.DS_Store', 'img-1*']);
 
-describe('pickFirstRows', () => {
-	const columns = listing(6_000);
+describe.each([
+	['mixed names', STEMS],
+	['printable ASCII names', ASCII_STEMS]
+])('pickFirstRows over %s', (_kind, stems) => {
+	const columns = listing(6_000, stems);
 	const whole = expandListingColumns('/t', columns);
 
 	it.each<[string, SortCriteria[], boolean, boolean, boolean]>([
@@ -65,7 +70,7 @@ describe('pickFirstRows', () => {
 	});
 
 	it('gives every visible entry of a folder smaller than the pick, with the rare columns', () => {
-		const small = listing(12);
+		const small = listing(12, stems);
 		const all = expandListingColumns('/t', small);
 		const context: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
 		const criteria: SortCriteria[] = [{ property: 'name', order: 'asc' }];
@@ -76,5 +81,16 @@ describe('pickFirstRows', () => {
 		expect(first.entries.find((e) => e.path === '/elsewhere/moved')).toBeDefined();
 		expect(first.entries.find((e) => e.symlink_target === '../target')).toBeDefined();
 		expect(pickFirstRows('/t', listing(0), criteria, context, { showHidden: false, showFiles: true, globs }).entries).toEqual([]);
+	});
+
+	it('refuses names that do not match the count of entries', () => {
+		const context: SortContext = { foldersFirst: true, workspace: NO_WORKSPACE, metadata: NO_METADATA };
+		const filter = { showHidden: false, showFiles: true, globs };
+		for (const [names, count] of [['a/b', 3], ['a/b/c/d', 3]] as const) {
+			const columns = { ...listing(count, stems), names };
+			expect(() => pickFirstRows('/t', columns, [{ property: 'name', order: 'asc' }], context, filter)).toThrow(
+				`Malformed listing from the core: ${names.split('/').length} names for ${count} entries`
+			);
+		}
 	});
 });

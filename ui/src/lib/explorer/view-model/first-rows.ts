@@ -4,7 +4,8 @@ import type { FileEntry } from '../file-entry';
 import { listingEntryReader, type FirstRows, type ListingColumns } from '../directory-runtime/listing-encoding';
 import { plainVisibility, type CompiledHiddenGlobs } from '../visibility';
 import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
-import type { SortContext, SortCriteria } from './sorting';
+import { isPrintableAscii } from './collation-keys';
+import { createTextLeadRejection, type SortContext, type SortCriteria } from './sorting';
 
 export interface FirstRowsFilter {
 	showHidden: boolean;
@@ -15,7 +16,8 @@ export interface FirstRowsFilter {
 /**
  * The first `head` entries that a plain filter (`filterPlainVisible`) and a full sort by listing
  * fields would show, in that order, and their indexes in the listing. Only those entries are made;
- * the others are compared through one reused record.
+ * the others are compared through one reused record, and most names are passed over by their
+ * first characters in the joined names, without being made.
  */
 export function pickFirstRows(
 	folder: string,
@@ -27,7 +29,7 @@ export function pickFirstRows(
 ): FirstRows {
 	if (columns.count === 0) return { entries: [], indexes: [] };
 	const reader = listingEntryReader(folder, columns);
-	const { names, pathAt, isDir, isFile } = reader;
+	const { names, bounds, nameAt, pathAt, isDir, isFile } = reader;
 	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
 	const probe: FileEntry = reader.entryAt(0);
 	const { size, created, modified } = columns;
@@ -35,7 +37,7 @@ export function pickFirstRows(
 		const dir = isDir(i);
 		const file = isFile(i);
 		if (!dir && !file) return null;
-		const name = names[i];
+		const name = nameAt(i);
 		if (!visible(name, dir, pathAt, i)) return null;
 		// The fields the comparator reads of a listing entry.
 		probe.name = name;
@@ -48,5 +50,7 @@ export function pickFirstRows(
 		probe.modified = m === null || m !== m ? null : m;
 		return probe;
 	};
-	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head);
+	const leadRejects = createTextLeadRejection(criteria, context, isPrintableAscii(names));
+	const after = leadRejects && ((i: number, bound: FileEntry) => leadRejects(names, bounds[i], bounds[i + 1] - 1, isDir(i), bound));
+	return firstInOrder(columns.count, at, (i) => reader.entryAt(i), criteria, context, head, after ?? undefined);
 }

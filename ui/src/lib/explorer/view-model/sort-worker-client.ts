@@ -115,7 +115,9 @@ export class OffThreadSorter {
 /**
  * The first `head` of `count` candidates in the criteria's order, ties in listed order, in one
  * pass: `probe(i)` is the candidate to compare (null to leave it out), `keep(i, probe)` the entry
- * kept for it. Answers the kept entries in order and their indexes.
+ * kept for it. `after(i, bound)`, where given, tells before the probe that candidate `i` sorts
+ * after the last kept entry (false where it cannot tell). Answers the kept entries in order and
+ * their indexes.
  */
 export function firstInOrder(
 	count: number,
@@ -123,19 +125,21 @@ export function firstInOrder(
 	keep: (i: number, probe: FileEntry) => FileEntry,
 	criteria: readonly SortCriteria[],
 	context: SortContext,
-	head = PROVISIONAL_HEAD
+	head = PROVISIONAL_HEAD,
+	after?: (i: number, bound: FileEntry) => boolean
 ): { entries: FileEntry[]; indexes: number[] } {
 	const compare = createComparator(criteria, context, 'uncached');
 	// Most entries of a large listing sort after the kept ones by their first character alone.
-	const after = createLeadRejection(criteria, context);
+	const rejects = createLeadRejection(criteria, context);
 	const top: FileEntry[] = [];
 	const topAt: number[] = [];
 	for (let i = 0; i < count; i++) {
+		if (after && top.length === head && after(i, top[head - 1])) continue;
 		const entry = probe(i);
 		if (entry === null) continue;
 		if (top.length === head) {
 			const bound = top[head - 1];
-			if (after?.(entry, bound) || compare(entry, bound) >= 0) continue;
+			if (rejects?.(entry, bound) || compare(entry, bound) >= 0) continue;
 		}
 		let lo = 0;
 		let hi = top.length;

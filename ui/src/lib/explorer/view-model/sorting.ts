@@ -2,8 +2,8 @@
 // The kit's leaf modules only: this file also runs inside the sort worker.
 import { getFileKind, getFormattedFileType } from 'brenmoor-ui/utils/file-types';
 import { getExtension } from 'brenmoor-ui/utils/paths';
-import { isParentEntry, type FileEntry } from '../file-entry';
-import { asciiCollationKey, asciiLeadWeight, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
+import { isParentEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
+import { asciiCollationKey, asciiLeadWeight, asciiPrimaryWeight, compareAsciiCollation, comparePrintableAscii } from './collation-keys';
 import {
 	isMetadataColumn,
 	propertyValueOf,
@@ -239,18 +239,27 @@ function compareUncachedNames(a: FileEntry, b: FileEntry): number {
 /** The comparator of the criteria; names compare by cached keys, or by keys made per comparison. */
 export function createComparator(criteria: readonly SortCriteria[], context: SortContext, names: 'cached' | 'uncached' = 'cached') {
 	const byName = names === 'cached' ? compareNames : compareUncachedNames;
+	// Plain copies: the criteria may be reactive state, whose every read costs a lookup.
+	const plain = criteria.map(({ property, order }) => ({ property, order }));
+	const foldersFirst = context.foldersFirst;
 	return (a: FileEntry, b: FileEntry): number => {
 		const pa = isParentEntry(a);
 		const pb = isParentEntry(b);
 		if (pa || pb) return pa === pb ? 0 : pa ? -1 : 1;
-		if (context.foldersFirst && a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
-		for (const criterion of criteria) {
+		if (foldersFirst && a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
+		for (const criterion of plain) {
 			const result = compareBy(a, b, criterion.property, context, byName);
 			if (result !== 0) return criterion.order === 'desc' ? -result : result;
 		}
 		return byName(a, b);
 	};
 }
+
+/**
+ * `createLeadRejection` for an entry whose name is `text` from `start` to `end`, told without
+ * making the name.
+ */
+export type TextLeadRejection = (text: string, start: number, end: number, isDir: boolean, bound: FileEntry) => boolean;
 
 /**
  * For a pass that keeps the first entries of the criteria's order: tells by the first characters'
@@ -262,25 +271,35 @@ export function createLeadRejection(
 	criteria: readonly SortCriteria[],
 	context: SortContext
 ): ((entry: FileEntry, bound: FileEntry) => boolean) | null {
+	const after = createTextLeadRejection(criteria, context);
+	return after && ((entry, bound) => after(entry.name, 0, entry.name.length, entry.is_dir, bound));
+}
+
+/**
+ * The lead rejection over parts of a text; null for criteria not led by the name. `printable`
+ * when the whole text is known to be printable ASCII.
+ */
+export function createTextLeadRejection(criteria: readonly SortCriteria[], context: SortContext, printable = false): TextLeadRejection | null {
 	const first = criteria[0];
 	if (first && first.property !== 'name') return null;
 	const descending = first?.order === 'desc';
 	const byNameAlone = criteria.length <= 1;
+	const foldersFirst = context.foldersFirst;
 	let lastBound: FileEntry | null = null;
 	let boundWeight = 0;
-	return (entry, bound) => {
+	return (text, start, end, isDir, bound) => {
 		if (bound !== lastBound) {
 			lastBound = bound;
 			boundWeight = isParentEntry(bound) ? 0 : asciiLeadWeight(bound.name, collator);
 		}
-		if (boundWeight === 0 || isParentEntry(entry)) return false;
-		if (context.foldersFirst && entry.is_dir !== bound.is_dir) return false;
-		const weight = asciiLeadWeight(entry.name, collator);
+		if (boundWeight === 0 || (end - start === PARENT_ENTRY_NAME.length && text.startsWith(PARENT_ENTRY_NAME, start))) return false;
+		if (foldersFirst && isDir !== bound.is_dir) return false;
+		const weight = !printable ? asciiLeadWeight(text, collator, start, end) : end > start ? asciiPrimaryWeight(text.charCodeAt(start), collator) : 0;
 		if (weight === 0) return false;
 		if (weight !== boundWeight || !byNameAlone) return descending ? weight < boundWeight : weight > boundWeight;
 		// The same first weight: the names' keys decide, without the comparator's other steps (both
 		// names are printable ASCII, as their nonzero weights tell).
-		const order = comparePrintableAscii(entry.name, bound.name, collator);
+		const order = comparePrintableAscii(text, bound.name, collator, start, end);
 		return descending ? order < 0 : order > 0;
 	};
 }
