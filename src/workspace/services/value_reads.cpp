@@ -68,9 +68,10 @@ class RelationTargets {
 
   static Result<RelationTargets> load(sqlite::Database& db) {
     RelationTargets relations;
+    auto last = relations.seen_.end();
     auto listed = structured::each_structured_relation_keys(
         db, [&](const structured::StructuredRelationKeys& row) -> structured::StructuredResult<void> {
-          relations.add(row);
+          relations.add(row, last);
           return {};
         });
     if (!listed) return fail(structured::structured_error_text(std::move(listed).error()));
@@ -98,11 +99,16 @@ class RelationTargets {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
+  using SeenTexts = std::unordered_map<std::string, std::vector<Seen>, TextHash, std::equal_to<>>;
 
-  void add(const structured::StructuredRelationKeys& row) {
-    auto found = seen_.find(row.display_snapshot_json);
-    if (found == seen_.end()) found = seen_.emplace(std::string(row.display_snapshot_json), std::vector<Seen>()).first;
-    std::vector<Seen>& keys = found->second;
+  // `last` is the snapshot of the row before, tried first: rows naming one target mostly follow
+  // each other.
+  void add(const structured::StructuredRelationKeys& row, SeenTexts::iterator& last) {
+    if (last == seen_.end() || last->first != row.display_snapshot_json) {
+      last = seen_.find(row.display_snapshot_json);
+      if (last == seen_.end()) last = seen_.emplace(std::string(row.display_snapshot_json), std::vector<Seen>()).first;
+    }
+    std::vector<Seen>& keys = last->second;
     auto same = std::find_if(keys.begin(), keys.end(), [&](const Seen& seen) {
       return seen.folder == row.target_folder_id && seen.target == row.target_member_id;
     });
@@ -128,7 +134,7 @@ class RelationTargets {
 
   std::vector<Row> rows_;
   std::vector<Decoded> targets_;
-  std::unordered_map<std::string, std::vector<Seen>, TextHash, std::equal_to<>> seen_;
+  SeenTexts seen_;
 };
 
 // A value row's cell: its member and property.
