@@ -78,16 +78,17 @@ std::string Uuid::to_string() const {
 Result<Uuid> parse_uuid(std::string_view text) {
   // The hyphenated form, read in place; any other text, or a bad digit, takes the checked way.
   if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
+    // Each byte's two digits; a byte that is no digit leaves `digits` negative.
+    static constexpr std::uint8_t kPairs[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     std::array<std::uint8_t, 16> bytes;
-    std::size_t filled = 0;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-      if (i == 8 || i == 13 || i == 18 || i == 23) ++i;
-      const int high = hex_value(text[i]);
-      const int low = hex_value(text[i + 1]);
-      if (high < 0 || low < 0) break;
-      bytes[filled++] = static_cast<std::uint8_t>(high << 4 | low);
+    int digits = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const int high = hex_value(text[kPairs[i]]);
+      const int low = hex_value(text[kPairs[i] + 1]);
+      digits |= high | low;
+      bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    if (filled == bytes.size()) return Uuid(bytes);
+    if (digits >= 0) return Uuid(bytes);
   }
   std::string_view core = text;
   bool wrapped = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,9 +25,22 @@ class Uuid {
   const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
   std::string to_string() const;
 
-  friend auto operator<=>(const Uuid&, const Uuid&) = default;
+  friend bool operator==(const Uuid&, const Uuid&) = default;
+  // Byte order, compared as two big-endian words: ids are sorted by the million.
+  friend std::strong_ordering operator<=>(const Uuid& a, const Uuid& b) {
+    const std::uint64_t a_high = a.word(0), b_high = b.word(0);
+    if (a_high != b_high) return a_high <=> b_high;
+    return a.word(8) <=> b.word(8);
+  }
 
  private:
+  std::uint64_t word(std::size_t at) const {
+    std::uint64_t word;
+    std::memcpy(&word, bytes_.data() + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+
   std::array<std::uint8_t, 16> bytes_{};
 };
 

@@ -36,6 +36,8 @@ class Writer {
   void number(double value);
   // A parsed tree, keys in its own order, with the string and number rules of this writer.
   void raw(const Value& value);
+  // One value as a Writer wrote it before, appended as it stands.
+  void written(std::string_view json) { scalar(json); }
 
   const std::string& text() const& { return out_; }
   std::string take() && { return std::move(out_); }

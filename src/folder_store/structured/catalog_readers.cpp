@@ -334,6 +334,26 @@ StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(
   return relations;
 }
 
+StructuredResult<void> each_structured_relation_keys(
+    sqlite::Database& db, const std::function<StructuredResult<void>(const StructuredRelationKeys&)>& each) {
+  static constexpr ListContexts kContexts{"failed to prepare Structured Folder relation listing",
+                                          "failed to list Structured Folder relations",
+                                          "failed to decode Structured Folder relations"};
+  StructuredRelationKeys keys;
+  return each_row(
+      db,
+      "SELECT source_member_id, source_property_id, target_folder_id, target_member_id, display_snapshot_json"
+      " FROM relations",
+      kContexts, [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        keys.source_member_id = QX_TRY(uuid_column(row, 0, "source member ID", kContexts));
+        keys.source_property_id = QX_TRY(uuid_column(row, 1, "source property ID", kContexts));
+        keys.target_folder_id = QX_TRY(uuid_column(row, 2, "target Folder ID", kContexts));
+        keys.target_member_id = QX_TRY(uuid_column(row, 3, "target member ID", kContexts));
+        keys.display_snapshot_json = QX_TRY(in_context(row.read_text_view(4), kContexts.decode));
+        return each(keys);
+      });
+}
+
 StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db) {
   static constexpr ListContexts kContexts{"failed to prepare Structured Folder scalar listing",
                                           "failed to list Structured Folder scalar cells",

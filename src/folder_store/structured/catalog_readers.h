@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +143,19 @@ StructuredResult<std::vector<StructuredRelation>> list_structured_relations(sqli
 StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sqlite::Database& db);
 StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db);
 StructuredResult<std::vector<StructuredRelation>> list_all_structured_relations(sqlite::Database& db);
+// A relation row's keys and snapshot as the listing statement holds them: the snapshot text is
+// valid until the next row.
+struct StructuredRelationKeys {
+  Uuid source_member_id{};
+  Uuid source_property_id{};
+  Uuid target_folder_id{};
+  Uuid target_member_id{};
+  std::string_view display_snapshot_json{};
+};
+// Hands every relation row to `each` in table order, for a read of every cell that keeps only
+// what it writes; a decoding failure is list_all_structured_relations's.
+StructuredResult<void> each_structured_relation_keys(
+    sqlite::Database& db, const std::function<StructuredResult<void>(const StructuredRelationKeys&)>& each);
 // Ordered by label, then tag id.
 StructuredResult<std::vector<StructuredTagCapsule>> list_global_tag_capsules(sqlite::Database& db);
 StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db);

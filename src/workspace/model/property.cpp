@@ -164,8 +164,8 @@ void write_json(W& w, const RelationTarget& t) {
   w.end_object();
 }
 
-template <class W>
-void write_json(W& w, const PropertyValue& v) {
+template <class W, class Relations>
+void write_value(W& w, const PropertyValue& v, bool has_relations, const Relations& write_relations) {
   w.begin_object();
   writing::optional_text(w, "valueText", v.valueText);
   if (v.valueNumber) {
@@ -192,9 +192,9 @@ void write_json(W& w, const PropertyValue& v) {
     w.key("selectedOptions");
     writing::texts(w, v.selectedOptions);
   }
-  if (!v.relations.empty()) {
+  if (has_relations) {
     w.key("relations");
-    writing::list(w, v.relations);
+    write_relations();
   }
   if (v.rollupUnavailable) {
     w.key("rollupUnavailable");
@@ -217,6 +217,19 @@ void write_json(W& w, const PropertyValue& v) {
     formula::write_json(w, *v.formulaResult);
   }
   w.end_object();
+}
+
+template <class W>
+void write_json(W& w, const PropertyValue& v) {
+  write_value(w, v, !v.relations.empty(), [&] { writing::list(w, v.relations); });
+}
+
+void write_json(json::Writer& w, const PropertyValue& v, std::span<const std::string_view> relations) {
+  write_value(w, v, !relations.empty(), [&] {
+    w.begin_array();
+    for (std::string_view target : relations) w.written(target);
+    w.end_array();
+  });
 }
 
 QX_WORKSPACE_WRITERS(PropertyType)

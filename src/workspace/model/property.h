@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -152,6 +153,8 @@ void write_json(W& w, const RelationTarget& target);
 // `valueNumber` not finite is written as null.
 template <class W>
 void write_json(W& w, const PropertyValue& value);
+// The same with `relations`, each a target as write_json wrote it, in place of the value's own.
+void write_json(json::Writer& w, const PropertyValue& value, std::span<const std::string_view> relations);
 
 template <std::same_as<RelationDirection> T>
 auto json_description(json::Tag<T>) {

@@ -186,19 +186,6 @@ Result<PropertyValue> stored_cell_value(const std::optional<structured::Structur
   return value;
 }
 
-Result<PropertyValue> stored_cell_value(const structured::StructuredScalarRow* scalar,
-                                        std::span<const Uuid> option_ids,
-                                        std::span<const structured::StructuredRelation> relations,
-                                        RelationSnapshotReader& snapshots) {
-  PropertyValue value;
-  for (const Uuid& id : option_ids) value.selectedOptions.push_back(id.to_string());
-  if (scalar) apply_scalar_row(*scalar, value);
-  for (const auto& relation : relations) {
-    if (auto decoded = snapshots.read(relation)) value.relations.push_back(std::move(*decoded));
-  }
-  return value;
-}
-
 Result<std::optional<PropertyValue>> StoredCellReader::read_slot(const Uuid& member_id, structured::GlobalSlot slot) {
   const std::string member = member_id.to_string();
   if (slot == structured::GlobalSlot::Tags) {

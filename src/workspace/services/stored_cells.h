@@ -53,11 +53,5 @@ class StoredCellReader {
 Result<PropertyValue> stored_cell_value(const std::optional<folder_store::structured::StructuredScalarRow>& scalar,
                                         const std::vector<Uuid>& option_ids,
                                         const std::vector<folder_store::structured::StructuredRelation>& relations);
-// The same from rows held elsewhere (no scalar row: nullptr), decoding the relation snapshots
-// through `snapshots`.
-Result<PropertyValue> stored_cell_value(const folder_store::structured::StructuredScalarRow* scalar,
-                                        std::span<const Uuid> option_ids,
-                                        std::span<const folder_store::structured::StructuredRelation> relations,
-                                        RelationSnapshotReader& snapshots);
 
 }  // namespace quorex::workspace

@@ -73,19 +73,6 @@ Result<RelationTarget> parse_relation_display_snapshot(const folder_store::struc
   return target;
 }
 
-Result<RelationTarget> RelationSnapshotReader::read(const folder_store::structured::StructuredRelation& row) {
-  auto found = decoded_.find(row.display_snapshot_json);
-  if (found != decoded_.end() && found->second.target_member_id == row.target_member_id &&
-      found->second.target_folder_id == row.target_folder_id) {
-    return found->second.target;
-  }
-  Result<RelationTarget> target = parse_relation_display_snapshot(row);
-  if (found == decoded_.end()) {
-    decoded_.emplace(row.display_snapshot_json, Decoded{row.target_member_id, row.target_folder_id, target});
-  }
-  return target;
-}
-
 Result<PropertyValue> build_property_value(
     const std::optional<folder_store::structured::StructuredScalarRow>& scalar, const std::vector<Uuid>& option_ids,
     const std::vector<folder_store::structured::StructuredRelation>& relations) {

@@ -28,21 +28,6 @@ PropertyOption option_row_to_property_option(const folder_store::structured::Str
 // Failure: "Invalid relation display snapshot: <error>".
 Result<RelationTarget> parse_relation_display_snapshot(const folder_store::structured::StructuredRelation& row);
 
-// parse_relation_display_snapshot for the rows of one call, each snapshot text decoded once:
-// the rows naming one target mostly share their snapshot.
-class RelationSnapshotReader {
- public:
-  Result<RelationTarget> read(const folder_store::structured::StructuredRelation& row);
-
- private:
-  struct Decoded {
-    Uuid target_member_id;
-    Uuid target_folder_id;
-    Result<RelationTarget> target;
-  };
-  std::unordered_map<std::string, Decoded> decoded_;
-};
-
 // True when `path` names something strictly inside the absolute folder `root`, compared
 // component by component after lexical normalisation; a ".." in the root, or one left over
 // in the path, refuses.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "folder_store/property_definition_loader.h"
@@ -48,6 +50,93 @@ class GlobalSlotCache {
   std::optional<std::unordered_map<Uuid, PropertyValue>> values_[3];
 };
 
+// Every relation row of the bundle, for a walk over all cells: each row's cell and target, the
+// target decoded, and written as JSON, once for each distinct snapshot and target key.
+class RelationTargets {
+ public:
+  struct Row {
+    Uuid member;
+    Uuid property;
+    Uuid folder;
+    Uuid target;
+    std::uint32_t decoded;  // into targets()
+  };
+  struct Decoded {
+    RelationTarget target;
+    std::string json;
+  };
+
+  static Result<RelationTargets> load(sqlite::Database& db) {
+    RelationTargets relations;
+    auto last = relations.seen_.end();
+    auto listed = structured::each_structured_relation_keys(
+        db, [&](const structured::StructuredRelationKeys& row) -> structured::StructuredResult<void> {
+          relations.add(row, last);
+          return {};
+        });
+    if (!listed) return fail(structured::structured_error_text(std::move(listed).error()));
+    // As the cell listing orders them: by member and property, then by target.
+    auto before = [](const Row& a, const Row& b) {
+      return std::tie(a.member, a.property, a.folder, a.target) < std::tie(b.member, b.property, b.folder, b.target);
+    };
+    if (!std::is_sorted(relations.rows_.begin(), relations.rows_.end(), before)) {
+      std::sort(relations.rows_.begin(), relations.rows_.end(), before);
+    }
+    return relations;
+  }
+
+  const std::vector<Row>& rows() const { return rows_; }
+  const std::vector<Decoded>& targets() const { return targets_; }
+
+ private:
+  // A snapshot text decoded for one target key; no index when it did not read.
+  struct Seen {
+    Uuid folder;
+    Uuid target;
+    std::optional<std::uint32_t> decoded;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  using SeenTexts = std::unordered_map<std::string, std::vector<Seen>, TextHash, std::equal_to<>>;
+
+  // `last` is the snapshot of the row before, tried first: rows naming one target mostly follow
+  // each other.
+  void add(const structured::StructuredRelationKeys& row, SeenTexts::iterator& last) {
+    if (last == seen_.end() || last->first != row.display_snapshot_json) {
+      last = seen_.find(row.display_snapshot_json);
+      if (last == seen_.end()) last = seen_.emplace(std::string(row.display_snapshot_json), std::vector<Seen>()).first;
+    }
+    std::vector<Seen>& keys = last->second;
+    auto same = std::find_if(keys.begin(), keys.end(), [&](const Seen& seen) {
+      return seen.folder == row.target_folder_id && seen.target == row.target_member_id;
+    });
+    if (same == keys.end()) same = keys.insert(keys.end(), Seen{row.target_folder_id, row.target_member_id, decode(row)});
+    // A row whose snapshot does not read holds nothing, as a single cell read leaves it out.
+    if (!same->decoded) return;
+    rows_.push_back(
+        {row.source_member_id, row.source_property_id, row.target_folder_id, row.target_member_id, *same->decoded});
+  }
+
+  std::optional<std::uint32_t> decode(const structured::StructuredRelationKeys& row) {
+    structured::StructuredRelation relation;
+    relation.target_folder_id = row.target_folder_id;
+    relation.target_member_id = row.target_member_id;
+    relation.display_snapshot_json = std::string(row.display_snapshot_json);
+    auto target = parse_relation_display_snapshot(relation);
+    if (!target) return std::nullopt;
+    json::Writer writer;
+    write_json(writer, *target);
+    targets_.push_back({std::move(*target), std::move(writer).take()});
+    return static_cast<std::uint32_t>(targets_.size() - 1);
+  }
+
+  std::vector<Row> rows_;
+  std::vector<Decoded> targets_;
+  SeenTexts seen_;
+};
+
 // A value row's cell: its member and property.
 std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredLocalScalar& row) {
   return {row.member_id, row.property_id};
@@ -55,9 +144,7 @@ std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredLocalSc
 std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredLocalOption& row) {
   return {row.member_id, row.property_id};
 }
-std::pair<const Uuid&, const Uuid&> cell_key(const structured::StructuredRelation& row) {
-  return {row.source_member_id, row.source_property_id};
-}
+std::pair<const Uuid&, const Uuid&> cell_key(const RelationTargets::Row& row) { return {row.member, row.property}; }
 
 // Orders rows by member and property, keeping each cell's rows in listing order.
 template <class Row>
@@ -86,6 +173,13 @@ std::span<const Row> cell_rows(std::span<const Row> run, const Uuid& property) {
   return run.subspan(static_cast<std::size_t>(first - run.begin()), static_cast<std::size_t>(last - first));
 }
 
+// One cell as the walk over all cells finds it: its value without relations, and its relation
+// rows, whose targets the walk holds.
+struct WalkedCell {
+  PropertyValue value;
+  std::span<const RelationTargets::Row> relations;
+};
+
 // Every local cell of the bundle from one listing of each value table, walked member by member
 // in ascending id order, for reads of every cell.
 class LocalCellWalk {
@@ -96,14 +190,11 @@ class LocalCellWalk {
     if (!scalars) return fail(structured::structured_error_text(std::move(scalars).error()));
     auto options = structured::list_local_option_values(db);
     if (!options) return fail(structured::structured_error_text(std::move(options).error()));
-    auto relations = structured::list_all_structured_relations(db);
-    if (!relations) return fail(structured::structured_error_text(std::move(relations).error()));
     walk.scalars_ = std::move(*scalars);
     walk.options_ = std::move(*options);
-    walk.relations_ = std::move(*relations);
+    walk.relations_ = QX_TRY(RelationTargets::load(db));
     sort_by_cell(walk.scalars_);
     sort_by_cell(walk.options_);
-    sort_by_cell(walk.relations_);
     return walk;
   }
 
@@ -111,40 +202,51 @@ class LocalCellWalk {
   void visit(const Uuid& member) {
     scalar_run_ = member_run(scalars_, scalar_at_, member);
     option_run_ = member_run(options_, option_at_, member);
-    relation_run_ = member_run(relations_, relation_at_, member);
+    relation_run_ = member_run(relations_.rows(), relation_at_, member);
   }
 
-  // The visited member's value of a local property.
-  Result<PropertyValue> value_of(const Uuid& property) {
+  // The visited member's cell of a local property.
+  WalkedCell cell_of(const Uuid& property) const {
+    WalkedCell cell{{}, cell_rows(relation_run_, property)};
     auto scalar = cell_rows(scalar_run_, property);
-    auto options = cell_rows(option_run_, property);
-    auto relations = cell_rows(relation_run_, property);
-    if (scalar.empty() && options.empty() && relations.empty()) return PropertyValue{};
-    option_ids_.clear();
-    for (const auto& row : options) option_ids_.push_back(row.option_id);
     // The first row of a cell holds, as a single cell read finds it.
-    return stored_cell_value(scalar.empty() ? nullptr : &scalar.front().value, option_ids_, relations, snapshots_);
+    if (!scalar.empty()) apply_scalar_row(scalar.front().value, cell.value);
+    for (const auto& row : cell_rows(option_run_, property)) cell.value.selectedOptions.push_back(row.option_id.to_string());
+    return cell;
+  }
+
+  // About the bytes a JSON text of every cell takes, the keys of each cell counted as `key` bytes.
+  std::size_t written_size_estimate(std::size_t key) const {
+    std::size_t bytes = (scalars_.size() + options_.size() + relations_.rows().size()) * (key + 24);
+    for (const auto& row : scalars_) bytes += row.value.text_value ? row.value.text_value->size() : 0;
+    for (const auto& row : relations_.rows()) bytes += relations_.targets()[row.decoded].json.size();
+    return bytes;
+  }
+
+  const RelationTarget& target(const RelationTargets::Row& row) const { return relations_.targets()[row.decoded].target; }
+  std::string_view target_json(const RelationTargets::Row& row) const {
+    return relations_.targets()[row.decoded].json;
   }
 
  private:
   std::vector<structured::StructuredLocalScalar> scalars_;
   std::vector<structured::StructuredLocalOption> options_;
-  std::vector<structured::StructuredRelation> relations_;
+  RelationTargets relations_;
   std::size_t scalar_at_ = 0, option_at_ = 0, relation_at_ = 0;
   std::span<const structured::StructuredLocalScalar> scalar_run_;
   std::span<const structured::StructuredLocalOption> option_run_;
-  std::span<const structured::StructuredRelation> relation_run_;
-  std::vector<Uuid> option_ids_;
-  RelationSnapshotReader snapshots_;
+  std::span<const RelationTargets::Row> relation_run_;
 };
 
-// One member's values: each definition id holding one, in definition order.
-using MemberValues = std::vector<std::pair<const std::string*, PropertyValue>>;
+// One member's cells: each definition id holding a value, in definition order.
+using MemberValues = std::vector<std::pair<const std::string*, WalkedCell>>;
 
-// Calls `visit(full path, values)` for every active member holding a value, in member id order;
-// Rollup and Formula cells hold their pending placeholders.
-template <class Visit>
-Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor, Visit&& visit) {
+// Calls `visit(full path, values, walk)` for every active member holding a value, in member id
+// order; Rollup and Formula cells hold their pending placeholders. First `expect(bytes)` hears
+// about how long a JSON text of them all is.
+template <class Expect, class Visit>
+Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor, Expect&& expect,
+                                 Visit&& visit) {
   std::vector<PropertyDef> properties = QX_TRY(folder_store::load_property_definitions(db));
   auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
@@ -169,28 +271,31 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   std::string path = workspace_root(descriptor).native();
   if (!path.empty() && path.back() != '/') path += '/';
   const std::size_t root_size = path.size();
+  std::size_t expected = cells.written_size_estimate(40);
+  for (const auto& member : *members) expected += root_size + member.relative_path.size() + 8;
+  expect(expected);
   MemberValues member_values;
   for (const auto& member : *members) {
     cells.visit(member.member_id);
     member_values.clear();
     for (const Column& column : columns) {
-      PropertyValue value;
+      WalkedCell cell;
       if (column.slot) {
-        value = QX_TRY(slots.value_of(member.member_id, *column.slot));
+        cell.value = QX_TRY(slots.value_of(member.member_id, *column.slot));
       } else if (column.def->type == PropertyType::Rollup) {
-        value = pending_rollup_value();
+        cell.value = pending_rollup_value();
       } else if (column.def->type == PropertyType::Formula) {
-        value = pending_formula_value();
+        cell.value = pending_formula_value();
       } else {
         if (!column.local) return fail(column.local.error());
-        value = QX_TRY(cells.value_of(*column.local));
+        cell = cells.cell_of(*column.local);
       }
-      if (!is_empty(value)) member_values.emplace_back(&column.def->id, std::move(value));
+      if (!is_empty(cell.value) || !cell.relations.empty()) member_values.emplace_back(&column.def->id, std::move(cell));
     }
     if (member_values.empty()) continue;
     path.resize(root_size);
     path += member.relative_path;
-    QX_TRY_VOID(visit(path, member_values));
+    QX_TRY_VOID(visit(path, member_values, cells));
   }
   return {};
 }
@@ -285,26 +390,37 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
 Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
     sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
   std::unordered_map<std::string, PropertyValueMap> values;
-  QX_TRY_VOID(visit_all_property_values(db, descriptor, [&](std::string path, MemberValues& cells) -> Status {
+  auto collect = [&](std::string path, MemberValues& cells, const LocalCellWalk& walk) -> Status {
     PropertyValueMap map;
-    for (auto& [id, value] : cells) map.emplace(*id, std::move(value));
+    for (auto& [id, cell] : cells) {
+      for (const auto& row : cell.relations) cell.value.relations.push_back(walk.target(row));
+      map.emplace(*id, std::move(cell.value));
+    }
     values.emplace(std::move(path), std::move(map));
     return {};
-  }));
+  };
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, [](std::size_t) {}, collect));
   return values;
 }
 
 Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
   json::Writer writer;
   writer.begin_object();
-  auto write_member = [&](const std::string& path, const MemberValues& cells) -> Status {
+  std::vector<std::string_view> relations;
+  auto write_member = [&](const std::string& path, const MemberValues& cells, const LocalCellWalk& walk) -> Status {
     writer.key(path);
     writer.begin_object();
-    for (const auto& [id, value] : cells) QX_TRY_VOID(json::write_field(writer, *id, value));
+    for (const auto& [id, cell] : cells) {
+      relations.clear();
+      for (const auto& row : cell.relations) relations.push_back(walk.target_json(row));
+      writer.key(*id);
+      write_json(writer, cell.value, relations);
+    }
     writer.end_object();
     return {};
   };
-  QX_TRY_VOID(visit_all_property_values(db, descriptor, write_member));
+  auto expect = [&](std::size_t bytes) { writer.reserve(bytes); };
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, expect, write_member));
   writer.end_object();
   return std::move(writer).take();
 }

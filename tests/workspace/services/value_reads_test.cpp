@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "folder_store/property_definition_loader.h"
+#include "json/writer.h"
 #include "workspace/services/property_values.h"
+#include "workspace/services/requested_cells.h"
 #include "workspace/services/workspace_fixture.h"
 
 namespace quorex::workspace {
@@ -182,6 +186,59 @@ TEST_F(ValueReads, TheWrittenObjectHoldsEveryMembersValuesAsTheMapDoes) {
   EXPECT_EQ(parsed[path("a.txt")][kStage.to_string()]["selectedOptions"].size(), 2u);
   EXPECT_EQ(parsed[path("docs/b.txt")][kNotes.to_string()]["valueNumber"], 9);
   EXPECT_FALSE(parsed.contains(path("gone.txt")));
+}
+
+TEST_F(ValueReads, TheWrittenObjectIsEachFilesOwnReadInMemberAndDefinitionOrder) {
+  // One snapshot text stored for targets of two Folders and two members, rows given out of key
+  // order, and a cell whose only row does not read.
+  const Uuid other_folder = parse_uuid("d4000000-0000-4000-8000-0000000000f1").value();
+  const std::string shared = R"({"workspacePath":")" + content.native() + R"(","fileId":"x","filePath":")" +
+                             content.native() + R"(/a.txt","filename":"a \"one\".txt"})";
+  file("c.txt");
+  file("d.txt");
+  const Uuid c = member("c.txt"), d = member("d.txt");
+  commit(structured::mutation::SetRelations{
+      .member_id = b, .property_id = kRelated,
+      .links = {{other_folder, a, shared}, {kFolder, c, shared}, {kFolder, a, shared}, {kFolder, d, good_target}}});
+  commit(structured::mutation::SetRelations{
+      .member_id = c, .property_id = kRelated, .links = {{kFolder, gone, R"({"broken":true})"}}});
+  commit(structured::mutation::SetRelations{.member_id = d, .property_id = kRelated, .links = {{kFolder, b, shared}}});
+  commit(structured::mutation::SetCell{.member_id = d, .property_id = kNotes, .value = std::string("d")});
+
+  auto definitions = folder_store::load_property_definitions(db);
+  ASSERT_TRUE(definitions) << definitions.error();
+  std::vector<std::pair<Uuid, std::string>> members;
+  for (const char* name : {"a.txt", "docs/b.txt", "c.txt", "d.txt"}) members.emplace_back(member(name), path(name));
+  std::sort(members.begin(), members.end());
+  json::Writer expected;
+  expected.begin_object();
+  for (const auto& [id, file] : members) {
+    auto values = read_all_file_property_values(db, descriptor, file);
+    ASSERT_TRUE(values) << values.error();
+    expected.key(file);
+    expected.begin_object();
+    for (const PropertyDef& def : *definitions) {
+      PropertyValue value = def.type == PropertyType::Rollup    ? pending_rollup_value()
+                            : def.type == PropertyType::Formula ? pending_formula_value()
+                            : values->contains(def.id)          ? values->at(def.id)
+                                                                : PropertyValue{};
+      if (is_empty(value)) continue;
+      expected.key(def.id);
+      write_json(expected, value);
+    }
+    expected.end_object();
+  }
+  expected.end_object();
+  auto written = write_all_property_values(db, descriptor);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, expected.text());
+  auto parsed = nlohmann::json::parse(*written);
+  const auto& related = parsed[path("docs/b.txt")][kRelated.to_string()]["relations"];
+  ASSERT_EQ(related.size(), 4u) << *written;
+  EXPECT_EQ(std::count_if(related.begin(), related.end(),
+                          [](const auto& target) { return target["filename"] == "a \"one\".txt"; }),
+            3);
+  EXPECT_FALSE(parsed[path("c.txt")].contains(kRelated.to_string())) << *written;
 }
 
 TEST_F(ValueReads, PropertyTypesOfSlotWordsNeedNoRowAndUnknownIdsAreNamed) {
