@@ -5,6 +5,7 @@ import { hydrateFileEntryForMetadata } from '$lib/explorer/browser/browser-helpe
 import type { FileEntry } from '$lib/explorer/file-entry';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import type { FileFacts, FileMetadata } from '$lib/plugins/types';
+import { AUDIO_PREVIEW_PROVIDER_ID } from '$lib/plugins/builtin/preview/audio/audio-ids';
 
 const statFile = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
 
@@ -18,8 +19,6 @@ export async function loadFileMetadata(file: FileFacts): Promise<FileMetadata | 
 }
 
 /** The audio preview shows the tags itself, so the panel stays away for its files. */
-export const AUDIO_PREVIEW_PROVIDER_ID = 'quorex.audio.preview';
-
 export function metadataPanelSuppressed(file: FileFacts): boolean {
 	try {
 		return getProviderRegistries().previews.getProviderForFile(file)?.id === AUDIO_PREVIEW_PROVIDER_ID;

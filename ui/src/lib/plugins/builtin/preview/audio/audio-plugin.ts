@@ -6,7 +6,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import { resolveAudioCoverArtUrl } from '$lib/audio/audio-cover';
 import { writeAudioTags } from '$lib/audio/audio-tags';
 import type { AudioTagDocumentController } from './audio-tag-document.svelte';
-import { AUDIO_PREVIEW_PROVIDER_ID } from './audio-tag-fields';
+import { AUDIO_PREVIEW_PROVIDER_ID } from './audio-ids';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { invoke as bridgeInvoke } from '$lib/core/bridge';
 import { getEventManager } from '$lib/app/events';

@@ -123,4 +123,3 @@ export function valuesEqual(a: AudioTagValues, b: AudioTagValues): boolean {
 	return true;
 }
 
-export const AUDIO_PREVIEW_PROVIDER_ID = 'quorex.audio.preview';
