@@ -8,7 +8,7 @@ import { describe, expect, it } from 'vitest';
 const UI = path.resolve(import.meta.dirname, '..');
 const BUILD = path.join(UI, 'build');
 const MANIFEST = path.join(UI, '.svelte-kit/output/client/.vite/manifest.json');
-/** Decoded bytes of the script before the first rows (1.45 MB now): the pane's panels, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used. */
+/** Decoded bytes of the script before the first rows (1.50 MB now): the pane's panels, the saved-view flows, the Markdown parser, the preview documents, the Workspace value editors, the card views and the Details calculation row load when first used. */
 const FIRST_PAINT_SCRIPT_BUDGET = 1_500_000;
 
 interface ManifestChunk {
