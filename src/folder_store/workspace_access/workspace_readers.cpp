@@ -39,11 +39,15 @@ Result<Uuid> parse_definition_id(std::string_view text) {
 }
 
 std::string member_file_path(const WorkspaceDescriptor& descriptor, const std::string& relative_path) {
-  // As fs::path's "/" joins them: a stored path is never empty and never absolute.
-  std::string joined = descriptor.rootPath;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += relative_path;
-  return to_utf8_lossy(joined);
+  // As fs::path's "/" joins them: a stored path is never empty and never absolute. No UTF-8
+  // sequence spans the "/", so each part is made valid on its own, in one string.
+  const std::string& root = descriptor.rootPath;
+  std::string joined;
+  joined.reserve(root.size() + 1 + relative_path.size());
+  append_utf8_lossy(joined, root);
+  if (!root.empty() && root.back() != '/') joined += '/';
+  append_utf8_lossy(joined, relative_path);
+  return joined;
 }
 
 // What both relation walks start from: the definitions, with the built-in globals given no tag
