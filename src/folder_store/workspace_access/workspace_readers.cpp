@@ -1,5 +1,6 @@
 #include "folder_store/workspace_access/workspace_readers.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,11 +39,15 @@ Result<Uuid> parse_definition_id(std::string_view text) {
 }
 
 std::string member_file_path(const WorkspaceDescriptor& descriptor, const std::string& relative_path) {
-  // As fs::path's "/" joins them: a stored path is never empty and never absolute.
-  std::string joined = descriptor.rootPath;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += relative_path;
-  return to_utf8_lossy(joined);
+  // As fs::path's "/" joins them: a stored path is never empty and never absolute. No UTF-8
+  // sequence spans the "/", so each part is made valid on its own, in one string.
+  const std::string& root = descriptor.rootPath;
+  std::string joined;
+  joined.reserve(root.size() + 1 + relative_path.size());
+  append_utf8_lossy(joined, root);
+  if (!root.empty() && root.back() != '/') joined += '/';
+  append_utf8_lossy(joined, relative_path);
+  return joined;
 }
 
 // What both relation walks start from: the definitions, with the built-in globals given no tag
@@ -197,19 +202,26 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
   std::string last_snapshot;
   std::string last_folder;
   auto text = [&](int column) { return (*statement)->read_text_view(column); };
+  // Whether a TEXT column holds the bytes last read (and checked) from it; unchecked itself.
+  auto repeats = [&](int column, const std::string& last) {
+    sqlite3_stmt* handle = (*statement)->handle();
+    if (sqlite3_column_type(handle, column) != SQLITE_TEXT) return false;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle, column));
+    return bytes != nullptr &&
+           std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle, column))) == last;
+  };
   while (true) {
     auto row = (*statement)->step();
     if (!row) return fail("Failed to read backlinks: " + row.error().message);
     if (!*row) break;
-    auto snapshot = text(5);
-    auto folder = text(4);
-    auto property = text(3);
-    if (!snapshot || !folder || !property) {
-      const auto& failed = !snapshot ? snapshot : !folder ? folder : property;
-      return fail("Failed to read backlinks: " + failed.error().message);
-    }
-    // Rows naming one target mostly carry one snapshot: it is decoded once while it repeats.
-    if (!decoded || *snapshot != last_snapshot || *folder != last_folder) {
+    // Rows naming one target mostly carry one snapshot: it is checked and decoded once while it
+    // repeats.
+    if (!decoded || !repeats(5, last_snapshot) || !repeats(4, last_folder)) {
+      auto snapshot = text(5);
+      auto folder = text(4);
+      if (!snapshot || !folder) {
+        return fail("Failed to read backlinks: " + (!snapshot ? snapshot : folder).error().message);
+      }
       last_snapshot = *snapshot;
       last_folder = *folder;
       auto target = workspace::parse_relation_display_snapshot(last_snapshot, std::string(target_file_id),
@@ -217,6 +229,8 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
       decoded = true;
       points = target && points_at(*target, target_collection, target_workspace_id, target_file_id);
     }
+    auto property = text(3);
+    if (!property) return fail("Failed to read backlinks: " + property.error().message);
     if (!points) continue;
     auto definition = std::find_if(relation_definitions.begin(), relation_definitions.end(),
                                    [&](const auto& entry) { return entry.first == *property; });
@@ -227,12 +241,13 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
     linking.push_back({std::move(member), std::move(path), std::move(name),
                        static_cast<std::size_t>(definition - relation_definitions.begin())});
   }
-  // As the member listing orders them, then in definition order; then by file name. A cell
-  // pointing at the target through rows of several Folders (matched by path) is named once.
+  // By file name; among equal names as the member listing orders them, then in definition
+  // order. A cell pointing at the target through rows of several Folders (matched by path) is
+  // named once.
   std::sort(linking.begin(), linking.end(), [](const Linking& a, const Linking& b) {
+    if (a.basename != b.basename) return byte_order_less(a.basename, b.basename);
     return std::tie(a.relative_path, a.member, a.definition) < std::tie(b.relative_path, b.member, b.definition);
   });
-  sort_backlinks(linking, [](const Linking& cell) -> std::string_view { return cell.basename; });
   auto same_cell = [](const Linking& a, const Linking& b) { return a.member == b.member && a.definition == b.definition; };
   linking.erase(std::unique(linking.begin(), linking.end(), same_cell), linking.end());
   backlinks.reserve(linking.size());
