@@ -28,8 +28,4 @@ void sort_browser_options(std::vector<workspace::PropertyOption>& options) {
       folded_exact_order_less);
 }
 
-void sort_backlinks(std::vector<workspace::Backlink>& backlinks) {
-  sort_backlinks(backlinks, [](const workspace::Backlink& b) -> std::string_view { return b.sourceFilename; });
-}
-
 }  // namespace quorex::folder_store

@@ -55,11 +55,4 @@ void sort_browser_files(std::vector<T>& files, Key path) {
 // The property browser's options by value: folded order with exact tie-break.
 void sort_browser_options(std::vector<workspace::PropertyOption>& options);
 
-// Backlinks by source file name: byte order.
-void sort_backlinks(std::vector<workspace::Backlink>& backlinks);
-template <class T, class Key>
-void sort_backlinks(std::vector<T>& backlinks, Key filename) {
-  stable_sort_by_text(backlinks, filename, byte_order_less);
-}
-
 }  // namespace quorex::folder_store

@@ -73,18 +73,7 @@ TEST(ResultOrder, CapitalSigmaFoldsByItsPlaceInTheWord) {
   EXPECT_FALSE(folded_order_less("\xCF\x83\xCE\xB1", "\xCE\xA3\xCE\x91"));
 }
 
-TEST(ResultOrder, BacklinksAndOptionsSortByTheirFields) {
-  std::vector<workspace::Backlink> backlinks(3);
-  backlinks[0].sourceFilename = "a.md";
-  backlinks[0].propertyId = "first";
-  backlinks[1].sourceFilename = "B.md";
-  backlinks[2].sourceFilename = "a.md";
-  backlinks[2].propertyId = "second";
-  sort_backlinks(backlinks);
-  EXPECT_EQ(backlinks[0].sourceFilename, "B.md");
-  EXPECT_EQ(backlinks[1].propertyId, "first");
-  EXPECT_EQ(backlinks[2].propertyId, "second");
-
+TEST(ResultOrder, OptionsSortByTheirValues) {
   std::vector<workspace::PropertyOption> options(3);
   options[0].value = "beta";
   options[1].value = "alpha";
