@@ -39,11 +39,14 @@ export function getAppPlatform(query?: PlatformQuery): Promise<AppPlatform> {
 	return detecting;
 }
 
-/** The cached platform once detected; the browser's guess before. */
+let browserGuess: AppPlatform | null = null;
+
+/** The cached platform once detected; the browser's guess before (read once: many callers ask while the window mounts). */
 export function currentAppPlatform(): AppPlatform {
 	if (detected) return detected;
 	const nav = typeof navigator === 'undefined' ? undefined : navigator;
-	return platformFromBrowser(nav?.platform ?? '', nav?.userAgent ?? '');
+	browserGuess ??= platformFromBrowser(nav?.platform ?? '', nav?.userAgent ?? '');
+	return browserGuess;
 }
 
 export const isMacOS = () => currentAppPlatform() === 'macos';

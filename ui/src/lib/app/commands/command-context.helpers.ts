@@ -46,7 +46,9 @@ export function selectedFilesForPaths(files: readonly FileEntry[], selectedPaths
 }
 
 export function paneSelectedFiles(pane: PaneContext): FileEntry[] {
-	return selectedFilesForPaths(paneVisibleFiles(pane), paneSelectedPaths(pane));
+	// With nothing selected the sorted list is not read (nor sorted for an empty or loading listing).
+	const paths = paneSelectedPaths(pane);
+	return paths.length === 0 ? [] : selectedFilesForPaths(paneVisibleFiles(pane), paths);
 }
 
 export function paneIsWorkspace(pane: PaneContext | undefined): boolean {

@@ -5,7 +5,6 @@ import { PAGE_TAB_MODULE } from '$lib/app/center-locations';
 import { promptLayoutSaveFailure } from '$lib/layout';
 import { previewSessionRegistry } from '$lib/preview/preview-session-registry';
 import { loadedFileNoteDocuments, loadedMarkdownDocuments } from '../markdown/note-documents';
-import AutosaveCloseSummaryModal from './AutosaveCloseSummaryModal.svelte';
 import { setupMarkdownAutosaveWindowClose } from './close-guard';
 import type { AutosaveBlockedDocument, AutosaveCloseAction } from './autosave-types';
 
@@ -47,7 +46,9 @@ export function installWindowCloseGuard(core: Core, tabs: () => TabLike[], switc
 			await modules?.flush?.();
 		},
 		promptLayoutSaveFailure: (error) => promptLayoutSaveFailure(modals, error),
-		openSummary: (documents) => modals.open<AutosaveCloseAction>(AutosaveCloseSummaryModal, { documents }),
+		// The summary's code loads when a close first needs it, not with the window.
+		openSummary: async (documents) =>
+			modals.open<AutosaveCloseAction>((await import('./AutosaveCloseSummaryModal.svelte')).default, { documents }),
 		alert: (options) => modals.alert(options),
 		resolve: (document) => {
 			const tab = tabs().find(
