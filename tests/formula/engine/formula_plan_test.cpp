@@ -16,24 +16,6 @@ struct Start {
   std::uint64_t limit = kFormulaMemoryLimit;
 };
 
-// Both ways from one start; a failure names the formula, the member and the start.
-void expect_same(const FormulaAstNode& tree, const FormulaPlan& plan, const FormulaMemberValues& members,
-                 const Start& start, const std::string& label) {
-  FormulaConstructionBudget walked{start.used, start.limit};
-  FormulaConstructionBudget planned{start.used, start.limit};
-  FormulaEvaluationContext walk(members, walked, 0, plan.zone());
-  FormulaEvaluationContext run(members, planned, 0, plan.zone());
-  walk.steps = run.steps = start.steps;
-  auto expected = evaluate_formula_node(walk, tree, 1);
-  auto actual = plan.evaluate(run);
-  EXPECT_EQ(describe(actual), describe(expected)) << label;
-  if (!expected && !actual) {
-    EXPECT_EQ(actual.error().span, expected.error().span) << label;
-  }
-  EXPECT_EQ(run.steps, walk.steps) << label;
-  EXPECT_EQ(planned.used, walked.used) << label;
-}
-
 TEST(FormulaPlan, MatchesTheTreeForEveryMemberAndAtEachLimit) {
   const char* formulas[] = {
       R"(prop("n") * 3 % 11 + length(lower("Ab")) + year(prop("d")))",
@@ -70,10 +52,12 @@ TEST(FormulaPlan, MatchesTheTreeForEveryMemberAndAtEachLimit) {
     const FormulaPlan plan(tree, numbers, 0, resolve_formula_time_zone());
     for (const FormulaMemberValues* members : {&numbers, &texts, &none}) {
       for (const Start& start : starts) {
-        expect_same(tree, plan, *members, start,
-                    std::string(text) + " / member " + std::to_string(members->size()) + " / steps " +
-                        std::to_string(start.steps) + " used " + std::to_string(start.used) + " limit " +
-                        std::to_string(start.limit));
+        // A failure names the formula, the member and the start.
+        FormulaConstructionBudget budget{start.used, start.limit};
+        walk_beside_plan(tree, plan, *members, budget, start.steps,
+                         std::string(text) + " / member " + std::to_string(members->size()) + " / steps " +
+                             std::to_string(start.steps) + " used " + std::to_string(start.used) + " limit " +
+                             std::to_string(start.limit));
       }
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,6 +20,27 @@ inline std::string describe(const ValueResult& result) {
   return result.error().code + ": " + result.error().message;
 }
 
+// Walks `tree` from `budget` and `steps` at the plan's clock and zone, and evaluates `plan` from
+// the same start: both give the same value or error, error span, steps and charges. Gives the
+// walk's result; `budget` keeps the walk's charges.
+inline ValueResult walk_beside_plan(const FormulaAstNode& tree, const FormulaPlan& plan,
+                                    const FormulaMemberValues& members, FormulaConstructionBudget& budget,
+                                    std::uint64_t steps, const std::string& label) {
+  FormulaConstructionBudget planned = budget;
+  FormulaEvaluationContext walk(members, budget, plan.now(), plan.zone());
+  FormulaEvaluationContext run(members, planned, plan.now(), plan.zone());
+  walk.steps = run.steps = steps;
+  auto expected = evaluate_formula_node(walk, tree, 1);
+  auto actual = plan.evaluate(run);
+  EXPECT_EQ(describe(actual), describe(expected)) << label;
+  if (!expected && !actual) {
+    EXPECT_EQ(actual.error().span, expected.error().span) << label;
+  }
+  EXPECT_EQ(run.steps, walk.steps) << label;
+  EXPECT_EQ(planned.used, budget.used) << label;
+  return expected;
+}
+
 struct Evaluation {
   FormulaMemberValues members;
   FormulaConstructionBudget budget;
@@ -27,19 +49,8 @@ struct Evaluation {
   // Also checks that the formula's plan gives the same outcome, steps and charges.
   ValueResult run(std::string_view text) {
     const FormulaAstNode tree = formula_tree(text);
-    FormulaConstructionBudget planned_budget = budget;
-    FormulaEvaluationContext context(members, budget, now);
-    auto result = evaluate_formula_node(context, tree, 1);
-    FormulaPlan plan(tree, members, now, context.time_zone);
-    FormulaEvaluationContext planned(members, planned_budget, now, context.time_zone);
-    auto again = plan.evaluate(planned);
-    EXPECT_EQ(describe(again), describe(result)) << text;
-    if (!result && !again) {
-      EXPECT_EQ(again.error().span, result.error().span) << text;
-    }
-    EXPECT_EQ(planned.steps, context.steps) << text;
-    EXPECT_EQ(planned_budget.used, budget.used) << text;
-    return result;
+    const FormulaPlan plan(tree, members, now, resolve_formula_time_zone());
+    return walk_beside_plan(tree, plan, members, budget, 0, std::string(text));
   }
 };
 
