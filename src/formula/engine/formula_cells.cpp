@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -425,19 +426,11 @@ class StoredInputs {
     }
     const std::size_t count = starts_.size() - 1;
     if (next_ < count && file_of(next_) == file) return next_++;
-    std::size_t low = 0;
-    std::size_t high = count;
-    while (low < high) {
-      const std::size_t mid = low + (high - low) / 2;
-      if (file_of(mid) < file) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-    if (low == count || file_of(low) != file) return kNoMember;
-    next_ = low + 1;
-    return low;
+    const auto members = std::views::iota(std::size_t{0}, count);
+    const auto found = std::ranges::lower_bound(members, file, {}, [&](std::size_t m) { return file_of(m); });
+    if (found == members.end() || file_of(*found) != file) return kNoMember;
+    next_ = *found + 1;
+    return *found;
   }
 
   const PropertyIndex& properties_;
