@@ -129,8 +129,9 @@ export function firstInOrder(
 	after?: (i: number, bound: FileEntry) => boolean
 ): { entries: FileEntry[]; indexes: number[] } {
 	const compare = createComparator(criteria, context, 'uncached');
-	// Most entries of a large listing sort after the kept ones by their first character alone.
-	const rejects = createLeadRejection(criteria, context);
+	// Most entries of a large listing sort after the kept ones by their first character alone
+	// (told by `after` where given, before the probe).
+	const rejects = after ? null : createLeadRejection(criteria, context);
 	const top: FileEntry[] = [];
 	const topAt: number[] = [];
 	for (let i = 0; i < count; i++) {
