@@ -88,6 +88,8 @@ StructuredResult<void> configure_structured_connection(sqlite::Database& db) {
     QX_TRY_VOID(in_context(db.set_pragma("trusted_schema", "OFF"), kConfigureContext));
   }
   QX_TRY_VOID(in_context(db.set_pragma("synchronous", "FULL"), kConfigureContext));
+  // A large bundle's pages stay cached between reads (SQLite's default keeps 2 MiB).
+  QX_TRY_VOID(in_context(db.set_pragma("cache_size", "-32768"), kConfigureContext));
   // Bundles arrive from anywhere: refuse writes that could corrupt the file on purpose, check
   // cell sizes while reading, and never load extensions.
   QX_TRY_VOID(in_context(db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1), kConfigureContext));
