@@ -17,7 +17,7 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/note_access.h"
-#include "folder_store/workspace_access/result_order.h"
+#include "json/writer.h"
 #include "workspace/model/stored_forms.h"
 #include "workspace/services/file_listings.h"
 #include "workspace/services/global_properties.h"
@@ -162,19 +162,42 @@ Result<FileRelationMap> collect_all_file_relations(sqlite::Database& db, const W
   return relations;
 }
 
-Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
-                                                std::string_view target_collection,
-                                                const std::optional<std::string>& target_workspace_id,
-                                                std::string_view target_file_id) {
-  const std::vector<PropertyDef> definitions =
-      QX_TRY(load_property_configs(db, workspace::builtin_global_property_defs({})));
-  std::vector<std::pair<std::string, const PropertyDef*>> relation_definitions;
-  for (const PropertyDef& def : definitions) {
-    if (def.type != PropertyType::Relation) continue;
-    relation_definitions.emplace_back(QX_TRY(parse_definition_id(def.id)).to_string(), &def);
+namespace {
+
+// The cells whose rows point at a target, in reply order: each cell's member id, relative path
+// and file name lie one after another in `text`.
+struct BacklinkCells {
+  struct Cell {
+    std::size_t start;
+    std::uint32_t member_size;
+    std::uint32_t path_size;
+    std::uint32_t name_size;
+    std::uint32_t definition;  // index into `definitions`
+  };
+  std::string text;
+  std::vector<Cell> cells;
+  std::vector<PropertyDef> definitions;  // the Relation properties, in definition order
+
+  std::string_view member(const Cell& cell) const { return {text.data() + cell.start, cell.member_size}; }
+  std::string_view path(const Cell& cell) const {
+    return {text.data() + cell.start + cell.member_size, cell.path_size};
   }
-  std::vector<Backlink> backlinks;
-  if (relation_definitions.empty()) return backlinks;
+  std::string_view name(const Cell& cell) const {
+    return {text.data() + cell.start + cell.member_size + cell.path_size, cell.name_size};
+  }
+};
+
+Result<BacklinkCells> find_backlink_cells(sqlite::Database& db, std::string_view target_collection,
+                                          const std::optional<std::string>& target_workspace_id,
+                                          std::string_view target_file_id) {
+  BacklinkCells found;
+  std::vector<std::string> relation_ids;  // canonical, as the rows store them
+  for (PropertyDef& def : QX_TRY(load_property_configs(db, workspace::builtin_global_property_defs({})))) {
+    if (def.type != PropertyType::Relation) continue;
+    relation_ids.push_back(QX_TRY(parse_definition_id(def.id)).to_string());
+    found.definitions.push_back(std::move(def));
+  }
+  if (relation_ids.empty()) return found;
   // Only the rows naming the target member (on the target index when its Folder is known), in
   // index order: they are put in order here, on keys far smaller than the rows a sort in SQL
   // would carry.
@@ -189,14 +212,6 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
   auto bound = target_workspace_id ? (*statement)->bind_all(std::string(target_file_id), *target_workspace_id)
                                    : (*statement)->bind_all(std::string(target_file_id));
   if (!bound) return fail("Failed to read backlinks: " + bound.error().message);
-  // A source cell whose row points at the target.
-  struct Linking {
-    std::string member;
-    std::string relative_path;
-    std::string basename;
-    std::size_t definition;  // index into relation_definitions
-  };
-  std::vector<Linking> linking;
   bool decoded = false;
   bool points = false;
   std::string last_snapshot;
@@ -232,31 +247,81 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
     auto property = text(3);
     if (!property) return fail("Failed to read backlinks: " + property.error().message);
     if (!points) continue;
-    auto definition = std::find_if(relation_definitions.begin(), relation_definitions.end(),
-                                   [&](const auto& entry) { return entry.first == *property; });
-    if (definition == relation_definitions.end()) continue;
-    auto columns = (*statement)->read_row<std::string, std::string, std::string>();
-    if (!columns) return fail("Failed to read backlinks: " + columns.error().message);
-    auto& [member, path, name] = *columns;
-    linking.push_back({std::move(member), std::move(path), std::move(name),
-                       static_cast<std::size_t>(definition - relation_definitions.begin())});
+    auto definition = std::find(relation_ids.begin(), relation_ids.end(), *property);
+    if (definition == relation_ids.end()) continue;
+    auto member = text(0);
+    auto path = text(1);
+    auto name = text(2);
+    for (const auto* column : {&member, &path, &name}) {
+      if (!*column) return fail("Failed to read backlinks: " + column->error().message);
+    }
+    found.cells.push_back({found.text.size(), static_cast<std::uint32_t>(member->size()),
+                           static_cast<std::uint32_t>(path->size()), static_cast<std::uint32_t>(name->size()),
+                           static_cast<std::uint32_t>(definition - relation_ids.begin())});
+    found.text.append(*member).append(*path).append(*name);
   }
   // By file name; among equal names as the member listing orders them, then in definition
   // order. A cell pointing at the target through rows of several Folders (matched by path) is
   // named once.
-  std::sort(linking.begin(), linking.end(), [](const Linking& a, const Linking& b) {
-    if (a.basename != b.basename) return byte_order_less(a.basename, b.basename);
-    return std::tie(a.relative_path, a.member, a.definition) < std::tie(b.relative_path, b.member, b.definition);
+  const BacklinkCells& in = found;
+  std::sort(found.cells.begin(), found.cells.end(), [&](const BacklinkCells::Cell& a, const BacklinkCells::Cell& b) {
+    if (const int names = in.name(a).compare(in.name(b)); names != 0) return names < 0;
+    return std::tuple(in.path(a), in.member(a), a.definition) < std::tuple(in.path(b), in.member(b), b.definition);
   });
-  auto same_cell = [](const Linking& a, const Linking& b) { return a.member == b.member && a.definition == b.definition; };
-  linking.erase(std::unique(linking.begin(), linking.end(), same_cell), linking.end());
-  backlinks.reserve(linking.size());
-  for (Linking& cell : linking) {
-    const PropertyDef& def = *relation_definitions[cell.definition].second;
-    backlinks.push_back(Backlink{descriptor.rootPath, std::move(cell.member), member_file_path(descriptor, cell.relative_path),
-                                 std::move(cell.basename), def.id, def.displayName});
+  auto same_cell = [&](const BacklinkCells::Cell& a, const BacklinkCells::Cell& b) {
+    return a.definition == b.definition && in.member(a) == in.member(b);
+  };
+  found.cells.erase(std::unique(found.cells.begin(), found.cells.end(), same_cell), found.cells.end());
+  return found;
+}
+
+// Each cell's backlink in turn, in one object whose texts are written over for the next.
+template <class Fn>
+void each_backlink(const BacklinkCells& found, const WorkspaceDescriptor& descriptor, Fn&& take) {
+  Backlink backlink;
+  backlink.sourceCollection = descriptor.rootPath;
+  // As fs::path's "/" joins them; the stored path was read as UTF-8 and is never absolute.
+  std::string root;
+  append_utf8_lossy(root, descriptor.rootPath);
+  if (!root.empty() && root.back() != '/') root += '/';
+  for (const BacklinkCells::Cell& cell : found.cells) {
+    const PropertyDef& def = found.definitions[cell.definition];
+    backlink.sourceFileId.assign(found.member(cell));
+    backlink.sourceFilePath.assign(root).append(found.path(cell));
+    backlink.sourceFilename.assign(found.name(cell));
+    backlink.propertyId.assign(def.id);
+    backlink.propertyName.assign(def.displayName);
+    take(backlink);
   }
+}
+
+}  // namespace
+
+Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                                std::string_view target_collection,
+                                                const std::optional<std::string>& target_workspace_id,
+                                                std::string_view target_file_id) {
+  const BacklinkCells found =
+      QX_TRY(find_backlink_cells(db, target_collection, target_workspace_id, target_file_id));
+  std::vector<Backlink> backlinks;
+  backlinks.reserve(found.cells.size());
+  each_backlink(found, descriptor, [&](const Backlink& backlink) { backlinks.push_back(backlink); });
   return backlinks;
+}
+
+Result<std::string> write_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
+                                    std::string_view target_collection,
+                                    const std::optional<std::string>& target_workspace_id,
+                                    std::string_view target_file_id) {
+  const BacklinkCells found =
+      QX_TRY(find_backlink_cells(db, target_collection, target_workspace_id, target_file_id));
+  json::Writer writer;
+  // Each object's keys, ids and name as much again as its texts (an estimate: the writer grows).
+  writer.reserve(2 + found.cells.size() * (2 * descriptor.rootPath.size() + 200) + 2 * found.text.size());
+  writer.begin_array();
+  each_backlink(found, descriptor, [&](const Backlink& backlink) { write_json(writer, backlink); });
+  writer.end_array();
+  return std::move(writer).take();
 }
 
 Result<RelationTarget> describe_relation_source(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
@@ -318,12 +383,12 @@ Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::
   });
 }
 
-Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
-                                               std::string_view target_collection,
-                                               const std::optional<std::string>& target_workspace_id,
-                                               std::string_view target_file_id) {
+Result<std::string> backlinks_reader(WorkspaceAccess& access, std::string_view path,
+                                     std::string_view target_collection,
+                                     const std::optional<std::string>& target_workspace_id,
+                                     std::string_view target_file_id) {
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return collect_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
+    return write_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
   });
 }
 
