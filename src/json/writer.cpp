@@ -19,10 +19,34 @@ constexpr bool may_need_escape(std::uint64_t word) {
   return (below(word, 0x20) | below(word ^ (ones * '"'), 1) | below(word ^ (ones * '\\'), 1)) != 0;
 }
 
+// False when no byte of `text` may need an escape; the last bytes are read padded with 'a'.
+bool may_need_escape(std::string_view text) {
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (may_need_escape(word)) return true;
+  }
+  if (i == text.size()) return false;
+  std::uint64_t word = 0x6161616161616161ULL;
+  std::memcpy(&word, text.data() + i, text.size() - i);
+  return may_need_escape(word);
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
+  if (!may_need_escape(text)) {
+    // Most texts: quoted and copied in one step.
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    to[0] = '"';
+    if (!text.empty()) std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+    return;
+  }
   out += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
