@@ -117,11 +117,6 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
       if (std::system(command.c_str()) != 0) std::abort();
     });
   };
-  auto best_of = [](int runs, const auto& run) {
-    double best = run();
-    for (int i = 1; i < runs; ++i) best = std::min(best, run());
-    return best;
-  };
   const std::string peer_values =
       "SELECT m.relative_path, s.property_id, s.value_kind, s.text_value, s.integer_value, s.real_value,"
       " s.boolean_value, s.unix_ms_value, s.unix_ms_end_value, s.include_time FROM member_scalar_values s"
@@ -144,13 +139,18 @@ void BM_WorkspaceStoreCommands(benchmark::State& state) {
 
   for (auto _ : state) {
     call("get_all_property_values_cmd", all_values);  // the runtime, connection and snapshot warmed
-    const double values = best_of(5, [&] { return seconds_of([&] { call("get_all_property_values_cmd", all_values); }); });
-    const double links = best_of(5, [&] { return seconds_of([&] { call("get_backlinks_cmd", backlinks); }); });
+    // Each read and its peer alternate, seven times, so that both meet the same load; the best
+    // of each is kept.
+    double values = 1e9, peer_v = 1e9, links = 1e9, peer_b = 1e9;
+    for (int run = 0; run < 7; ++run) {
+      values = std::min(values, seconds_of([&] { call("get_all_property_values_cmd", all_values); }));
+      peer_v = std::min(peer_v, shell("values.sql", peer_values));
+      links = std::min(links, seconds_of([&] { call("get_backlinks_cmd", backlinks); }));
+      peer_b = std::min(peer_b, shell("backlinks.sql", peer_backlinks));
+    }
     const double writes = seconds_of([&] {
       for (int i = 0; i < kWrites; ++i) call("set_file_property_values_atomic_cmd", write_body(i));
     });
-    const double peer_v = best_of(5, [&] { return shell("values.sql", peer_values); });
-    const double peer_b = best_of(5, [&] { return shell("backlinks.sql", peer_backlinks); });
     const double peer_w = shell("writes.sql", peer_writes);
     state.counters["all_values_ms"] = values * 1e3;
     state.counters["sqlite3_values_ms"] = peer_v * 1e3;
