@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "core/io_error.h"
 #include "core/utf8.h"
@@ -35,6 +36,7 @@ enum : std::uint8_t {
   kName = 0x11,
   kMTime = 0x14,
   kAttributes = 0x15,
+  kEncodedHeader = 0x17,
 };
 
 constexpr std::uint8_t kLzma2Id = 0x21;
@@ -88,6 +90,36 @@ class Bytes {
  private:
   std::string out_;
 };
+
+// One packed stream at `position` (after the signature header) and its folder: one simple
+// LZMA2 coder whose property is the dictionary size.
+void pack_and_unpack_info(Bytes& out, std::uint64_t position, std::uint64_t packed_size, std::uint8_t dictionary,
+                          std::uint64_t unpacked_size, std::optional<std::uint32_t> crc) {
+  out.byte(kPackInfo);
+  out.number(position);
+  out.number(1);
+  out.byte(kSize);
+  out.number(packed_size);
+  out.byte(kEnd);
+
+  out.byte(kUnpackInfo);
+  out.byte(kFolder);
+  out.number(1);
+  out.byte(0);  // not external
+  out.number(1);
+  out.byte(0x20 | 1);  // a simple coder with properties, its id one byte long
+  out.byte(kLzma2Id);
+  out.number(1);
+  out.byte(dictionary);
+  out.byte(kCodersUnpackSize);
+  out.number(unpacked_size);
+  if (crc) {
+    out.byte(kCrc);
+    out.byte(1);  // all defined
+    out.little_endian(*crc, 4);
+  }
+  out.byte(kEnd);
+}
 
 std::uint32_t crc_of(std::uint32_t crc, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const Bytef*>(data);
@@ -200,13 +232,27 @@ Status SevenZipWriter::add_stream_bytes(const char* data, std::size_t size) {
 Status SevenZipWriter::finish() {
   std::uint64_t packed_size = 0;
   if (blocks_) packed_size = QX_TRY(blocks_->finish());
-  const std::string next = entries_.empty() ? std::string() : header(packed_size);
-  QX_TRY_VOID(write_fully(fd_, next.data(), next.size()));
+  // The header, mostly names, is compressed too: plain, it would be a fifth of an archive
+  // of many small files.
+  std::uint64_t header_offset = packed_size;
+  Bytes next;
+  if (!entries_.empty()) {
+    const std::string plain = header(packed_size);
+    Lzma2Blocks header_blocks(fd_);
+    QX_TRY_VOID(header_blocks.write(plain.data(), plain.size()));
+    const std::uint64_t header_size = QX_TRY(header_blocks.finish());
+    header_offset += header_size;
+    next.byte(kEncodedHeader);
+    pack_and_unpack_info(next, packed_size, header_size, header_blocks.dictionary_property(), plain.size(),
+                         crc_of(0, plain.data(), plain.size()));
+    next.byte(kEnd);
+  }
+  QX_TRY_VOID(write_fully(fd_, next.text().data(), next.text().size()));
 
   Bytes start;
-  start.little_endian(packed_size, 8);
-  start.little_endian(next.size(), 8);
-  start.little_endian(crc_of(0, next.data(), next.size()), 4);
+  start.little_endian(header_offset, 8);
+  start.little_endian(next.text().size(), 8);
+  start.little_endian(crc_of(0, next.text().data(), next.text().size()), 4);
   Bytes signature;
   signature.raw(std::string("7z\xBC\xAF\x27\x1C", 6));
   signature.byte(0);
@@ -227,26 +273,7 @@ std::string SevenZipWriter::header(std::uint64_t packed_size) const {
   out.byte(kHeader);
   if (!stream_sizes_.empty()) {
     out.byte(kMainStreamsInfo);
-    out.byte(kPackInfo);
-    out.number(0);  // the packed stream starts right after the signature header
-    out.number(1);
-    out.byte(kSize);
-    out.number(packed_size);
-    out.byte(kEnd);
-
-    out.byte(kUnpackInfo);
-    out.byte(kFolder);
-    out.number(1);
-    out.byte(0);  // not external
-    out.number(1);  // one coder, simple, with properties: LZMA2 and its dictionary size
-    out.byte(0x20 | 1);
-    out.byte(kLzma2Id);
-    out.number(1);
-    out.byte(blocks_->dictionary_property());
-    out.byte(kCodersUnpackSize);
-    out.number(unpacked_size_);
-    out.byte(kEnd);
-
+    pack_and_unpack_info(out, 0, packed_size, blocks_->dictionary_property(), unpacked_size_, std::nullopt);
     out.byte(kSubStreamsInfo);
     if (stream_sizes_.size() != 1) {
       out.byte(kNumUnpackStream);

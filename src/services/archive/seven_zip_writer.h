@@ -1,8 +1,8 @@
 #pragma once
 
 // A 7z archive written to an open, empty file: the files' bytes in walk order as one LZMA2
-// stream (one folder, one coder), then a plain header with every file's size, CRC32, name,
-// modification time and attributes.
+// stream (one folder, one coder), then the header with every file's size, CRC32, name,
+// modification time and attributes, itself compressed.
 
 #include <cstdint>
 #include <memory>
