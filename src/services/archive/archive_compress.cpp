@@ -59,12 +59,14 @@ class TemporaryOutput {
 // Entries written by libarchive: ZIP and tar.gz.
 class LibarchiveSink final : public PackSink {
  public:
-  LibarchiveSink(struct archive* writer, CompressFormat format) : writer_(writer), format_(format), now_(std::time(nullptr)) {}
+  LibarchiveSink(struct archive* writer, CompressFormat format)
+      : writer_(writer), format_(format), now_(std::time(nullptr)) {}
 
   Status add_folder(const std::string& name, const struct stat& info) override {
     Entry entry(archive_entry_new(), &archive_entry_free);
     describe(entry.get(), name + "/", info, true);
-    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN || archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
+        archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
       return fail(archive_error_text(writer_));
     }
     return {};
@@ -77,7 +79,8 @@ class LibarchiveSink final : public PackSink {
     archive_entry_set_perm(entry.get(), 0777);
     archive_entry_set_size(entry.get(), 0);
     archive_entry_set_symlink(entry.get(), target.c_str());
-    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN || archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
+        archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
       return fail(archive_error_text(writer_));
     }
     return {};

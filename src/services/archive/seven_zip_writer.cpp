@@ -175,7 +175,8 @@ Status SevenZipWriter::add_entry(const std::string& name, const struct stat& inf
   entry.has_stream = has_stream;
   entry.folder = folder;
   entry.mtime = filetime_of(info.st_mtim);
-  entry.attributes = kUnixExtension | (static_cast<std::uint32_t>(info.st_mode) << 16) | (folder ? kDirectoryAttribute : kArchiveAttribute);
+  entry.attributes = kUnixExtension | (static_cast<std::uint32_t>(info.st_mode) << 16) |
+                     (folder ? kDirectoryAttribute : kArchiveAttribute);
   entries_.push_back(std::move(entry));
   return {};
 }

@@ -327,9 +327,9 @@ TEST(SevenZip, OnlyEmptyEntriesOrNoneMakeAValidArchive) {
   testing::TempDir dir;
   testing::write_text(dir.path() / "only" / "empty.txt", "");
   fs::create_directories(dir.path() / "only" / "empty folder" / "inner");
-  for (const auto& [input, expected] :
-       {std::pair{std::string("only"), std::vector<std::string>{"only", "only/empty folder", "only/empty folder/inner", "only/empty.txt"}},
-        std::pair{std::string("missing"), std::vector<std::string>{}}}) {
+  using Names = std::vector<std::string>;
+  const Names only{"only", "only/empty folder", "only/empty folder/inner", "only/empty.txt"};
+  for (const auto& [input, expected] : {std::pair{std::string("only"), only}, std::pair{std::string("missing"), Names{}}}) {
     const fs::path out = dir.path() / (input + ".7z");
     auto made = archive_compress({(dir.path() / input).string()}, out, CompressFormat::SevenZip, std::nullopt);
     ASSERT_TRUE(made) << made.error();
@@ -339,11 +339,12 @@ TEST(SevenZip, OnlyEmptyEntriesOrNoneMakeAValidArchive) {
     EXPECT_EQ(names, expected) << input;
     const fs::path by_7zz = dir.path() / ("by-7zz-" + input);
     ASSERT_EQ(testing::run("7zz x -bd -y -o'" + by_7zz.string() + "' '" + out.string() + "'"), 0) << input;
-    auto back = archive_extract(out, dir.path() / ("by-us-" + input), std::nullopt);
+    const fs::path by_us = dir.path() / ("by-us-" + input);
+    auto back = archive_extract(out, by_us, std::nullopt);
     ASSERT_TRUE(back) << back.error();
     if (input == "only") {
       EXPECT_EQ(testing::tree_snapshot(by_7zz / "only"), testing::tree_snapshot(dir.path() / "only"));
-      EXPECT_EQ(testing::tree_snapshot(dir.path() / ("by-us-" + input) / "only"), testing::tree_snapshot(dir.path() / "only"));
+      EXPECT_EQ(testing::tree_snapshot(by_us / "only"), testing::tree_snapshot(dir.path() / "only"));
     }
   }
 }
@@ -401,6 +402,28 @@ TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
   EXPECT_EQ(preview.load_error, std::nullopt);
   EXPECT_EQ(preview.total_uncompressed, size);
   EXPECT_EQ(testing::run("unzip -tq '" + out.string() + "'"), 0);
+}
+
+// A 7z stream past 4 GiB: its sizes are 64-bit numbers, and its data spans hundreds of blocks.
+TEST(CompressLarge, SevenZipOfAFileOverFourGibSucceeds) {
+  testing::TempDir dir;
+  struct statvfs fsinfo {};
+  if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
+    GTEST_SKIP() << "needs 1 GiB free";
+  }
+  const std::uint64_t size = (std::uint64_t{4} << 30) + (std::uint64_t{1} << 20);
+  const fs::path big = dir.path() / "big.bin";
+  { std::ofstream(big) << ""; }
+  fs::resize_file(big, size);
+  testing::write_text(dir.path() / "after.txt", "after the big one");
+  const fs::path out = dir.path() / "big.7z";
+  auto made = archive_compress({big.string(), (dir.path() / "after.txt").string()}, out, CompressFormat::SevenZip,
+                               std::nullopt);
+  ASSERT_TRUE(made) << made.error();
+  const ArchivePreview preview = archive_preview(out, 5);
+  EXPECT_EQ(preview.load_error, std::nullopt);
+  EXPECT_EQ(preview.total_uncompressed, size + 17);
+  EXPECT_EQ(testing::run("7zz t '" + out.string() + "'"), 0);
 }
 
 }  // namespace
