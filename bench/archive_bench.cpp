@@ -96,6 +96,11 @@ void BM_Zip10kFiles(benchmark::State& state) {
     const double x7zz = timed([&] { return shell("7zz x -bd -y -o" + quoted(base / "x7-7zz") + " " + quoted(base / "ours.7z")); });
     report(state, "7z 10,000 files: create", make7, "7zz a", a7);
     report(state, "7z 10,000 files: extract", x7, "7zz x", x7zz);
+    std::error_code error;
+    const auto ours7 = fs::file_size(base / "ours.7z", error);
+    const auto theirs7 = fs::file_size(base / "theirs.7z", error);
+    std::printf("%-28s quorex %llu bytes; 7zz a %llu bytes\n", "7z 10,000 files: size",
+                static_cast<unsigned long long>(ours7), static_cast<unsigned long long>(theirs7));
   }
   fs::remove_all(base);
 }

@@ -1,6 +1,5 @@
 #include "services/archive/archive_compress.h"
 
-#include <dirent.h>
 #include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,25 +13,17 @@
 #include <utility>
 
 #include "core/io_error.h"
-#include "core/owned_dir.h"
 #include "core/utf8.h"
+#include "services/archive/archive_walk.h"
 #include "services/archive/libarchive_handle.h"
+#include "services/archive/seven_zip_writer.h"
 #include "platform/file_ops.h"
-#include "platform/linux/unique_fd.h"
 
 namespace quorex::services::archive {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 // Unlinks the temporary file unless it was moved into place.
 class TemporaryOutput {
@@ -65,38 +56,56 @@ class TemporaryOutput {
   bool kept_ = false;
 };
 
-using platform::UniqueFd;
-
-class Packer {
+// Entries written by libarchive: ZIP and tar.gz.
+class LibarchiveSink final : public PackSink {
  public:
-  Packer(struct archive* writer, CompressFormat format, std::vector<Identity> skipped)
-      : writer_(writer), format_(format), skipped_(std::move(skipped)), now_(std::time(nullptr)) {}
+  LibarchiveSink(struct archive* writer, CompressFormat format)
+      : writer_(writer), format_(format), now_(std::time(nullptr)) {}
 
-  Status add_input(const fs::path& input) {
-    std::string name = input.filename().string();
-    if (name.empty()) name = input.parent_path().filename().string();
-    if (name.empty() || name == "." || name == "..") return {};  // a root has no name to store it under
-    struct stat info {};
-    if (::lstat(input.c_str(), &info) != 0 || is_skipped(info)) return {};
-    if (S_ISLNK(info.st_mode)) return add_link(name, input, info);
-    if (S_ISREG(info.st_mode)) return add_file(name, input, info, true);
-    if (S_ISDIR(info.st_mode)) return add_folder(name, input, info);
+  Status add_folder(const std::string& name, const struct stat& info) override {
+    Entry entry(archive_entry_new(), &archive_entry_free);
+    describe(entry.get(), name + "/", info, true);
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
+        archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+      return fail(archive_error_text(writer_));
+    }
+    return {};
+  }
+
+  Status add_link(const std::string& name, const struct stat& info, const std::string& target) override {
+    Entry entry(archive_entry_new(), &archive_entry_free);
+    describe(entry.get(), name, info, false);
+    archive_entry_set_filetype(entry.get(), AE_IFLNK);
+    archive_entry_set_perm(entry.get(), 0777);
+    archive_entry_set_size(entry.get(), 0);
+    archive_entry_set_symlink(entry.get(), target.c_str());
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
+        archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
+      return fail(archive_error_text(writer_));
+    }
+    return {};
+  }
+
+  Status begin_file(const std::string& name, const struct stat& info) override {
+    Entry entry(archive_entry_new(), &archive_entry_free);
+    describe(entry.get(), name, info, false);
+    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN) return fail(archive_error_text(writer_));
+    return {};
+  }
+
+  Status add_data(const char* data, std::size_t size) override {
+    if (archive_write_data(writer_, data, size) < 0) return fail(archive_error_text(writer_));
+    return {};
+  }
+
+  // The writer pads a file that shrank.
+  Status end_file() override {
+    if (archive_write_finish_entry(writer_) < ARCHIVE_WARN) return fail(archive_error_text(writer_));
     return {};
   }
 
  private:
-  bool is_skipped(const struct stat& info) const {
-    return std::find(skipped_.begin(), skipped_.end(), identity_of(info)) != skipped_.end();
-  }
-
-  std::string says(std::string_view zip, std::string_view tar, const std::string& why) const {
-    switch (format_) {
-      case CompressFormat::Zip: return std::string(zip) + why;
-      case CompressFormat::TarGz: return std::string(tar) + why;
-      case CompressFormat::SevenZip: break;
-    }
-    return "Failed to create 7z archive: " + why;
-  }
+  using Entry = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
 
   void describe(archive_entry* entry, const std::string& name, const struct stat& info, bool folder) const {
     archive_entry_set_pathname(entry, name.c_str());
@@ -114,99 +123,9 @@ class Packer {
     archive_entry_set_size(entry, folder ? 0 : info.st_size);
   }
 
-  Status add_file(const std::string& name, const fs::path& path, const struct stat&, bool top_level) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (fd.get() < 0) return fail(says("Failed to open file: ", "Failed to add file: ", io_error_text(errno)));
-    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {};  // replaced since it was looked at
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
-    describe(entry.get(), name, opened, false);
-    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN) {
-      const std::string why = archive_error_text(writer_);
-      if (format_ == CompressFormat::Zip && top_level) return fail("Failed to add file " + name + ": " + why);
-      return fail(says("Failed to add file: ", "Failed to add file: ", why));
-    }
-    std::vector<char>& buffer = buffer_;
-    auto left = static_cast<std::uint64_t>(opened.st_size);
-    while (left > 0) {
-      const ssize_t n = ::read(fd.get(), buffer.data(), std::min<std::uint64_t>(buffer.size(), left));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(says("Failed to read file: ", "Failed to add file: ", io_error_text(errno)));
-      }
-      if (n == 0) break;  // shrank since it was looked at; the writer pads the rest
-      if (archive_write_data(writer_, buffer.data(), static_cast<std::size_t>(n)) < 0) {
-        return fail(says("Failed to write to archive: ", "Failed to add file: ", archive_error_text(writer_)));
-      }
-      left -= static_cast<std::uint64_t>(n);
-    }
-    if (archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
-      return fail(says("Failed to write to archive: ", "Failed to add file: ", archive_error_text(writer_)));
-    }
-    return {};
-  }
-
-  Status add_link(const std::string& name, const fs::path& path, const struct stat& info) {
-    std::error_code error;
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) return {};  // replaced since it was looked at
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
-    describe(entry.get(), name, info, false);
-    archive_entry_set_filetype(entry.get(), AE_IFLNK);
-    archive_entry_set_perm(entry.get(), 0777);
-    archive_entry_set_size(entry.get(), 0);
-    archive_entry_set_symlink(entry.get(), target.c_str());
-    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN || archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
-      return fail(says("Failed to add file: ", "Failed to add file: ", archive_error_text(writer_)));
-    }
-    return {};
-  }
-
-  Status add_folder(const std::string& name, const fs::path& path, const struct stat& info) {
-    const Identity self = identity_of(info);
-    if (std::find(walk_.begin(), walk_.end(), self) != walk_.end()) return {};  // met again (a bind mount): a loop
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
-    describe(entry.get(), name + "/", info, true);
-    if (archive_write_header(writer_, entry.get()) < ARCHIVE_WARN ||
-        archive_write_finish_entry(writer_) < ARCHIVE_WARN) {
-      return fail(says("Failed to add directory: ", "Failed to add directory: ", archive_error_text(writer_)));
-    }
-    OwnedDir dir(::opendir(path.c_str()));
-    if (!dir) return fail(says("Failed to walk directory: ", "Failed to add directory: ", io_error_text(errno)));
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* item = ::readdir(dir.get())) {
-      const std::string_view child = item->d_name;
-      if (child != "." && child != "..") names.emplace_back(child);
-    }
-    if (errno != 0) return fail(says("Failed to walk directory: ", "Failed to add directory: ", io_error_text(errno)));
-    dir.reset();
-    std::sort(names.begin(), names.end());
-    walk_.push_back(self);
-    for (const std::string& child : names) {
-      const fs::path child_path = path / child;
-      struct stat child_info {};
-      // A link is stored as a link: what it leads to may lie outside what was chosen.
-      if (::lstat(child_path.c_str(), &child_info) != 0 || is_skipped(child_info)) continue;
-      const std::string child_name = name + "/" + child;
-      if (S_ISLNK(child_info.st_mode)) {
-        QX_TRY_VOID(add_link(child_name, child_path, child_info));
-      } else if (S_ISDIR(child_info.st_mode)) {
-        QX_TRY_VOID(add_folder(child_name, child_path, child_info));
-      } else if (S_ISREG(child_info.st_mode)) {
-        QX_TRY_VOID(add_file(child_name, child_path, child_info, false));
-      }
-    }
-    walk_.pop_back();
-    return {};
-  }
-
   struct archive* writer_;
   CompressFormat format_;
-  std::vector<Identity> skipped_;
-  std::vector<Identity> walk_;
   std::time_t now_;
-  std::vector<char> buffer_ = std::vector<char>(256 * 1024);  // one for every file: a fresh one per file cost more than the packing
 };
 
 // libarchive sets up and frees a deflate state for every ZIP entry; with glibc's default top
@@ -232,12 +151,7 @@ Status configure(struct archive* writer, CompressFormat format, const std::optio
       if (status == ARCHIVE_OK) status = archive_write_add_filter_gzip(writer);
       if (status == ARCHIVE_OK) status = archive_write_set_filter_option(writer, "gzip", "compression-level", "6");
       break;
-    case CompressFormat::SevenZip:
-      status = archive_write_set_format_7zip(writer);
-      if (status == ARCHIVE_OK) status = archive_write_set_format_option(writer, "7zip", "compression", "lzma2");
-      // 7-Zip's own default level (-mx5); libarchive's is 6, slower for a near-equal size.
-      if (status == ARCHIVE_OK) status = archive_write_set_format_option(writer, "7zip", "compression-level", "5");
-      break;
+    case CompressFormat::SevenZip: break;  // our own writer
   }
   if (status != ARCHIVE_OK) return fail(archive_error_text(writer));
   return {};
@@ -280,10 +194,20 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   TemporaryOutput temporary(pattern, fd);
   ::fchmod(fd, 0644);
 
-  std::vector<Identity> skipped;
+  std::vector<FileIdentity> skipped;
   struct stat info {};
   if (::fstat(fd, &info) == 0) skipped.push_back(identity_of(info));
   if (::stat(output.c_str(), &info) == 0) skipped.push_back(identity_of(info));
+
+  if (format == CompressFormat::SevenZip) {
+    SevenZipWriter writer(fd);
+    const auto failed = [&](std::string why) { return create_failure + why; };
+    QX_TRY_VOID(writer.start().map_error(failed));
+    QX_TRY_VOID(pack_inputs(paths, writer, format, std::move(skipped)));
+    QX_TRY_VOID(writer.finish().map_error(failed));
+    QX_TRY_VOID(temporary.keep_as(output, overwrite).map_error(failed));
+    return to_utf8_lossy(output.string());
+  }
 
   keep_heap_top_padded();
   WriteArchive writer(archive_write_new());
@@ -291,12 +215,12 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   QX_TRY_VOID(configure(writer.get(), format, password).map_error([&](std::string why) { return create_failure + why; }));
   if (archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK) return fail(create_failure + archive_error_text(writer.get()));
 
-  Packer packer(writer.get(), format, std::move(skipped));
-  for (const std::string& path : paths) QX_TRY_VOID(packer.add_input(path));
-  const std::string finish_failure =
-      format == CompressFormat::SevenZip ? "Failed to create 7z archive: " : "Failed to finalize archive: ";
-  if (archive_write_close(writer.get()) != ARCHIVE_OK) return fail(finish_failure + archive_error_text(writer.get()));
-  if (auto kept = temporary.keep_as(output, overwrite); !kept) return fail(finish_failure + kept.error());
+  LibarchiveSink sink(writer.get(), format);
+  QX_TRY_VOID(pack_inputs(paths, sink, format, std::move(skipped)));
+  if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+    return fail("Failed to finalize archive: " + archive_error_text(writer.get()));
+  }
+  if (auto kept = temporary.keep_as(output, overwrite); !kept) return fail("Failed to finalize archive: " + kept.error());
   return to_utf8_lossy(output.string());
 }
 

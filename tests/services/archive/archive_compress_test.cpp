@@ -1,15 +1,24 @@
 #include "services/archive/archive_compress.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <locale.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
@@ -165,6 +174,215 @@ TEST_F(Compress, NoExistingInputStillWritesAnEmptyArchive) {
   EXPECT_TRUE(listed(out).empty());
 }
 
+// What a reader sees of an entry: its kind and permissions, its time to 100 ns, a link's
+// target or a file's bytes.
+struct Seen {
+  mode_t mode = 0;
+  std::int64_t seconds = 0;
+  long hundreds_of_ns = 0;
+  std::string content;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << std::oct << seen.mode << std::dec << " " << seen.seconds << "." << seen.hundreds_of_ns << " "
+             << seen.content.size() << " bytes";
+}
+
+std::map<std::string, Seen> seen_on_disk(const fs::path& root) {
+  std::map<std::string, Seen> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(it->path().c_str(), &info), 0);
+    Seen seen{info.st_mode, info.st_mtim.tv_sec, info.st_mtim.tv_nsec / 100, ""};
+    if (S_ISLNK(info.st_mode)) {
+      seen.content = fs::read_symlink(it->path()).string();
+      seen.seconds = seen.hundreds_of_ns = 0;  // a link's own time is not restored
+    } else if (S_ISREG(info.st_mode)) {
+      std::ifstream in(it->path(), std::ios::binary);
+      seen.content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    out[it->path().lexically_relative(root.parent_path()).string()] = seen;
+  }
+  return out;
+}
+
+// The entries as libarchive's reader gives them, which is also how our extractor reads them.
+std::map<std::string, Seen> seen_by_libarchive(const fs::path& archive) {
+  std::map<std::string, Seen> out;
+  // Names come back as UTF-8 only in a UTF-8 locale, as our extractor reads them.
+  const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  const locale_t previous = ::uselocale(utf8);
+  struct archive* reader = archive_read_new();
+  archive_read_support_format_all(reader);
+  archive_read_support_filter_all(reader);
+  EXPECT_EQ(archive_read_open_filename(reader, archive.c_str(), 1 << 16), ARCHIVE_OK) << archive_error_string(reader);
+  archive_entry* entry = nullptr;
+  while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+    Seen seen{archive_entry_mode(entry), archive_entry_mtime(entry), archive_entry_mtime_nsec(entry) / 100, ""};
+    if (archive_entry_filetype(entry) == AE_IFLNK) {
+      seen.content = archive_entry_symlink(entry);
+      seen.seconds = seen.hundreds_of_ns = 0;
+    } else {
+      char buffer[1 << 16];
+      for (la_ssize_t n; (n = archive_read_data(reader, buffer, sizeof buffer)) > 0;) seen.content.append(buffer, n);
+    }
+    std::string name = archive_entry_pathname(entry);
+    if (name.ends_with('/')) name.pop_back();
+    out[name] = seen;
+  }
+  archive_read_free(reader);
+  ::uselocale(previous);
+  ::freelocale(utf8);
+  return out;
+}
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t value = random();
+    std::memcpy(out.data() + i, &value, 8);
+  }
+  return out;
+}
+
+void set_mtime(const fs::path& path, std::int64_t seconds, long nanoseconds) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    if (item.path().filename().string().starts_with(".")) out.push_back(item.path().filename().string());
+  }
+  return out;
+}
+
+// Names (non-ASCII too, one beyond 16 bits), permissions, link targets and times to 100 ns come
+// back the same through libarchive (our extractor's reader) and through 7-Zip.
+TEST(SevenZip, RoundTripKeepsNamesModesLinksAndTimes) {
+  testing::TempDir dir;
+  const fs::path tree = dir.path() / "tree";
+  testing::write_text(tree / "sub" / "deeper" / "a.txt", "hello a");
+  testing::write_text(tree / "empty.txt", "");
+  testing::write_text(tree / "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89.txt", "utf-8 name");
+  testing::write_text(tree / "secret.txt", "secret");
+  fs::create_directories(tree / "empty folder");
+  fs::create_symlink("sub/deeper/a.txt", tree / "link");
+  ASSERT_EQ(::chmod((tree / "secret.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((tree / "sub").c_str(), 0700), 0);
+  long nanoseconds = 123456789;
+  for (const char* name : {"sub/deeper/a.txt", "empty.txt", "secret.txt", "empty folder", "sub/deeper", "sub", ""}) {
+    set_mtime(tree / name, 1'600'000'000 + nanoseconds % 1000, nanoseconds);
+    nanoseconds = (nanoseconds * 7 + 13) % 1'000'000'000;
+  }
+  const std::map<std::string, Seen> expected = seen_on_disk(tree);
+
+  const fs::path out = dir.path() / "tree.7z";
+  auto made = archive_compress({tree.string()}, out, CompressFormat::SevenZip, std::nullopt);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(testing::run("7zz t '" + out.string() + "'"), 0);
+  std::map<std::string, Seen> read = seen_by_libarchive(out);
+  read.erase("tree");
+  EXPECT_EQ(read, expected);
+
+  ASSERT_EQ(testing::run("7zz x -bd -y -o'" + (dir.path() / "by-7zz").string() + "' '" + out.string() + "'"), 0);
+  EXPECT_EQ(seen_on_disk(dir.path() / "by-7zz" / "tree"), expected);
+
+  auto back = archive_extract(out, dir.path() / "by-us", std::nullopt);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(testing::tree_snapshot(dir.path() / "by-us" / "tree"), testing::tree_snapshot(tree));
+  EXPECT_EQ(fs::status(dir.path() / "by-us" / "tree" / "secret.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// More than two dictionaries' worth of mixed data is compressed in several blocks, which both
+// readers take as one stream.
+TEST(SevenZip, DataOverSeveralBlocksComesBackByteIdentical) {
+  testing::TempDir dir;
+  const fs::path tree = dir.path() / "big";
+  std::string text;
+  while (text.size() < (std::size_t{5} << 20)) text += "line " + std::to_string(text.size() % 977) + " of some text\n";
+  testing::write_text(tree / "1-random.bin", random_bytes(std::size_t{8} << 20 | 12345, 1));
+  testing::write_text(tree / "2-text.txt", text);
+  testing::write_text(tree / "3-small.txt", "small");
+  testing::write_text(tree / "4-random.bin", random_bytes(std::size_t{4} << 20, 2));
+  const fs::path out = dir.path() / "big.7z";
+  auto made = archive_compress({tree.string()}, out, CompressFormat::SevenZip, std::nullopt);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_LT(fs::file_size(out), (std::size_t{13} << 20));  // the text compressed
+  EXPECT_EQ(testing::run("7zz t '" + out.string() + "'"), 0);
+  ASSERT_EQ(testing::run("7zz x -bd -y -o'" + (dir.path() / "by-7zz").string() + "' '" + out.string() + "'"), 0);
+  const auto expected = testing::tree_snapshot(tree);
+  EXPECT_TRUE(testing::tree_snapshot(dir.path() / "by-7zz" / "big") == expected);
+  auto back = archive_extract(out, dir.path() / "by-us", std::nullopt);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_TRUE(testing::tree_snapshot(dir.path() / "by-us" / "big") == expected);
+}
+
+// Folders and empty files alone make an archive with no data at all; so does nothing.
+TEST(SevenZip, OnlyEmptyEntriesOrNoneMakeAValidArchive) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "only" / "empty.txt", "");
+  fs::create_directories(dir.path() / "only" / "empty folder" / "inner");
+  using Names = std::vector<std::string>;
+  const Names only{"only", "only/empty folder", "only/empty folder/inner", "only/empty.txt"};
+  for (const auto& [input, expected] : {std::pair{std::string("only"), only}, std::pair{std::string("missing"), Names{}}}) {
+    const fs::path out = dir.path() / (input + ".7z");
+    auto made = archive_compress({(dir.path() / input).string()}, out, CompressFormat::SevenZip, std::nullopt);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(testing::run("7zz t '" + out.string() + "'"), 0) << input;
+    std::vector<std::string> names;
+    for (const auto& [name, seen] : seen_by_libarchive(out)) names.push_back(name);
+    EXPECT_EQ(names, expected) << input;
+    const fs::path by_7zz = dir.path() / ("by-7zz-" + input);
+    ASSERT_EQ(testing::run("7zz x -bd -y -o'" + by_7zz.string() + "' '" + out.string() + "'"), 0) << input;
+    const fs::path by_us = dir.path() / ("by-us-" + input);
+    auto back = archive_extract(out, by_us, std::nullopt);
+    ASSERT_TRUE(back) << back.error();
+    if (input == "only") {
+      EXPECT_EQ(testing::tree_snapshot(by_7zz / "only"), testing::tree_snapshot(dir.path() / "only"));
+      EXPECT_EQ(testing::tree_snapshot(by_us / "only"), testing::tree_snapshot(dir.path() / "only"));
+    }
+  }
+}
+
+// A failure while packing keeps the archive being replaced and leaves no temporary file.
+TEST(SevenZip, FailureMidwayLeavesTheOldArchiveAndNoTemporary) {
+  struct Case {
+    std::string what;
+    std::string error_has;
+  };
+  for (const Case& c : {Case{"unreadable file", "Permission denied"},
+                        Case{"name not UTF-8", "in/x\xEF\xBF\xBD.txt has a name that is not valid UTF-8"},
+                        Case{"disk full", "File too large"}}) {
+    if (c.what == "unreadable file" && ::geteuid() == 0) continue;  // root reads anything
+    testing::TempDir dir;
+    testing::write_text(dir.path() / "in" / "a.txt", "first");
+    testing::write_text(dir.path() / "in" / "b.bin", random_bytes(std::size_t{12} << 20, 3));
+    if (c.what == "unreadable file") {
+      testing::write_text(dir.path() / "in" / "c.txt", "locked");
+      ASSERT_EQ(::chmod((dir.path() / "in" / "c.txt").c_str(), 0), 0);
+    }
+    if (c.what == "name not UTF-8") testing::write_text(dir.path() / "in" / "x\xFF.txt", "bad name");
+    const fs::path out = dir.path() / "old.7z";
+    testing::write_text(out, "old archive");
+    Result<std::string> made = fail(std::string());
+    {
+      std::optional<testing::FileSizeLimit> limit;
+      if (c.what == "disk full") limit.emplace(1 << 20);
+      made = archive_compress({(dir.path() / "in").string()}, out, CompressFormat::SevenZip, std::nullopt, true);
+    }
+    ASSERT_FALSE(made) << c.what;
+    EXPECT_TRUE(made.error().starts_with("Failed to create 7z archive: ")) << made.error();
+    EXPECT_NE(made.error().find(c.error_has), std::string::npos) << made.error();
+    EXPECT_EQ(testing::tree_snapshot(dir.path()).at("old.7z"), "old archive") << c.what;
+    EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{}) << c.what;
+  }
+}
+
 // ZIP64: a file past 4 GiB, whose size no 32-bit field holds (sparse, so it costs little disk),
 // is stored whole. Just past the limit: each byte more is only more time packing zeros.
 TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
@@ -184,6 +402,28 @@ TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
   EXPECT_EQ(preview.load_error, std::nullopt);
   EXPECT_EQ(preview.total_uncompressed, size);
   EXPECT_EQ(testing::run("unzip -tq '" + out.string() + "'"), 0);
+}
+
+// A 7z stream past 4 GiB: its sizes are 64-bit numbers, and its data spans hundreds of blocks.
+TEST(CompressLarge, SevenZipOfAFileOverFourGibSucceeds) {
+  testing::TempDir dir;
+  struct statvfs fsinfo {};
+  if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
+    GTEST_SKIP() << "needs 1 GiB free";
+  }
+  const std::uint64_t size = (std::uint64_t{4} << 30) + (std::uint64_t{1} << 20);
+  const fs::path big = dir.path() / "big.bin";
+  { std::ofstream(big) << ""; }
+  fs::resize_file(big, size);
+  testing::write_text(dir.path() / "after.txt", "after the big one");
+  const fs::path out = dir.path() / "big.7z";
+  auto made = archive_compress({big.string(), (dir.path() / "after.txt").string()}, out, CompressFormat::SevenZip,
+                               std::nullopt);
+  ASSERT_TRUE(made) << made.error();
+  const ArchivePreview preview = archive_preview(out, 5);
+  EXPECT_EQ(preview.load_error, std::nullopt);
+  EXPECT_EQ(preview.total_uncompressed, size + 17);
+  EXPECT_EQ(testing::run("7zz t '" + out.string() + "'"), 0);
 }
 
 }  // namespace
