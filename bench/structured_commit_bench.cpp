@@ -4,6 +4,7 @@
 // beside `sqlite3 metadata.db "PRAGMA quick_check; PRAGMA foreign_key_check"`. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -95,11 +96,16 @@ double shell_seconds(const std::string& command) {
   });
 }
 
+// Each side's commits start with nothing left for the disk to write back: what the bundle's
+// making or an earlier benchmark left would slow the first side's syncs only.
+void settle_disk() { ::sync(); }
+
 // Runs a script of one-transaction statements through the sqlite3 shell.
 double shell_script_seconds(const fs::path& file, const char* journal_mode, const std::string& body) {
   fs::path script = file.parent_path() / "script.sql";
   std::ofstream(script) << "PRAGMA foreign_keys = ON;\nPRAGMA synchronous = FULL;\nPRAGMA journal_mode = "
                         << journal_mode << ";\n" << body;
+  settle_disk();
   return shell_seconds("sqlite3 '" + file.native() + "' < '" + script.native() + "' > /dev/null");
 }
 
@@ -117,6 +123,7 @@ void BM_CommitEnsureMember(benchmark::State& state) {
     Scratch scratch;
     fs::path ours_file = make_bundle(scratch.root / "ours", mode, 0);
     auto db = open_bundle(ours_file);
+    settle_disk();
     double ours = seconds_of([&] {
       for (int i = 0; i < kCommits; ++i) {
         sf::mutation::EnsureMember m{.relative_path = "docs/file-" + std::to_string(i) + ".txt",
@@ -143,6 +150,7 @@ void BM_CommitSetCell(benchmark::State& state) {
     Scratch scratch;
     fs::path ours_file = make_bundle(scratch.root / "ours", mode, kCommits);
     auto db = open_bundle(ours_file);
+    settle_disk();
     double ours = seconds_of([&] {
       for (int i = 0; i < kCommits; ++i) {
         sf::mutation::SetCell m{.member_id = quorex::parse_uuid(member_id(i)).value(),
