@@ -1,7 +1,6 @@
 #include "services/archive/archive_extract.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,14 +73,8 @@ auto in_folder(int folder, Work&& work) -> decltype(work()) {
       out.emplace(fail("Failed to create destination: " + io_error_text(errno)));
       return;
     }
-    // Entry names come back from libarchive as UTF-8 whatever the program's locale is.
-    locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    locale_t previous = utf8 != static_cast<locale_t>(0) ? ::uselocale(utf8) : static_cast<locale_t>(0);
+    const Utf8NamesOnThisThread utf8_names;
     out.emplace(work());
-    if (utf8 != static_cast<locale_t>(0)) {
-      ::uselocale(previous);
-      ::freelocale(utf8);
-    }
   });
   thread.join();
   return std::move(*out);

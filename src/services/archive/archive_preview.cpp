@@ -161,6 +161,7 @@ Result<bool> archive_needs_password(const fs::path& path) {
 }
 
 ArchivePreview archive_preview(const fs::path& path, std::uint32_t cap) {
+  const Utf8NamesOnThisThread utf8_names;
   struct stat info {};
   const std::uint64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   const ListingKind kind = archive_kind_from_path(path);

@@ -2,6 +2,17 @@
 
 namespace quorex::services::archive {
 
+Utf8NamesOnThisThread::Utf8NamesOnThisThread()
+    : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+  if (utf8_ != static_cast<locale_t>(0)) previous_ = ::uselocale(utf8_);
+}
+
+Utf8NamesOnThisThread::~Utf8NamesOnThisThread() {
+  if (utf8_ == static_cast<locale_t>(0)) return;
+  ::uselocale(previous_);
+  ::freelocale(utf8_);
+}
+
 std::string archive_error_text(struct archive* a) {
   const char* text = archive_error_string(a);
   if (text == nullptr) return "unknown archive error";

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 
 #include "json/json.h"
+#include "services/archive/archive_compress.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_kind.h"
 #include "support/temp_dir.h"
@@ -46,6 +48,29 @@ TEST(ArchivePreview, ListsUpToTheCapAndCountsTheRest) {
     EXPECT_EQ(cut.entry_count_total, 4u);
     EXPECT_EQ(cut.file_count, 4u);
     EXPECT_EQ(cut.total_uncompressed, 4u);
+  }
+}
+
+// The program runs in the C locale unless GTK sets another (as under --serve): names beyond
+// ASCII, written by this program or by 7-Zip, are still listed as they are.
+TEST(ArchivePreview, ListsNamesBeyondAsciiInTheCLocale) {
+  ASSERT_STREQ(::setlocale(LC_CTYPE, nullptr), "C");
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "docs" / "caf\u00e9 \U0001F600.txt", "x");
+  const std::string name = "docs/caf\u00e9 \U0001F600.txt";
+  for (const auto& [format, archive] : {std::pair{CompressFormat::Zip, "ours.zip"},
+                                        std::pair{CompressFormat::TarGz, "ours.tar.gz"},
+                                        std::pair{CompressFormat::SevenZip, "ours.7z"}}) {
+    ASSERT_TRUE(archive_compress({(dir.path() / "docs").string()}, dir.path() / archive, format, std::nullopt));
+  }
+  ASSERT_EQ(testing::run("cd '" + dir.path().string() + "' && 7zz a -bd theirs.7z docs"), 0);
+  for (const char* archive : {"ours.zip", "ours.tar.gz", "ours.7z", "theirs.7z"}) {
+    const ArchivePreview preview = archive_preview(dir.path() / archive, 10);
+    EXPECT_EQ(preview.load_error, std::nullopt) << archive;
+    std::vector<std::string> names;
+    for (const auto& entry : preview.entries) names.push_back(entry.path);
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+        << archive << ": " << ::testing::PrintToString(names);
   }
 }
 
