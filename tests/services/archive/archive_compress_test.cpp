@@ -383,18 +383,26 @@ TEST(SevenZip, FailureMidwayLeavesTheOldArchiveAndNoTemporary) {
   }
 }
 
-// ZIP64: a file past 4 GiB, whose size no 32-bit field holds (sparse, so it costs little disk),
-// is stored whole. Just past the limit: each byte more is only more time packing zeros.
-TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
-  testing::TempDir dir;
-  struct statvfs fsinfo {};
-  if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
-    GTEST_SKIP() << "needs 1 GiB free";
+// A file past 4 GiB, whose size no 32-bit field holds (sparse, so it costs little disk). Just
+// past the limit: each byte more is only more time packing zeros.
+class CompressLarge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct statvfs fsinfo {};
+    if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
+      GTEST_SKIP() << "needs 1 GiB free";
+    }
+    { std::ofstream(big) << ""; }
+    fs::resize_file(big, size);
   }
+
+  testing::TempDir dir;
   const std::uint64_t size = (std::uint64_t{4} << 30) + (std::uint64_t{1} << 20);
   const fs::path big = dir.path() / "big.bin";
-  { std::ofstream(big) << ""; }
-  fs::resize_file(big, size);
+};
+
+// ZIP64: the file is stored whole.
+TEST_F(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
   const fs::path out = dir.path() / "big.zip";
   auto made = archive_compress({big.string()}, out, CompressFormat::Zip, std::nullopt);
   ASSERT_TRUE(made) << made.error();
@@ -405,16 +413,7 @@ TEST(CompressLarge, ZipOfAFileOverFourGibSucceeds) {
 }
 
 // A 7z stream past 4 GiB: its sizes are 64-bit numbers, and its data spans hundreds of blocks.
-TEST(CompressLarge, SevenZipOfAFileOverFourGibSucceeds) {
-  testing::TempDir dir;
-  struct statvfs fsinfo {};
-  if (::statvfs(dir.path().c_str(), &fsinfo) != 0 || fsinfo.f_bavail * fsinfo.f_frsize < (std::uint64_t{1} << 30)) {
-    GTEST_SKIP() << "needs 1 GiB free";
-  }
-  const std::uint64_t size = (std::uint64_t{4} << 30) + (std::uint64_t{1} << 20);
-  const fs::path big = dir.path() / "big.bin";
-  { std::ofstream(big) << ""; }
-  fs::resize_file(big, size);
+TEST_F(CompressLarge, SevenZipOfAFileOverFourGibSucceeds) {
   testing::write_text(dir.path() / "after.txt", "after the big one");
   const fs::path out = dir.path() / "big.7z";
   auto made = archive_compress({big.string(), (dir.path() / "after.txt").string()}, out, CompressFormat::SevenZip,
