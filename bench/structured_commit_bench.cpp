@@ -1,7 +1,8 @@
 // Commits 10,000 EnsureMember and 10,000 SetCell mutations on a bundle in WAL and in DELETE
 // journal mode, beside the sqlite3 shell running the same statements one transaction each under
-// synchronous=FULL; and runs the bundle integrity check on bundles of 1,000 and 100,000 members
-// beside `sqlite3 metadata.db "PRAGMA quick_check; PRAGMA foreign_key_check"`. Needs sqlite3.
+// synchronous=FULL (the two sides alternate in rounds of 1,000); and runs the bundle integrity
+// check on bundles of 1,000 and 100,000 members beside
+// `sqlite3 metadata.db "PRAGMA quick_check; PRAGMA foreign_key_check"`. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -96,8 +97,7 @@ double shell_seconds(const std::string& command) {
   });
 }
 
-// Each side's commits start with nothing left for the disk to write back: what the bundle's
-// making or an earlier benchmark left would slow the first side's syncs only.
+// Lets the disk finish what the bundles' making or an earlier benchmark left to write back.
 void settle_disk() { ::sync(); }
 
 // Runs a script of one-transaction statements through the sqlite3 shell.
@@ -105,7 +105,6 @@ double shell_script_seconds(const fs::path& file, const char* journal_mode, cons
   fs::path script = file.parent_path() / "script.sql";
   std::ofstream(script) << "PRAGMA foreign_keys = ON;\nPRAGMA synchronous = FULL;\nPRAGMA journal_mode = "
                         << journal_mode << ";\n" << body;
-  settle_disk();
   return shell_seconds("sqlite3 '" + file.native() + "' < '" + script.native() + "' > /dev/null");
 }
 
@@ -117,28 +116,48 @@ void report_rates(benchmark::State& state, double ours_seconds, double peer_seco
 
 const char* mode_of(const benchmark::State& state) { return state.range(0) == 0 ? "WAL" : "DELETE"; }
 
+// The commits in ten rounds, ours then the shell's in each, so that both sides meet the disk
+// alike: its syncs slow down and speed up with the host's own write-back. Commit `i` of ours
+// is `commit(i)`; the shell's is the statements `statements(i)` in a transaction.
+template <class Commit, class Statements>
+void alternate_commits(benchmark::State& state, const fs::path& peer_file, const Commit& commit,
+                       const Statements& statements) {
+  constexpr int kRounds = 10;
+  double ours = 0;
+  double peer = 0;
+  settle_disk();
+  for (int round = 0; round < kRounds; ++round) {
+    const int first = round * kCommits / kRounds;
+    const int last = (round + 1) * kCommits / kRounds;
+    ours += seconds_of([&] {
+      for (int i = first; i < last; ++i) commit(i);
+    });
+    std::string body;
+    for (int i = first; i < last; ++i) body += "BEGIN;\n" + statements(i) + "COMMIT;\n";
+    peer += shell_script_seconds(peer_file, mode_of(state), body);
+  }
+  report_rates(state, ours, peer);
+}
+
 void BM_CommitEnsureMember(benchmark::State& state) {
   const char* mode = mode_of(state);
   for (auto _ : state) {
     Scratch scratch;
     fs::path ours_file = make_bundle(scratch.root / "ours", mode, 0);
-    auto db = open_bundle(ours_file);
-    settle_disk();
-    double ours = seconds_of([&] {
-      for (int i = 0; i < kCommits; ++i) {
-        sf::mutation::EnsureMember m{.relative_path = "docs/file-" + std::to_string(i) + ".txt",
-                                     .basename = "file-" + std::to_string(i) + ".txt",
-                                     .observed_size = 100,
-                                     .observed_mtime_unix_ms = 1};
-        if (!sf::commit_structured_domain_mutation(db, ours_file.parent_path(), std::move(m), sf::unix_now_ms())) {
-          std::abort();
-        }
-      }
-    });
     fs::path peer_file = make_bundle(scratch.root / "peer", mode, 0);
-    std::string body;
-    for (int i = 0; i < kCommits; ++i) body += "BEGIN;\n" + member_insert(i, 2) + advance(2) + "COMMIT;\n";
-    report_rates(state, ours, shell_script_seconds(peer_file, mode, body));
+    auto db = open_bundle(ours_file);
+    alternate_commits(
+        state, peer_file,
+        [&](int i) {
+          sf::mutation::EnsureMember m{.relative_path = "docs/file-" + std::to_string(i) + ".txt",
+                                       .basename = "file-" + std::to_string(i) + ".txt",
+                                       .observed_size = 100,
+                                       .observed_mtime_unix_ms = 1};
+          if (!sf::commit_structured_domain_mutation(db, ours_file.parent_path(), std::move(m), sf::unix_now_ms())) {
+            std::abort();
+          }
+        },
+        [](int i) { return member_insert(i, 2) + advance(2); });
   }
 }
 BENCHMARK(BM_CommitEnsureMember)->Arg(0)->Arg(1)->ArgName("delete_journal")->Iterations(1)->Unit(benchmark::kSecond);
@@ -149,28 +168,25 @@ void BM_CommitSetCell(benchmark::State& state) {
   for (auto _ : state) {
     Scratch scratch;
     fs::path ours_file = make_bundle(scratch.root / "ours", mode, kCommits);
-    auto db = open_bundle(ours_file);
-    settle_disk();
-    double ours = seconds_of([&] {
-      for (int i = 0; i < kCommits; ++i) {
-        sf::mutation::SetCell m{.member_id = quorex::parse_uuid(member_id(i)).value(),
-                                .property_id = property,
-                                .value = std::string("value ") + std::to_string(i)};
-        if (!sf::commit_structured_domain_mutation(db, ours_file.parent_path(), std::move(m), sf::unix_now_ms())) {
-          std::abort();
-        }
-      }
-    });
     fs::path peer_file = make_bundle(scratch.root / "peer", mode, kCommits);
-    std::string body;
-    for (int i = 0; i < kCommits; ++i) {
-      std::string where = "member_id = '" + member_id(i) + "' AND property_id = '" + kProperty + "'";
-      body += "BEGIN;\nDELETE FROM member_scalar_values WHERE " + where + ";\nDELETE FROM member_option_values WHERE " +
-              where + ";\nINSERT INTO member_scalar_values (member_id, property_id, value_kind, text_value,"
-              " value_revision) VALUES ('" + member_id(i) + "', '" + kProperty + "', 'text', 'value " +
-              std::to_string(i) + "', 1);\n" + advance(2) + "COMMIT;\n";
-    }
-    report_rates(state, ours, shell_script_seconds(peer_file, mode, body));
+    auto db = open_bundle(ours_file);
+    alternate_commits(
+        state, peer_file,
+        [&](int i) {
+          sf::mutation::SetCell m{.member_id = quorex::parse_uuid(member_id(i)).value(),
+                                  .property_id = property,
+                                  .value = std::string("value ") + std::to_string(i)};
+          if (!sf::commit_structured_domain_mutation(db, ours_file.parent_path(), std::move(m), sf::unix_now_ms())) {
+            std::abort();
+          }
+        },
+        [](int i) {
+          std::string where = "member_id = '" + member_id(i) + "' AND property_id = '" + kProperty + "'";
+          return "DELETE FROM member_scalar_values WHERE " + where + ";\nDELETE FROM member_option_values WHERE " +
+                 where + ";\nINSERT INTO member_scalar_values (member_id, property_id, value_kind, text_value,"
+                 " value_revision) VALUES ('" + member_id(i) + "', '" + kProperty + "', 'text', 'value " +
+                 std::to_string(i) + "', 1);\n" + advance(2);
+        });
   }
 }
 BENCHMARK(BM_CommitSetCell)->Arg(0)->Arg(1)->ArgName("delete_journal")->Iterations(1)->Unit(benchmark::kSecond);
