@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -18,6 +17,7 @@
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
+#include "services/archive/libarchive_handle.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -211,8 +211,7 @@ std::map<std::string, Seen> seen_on_disk(const fs::path& root) {
 std::map<std::string, Seen> seen_by_libarchive(const fs::path& archive) {
   std::map<std::string, Seen> out;
   // Names come back as UTF-8 only in a UTF-8 locale, as our extractor reads them.
-  const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  const locale_t previous = ::uselocale(utf8);
+  const Utf8NamesOnThisThread utf8_names;
   struct archive* reader = archive_read_new();
   archive_read_support_format_all(reader);
   archive_read_support_filter_all(reader);
@@ -232,8 +231,6 @@ std::map<std::string, Seen> seen_by_libarchive(const fs::path& archive) {
     out[name] = seen;
   }
   archive_read_free(reader);
-  ::uselocale(previous);
-  ::freelocale(utf8);
   return out;
 }
 
