@@ -230,7 +230,8 @@ export class Core {
 			emit: (id, payload) => this.#emitSafely(id, payload),
 			warmFolderPresentation: (summaries) => this.folderPresentation.warmFromSummaries(summaries),
 			reportRecovery: (message, backupPath) =>
-				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined)
+				this.#notify.warning(message, backupPath ? `The previous file was copied to ${backupPath}.` : undefined),
+			pendingChanges: typeof sessionStorage === 'undefined' ? undefined : sessionStorage
 		});
 		this.shortcuts = createWindowShortcutManager({
 			openStore: async () => {

@@ -27,7 +27,15 @@ export interface StateManagerHost {
 	/** Tells the user that part of the session was reset; `backupPath` holds the old text. */
 	reportRecovery?: (message: string, backupPath: string | null) => void;
 	now?: () => number;
+	/**
+	 * The tab's own storage (the page's `sessionStorage`): changes still unwritten when the page goes
+	 * are kept there and written by the next page of the tab, in case the call sent as it went lost
+	 * its race with that page's first read.
+	 */
+	pendingChanges?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 }
+
+const PENDING_CHANGES_KEY = 'quorex.session.pending-changes';
 
 type Member = Exclude<keyof SessionRecord, number>;
 
@@ -102,7 +110,9 @@ export class StateManager {
 		const store = this.#opened;
 		if (this.#unreadable || !store || !this.#stored || this.#dirty.size === 0) return;
 		const next: Record<string, unknown> = { ...this.#stored, sessionVersion: this.record.sessionVersion };
-		for (const member of this.#dirty.keys()) next[member] = this.record[member];
+		const changed: Record<string, unknown> = {};
+		for (const member of this.#dirty.keys()) next[member] = changed[member] = this.record[member];
+		this.#keepPending(changed);
 		const keep = { keepalive: true };
 		void this.#host
 			.invoke('plugin:store|set', { rid: store.rid, key: RECORD_KEY, value: next }, keep)
@@ -345,6 +355,7 @@ export class StateManager {
 		this.record = record;
 		this.#dirty.clear();
 		if (rewrite) await this.#enqueue(() => this.#persist(record, true));
+		await this.#replayPending();
 		setTimeout(() => void this.refreshWorkspaceFolderSummaries().catch(() => {}), 0);
 		this.#host.invalidateWorkspaceTags?.();
 	}
@@ -367,6 +378,39 @@ export class StateManager {
 			console.warn('Could not back up the session file:', errorText(err));
 			return null;
 		}
+	}
+
+	#keepPending(changed: Record<string, unknown>): void {
+		try {
+			this.#host.pendingChanges?.setItem(PENDING_CHANGES_KEY, JSON.stringify(changed));
+		} catch {
+			// A full or refused storage leaves only the call sent as the page goes.
+		}
+	}
+
+	/** Writes the changes the tab's previous page kept as it went; they are the person's latest. */
+	async #replayPending(): Promise<void> {
+		const pending = this.#host.pendingChanges;
+		let text: string | null = null;
+		try {
+			text = pending?.getItem(PENDING_CHANGES_KEY) ?? null;
+		} catch {
+			return;
+		}
+		if (text === null || this.#unreadable) return;
+		let changed: Record<string, unknown> | null = null;
+		try {
+			changed = asObject(JSON.parse(text));
+		} catch {
+			changed = null;
+		}
+		const known = defaultSessionRecord() as Record<string, unknown>;
+		const patch = Object.fromEntries(Object.entries(changed ?? {}).filter(([member]) => member in known || member in this.record));
+		if (Object.keys(patch).length > 0) {
+			this.#replace(patch as Partial<SessionRecord>);
+			await this.#write();
+		}
+		this.#forgetPending();
 	}
 
 	#replace(patch: Partial<SessionRecord>): void {
@@ -409,6 +453,16 @@ export class StateManager {
 		this.#stored = next;
 		await store.save();
 		for (const [member, count] of changed) if (this.#dirty.get(member) === count) this.#dirty.delete(member);
+		// The page lived on after it hid: what it kept for the next page is written now.
+		if (this.#dirty.size === 0) this.#forgetPending();
+	}
+
+	#forgetPending(): void {
+		try {
+			this.#host.pendingChanges?.removeItem(PENDING_CHANGES_KEY);
+		} catch {
+			// Nothing kept, or nothing to keep it in.
+		}
 	}
 }
 

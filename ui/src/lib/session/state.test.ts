@@ -221,6 +221,57 @@ describe('StateManager', () => {
 		expect(next.favoritesItems.at(-1)?.path).toBe('/p');
 	});
 
+	it('writes at the next page a change whose call as the page went lost its race with that page', async () => {
+		const core = fakeCore({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {}, lastExplorerPath: '/kept' } });
+		const plain = core.host();
+		const tab = new Map<string, string>();
+		const pendingChanges = { getItem: (k: string) => tab.get(k) ?? null, setItem: (k: string, v: string) => void tab.set(k, v), removeItem: (k: string) => void tab.delete(k) };
+		let stall = false;
+		const host = core.host({
+			// The calls sent as the page goes arrive after the next page has read the file.
+			invoke: (async (name: string, args?: Record<string, unknown>, options?: { keepalive?: boolean }) =>
+				options?.keepalive ? undefined : plain.invoke(name, args)) as StateManagerHost['invoke'],
+			invokePlugin: (async (plugin: string, command: string, args?: Record<string, unknown>) =>
+				stall ? new Promise(() => {}) : plain.invokePlugin(plugin, command, args)) as StateManagerHost['invokePlugin'],
+			pendingChanges
+		});
+		const page = new EventTarget();
+		const state = new StateManager(host);
+		state.flushOnPageHide(page as unknown as Window);
+		await state.ready();
+		stall = true;
+		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
+		void state.updateFavoritesItems((list) => [...list, pinned]);
+		page.dispatchEvent(new Event('pagehide'));
+		expect(core.stored().favoritesItems).toBeUndefined();
+
+		const next = new StateManager(core.host({ pendingChanges }));
+		await next.ready();
+		expect(next.favoritesItems.at(-1)?.path).toBe('/p');
+		await vi.waitFor(() => expect(core.stored().favoritesItems?.at(-1)?.path).toBe('/p'));
+		expect(core.stored().lastExplorerPath).toBe('/kept');
+		expect(tab.size).toBe(0);
+		// A later page of the tab has nothing left to write.
+		const third = new StateManager(core.host({ pendingChanges }));
+		await third.ready();
+		expect(third.favoritesItems.at(-1)?.path).toBe('/p');
+	});
+
+	it('forgets what it kept for the next page once a page that only hid has written it', async () => {
+		const core = fakeCore();
+		const tab = new Map<string, string>();
+		const pendingChanges = { getItem: (k: string) => tab.get(k) ?? null, setItem: (k: string, v: string) => void tab.set(k, v), removeItem: (k: string) => void tab.delete(k) };
+		const page = new EventTarget();
+		const state = new StateManager(core.host({ pendingChanges }));
+		state.flushOnPageHide(page as unknown as Window);
+		await state.ready();
+		const written = state.setLastExplorerPath('/hidden');
+		page.dispatchEvent(new Event('pagehide'));
+		expect(tab.size).toBe(1);
+		await written;
+		await vi.waitFor(() => expect(tab.size).toBe(0));
+	});
+
 	it('keeps the most recent 20 commands without duplicates', async () => {
 		const state = new StateManager(fakeCore().host());
 		await state.ready();
