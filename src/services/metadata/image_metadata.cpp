@@ -37,7 +37,7 @@ constexpr std::array<NamedField, 26> kNamedFields{{
     {"DateTimeDigitized", ExifContext::exif, 36868},
     {"ExposureTime", ExifContext::exif, 33434},
     {"FNumber", ExifContext::exif, 33437},
-    {"ISO", ExifContext::exif, 34867},
+    {"ISO", ExifContext::exif, 34855},
     {"FocalLength", ExifContext::exif, 37386},
     {"LensModel", ExifContext::exif, 42036},
     {"ExifVersion", ExifContext::exif, 36864},
@@ -48,6 +48,11 @@ constexpr std::array<NamedField, 26> kNamedFields{{
     {"WhiteBalance", ExifContext::exif, 41987},
     {"SceneCaptureType", ExifContext::exif, 41990},
     {"UserComment", ExifContext::exif, 37510},
+}};
+
+// Read where the field above is absent: the older ISO speed tag, which few cameras write.
+constexpr std::array<NamedField, 1> kFallbackFields{{
+    {"ISO", ExifContext::exif, 34867},
 }};
 
 // The lower-cased text after the last dot of the file name; "" without one or when not UTF-8.
@@ -85,6 +90,13 @@ MetadataMap summarize_exif_branch(const std::filesystem::path& path) {
       for (const auto& named : kNamedFields) {
         if (named.context == field.context && named.tag == field.tag) {
           fields.insert_or_assign(std::string(named.name), collect_exif_field_values(field.value));
+        }
+      }
+    }
+    for (const auto& field : *exif) {
+      for (const auto& named : kFallbackFields) {
+        if (named.context == field.context && named.tag == field.tag) {
+          fields.try_emplace(std::string(named.name), collect_exif_field_values(field.value));
         }
       }
     }

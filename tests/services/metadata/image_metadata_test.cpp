@@ -120,7 +120,7 @@ const MetadataMap kCameraFields = {
     {"DateTime", "2024:05:01 10:20:30"},
     {"ExposureTime", "1/200"},
     {"FNumber", "28/10"},
-    {"ISO", "400"},
+    {"ISO", "100"},  // the sensitivity tag cameras write, before the older ISO speed tag
     {"ExifVersion", "0232"},
     {"UserComment", "Hello"},
     {"FocalLength", "-35/1"},
@@ -183,6 +183,17 @@ TEST(ImageMetadata, CameraFieldsReadTheSameFromEveryContainerAndByteOrder) {
       }());
     }
   }
+}
+
+TEST(ImageMetadata, IsoFallsBackToTheIsoSpeedTagOnlyWithoutTheSensitivityTag) {
+  TempDir dir;
+  TiffSpec spec;
+  spec.exif = {testing::tiff_shorts(34867, {400})};
+  write_file(dir.path() / "old.jpg", jpeg_with_exif(testing::tiff_block(spec)));
+  EXPECT_EQ(summary(dir.path() / "old.jpg").at("ISO"), "400");
+  spec.exif = {testing::tiff_shorts(34855, {200})};
+  write_file(dir.path() / "camera.jpg", jpeg_with_exif(testing::tiff_block(spec)));
+  EXPECT_EQ(summary(dir.path() / "camera.jpg").at("ISO"), "200");
 }
 
 TEST(ImageMetadata, CameraModelIsUnderModel) {
