@@ -16,6 +16,9 @@ before(async () => {
 	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-file-panel-'));
 	const ffmpeg = (...args) => execFileSync('ffmpeg', ['-y', '-loglevel', 'error', ...args], { stdio: 'ignore' });
 	ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=2000x1500', '-frames:v', '1', path.join(dir, 'photo.jpg'));
+	// The tags a camera writes, as rationals: 28/5, 35/1, 1/250, and the sensitivity tag for ISO.
+	execFileSync('exiftool', ['-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-FNumber=5.6', '-FocalLength=35',
+		'-ExposureTime=1/250', '-ISO=200', path.join(dir, 'photo.jpg')], { stdio: 'ignore' });
 	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=1', '-ac', '2', '-metadata', 'title=Tone', path.join(dir, 'tone.mp3'));
 	await writeFile(path.join(dir, 'main.rs'), Array.from({ length: 12 }, (_, i) => `// line ${i + 1}`).join('\n') + '\n');
 	await mkdir(path.join(dir, 'sub'));
@@ -94,6 +97,9 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 
 	await select(page, 'photo.jpg');
 	await waitForText(fieldValue(page, 'dimensions'), '2000 × 1500', why);
+	for (const [key, text] of [['aperture', 'f/5.6'], ['focalLength', '35mm'], ['exposureTime', '1/250'], ['iso', '200'], ['camera', 'Canon EOS R5']]) {
+		await waitForText(fieldValue(page, key), text, why);
+	}
 	assert.match((await fieldValue(page, 'sizeFormatted').textContent()) ?? '', /^\d+(\.\d)? (B|KB|MB)$/);
 
 	const modified = fieldValue(page, 'modified');
