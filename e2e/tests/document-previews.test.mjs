@@ -149,6 +149,18 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 			TIMEOUT
 		)
 		.catch(() => assert.fail(`page 1 was never drawn with its text; ${why()}`));
+	// The page's text lies over its drawing: a drag across it selects it, and the page's Find finds it.
+	const run = page.locator('[data-module="preview"] [data-pdf-page="1"] [data-pdf-text-layer] span', { hasText: 'Harbour line 1' });
+	await run.waitFor(TIMEOUT).catch(() => assert.fail(`page 1 has no text to select; ${why()}`));
+	const box = await run.boundingBox();
+	await page.mouse.move(box.x + 1, box.y + box.height / 2);
+	await page.mouse.down();
+	await page.mouse.move(box.x + box.width - 1, box.y + box.height / 2, { steps: 8 });
+	await page.mouse.up();
+	const selected = await page.evaluate(() => window.getSelection()?.toString() ?? '');
+	assert.match(selected, /^Harbour line 1?$/, `the drag selected "${selected}"; ${why()}`);
+	await page.evaluate(() => window.getSelection()?.removeAllRanges());
+	assert.equal(await page.evaluate(() => window.find('line 1')), true, 'Find finds the words of the PDF');
 	await page.screenshot({ path: path.join(shots, 'quorex-pdf-preview.png') });
 	await panel.getByRole('button', { name: 'Next page' }).click();
 	await waitForText(page, '[data-module="preview"] [data-pdf-toolbar] [data-document-position]', '2 / 50', why);

@@ -10,6 +10,8 @@ export interface PdfPageViewport {
 export interface PdfPageLike {
 	getViewport(options: { scale: number }): PdfPageViewport & Record<string, unknown>;
 	render(options: Record<string, unknown>): { promise: Promise<unknown>; cancel(): void };
+	/** The page's text runs, laid over the drawing so that it can be selected and found. */
+	streamTextContent?(): ReadableStream;
 	cleanup?(): unknown;
 }
 
