@@ -104,6 +104,24 @@ test('clicks follow the selection rules, Escape clears, and the selection and cu
 	const cursor = (await drawnRows(page)).find((r) => r.name === 'charlie');
 	assert.equal(cursor.outline, 'solid', JSON.stringify(cursor));
 
+	// Shift with Down and Up extends and narrows the selection from where it began; Home and End
+	// take the first and last row.
+	const order = (await drawnRows(page)).map((r) => r.name);
+	const at = order.indexOf('charlie');
+	await page.keyboard.press('Shift+ArrowDown');
+	await page.keyboard.press('Shift+ArrowDown');
+	await page.waitForFunction(() => document.querySelectorAll('[role="row"][aria-selected="true"]').length === 3, undefined, TIMEOUT);
+	assert.deepEqual((await selectedNames(page)).sort(), order.slice(at, at + 3).sort(), why());
+	await page.keyboard.press('Shift+ArrowUp');
+	await page.waitForFunction(() => document.querySelectorAll('[role="row"][aria-selected="true"]').length === 2, undefined, TIMEOUT);
+	assert.deepEqual((await selectedNames(page)).sort(), order.slice(at, at + 2).sort());
+	await page.keyboard.press('End');
+	await page.waitForFunction(() => document.querySelectorAll('[role="row"][aria-selected="true"]').length === 1, undefined, TIMEOUT);
+	assert.deepEqual(await selectedNames(page), [order.at(-1)]);
+	await page.keyboard.press('Home');
+	await page.waitForFunction((first) => document.querySelector('[role="row"][aria-selected="true"]')?.getAttribute('data-path')?.endsWith('/' + first), order[0], TIMEOUT);
+	assert.deepEqual(await selectedNames(page), [order[0]]);
+
 	// Two selected rows stand 3:1 from both stripes of the unselected ones, in both schemes.
 	await size('one.txt').click();
 	await size('two.txt').click({ modifiers: ['Control'] });

@@ -88,16 +88,31 @@ describe('keys', () => {
 		['Down moves one entry', B, { key: 'ArrowDown' }, true, 'C'],
 		['Up stops at the first entry', PARENT, { key: 'ArrowUp' }, true, '..'],
 		['Down stops at the last entry', D, { key: 'ArrowDown' }, true, 'D'],
-		['Shift moves as a plain arrow', B, { key: 'ArrowUp', shiftKey: true }, true, 'A'],
+		['Home takes the first entry', C, { key: 'Home' }, true, '..'],
+		['End takes the last entry', A, { key: 'End' }, true, 'D'],
+		['End with nothing focused takes the last entry', null, { key: 'End' }, true, 'D'],
 		['Ctrl leaves the key alone', B, { key: 'ArrowDown', ctrlKey: true }, false, 'B'],
 		['Alt leaves the key alone', B, { key: 'ArrowDown', altKey: true }, false, 'B'],
 		['a list leaves Right alone', B, { key: 'ArrowRight' }, false, 'B'],
-		['other keys are not taken', B, { key: 'Home' }, false, 'B']
+		['other keys are not taken', B, { key: 'PageDown' }, false, 'B']
 	])('%s', (_name, focused, key, used, landed) => {
 		const s = setup(focused ? [focused] : [], focused);
 		expect(s.controller.key(key, listGeometry)).toBe(used);
 		expect(s.focus()).toBe(landed);
 		if (used) expect(s.names()).toEqual([landed]);
+	});
+
+	it.each<[string, KeyGesture[], string[], string]>([
+		['Shift+Down twice extends the selection from the anchor', [{ key: 'ArrowDown', shiftKey: true }, { key: 'ArrowDown', shiftKey: true }], ['A', 'B', 'C'], 'C'],
+		['Shift+Up after Shift+Down narrows it back', [{ key: 'ArrowDown', shiftKey: true }, { key: 'ArrowDown', shiftKey: true }, { key: 'ArrowUp', shiftKey: true }], ['A', 'B'], 'B'],
+		['Shift+Up above the anchor selects upwards', [{ key: 'ArrowUp', shiftKey: true }], ['..', 'A'], '..'],
+		['Shift+End selects to the last entry', [{ key: 'End', shiftKey: true }], ['A', 'B', 'C', 'D'], 'D'],
+		['a plain arrow after a Shift range selects alone', [{ key: 'ArrowDown', shiftKey: true }, { key: 'ArrowDown' }], ['C'], 'C']
+	])('%s', (_name, keys, expected, landed) => {
+		const s = setup([A], A);
+		for (const key of keys) expect(s.controller.key(key, listGeometry)).toBe(true);
+		expect(s.names()).toEqual(expected);
+		expect(s.focus()).toBe(landed);
 	});
 
 	it('moves with a grid\'s geometry when the view gives one', () => {

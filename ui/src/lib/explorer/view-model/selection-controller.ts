@@ -101,21 +101,25 @@ export class SelectionController {
 	}
 
 	/**
-	 * An arrow key moves the focus and selects the entry it lands on alone. Keys with Alt, Ctrl
-	 * or Meta held are not taken. Answers whether the key was used.
+	 * An arrow key moves the focus and selects the entry it lands on alone; Home and End go to the
+	 * first and last entry. With Shift the move extends the selection from its anchor, as a Shift
+	 * click would. Keys with Alt, Ctrl or Meta held are not taken. Answers whether the key was used.
 	 */
 	key(gesture: KeyGesture, geometry: ViewGeometry): boolean {
 		if (gesture.altKey || gesture.ctrlKey || gesture.metaKey) return false;
 		const move = KEY_MOVES[gesture.key];
-		if (!move) return false;
+		const edge = gesture.key === 'Home' || gesture.key === 'End';
+		if (!move && !edge) return false;
 		const files = this.#target.displayOrderFiles;
 		if (files.length === 0) return false;
 		const focused = this.#target.selectedFile;
 		const current = focused ? files.findIndex((f) => f.path === focused.path) : -1;
-		const next = geometry.step(current, move, files.length);
+		const next = move ? geometry.step(current, move, files.length) : gesture.key === 'Home' ? 0 : files.length - 1;
 		if (next === null) return false;
 		const entry = files[next];
-		if (entry) this.#target.selectSingle(entry);
+		if (!entry) return true;
+		if (gesture.shiftKey && entry.path) this.#target.applyFileSelectionClick(files, entry, false, true);
+		else this.#target.selectSingle(entry);
 		return true;
 	}
 
