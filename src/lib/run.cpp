@@ -123,47 +123,17 @@ void manage_states(shell::App& app) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-  CommandLine line;
-  for (const auto& arg : args) {
-    if (arg == "--capture-host") {
-      line.mode = RunMode::CaptureHost;
-      return line;
-    }
-  }
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string_view port_text;
-    if (i > 0 && arg == "--serve") {
-      line.mode = RunMode::Serve;
-    } else if (i > 0 && arg == "--port") {
-      if (i + 1 >= args.size()) {
-        line.error = "--port needs a number";
-        return line;
-      }
-      port_text = args[++i];
-    } else if (i > 0 && arg.starts_with("--port=")) {
-      port_text = std::string_view(arg).substr(7);
-    } else {
-      line.app_args.push_back(arg);
-      continue;
-    }
-    if (!port_text.empty() || arg == "--port" || arg.starts_with("--port=")) {
-      unsigned value = 0;
-      auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
-      if (ec != std::errc() || end != port_text.data() + port_text.size() || value > 65535) {
-        line.error = fmt::format("--port needs a number from 0 to 65535, not \"{}\"", port_text);
-        return line;
-      }
-      line.port = static_cast<unsigned short>(value);
-    }
-  }
-  if (line.app_args.empty()) line.app_args.push_back("quorex");
-  return line;
-}
-
 int run(std::vector<std::string> args) {
   CommandLine line = parse_command_line(args);
+  // Both print and end before anything starts: no home, no windows, no second instance.
+  if (line.mode == RunMode::Help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (line.mode == RunMode::Version) {
+    std::printf("Quorex %s\n", QUOREX_VERSION);
+    return 0;
+  }
   if (!line.error.empty()) {
     std::fprintf(stderr, "quorex: %s\n", line.error.c_str());
     return 2;
