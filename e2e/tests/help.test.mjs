@@ -6,7 +6,9 @@ import { callCore, pageErrors } from '../lib/page.mjs';
 const TIMEOUT = { timeout: 15_000 };
 // The home page's own sentence; the page's chunk gets test links after it, so they stay on 127.0.0.1.
 const HOME_SENTENCE = 'one task to a page.';
-const TEST_LINKS = ' [Project site](https://example.org/quorex) [Call us](tel:+15550100) [Gone page](./no-such-page.md)';
+const TEST_LINKS =
+	' [Project site](https://example.org/quorex) [Call us](tel:+15550100) [Gone page](./no-such-page.md)' +
+	' [Pattern limits](./reference/search-and-filter-syntax/search-pattern-syntax.md#limits)';
 
 describe('the Help tab', () => {
 	let browser;
@@ -107,6 +109,30 @@ describe('the Help tab', () => {
 		await shows('Quorex Help');
 		assert.deepEqual(opened, ['https://example.org/quorex']);
 		assert.equal(new URL(page.url()).origin, quorex.origin);
+	});
+
+	test('a link to a section of another page opens that page at the section', async () => {
+		await page.getByRole('navigation', { name: 'Help location' }).getByRole('button', { name: 'Quorex Help' }).click();
+		await shows('Quorex Help');
+		await article().getByText('Pattern limits', { exact: true }).click();
+		await shows('Search pattern syntax');
+		const section = article().locator('h2#limits');
+		await section.waitFor(TIMEOUT).catch(() => assert.fail(`the section heading has no anchor; ${why()}`));
+		// The page scrolls to the section's heading: at its top, or in view where the page ends first.
+		await page
+			.waitForFunction(
+				(el) => {
+					let scroller = el.parentElement;
+					while (scroller && !(scroller.scrollHeight > scroller.clientHeight && getComputedStyle(scroller).overflowY !== 'visible')) scroller = scroller.parentElement;
+					if (!scroller || scroller.scrollTop === 0) return false;
+					const top = el.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+					const atEnd = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2;
+					return top >= -2 && (top < 120 || (atEnd && top < scroller.clientHeight - el.offsetHeight));
+				},
+				await section.elementHandle(),
+				TIMEOUT
+			)
+			.catch(() => assert.fail(`the page did not open at its section; ${why()}`));
 	});
 
 	test('after a reload the tab shows the user page it showed', async () => {

@@ -4,6 +4,7 @@ import path from 'node:path';
 import { marked, type Token, type Tokens } from 'marked';
 import ts from 'typescript';
 import type { DocManifestPage, DocManifestSection } from './types';
+import { headingAnchors } from './anchors';
 
 /** A paragraph, heading, list item (without its nested lists), table row, code block or HTML block. */
 export interface Unit {
@@ -115,24 +116,10 @@ export function checkedPage(setId: string, page: DocManifestPage, markdown: stri
 }
 
 /** A heading's anchor as GitHub makes it. */
-export const anchorOf = (text: string) =>
-	text
-		.trim()
-		.toLowerCase()
-		.replace(/[^\p{L}\p{N}\s_-]/gu, '')
-		.replace(/\s/g, '-');
+export { anchorOf } from './anchors';
 
 export function anchors(page: CheckedPage): Set<string> {
-	const seen = new Map<string, number>();
-	const found = new Set<string>();
-	for (const unit of page.units) {
-		if (unit.kind !== 'heading') continue;
-		const base = anchorOf(unit.text);
-		const count = seen.get(base) ?? 0;
-		seen.set(base, count + 1);
-		found.add(count === 0 ? base : `${base}-${count}`);
-	}
-	return found;
+	return new Set(headingAnchors(page.units.filter((unit) => unit.kind === 'heading').map((unit) => unit.text)));
 }
 
 const codeTexts = (page: CheckedPage) => page.units.flatMap((u) => [...u.codespans, ...(u.code ? [u.code.text] : [])]);

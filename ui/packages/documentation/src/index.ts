@@ -14,6 +14,7 @@ export type {
 	LoadedDocPage
 } from './types';
 export { loadPage } from './pages';
+export { anchorOf, headingAnchors } from './anchors';
 
 export const manifest: DocManifest = hydrateManifest(data);
 

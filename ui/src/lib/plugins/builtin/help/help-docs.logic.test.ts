@@ -131,7 +131,8 @@ describe('links in a page', () => {
 	const INDEX = 'documentation/user/get-started/index.md';
 	it.each([
 		['./what-is-quorex/index.md', { kind: 'page', slug: 'get-started/what-is-quorex' }],
-		['../reference/index.md#keyboard-shortcuts', { kind: 'page', slug: 'reference' }],
+		['../reference/index.md#keyboard-shortcuts', { kind: 'page', slug: 'reference', anchor: 'keyboard-shortcuts' }],
+		['./install-quorex.md#', { kind: 'page', slug: 'get-started/install-quorex' }],
 		['./install-quorex.md', { kind: 'page', slug: 'get-started/install-quorex' }],
 		['../index.md', { kind: 'page', slug: '' }],
 		['https://example.org/a', { kind: 'external', url: 'https://example.org/a' }],
@@ -139,7 +140,8 @@ describe('links in a page', () => {
 		['mailto:team@example.org', { kind: 'external', url: 'mailto:team@example.org' }],
 		['tel:+15550100', { kind: 'none' }],
 		['../../../etc/passwd.md', { kind: 'none' }],
-		['#install', { kind: 'editor' }],
+		['#install', { kind: 'anchor', anchor: 'install' }],
+		['#caf%C3%A9', { kind: 'anchor', anchor: 'café' }],
 		[null, { kind: 'editor' }]
 	])('%s', (href, action) => {
 		expect(helpLinkAction(href, INDEX)).toEqual(action);
