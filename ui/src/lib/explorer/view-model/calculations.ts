@@ -4,7 +4,7 @@ import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calen
 import { formatTimeValue } from '$lib/workspace/formatting/durations';
 import { fileTypeOf, formulaValueText, kindLabel } from './sorting';
 import { isFileColumnId, propertyIdOfColumn, type ColumnDefinition } from './columns';
-import { propertyValueOf, type WorkspaceFields } from './workspace-fields';
+import { propertyValueOf, selectedOptionId, type WorkspaceFields } from './workspace-fields';
 
 export const CALCULATION_LABELS = {
 	none: 'None',
@@ -135,7 +135,7 @@ function propertySample(entry: FileEntry, column: ColumnDefinition, workspace: W
 		}
 		case 'select':
 		case 'status':
-			return text(value.selectedOptions?.[0]);
+			return text(selectedOptionId(value));
 		default:
 			return text(value.valueText);
 	}

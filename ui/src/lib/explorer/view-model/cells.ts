@@ -7,7 +7,7 @@ import type { ColumnDefinition } from './columns';
 import { isMetadataHtmlFormat, toMetadataHtmlCell } from '$lib/metadata/model/metadata-html.logic';
 import { canRenderMetadataHtml } from '$lib/metadata/model/metadata-field.logic';
 import { fileTypeOf, kindLabel } from './sorting';
-import type { FormulaValue, PropertyDef, PropertyValue } from './workspace-fields';
+import { selectedOptionId, type FormulaValue, type PropertyDef, type PropertyValue } from './workspace-fields';
 
 export interface CellDisplayContext {
 	showExtensions?: boolean;
@@ -84,7 +84,7 @@ function propertyDisplay(value: PropertyValue | undefined, column: ColumnDefinit
 		case 'select':
 		case 'status': {
 			// The stored id names an option; show its name (an unknown id stays as it is).
-			const id = value.valueText ?? value.selectedOptions?.[0];
+			const id = selectedOptionId(value);
 			return id == null ? null : optionName(property, id);
 		}
 		case 'tags':

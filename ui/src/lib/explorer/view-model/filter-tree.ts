@@ -3,7 +3,7 @@ import { getExtension, isMediaFile } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import { calendarStoredEndpointToLocalMs } from './grouping';
 import { kindLabel } from './sorting';
-import { isMetadataColumn, propertyValueOf, type MetadataFields, type WorkspaceFields } from './workspace-fields';
+import { isMetadataColumn, propertyValueOf, selectedOptionId, type MetadataFields, type WorkspaceFields } from './workspace-fields';
 
 export type FilterLogic = 'and' | 'or';
 export type FilterScope = 'current' | 'flatten';
@@ -151,7 +151,7 @@ function propertyFieldValue(entry: FileEntry, id: string, context: FilterFieldCo
 			return value(v.selectedOptions ?? []);
 		case 'select':
 		case 'status':
-			return value(v.selectedOptions?.[0]);
+			return value(selectedOptionId(v));
 		default:
 			return value(v.valueText ?? undefined);
 	}
@@ -184,6 +184,11 @@ function startOfLocalDay(time: number): number {
 	return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
 }
 
+const NEGATIONS = new Set(['not_contains', 'not_equals', 'is_not', 'neq']);
+
+const isUnfilled = (value: unknown) =>
+	value === undefined || value === null || (typeof value === 'string' && value.trim() === '') || (Array.isArray(value) && value.length === 0);
+
 /** Whether the entry's field value satisfies the operator with the condition's value. */
 export function evaluateOperator(operator: string, actual: unknown, expected: unknown): boolean {
 	const empty = actual === undefined || actual === null || (typeof actual === 'string' && actual.trim() === '') || (Array.isArray(actual) && actual.length === 0);
@@ -195,6 +200,10 @@ export function evaluateOperator(operator: string, actual: unknown, expected: un
 		const match = actual === expected;
 		return operator === 'is' ? match : !match;
 	}
+	// A condition whose own value is not filled in does not filter; a missing value satisfies
+	// only the negations ("Price > 10" keeps no file without a price).
+	if (isUnfilled(expected)) return true;
+	if (empty) return NEGATIONS.has(operator);
 	if (typeof actual === 'string' && typeof expected === 'string') {
 		const a = actual.toLowerCase();
 		const e = expected.toLowerCase();

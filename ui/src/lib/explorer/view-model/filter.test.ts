@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { FilterService, type MetadataFieldInfo } from './filter-service.svelte';
-import { createFilterPredicate, normaliseFilterGroup, type FilterGroup } from './filter-tree';
+import { createFilterPredicate, evaluateOperator, normaliseFilterGroup, type FilterGroup } from './filter-tree';
 import { entry, workspaceWith } from './test-entries';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue } from './workspace-fields';
 
@@ -123,4 +123,23 @@ describe('FilterService', () => {
 		service.filterScope = 'workspaceFlat';
 		expect(service.filterScope).toBe('current');
 	});
+});
+
+describe('a missing value', () => {
+	it.each<[string, string, unknown, unknown, boolean]>([
+		['fails a number comparison', 'gt', undefined, 10, false],
+		['fails an equal number', 'eq', undefined, 0, false],
+		['passes a number that is not equal', 'neq', undefined, 10, true],
+		['fails a text that contains', 'contains', undefined, 'edit', false],
+		['fails an empty text that contains', 'contains', '   ', 'edit', false],
+		['passes a text that does not contain', 'not_contains', undefined, 'edit', true],
+		['fails an option that is', 'is', undefined, 'later', false],
+		['passes an option that is not', 'is_not', undefined, 'later', true],
+		['fails a date before', 'is_before', undefined, 86_400_000, false],
+		['fails tags that contain', 'contains', [], 'a', false],
+		['passes is empty', 'is_empty', undefined, undefined, true],
+		['does not filter while the condition has no value', 'gt', undefined, undefined, true],
+		['does not filter while the condition has an empty text', 'contains', undefined, '', true],
+		['a value present still compares', 'gt', 12, 10, true]
+	])('%s', (_name, operator, actual, expected, result) => expect(evaluateOperator(operator, actual, expected)).toBe(result));
 });

@@ -1,7 +1,7 @@
 // Bucketing of sorted entries into labelled groups.
 import { isParentEntry, type FileEntry } from '../file-entry';
 import { compareText, extensionOf, formulaValueText, kindLabel, type SortOrder } from './sorting';
-import { propertyValueOf, type PropertyDef, type PropertyOption, type PropertyValue, type WorkspaceFields } from './workspace-fields';
+import { propertyValueOf, selectedOptionId, type PropertyDef, type PropertyOption, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 import { calendarStoredEndpointToLocalMs } from '$lib/workspace/formatting/calendar-days';
 
 export interface FileGroupData {
@@ -132,7 +132,7 @@ function propertyGroups(entry: FileEntry, property: PropertyDef, workspace: Work
 	switch (property.type) {
 		case 'select':
 		case 'status': {
-			const id = value?.selectedOptions?.[0];
+			const id = selectedOptionId(value);
 			return [id ? optionGroup(property, id) : noValue];
 		}
 		case 'multi-select':

@@ -4,6 +4,7 @@ import TinyQueue from 'tinyqueue';
 import { getExtension } from 'brenmoor-ui';
 import { listingStepOf } from '../directory-runtime/listing-changes';
 import { isParentEntry, type FileEntry } from '../file-entry';
+import { selectedOptionId } from './workspace-fields';
 
 export type MetadataExtractionLane = 'native' | 'external';
 export type MetadataDemandPriority = 'visible' | 'overscan' | 'semantic';
@@ -430,7 +431,7 @@ export function thumbnailTextAlignClass(visible: readonly CaptionColumn[], natur
 
 export function thumbnailCaptionSelectedOptions<O extends { id: string }>(
 	property: { type: string; options?: O[] },
-	value: { selectedOptions?: string[] | null } | string | null | undefined
+	value: { valueText?: string | null; selectedOptions?: string[] | null } | string | null | undefined
 ): O[] {
 	const options = property.options ?? [];
 	if (property.type === 'multi-select' || property.type === 'tags') {
@@ -438,7 +439,7 @@ export function thumbnailCaptionSelectedOptions<O extends { id: string }>(
 		return options.filter((o) => ids.has(o.id));
 	}
 	if (property.type === 'select' || property.type === 'status') {
-		const id = typeof value === 'string' ? value : value?.selectedOptions?.[0];
+		const id = typeof value === 'string' ? value : selectedOptionId(value);
 		return options.filter((o) => o.id === id);
 	}
 	return [];

@@ -7,6 +7,7 @@ import { asciiCollationKey, asciiLeadWeight, asciiPrimaryWeight, compareAsciiCol
 import {
 	isMetadataColumn,
 	propertyValueOf,
+	selectedOptionId,
 	type FormulaValue,
 	type MetadataFields,
 	type PropertyDef,
@@ -189,8 +190,7 @@ function compareProperty(a: FileEntry, b: FileEntry, property: PropertyDef, work
 	if (property.type === 'formula') return compareFormula(va, vb, property.outputKind ?? 'text');
 	if (NUMERIC_TYPES.has(property.type)) return compareNumbers(numericValue(va, property), numericValue(vb, property));
 	if (property.type === 'select' || property.type === 'status') {
-		const option = (v: PropertyValue | undefined) => v?.selectedOptions?.[0];
-		return presentFirst(option(va), option(vb), (x, y) => compareOptions(x, y, property));
+		return presentFirst(selectedOptionId(va), selectedOptionId(vb), (x, y) => compareOptions(x, y, property));
 	}
 	const text = (v: PropertyValue | undefined) => (v?.valueText == null ? undefined : v.valueText);
 	if (text(va) === undefined && text(vb) === undefined) return 0;

@@ -113,4 +113,13 @@ export function propertyValueOf(workspace: WorkspaceFields, entry: FileEntry, pr
 	return workspace.getPropertyValue(entry.path, propertyId);
 }
 
+/**
+ * The option a Select or Status value names, as every view reads it: the editor stores the
+ * option's id as the value's text; values written as an option list name it first there.
+ */
+export function selectedOptionId(value: PropertyValue | null | undefined): string | undefined {
+	const id = value?.valueText ?? value?.selectedOptions?.[0];
+	return id == null || id === '' ? undefined : id;
+}
+
 export const isMetadataColumn = (id: string) => id.startsWith('meta:');

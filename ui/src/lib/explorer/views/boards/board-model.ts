@@ -1,7 +1,7 @@
 // The board's pure model: its column property, columns, group rows, the values a drop writes and
 // the values a new page starts with.
 import type { FilterGroup, FilterNode } from '../../view-model/filter-tree';
-import type { PropertyDef, PropertyOption, PropertyValue } from '$lib/workspace/model/workspace-fields';
+import { selectedOptionId, type PropertyDef, type PropertyOption, type PropertyValue } from '$lib/workspace/model/workspace-fields';
 
 export const NO_VALUE_KEY = '__novalue__';
 export const NONE_ROW = '__none__';
@@ -45,7 +45,7 @@ export interface BoardColumnDefinition<F> {
 export function selectedOptionIds(type: string, value: PropertyValue | null | undefined): string[] {
 	if (!value) return [];
 	if (isMultiOption(type)) return [...(value.selectedOptions ?? [])];
-	const id = value.valueText ?? value.selectedOptions?.[0];
+	const id = selectedOptionId(value);
 	return id ? [id] : [];
 }
 
