@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { contrast } from '../lib/colors.mjs';
 import { openInExplorerTab, selectedNames, waitForNames, waitForSelected } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
@@ -58,20 +59,6 @@ const drawnRows = (page) =>
 			outline: getComputedStyle(r).outlineStyle
 		}))
 	);
-
-function contrast(a, b) {
-	// Computed colours read rgb(r, g, b), or color(srgb r g b) with channels from 0 to 1 for mixes.
-	const channels = (css) => {
-		const values = css.replace(/^color\(srgb/, '').match(/[\d.]+/g).slice(0, 3).map(Number);
-		return css.startsWith('color(srgb') ? values.map((v) => v * 255) : values;
-	};
-	const lum = (css) => {
-		const [r, g, b] = channels(css).map((c) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
-		return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-	};
-	const [x, y] = [lum(a), lum(b)];
-	return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
-}
 
 test('clicks follow the selection rules, Escape clears, and the selection and cursor row can be seen in light and dark', async (t) => {
 	const { page, row, why, errors } = await explorerOn(t);

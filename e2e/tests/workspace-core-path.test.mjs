@@ -7,6 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { sqlite } from '../lib/bundles.mjs';
+import { contrast } from '../lib/colors.mjs';
 import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
@@ -154,6 +155,26 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder whose cells a
 	await cell(page, 'a.txt', 'Time').getByRole('button', { name: 'Start stopwatch' }).waitFor(TIMEOUT);
 	// Option values show as chips; an unrated file reads as nothing.
 	await cell(page, 'a.txt', 'Select').locator('[data-option-chip="Read"]').waitFor(TIMEOUT);
+	// A chip's text stands 4.5:1 on its chip in every option colour, in the light and the dark theme.
+	const chip = cell(page, 'a.txt', 'Select').locator('[data-option-chip="Read"]');
+	for (const scheme of ['light', 'dark']) {
+		await page.emulateMedia({ colorScheme: scheme });
+		await page.waitForFunction((s) => document.documentElement.dataset.theme?.endsWith(s), scheme, TIMEOUT);
+		const drawn = await chip.evaluate((el) => {
+			const before = el.style.getPropertyValue('--chip');
+			const out = ['red', 'orange', 'yellow', 'green', 'cyan', 'blue', 'purple', 'pink', 'gray'].map((token) => {
+				el.style.setProperty('--chip', `var(--option-${token})`);
+				const style = getComputedStyle(el);
+				return { token, color: style.color, background: style.backgroundColor };
+			});
+			el.style.setProperty('--chip', before);
+			return out;
+		});
+		for (const { token, color, background } of drawn) {
+			assert.ok(contrast(color, background) >= 4.5, `${scheme} ${token}: ${color} on ${background} is ${contrast(color, background).toFixed(2)}:1`);
+		}
+	}
+	await page.emulateMedia({ colorScheme: null });
 	assert.equal((await cell(page, 'b.pdf', 'Rating').textContent()).trim(), '');
 	if (process.env.E2E_SCREENSHOTS) await page.screenshot({ path: path.join(process.env.E2E_SCREENSHOTS, 'core-path-cells.png') });
 

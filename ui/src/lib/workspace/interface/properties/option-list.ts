@@ -30,7 +30,8 @@ export function optionColorOf(value: unknown): OptionColor {
 	return DEFAULT_OPTION_COLOR;
 }
 
-export const optionColorCss = (c: OptionColor) => (c.kind === 'theme' ? `var(--color-${c.token}, ${c.token})` : `rgb(${c.r} ${c.g} ${c.b})`);
+/** The theme's own option colour, or the stored one. */
+export const optionColorCss = (c: OptionColor) => (c.kind === 'theme' ? `var(--option-${c.token})` : `rgb(${c.r} ${c.g} ${c.b})`);
 
 export interface OptionListView {
 	options: PropertyOption[];
