@@ -158,3 +158,56 @@ test('a two-way Relation within one folder shows both sides, and deleting one si
 	assert.equal(await page.locator('[data-field-menu="field-relation"]').getByRole('radio', { name: 'One-way' }).isChecked(), true, why());
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
+
+test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, and kept after a reload', async (t) => {
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const shelf = path.join(quorex.dirs.HOME, 'Shelf');
+	const library = path.join(quorex.dirs.HOME, 'Library');
+	await mkdir(shelf);
+	await mkdir(library);
+	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(shelf, name), name);
+	for (const name of ['x.md', 'y.md']) await writeFile(path.join(library, name), name);
+	const [root, other] = [await realpath(shelf), await realpath(library)];
+	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Shelf' });
+	await callCore(page, 'init_workspace_cmd', { path: other, name: 'Library' });
+	// The other folder's files are members once a value is set on them.
+	const noteId = '7b000000-0000-4000-8000-000000000003';
+	await callCore(page, 'create_property_cmd', { workspacePath: other, propertyId: noteId, name: noteId, displayName: 'Note', propertyType: 'text', config: null });
+	for (const file of ['x.md', 'y.md'])
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: other, filePath: path.join(other, file), filename: file, propertyId: noteId, value: { valueText: file } });
+	const created = await callCore(page, 'create_relation_property_cmd', {
+		workspacePath: root,
+		targetWorkspacePath: other,
+		displayName: 'Sources',
+		counterpartDisplayName: null,
+		direction: 'one-way'
+	});
+	const relationId = created.property.id;
+	const rollupId = '7b000000-0000-4000-8000-000000000004';
+	await callCore(page, 'create_property_cmd', {
+		workspacePath: root,
+		propertyId: rollupId,
+		name: rollupId,
+		displayName: 'Source count',
+		propertyType: 'rollup',
+		config: { rollupRelationPropertyId: relationId, rollupSourcePropertyId: 'name', rollupCalculation: 'count-related', rollupOutputType: 'number' }
+	});
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${relationId}`, `prop_${rollupId}`], { width: 160 }) });
+
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${relationId}"]`).click();
+	const picker = page.getByRole('dialog', { name: 'Link files' });
+	await picker.getByRole('button', { name: 'x.md' }).click().catch(() => assert.fail(`the other folder's files are not offered; ${why()}`));
+	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	await page.keyboard.press('Escape');
+	await picker.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md', why);
+	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
+
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md', why);
+	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
