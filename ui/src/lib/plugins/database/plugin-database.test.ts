@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { checkWhereFragment, rewriteScopedSql } from './sql-scope';
+import { APPROVED_COMMANDS } from '../api/approved-commands';
 import {
 	createDatabaseAPI,
 	createNoOpDatabaseAPI,
@@ -293,6 +294,20 @@ describe('database interface', () => {
 		]);
 		expect(core.sent.filter((s) => s.sql?.startsWith('DROP')).every((s) => s.pluginId === 'acme.notes' && s.hostToken === 'host-token')).toBe(true);
 		expect(core.versions.has('acme.notes')).toBe(false);
+	});
+});
+
+describe('host token', () => {
+	it('is sent with the layer’s own statements only, and no plug-in may relay its command', async () => {
+		const core = fakeCore();
+		await createDatabaseAPI('acme.notes', schema(), core.invoke).selectAll('notes');
+		await dropPluginTables('acme.notes', core.invoke);
+		const tokens = core.sent.filter((s) => s.command === 'plugin_database_host_token_cmd');
+		expect(tokens).toHaveLength(1);
+		const statements = core.sent.filter((s) => s.sql !== undefined);
+		expect(statements.filter((s) => s.pluginId === undefined).every((s) => s.hostToken === 'host-token')).toBe(true);
+		expect(statements[0]).toMatchObject({ sql: 'SELECT * FROM p_acme_notes_notes', pluginId: 'acme.notes', hostToken: undefined });
+		expect(APPROVED_COMMANDS.has('plugin_database_host_token_cmd')).toBe(false);
 	});
 });
 
