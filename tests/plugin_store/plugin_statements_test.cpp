@@ -105,6 +105,24 @@ TEST_F(PluginStatements, APluginsForeignKeyNeverFailsTheNextStart) {
   EXPECT_EQ(read("demo", false, "SELECT count(*) AS n FROM p_demo_b"), R"([{"n":0}])");
 }
 
+// The schema steps of a migration run scoped to the plug-in, on its own tables only.
+TEST_F(PluginStatements, MigrationStepsRunScopedToThePlugin) {
+  record("acme.notes", "p_acme_notes_notes");
+  record("acme.other", "p_acme_other_notes");
+  ASSERT_EQ(layer("CREATE TABLE p_acme_notes_notes (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)"), kDone);
+  ASSERT_EQ(layer("CREATE TABLE p_acme_other_notes (v TEXT)"), kDone);
+  for (const std::string sql :
+       {"ALTER TABLE p_acme_notes_notes ADD COLUMN color TEXT", "ALTER TABLE p_acme_notes_notes RENAME COLUMN v TO body",
+        "ALTER TABLE p_acme_notes_notes DROP COLUMN color", "CREATE INDEX idx_p_acme_notes_notes_body ON p_acme_notes_notes (body)",
+        "DROP INDEX IF EXISTS idx_p_acme_notes_notes_body"})
+    EXPECT_EQ(as("acme.notes", sql), kDone) << sql;
+  EXPECT_EQ(as("acme.notes", "ALTER TABLE p_acme_other_notes ADD COLUMN x"),
+            "plugin database execute failed: not authorized: table p_acme_other_notes does not belong to plug-in acme.notes");
+  EXPECT_EQ(as("acme.notes", "INSERT INTO p_acme_notes_notes (body) VALUES ('b')"), kDone);
+  EXPECT_EQ(read("acme.notes", false, "SELECT * FROM p_acme_notes_notes"), R"([{"body":"b","id":1}])");
+  restart();
+}
+
 // A store in which a plug-in's table already fails the check (made before the refusal above):
 // that plug-in is quarantined with a clear error, the others keep their data, and the layer can
 // still drop its tables.
