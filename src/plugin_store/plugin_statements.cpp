@@ -187,6 +187,16 @@ PluginResult<void> check_caller(const PluginConnection& connection, const Plugin
       *caller.plugin_id, found->second)));
 }
 
+// A quarantined plug-in whose records the layer removed (its uninstall with its data) may be
+// installed again without a restart.
+void lift_emptied_quarantines(PluginConnection& connection) {
+  for (auto it = connection.quarantined.begin(); it != connection.quarantined.end();) {
+    auto left = connection.db.query_row<std::int64_t>(
+        "SELECT count(*) FROM __quorex_plugin_objects WHERE plugin_id = ?1", it->first);
+    it = left && std::get<0>(*left) == 0 ? connection.quarantined.erase(it) : std::next(it);
+  }
+}
+
 // Skips white space and SQL comments.
 std::string_view skip_separators(std::string_view sql) {
   while (!sql.empty()) {
@@ -470,6 +480,7 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
       return tl::unexpected(PluginStoreError::sqlite(
           kContext, sqlite::Error{sqlite::ErrorKind::Misuse, SQLITE_ROW, "statement returned results"}));
     }
+    if (scope.objects_written) lift_emptied_quarantines(connection);
     return PluginExecuteResult{static_cast<std::uint64_t>(sqlite3_changes64(connection.db.handle())),
                                connection.db.last_insert_rowid()};
   });

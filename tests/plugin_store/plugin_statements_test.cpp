@@ -142,7 +142,11 @@ TEST_F(PluginStatements, AFailingPluginIsQuarantinedAndTheOthersKeepWorking) {
   EXPECT_EQ(read("demo", false, "SELECT 1 AS n"), quarantined);
   EXPECT_EQ(as("demo", "DELETE FROM p_demo_a"), quarantined);
   EXPECT_EQ(run("demo", true, "DROP TABLE p_demo_b"), kDone);
+  EXPECT_EQ(layer("DELETE FROM __quorex_plugin_objects WHERE plugin_id = 'demo' AND physical_name = 'p_demo_b'"), kDone);
+  EXPECT_EQ(read("demo", false, "SELECT 1 AS n"), quarantined);
+  // Once its records are gone it may come back at once.
   EXPECT_EQ(layer("DELETE FROM __quorex_plugin_objects WHERE plugin_id = 'demo'"), kDone);
+  EXPECT_EQ(read("demo", false, "SELECT 1 AS n"), R"([{"n":1}])");
   restart();
   EXPECT_EQ(read("demo", false, "SELECT 1 AS n"), R"([{"n":1}])");
 }
