@@ -264,6 +264,13 @@ interface PhysicalNames {
 	index(table: string, index: string): string;
 }
 
+/** A recorded physical name, which goes into statement text: letters, digits and "_" only. */
+function trackedName(value: unknown): string {
+	const physical = String(value);
+	if (!/^[A-Za-z0-9_]+$/.test(physical)) throw new Error('Invalid tracked plugin database object');
+	return physical;
+}
+
 const recordKey = (type: string, table: string, name: string) => `${type}\u0000${table}\u0000${name}`;
 
 async function physicalNames(pluginId: string, host: Connection): Promise<PhysicalNames> {
@@ -271,7 +278,7 @@ async function physicalNames(pluginId: string, host: Connection): Promise<Physic
 	// Only an id with "-" may have records under other names than today's.
 	if (plainSafePluginId(pluginId) !== safePluginId(pluginId)) {
 		const rows = await host.select('SELECT object_type, logical_table, logical_name, physical_name FROM __quorex_plugin_objects WHERE plugin_id = ?', [pluginId]);
-		for (const r of rows) recorded.set(recordKey(String(r.object_type), String(r.logical_table), String(r.logical_name)), String(r.physical_name));
+		for (const r of rows) recorded.set(recordKey(String(r.object_type), String(r.logical_table), String(r.logical_name)), trackedName(r.physical_name));
 	}
 	return {
 		table: (table) => recorded.get(recordKey('table', table, table)) ?? physicalTableName(pluginId, table),
@@ -512,8 +519,7 @@ export function dropPluginTables(pluginId: string, invoke: DatabaseInvoke): Prom
 			[pluginId]
 		);
 		for (const o of objects) {
-			const physical = String(o.physical_name);
-			if (!/^[A-Za-z0-9_]+$/.test(physical)) throw new Error('Invalid tracked plugin database object');
+			const physical = trackedName(o.physical_name);
 			if (o.shared) continue;
 			await scoped.execute(`${o.object_type === 'index' ? 'DROP INDEX' : 'DROP TABLE'} IF EXISTS ${physical}`, []);
 		}
