@@ -44,8 +44,10 @@ void BM_PluginTransactionBesideSqliteShell(benchmark::State& state) {
   quorex::bench::LoopbackChannel channel;
   auto store = quorex::plugin_store::create_plugin_store(scratch.root / "plugins.db");
   if (!store) std::abort();
+  // The statements go as the interface's own layer sends them.
+  const std::string host = store->host_token();
   channel.app().manage(std::make_shared<quorex::plugin_store::PluginStore>(std::move(*store)));
-  call(channel, "plugin_database_execute_cmd", {{"sql", "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, n)"}, {"params", nlohmann::json::array()}});
+  call(channel, "plugin_database_execute_cmd", {{"sql", "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, n)"}, {"params", nlohmann::json::array()}, {"hostToken", host}});
 
   // The shell's copy has the same pragmas as the plug-in store: WAL, synchronous FULL.
   const fs::path peer = scratch.root / "peer.db";
@@ -71,14 +73,15 @@ void BM_PluginTransactionBesideSqliteShell(benchmark::State& state) {
         call(channel, "plugin_database_execute_cmd",
              {{"sql", "INSERT INTO items (name, n) VALUES (?1, ?2)"},
               {"params", {"item " + std::to_string(i), i}},
-              {"transactionOwner", owner}});
+              {"transactionOwner", owner},
+              {"hostToken", host}});
       }
       call(channel, "plugin_database_finish_cmd", {{"transactionOwner", owner}, {"commit", true}});
     });
     peer_insert = seconds_of([&] { run_shell(peer, inserts); });
     ours_select = seconds_of([&] {
       auto rows = call(channel, "plugin_database_select_cmd",
-                       {{"sql", "SELECT id, name, n FROM items LIMIT 10000"}, {"params", nlohmann::json::array()}});
+                       {{"sql", "SELECT id, name, n FROM items LIMIT 10000"}, {"params", nlohmann::json::array()}, {"hostToken", host}});
       benchmark::DoNotOptimize(rows);
     });
     peer_select = seconds_of([&] { run_shell(peer, select); });

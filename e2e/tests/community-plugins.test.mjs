@@ -1,102 +1,27 @@
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { readFile, writeFile } from 'node:fs/promises';
-import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
-import { callCore, openMainPage, pageErrors, runCommand, sharedBrowser } from '../lib/page.mjs';
+import { openSettings, routeBases, serveRegistry } from '../lib/community.mjs';
+import { callCore, openMainPage, runCommand, sharedBrowser } from '../lib/page.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 20_000 };
 const FIXTURE = path.join(import.meta.dirname, '..', 'fixtures', 'plugins', 'acme.hello');
-const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
-const candidate = (files) =>
-	sha(
-		files
-			.map((f) => `${f.name}\0${Buffer.byteLength(f.content)}\0${f.content}\0`)
-			.sort()
-			.join('')
-	);
 
 /** A registry listing acme.hello and the plug-in's release, served on 127.0.0.1. */
-async function serveRegistry(t) {
+async function serveHello(t) {
 	const files = [
 		{ name: 'manifest.json', content: await readFile(path.join(FIXTURE, 'manifest.json'), 'utf8') },
 		{ name: 'main.js', content: await readFile(path.join(FIXTURE, 'main.js'), 'utf8') }
 	];
-	const registry = {
-		plugins: [
-			{
-				id: 'acme.hello',
-				name: 'Hello',
-				author: 'Acme',
-				description: 'Lists drives and the home folder.',
-				repo: 'acme/hello',
-				release: {
-					tag: 'v1.0.0',
-					version: '1.0.0',
-					candidateSha256: candidate(files),
-					assets: files.map((f) => ({ name: f.name, size: Buffer.byteLength(f.content), sha256: sha(f.content) }))
-				}
-			}
-		]
-	};
-	let base = '';
-	const server = http.createServer((req, res) => {
-		const send = (status, body, type = 'application/json') => {
-			res.writeHead(status, { 'content-type': type, 'access-control-allow-origin': '*' });
-			res.end(body);
-		};
-		if (req.url === '/quorex-app/community-plugins/master/community-plugins.json') return send(200, JSON.stringify(registry));
-		if (req.url === '/repos/acme/hello/releases/latest')
-			return send(
-				200,
-				JSON.stringify({
-					tag_name: 'v1.0.0',
-					html_url: 'https://github.com/acme/hello/releases/tag/v1.0.0',
-					draft: false,
-					prerelease: false,
-					assets: files.map((f) => ({ name: f.name, size: Buffer.byteLength(f.content), browser_download_url: `${base}/download/${f.name}` }))
-				})
-			);
-		const file = files.find((f) => req.url === `/download/${f.name}`);
-		if (file) return send(200, file.content, 'text/plain');
-		send(404, 'not found', 'text/plain');
-	});
-	await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-	base = `http://127.0.0.1:${server.address().port}`;
-	t.after(() => server.close());
-	return base;
-}
-
-/** The build's registry and release bases answered by the local server. */
-async function routeBases(context, base) {
-	for (const host of ['https://raw.githubusercontent.com/**', 'https://api.github.com/**', 'https://github.com/**']) {
-		await context.route(host, async (route) => {
-			const url = new URL(route.request().url());
-			const answer = await fetch(`${base}${url.pathname}`);
-			await route.fulfill({
-				status: answer.status,
-				body: Buffer.from(await answer.arrayBuffer()),
-				headers: { 'content-type': answer.headers.get('content-type') ?? 'text/plain', 'access-control-allow-origin': '*' }
-			});
-		});
-	}
-}
-
-async function openSettings(main, quorex) {
-	await callCore(main, 'open_settings_window_cmd', { initialCategory: 'pluginCommunity' });
-	const settings = await main.context().newPage();
-	const errors = pageErrors(settings);
-	await settings.goto(await quorex.nextAddress());
-	await settings.locator('[data-settings-page="pluginCommunity"]').waitFor(TIMEOUT);
-	return { settings, errors };
+	return serveRegistry(t, [{ id: 'acme.hello', name: 'Hello', author: 'Acme', description: 'Lists drives and the home folder.', repo: 'acme/hello', files }]);
 }
 
 test('a community plug-in installed from the registry runs confined in its frame', async (t) => {
-	const base = await serveRegistry(t);
+	const base = await serveHello(t);
 	const { quorex, page, why } = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
 			await writeFile(path.join(dirs.HOME, 'hello-marker.txt'), 'marker');
@@ -183,8 +108,14 @@ test('a community plug-in installed from the registry runs confined in its frame
 		await toast(`Hello: heard note ${n}`).waitFor(TIMEOUT);
 	}
 	await page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-notes.png') });
+	// The test looks at the store as the interface's own layer does, with its host token.
+	const hostToken = await callCore(page, 'plugin_database_host_token_cmd', {});
 	const tables = () =>
-		callCore(page, 'plugin_database_select_cmd', { sql: "SELECT name FROM sqlite_master WHERE name LIKE 'p_acme_hello_%' ORDER BY name", params: [] });
+		callCore(page, 'plugin_database_select_cmd', {
+			sql: "SELECT name FROM sqlite_master WHERE name LIKE 'p_acme_hello_%' ORDER BY name",
+			params: [],
+			hostToken
+		});
 	assert.deepEqual(await tables(), [{ name: 'p_acme_hello_notes' }]);
 
 	await runCommand(page, 'Hello: run a shell');
@@ -341,7 +272,8 @@ test('a community plug-in installed from the registry runs confined in its frame
 	assert.deepEqual(await tables(), []);
 	const records = await callCore(page, 'plugin_database_select_cmd', {
 		sql: "SELECT plugin_id FROM __quorex_plugin_objects WHERE plugin_id = 'acme.hello' UNION ALL SELECT plugin_id FROM __quorex_plugin_schema_versions WHERE plugin_id = 'acme.hello'",
-		params: []
+		params: [],
+		hostToken
 	});
 	assert.deepEqual(records, []);
 	const stateFile = await callCore(page, 'get_state_file_path_cmd', { name: 'plugin-data' });

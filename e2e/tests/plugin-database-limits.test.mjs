@@ -26,9 +26,15 @@ describe('plug-in statements are bounded over /ipc', () => {
 
 	test('host tables, big values, endless statements and a damaged store', async () => {
 		const call = await channel(first);
-		const select = (sql) => call('plugin_database_select_cmd', { sql, params: [] });
+		// As the interface's own layer, which shows the host token; without it nothing runs.
+		const hostToken = (await call('plugin_database_host_token_cmd', {})).value;
+		const select = (sql) => call('plugin_database_select_cmd', { sql, params: [], hostToken });
+		assert.deepEqual(await call('plugin_database_select_cmd', { sql: 'SELECT 1 AS n', params: [] }), {
+			ok: false,
+			value: 'invalid plugin store: a plug-in database statement must name the plug-in it runs for'
+		});
 
-		assert.deepEqual(await call('plugin_database_execute_cmd', { sql: 'DROP TABLE __quorex_plugin_objects', params: [] }), {
+		assert.deepEqual(await call('plugin_database_execute_cmd', { sql: 'DROP TABLE __quorex_plugin_objects', params: [], hostToken }), {
 			ok: false,
 			value: 'plugin database execute failed: not authorized: __quorex_plugin_objects is a host table'
 		});

@@ -54,22 +54,25 @@ describe('web views, link previews, plug-in tables and the debug report over /ip
 	});
 
 	test('plug-in tables live in owner-token transactions', async () => {
-		assert.deepEqual((await call('plugin_database_execute_cmd', { sql: 'CREATE TABLE e2e_t (v)', params: [] })).value, {
+		// The interface's own layer shows the core's host token with a statement for no plug-in.
+		const hostToken = (await call('plugin_database_host_token_cmd', {})).value;
+		const layer = (command, args) => call(command, { ...args, hostToken });
+		assert.deepEqual((await layer('plugin_database_execute_cmd', { sql: 'CREATE TABLE e2e_t (v)', params: [] })).value, {
 			rowsAffected: 0,
 			lastInsertId: 0
 		});
 		const owner = (await call('plugin_database_begin_cmd', {})).value;
 		assert.match(owner, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-		await call('plugin_database_execute_cmd', { sql: 'INSERT INTO e2e_t VALUES (?1)', params: [[1, 2]], transactionOwner: owner });
-		assert.deepEqual(await call('plugin_database_select_cmd', { sql: 'SELECT v FROM e2e_t', params: [] }), {
+		await layer('plugin_database_execute_cmd', { sql: 'INSERT INTO e2e_t VALUES (?1)', params: [[1, 2]], transactionOwner: owner });
+		assert.deepEqual(await layer('plugin_database_select_cmd', { sql: 'SELECT v FROM e2e_t', params: [] }), {
 			ok: false,
 			value: 'invalid plugin store: plugin database is owned by another transaction'
 		});
 		assert.deepEqual((await call('plugin_database_finish_cmd', { transactionOwner: owner, commit: true })).value, null);
-		assert.deepEqual((await call('plugin_database_select_cmd', { sql: 'SELECT v FROM e2e_t', params: [] })).value, [
+		assert.deepEqual((await layer('plugin_database_select_cmd', { sql: 'SELECT v FROM e2e_t', params: [] })).value, [
 			{ v: [1, 2] }
 		]);
-		const refused = await call('plugin_database_execute_cmd', { sql: 'PRAGMA writable_schema = 1', params: [] });
+		const refused = await layer('plugin_database_execute_cmd', { sql: 'PRAGMA writable_schema = 1', params: [] });
 		assert.equal(refused.ok, false);
 		assert.match(refused.value, /^plugin database execute failed: /);
 	});

@@ -183,6 +183,7 @@ void fetch_link_preview_cmd(shell::CommandRequest&& request);
 void get_debug_info_cmd(shell::CommandRequest&& request);
 
 // The plug-in database: statements, owner-token transactions and migration reports.
+void plugin_database_host_token_cmd(shell::CommandRequest&& request);
 void plugin_database_begin_cmd(shell::CommandRequest&& request);
 void plugin_database_finish_cmd(shell::CommandRequest&& request);
 void plugin_database_execute_cmd(shell::CommandRequest&& request);

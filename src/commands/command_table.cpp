@@ -188,6 +188,7 @@ constexpr auto kCommands = [] {
       // The settings window's debug report.
       CommandEntry{"get_debug_info_cmd", &bindings::get_debug_info_cmd},
       // The plug-in database: statements, owner-token transactions and migration reports.
+      CommandEntry{"plugin_database_host_token_cmd", &bindings::plugin_database_host_token_cmd},
       CommandEntry{"plugin_database_begin_cmd", &bindings::plugin_database_begin_cmd},
       CommandEntry{"plugin_database_finish_cmd", &bindings::plugin_database_finish_cmd},
       CommandEntry{"plugin_database_execute_cmd", &bindings::plugin_database_execute_cmd},

@@ -19,6 +19,15 @@ void roll_back_plugin_transactions_when_channels_close(shell::EventHub& hub, she
   });
 }
 
+namespace {
+plugin_store::PluginCaller caller_of(const plugin_store::PluginStore& store, std::string window,
+                                     std::optional<std::string> plugin_id, const std::optional<std::string>& host_token) {
+  return {std::move(window), std::move(plugin_id), host_token && store.is_host_token(*host_token)};
+}
+}  // namespace
+
+Result<std::string> plugin_database_host_token_cmd(PluginStoreParam store) { return store->host_token(); }
+
 Result<std::string> plugin_database_begin_cmd(PluginStoreParam store, std::string window) {
   return store_answer(plugin_store::begin_plugin_transaction(*store, window));
 }
@@ -30,17 +39,19 @@ Status plugin_database_finish_cmd(PluginStoreParam store, std::string transactio
 Result<plugin_store::PluginExecuteResult> plugin_database_execute_cmd(PluginStoreParam store, std::string window,
                                                                       std::string sql, std::vector<json::Value> params,
                                                                       std::optional<std::string> transaction_owner,
-                                                                      std::optional<std::string> plugin_id) {
-  return store_answer(plugin_store::execute_plugin_statement(*store, sql, params, transaction_owner,
-                                                             {std::move(window), std::move(plugin_id)}));
+                                                                      std::optional<std::string> plugin_id,
+                                                                      std::optional<std::string> host_token) {
+  return store_answer(plugin_store::execute_plugin_statement(
+      *store, sql, params, transaction_owner, caller_of(*store, std::move(window), std::move(plugin_id), host_token)));
 }
 
 Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string window, std::string sql,
                                             std::vector<json::Value> params,
                                             std::optional<std::string> transaction_owner,
-                                            std::optional<std::string> plugin_id) {
-  return JsonText{QX_TRY(store_answer(plugin_store::select_plugin_rows(*store, sql, params, transaction_owner,
-                                                                       {std::move(window), std::move(plugin_id)})))};
+                                            std::optional<std::string> plugin_id,
+                                            std::optional<std::string> host_token) {
+  return JsonText{QX_TRY(store_answer(plugin_store::select_plugin_rows(
+      *store, sql, params, transaction_owner, caller_of(*store, std::move(window), std::move(plugin_id), host_token))))};
 }
 
 Status report_plugin_database_migration_cmd(plugin_store::PluginMigrationReport) { return {}; }

@@ -48,6 +48,21 @@ bool owns(const AuthorizerScope& scope, const char* table) {
   return false;
 }
 
+const std::string* shared_with(const AuthorizerScope& scope, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const auto& [object, other] : scope.shared_objects) {
+    if (sqlite3_stricmp(object.c_str(), name) == 0) return &other;
+  }
+  return nullptr;
+}
+
+// A drop removes only what no other plug-in records.
+int check_drop(AuthorizerScope& scope, const char* kind, const char* name) {
+  if (const auto* other = shared_with(scope, name))
+    return deny(scope, fmt::format("{} {} also belongs to plug-in {}", kind, name, *other));
+  return SQLITE_OK;
+}
+
 int not_owned(AuthorizerScope& scope, const char* table) {
   return deny(scope, fmt::format("table {} does not belong to plug-in {}", table, *scope.plugin_id));
 }
@@ -62,13 +77,21 @@ int check_ddl_target(AuthorizerScope& scope, const char* table) {
   return SQLITE_OK;
 }
 
+// A CREATE or ALTER of a table, whose columns the statement's caller checks once it has run.
+int check_table_definition(AuthorizerScope& scope, const char* table) {
+  int rc = check_ddl_target(scope, table);
+  if (rc == SQLITE_OK && table != nullptr && !is_sqlite_name(table)) scope.ddl_tables.emplace_back(table);
+  return rc;
+}
+
 int check_write(AuthorizerScope& scope, const char* table) {
   if (table == nullptr || is_schema_table(table)) return SQLITE_OK;
   if (is_sqlite_name(table)) return scope.ddl_seen ? SQLITE_OK : deny(scope, fmt::format("{} is a host table", table));
   if (is_host_name(table)) {
-    return scope.plugin_id == nullptr && is_plugin_host_table(table)
-               ? SQLITE_OK
-               : deny(scope, fmt::format("{} is a host table", table));
+    if (scope.plugin_id != nullptr || !is_plugin_host_table(table))
+      return deny(scope, fmt::format("{} is a host table", table));
+    if (named(table, {"__quorex_plugin_objects"})) scope.objects_written = true;
+    return SQLITE_OK;
   }
   return owns(scope, table) ? SQLITE_OK : not_owned(scope, table);
 }
@@ -103,19 +126,23 @@ int plugin_authorizer(void* context, int action, const char* first, const char* 
     case SQLITE_DROP_VTABLE:
     case SQLITE_ANALYZE:
       return SQLITE_DENY;
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:
+      if (int rc = check_drop(scope, "table", first); rc != SQLITE_OK) return rc;
       return check_ddl_target(scope, first);
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+      return check_table_definition(scope, first);
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TEMP_INDEX:
+      if (int rc = check_drop(scope, "index", first); rc != SQLITE_OK) return rc;
+      [[fallthrough]];
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
       if (is_host_name(first)) return deny(scope, fmt::format("{} is a host index", first));
       return check_ddl_target(scope, second);
     case SQLITE_ALTER_TABLE:
-      return check_ddl_target(scope, second);
+      return check_table_definition(scope, second);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:

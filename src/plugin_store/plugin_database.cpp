@@ -6,11 +6,16 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "core/uuid.h"
 #include "lib/schema_history.h"
 #include "plugin_store/plugin_schema_verification.h"
 
@@ -61,6 +66,72 @@ PluginResult<void> check_foreign_keys(sqlite::Database& db, const char* context)
   if (!QX_TRY(with_context(statement.step(), context))) return {};
   auto [table, row] = QX_TRY(with_context(statement.read_row<std::string, std::int64_t>(), context));
   return tl::unexpected(PluginStoreError::invalid(fmt::format("foreign-key violation in {} row {}", table, row)));
+}
+
+std::string quoted_identifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += '"';
+  return quoted;
+}
+
+// Why `table` fails the foreign-key check, or nothing when it passes.
+std::optional<std::string> foreign_key_failure(sqlite::Database& db, const std::string& table) {
+  auto statement = db.prepare("PRAGMA foreign_key_check(" + quoted_identifier(table) + ")");
+  if (!statement) return std::move(statement).error().message;
+  auto row = statement->step();
+  if (!row) return std::move(row).error().message;
+  if (!*row) return std::nullopt;
+  auto [child, rowid] = statement->read_row<std::string, std::int64_t>().value_or(std::tuple{table, std::int64_t{0}});
+  return fmt::format("foreign-key violation in {} row {}", child, rowid);
+}
+
+// The plug-ins that record `table` as theirs; none when the records cannot be read.
+std::vector<std::string> plugins_recording(sqlite::Database& db, const std::string& table) {
+  std::vector<std::string> owners;
+  auto statement = db.prepare(
+      "SELECT DISTINCT plugin_id FROM __quorex_plugin_objects WHERE object_type = 'table' AND physical_name = ?1 "
+      "COLLATE NOCASE ORDER BY plugin_id");
+  if (!statement || !statement->bind(1, table)) return owners;
+  while (statement->step().value_or(false)) {
+    if (auto [id] = statement->read_row<std::string>().value_or(std::tuple{std::string()}); !id.empty())
+      owners.push_back(std::move(id));
+  }
+  return owners;
+}
+
+// Checks each table's foreign keys on its own: a failing table quarantines the plug-ins that
+// record it, so one plug-in's schema never keeps the others from their data; a failing table
+// that no plug-in records fails the activation.
+PluginResult<std::map<std::string, std::string>> quarantine_failing_tables(sqlite::Database& db, const char* context) {
+  std::vector<std::string> tables;
+  {
+    auto statement = QX_TRY(with_context(
+        db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                   "ORDER BY name"),
+        context));
+    while (QX_TRY(with_context(statement.step(), context))) {
+      auto [name] = QX_TRY(with_context(statement.read_row<std::string>(), context));
+      tables.push_back(std::move(name));
+    }
+  }
+  std::map<std::string, std::string> quarantined;
+  for (const auto& table : tables) {
+    auto failure = foreign_key_failure(db, table);
+    if (!failure) continue;
+    auto owners = plugins_recording(db, table);
+    if (owners.empty()) {
+      if (failure->starts_with("foreign-key violation")) return tl::unexpected(PluginStoreError::invalid(*failure));
+      return tl::unexpected(PluginStoreError::sqlite(
+          context, sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_ERROR, std::move(*failure)}));
+    }
+    for (auto& owner : owners) {
+      std::fprintf(stderr, "quorex: plug-in %s quarantined: table %s: %s\n", owner.c_str(), table.c_str(),
+                   failure->c_str());
+      quarantined.try_emplace(std::move(owner), fmt::format("table {}: {}", table, *failure));
+    }
+  }
+  return quarantined;
 }
 
 PluginResult<std::uint32_t> read_checkpoint(sqlite::Database& db, const char* context) {
@@ -143,7 +214,7 @@ PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
   auto db = QX_TRY(with_context(open_plugin_connection(path), "failed to activate plugin store"));
   QX_TRY_VOID(configure_plugin_connection(db));
   QX_TRY_VOID(check_integrity(db, "failed to check current plugin store integrity"));
-  QX_TRY_VOID(check_foreign_keys(db, "failed to check current plugin store foreign keys"));
+  auto quarantined = QX_TRY(quarantine_failing_tables(db, "failed to check current plugin store foreign keys"));
   std::int32_t application_id =
       QX_TRY(with_context(db.application_id(), "failed to read current plugin application ID"));
   std::int32_t version = QX_TRY(with_context(db.user_version(), "failed to read current plugin schema version"));
@@ -158,7 +229,16 @@ PluginResult<PluginStore> activate_plugin_store(const fs::path& path) {
   QX_TRY_VOID(count_host_rows(db));
   // Plug-ins see the last insert of their own statements, 0 before the first.
   sqlite3_set_last_insert_rowid(db.handle(), 0);
-  return PluginStore(std::move(db));
+  return PluginStore(std::move(db), std::move(quarantined));
+}
+
+std::string PluginStore::new_host_token() { return Uuid::random_v4().to_string() + Uuid::random_v4().to_string(); }
+
+bool PluginStore::is_host_token(std::string_view token) const {
+  if (token.size() != host_token_.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) differ |= static_cast<unsigned char>(token[i] ^ host_token_[i]);
+  return differ == 0;
 }
 
 void StatementWatch::start(std::string_view window, std::chrono::steady_clock::time_point deadline) {
@@ -220,10 +300,7 @@ PluginResult<void> configure_plugin_connection(sqlite::Database& db) {
 
 PluginResult<std::uint64_t> count_plugin_store_rows(sqlite::Database& db, std::string_view table) {
   // The name is quoted as an identifier, so no text can reach the statement as SQL.
-  std::string quoted = "\"";
-  for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  quoted += '"';
-  auto [count] = QX_TRY(with_context(db.query_row<std::uint64_t>("SELECT COUNT(*) FROM " + quoted),
+  auto [count] = QX_TRY(with_context(db.query_row<std::uint64_t>("SELECT COUNT(*) FROM " + quoted_identifier(table)),
                                      "failed to count plugin store metadata"));
   return count;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,8 @@ struct PluginConnection {
   std::chrono::steady_clock::time_point transaction_used{};
   std::chrono::steady_clock::duration transaction_idle_limit = std::chrono::seconds(60);
   std::chrono::steady_clock::duration statement_time_limit = kPluginStatementTimeLimit;
+  // Plug-ins whose tables failed a start-up check, with the failure: their statements are refused.
+  std::map<std::string, std::string> quarantined;
 };
 
 // Why the plug-in statement now running must stop: read on the statement's own thread by
@@ -77,9 +80,12 @@ class StatementWatch {
 // slow statement and the calls queued behind it never hold the shared blocking pool.
 class PluginStore {
  public:
-  explicit PluginStore(sqlite::Database db)
-      : guarded_(std::make_unique<PoisonMutex<PluginConnection>>("plugin store lock was poisoned",
-                                                                 PluginConnection{.db = std::move(db), .transaction_owner = {}, .transaction_poisoned = false, .transaction_window = {}})),
+  explicit PluginStore(sqlite::Database db, std::map<std::string, std::string> quarantined = {})
+      : guarded_(std::make_unique<PoisonMutex<PluginConnection>>(
+            "plugin store lock was poisoned",
+            PluginConnection{.db = std::move(db), .transaction_owner = {}, .transaction_poisoned = false,
+                             .transaction_window = {}, .quarantined = std::move(quarantined)})),
+        host_token_(new_host_token()),
         watch_(std::make_unique<StatementWatch>()),
         executor_(std::make_unique<boost::asio::thread_pool>(1)) {}
 
@@ -102,6 +108,11 @@ class PluginStore {
   }
 
   StatementWatch& watch() { return *watch_; }
+
+  // The capability of the interface's own plug-in database layer: a statement that names no
+  // plug-in runs only with it. Random per run, handed to the program's pages on request.
+  const std::string& host_token() const { return host_token_; }
+  bool is_host_token(std::string_view token) const;
   boost::asio::thread_pool& executor() { return *executor_; }
 
   // Interrupts the running statement, drops the queued calls and waits for the executor.
@@ -110,11 +121,15 @@ class PluginStore {
  private:
   explicit PluginStore(std::string reason)
       : unavailable_reason_(std::move(reason)),
+        host_token_(new_host_token()),
         watch_(std::make_unique<StatementWatch>()),
         executor_(std::make_unique<boost::asio::thread_pool>(1)) {}
 
+  static std::string new_host_token();
+
   std::unique_ptr<PoisonMutex<PluginConnection>> guarded_;
   std::string unavailable_reason_;
+  std::string host_token_;
   std::unique_ptr<StatementWatch> watch_;
   std::unique_ptr<boost::asio::thread_pool> executor_;
 };
@@ -123,7 +138,9 @@ class PluginStore {
 // after the path was reserved closes the connection and removes the file and its -wal and -shm.
 PluginResult<PluginStore> create_plugin_store(const std::filesystem::path& path);
 
-// Opens and checks an existing plugins.db; a failure closes it and deletes nothing.
+// Opens and checks an existing plugins.db; a failure closes it and deletes nothing. A table
+// that fails the foreign-key check quarantines the plug-ins that record it (the others keep
+// working); one that no plug-in records fails the activation.
 PluginResult<PluginStore> activate_plugin_store(const std::filesystem::path& path);
 
 // Foreign keys on, trusted schema off, 5 s busy timeout, WAL, synchronous FULL; defensive,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -55,6 +56,15 @@ class StatementGuard {
   StatementGuard(const StatementGuard&) = delete;
   StatementGuard& operator=(const StatementGuard&) = delete;
 
+  // Runs the host's own work (savepoints, checks) between the statement's steps, unchecked.
+  template <class Fn>
+  auto as_host(Fn&& fn) {
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    auto result = fn();
+    sqlite3_set_authorizer(db_, plugin_authorizer, &scope_);
+    return result;
+  }
+
   // SQLite's texts for a stop, a refusal and an oversize value, told with their cause.
   template <class T>
   sqlite::Result<T> explained(sqlite::Result<T> result) const {
@@ -97,16 +107,60 @@ class StatementGuard {
   StatementWatch::Stop stopped_ = StatementWatch::Stop::None;
 };
 
-// The physical tables `__quorex_plugin_objects` gives the plug-in.
+// The physical tables and indexes `__quorex_plugin_objects` gives the plug-in, and those of them
+// another plug-in records too.
 PluginResult<void> load_own_tables(sqlite::Database& db, AuthorizerScope& scope, const char* context) {
   if (scope.plugin_id == nullptr) return {};
   auto statement = QX_TRY(with_context(
-      db.prepare("SELECT physical_name FROM __quorex_plugin_objects WHERE plugin_id = ?1 AND object_type = 'table'"),
+      db.prepare("SELECT o.object_type, o.physical_name, (SELECT min(x.plugin_id) FROM __quorex_plugin_objects x "
+                 "WHERE x.physical_name = o.physical_name COLLATE NOCASE AND x.plugin_id <> o.plugin_id) "
+                 "FROM __quorex_plugin_objects o WHERE o.plugin_id = ?1"),
       context));
   QX_TRY_VOID(with_context(statement.bind(1, *scope.plugin_id), context));
   while (QX_TRY(with_context(statement.step(), context))) {
-    auto [name] = QX_TRY(with_context(statement.read_row<std::string>(), context));
-    scope.own_tables.push_back(std::move(name));
+    auto [type, name, other] =
+        QX_TRY(with_context(statement.read_row<std::string, std::string, std::optional<std::string>>(), context));
+    if (other) scope.shared_objects.emplace_back(name, std::move(*other));
+    if (type == "table") scope.own_tables.push_back(std::move(name));
+  }
+  return {};
+}
+
+// The physical names two plug-ins record, as "name plugin plugin" lines in order.
+sqlite::Result<std::set<std::string>> shared_physical_names(sqlite::Database& db) {
+  std::set<std::string> shared;
+  auto statement = QX_TRY(db.prepare(
+      "SELECT lower(a.physical_name), a.plugin_id, b.plugin_id FROM __quorex_plugin_objects a "
+      "JOIN __quorex_plugin_objects b ON b.physical_name = a.physical_name COLLATE NOCASE AND b.plugin_id > a.plugin_id"));
+  while (QX_TRY(statement.step())) {
+    auto [name, first, second] = QX_TRY((statement.read_row<std::string, std::string, std::string>()));
+    shared.insert(name + ' ' + first + ' ' + second);
+  }
+  return shared;
+}
+
+sqlite::Error refused(std::string reason) {
+  return sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_AUTH, "not authorized: " + std::move(reason)};
+}
+
+// What a statement that changed a table's definition or the object records may not leave behind:
+// a foreign key (its parent may change shape under it, and the store's start-up check fails),
+// or a physical name that another plug-in records.
+sqlite::Result<void> check_statement_effects(sqlite::Database& db, const AuthorizerScope& scope,
+                                             const std::set<std::string>& shared_before) {
+  for (const auto& table : scope.ddl_tables) {
+    auto keys = QX_TRY(db.prepare("SELECT count(*) FROM pragma_foreign_key_list(?1)"));
+    QX_TRY_VOID(keys.bind(1, table));
+    (void)QX_TRY(keys.step());
+    auto [count] = QX_TRY(keys.read_row<std::int64_t>());
+    if (count > 0)
+      return tl::unexpected(refused(fmt::format("table {} declares a foreign key; plug-in tables may not reference other tables", table)));
+  }
+  if (!scope.objects_written) return {};
+  for (const auto& line : QX_TRY(shared_physical_names(db))) {
+    if (shared_before.contains(line)) continue;
+    auto name = line.substr(0, line.find(' '));
+    return tl::unexpected(refused(fmt::format("{} belongs to another plug-in", name)));
   }
   return {};
 }
@@ -115,6 +169,32 @@ AuthorizerScope scope_for(const PluginCaller& caller) {
   AuthorizerScope scope;
   if (caller.plugin_id) scope.plugin_id = &*caller.plugin_id;
   return scope;
+}
+
+// A statement names its plug-in unless the interface's own layer sends it; a quarantined
+// plug-in's statements are refused, but for the layer's (which uninstalls it).
+PluginResult<void> check_caller(const PluginConnection& connection, const PluginCaller& caller) {
+  if (!caller.plugin_id) {
+    if (caller.host) return {};
+    return tl::unexpected(invalid("a plug-in database statement must name the plug-in it runs for"));
+  }
+  if (caller.host) return {};
+  auto found = connection.quarantined.find(*caller.plugin_id);
+  if (found == connection.quarantined.end()) return {};
+  return tl::unexpected(PluginStoreError::invalid(fmt::format(
+      "the database of plug-in {} is unavailable: its tables failed the Plugin Store's start-up check ({}); "
+      "uninstall the plug-in with its data to repair it",
+      *caller.plugin_id, found->second)));
+}
+
+// A quarantined plug-in whose records the layer removed (its uninstall with its data) may be
+// installed again without a restart.
+void lift_emptied_quarantines(PluginConnection& connection) {
+  for (auto it = connection.quarantined.begin(); it != connection.quarantined.end();) {
+    auto left = connection.db.query_row<std::int64_t>(
+        "SELECT count(*) FROM __quorex_plugin_objects WHERE plugin_id = ?1", it->first);
+    it = left && std::get<0>(*left) == 0 ? connection.quarantined.erase(it) : std::next(it);
+  }
 }
 
 // Skips white space and SQL comments.
@@ -214,13 +294,28 @@ PluginResult<void> check_owner(PluginConnection& connection, const std::optional
   return {};
 }
 
+// The bytes of a text or blob value, which its JSON text is never shorter than; 1 for others.
+std::size_t value_bytes(sqlite3_stmt* statement, int column) {
+  int type = sqlite3_column_type(statement, column);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return 1;
+  if (type == SQLITE_BLOB) (void)sqlite3_column_blob(statement, column);
+  return static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+}
+
+// The length of a blob's text: its byte numbers, the commas between them and the brackets.
+std::size_t blob_text_bytes(const std::uint8_t* bytes, int size) {
+  std::size_t length = 2 + (size > 0 ? static_cast<std::size_t>(size) - 1 : 0);
+  for (int i = 0; i < size; ++i) length += bytes[i] >= 100 ? 3 : bytes[i] >= 10 ? 2 : 1;
+  return length;
+}
+
 // One column value, written straight into the answer: a blob costs its text, not a tree node
-// per byte.
-void write_column(json::Writer& out, sqlite3_stmt* statement, int column) {
+// per byte. False, with nothing more written, when the value would take the answer past `limit`.
+bool write_column(json::Writer& out, sqlite3_stmt* statement, int column, std::size_t limit) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
       out.integer(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-      return;
+      return true;
     case SQLITE_FLOAT: {
       double value = sqlite3_column_double(statement, column);
       if (std::isfinite(value)) {
@@ -228,24 +323,28 @@ void write_column(json::Writer& out, sqlite3_stmt* statement, int column) {
       } else {
         out.null();
       }
-      return;
+      return true;
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       int size = sqlite3_column_bytes(statement, column);
+      // One value's escapes can pass the limit by at most that value's text.
+      if (out.text().size() + static_cast<std::size_t>(size) > limit) return false;
       out.string(to_utf8_lossy(std::string_view(text == nullptr ? "" : text, static_cast<std::size_t>(size))));
-      return;
+      return out.text().size() <= limit;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
       int size = sqlite3_column_bytes(statement, column);
+      if (out.text().size() + blob_text_bytes(bytes, size) > limit) return false;
       out.begin_array();
       for (int i = 0; i < size; ++i) out.integer(static_cast<unsigned>(bytes[i]));
       out.end_array();
-      return;
+      return true;
     }
     default:
       out.null();
+      return true;
   }
 }
 
@@ -341,17 +440,47 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
   auto values = QX_TRY(convert_plugin_params(params));
   return store.with_lock([&](PluginConnection& connection) -> PluginResult<PluginExecuteResult> {
     QX_TRY_VOID(check_owner(connection, owner));
+    QX_TRY_VOID(check_caller(connection, caller));
     constexpr const char* kContext = "plugin database execute failed";
     auto scope = scope_for(caller);
     QX_TRY_VOID(load_own_tables(connection.db, scope, kContext));
     StatementGuard guard(connection, store.watch(), scope, caller.window);
     auto statement = QX_TRY(with_context(guard.explained(prepare_first(connection.db, sql)), kContext));
     QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), kContext));
-    bool row = QX_TRY(with_context(guard.explained(statement.step()), kContext));
+    // A statement whose effects are checked runs inside a savepoint that a refusal rolls back.
+    const bool checked = !scope.ddl_tables.empty() || scope.objects_written;
+    std::set<std::string> shared_before;
+    if (checked) {
+      QX_TRY_VOID(with_context(guard.as_host([&]() -> sqlite::Result<void> {
+                                 if (scope.objects_written) shared_before = QX_TRY(shared_physical_names(connection.db));
+                                 return run_host(connection.db, "SAVEPOINT quorex_plugin_statement");
+                               }),
+                               kContext));
+    }
+    auto stepped = guard.explained(statement.step());
+    if (checked) {
+      sqlite3_reset(statement.handle());
+      auto effects = stepped ? guard.as_host([&] { return check_statement_effects(connection.db, scope, shared_before); })
+                             : sqlite::Result<void>{};
+      auto settled = guard.as_host([&]() -> sqlite::Result<void> {
+        // A failure SQLite answered by rolling back the whole transaction took the savepoint too.
+        if (sqlite3_get_autocommit(connection.db.handle()) != 0) return {};
+        if (!stepped || !effects) QX_TRY_VOID(run_host(connection.db, "ROLLBACK TO quorex_plugin_statement"));
+        return run_host(connection.db, "RELEASE quorex_plugin_statement");
+      });
+      // A savepoint that could not be settled ends the statement's own transaction, or poisons
+      // the owner's.
+      if (!settled && (connection.transaction_owner || !guard.as_host([&] { return run_host(connection.db, "ROLLBACK"); })))
+        connection.transaction_poisoned = true;
+      if (stepped && !effects) return tl::unexpected(PluginStoreError::sqlite(kContext, std::move(effects).error()));
+      if (stepped && !settled) return tl::unexpected(PluginStoreError::sqlite(kContext, std::move(settled).error()));
+    }
+    bool row = QX_TRY(with_context(std::move(stepped), kContext));
     if (row) {
       return tl::unexpected(PluginStoreError::sqlite(
           kContext, sqlite::Error{sqlite::ErrorKind::Misuse, SQLITE_ROW, "statement returned results"}));
     }
+    if (scope.objects_written) lift_emptied_quarantines(connection);
     return PluginExecuteResult{static_cast<std::uint64_t>(sqlite3_changes64(connection.db.handle())),
                                connection.db.last_insert_rowid()};
   });
@@ -364,6 +493,7 @@ PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_vie
   auto values = QX_TRY(convert_plugin_params(params));
   return store.with_lock([&](PluginConnection& connection) -> PluginResult<std::string> {
     QX_TRY_VOID(check_owner(connection, owner));
+    QX_TRY_VOID(check_caller(connection, caller));
     constexpr const char* kPreparation = "plugin database query preparation failed";
     constexpr const char* kDecoding = "plugin database row decoding failed";
     auto scope = scope_for(caller);
@@ -375,10 +505,20 @@ PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_vie
           kPreparation,
           sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_AUTH, "a select must not change the database"}));
     }
+    if (statement.column_count() > kPluginAnswerColumnLimit) {
+      return tl::unexpected(answer_too_large(
+          kPreparation, fmt::format("the answer has {} columns; a select answers at most {}",
+                                    statement.column_count(), kPluginAnswerColumnLimit)));
+    }
     // Keys in byte order; of two columns with one name the later one is written.
     std::map<std::string, int> keys;
     for (int i = 0; i < statement.column_count(); ++i) keys[statement.column_name(i)] = i;
     QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), "plugin database query failed"));
+    const auto answer_too_big = [&] {
+      return answer_too_large(kDecoding,
+                              fmt::format("the answer is larger than {} bytes; select fewer rows or smaller values",
+                                          kPluginAnswerByteLimit));
+    };
     json::Writer out;
     out.begin_array();
     std::size_t rows = 0;
@@ -388,17 +528,19 @@ PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_vie
             kDecoding, fmt::format("the answer holds more than {} rows; select fewer (LIMIT and OFFSET)",
                                    kPluginAnswerRowLimit)));
       }
+      // Each value's text is at least as long as its bytes: a row that cannot fit is refused
+      // before any of it is written, and each value before its text passes the limit.
+      std::size_t row_bytes = 0;
+      for (const auto& [name, column] : keys) row_bytes += name.size() + value_bytes(statement.handle(), column);
+      if (out.text().size() + row_bytes > kPluginAnswerByteLimit) return tl::unexpected(answer_too_big());
       out.begin_object();
       for (const auto& [name, column] : keys) {
         out.key(name);
-        write_column(out, statement.handle(), column);
+        if (!write_column(out, statement.handle(), column, kPluginAnswerByteLimit))
+          return tl::unexpected(answer_too_big());
       }
       out.end_object();
-      if (out.text().size() > kPluginAnswerByteLimit) {
-        return tl::unexpected(answer_too_large(
-            kDecoding, fmt::format("the answer is larger than {} bytes; select fewer rows or smaller values",
-                                   kPluginAnswerByteLimit)));
-      }
+      if (out.text().size() > kPluginAnswerByteLimit) return tl::unexpected(answer_too_big());
     }
     out.end_array();
     return std::move(out).take();

@@ -45,14 +45,19 @@ PluginResult<void> finish_plugin_transaction(PluginStore& store, std::string_vie
 // the rows of the two plug-in host tables; a plug-in's statement reaches only the tables that
 // `__quorex_plugin_objects` gives it. No statement changes the schema-history tables or alters,
 // drops or indexes a host or SQLite table.
+// `host` is true when the caller showed the store's host token: only then may a statement name
+// no plug-in, and only then does a quarantined plug-in's statement run (the layer's uninstall).
 struct PluginCaller {
   std::string window;
   std::optional<std::string> plugin_id;
+  bool host = false;
 };
 
-// The most rows, and the most bytes of JSON text, one select answers.
+// The most rows, and the most bytes of JSON text, one select answers; the most columns of its
+// rows. A row's values are measured before they are written, and each value as it is written.
 inline constexpr std::size_t kPluginAnswerRowLimit = 100'000;
 inline constexpr std::size_t kPluginAnswerByteLimit = 48 * 1024 * 1024;
+inline constexpr int kPluginAnswerColumnLimit = 256;
 
 // Runs the first statement of `sql`; one that yields a row is refused.
 PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, std::string_view sql,

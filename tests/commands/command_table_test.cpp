@@ -498,7 +498,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     // Workspace health.
     "preview_missing_workspace_cleanup_cmd",
     // Plug-in databases, the debug report, web-browser views and link previews.
-    "plugin_database_begin_cmd", "plugin_database_finish_cmd", "plugin_database_execute_cmd",
+    "plugin_database_host_token_cmd", "plugin_database_begin_cmd", "plugin_database_finish_cmd", "plugin_database_execute_cmd",
     "plugin_database_select_cmd", "report_plugin_database_migration_cmd", "get_debug_info_cmd",
     "create_web_browser_webview_cmd", "set_web_browser_webview_bounds_cmd", "navigate_web_browser_webview_cmd",
     "web_browser_go_back_cmd", "web_browser_go_forward_cmd", "web_browser_reload_cmd",

@@ -40,11 +40,14 @@ class PluginDatabaseCommands : public ::testing::Test {
   std::string call(const std::string& name, const json& body, const std::string& window = "main") {
     return shown(app_.call(name, body, nullptr, {}, window));
   }
+  // Statements of the interface's own layer, which shows the store's host token.
   std::string exec(const std::string& sql, json params = json::array(), json owner = nullptr) {
-    return call("plugin_database_execute_cmd", {{"sql", sql}, {"params", params}, {"transactionOwner", owner}});
+    return call("plugin_database_execute_cmd",
+                {{"sql", sql}, {"params", params}, {"transactionOwner", owner}, {"hostToken", store_->host_token()}});
   }
   std::string select(const std::string& sql, json params = json::array(), json owner = nullptr) {
-    return call("plugin_database_select_cmd", {{"sql", sql}, {"params", params}, {"transactionOwner", owner}});
+    return call("plugin_database_select_cmd",
+                {{"sql", sql}, {"params", params}, {"transactionOwner", owner}, {"hostToken", store_->host_token()}});
   }
   std::string as_plugin(const std::string& command, const std::string& plugin, const std::string& sql) {
     return call(command, {{"sql", sql}, {"params", json::array()}, {"pluginId", plugin}});
@@ -52,7 +55,8 @@ class PluginDatabaseCommands : public ::testing::Test {
   // A select that answers later, sent from `window`.
   std::future<std::string> select_later(const std::string& sql, const std::string& window = "main") {
     return std::async(std::launch::async, [this, sql, window] {
-      return call("plugin_database_select_cmd", {{"sql", sql}, {"params", json::array()}}, window);
+      return call("plugin_database_select_cmd",
+                  {{"sql", sql}, {"params", json::array()}, {"hostToken", store_->host_token()}}, window);
     });
   }
   void set_time_limit(std::chrono::milliseconds limit) {

@@ -12,6 +12,7 @@ using Sql = Arg<std::string, "sql">;
 using Params = Arg<std::vector<json::Value>, "params">;
 using Owner = Arg<std::optional<std::string>, "transactionOwner">;
 using PluginId = Arg<std::optional<std::string>, "pluginId">;
+using HostToken = Arg<std::optional<std::string>, "hostToken">;
 
 // Runs on the Plugin Store's own executor, so a slow statement never holds the blocking pool;
 // before the store is registered the call is answered at once with the unmanaged-state message.
@@ -28,6 +29,10 @@ void plugin_cmd(shell::CommandRequest&& request) {
 }
 }  // namespace
 
+void plugin_database_host_token_cmd(shell::CommandRequest&& request) {
+  plugin_cmd<commands::plugin_database_host_token_cmd, Store>(std::move(request));
+}
+
 void plugin_database_begin_cmd(shell::CommandRequest&& request) {
   plugin_cmd<commands::plugin_database_begin_cmd, Store, CallingWindow>(std::move(request));
 }
@@ -38,12 +43,12 @@ void plugin_database_finish_cmd(shell::CommandRequest&& request) {
 }
 
 void plugin_database_execute_cmd(shell::CommandRequest&& request) {
-  plugin_cmd<commands::plugin_database_execute_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId>(
+  plugin_cmd<commands::plugin_database_execute_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId, HostToken>(
       std::move(request));
 }
 
 void plugin_database_select_cmd(shell::CommandRequest&& request) {
-  plugin_cmd<commands::plugin_database_select_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId>(
+  plugin_cmd<commands::plugin_database_select_cmd, Store, CallingWindow, Sql, Params, Owner, PluginId, HostToken>(
       std::move(request));
 }
 

@@ -1,11 +1,14 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { checkWhereFragment, rewriteScopedSql } from './sql-scope';
+import { APPROVED_COMMANDS } from '../api/approved-commands';
 import {
 	createDatabaseAPI,
 	createNoOpDatabaseAPI,
 	dropPluginTables,
 	initializePluginDatabase,
+	physicalIndexName,
+	physicalTableName,
 	validatePluginDatabaseSchema,
 	type PluginDatabaseSchema
 } from './plugin-database';
@@ -104,10 +107,21 @@ describe('database schema', () => {
 	});
 });
 
+interface FakeRecords {
+	/** Physical names other plug-ins record, with their plug-in. */
+	others?: Record<string, string>;
+	/** The plug-in's own records: type, logical table, logical name, physical name, and whether another plug-in records it too. */
+	own?: [string, string, string, string, boolean?][];
+}
+
 /** The core's four commands over an in-memory version table; statements sent under an owner apply at commit. */
-function fakeCore(stored?: number) {
-	const versions = new Map<string, number>(stored ? [['acme.notes', stored]] : []);
-	const sent: { command: string; sql?: string; params?: unknown[]; owner?: string; pluginId?: string }[] = [];
+function fakeCore(stored?: number, pluginId = 'acme.notes', records: FakeRecords = {}) {
+	const versions = new Map<string, number>(stored ? [[pluginId, stored]] : []);
+	const own = records.own ?? [
+		['index', 'notes', 'by_title', 'idx_p_acme_notes_notes_by_title'],
+		['table', 'notes', 'notes', 'p_acme_notes_notes']
+	];
+	const sent: { command: string; sql?: string; params?: unknown[]; owner?: string; pluginId?: string; hostToken?: string }[] = [];
 	const reports: Record<string, unknown>[] = [];
 	let pending: (() => void)[] = [];
 	let tokens = 0;
@@ -118,8 +132,10 @@ function fakeCore(stored?: number) {
 		if (/^DELETE FROM __quorex_plugin_schema_versions/.test(sql)) versions.delete(params[0] as string);
 	};
 	const invoke = async <T>(command: string, args: Record<string, any> = {}): Promise<T> => {
-		sent.push({ command, sql: args.sql, params: args.params, owner: args.transactionOwner, pluginId: args.pluginId });
+		sent.push({ command, sql: args.sql, params: args.params, owner: args.transactionOwner, pluginId: args.pluginId, hostToken: args.hostToken });
 		switch (command) {
+			case 'plugin_database_host_token_cmd':
+				return 'host-token' as T;
 			case 'plugin_database_begin_cmd':
 				pending = [];
 				return `owner-${++tokens}` as T;
@@ -133,11 +149,18 @@ function fakeCore(stored?: number) {
 			case 'plugin_database_select_cmd':
 				if (/FROM __quorex_plugin_schema_versions/.test(args.sql))
 					return (versions.has(args.params[0]) ? [{ version: versions.get(args.params[0]) }] : []) as T;
+				if (/WHERE physical_name = \? COLLATE NOCASE AND plugin_id <> \?/.test(args.sql)) {
+					const other = records.others?.[args.params[0]];
+					return (other ? [{ plugin_id: other }] : []) as T;
+				}
 				if (/FROM __quorex_plugin_objects/.test(args.sql))
-					return [
-						{ object_type: 'index', physical_name: 'idx_p_acme_notes_notes_by_title' },
-						{ object_type: 'table', physical_name: 'p_acme_notes_notes' }
-					] as T;
+					return own.map(([object_type, logical_table, logical_name, physical_name, shared]) => ({
+						object_type,
+						logical_table,
+						logical_name,
+						physical_name,
+						shared: shared ? 1 : 0
+					})) as T;
 				return [{ id: 1 }] as T;
 			case 'plugin_database_execute_cmd': {
 				if (failOn?.test(args.sql)) throw new Error('core refused');
@@ -164,7 +187,9 @@ describe('database initialisation', () => {
 			"CREATE TABLE IF NOT EXISTS p_acme_notes_notes (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT 'it''s', body TEXT, pinned INTEGER DEFAULT 0, data BLOB)",
 			'CREATE UNIQUE INDEX IF NOT EXISTS idx_p_acme_notes_notes_by_title ON p_acme_notes_notes (title)'
 		]);
-		expect(core.sent.filter((s) => s.sql?.startsWith('CREATE')).every((s) => s.owner === 'owner-1' && s.pluginId === undefined)).toBe(true);
+		expect(core.sent.filter((s) => s.sql?.startsWith('CREATE')).every((s) => s.owner === 'owner-1' && s.pluginId === undefined && s.hostToken === 'host-token')).toBe(
+			true
+		);
 		expect(core.reports.map((r) => r.phase)).toEqual(['pending', 'ready']);
 		expect(core.reports[1]).toMatchObject({ foundVersion: 3, currentVersion: 3 });
 	});
@@ -267,6 +292,79 @@ describe('database interface', () => {
 			'DROP INDEX IF EXISTS idx_p_acme_notes_notes_by_title',
 			'DROP TABLE IF EXISTS p_acme_notes_notes'
 		]);
+		expect(core.sent.filter((s) => s.sql?.startsWith('DROP')).every((s) => s.pluginId === 'acme.notes' && s.hostToken === 'host-token')).toBe(true);
 		expect(core.versions.has('acme.notes')).toBe(false);
+	});
+});
+
+describe('host token', () => {
+	it('is sent with the layer’s own statements only, and no plug-in may relay its command', async () => {
+		const core = fakeCore();
+		await createDatabaseAPI('acme.notes', schema(), core.invoke).selectAll('notes');
+		await dropPluginTables('acme.notes', core.invoke);
+		const tokens = core.sent.filter((s) => s.command === 'plugin_database_host_token_cmd');
+		expect(tokens).toHaveLength(1);
+		const statements = core.sent.filter((s) => s.sql !== undefined);
+		expect(statements.filter((s) => s.pluginId === undefined).every((s) => s.hostToken === 'host-token')).toBe(true);
+		expect(statements[0]).toMatchObject({ sql: 'SELECT * FROM p_acme_notes_notes', pluginId: 'acme.notes', hostToken: undefined });
+		expect(APPROVED_COMMANDS.has('plugin_database_host_token_cmd')).toBe(false);
+	});
+});
+
+describe('physical names', () => {
+	it('are one to one, and an id without "-" keeps the name it always had', () => {
+		const cases: [string, string, string][] = [
+			['acme.notes', 'p_acme_notes_notes', 'idx_p_acme_notes_notes_by_title'],
+			['revw.notes', 'p_revw_notes_notes', 'idx_p_revw_notes_notes_by_title'],
+			['revw.no-tes', 'p_revw_no__tes_notes', 'idx_p_revw_no__tes_notes_by_title'],
+			['revw.n-o-tes', 'p_revw_n__o__tes_notes', 'idx_p_revw_n__o__tes_notes_by_title']
+		];
+		for (const [id, table, index] of cases) {
+			expect(physicalTableName(id, 'notes'), id).toBe(table);
+			expect(physicalIndexName(id, 'notes', 'by_title'), id).toBe(index);
+		}
+		// Ids and table names that the plain rule would bring together.
+		const pairs: [string, string][] = [
+			['revw.notes', 'notes'],
+			['revw.no-tes', 'notes'],
+			['revw.no', 'tes_notes'],
+			['revw.no-tes', 'notes_x'],
+			['revw.no-tes-notes', 'x'],
+			['revw.no--tes', 'notes']
+		];
+		expect(new Set(pairs.map(([id, table]) => physicalTableName(id, table))).size).toBe(pairs.length);
+	});
+
+	it('keep a hyphenated plug-in’s recorded tables, and refuse a name another plug-in records', async () => {
+		const legacy = fakeCore(1, 'revw.no-tes', { own: [['table', 'notes', 'notes', 'p_revw_notes_notes']] });
+		await createDatabaseAPI('revw.no-tes', schema(), legacy.invoke).selectAll('notes');
+		expect(legacy.sent.at(-1)).toMatchObject({ sql: 'SELECT * FROM p_revw_notes_notes', pluginId: 'revw.no-tes' });
+		expect(legacy.sent.at(-1)?.hostToken).toBeUndefined();
+
+		const fresh = fakeCore(undefined, 'revw.no-tes', { own: [] });
+		await initializePluginDatabase('revw.no-tes', schema(), fresh.invoke);
+		expect(fresh.sent.filter((s) => s.sql?.startsWith('CREATE')).map((s) => s.sql?.split(' (')[0])).toEqual([
+			'CREATE TABLE IF NOT EXISTS p_revw_no__tes_notes',
+			'CREATE UNIQUE INDEX IF NOT EXISTS idx_p_revw_no__tes_notes_by_title ON p_revw_no__tes_notes'
+		]);
+
+		const taken = fakeCore(undefined, 'acme.notes', { own: [], others: { p_acme_notes_notes: 'acme.other' } });
+		await expect(initializePluginDatabase('acme.notes', schema(), taken.invoke)).rejects.toThrow(
+			'Plugin database object "p_acme_notes_notes" belongs to plugin acme.other'
+		);
+		expect(taken.sent.some((s) => s.sql?.startsWith('CREATE'))).toBe(false);
+		expect(taken.versions.has('acme.notes')).toBe(false);
+	});
+
+	it('leave an object another plug-in records too when the plug-in is dropped', async () => {
+		const core = fakeCore(1, 'revw.no-tes', {
+			own: [
+				['index', 'notes', 'by_title', 'idx_p_revw_notes_notes_by_title', true],
+				['table', 'notes', 'notes', 'p_revw_notes_notes', true],
+				['table', 'tags', 'tags', 'p_revw_no__tes_tags']
+			]
+		});
+		await dropPluginTables('revw.no-tes', core.invoke);
+		expect(core.sent.filter((s) => s.sql?.startsWith('DROP')).map((s) => s.sql)).toEqual(['DROP TABLE IF EXISTS p_revw_no__tes_tags']);
 	});
 });

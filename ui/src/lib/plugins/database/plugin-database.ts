@@ -1,5 +1,6 @@
 // A plug-in's own tables in the shared plug-in database: schema checks, DDL, the window's queue of
 // exclusive transactions, forward migrations, and the plug-in's scoped statements.
+import { hostToken } from './host-token';
 import { checkWhereFragment, rewriteScopedSql } from './sql-scope';
 
 export type PluginColumnType = 'TEXT' | 'INTEGER' | 'REAL' | 'BLOB';
@@ -87,7 +88,16 @@ const TYPES = new Set(['TEXT', 'INTEGER', 'REAL', 'BLOB']);
 
 const validIdentifier = (name: unknown): name is string => typeof name === 'string' && IDENTIFIER.test(name) && !name.startsWith('__quorex_');
 
-export const safePluginId = (pluginId: string) => pluginId.replaceAll('.', '_').replace(/[^A-Za-z0-9_]/g, '');
+/**
+ * The plug-in id as a name part, one to one: "." becomes "_" and "-" becomes "__". An id has one
+ * dot and its vendor part no "_", so the vendor part ends at the first "_" and the name part at
+ * the first single "_" (a table name starts with a letter); an id without "-" keeps the name
+ * the plain rule always gave it.
+ */
+export const safePluginId = (pluginId: string) =>
+	pluginId.replaceAll('.', '_').replaceAll('-', '__').replace(/[^A-Za-z0-9_]/g, '');
+/** The name part the first rule gave, which dropped "-": stored tables of such ids keep it. */
+const plainSafePluginId = (pluginId: string) => pluginId.replaceAll('.', '_').replace(/[^A-Za-z0-9_]/g, '');
 export const physicalTableName = (pluginId: string, table: string) => `p_${safePluginId(pluginId)}_${table}`;
 export const physicalIndexName = (pluginId: string, table: string, index: string) => `idx_p_${safePluginId(pluginId)}_${table}_${index}`;
 
@@ -169,11 +179,10 @@ export function columnDdl(c: PluginColumnDefinition): string {
 	return parts.join(' ');
 }
 
-export const tableDdl = (pluginId: string, t: PluginTableDefinition) =>
-	`CREATE TABLE IF NOT EXISTS ${physicalTableName(pluginId, t.name)} (${t.columns.map(columnDdl).join(', ')})`;
+export const tableDdl = (physical: string, t: PluginTableDefinition) => `CREATE TABLE IF NOT EXISTS ${physical} (${t.columns.map(columnDdl).join(', ')})`;
 
-export const indexDdl = (pluginId: string, table: string, i: PluginIndexDefinition) =>
-	`CREATE ${i.unique ? 'UNIQUE ' : ''}INDEX IF NOT EXISTS ${physicalIndexName(pluginId, table, i.name)} ON ${physicalTableName(pluginId, table)} (${i.columns.join(', ')})`;
+export const indexDdl = (physical: string, physicalTable: string, i: PluginIndexDefinition) =>
+	`CREATE ${i.unique ? 'UNIQUE ' : ''}INDEX IF NOT EXISTS ${physical} ON ${physicalTable} (${i.columns.join(', ')})`;
 
 // Values
 
@@ -197,20 +206,25 @@ interface Connection {
 	execute(sql: string, params: unknown[]): Promise<DatabaseExecuteResult>;
 }
 
-/** Statements of the interface's own layer (no plug-in), or of one plug-in when `pluginId` is given. */
-function connection(invoke: DatabaseInvoke, owner?: string, pluginId?: string): Connection {
-	const args = (sql: string, params: unknown[]) => ({
+/**
+ * Statements of one plug-in when `pluginId` is given, else of the interface's own layer, which
+ * shows the core's host token; `host` also shows it for a plug-in's statement that the layer
+ * sends on its behalf (the drops of an uninstall).
+ */
+function connection(invoke: DatabaseInvoke, owner?: string, pluginId?: string, host = pluginId === undefined): Connection {
+	const args = async (sql: string, params: unknown[]) => ({
 		sql,
 		params,
 		...(owner !== undefined ? { transactionOwner: owner } : {}),
-		...(pluginId !== undefined ? { pluginId } : {})
+		...(pluginId !== undefined ? { pluginId } : {}),
+		...(host ? { hostToken: await hostToken(invoke) } : {})
 	});
 	return {
 		select: async (sql, params) => {
-			const rows = await invoke<unknown>('plugin_database_select_cmd', args(sql, params));
+			const rows = await invoke<unknown>('plugin_database_select_cmd', await args(sql, params));
 			return (typeof rows === 'string' ? JSON.parse(rows) : rows) as PluginDatabaseRow[];
 		},
-		execute: (sql, params) => invoke<DatabaseExecuteResult>('plugin_database_execute_cmd', args(sql, params))
+		execute: async (sql, params) => invoke<DatabaseExecuteResult>('plugin_database_execute_cmd', await args(sql, params))
 	};
 }
 
@@ -244,24 +258,63 @@ export function exclusiveTransaction<T>(invoke: DatabaseInvoke, work: (owner: st
 const RECORD_OBJECT =
 	'INSERT OR REPLACE INTO __quorex_plugin_objects (plugin_id, object_type, logical_table, logical_name, physical_name) VALUES (?, ?, ?, ?, ?)';
 
-function createObjects(pluginId: string, host: Connection) {
+/** The physical names of a plug-in's objects: what its records give, else the one-to-one names. */
+interface PhysicalNames {
+	table(table: string): string;
+	index(table: string, index: string): string;
+}
+
+/** A recorded physical name, which goes into statement text: letters, digits and "_" only. */
+function trackedName(value: unknown): string {
+	const physical = String(value);
+	if (!/^[A-Za-z0-9_]+$/.test(physical)) throw new Error('Invalid tracked plugin database object');
+	return physical;
+}
+
+const recordKey = (type: string, table: string, name: string) => `${type}\u0000${table}\u0000${name}`;
+
+async function physicalNames(pluginId: string, host: Connection): Promise<PhysicalNames> {
+	const recorded = new Map<string, string>();
+	// Only an id with "-" may have records under other names than today's.
+	if (plainSafePluginId(pluginId) !== safePluginId(pluginId)) {
+		const rows = await host.select('SELECT object_type, logical_table, logical_name, physical_name FROM __quorex_plugin_objects WHERE plugin_id = ?', [pluginId]);
+		for (const r of rows) recorded.set(recordKey(String(r.object_type), String(r.logical_table), String(r.logical_name)), trackedName(r.physical_name));
+	}
+	return {
+		table: (table) => recorded.get(recordKey('table', table, table)) ?? physicalTableName(pluginId, table),
+		index: (table, index) => recorded.get(recordKey('index', table, index)) ?? physicalIndexName(pluginId, table, index)
+	};
+}
+
+function createObjects(pluginId: string, host: Connection, names: PhysicalNames) {
+	// A name another plug-in records is never taken over (the core refuses the record as well).
+	const claim = async (physical: string) => {
+		const others = await host.select('SELECT plugin_id FROM __quorex_plugin_objects WHERE physical_name = ? COLLATE NOCASE AND plugin_id <> ? LIMIT 1', [
+			physical,
+			pluginId
+		]);
+		if (others.length) throw new Error(`Plugin database object "${physical}" belongs to plugin ${String(others[0].plugin_id)}`);
+	};
 	return {
 		async table(t: PluginTableDefinition) {
-			const physical = physicalTableName(pluginId, t.name);
-			await host.execute(tableDdl(pluginId, t), []);
+			const physical = names.table(t.name);
+			await claim(physical);
+			await host.execute(tableDdl(physical, t), []);
 			await host.execute(RECORD_OBJECT, [pluginId, 'table', t.name, t.name, physical]);
 		},
 		async index(table: string, i: PluginIndexDefinition) {
-			await host.execute(indexDdl(pluginId, table, i), []);
-			await host.execute(RECORD_OBJECT, [pluginId, 'index', table, i.name, physicalIndexName(pluginId, table, i.name)]);
+			const physical = names.index(table, i.name);
+			await claim(physical);
+			await host.execute(indexDdl(physical, names.table(table), i), []);
+			await host.execute(RECORD_OBJECT, [pluginId, 'index', table, i.name, physical]);
 		}
 	};
 }
 
 const sameDefinition = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
 
-function tableMap(pluginId: string, schema: PluginDatabaseSchema): Map<string, string> {
-	return new Map(schema.tables.map((t) => [t.name, physicalTableName(pluginId, t.name)]));
+function tableMap(names: PhysicalNames, schema: PluginDatabaseSchema): Map<string, string> {
+	return new Map(schema.tables.map((t) => [t.name, names.table(t.name)]));
 }
 
 function declaredTable(schema: PluginDatabaseSchema, name: unknown): PluginTableDefinition {
@@ -273,8 +326,10 @@ function declaredTable(schema: PluginDatabaseSchema, name: unknown): PluginTable
 function createTransaction(pluginId: string, schema: PluginDatabaseSchema, invoke: DatabaseInvoke, owner: string): PluginDatabaseTransaction {
 	const host = connection(invoke, owner);
 	const scoped = connection(invoke, owner, pluginId);
-	const objects = createObjects(pluginId, host);
-	const tables = tableMap(pluginId, schema);
+	let resolved: Promise<PhysicalNames> | undefined;
+	const names = () => (resolved ??= physicalNames(pluginId, host));
+	const objects = async () => createObjects(pluginId, host, await names());
+	const physical = async (table: string) => (await names()).table(table);
 	const name = (value: unknown, kind: string) => {
 		if (!validIdentifier(value)) throw new Error(`Invalid plugin database ${kind} "${String(value)}"; use lowercase snake_case`);
 		return value;
@@ -284,35 +339,35 @@ function createTransaction(pluginId: string, schema: PluginDatabaseSchema, invok
 			async createTable(table) {
 				const declared = declaredTable(schema, table?.name);
 				if (!sameDefinition(table, declared)) throw new Error(`Migration table "${table.name}" does not match the declared schema`);
-				await objects.table(declared);
+				await (await objects()).table(declared);
 			},
 			async addColumn(table, column) {
 				const t = declaredTable(schema, table);
 				const declared = t.columns.find((c) => c.name === column?.name);
 				if (!declared || !sameDefinition(column, declared)) throw new Error(`Migration column "${table}.${column?.name}" does not match the declared schema`);
-				await host.execute(`ALTER TABLE ${physicalTableName(pluginId, t.name)} ADD COLUMN ${columnDdl(declared)}`, []);
+				await scoped.execute(`ALTER TABLE ${await physical(t.name)} ADD COLUMN ${columnDdl(declared)}`, []);
 			},
 			async renameColumn(table, from, to) {
 				const t = declaredTable(schema, table);
 				name(from, 'column');
 				if (!t.columns.some((c) => c.name === to)) throw new Error(`Undeclared plugin column "${table}.${String(to)}"`);
-				await host.execute(`ALTER TABLE ${physicalTableName(pluginId, t.name)} RENAME COLUMN ${from} TO ${to}`, []);
+				await scoped.execute(`ALTER TABLE ${await physical(t.name)} RENAME COLUMN ${from} TO ${to}`, []);
 			},
 			async dropColumn(table, column) {
 				const t = declaredTable(schema, table);
 				name(column, 'column');
-				await host.execute(`ALTER TABLE ${physicalTableName(pluginId, t.name)} DROP COLUMN ${column}`, []);
+				await scoped.execute(`ALTER TABLE ${await physical(t.name)} DROP COLUMN ${column}`, []);
 			},
 			async createIndex(table, index) {
 				const t = declaredTable(schema, table);
 				const declared = t.indexes?.find((i) => i.name === index?.name);
 				if (!declared || !sameDefinition(index, declared)) throw new Error(`Migration index "${table}.${index?.name}" does not match the declared schema`);
-				await objects.index(t.name, declared);
+				await (await objects()).index(t.name, declared);
 			},
 			async dropIndex(table, index) {
 				const t = declaredTable(schema, table);
 				name(index, 'index');
-				await host.execute(`DROP INDEX IF EXISTS ${physicalIndexName(pluginId, t.name, index)}`, []);
+				await scoped.execute(`DROP INDEX IF EXISTS ${(await names()).index(t.name, index)}`, []);
 				await host.execute(
 					"DELETE FROM __quorex_plugin_objects WHERE plugin_id = ? AND object_type = 'index' AND logical_table = ? AND logical_name = ?",
 					[pluginId, t.name, index]
@@ -322,12 +377,12 @@ function createTransaction(pluginId: string, schema: PluginDatabaseSchema, invok
 		async query(table, sql, params) {
 			declaredTable(schema, table);
 			const wire = toWireParams(params);
-			return scoped.select(rewriteScopedSql(sql, tables, table), wire);
+			return scoped.select(rewriteScopedSql(sql, tableMap(await names(), schema), table), wire);
 		},
 		async execute(table, sql, params) {
 			declaredTable(schema, table);
 			const wire = toWireParams(params);
-			return scoped.execute(rewriteScopedSql(sql, tables, table), wire);
+			return scoped.execute(rewriteScopedSql(sql, tableMap(await names(), schema), table), wire);
 		}
 	};
 }
@@ -342,8 +397,14 @@ export function createNoOpDatabaseAPI(): PluginDatabaseAPI {
 export function createDatabaseAPI(pluginId: string, schema: PluginDatabaseSchema | undefined, invoke: DatabaseInvoke): PluginDatabaseAPI {
 	if (!schema) return createNoOpDatabaseAPI();
 	validatePluginDatabaseSchema(schema);
-	const tables = tableMap(pluginId, schema);
 	const plain = connection(invoke, undefined, pluginId);
+	let resolved: Promise<Map<string, string>> | undefined;
+	const tables = () => {
+		resolved ??= physicalNames(pluginId, connection(invoke)).then((names) => tableMap(names, schema));
+		// A failed look-up is made again by the next statement.
+		resolved.catch(() => (resolved = undefined));
+		return resolved;
+	};
 	const columnsOf = (table: PluginTableDefinition) => new Set(table.columns.map((c) => c.name));
 	const recordParts = (table: PluginTableDefinition, record: Record<string, unknown>, empty: string) => {
 		if (!record || typeof record !== 'object' || Object.keys(record).length === 0) throw new Error(empty);
@@ -355,17 +416,17 @@ export function createDatabaseAPI(pluginId: string, schema: PluginDatabaseSchema
 	return {
 		async query(sql, params) {
 			const wire = toWireParams(params);
-			return plain.select(rewriteScopedSql(sql, tables), wire);
+			return plain.select(rewriteScopedSql(sql, await tables()), wire);
 		},
 		async execute(sql, params) {
 			const wire = toWireParams(params);
-			return plain.execute(rewriteScopedSql(sql, tables), wire);
+			return plain.execute(rewriteScopedSql(sql, await tables()), wire);
 		},
 		async insert(table, record) {
 			const t = declaredTable(schema, table);
 			const { names, values } = recordParts(t, record, 'Insert data cannot be empty');
 			const result = await plain.execute(
-				`INSERT INTO ${tables.get(t.name)} (${names.join(', ')}) VALUES (${names.map(() => '?').join(', ')})`,
+				`INSERT INTO ${(await tables()).get(t.name)} (${names.join(', ')}) VALUES (${names.map(() => '?').join(', ')})`,
 				values
 			);
 			return result.lastInsertId ?? 0;
@@ -375,20 +436,20 @@ export function createDatabaseAPI(pluginId: string, schema: PluginDatabaseSchema
 			const { names, values } = recordParts(t, record, 'Update data cannot be empty');
 			checkWhereFragment(where, t.name, columnsOf(t));
 			const wire = toWireParams(params);
-			const result = await plain.execute(`UPDATE ${tables.get(t.name)} SET ${names.map((c) => `${c} = ?`).join(', ')} WHERE ${where}`, [...values, ...wire]);
+			const result = await plain.execute(`UPDATE ${(await tables()).get(t.name)} SET ${names.map((c) => `${c} = ?`).join(', ')} WHERE ${where}`, [...values, ...wire]);
 			return result.rowsAffected;
 		},
 		async deleteFrom(table, where, params) {
 			const t = declaredTable(schema, table);
 			checkWhereFragment(where, t.name, columnsOf(t));
 			const wire = toWireParams(params);
-			return (await plain.execute(`DELETE FROM ${tables.get(t.name)} WHERE ${where}`, wire)).rowsAffected;
+			return (await plain.execute(`DELETE FROM ${(await tables()).get(t.name)} WHERE ${where}`, wire)).rowsAffected;
 		},
 		async selectAll(table, where, params) {
 			const t = declaredTable(schema, table);
 			if (where !== undefined) checkWhereFragment(where, t.name, columnsOf(t));
 			const wire = toWireParams(params);
-			return plain.select(`SELECT * FROM ${tables.get(t.name)}${where !== undefined ? ` WHERE ${where}` : ''}`, wire);
+			return plain.select(`SELECT * FROM ${(await tables()).get(t.name)}${where !== undefined ? ` WHERE ${where}` : ''}`, wire);
 		},
 		transaction(callback) {
 			return exclusiveTransaction(invoke, (owner) => Promise.resolve(callback(createTransaction(pluginId, schema, invoke, owner))));
@@ -411,7 +472,7 @@ export async function initializePluginDatabase(pluginId: string, schema: PluginD
 		if (stored === undefined) {
 			await exclusiveTransaction(invoke, async (owner) => {
 				const host = connection(invoke, owner);
-				const objects = createObjects(pluginId, host);
+				const objects = createObjects(pluginId, host, await physicalNames(pluginId, host));
 				for (const t of schema.tables) {
 					await objects.table(t);
 					for (const i of t.indexes ?? []) await objects.index(t.name, i);
@@ -443,18 +504,24 @@ export async function initializePluginDatabase(pluginId: string, schema: PluginD
 	}
 }
 
-/** Drops every table and index the plug-in owns, with its records and version row. */
+/**
+ * Drops every table and index the plug-in owns, with its records and version row. An object
+ * another plug-in records too (two ids once came to one name) stays for that plug-in; the
+ * drops go scoped to the plug-in, so the core refuses any other.
+ */
 export function dropPluginTables(pluginId: string, invoke: DatabaseInvoke): Promise<void> {
 	return exclusiveTransaction(invoke, async (owner) => {
 		const host = connection(invoke, owner);
+		const scoped = connection(invoke, owner, pluginId, true);
 		const objects = await host.select(
-			"SELECT object_type, physical_name FROM __quorex_plugin_objects WHERE plugin_id = ? ORDER BY CASE object_type WHEN 'index' THEN 0 ELSE 1 END",
+			'SELECT o.object_type, o.physical_name, EXISTS (SELECT 1 FROM __quorex_plugin_objects x WHERE x.physical_name = o.physical_name COLLATE NOCASE AND x.plugin_id <> o.plugin_id) AS shared' +
+				" FROM __quorex_plugin_objects o WHERE o.plugin_id = ? ORDER BY CASE o.object_type WHEN 'index' THEN 0 ELSE 1 END",
 			[pluginId]
 		);
 		for (const o of objects) {
-			const physical = String(o.physical_name);
-			if (!/^[A-Za-z0-9_]+$/.test(physical)) throw new Error('Invalid tracked plugin database object');
-			await host.execute(`${o.object_type === 'index' ? 'DROP INDEX' : 'DROP TABLE'} IF EXISTS ${physical}`, []);
+			const physical = trackedName(o.physical_name);
+			if (o.shared) continue;
+			await scoped.execute(`${o.object_type === 'index' ? 'DROP INDEX' : 'DROP TABLE'} IF EXISTS ${physical}`, []);
 		}
 		await host.execute('DELETE FROM __quorex_plugin_objects WHERE plugin_id = ?', [pluginId]);
 		await host.execute('DELETE FROM __quorex_plugin_schema_versions WHERE plugin_id = ?', [pluginId]);

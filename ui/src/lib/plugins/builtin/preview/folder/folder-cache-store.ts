@@ -2,6 +2,7 @@
 // database commands. The table is created once per window under the host's physical names and
 // recorded as the plug-in's own, so every later statement runs scoped to the folder plug-in.
 import { errorMessage } from '$lib/app/error';
+import { hostToken } from '$lib/plugins/database/host-token';
 
 export const FOLDER_PLUGIN_ID = 'quorex.folder';
 export const FOLDER_CACHE_SCHEMA_VERSION = 1;
@@ -44,9 +45,12 @@ export function createFolderCacheStore(invoke: Invoke): FolderCacheStore {
 	const scoped = { pluginId: FOLDER_PLUGIN_ID };
 
 	async function create(): Promise<void> {
+		// The creation is the interface's own layer: it records the table in the host tables.
+		const host = { hostToken: await hostToken(invoke) };
 		const found = await invoke<{ version: number }[]>('plugin_database_select_cmd', {
 			sql: 'SELECT version FROM __quorex_plugin_schema_versions WHERE plugin_id = ?1',
-			params: [FOLDER_PLUGIN_ID]
+			params: [FOLDER_PLUGIN_ID],
+			...host
 		});
 		const stored = found[0]?.version;
 		if (stored === FOLDER_CACHE_SCHEMA_VERSION) return;
@@ -55,7 +59,7 @@ export function createFolderCacheStore(invoke: Invoke): FolderCacheStore {
 		}
 		const owner = await invoke<string>('plugin_database_begin_cmd', {});
 		const run = (sql: string, params: unknown[] = []) =>
-			invoke('plugin_database_execute_cmd', { sql, params, transactionOwner: owner });
+			invoke('plugin_database_execute_cmd', { sql, params, transactionOwner: owner, ...host });
 		try {
 			await run(
 				`CREATE TABLE IF NOT EXISTS ${TABLE} (path TEXT PRIMARY KEY NOT NULL, counts_json TEXT, stats_json TEXT, updated_at INTEGER NOT NULL)`

@@ -110,6 +110,7 @@ describe('folder cache store', () => {
 		const calls: [string, Record<string, unknown>][] = [];
 		const invoke = vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
 			calls.push([name, args]);
+			if (name === 'plugin_database_host_token_cmd') return 'host-1';
 			if (name === 'plugin_database_begin_cmd') return 'owner-1';
 			if (name === 'plugin_database_select_cmd') return String(args.sql).includes('schema_versions') ? [] : [{ path: '/f' }];
 			return null;
@@ -121,9 +122,10 @@ describe('folder cache store', () => {
 		expect(names.filter((n) => n === 'plugin_database_begin_cmd')).toHaveLength(1);
 		expect(calls.find(([n, a]) => n === 'plugin_database_finish_cmd' && a.commit === true)).toBeTruthy();
 		const ddl = calls.filter(([, a]) => String(a.sql ?? '').startsWith('CREATE'));
-		expect(ddl.every(([, a]) => a.transactionOwner === 'owner-1' && a.pluginId === undefined)).toBe(true);
+		expect(ddl.every(([, a]) => a.transactionOwner === 'owner-1' && a.pluginId === undefined && a.hostToken === 'host-1')).toBe(true);
 		const [, upsert] = calls.at(-1)!;
 		expect(upsert).toMatchObject({ pluginId: 'quorex.folder', params: ['/f', '{}', null, 5] });
+		expect(upsert.hostToken).toBeUndefined();
 		expect(String(upsert.sql)).toContain('ON CONFLICT(path) DO UPDATE');
 	});
 
