@@ -277,7 +277,11 @@ TEST_F(SqlitePreview, AWalDatabaseIsLeftByteForByteWithNothingBesideIt) {
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->rows.size(), 2u) << name;
   }
-  EXPECT_EQ(folder_bytes(dir()), before);
+  // Compared whole, not printed: the files are binary.
+  EXPECT_TRUE(folder_bytes(dir()) == before);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : folder_bytes(dir())) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.db", "held.db", "held.db-shm", "held.db-wal"}));
   sqlite3_close(writer);
 }
 
