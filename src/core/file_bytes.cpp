@@ -79,11 +79,7 @@ std::error_code refusal_of(mode_t mode) {
 // Reads to the end into `out` after its first `leading` bytes, sized from the file's length
 // when it is known; a file that grows meanwhile is still read to its end, up to `limit`.
 template <class Buffer>
-Result<Buffer, std::error_code> read_whole(const std::filesystem::path& path, std::size_t leading,
-                                           std::size_t limit) {
-  auto opened = open_file_for_reading(path);
-  if (!opened) return tl::unexpected(opened.error());
-  Fd fd(*opened);
+Result<Buffer, std::error_code> read_whole_descriptor(const Fd& fd, std::size_t leading, std::size_t limit) {
   const auto too_large = [limit] { return tl::unexpected(make_error_code(FileReadError::TooLarge, limit)); };
   struct stat info {};
   std::size_t expected = 0;
@@ -115,6 +111,14 @@ Result<Buffer, std::error_code> read_whole(const std::filesystem::path& path, st
   return out;
 }
 
+template <class Buffer>
+Result<Buffer, std::error_code> read_whole(const std::filesystem::path& path, std::size_t leading,
+                                           std::size_t limit) {
+  auto opened = open_file_for_reading(path);
+  if (!opened) return tl::unexpected(opened.error());
+  return read_whole_descriptor<Buffer>(Fd(*opened), leading, limit);
+}
+
 }  // namespace
 
 std::error_code make_error_code(FileReadError error, std::size_t limit) {
@@ -134,6 +138,12 @@ Result<int, std::error_code> open_file_for_reading(const std::filesystem::path& 
 
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path, std::size_t limit) {
   return read_whole<std::string>(path, 0, limit);
+}
+
+Result<std::string, std::error_code> read_descriptor_bytes(int fd, std::size_t limit) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return tl::unexpected(last_error());
+  return read_whole_descriptor<std::string>(Fd(own), 0, limit);
 }
 
 Result<std::vector<std::uint8_t>, std::error_code> read_file_octets(const std::filesystem::path& path,

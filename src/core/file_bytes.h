@@ -32,6 +32,9 @@ Result<int, std::error_code> open_file_for_reading(const std::filesystem::path& 
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path,
                                                      std::size_t limit = kWholeFileReadLimit);
 
+// The same from an open descriptor (the caller's, left open), read from where it stands.
+Result<std::string, std::error_code> read_descriptor_bytes(int fd, std::size_t limit = kWholeFileReadLimit);
+
 // The same as octets, after `leading` zero bytes the caller fills in (one allocation).
 Result<std::vector<std::uint8_t>, std::error_code> read_file_octets(const std::filesystem::path& path,
                                                                       std::size_t leading = 0,

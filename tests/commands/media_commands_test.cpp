@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -131,6 +132,40 @@ TEST_F(MediaCommands, ThumbnailRequestsRefuseWhatIsNoFile) {
             "error: invalid args `size` for command `get_im");
 }
 
+// A 4×4 picture asked for at 16383 pixels once took 2.5 GB, and an unknown format answered a JPEG.
+TEST_F(MediaCommands, AThumbnailIsNeverLargerThanItsSourceAndItsSizeAndFormatAreChecked) {
+  testing::write_picture(dir.path() / "tiny.png", 4, 4);
+  testing::write_picture(dir.path() / "wide.png", 1000, 10);
+  for (const auto& [name, size, expected] : std::vector<std::tuple<std::string, int, media::PixelSize>>{
+           {"tiny.png", 512, {4, 4}}, {"tiny.png", 2, {2, 2}}, {"wide.png", 512, {512, 5}}, {"wide.png", 1, {1, 1}}}) {
+    const auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / name, size, "png"));
+    EXPECT_EQ(testing::picture_size(path), expected) << name << " " << size;
+  }
+  const std::string too_large = "error: Thumbnail size must be between 1 and 512 pixels, not 16383";
+  const std::string unknown = "error: Unknown thumbnail format: it must be jpg, jpeg, png or webp";
+  fs::create_directories(dir.path() / "album");
+  testing::write_picture(dir.path() / "album" / "a.png", 4, 4);
+  struct Case {
+    fs::path path;
+    int size;
+    std::string format;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {dir.path() / "tiny.png", 16383, "png", too_large},
+           {dir.path() / "tiny.png", 513, "jpg", "error: Thumbnail size must be between 1 and 512 pixels, not 513"},
+           {dir.path() / "tiny.png", 0, "png", "error: Thumbnail size must be between 1 and 512 pixels, not 0"},
+           {dir.path() / "tiny.png", 64, "gif", unknown},
+           {dir.path() / "tiny.png", 64, "", unknown},
+           {dir.path() / "frame.jpg", 64, "bmp", unknown},
+       }) {
+    EXPECT_EQ(thumbnail_request("get_image_thumbnail_cmd", c.path, c.size, c.format), c.error)
+        << c.size << " " << c.format;
+    EXPECT_EQ(thumbnail_request("get_folder_thumbnail_cmd", dir.path() / "album", c.size, c.format), c.error)
+        << c.size << " " << c.format;
+  }
+}
+
 TEST_F(MediaCommands, ARawFileIsThumbnailedThroughItsProxy) {
   fs::create_directories(dir.path() / "answers");
   testing::write_picture(dir.path() / "answers" / "PreviewImage", 1200, 800);
@@ -154,7 +189,7 @@ TEST_F(MediaCommands, ARawFileIsThumbnailedThroughItsProxy) {
 TEST_F(MediaCommands, FormatsChooseTheExtensionAndWebPFindsItsJpegFallback) {
   testing::write_picture(dir.path() / "a.png", 40, 40);
   for (const auto& [format, ext] : std::vector<std::pair<std::string, std::string>>{
-           {"PNG", ".png"}, {"webp", ".webp"}, {"WebP", ".webp"}, {"jpeg", ".jpg"}, {"gif", ".jpg"}, {"", ".jpg"}}) {
+           {"PNG", ".png"}, {"webp", ".webp"}, {"WebP", ".webp"}, {"jpeg", ".jpg"}, {"JPG", ".jpg"}}) {
     const auto path = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "a.png", 32, format));
     EXPECT_EQ(fs::path(path).extension(), ext) << format;
   }
@@ -175,7 +210,8 @@ TEST_F(MediaCommands, FfmpegMakesJpegThumbnailsWithOnlyTheFileProtocol) {
   ASSERT_EQ(runs.size(), 1u);
   const std::string prefix = "-hide_banner\n-loglevel\nerror\n-nostdin\n-y\n-protocol_whitelist\nfile\n-i\nfile:" +
                              (dir.path() / "-i.png").string() +
-                             "\n-vf\nscale=256:256:force_original_aspect_ratio=decrease\n-frames:v\n1\n-q:v\n8\n";
+                             "\n-vf\nscale='min(iw,256)':'min(ih,256)':force_original_aspect_ratio=decrease\n-frames:v\n1\n"
+                             "-q:v\n8\n";
   EXPECT_EQ(runs[0].substr(0, prefix.size()), prefix);
   EXPECT_NE(runs[0].find(".tmp."), std::string::npos);
 
@@ -371,8 +407,8 @@ TEST_F(MediaCommands, DdsTexturesGetAFullSizePngAndThumbnails) {
   std::ofstream(png, std::ios::binary) << "marker";
   EXPECT_EQ(unquoted(call("decode_dds_cmd", body)), png);
 
-  const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "wall.DDS", 8, "png"));
-  EXPECT_EQ(testing::picture_size(thumbnail), (media::PixelSize{8, 4}));
+  const auto thumbnail = unquoted(thumbnail_request("get_image_thumbnail_cmd", dir.path() / "wall.DDS", 2, "png"));
+  EXPECT_EQ(testing::picture_size(thumbnail), (media::PixelSize{2, 1}));
   std::ofstream(dir.path() / "bad.dds") << "not a texture";
   EXPECT_TRUE(call("decode_dds_cmd", fmt::format(R"({{"path":{}}})", json_text((dir.path() / "bad.dds").string())))
                   .starts_with("error: Invalid DDS: "));

@@ -2,14 +2,21 @@
 
 #include "commands/media_commands.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -96,6 +103,55 @@ TEST_F(MetadataCommands, SqlitePreviewCommandsReadTheirArgumentsAndAnswerRecords
   for (const std::string body : {R"(,"table":"t","limit":1.5,"offset":0})", R"(,"table":"t","limit":1})"}) {
     const auto answer = shown(app.call_json("sqlite_preview_query_table_cmd", R"({"path":)" + path_json + body));
     EXPECT_TRUE(answer.starts_with("error: invalid args")) << answer;
+  }
+}
+
+// Eight such previews once held every blocking thread until something wrote to the pipe.
+TEST_F(MetadataCommands, APreviewOfAPipeOrADeviceIsRefusedAtOnceWhileFileCommandsGoOn) {
+  using namespace std::chrono_literals;
+  testing::Fifo fifo(dir.path() / "pipe.db");
+  // Should a preview hang, the pipe gives way to a plain file and its waiting readers are let
+  // go, so that the test ends.
+  struct LetGo {
+    const testing::Fifo& fifo;
+    ~LetGo() {
+      const auto spare = fifo.path().string() + ".spare";
+      ::link(fifo.path().c_str(), spare.c_str());
+      std::ofstream(fifo.path().string() + ".plain") << "";
+      ::rename((fifo.path().string() + ".plain").c_str(), fifo.path().c_str());
+      for (int idle = 0; idle < 5; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+        const int writer = ::open(spare.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        idle = writer < 0 ? idle + 1 : 0;
+        if (writer >= 0) ::close(writer);
+      }
+    }
+  } let_go{fifo};
+  const auto path_json = [](const std::string& path) { return json::to_json(path).value(); };
+  std::vector<std::future<std::string>> previews;
+  for (int i = 0; i < 8; ++i) {
+    previews.push_back(std::async(std::launch::async, [&, i] {
+      const auto path = path_json(fifo.path().string());
+      return i % 2 == 0 ? shown(app.call_json("sqlite_preview_list_tables_cmd", R"({"path":)" + path + "}"))
+                        : shown(app.call_json("sqlite_preview_query_table_cmd",
+                                              R"({"path":)" + path + R"(,"table":"t","limit":1,"offset":0})"));
+    }));
+  }
+  for (auto& preview : previews) {
+    ASSERT_EQ(preview.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(preview.get(), "error: Failed to open database: not a regular file (a named pipe)");
+  }
+  std::ofstream(dir.path() / "plain.txt") << "x";
+  EXPECT_EQ(shown(app.call_json("stat_file_cmd", R"({"path":)" + path_json((dir.path() / "plain.txt").string()) + "}"))
+                .substr(0, 10),
+            R"({"size":1,)");
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{{"/dev/zero", "not a regular file (a character device)"},
+                                         {dir.path().string(), "not a regular file"}}) {
+    EXPECT_EQ(shown(app.call_json("sqlite_preview_list_tables_cmd", R"({"path":)" + path_json(c.path) + "}")),
+              "error: Failed to open database: " + c.error);
   }
 }
 

@@ -54,6 +54,7 @@ bool json_functions_allowed_in_untrusted_schema() { return sqlite3_libversion_nu
 Result<Database> Database::open(const std::filesystem::path& path, OpenOptions options) {
   int flags = options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (options.create) flags |= SQLITE_OPEN_CREATE;
+  if (options.uri) flags |= SQLITE_OPEN_URI;
   flags |= options.threading == Threading::MultiThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
   flags |= SQLITE_OPEN_EXRESCODE;
   sqlite3* db = nullptr;

@@ -28,6 +28,7 @@ enum class Threading {
 struct OpenOptions {
   bool read_only = false;
   bool create = false;  // let SQLite create a missing file
+  bool uri = false;     // the path is a "file:" URI with its parameters
   Threading threading = Threading::Serialized;
 };
 

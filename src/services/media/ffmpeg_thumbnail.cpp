@@ -33,7 +33,8 @@ std::vector<std::string> ffmpeg_thumbnail_arguments(const fs::path& input, const
           "-i",
           "file:" + absolute.string(),
           "-vf",
-          fmt::format("scale={0}:{0}:force_original_aspect_ratio=decrease", size),
+          // Fitted into the box, never enlarged past the picture's own size.
+          fmt::format("scale='min(iw,{0})':'min(ih,{0})':force_original_aspect_ratio=decrease", size),
           "-frames:v",
           "1",
           "-q:v",

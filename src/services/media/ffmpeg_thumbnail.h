@@ -1,6 +1,7 @@
 #pragma once
 
-// One still picture of a file by ffmpeg, scaled into a square box, under a time limit.
+// One still picture of a file by ffmpeg, scaled into a square box (never enlarged), under a
+// time limit.
 
 #include <chrono>
 #include <cstdint>

@@ -106,6 +106,7 @@ std::string folder_thumbnail_key(const std::string& folder, std::uint32_t size, 
 Result<FolderThumbnailResult> folder_thumbnail(artifact_cache::ArtifactCache& cache, const std::string& path,
                                                std::uint32_t size, const std::string& format, std::uint8_t quality,
                                                const std::optional<fs::path>& ffmpeg) {
+  QX_TRY_VOID(check_thumbnail_request(size, format));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail("Directory does not exist");
   if (!S_ISDIR(info.st_mode)) return fail("Path is not a directory");

@@ -1,6 +1,8 @@
 #include "services/media/image_codec.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -8,6 +10,10 @@
 #include <mutex>
 
 #include <fmt/format.h>
+
+#include "core/file_bytes.h"
+#include "core/io_error.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quorex::media {
 
@@ -97,6 +103,73 @@ Status check_loader(const std::string& found, std::span<const std::string_view> 
                           found.empty() ? "no known format" : found));
 }
 
+struct GObjectUnref {
+  void operator()(void* object) const {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+
+// A copy of the picture's pixels in memory, so that it no longer reads its source.
+Result<Image> in_memory(const Image& image) {
+  VipsImage* copy = vips_image_copy_memory(image.get());
+  return wrap(copy == nullptr ? -1 : 0, copy);
+}
+
+// ImageMagick's loaders read no descriptor, so their files are read whole, up to this size.
+constexpr std::size_t kInMemoryFileLimit = std::size_t{128} << 20;
+
+// A picture file opened once: its descriptor as a libvips source, or for an ImageMagick
+// format its bytes. The format check and the load read this one file, so a file put in its
+// place meanwhile is never what is loaded.
+struct ImageFile {
+  std::unique_ptr<VipsSource, GObjectUnref> source;
+  std::optional<std::string> bytes;
+
+  // The loader libvips picks by content, as check_loader compares it.
+  std::string found_loader() const {
+    if (bytes) return loader_nickname(vips_foreign_find_load_buffer(bytes->data(), bytes->size()));
+    return loader_nickname(vips_foreign_find_load_source(source.get()));
+  }
+
+  // Shrink-on-load thumbnail, `force` to exactly width × height, else fitted into it.
+  Result<Image> thumbnail(int width, int height, bool force) const {
+    VipsImage* out = nullptr;
+    const VipsSize size = force ? VIPS_SIZE_FORCE : VIPS_SIZE_BOTH;
+    if (bytes) {
+      auto made = QX_TRY(wrap(vips_thumbnail_buffer(const_cast<char*>(bytes->data()), bytes->size(), &out, width,
+                                                    "height", height, "size", size, "no_rotate", force, nullptr),
+                              out));
+      return in_memory(made);
+    }
+    return wrap(vips_thumbnail_source(source.get(), &out, width, "height", height, "size", size, "no_rotate", force,
+                                      nullptr),
+                out);
+  }
+};
+
+// Opens `path` for `loader` without waiting on a pipe or device. Anything but a non-empty
+// regular file is refused before a loader sees it: a pipe would block them, and the WebP
+// loader aborts the process on an empty file.
+Result<ImageFile> open_image_file(const std::string& path, std::string_view loader) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat info {};
+  if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail(fmt::format("Not a regular file: {}", path));
+  }
+  if (info.st_size == 0) return fail(fmt::format("The image file is empty: {}", path));
+  ImageFile file;
+  if (loader == "magickload") {
+    auto bytes = read_descriptor_bytes(fd.get(), kInMemoryFileLimit);
+    if (!bytes) return fail(fmt::format("Failed to read {}: {}", path, io_error_text(bytes.error())));
+    file.bytes = std::move(*bytes);
+    return file;
+  }
+  // The source holds a descriptor of its own.
+  file.source.reset(vips_source_new_from_descriptor(fd.get()));
+  if (!file.source) return fail(take_vips_error());
+  return file;
+}
+
 }  // namespace
 
 int image_width(const Image& image) { return vips_image_get_width(image.get()); }
@@ -128,30 +201,26 @@ Result<Image> open_image_by_extension(const std::string& path) {
   ensure_vips();
   const auto loader = loader_for_extension(lower_extension(path));
   if (!loader) return fail(fmt::format("The image format could not be determined from the extension of {}", path));
-  // The loaders are handed only a non-empty regular file: a pipe would block them, and the WebP
-  // loader aborts the process on an empty file.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return fail(fmt::format("Not a regular file: {}", path));
-  }
-  if (info.st_size == 0) return fail(fmt::format("The image file is empty: {}", path));
+  auto file = QX_TRY(open_image_file(path, *loader));
   VipsImage* out = nullptr;
   int status = -1;
-  if (*loader == "jpegload") {
-    status = vips_jpegload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+  if (file.bytes) {
+    status = vips_magickload_buffer(file.bytes->data(), file.bytes->size(), &out, nullptr);
+  } else if (*loader == "jpegload") {
+    status = vips_jpegload_source(file.source.get(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
   } else if (*loader == "pngload") {
-    status = vips_pngload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+    status = vips_pngload_source(file.source.get(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
   } else if (*loader == "gifload") {
-    status = vips_gifload(path.c_str(), &out, nullptr);
+    status = vips_gifload_source(file.source.get(), &out, nullptr);
   } else if (*loader == "webpload") {
-    status = vips_webpload(path.c_str(), &out, nullptr);
-  } else if (*loader == "tiffload") {
-    status = vips_tiffload(path.c_str(), &out, nullptr);
+    status = vips_webpload_source(file.source.get(), &out, nullptr);
   } else {
-    status = vips_magickload(path.c_str(), &out, nullptr);
+    status = vips_tiffload_source(file.source.get(), &out, nullptr);
   }
   auto image = QX_TRY(wrap(status, out));
   QX_TRY_VOID(check_decode_limit(image.get()));
+  // A picture read from memory is decoded now, while its bytes are still held.
+  if (file.bytes) return in_memory(image);
   return image;
 }
 
@@ -163,16 +232,17 @@ Result<Image> open_image_from_bytes(std::string_view bytes, std::span<const std:
   auto header = QX_TRY(wrap(lazy == nullptr ? -1 : 0, lazy));
   QX_TRY_VOID(check_decode_limit(header.get()));
   // Decoded now: the lazy image would read `bytes` after the caller has let them go.
-  VipsImage* copy = vips_image_copy_memory(header.get());
-  return wrap(copy == nullptr ? -1 : 0, copy);
+  return in_memory(header);
 }
 
 Result<Image> open_png_by_content(const std::string& path) {
   ensure_vips();
   const std::string_view allowed[] = {"pngload"};
-  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, "the image data"));
+  auto file = QX_TRY(open_image_file(path, "pngload"));
+  QX_TRY_VOID(check_loader(file.found_loader(), allowed, "the image data"));
   VipsImage* out = nullptr;
-  auto image = QX_TRY(wrap(vips_pngload(path.c_str(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr), out));
+  auto image =
+      QX_TRY(wrap(vips_pngload_source(file.source.get(), &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr), out));
   QX_TRY_VOID(check_decode_limit(image.get()));
   return image;
 }
@@ -213,12 +283,9 @@ Result<Image> thumbnail_file(const std::string& path, PixelSize size) {
   const auto expected = loader_for_extension(lower_extension(path));
   if (!expected) return fail(fmt::format("The image format could not be determined from the extension of {}", path));
   const std::string_view allowed[] = {*expected};
-  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, path));
-  VipsImage* out = nullptr;
-  const int status = vips_thumbnail(path.c_str(), &out, static_cast<int>(size.width), "height",
-                                    static_cast<int>(size.height), "size", VIPS_SIZE_FORCE, "no_rotate", TRUE,
-                                    nullptr);
-  return wrap(status, out);
+  auto file = QX_TRY(open_image_file(path, *expected));
+  QX_TRY_VOID(check_loader(file.found_loader(), allowed, path));
+  return file.thumbnail(static_cast<int>(size.width), static_cast<int>(size.height), true);
 }
 
 std::optional<std::string_view> icon_loader_for_extension(std::string_view ext) {
@@ -233,10 +300,9 @@ Result<Image> thumbnail_file_in_box(const std::string& path, std::uint32_t box) 
   const auto expected = icon_loader_for_extension(lower_extension(path));
   if (!expected) return fail(fmt::format("Not an icon file: {}", path));
   const std::string_view allowed[] = {*expected};
-  QX_TRY_VOID(check_loader(loader_nickname(vips_foreign_find_load(path.c_str())), allowed, path));
-  VipsImage* out = nullptr;
-  return wrap(vips_thumbnail(path.c_str(), &out, static_cast<int>(box), "height", static_cast<int>(box), nullptr),
-              out);
+  auto file = QX_TRY(open_image_file(path, *expected));
+  QX_TRY_VOID(check_loader(file.found_loader(), allowed, path));
+  return file.thumbnail(static_cast<int>(box), static_cast<int>(box), false);
 }
 
 Result<Image> thumbnail_image(const Image& image, PixelSize size) {

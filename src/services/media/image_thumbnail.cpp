@@ -36,6 +36,7 @@ std::string video_key(const std::string& path, std::int64_t modified, std::uint3
 Result<std::optional<std::string>> lookup(ArtifactCache& cache, std::string_view provider, KeyOf key_of,
                                           const std::string& path, std::uint32_t size, const std::string& format,
                                           std::uint8_t quality) {
+  QX_TRY_VOID(check_thumbnail_request(size, format));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail("Failed to stat file: " + io_error_text(errno));
   if (!S_ISREG(info.st_mode)) return fail("Path is not a file");
@@ -66,17 +67,23 @@ Result<std::string> encode_and_publish(ArtifactCache& cache, const fs::path& dir
   return publish_thumbnail(cache, temporary, dir / fmt::format("{}.{}", key, ext), "Failed to finalize thumbnail: ");
 }
 
+// The picture fitted into the box, never enlarged past its own size.
+PixelSize thumbnail_size(std::uint64_t width, std::uint64_t height, std::uint32_t size) {
+  const std::uint64_t box = std::min<std::uint64_t>(size, std::max(width, height));
+  return fit_in_box(width, height, box, box);
+}
+
 Result<Image> decode_fitted(const std::string& path, std::uint32_t size) {
   if (lower_extension(path) == "dds") {
     const auto dds = QX_TRY(decode_dds(path));
     const auto picture = QX_TRY(image_from_rgba(dds.pixels, dds.width, dds.height));
-    auto fitted = thumbnail_image(picture, fit_in_box(dds.width, dds.height, size, size));
+    auto fitted = thumbnail_image(picture, thumbnail_size(dds.width, dds.height, size));
     if (!fitted) return fail("Failed to decode image: " + fitted.error());
     return fitted;
   }
   auto header = open_image_by_extension(path);
   if (!header) return fail("Failed to decode image: " + header.error());
-  const auto fit = fit_in_box(std::uint64_t(image_width(*header)), std::uint64_t(image_height(*header)), size, size);
+  const auto fit = thumbnail_size(std::uint64_t(image_width(*header)), std::uint64_t(image_height(*header)), size);
   auto fitted = thumbnail_file(path, fit);
   if (!fitted) return fail("Failed to decode image: " + fitted.error());
   return fitted;
@@ -99,6 +106,7 @@ Result<std::optional<std::string>> lookup_video_thumbnail(ArtifactCache& cache, 
 Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
                                     const std::string& format, std::uint8_t quality,
                                     const std::optional<fs::path>& ffmpeg, const std::optional<fs::path>& exiftool) {
+  QX_TRY_VOID(check_thumbnail_request(size, format));
   QX_TRY_VOID(check_regular_source(path));
   if (is_camera_raw_extension(lower_extension(path))) {
     const auto proxy = QX_TRY(get_or_create_raw_proxy(cache, path, exiftool, ffmpeg));
@@ -128,6 +136,7 @@ Result<std::string> image_thumbnail(ArtifactCache& cache, const std::string& pat
 
 Result<std::string> video_thumbnail(ArtifactCache& cache, const std::string& path, std::uint32_t size,
                                     const std::string& format, std::uint8_t quality, const fs::path& ffmpeg) {
+  QX_TRY_VOID(check_thumbnail_request(size, format));
   QX_TRY_VOID(check_regular_source(path));
   const auto modified = QX_TRY(source_modified_ms(path));
   const auto key = video_key(path, modified, size, format, quality);

@@ -84,6 +84,16 @@ ThumbnailFormat thumbnail_format_from_name(std::string_view name) {
 
 bool is_webp_request(std::string_view format) { return equals_ignoring_ascii_case(format, "webp"); }
 
+Status check_thumbnail_request(std::uint32_t size, std::string_view format) {
+  if (size == 0 || size > kMaxThumbnailSize) {
+    return fail(fmt::format("Thumbnail size must be between 1 and {} pixels, not {}", kMaxThumbnailSize, size));
+  }
+  for (const std::string_view known : {"jpg", "jpeg", "png", "webp"}) {
+    if (equals_ignoring_ascii_case(format, known)) return {};
+  }
+  return fail("Unknown thumbnail format: it must be jpg, jpeg, png or webp");
+}
+
 Status ensure_thumbnail_dir(const fs::path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);

@@ -51,6 +51,12 @@ struct ThumbnailFormat {
 ThumbnailFormat thumbnail_format_from_name(std::string_view name);
 bool is_webp_request(std::string_view format);
 
+// The largest thumbnail edge a request may ask for: the interface's largest thumbnail size.
+inline constexpr std::uint32_t kMaxThumbnailSize = 512;
+// A thumbnail request's size (1 to kMaxThumbnailSize) and format ("jpg", "jpeg", "png" or
+// "webp" in any letter case); any other is refused with a message that says what is allowed.
+Status check_thumbnail_request(std::uint32_t size, std::string_view format);
+
 // "Failed to create cache dir: <system message>".
 Status ensure_thumbnail_dir(const std::filesystem::path& dir);
 

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_bytes.h"
@@ -18,7 +20,6 @@
 namespace quorex::metadata {
 namespace {
 
-constexpr std::size_t kBufferBytes = 32768;
 // Bounds what one chunk, a decompressed text included, may allocate.
 constexpr png_alloc_size_t kChunkLimit = png_alloc_size_t{8} << 20;
 
@@ -30,11 +31,8 @@ struct InternationalText {
 // Everything libpng's callbacks touch. A libpng error jumps out of them with longjmp, so no
 // callback holds an object with a destructor where it can raise one.
 struct PngInput {
-  int fd = -1;
-  unsigned char buffer[kBufferBytes];
-  std::size_t start = 0;
-  std::size_t end = 0;
-  int read_errno = 0;
+  std::string_view bytes;
+  std::size_t at = 0;
   char message[256] = {};
   std::vector<InternationalText> international;
 };
@@ -49,23 +47,73 @@ void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep out, png_size_t length) {
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  while (length > 0) {
-    if (input->start == input->end) {
-      const ssize_t n = ::read(input->fd, input->buffer, kBufferBytes);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        input->read_errno = errno;
-        png_error(png, "read error");
-      }
-      if (n == 0) png_error(png, "unexpected end of file");
-      input->start = 0;
-      input->end = static_cast<std::size_t>(n);
+  if (length > input->bytes.size() - input->at) png_error(png, "unexpected end of file");
+  std::memcpy(out, input->bytes.data() + input->at, length);
+  input->at += length;
+}
+
+constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
+// What the chunks before the image data may hold in all; ancillary chunks past it are left out.
+constexpr std::size_t kPrefixLimit = std::size_t{32} << 20;
+
+std::uint32_t big_endian_32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+// libpng sizes a chunk's buffer from the length the chunk claims, before it reads a byte of
+// it: every chunk before the image data must fit in what follows its header.
+Status check_chunk_lengths(std::string_view bytes) {
+  if (!bytes.starts_with(kSignature)) return {};
+  for (std::size_t at = kSignature.size(); bytes.size() - at >= 8;) {
+    const std::uint32_t length = big_endian_32(bytes.data() + at);
+    if (bytes.substr(at + 4, 4) == "IDAT") return {};
+    const std::size_t left = bytes.size() - at - 8;
+    // What libpng itself says once it finds the bytes missing.
+    if (length > left) return fail("unexpected end of file");
+    at += 8 + std::size_t{length} + std::min<std::size_t>(4, left - length);
+  }
+  return {};
+}
+
+// Reads up to `size` bytes; fewer only at the end of the file. The system's errno on failure.
+Result<std::size_t, int> read_up_to(int fd, char* out, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// The bytes of a PNG file that libpng reads for its summary: the signature, every chunk
+// before the image data and that chunk's header. Ancillary chunks longer than the chunk
+// limit, or past the prefix limit, are skipped unread; the read ends where the file does.
+Result<std::string, int> read_png_prefix(int fd) {
+  std::string prefix(kSignature.size(), '\0');
+  prefix.resize(QX_TRY(read_up_to(fd, prefix.data(), prefix.size())));
+  if (prefix != kSignature) return prefix;
+  while (true) {
+    char header[8];
+    const std::size_t got = QX_TRY(read_up_to(fd, header, sizeof header));
+    prefix.append(header, got);
+    if (got < sizeof header || std::string_view(header + 4, 4) == "IDAT") return prefix;
+    const std::size_t rest = std::size_t{big_endian_32(header)} + 4;  // data and CRC
+    const bool ancillary = (static_cast<unsigned char>(header[4]) & 0x20) != 0;
+    if (ancillary && (rest - 4 > kChunkLimit || prefix.size() + rest > kPrefixLimit)) {
+      prefix.resize(prefix.size() - sizeof header);
+      if (::lseek(fd, static_cast<off_t>(rest), SEEK_CUR) < 0) return tl::unexpected(errno);
+      continue;
     }
-    const std::size_t take = std::min(length, input->end - input->start);
-    std::memcpy(out, input->buffer + input->start, take);
-    input->start += take;
-    out += take;
-    length -= take;
+    if (rest - 4 > kChunkLimit) return prefix;
+    const std::size_t start = prefix.size();
+    prefix.resize(start + rest);
+    const std::size_t read = QX_TRY(read_up_to(fd, prefix.data() + start, rest));
+    prefix.resize(start + read);
+    if (read < rest) return prefix;
   }
 }
 
@@ -172,13 +220,21 @@ Result<MetadataMap> read_png_summary(const std::filesystem::path& path) {
   auto opened = open_file_for_reading(path);
   if (!opened) return fail("Failed to open PNG file " + shown + ": " + io_error_text(opened.error()));
   platform::UniqueFd fd(*opened);
+  auto prefix = read_png_prefix(fd.get());
+  if (!prefix) return fail("Failed to read PNG info from " + shown + ": " + io_error_text(prefix.error()));
+  auto summary = read_png_summary_bytes(*prefix);
+  if (!summary) return fail("Failed to read PNG info from " + shown + ": " + summary.error());
+  return summary;
+}
 
+Result<MetadataMap> read_png_summary_bytes(std::string_view bytes) {
+  QX_TRY_VOID(check_chunk_lengths(bytes));
   auto input = std::make_unique<PngInput>();
-  input->fd = fd.get();
+  input->bytes = bytes;
   PngReadStructs structs;
   structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, input.get(), on_error, on_warning);
   if (structs.png != nullptr) structs.info = png_create_info_struct(structs.png);
-  if (structs.info == nullptr) return fail("Failed to read PNG info from " + shown + ": out of memory");
+  if (structs.info == nullptr) return fail("out of memory");
   png_set_read_fn(structs.png, input.get(), on_read);
   // No pixels are decoded, so any size the format allows is read.
   png_set_user_limits(structs.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
@@ -186,10 +242,7 @@ Result<MetadataMap> read_png_summary(const std::filesystem::path& path) {
   png_set_benign_errors(structs.png, 1);
   png_set_keep_unknown_chunks(structs.png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>("iTXt"), 1);
   png_set_read_user_chunk_fn(structs.png, input.get(), on_unknown_chunk);
-  if (!read_info(structs.png, structs.info)) {
-    const std::string reason = input->read_errno != 0 ? io_error_text(input->read_errno) : input->message;
-    return fail("Failed to read PNG info from " + shown + ": " + reason);
-  }
+  if (!read_info(structs.png, structs.info)) return fail(std::string(input->message));
 
   MetadataMap fields;
   png_textp texts = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/sqlite/foreign_database.h"
@@ -30,6 +31,17 @@ Result<ForeignDatabase> open_preview_database(const std::string& path) {
   auto db = ForeignDatabase::open(path, {.time_limit = kPreviewTimeLimit});
   if (!db) return fail("Failed to open database: " + db.error().message);
   return std::move(*db);
+}
+
+void preview_cell(sqlite3_context* context, int, sqlite3_value** arguments);
+
+// The page query's own function; the file's schema may not call it.
+Status add_cell_function(ForeignDatabase& db) {
+  if (sqlite3_create_function_v2(db.handle(), "quorex_preview_cell", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                 &preview_cell, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return fail("Failed to prepare query: " + db.last_error());
+  }
+  return {};
 }
 
 Result<Statement> prepare(ForeignDatabase& db, const std::string& sql) {
@@ -128,6 +140,60 @@ json::Value truncated_cell(std::string prefix, std::optional<std::int64_t> full_
   return cell;
 }
 
+
+void put_length(std::string& out, std::int64_t length) {
+  out.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+// A page's value as the reply needs it, so that a row never carries a long value whole: a
+// number, null or a text of at most the cell's bytes as it is; a blob as "b" and its length;
+// a longer text as "t", its length in bytes and its first bytes. Each column is read once.
+void preview_cell(sqlite3_context* context, int, sqlite3_value** arguments) {
+  sqlite3_value* value = arguments[0];
+  std::string encoded;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_BLOB:
+      encoded = "b";
+      put_length(encoded, sqlite3_value_bytes(value));
+      break;
+    case SQLITE_TEXT: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+      if (bytes == nullptr || size <= kMaxPreviewCellBytes) {
+        sqlite3_result_value(context, value);
+        return;
+      }
+      encoded = "t";
+      put_length(encoded, static_cast<std::int64_t>(size));
+      // One byte past the cell's bytes shows whether they end inside a character.
+      encoded.append(bytes, kMaxPreviewCellBytes + 1);
+      break;
+    }
+    default:
+      sqlite3_result_value(context, value);
+      return;
+  }
+  sqlite3_result_blob64(context, encoded.data(), encoded.size(), SQLITE_TRANSIENT);
+}
+
+std::string bounded_column(const std::string& name) {
+  return "quorex_preview_cell(\"" + quote_sql_identifier(name) + "\")";
+}
+
+std::int64_t length_in(std::string_view encoded) {
+  std::int64_t length = 0;
+  if (encoded.size() >= 1 + sizeof length) std::memcpy(&length, encoded.data() + 1, sizeof length);
+  return length;
+}
+
+json::Value text_cell(std::string_view text, std::int64_t full_bytes, PageBudget& budget) {
+  const auto kept = utf8_prefix(text, std::min(kMaxPreviewCellBytes, budget.left()));
+  budget.take(kept.size());
+  if (static_cast<std::int64_t>(kept.size()) == full_bytes) return to_utf8_lossy(kept);
+  return truncated_cell(to_utf8_lossy(kept), full_bytes);
+}
+
+// The cell of a column read through `bounded_column`.
 json::Value cell_of(sqlite3_stmt* statement, int column, PageBudget& budget) {
   budget.take(kCellCost);
   switch (sqlite3_column_type(statement, column)) {
@@ -141,13 +207,18 @@ json::Value cell_of(sqlite3_stmt* statement, int column, PageBudget& budget) {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
       const std::string_view text = bytes == nullptr ? std::string_view() : std::string_view(bytes, size);
-      const auto kept = utf8_prefix(text, std::min(kMaxPreviewCellBytes, budget.left()));
-      budget.take(kept.size());
-      if (kept.size() == text.size()) return to_utf8_lossy(text);
-      return truncated_cell(to_utf8_lossy(kept), static_cast<std::int64_t>(text.size()));
+      return text_cell(text, static_cast<std::int64_t>(text.size()), budget);
     }
-    case SQLITE_BLOB:
-      return json::Value{{"__blob__", sqlite3_column_bytes(statement, column)}};
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      const std::string_view encoded = bytes == nullptr ? std::string_view() : std::string_view(bytes, size);
+      const std::int64_t length = length_in(encoded);
+      if (encoded.starts_with('t') && encoded.size() > 1 + sizeof length) {
+        return text_cell(encoded.substr(1 + sizeof length), length, budget);
+      }
+      return json::Value{{"__blob__", length}};
+    }
     default:
       return nullptr;
   }
@@ -160,8 +231,9 @@ Result<json::Value> cell_alone(ForeignDatabase& db, const std::string& from, con
                                std::int64_t row, PageBudget& budget) {
   const std::string quoted = "\"" + quote_sql_identifier(column) + "\"";
   // NOT INDEXED: the table's own order, the one the page query reads in, not an index's.
-  auto statement = prepare(db, "SELECT " + quoted + from + " NOT INDEXED LIMIT 1 OFFSET ?1");
-  if (!statement) statement = prepare(db, "SELECT " + quoted + from + " LIMIT 1 OFFSET ?1");
+  const std::string select = "SELECT " + bounded_column(column) + from;
+  auto statement = prepare(db, select + " NOT INDEXED LIMIT 1 OFFSET ?1");
+  if (!statement) statement = prepare(db, select + " LIMIT 1 OFFSET ?1");
   if (!statement) return fail(statement.error());
   sqlite3_bind_int64(statement->get(), 1, row);
   const int rc = sqlite3_step(statement->get());
@@ -207,6 +279,7 @@ Result<TableRowsPayload> sqlite_preview_query_table(const std::string& path, con
   page.limit = std::min(std::max<std::int64_t>(limit, 1), kMaxPreviewRows);
   page.offset = std::max<std::int64_t>(offset, 0);
   auto db = QX_TRY(open_preview_database(path));
+  QX_TRY_VOID(add_cell_function(db));
   const auto names = QX_TRY(list_user_table_names(db));
   // Only a name read from the file itself is ever put into SQL.
   const auto known = std::find(names.begin(), names.end(), table);
@@ -214,16 +287,25 @@ Result<TableRowsPayload> sqlite_preview_query_table(const std::string& path, con
   page.total_count = count_table_rows(db, *known);
 
   const std::string from = " FROM \"" + quote_sql_identifier(*known) + "\"";
-  auto statement = prepare(db, "SELECT *" + from + " LIMIT ?1 OFFSET ?2");
+  std::vector<std::string> column_names;
+  {
+    // Prepared for its column names only; its rows are never read.
+    auto all = prepare(db, "SELECT *" + from);
+    if (!all) return fail("Failed to prepare query: " + all.error());
+    const int count = sqlite3_column_count(all->get());
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(all->get(), i);
+      column_names.emplace_back(name != nullptr ? name : "");
+      page.columns.push_back(to_utf8_lossy(column_names.back()));
+    }
+  }
+  const int width = static_cast<int>(column_names.size());
+  std::string select_list;
+  for (const auto& name : column_names) select_list += (select_list.empty() ? "" : ", ") + bounded_column(name);
+  if (select_list.empty()) select_list = "NULL";
+  auto statement = prepare(db, "SELECT " + select_list + from + " LIMIT ?1 OFFSET ?2");
   if (!statement) return fail("Failed to prepare query: " + statement.error());
   auto* query = statement->get();
-  const int width = sqlite3_column_count(query);
-  std::vector<std::string> column_names;
-  for (int i = 0; i < width; ++i) {
-    const char* name = sqlite3_column_name(query, i);
-    column_names.emplace_back(name != nullptr ? name : "");
-    page.columns.push_back(to_utf8_lossy(column_names.back()));
-  }
 
   PageBudget budget;
   std::int64_t next = page.offset;

@@ -1,10 +1,16 @@
 #include "services/media/image_codec.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vips/vips.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "services/media/media_fixture.h"
 #include "support/temp_dir.h"
@@ -69,6 +75,37 @@ TEST(ImageCodec, ContentOfAnotherKindThanTheExtensionIsRefused) {
   const fs::path jpeg = dir.path() / "a.jpg";
   testing::write_picture(jpeg, 8, 8);
   EXPECT_TRUE(open_image_from_bytes(testing::file_bytes(jpeg), jpeg_only));
+}
+
+// The format was once checked on the path and the file loaded by its path again, so a file put
+// in its place between the two reached a loader its name does not allow.
+TEST(ImageCodec, AFileSwappedAfterTheFormatCheckIsNeverWhatIsLoaded) {
+  testing::TempDir dir;
+  const fs::path photo = dir.path() / "photo.png";
+  const fs::path other = dir.path() / "other";
+  const std::vector<std::uint8_t> red = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  const auto encoded = encode_image(*image_from_rgb(red, 2, 2), {.format = EncodeFormat::Png}).value();
+  std::ofstream(photo, std::ios::binary) << encoded;
+  std::ofstream(other) << kSvg;
+
+  std::atomic_bool stop = false;
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, photo.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  int loaded = 0;
+  int foreign = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until && foreign == 0) {
+    auto thumb = thumbnail_file(photo.string(), {2, 2});
+    if (!thumb) continue;
+    ++loaded;
+    const auto pixels = image_pixels(*to_srgb8(*thumb, true)).value();
+    if (pixels.size() < 3 || pixels[0] != 255 || pixels[1] != 0) ++foreign;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(loaded, 0);
+  EXPECT_EQ(foreign, 0);
 }
 
 TEST(ImageCodec, LoadersMarkedUntrustedStayBlocked) {

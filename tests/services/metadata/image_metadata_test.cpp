@@ -10,7 +10,9 @@
 
 #include "services/media/image_codec.h"
 #include "services/metadata/exif_reader.h"
+#include "services/metadata/png_text.h"
 #include "services/metadata/tiff_writer.h"
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 namespace quorex::metadata {
@@ -489,6 +491,23 @@ TEST(ImageMetadata, PngFailuresNameThePathAndReason) {
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error(), c.message);
   }
+}
+
+// 41 bytes whose zTXt chunk claims 0x6F72541F bytes once took 1.8 GB to be found cut short.
+TEST(ImageMetadata, AChunkClaimingMoreThanTheFileHoldsCostsNoMemory) {
+  const std::string crafted = png_file(4, 4, 8, 6, {}).substr(0, 33) + be32(0x6F72541F) + "zTXt";
+  ASSERT_EQ(crafted.size(), 41u);
+  TempDir dir;
+  write_file(dir.path() / "z.png", crafted);
+  const testing::PeakMemory memory;
+  const auto from_file = summarize_exif_fields(dir.path() / "z.png");
+  const auto from_bytes = read_png_summary_bytes(crafted);
+  EXPECT_LT(memory.rise(), std::int64_t{64} << 20);
+  ASSERT_FALSE(from_file);
+  EXPECT_EQ(from_file.error(), "Failed to read PNG info from " + (dir.path() / "z.png").string() +
+                                   ": unexpected end of file");
+  ASSERT_FALSE(from_bytes);
+  EXPECT_EQ(from_bytes.error(), "unexpected end of file");
 }
 
 TEST(ImageMetadata, ExtractorServesTheImageExtensions) {

@@ -7,8 +7,11 @@
 #include <limits>
 #include <map>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 namespace quorex::metadata {
@@ -179,6 +182,39 @@ TEST_F(SqlitePreview, LargeCellsAreTruncatedAndAPageKeepsToItsByteBudget) {
   EXPECT_EQ(next->rows.front()[0], held + 1);
 }
 
+// One row of 60 generated columns of 16 MB each once took 1.9 GB.
+TEST_F(SqlitePreview, AWideRowCostsMemoryNearThePageCapNotItsValues) {
+  std::string wide = "CREATE TABLE wide (id INTEGER PRIMARY KEY";
+  for (int i = 0; i < 60; ++i) wide += fmt::format(", c{} AS (hex(zeroblob(8000000)))", i);
+  std::string broad = "CREATE TABLE broad (id INTEGER PRIMARY KEY";
+  for (int i = 0; i < 30; ++i) broad += fmt::format(", c{} AS (printf('%.*c', 2000000, 'y'))", i);
+  {
+    Db db(path());
+    db.exec(wide + "); INSERT INTO wide DEFAULT VALUES;");
+    db.exec(broad + "); INSERT INTO broad DEFAULT VALUES;");
+  }
+  ASSERT_LT(fs::file_size(path()), 32u << 10);
+
+  const testing::PeakMemory memory;
+  auto info = sqlite_preview_list_tables(path());
+  auto page = sqlite_preview_query_table(path(), "wide", 10, 0);
+  auto broad_page = sqlite_preview_query_table(path(), "broad", 10, 0);
+  const auto rise = memory.rise();
+  ASSERT_TRUE(info) << info.error();
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_TRUE(broad_page) << broad_page.error();
+  EXPECT_LT(rise, std::int64_t{512} << 20);
+
+  ASSERT_EQ(page->rows.size(), 1u);
+  ASSERT_EQ(page->rows[0].size(), 61u);
+  // Past the connection's length limit: the value is not read, so its length is unknown.
+  EXPECT_EQ(page->rows[0][60], (json::Value{{"__text__", ""}, {"__truncated__", nullptr}}));
+  ASSERT_EQ(broad_page->rows.size(), 1u);
+  ASSERT_EQ(broad_page->rows[0].size(), 31u);
+  EXPECT_EQ(broad_page->rows[0][30],
+            (json::Value{{"__text__", std::string(kMaxPreviewCellBytes, 'y')}, {"__truncated__", 2000000}}));
+}
+
 TEST_F(SqlitePreview, OnlyListedTableNamesAreQueried) {
   {
     Db db(path());
@@ -214,31 +250,38 @@ TEST_F(SqlitePreview, TextAndNamesThatAreNotUtf8AreReplacedInsteadOfFailingThePa
   EXPECT_EQ(info->tables[0].columns[0].type_affinity, "ty\xEF\xBF\xBDpe");
 }
 
-TEST_F(SqlitePreview, AWalDatabaseHeldOpenByItsWriterIsLeftByteForByte) {
+TEST_F(SqlitePreview, AWalDatabaseIsLeftByteForByteWithNothingBesideIt) {
+  // Once closed by its writer, and while its writer still holds it with a log not yet merged.
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(path().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(writer);
+  ASSERT_EQ(sqlite3_open(path("held.db").c_str(), &writer), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(writer,
                          "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (x);"
                          "INSERT INTO t VALUES (1), (2);",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   const auto before = folder_bytes(dir());
-  ASSERT_TRUE(before.contains("a.db-wal"));
+  ASSERT_FALSE(before.contains("a.db-wal"));
+  ASSERT_TRUE(before.contains("held.db-wal"));
 
-  auto info = sqlite_preview_list_tables(path());
-  ASSERT_TRUE(info) << info.error();
-  ASSERT_EQ(info->tables.size(), 1u);
-  EXPECT_EQ(info->tables[0].row_count, 2);
-  auto page = sqlite_preview_query_table(path(), "t", 10, 0);
-  ASSERT_TRUE(page) << page.error();
-  EXPECT_EQ(page->rows.size(), 2u);
-
-  // The -shm index is shared memory, not content; the database and its log stay as they were.
-  auto after = folder_bytes(dir());
-  auto expected = before;
-  expected.erase("a.db-shm");
-  after.erase("a.db-shm");
-  EXPECT_EQ(after, expected);
+  for (const auto* name : {"a.db", "held.db"}) {
+    auto info = sqlite_preview_list_tables(path(name));
+    ASSERT_TRUE(info) << info.error();
+    ASSERT_EQ(info->tables.size(), 1u);
+    EXPECT_EQ(info->tables[0].row_count, 2) << name;
+    auto page = sqlite_preview_query_table(path(name), "t", 10, 0);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->rows.size(), 2u) << name;
+  }
+  // Compared whole, not printed: the files are binary.
+  EXPECT_TRUE(folder_bytes(dir()) == before);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : folder_bytes(dir())) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.db", "held.db", "held.db-shm", "held.db-wal"}));
   sqlite3_close(writer);
 }
 
