@@ -1,5 +1,7 @@
 #include "commands/workspace_data_commands.h"
 
+#include <filesystem>
+
 #include "commands/folder_command.h"
 #include "folder_store/folder_observation.h"
 #include "folder_store/folder_registry.h"
@@ -96,6 +98,22 @@ SharedProbes& workspace_probes() {
 
 namespace {
 
+bool content_folder_exists(const std::string& root_path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(root_path, ec);
+}
+
+workspace::WorkspaceFolderSummary missing_summary(const folder_store::StructuredRootEntry& entry) {
+  workspace::WorkspaceFolderSummary summary;
+  summary.workspaceId = entry.folder_id->to_string();
+  summary.rootPath = entry.root_path;
+  summary.storageMode = *entry.storage_mode == folder_store::StorageMode::Local ? "local" : "portable";
+  summary.status = "missing";
+  const std::filesystem::path root(entry.root_path);
+  summary.name = root.has_filename() ? root.filename().native() : entry.root_path;
+  return summary;
+}
+
 Result<workspace::WorkspaceFolderSummary> summarize(const folder_store::FolderStore& store,
                                                     const folder_store::StructuredRootEntry& entry) {
   auto root = QX_TRY(store_answer(folder_store::ProfileResult<folder_store::StructuredRootSummary>(entry.summary)));
@@ -103,7 +121,7 @@ Result<workspace::WorkspaceFolderSummary> summarize(const folder_store::FolderSt
   summary.workspaceId = root.folder_id.to_string();
   summary.rootPath = root.root_path;
   summary.storageMode = root.storage_mode == folder_store::StorageMode::Local ? "local" : "portable";
-  summary.status = "active";
+  summary.status = content_folder_exists(root.root_path) ? "active" : "missing";
   summary.developerHidden = QX_TRY(store_answer(folder_store::read_developer_hidden(store, root.folder_id)));
   summary.name = root.name;
   summary.icon = root.icon;
@@ -123,6 +141,11 @@ Result<std::vector<workspace::WorkspaceFolderSummary>> list_workspace_folder_sum
   std::vector<workspace::WorkspaceFolderSummary> summaries;
   for (const auto& entry : roots) {
     auto summary = summarize(*store, entry);
+    // A folder that is gone stays listed as missing, so that it can be shown and forgotten.
+    if (!summary && entry.folder_id && entry.storage_mode && !content_folder_exists(entry.root_path)) {
+      summaries.push_back(missing_summary(entry));
+      continue;
+    }
     if (!summary) {
       folder_store::transitions::log_warning("Workspace Folder left out of the summaries: " + entry.root_path + ": " + summary.error());
       continue;

@@ -187,10 +187,12 @@ ProfileResult<std::vector<StructuredRootEntry>> list_structured_folder_roots(con
     roots.reserve(paths.size());
     for (const std::string& path : paths) {
       std::optional<Uuid> folder_id;
+      std::optional<StorageMode> storage_mode;
       if (auto lookup = lookup_folder_binding(profile.connection, path); lookup && lookup->structured) {
         folder_id = lookup->structured->folder_id;
+        storage_mode = lookup->structured->is_local() ? StorageMode::Local : StorageMode::Portable;
       }
-      roots.push_back({path, folder_id, build_structured_root_summary(profile, path)});
+      roots.push_back({path, folder_id, build_structured_root_summary(profile, path), storage_mode});
     }
     return roots;
   });

@@ -63,6 +63,7 @@ struct StructuredRootEntry {
   std::string root_path;
   std::optional<Uuid> folder_id;
   ProfileResult<StructuredRootSummary> summary;
+  std::optional<StorageMode> storage_mode;  // the binding's, whenever it resolved
 };
 
 // The summary of the Structured Folder registered at `root_path` (a stored normalized path),

@@ -403,6 +403,33 @@ TEST_F(WorkspaceLifecycleCommands, RemovalIsRefusedWhileTwoWayRelationsRemain) {
   }
 }
 
+TEST_F(WorkspaceLifecycleCommands, AWorkspaceWhoseFolderIsGoneStaysListedAsMissingUntilForgotten) {
+  Made portable = workspace("Carried");
+  portable.db = sqlite::Database();
+  ASSERT_TRUE(parsed(with_path("make_workspace_portable_cmd", portable.root)).is_object());
+  Made local = workspace("Stays");
+  local.db = sqlite::Database();
+  fs::remove_all(portable.root);
+  fs::remove_all(local.root);
+
+  const std::string text = call("list_workspace_folder_summaries_cmd", "{}");
+  json::Value list = parsed(text);
+  ASSERT_TRUE(list.is_array()) << text;
+  ASSERT_EQ(list.size(), 2u) << text;
+  for (const auto& [made, mode] : {std::pair{&portable, "portable"}, std::pair{&local, "local"}}) {
+    auto found = std::find_if(list.begin(), list.end(), [&](const json::Value& s) { return s["workspaceId"] == made->id; });
+    ASSERT_NE(found, list.end()) << text;
+    EXPECT_EQ((*found)["status"], "missing") << text;
+    EXPECT_EQ((*found)["storageMode"], mode) << text;
+    EXPECT_EQ((*found)["rootPath"], made->root.native()) << text;
+  }
+
+  EXPECT_EQ(with_id("forget_missing_portable_workspace_cmd", portable.id), "null");
+  list = parsed(call("list_workspace_folder_summaries_cmd", "{}"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["workspaceId"], local.id);
+}
+
 TEST_F(WorkspaceLifecycleCommands, MissingWorkspacesAreForgottenOrLocated) {
   Made gone = workspace("Gone");
   gone.db = sqlite::Database();
