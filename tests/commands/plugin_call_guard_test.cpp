@@ -67,7 +67,8 @@ TEST_F(PluginCallGuard, OnlyTheCommandsThePluginsApprovedPermissionsAllowRun) {
   const std::string a = out_ + "/notes/a.txt";
   const std::string snapshot = R"({"content":"mine","revision":")" + blake3_hex("mine") + "\"}";
   const auto denied = [](const std::string& c) {
-    return "error: Permission denied: command \"" + c + "\" is not allowed. This plugin may need additional permissions.";
+    return "error: Permission denied: command \"" + c +
+           "\" is not allowed. This plugin may need additional permissions.";
   };
   EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", a}}), snapshot);
   EXPECT_EQ(call("acme.writer", "read_plugin_text_file_cmd", {{"path", a}}), snapshot);
@@ -76,10 +77,12 @@ TEST_F(PluginCallGuard, OnlyTheCommandsThePluginsApprovedPermissionsAllowRun) {
             denied("write_plugin_text_file_cmd"));
   EXPECT_EQ(call("acme.reader", "delete_file_cmd", {{"path", a}}), denied("delete_file_cmd"));
   EXPECT_EQ(call("acme.writer", "read_binary_file_cmd", {{"path", a}}), denied("read_binary_file_cmd"));
-  EXPECT_EQ(call("acme.writer", "set_plugin_trust_state_cmd", json::Value::object()), denied("set_plugin_trust_state_cmd"));
+  EXPECT_EQ(call("acme.writer", "set_plugin_trust_state_cmd", json::Value::object()),
+            denied("set_plugin_trust_state_cmd"));
   EXPECT_EQ(call("acme.writer", "spawn_terminal_cmd", json::Value::object()), denied("spawn_terminal_cmd"));
   EXPECT_EQ(call("acme.plain", "is_macos_cmd", json::Value::object()), "false");
-  EXPECT_EQ(call("acme.other", "is_macos_cmd", json::Value::object()), "error: Plugin acme.other has no approved permissions");
+  EXPECT_EQ(call("acme.other", "is_macos_cmd", json::Value::object()),
+            "error: Plugin acme.other has no approved permissions");
   EXPECT_EQ(call("Bad.Id", "is_macos_cmd", json::Value::object()), "error: Invalid plugin id format: Bad.Id");
   EXPECT_EQ(read_guarded(a), "mine");
 }
@@ -94,17 +97,44 @@ TEST_F(PluginCallGuard, NothingInsideQuorexHomeIsReadWrittenOrListed) {
     std::string refused_path;  // as the plug-in gave it
   };
   const Case cases[] = {
-      {"acme.reader", "read_plugin_text_file_cmd", {{"path", via_root + "/state/plugin-data.json"}}, via_root + "/state/plugin-data.json"},
-      {"acme.reader", "read_text_file_cmd", {{"path", out_ + "/home-link/state/plugin-data.json"}}, out_ + "/home-link/state/plugin-data.json"},
-      {"acme.reader", "read_plugin_binary_file_cmd", {{"path", "/proc/self/root" + home_ + "/data/../state/plugin-data.json"}}, "/proc/self/root" + home_ + "/data/../state/plugin-data.json"},
+      {"acme.reader",
+       "read_plugin_text_file_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.reader",
+       "read_text_file_cmd",
+       {{"path", out_ + "/home-link/state/plugin-data.json"}},
+       out_ + "/home-link/state/plugin-data.json"},
+      {"acme.reader",
+       "read_plugin_binary_file_cmd",
+       {{"path", "/proc/self/root" + home_ + "/data/../state/plugin-data.json"}},
+       "/proc/self/root" + home_ + "/data/../state/plugin-data.json"},
       {"acme.reader", "read_plugin_directory_cmd", {{"path", via_root + "/state"}}, via_root + "/state"},
       {"acme.reader", "read_directory", {{"path", out_ + "/home-link"}}, out_ + "/home-link"},
-      {"acme.reader", "get_path_entry_cmd", {{"path", via_root + "/state/plugin-data.json"}}, via_root + "/state/plugin-data.json"},
-      {"acme.reader", "get_file_metadata_cmd", {{"path", via_root + "/state/plugin-data.json"}}, via_root + "/state/plugin-data.json"},
-      {"acme.writer", "write_plugin_text_file_cmd", {{"path", via_root + "/plugins/evil.txt"}, {"content", "x"}, {"overwrite", true}}, via_root + "/plugins/evil.txt"},
-      {"acme.writer", "create_directory_cmd", {{"path", via_root + "/plugins/acme.evil"}}, via_root + "/plugins/acme.evil"},
-      {"acme.writer", "delete_file_cmd", {{"path", via_root + "/state/plugin-data.json"}}, via_root + "/state/plugin-data.json"},
-      {"acme.writer", "rename_path_cmd", {{"path", via_root + "/state/plugin-data.json"}, {"newName", "x.json"}}, via_root + "/state/plugin-data.json"},
+      {"acme.reader",
+       "get_path_entry_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.reader",
+       "get_file_metadata_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.writer",
+       "write_plugin_text_file_cmd",
+       {{"path", via_root + "/plugins/evil.txt"}, {"content", "x"}, {"overwrite", true}},
+       via_root + "/plugins/evil.txt"},
+      {"acme.writer",
+       "create_directory_cmd",
+       {{"path", via_root + "/plugins/acme.evil"}},
+       via_root + "/plugins/acme.evil"},
+      {"acme.writer",
+       "delete_file_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.writer",
+       "rename_path_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}, {"newName", "x.json"}},
+       via_root + "/state/plugin-data.json"},
   };
   for (const auto& c : cases) {
     const auto answer = call(c.plugin, c.command, c.args);
@@ -126,7 +156,8 @@ TEST_F(PluginCallGuard, PathsOutsideHomeWorkAsTheyDoUnrelayed) {
             "error: Plugins rename within one folder: ../c.txt");
   EXPECT_EQ(call("acme.writer", "create_directory_cmd", {{"path", notes + "/sub"}}), "null");
   EXPECT_TRUE(fs::is_directory(notes + "/sub"));
-  EXPECT_EQ(call("acme.reader", "read_plugin_binary_file_cmd", {{"path", notes + "/a.txt"}}), "bytes: " + blake3_hex("mine") + "mine");
+  EXPECT_EQ(call("acme.reader", "read_plugin_binary_file_cmd", {{"path", notes + "/a.txt"}}),
+            "bytes: " + blake3_hex("mine") + "mine");
   EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", notes + "/missing.txt"}}),
             "error: Failed to resolve " + notes + "/missing.txt: No such file or directory (os error 2)");
   EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", notes + "/sub"}}),

@@ -98,7 +98,8 @@ Result<ProtectedRoot> protected_root(const std::string& folder) {
   auto canonical = real_path(folder);
   if (!canonical) return fail("Quorex Home is not known; plugin file commands are unavailable");
   struct stat info {};
-  if (::stat(canonical->c_str(), &info) != 0) return fail("Quorex Home is not known; plugin file commands are unavailable");
+  if (::stat(canonical->c_str(), &info) != 0)
+    return fail("Quorex Home is not known; plugin file commands are unavailable");
   return ProtectedRoot{std::move(*canonical), info.st_dev, info.st_ino};
 }
 
