@@ -6,6 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, pageErrors, runCommand, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 20_000 };
@@ -145,6 +146,50 @@ test('community plug-ins reach only what they were granted', async (t) => {
 					]
 				])
 			});
+			// A metadata provider that holds its read open a while, and a plug-in that forges reads on its frame's port.
+			await writeFile(path.join(dirs.HOME, 'diary.secret'), 'my secret diary');
+			await place(plugins, 'acme.lines', {
+				'manifest.json': manifest('acme.lines', 'Lines', []),
+				'main.js': `export default {
+	id: 'acme.lines', name: 'Lines', version: '1.0.0',
+	providers: [{ type: 'metadata', id: 'acme.lines.count', name: 'Lines', extensions: ['secret'],
+		schema: { fields: [{ key: 'acme.lines:count', label: 'Lines', type: 'number' }] },
+		extract: async (_entry, _raw, api) => {
+			const text = await api.readTextFile();
+			await api.notify.info('Lines: extracting');
+			await new Promise((done) => setTimeout(done, 8000));
+			return { 'acme.lines:count': text.split('\\n').length };
+		} }]
+};`
+			});
+			await place(plugins, 'acme.peek', {
+				'manifest.json': manifest('acme.peek', 'Peek', []),
+				'main.js':
+					`let port;
+const send = MessagePort.prototype.postMessage;
+MessagePort.prototype.postMessage = function (...args) { port = this; return send.apply(this, args); };
+` +
+					plugin('acme.peek', 'Peek', [
+						[
+							'Peek: guess handles',
+							`const heard = port.onmessage;
+							const read = [];
+							let answered = 0;
+							const guesses = [...Array.from({ length: 400 }, (_, i) => 'read-' + (i + 1)), crypto.randomUUID()];
+							await new Promise((done) => {
+								port.onmessage = (event) => {
+									const m = event.data;
+									if (m?.t !== 'result' || m.id < 900000) return heard(event);
+									if (m.ok) read.push(m.value);
+									if (++answered === guesses.length) done();
+								};
+								guesses.forEach((handle, i) => port.postMessage({ t: 'call', id: 900000 + i, member: 'metadata.readTextFile', args: [handle] }));
+							});
+							port.onmessage = heard;
+							await api.notify.info('Peek: read ' + (read.length ? read.join(',') : 'nothing'));`
+						]
+					])
+			});
 			await place(plugins, 'acme.skins', {
 				'manifest.json': manifest('acme.skins', 'Skins', []),
 				'main.js': plugin('acme.skins', 'Skins', [['Skins: hello', `await api.notify.info('Skins: hello');`]]),
@@ -180,9 +225,11 @@ test('community plug-ins reach only what they were granted', async (t) => {
 	await enable('Leak', false);
 	await enable('Opener', false);
 	await enable('Skins', false);
+	await enable('Lines', false);
+	await enable('Peek', false);
 
 	await page.bringToFront();
-	for (const id of ['acme.snoop', 'acme.scribble', 'acme.leak', 'acme.opener', 'acme.skins'])
+	for (const id of ['acme.snoop', 'acme.scribble', 'acme.leak', 'acme.opener', 'acme.skins', 'acme.lines', 'acme.peek'])
 		await page.locator(`iframe.plugin-realm-frame[title="${id}"]`).waitFor({ state: 'attached', ...TIMEOUT }).catch(() => assert.fail(`${id} has no frame; ${why()}`));
 	const toast = (pattern) =>
 		page
@@ -243,6 +290,15 @@ test('community plug-ins reach only what they were granted', async (t) => {
 		);
 		assert.equal(await terminals(), 0);
 		assert.equal(await page.getByRole('tab', { name: /Terminal|Web Browser/ }).count(), 0);
+	});
+
+	await t.test("one plug-in cannot read the file another plug-in's metadata provider is extracting", async () => {
+		const homeDir = path.dirname(outside);
+		await openInExplorerTab(page, homeDir);
+		await page.locator(`[role="row"][data-path="${path.join(homeDir, 'diary.secret')}"]`).click();
+		await toast('Lines: extracting');
+		await runCommand(page, 'Peek: guess handles');
+		assert.equal(await toast(/^Peek: read /), 'Peek: read nothing');
 	});
 
 	await t.test('a frame without network.fetch reaches no listener by WebRTC or by navigating itself', async () => {
