@@ -254,11 +254,12 @@ test('a community plug-in installed from the registry runs confined in its frame
 	assert.equal(served.realm, 200);
 	assert.match(served.policy, /script-src 'sha256-[^']+' blob:; .*connect-src 'none'; frame-src 'none'.*form-action 'none'.*sandbox allow-scripts/);
 
-	// A changed byte in main.js stops the next activation.
+	// A changed byte in main.js stops the next activation until the person approves the plug-in again.
 	await writeFile(mainJs, (await readFile(mainJs, 'utf8')).replace('Hello: ', 'Hullo: '));
 	await settings.bringToFront();
 	await card.getByRole('button', { name: 'Reload' }).click();
-	await card.getByText('PLUGIN_CANDIDATE_CHECKSUM_MISMATCH', { exact: false }).first().waitFor(TIMEOUT);
+	await card.getByText('Permissions need review').waitFor(TIMEOUT);
+	await card.getByText('PLUGIN_PERMISSION_REVIEW_REQUIRED', { exact: false }).first().waitFor(TIMEOUT);
 
 	// Uninstall and delete data: the folder and the trust entries go.
 	await card.getByRole('button', { name: 'Uninstall' }).click();

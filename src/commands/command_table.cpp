@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/bindings.h"
+#include "commands/plugin_call_guard.h"
 
 namespace quorex::commands {
 
@@ -342,6 +343,10 @@ bool invoke_handler(shell::CommandRequest&& request) {
   if (binding == nullptr) {
     request.reply.discard();
     return false;
+  }
+  if (request.headers.get(kPluginHeader)) {
+    guard_plugin_call(std::move(request), binding);
+    return true;
   }
   binding(std::move(request));
   return true;

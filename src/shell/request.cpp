@@ -8,6 +8,13 @@ void Headers::add(std::string name, std::string value) {
   entries_.emplace_back(std::move(name), std::move(value));
 }
 
+void Headers::set(std::string name, std::string value) {
+  std::erase_if(entries_, [&](const auto& entry) {
+    return entry.first.size() == name.size() && ::strncasecmp(entry.first.data(), name.data(), name.size()) == 0;
+  });
+  add(std::move(name), std::move(value));
+}
+
 std::optional<std::string_view> Headers::get(std::string_view name) const {
   for (const auto& [key, value] : entries_) {
     if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {

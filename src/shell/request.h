@@ -27,6 +27,8 @@ using RequestBody = std::variant<nlohmann::json, Bytes, std::shared_ptr<SpooledB
 class Headers {
  public:
   void add(std::string name, std::string value);
+  // Replaces every entry of that name with one.
+  void set(std::string name, std::string value);
   std::optional<std::string_view> get(std::string_view name) const;
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
 

@@ -51,6 +51,11 @@ void HttpSession::asset(const Header& request) {
   if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, found->content_type);
+  // Frames of the program's pages load and navigate only within the program: a plug-in's frame
+  // that navigates itself elsewhere is stopped before the request leaves.
+  if (found->content_type.starts_with("text/html")) {
+    response.set("Content-Security-Policy", "frame-src 'self' blob: data:");
+  }
   response.set(http::field::cache_control,
                found->key.starts_with("/_app/immutable/") ? "public, max-age=31536000, immutable" : "no-cache");
   const auto accepted = header(request, http::to_string(http::field::accept_encoding));

@@ -221,6 +221,11 @@ Status GtkWindows::create(const WindowOptions& options) {
     webkit_user_script_unref(script);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
     g_object_unref(content);
+    // Nothing in the program's pages talks peer to peer or captures media: a plug-in's frame
+    // then has no way off the machine beside the navigations refused below.
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
     if (options.transparent) {
       const GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);

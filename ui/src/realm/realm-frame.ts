@@ -2,6 +2,11 @@
 // code from a blob address, and answers the host's calls. Everything the plug-in asks of the host
 // goes through the port; the frame has no other way out.
 
+// No way off the machine through WebRTC: Chromium honours no policy directive for it, so its
+// interfaces go before any plug-in code runs (a blank frame nested in this opaque origin cannot
+// hand fresh ones back).
+for (const name of Object.getOwnPropertyNames(globalThis)) if (/^(webkit)?RTC/.test(name)) delete (globalThis as Record<string, unknown>)[name];
+
 // The interface object's path helpers answer at once, as they do in the host (this page is one
 // script, so they are written out here; a test keeps them equal to the host's).
 const separator = (path: string) => (path.includes('\\') && !path.includes('/') ? '\\' : '/');

@@ -329,7 +329,13 @@ export class Core {
 			import('$lib/plugins/loader/theme-connector'),
 			import('$lib/plugins/loader')
 		]);
-		this.#pluginThemeLoader ??= connectPluginThemes(this.bridge.invoke, getThemeManager(), this.config, (id) => existingPluginLoader()?.checkedFiles(id));
+		this.#pluginThemeLoader ??= connectPluginThemes(
+			this.bridge.invoke,
+			getThemeManager(),
+			this.config,
+			(id) => existingPluginLoader()?.checkedFiles(id),
+			(id, filename) => existingPluginLoader()?.verifiedText(id, filename)
+		);
 		return this.#pluginThemeLoader;
 	}
 

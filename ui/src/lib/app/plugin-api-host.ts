@@ -170,7 +170,7 @@ export interface CoreForPlugins {
 	events: PluginApiHost['events'];
 	config: WindowParts['config'];
 	state: WindowParts['state'];
-	registries: { modules: { getModule(id: string): { id: string; allowedPositions?: readonly string[] } | undefined } };
+	registries: { modules: { getModule(id: string): ReturnType<ModulesHost['provider']> } };
 	explorerPanes: CenterTabsLike | null;
 	activePane: PaneContext | undefined;
 	center: {
@@ -239,11 +239,12 @@ const hosts = new WeakMap<object, PluginApiHost>();
 /** Binary reads and writes, watches, the folder picker, "Open in File Manager" and asset addresses of this window. */
 function windowFileServices(core: CoreForPlugins): NonNullable<PluginApiHost['files']> {
 	return {
-		readBinary: async (path) => {
+		readBinary: async (path, plugin) => {
 			const { normalizeBinaryReadPayload } = await import('$lib/shared/binary-ipc');
-			return normalizeBinaryReadPayload(await core.bridge.invoke<unknown>('read_plugin_binary_file_cmd', { path }));
+			return normalizeBinaryReadPayload(await core.bridge.invoke<unknown>('read_plugin_binary_file_cmd', { path }, plugin ? { plugin } : undefined));
 		},
-		writeBinary: async (path, bytes, options) => (await import('$lib/shared/binary-ipc')).writePluginBinaryFile(path, bytes, options),
+		writeBinary: async (path, bytes, options, plugin) =>
+			(await import('$lib/shared/binary-ipc')).writePluginBinaryFile(path, bytes, options, plugin),
 		listen: core.bridge.listen,
 		reveal: (path) => core.bridge.invokePlugin('opener', 'reveal_item_in_dir', { path }),
 		assetUrl: localFileUrl,

@@ -3,10 +3,12 @@
 export type EventHandler<T> = (payload: T) => void;
 /** `accept` asks a command for another form of its reply, where it has one. */
 /** `keepalive` lets a call made while the page unloads outlive it (small bodies only). */
-export type InvokeOptions = { accept?: string; keepalive?: boolean };
+/** `plugin` names the community plug-in a relayed call is made for: the core checks that plug-in's grants. */
+export type InvokeOptions = { accept?: string; keepalive?: boolean; plugin?: string };
 export type Unlisten = () => void;
 
 const EVENTS_PATH = '/__quorex/events';
+export const PLUGIN_HEADER = 'X-Quorex-Plugin';
 // A browser tab learns its window label from the token exchange's redirect (a URL fragment)
 // and keeps it per tab: cookies are shared by every tab, a reload keeps sessionStorage.
 const LABEL_FRAGMENT = '#quorex-label=';
@@ -221,6 +223,7 @@ export class Bridge {
 	async invoke<T>(name: string, args?: Record<string, unknown>, options: InvokeOptions = {}): Promise<T> {
 		const headers: Record<string, string> = { 'Content-Type': 'application/json' };
 		if (options.accept) headers.Accept = options.accept;
+		if (options.plugin) headers[PLUGIN_HEADER] = options.plugin;
 		const body = JSON.stringify(args ?? {});
 		// Browsers refuse keepalive bodies past 64 KiB; a larger one goes as a plain call.
 		const keepalive = options.keepalive === true && new TextEncoder().encode(body).byteLength <= KEEPALIVE_BODY_LIMIT;

@@ -281,6 +281,9 @@ export interface ModuleProviderProps {
 	close(): void;
 }
 
+/** "programs": runs programs (no plug-in permission covers it); "network": reaches the network (`network.fetch`). */
+export type ModuleReach = 'programs' | 'network';
+
 export interface ModuleProvider {
 	type: 'module';
 	id: string;
@@ -292,6 +295,8 @@ export interface ModuleProvider {
 	component?: Component<any>;
 	allowMultiple?: boolean;
 	requiresRemount?: boolean;
+	/** What the module reaches beyond the page: a community plug-in opens it only with the permission that covers it. */
+	reach?: ModuleReach;
 	getDefaultState?: () => unknown;
 	shortcut?: ItemShortcutConfig;
 	getTabTitle?: (state: unknown) => string;

@@ -1,6 +1,6 @@
 // Raw-body commands: bytes go out as the request body with their arguments in headers,
 // and raw replies come back as bytes rather than a JSON list of numbers.
-import { encodeHeaderPath, invoke, invokeRaw } from '$lib/core/bridge';
+import { encodeHeaderPath, invoke, invokeRaw, PLUGIN_HEADER } from '$lib/core/bridge';
 
 export const BINARY_IPC_PATH_HEADER = 'X-Quorex-Path';
 export const BINARY_IPC_SIZE_HEADER = 'X-Quorex-Size';
@@ -96,9 +96,11 @@ export async function writeBinaryFile(path: string, bytes: Uint8Array): Promise<
 export function writePluginBinaryFile(
 	path: string,
 	bytes: Uint8Array,
-	options: PluginBinaryWriteOptions
+	options: PluginBinaryWriteOptions,
+	plugin?: string
 ): Promise<PluginBinaryWriteResult> {
 	return invokeRaw<PluginBinaryWriteResult>('write_plugin_binary_file_cmd', bytes, {
+		...(plugin ? { [PLUGIN_HEADER]: plugin } : {}),
 		[BINARY_IPC_PATH_HEADER]: encodeBinaryIpcPath(path),
 		// The core reads an empty value as "no file expected".
 		[BINARY_IPC_EXPECTED_REVISION_HEADER]: options.expectedRevision ?? '',

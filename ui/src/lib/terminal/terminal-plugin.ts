@@ -58,6 +58,7 @@ export const terminalModuleProvider: ModuleProvider = {
 	allowedPositions: POSITIONS,
 	allowMultiple: true,
 	requiresRemount: true,
+	reach: 'programs',
 	component: TerminalModuleLoader,
 	getTabTitle: () => 'Terminal'
 };

@@ -18,6 +18,7 @@ export const webBrowserModuleProvider: ModuleProvider = {
 	allowedPositions: POSITIONS,
 	allowMultiple: true,
 	requiresRemount: true,
+	reach: 'network',
 	component: WebBrowserModule,
 	getDefaultState: defaultWebBrowserState,
 	getTabTitle: webBrowserTabTitle,

@@ -87,9 +87,10 @@ describe('plug-in file operations', () => {
 
 	it('sends a binary write with its options, and maps a conflict answer through', async () => {
 		const writeBinary = vi.fn(async () => ({ status: 'conflict' as const, actual_revision: 'now' }));
-		const { files } = filesWith({}, { writeBinary });
+		const { files } = filesWith({}, { writeBinary, relayFor: 'acme.tool' });
 		await expect(files.writeBinary('/f.bin', new Uint8Array([1, 2]), { expectedRevision: 'old' })).resolves.toEqual({ status: 'conflict', actual_revision: 'now' });
-		expect(writeBinary).toHaveBeenCalledWith('/f.bin', new Uint8Array([1, 2]), { expectedRevision: 'old', overwrite: false });
+		// The write names the plug-in it is relayed for, so the core checks that plug-in's grants.
+		expect(writeBinary).toHaveBeenCalledWith('/f.bin', new Uint8Array([1, 2]), { expectedRevision: 'old', overwrite: false }, 'acme.tool');
 	});
 
 	it('gives an asset address for a file, not a folder', async () => {

@@ -180,9 +180,16 @@ export interface FilesHost {
 	pluginId?: string;
 	/** Quorex Home, which no path a community plug-in gives may reach. */
 	protectedRoot?: () => Promise<string | undefined> | string | undefined;
+	/** The community plug-in these binary calls are relayed for (the text calls' `invoke` names it itself). */
+	relayFor?: string;
 	/** The raw answer of `read_plugin_binary_file_cmd`: the revision's 64 bytes, then the content. */
-	readBinary?: (path: string) => Promise<Uint8Array>;
-	writeBinary?: (path: string, bytes: Uint8Array, options: { expectedRevision: string | null; overwrite: boolean }) => Promise<PluginBinaryWriteResult>;
+	readBinary?: (path: string, plugin?: string) => Promise<Uint8Array>;
+	writeBinary?: (
+		path: string,
+		bytes: Uint8Array,
+		options: { expectedRevision: string | null; overwrite: boolean },
+		plugin?: string
+	) => Promise<PluginBinaryWriteResult>;
 	listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
 	reveal?: (path: string) => Promise<unknown>;
 	assetUrl?: (path: string) => string;
@@ -286,7 +293,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsA
 			needRead();
 			const p = await checkPath(path);
 			if (!host.readBinary) throw new PluginFileError('unsupported', 'Binary reads are not available in this window', p);
-			const bytes = await wrap(p, () => host.readBinary!(p));
+			const bytes = await wrap(p, () => host.readBinary!(p, host.relayFor));
 			if (bytes.length < PLUGIN_BINARY_REVISION_BYTES) throw new PluginFileError('io-error', 'Plugin binary response is missing its revision', p);
 			return Object.freeze({
 				content: bytes.slice(PLUGIN_BINARY_REVISION_BYTES),
@@ -298,7 +305,7 @@ export function createFilesAPI(access: FilesAccess, host: FilesHost): FileUtilsA
 			const p = await checkPath(path);
 			if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) throw new PluginFileError('invalid-path', 'Expected bytes to write', p);
 			if (!host.writeBinary) throw new PluginFileError('unsupported', 'Binary writes are not available in this window', p);
-			return wrap(p, () => host.writeBinary!(p, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), writeOptions(options)));
+			return wrap(p, () => host.writeBinary!(p, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), writeOptions(options), host.relayFor));
 		},
 		async createDirectory(path: string) {
 			needWrite();

@@ -84,6 +84,19 @@ describe('the community interface object', () => {
 		expect(invoke).not.toHaveBeenCalled();
 	});
 
+	it('names the plug-in on every file, git and approved command it relays, so the core checks its grants', async () => {
+		const invoke = vi.fn(async () => null);
+		const api = createExternalPluginAPI('acme.tool', ['filesystem.write'], { ...host, invoke } as never) as unknown as Record<string, any>;
+		await api.invoke('create_directory_cmd', { path: '/home/u/Notes' });
+		await api.files.readText('/home/u/Notes/a.md');
+		await api.git.getInfo('/home/u/src');
+		expect(invoke.mock.calls.map((c: unknown[]) => [c[0], c[2]])).toEqual([
+			['create_directory_cmd', { plugin: 'acme.tool' }],
+			['read_plugin_text_file_cmd', { plugin: 'acme.tool' }],
+			['get_git_info_cmd', { plugin: 'acme.tool' }]
+		]);
+	});
+
 	it('waits for Quorex Home before a path goes out, and refuses every path while it is unknown', async () => {
 		const invoke = vi.fn(async () => null);
 		let answer!: (home: string | undefined) => void;

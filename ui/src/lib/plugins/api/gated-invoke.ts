@@ -2,7 +2,8 @@
 import { checkAbsolutePath, isInside } from './files-api';
 import { APPROVED_COMMANDS, commandPermissionSatisfied, validateApprovedCommandArgs } from './approved-commands';
 
-export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
+/** `options.plugin`: the community plug-in the call is relayed for, whose grants the core checks. */
+export type CoreInvoke = <T = unknown>(command: string, args?: Record<string, unknown>, options?: { plugin?: string }) => Promise<T>;
 
 export const deniedMessage = (command: string) =>
 	`Permission denied: command "${command}" is not allowed. This plugin may need additional permissions.`;

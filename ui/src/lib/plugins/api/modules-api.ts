@@ -1,4 +1,6 @@
 // Opening a registered module provider as a centre tab.
+import type { ModuleReach } from '../types';
+
 export interface ModuleOpenResult {
 	status: 'created' | 'focused' | 'replaced';
 	moduleInstanceId: string;
@@ -11,7 +13,7 @@ export interface ModulesAPI {
 }
 
 export interface ModulesHost {
-	provider(id: string): { id: string; allowedPositions?: readonly string[] } | undefined;
+	provider(id: string): { id: string; name?: string; allowedPositions?: readonly string[]; reach?: ModuleReach } | undefined;
 	/** The centre-tab router: the tab it opened and whether it created, focused or replaced one. */
 	openCenter(
 		providerId: string,
@@ -20,13 +22,29 @@ export interface ModulesHost {
 	): Promise<{ status?: 'created' | 'focused' | 'replaced'; moduleInstanceId?: string | null }>;
 }
 
-export function createModulesAPI(host: ModulesHost | undefined): ModulesAPI {
+/** A community plug-in's grants: a module that runs programs or reaches the network opens only when they cover it. */
+export interface ModuleGrants {
+	pluginId: string;
+	permissions: ReadonlySet<string>;
+}
+
+function checkReach(provider: { id: string; name?: string; reach?: ModuleReach }, grants: ModuleGrants | undefined): void {
+	if (!grants || !provider.reach) return;
+	const name = provider.name ?? provider.id;
+	if (provider.reach === 'programs')
+		throw new Error(`Permission denied: "${name}" runs programs, so plugins cannot open it; it opens only from your own action`);
+	if (provider.reach === 'network' && !grants.permissions.has('network.fetch'))
+		throw new Error(`Permission denied: network.fetch is required to open "${name}"`);
+}
+
+export function createModulesAPI(host: ModulesHost | undefined, grants?: ModuleGrants): ModulesAPI {
 	return {
 		async openCenter(providerId: string, state?: unknown, options: { sourcePaneId?: string } = {}): Promise<ModuleOpenResult> {
 			const provider = host?.provider(String(providerId));
 			if (!host) throw new Error('Centre tabs are not available in this window');
 			if (!provider) throw new Error(`Unknown module provider: ${providerId}`);
 			if (!(provider.allowedPositions ?? []).includes('center')) throw new Error(`Module provider "${providerId}" is not allowed in center`);
+			checkReach(provider, grants);
 			const opened = await host.openCenter(provider.id, state, { sourcePaneId: options.sourcePaneId });
 			if (!opened?.moduleInstanceId) throw new Error(`Center router returned a non-module tab for "${providerId}"`);
 			return { status: opened.status ?? 'created', moduleInstanceId: opened.moduleInstanceId };

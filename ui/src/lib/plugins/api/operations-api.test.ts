@@ -26,7 +26,7 @@ const SCHEMA = {
 	]
 };
 
-function objectWith(permissions: string[], pane?: ExplorerPaneSource) {
+function objectWith(permissions: string[], pane?: ExplorerPaneSource, opened: string[] = []) {
 	const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
 		switch (command) {
 			case 'get_git_info_cmd':
@@ -53,8 +53,16 @@ function objectWith(permissions: string[], pane?: ExplorerPaneSource) {
 		workspaceFolders: { known: () => KNOWN, summaries: () => [] },
 		explorer: { activePane: () => pane, pane: (id: string) => (pane?.id === id ? pane : undefined), pathEntry: async (path: string) => ({ path }) },
 		modules: {
-			provider: (id: string) => (({ 'acme.tool.board': { id, allowedPositions: ['center'] }, 'acme.tool.side': { id, allowedPositions: ['sidebar'] } }) as Record<string, unknown>)[id],
-			openCenter: async () => ({ status: 'focused', moduleInstanceId: 'm-1' })
+			provider: (id: string) =>
+				(
+					({
+						'acme.tool.board': { id, allowedPositions: ['center'] },
+						'acme.tool.side': { id, allowedPositions: ['sidebar'] },
+						'quorex.terminal': { id, name: 'Terminal', allowedPositions: ['center'], reach: 'programs' },
+						'quorex.web-browser': { id, name: 'Web Browser', allowedPositions: ['center'], reach: 'network' }
+					}) as Record<string, unknown>
+				)[id],
+			openCenter: async (id: string) => (opened.push(id), { status: 'focused', moduleInstanceId: 'm-1' })
 		}
 	} as never) as unknown as Members;
 	return { api, invoke };
@@ -204,5 +212,19 @@ describe('the explorer pane view and centre tabs', () => {
 		await expect(api.modules.openCenter('acme.tool.board', {})).resolves.toEqual({ status: 'focused', moduleInstanceId: 'm-1' });
 		await expect(api.modules.openCenter('acme.tool.side', {})).rejects.toThrow('Module provider "acme.tool.side" is not allowed in center');
 		await expect(api.modules.openCenter('acme.other', {})).rejects.toThrow('Unknown module provider: acme.other');
+	});
+
+	it.each([
+		[[], 'quorex.terminal', 'Permission denied: "Terminal" runs programs, so plugins cannot open it; it opens only from your own action'],
+		[['filesystem.write', 'network.fetch', 'clipboard.read'], 'quorex.terminal', 'runs programs'],
+		[['filesystem.read'], 'quorex.web-browser', 'Permission denied: network.fetch is required to open "Web Browser"'],
+		[['network.fetch'], 'quorex.web-browser', null]
+	])('with %j, opening %s is refused unless a permission covers what it reaches', async (permissions, id, refusal) => {
+		const opened: string[] = [];
+		const { api } = objectWith(permissions as string[], undefined, opened);
+		const opening = api.modules.openCenter(id as string, {});
+		if (refusal) await expect(opening).rejects.toThrow(refusal as string);
+		else await expect(opening).resolves.toEqual({ status: 'focused', moduleInstanceId: 'm-1' });
+		expect(opened).toEqual(refusal ? [] : [id]);
 	});
 });

@@ -1,8 +1,9 @@
 // The interface object of a community plug-in: gated, and revoked when the plug-in stops.
 import { createFilesAPI } from './files-api';
 import { createGitAPI } from './git-api';
+import { createModulesAPI } from './modules-api';
 import { createWorkspaceFoldersAPI } from './workspace-folders-api';
-import { createGatedClipboard, createGatedFetch, createGatedInvoke, type HostClipboard } from './gated-invoke';
+import { createGatedClipboard, createGatedFetch, createGatedInvoke, type CoreInvoke, type HostClipboard } from './gated-invoke';
 import { createPluginAPI, workspaceFoldersHost, type PluginApiHost } from './host-api';
 import { createDatabaseAPI, type PluginDatabaseSchema, type PluginDatabaseTransaction } from '../database/plugin-database';
 import type { PluginAPI } from '../types';
@@ -52,6 +53,8 @@ export function createExternalPluginAPI(
 	const fileRead = granted.has('filesystem.read') || granted.has('filesystem.write');
 	const folderRead = granted.has('workspace-folders.read') || granted.has('workspace-folders.write');
 	const trusted = createPluginAPI(pluginId, host);
+	// Calls made for the plug-in name it, so the core checks its own grants and paths as well.
+	const relayed: CoreInvoke = (command, args) => host.invoke(command, args, { plugin: pluginId });
 	const target = {
 		pluginId,
 		settings: trusted.settings,
@@ -61,16 +64,16 @@ export function createExternalPluginAPI(
 		appSettings: trusted.appSettings,
 		modal: trusted.modal,
 		events: trusted.events,
-		invoke: createGatedInvoke(permissions, host.invoke, host.quorexHome),
+		invoke: createGatedInvoke(permissions, relayed, host.quorexHome),
 		notify: trusted.notify,
 		files: createFilesAPI(
 			{ read: fileRead, write: granted.has('filesystem.write') },
-			{ ...host.files, invoke: host.invoke, pluginId, protectedRoot: host.quorexHome }
+			{ ...host.files, invoke: relayed, pluginId, relayFor: pluginId, protectedRoot: host.quorexHome }
 		),
 		explorer: trusted.explorer,
-		git: createGitAPI(fileRead, host.invoke),
+		git: createGitAPI(fileRead, relayed),
 		workspaceFolders: createWorkspaceFoldersAPI({ read: folderRead, write: granted.has('workspace-folders.write') }, workspaceFoldersHost(host)),
-		modules: trusted.modules,
+		modules: createModulesAPI(host.modules, { pluginId, permissions: granted }),
 		clipboard: createGatedClipboard(permissions, host.clipboard),
 		fetch: createGatedFetch(permissions, host.fetch, host.origin)
 	};

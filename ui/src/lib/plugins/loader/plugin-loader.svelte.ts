@@ -127,6 +127,10 @@ export class PluginLoader {
 	#manifestTexts = new Map<string, string>();
 	/** main.js of enabled plug-ins, read at start beside their manifests; taken (once) by their activation. */
 	#prefetched = new Map<string, Promise<string>>();
+	/** Plug-ins whose files changed since their approval: they wait for a new one. */
+	#changed = new Set<string>();
+	/** The checked text of each file of the plug-ins activated, as read when checked. */
+	#verified = new Map<string, Map<string, string>>();
 	readonly #host: PluginLoaderHost;
 
 	constructor(host: PluginLoaderHost) {
@@ -226,6 +230,11 @@ export class PluginLoader {
 	checkedFiles(id: string): readonly string[] | undefined {
 		const meta = this.#trust.installMeta[id];
 		return meta?.candidateChecksum && meta.candidateInventory?.length ? meta.candidateInventory : undefined;
+	}
+
+	/** A checked file's text as its activation read it (themes load these, not the disk's). */
+	verifiedText(id: string, filename: string): string | undefined {
+		return this.#verified.get(id)?.get(filename);
 	}
 
 	isInstalled = (id: string) => this.installedPlugins.has(id);
@@ -421,7 +430,8 @@ export class PluginLoader {
 			// An approval of files never checked against a release records what was approved.
 			if (row.unverified && !t.installMeta[id]) t.installMeta[id] = {};
 		});
-		if (row.unverified) await this.#recordUnverifiedChecksum(id);
+		// Files never checked, or changed since, are approved as they now stand.
+		if (row.unverified || this.#changed.has(id)) await this.#recordApprovedFiles(id);
 		this.installedPlugins.set(id, { ...this.installedPlugins.get(id)!, needsPermissionReview: false, hasApproval: true });
 		await this.refreshCommunitySafeModeFromConfig();
 		if (this.enabledPlugins.has(id) && !this.communitySafeMode && !this.#host.manager.isActive(id)) {
@@ -447,9 +457,11 @@ export class PluginLoader {
 		}
 	}
 
-	async #recordUnverifiedChecksum(id: string): Promise<void> {
+	/** Records the checksum of every file the plug-in loads, themes included, as it stands on disk. */
+	async #recordApprovedFiles(id: string): Promise<void> {
 		try {
-			const files = [{ filename: 'manifest.json', content: await this.#readFile(id, 'manifest.json') }, { filename: 'main.js', content: await this.#readFile(id, 'main.js') }];
+			const names = ['manifest.json', 'main.js', ...(await this.#themeFileNames(id))];
+			const files = await Promise.all(names.map(async (filename) => ({ filename, content: await this.#readFile(id, filename) })));
 			try {
 				files.push({ filename: 'styles.css', content: await this.#readFile(id, 'styles.css') });
 			} catch {
@@ -457,11 +469,30 @@ export class PluginLoader {
 			}
 			const checksum = await checksumCandidate(files);
 			await this.#saveTrust((t) => (t.installMeta[id] = { ...t.installMeta[id], candidateChecksum: checksum, candidateInventory: files.map((f) => f.filename) }));
+			this.#changed.delete(id);
 			const row = this.installedPlugins.get(id);
-			if (row) this.installedPlugins.set(id, { ...row, unverified: false });
+			if (row) this.installedPlugins.set(id, { ...row, unverified: false, needsPermissionReview: this.#needsReview(id, row.manifest) });
 		} catch {
-			// The approval stands; the plug-in stays unverified.
+			// The approval stands; the plug-in stays unverified (or changed, and so still waits for review).
 		}
+	}
+
+	/** "themes/<slug>/theme.json" and "theme.css" of each theme folder the plug-in holds. */
+	async #themeFileNames(id: string): Promise<string[]> {
+		const dir = await this.#host.invoke<string>('get_plugins_dir_cmd').catch(() => undefined);
+		if (typeof dir !== 'string' || !dir) return [];
+		const sep = dir.includes('\\') ? '\\' : '/';
+		const listing = async (path: string) => {
+			const entries = await this.#host.invoke<{ name: string; is_dir: boolean }[]>('read_directory', { path, activeWorkspaceRoot: null }).catch(() => []);
+			return Array.isArray(entries) ? entries : [];
+		};
+		const names: string[] = [];
+		for (const folder of await listing([dir, id, 'themes'].join(sep))) {
+			if (!folder.is_dir || !/^[A-Za-z0-9_-]+$/.test(folder.name)) continue;
+			for (const file of await listing([dir, id, 'themes', folder.name].join(sep)))
+				if (!file.is_dir && (file.name === 'theme.json' || file.name === 'theme.css')) names.push(`themes/${folder.name}/${file.name}`);
+		}
+		return names;
 	}
 
 	async enablePlugin(id: string): Promise<void> {
@@ -618,7 +649,7 @@ export class PluginLoader {
 		const dialogListeners = new Set<() => void>();
 		const onCall: RealmCallHandler = (member, args, from) => {
 			if (member.startsWith('modal.')) for (const listener of [...dialogListeners]) listener();
-			if (member === 'metadata.readFile' || member === 'metadata.readTextFile') return metadataRead(member, args[0]);
+			if (member === 'metadata.readFile' || member === 'metadata.readTextFile') return metadataRead(id, member, args[0]);
 			if (member === 'preview.session') {
 				// A frame drawing a file reaches the session the plug-in's own frame keeps for it.
 				const [sessionId, name, given] = args;
@@ -687,6 +718,7 @@ export class PluginLoader {
 				database,
 				providers: (proxied = proxyProviders({
 					realm,
+					pluginId: id,
 					code: mainJs,
 					styles,
 					onCall,
@@ -747,8 +779,21 @@ export class PluginLoader {
 								: await this.#readFile(id, filename)
 				}))
 			);
-			if ((await checksumCandidate(files)) !== meta!.candidateChecksum)
-				throw new PluginDiagnosticError('PLUGIN_CANDIDATE_CHECKSUM_MISMATCH', 'installed', `Checksummed plugin candidate changed before activation (${id})`);
+			// A theme the approval did not cover counts as a change too.
+			const themes = await this.#themeFileNames(id);
+			const uncovered = themes.some((name) => !checked.includes(name));
+			if (uncovered || (await checksumCandidate(files)) !== meta!.candidateChecksum) {
+				// A changed plug-in waits for the person to approve it as it now stands.
+				this.#changed.add(id);
+				const row = this.installedPlugins.get(id);
+				if (row) this.installedPlugins.set(id, { ...row, needsPermissionReview: true });
+				throw new PluginDiagnosticError(
+					'PLUGIN_PERMISSION_REVIEW_REQUIRED',
+					'enabled',
+					`The plugin's files changed since they were approved; review it again before activation (${id}).`
+				);
+			}
+			this.#verified.set(id, new Map(files.map((f) => [f.filename, f.content])));
 			mainJs = files.find((f) => f.filename === 'main.js')?.content;
 			styles = files.find((f) => f.filename === 'styles.css')?.content ?? '';
 		}
@@ -795,6 +840,7 @@ export class PluginLoader {
 		if (manager.hasPlugin(id)) manager.unregister(id);
 		this.#running.get(id)?.realm.dispose();
 		this.#running.delete(id);
+		this.#verified.delete(id);
 		if (failure) throw failure;
 	}
 
@@ -802,7 +848,7 @@ export class PluginLoader {
 
 	#needsReview(id: string, manifest: PluginManifest): boolean {
 		const approved = this.#trust.approvedPermissions[id];
-		return approved === undefined || permissionSetsDiffer(manifest.permissions, approved);
+		return this.#changed.has(id) || approved === undefined || permissionSetsDiffer(manifest.permissions, approved);
 	}
 
 	async #readTrust(): Promise<void> {

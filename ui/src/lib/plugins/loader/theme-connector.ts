@@ -27,7 +27,8 @@ export function connectPluginThemes(
 	invoke: CoreInvoke,
 	themes: ThemeTarget,
 	preferences: ThemePreferences,
-	checkedFiles?: (pluginId: string) => readonly string[] | undefined
+	checkedFiles?: (pluginId: string) => readonly string[] | undefined,
+	verifiedText?: (pluginId: string, filename: string) => string | undefined
 ): PluginThemeLoader {
 	let root: Promise<string> | null = null;
 	const pluginsDir = () => (root ??= invoke<string>('get_plugins_dir_cmd'));
@@ -40,7 +41,9 @@ export function connectPluginThemes(
 			const sep = dir.includes('\\') ? '\\' : '/';
 			if (!path.startsWith(dir + sep)) throw new Error(`Theme files are read from the plug-ins folder: ${path}`);
 			const [pluginId, ...rest] = path.slice(dir.length + 1).split(sep);
-			return invoke<string>('read_plugin_file_cmd', { pluginId, filename: rest.join('/') });
+			const filename = rest.join('/');
+			// A checked theme is the text its plug-in's activation checked.
+			return verifiedText?.(pluginId, filename) ?? invoke<string>('read_plugin_file_cmd', { pluginId, filename });
 		},
 		checkedFiles,
 		sheetUrl: (tokens) => URL.createObjectURL(new Blob([themeSheetText(tokens)], { type: 'text/css' })),

@@ -131,17 +131,42 @@ describe('metadata from a frame', () => {
 			async (t, f) => {
 				if (t !== 'extract') return null;
 				readHandles.push(f.handle);
-				const text = (await metadataRead('metadata.readTextFile', f.handle)) as string;
+				const text = (await metadataRead('acme.lines', 'metadata.readTextFile', f.handle)) as string;
 				return { 'acme.lines:count': text.split('\n').length };
 			}
 		);
 		const readTextFile = vi.fn(async (path: string) => (path === '/data/a.txt' ? 'one\ntwo' : ''));
 		const registry = new MetadataRegistry({ readTextFile, invoke: async () => ({}) });
-		registry.register(proxyProviders(target).providers[0] as MetadataProvider, 'acme.lines', undefined, { pluginId: 'acme.lines' } as PluginAPI);
+		registry.register(proxyProviders({ ...target, pluginId: 'acme.lines' }).providers[0] as MetadataProvider, 'acme.lines', undefined, {
+			pluginId: 'acme.lines'
+		} as PluginAPI);
 		const result = await registry.extractMetadata(file('a.txt'));
 		expect(result.extracted).toEqual({ 'acme.lines:count': 2 });
 		expect(readTextFile).toHaveBeenCalledWith('/data/a.txt');
-		await expect(metadataRead('metadata.readTextFile', readHandles[0])).rejects.toThrow('Metadata content reads are available only during extraction');
+		await expect(metadataRead('acme.lines', 'metadata.readTextFile', readHandles[0])).rejects.toThrow('Metadata content reads are available only during extraction');
+	});
+
+	it("a handle is unguessable and reads only for the plug-in that is extracting", async () => {
+		const seen: { handle: string; other: unknown; own: unknown }[] = [];
+		const { target } = fakeRealm([{ type: 'metadata', id: 'acme.lines', name: 'Lines', extensions: ['txt'] }], async (t, f) => {
+			if (t !== 'extract') return null;
+			const other = await metadataRead('evil.reader', 'metadata.readTextFile', f.handle).catch((e: Error) => e.message);
+			const own = await metadataRead('acme.lines', 'metadata.readTextFile', f.handle);
+			seen.push({ handle: f.handle, other, own });
+			return {};
+		});
+		const registry = new MetadataRegistry({ readTextFile: async () => 'text', invoke: async () => ({}) });
+		registry.register(proxyProviders({ ...target, pluginId: 'acme.lines' }).providers[0] as MetadataProvider, 'acme.lines', undefined, {
+			pluginId: 'acme.lines'
+		} as PluginAPI);
+		await registry.extractMetadata(file('a.txt'));
+		await registry.extractMetadata(file('b.txt'));
+		expect(seen.map((s) => [s.other, s.own])).toEqual([
+			['Metadata content reads are available only during extraction', 'text'],
+			['Metadata content reads are available only during extraction', 'text']
+		]);
+		expect(seen[0].handle).toMatch(/^[0-9a-f-]{36}$/);
+		expect(seen[1].handle).not.toBe(seen[0].handle);
 	});
 
 	it('a file its frame claims later has its cached metadata dropped', async () => {

@@ -21,6 +21,8 @@ import PluginFrameSurface from './PluginFrameSurface.svelte';
 
 export interface ProxyTarget {
 	realm: RealmFrame;
+	/** Whose frame this is: its metadata reads are its own. */
+	pluginId?: string;
 	code: string;
 	styles?: string;
 	onCall: RealmCallHandler;
@@ -391,23 +393,26 @@ function viewProxy(p: Described, target: ProxyTarget, memo: SyncMemo): FileBrows
 	};
 }
 
-// Reads a metadata provider's frame makes during one extraction, by handle.
-const reads = new Map<string, MetadataAPI>();
-let nextRead = 1;
+// Reads a metadata provider's frame makes during one extraction: per plug-in, by an unguessable handle.
+const reads = new Map<string, Map<string, MetadataAPI>>();
 
-async function withReads<T>(_target: ProxyTarget, api: MetadataAPI, run: (handle: string) => Promise<T>): Promise<T> {
-	const handle = `read-${nextRead++}`;
-	reads.set(handle, api);
+async function withReads<T>(target: ProxyTarget, api: MetadataAPI, run: (handle: string) => Promise<T>): Promise<T> {
+	const owner = target.pluginId ?? '';
+	const handle = crypto.randomUUID();
+	let own = reads.get(owner);
+	if (!own) reads.set(owner, (own = new Map()));
+	own.set(handle, api);
 	try {
 		return await run(handle);
 	} finally {
-		reads.delete(handle);
+		own.delete(handle);
+		if (own.size === 0 && reads.get(owner) === own) reads.delete(owner);
 	}
 }
 
-/** A frame's `metadata.readFile` and `metadata.readTextFile`, reaching the file being extracted only. */
-export function metadataRead(member: string, handle: unknown): Promise<unknown> {
-	const api = reads.get(String(handle));
+/** A frame's `metadata.readFile` and `metadata.readTextFile`, reaching only the file its own plug-in is extracting. */
+export function metadataRead(pluginId: string, member: string, handle: unknown): Promise<unknown> {
+	const api = typeof handle === 'string' ? reads.get(pluginId)?.get(handle) : undefined;
 	if (!api) return Promise.reject(new Error('Metadata content reads are available only during extraction'));
 	return member === 'metadata.readFile' ? api.readFile() : api.readTextFile();
 }

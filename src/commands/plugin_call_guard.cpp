@@ -1,0 +1,237 @@
+#include "commands/plugin_call_guard.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/binding.h"
+#include "commands/raw_body.h"
+#include "lib/quorex_home.h"
+#include "services/net/web_url.h"
+#include "services/plugins/plugin_path_confinement.h"
+#include "services/plugins/plugin_rules.h"
+#include "services/plugins/plugin_state.h"
+
+namespace quorex::commands {
+
+namespace {
+
+namespace plugins = services::plugins;
+
+enum class Need { Nothing, Read, Write };
+
+enum class PathUse {
+  None,
+  // The path is resolved and handed on canonical; the reply waits for its folder to be unchanged.
+  Target,
+  Entry,
+  // The file is opened here and the command reads it through the open descriptor.
+  ReadFile,
+  // The command writes into the folder held open here.
+  WriteFile,
+};
+
+struct Rule {
+  std::string_view command;
+  Need need;
+  PathUse use;
+};
+
+// Every command a plug-in's call may name: the approved ones and those of its typed file and
+// git operations.
+constexpr std::array kRules{
+    Rule{"get_system_paths_cmd", Need::Nothing, PathUse::None},
+    Rule{"get_drives_cmd", Need::Nothing, PathUse::None},
+    Rule{"ffmpeg_available_cmd", Need::Nothing, PathUse::None},
+    Rule{"is_macos_cmd", Need::Nothing, PathUse::None},
+    Rule{"get_full_disk_access_status_cmd", Need::Nothing, PathUse::None},
+    Rule{"get_image_thumbnail_cmd", Need::Read, PathUse::Target},
+    Rule{"get_folder_thumbnail_cmd", Need::Read, PathUse::Target},
+    Rule{"read_directory", Need::Read, PathUse::Target},
+    Rule{"read_plugin_directory_cmd", Need::Read, PathUse::Target},
+    Rule{"get_file_metadata_cmd", Need::Read, PathUse::Target},
+    Rule{"get_embedded_audio_cover_cmd", Need::Read, PathUse::Target},
+    Rule{"get_path_entry_cmd", Need::Read, PathUse::Entry},
+    Rule{"get_git_info_cmd", Need::Read, PathUse::Target},
+    Rule{"get_repo_languages_cmd", Need::Read, PathUse::Target},
+    Rule{"watch_directory_cmd", Need::Read, PathUse::Target},
+    Rule{"unwatch_directory_cmd", Need::Read, PathUse::Target},
+    Rule{"read_text_file_cmd", Need::Read, PathUse::ReadFile},
+    Rule{"read_plugin_text_file_cmd", Need::Read, PathUse::ReadFile},
+    Rule{"read_plugin_binary_file_cmd", Need::Read, PathUse::ReadFile},
+    Rule{"create_directory_cmd", Need::Write, PathUse::Entry},
+    Rule{"rename_path_cmd", Need::Write, PathUse::Entry},
+    Rule{"delete_file_cmd", Need::Write, PathUse::Entry},
+    Rule{"write_plugin_text_file_cmd", Need::Write, PathUse::WriteFile},
+    Rule{"write_plugin_binary_file_cmd", Need::Write, PathUse::WriteFile},
+};
+
+std::string denied(std::string_view command) {
+  return "Permission denied: command \"" + std::string(command) +
+         "\" is not allowed. This plugin may need additional permissions.";
+}
+
+bool satisfied(Need need, const std::vector<std::string>& granted) {
+  auto has = [&](std::string_view p) { return std::find(granted.begin(), granted.end(), p) != granted.end(); };
+  switch (need) {
+    case Need::Nothing:
+      return true;
+    case Need::Read:
+      return has("filesystem.read") || has("filesystem.write");
+    case Need::Write:
+      return has("filesystem.write");
+  }
+  return false;
+}
+
+// The permissions the person approved for the plug-in. (An enable is written after the plug-in
+// first ran, so the approval is what grants.)
+Result<std::vector<std::string>> granted_permissions(const std::string& id) {
+  QX_TRY_VOID(plugins::validate_plugin_id(id));
+  auto trust = QX_TRY(plugins::load_plugin_trust_state());
+  auto approved = trust.approved_permissions.find(id);
+  if (approved == trust.approved_permissions.end()) return fail("Plugin " + id + " has no approved permissions");
+  return std::move(approved->second);
+}
+
+const Rule* rule_for(std::string_view command) {
+  for (const auto& rule : kRules) {
+    if (rule.command == command) return &rule;
+  }
+  return nullptr;
+}
+
+json::Value* json_arguments(shell::CommandRequest& request) {
+  auto* body = std::get_if<json::Value>(&request.body);
+  return body != nullptr && body->is_object() ? body : nullptr;
+}
+
+// The path the call names; none when it names none in the expected place (its binding then
+// answers with its own message).
+std::optional<std::string> named_path(shell::CommandRequest& request, const Rule& rule) {
+  if (rule.command == "write_plugin_binary_file_cmd") {
+    auto path = read_path_header(request.headers);
+    return path ? std::optional(std::move(*path)) : std::nullopt;
+  }
+  auto* args = json_arguments(request);
+  if (args == nullptr) return std::nullopt;
+  auto found = args->find("path");
+  if (found == args->end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+void rename_path(shell::CommandRequest& request, const Rule& rule, const std::string& path) {
+  if (rule.command == "write_plugin_binary_file_cmd") {
+    request.headers.set(std::string(kPathHeader), net::percent_encode_component(path));
+  } else {
+    (*json_arguments(request))["path"] = path;
+  }
+}
+
+// What the guarded call holds until it is answered, and how its answer is shown.
+struct Held {
+  plugins::ConfinedPath confined;
+  platform::UniqueFd file;
+  // The name the command saw, and the name the plug-in gave in its place.
+  std::string shown;
+  std::string given;
+  bool check_parent = false;
+};
+
+std::string restore_names(std::string text, const Held& held) {
+  if (held.shown.empty()) return text;
+  for (auto at = text.find(held.shown); at != std::string::npos; at = text.find(held.shown, at + held.given.size())) {
+    text.replace(at, held.shown.size(), held.given);
+  }
+  return text;
+}
+
+// Answers through the original channel once the command answered: names put back, and no
+// reply when the folder the path led to was replaced meanwhile.
+shell::ReplyChannel guarded_reply(shell::ReplyChannel original, std::shared_ptr<Held> held) {
+  auto target = std::make_shared<shell::ReplyChannel>(std::move(original));
+  return shell::ReplyChannel([target, held](shell::Reply reply) {
+    if (held->check_parent && reply.kind != shell::Reply::Kind::Error && !plugins::parent_unchanged(held->confined)) {
+      target->error("Path changed while a plugin used it: " + held->given);
+      return;
+    }
+    switch (reply.kind) {
+      case shell::Reply::Kind::Json:
+        return target->json(std::move(reply.text));
+      case shell::Reply::Kind::Bytes:
+        return target->bytes(std::move(reply.bytes));
+      case shell::Reply::Kind::Error:
+        return target->error(restore_names(std::move(reply.text), *held));
+    }
+  });
+}
+
+// Checks the call and readies it to run; the error is the refusal to answer with.
+Status prepare(shell::CommandRequest& request, const std::string& id) {
+  const auto granted = QX_TRY(granted_permissions(id));
+  const Rule* rule = rule_for(request.name);
+  if (rule == nullptr || !satisfied(rule->need, granted)) return fail(denied(request.name));
+  if (rule->use == PathUse::None) return {};
+  auto given = named_path(request, *rule);
+  if (!given) return {};
+
+  const auto home = QX_TRY(home::resolve_quorex_home());
+  const auto root = QX_TRY(plugins::protected_root(home.string()));
+  const auto mode = rule->use == PathUse::Entry ? plugins::ResolveMode::Entry : plugins::ResolveMode::Target;
+  auto held = std::make_shared<Held>();
+  held->confined = QX_TRY(plugins::confine_path(*given, root, mode));
+  held->given = *given;
+
+  if (rule->command == "rename_path_cmd") {
+    // The new name stays in the same folder, and that folder's new entry is checked as well.
+    auto* args = json_arguments(request);
+    auto name = args->find("newName");
+    if (name != args->end() && name->is_string()) {
+      const auto text = name->get<std::string>();
+      if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos) {
+        return fail("Plugins rename within one folder: " + text);
+      }
+      const auto& path = held->confined.path;
+      QX_TRY(plugins::confine_path(path.substr(0, path.rfind('/') + 1) + text, root, plugins::ResolveMode::Entry));
+    }
+  }
+
+  switch (rule->use) {
+    case PathUse::ReadFile: {
+      held->file = QX_TRY(plugins::open_confined(held->confined, root));
+      held->shown = plugins::descriptor_path(held->file.get());
+      break;
+    }
+    case PathUse::WriteFile:
+      held->shown = plugins::descriptor_path(held->confined.parent.get()) + "/" +
+                    std::string(plugins::last_name(held->confined.path));
+      break;
+    default:
+      held->shown = held->confined.path;
+      held->check_parent = true;
+      break;
+  }
+  rename_path(request, *rule, held->shown);
+  // A canonical path is shown to the plug-in as it gave it only in messages; rows keep it.
+  if (held->check_parent) held->shown.clear();
+  request.reply = guarded_reply(std::move(request.reply), std::move(held));
+  return {};
+}
+
+}  // namespace
+
+void guard_plugin_call(shell::CommandRequest&& request, Binding binding) {
+  auto& app = *request.sender.app;
+  detail::post_to_pool(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)), binding]() mutable {
+    const std::string id(request->headers.get(kPluginHeader).value_or(""));
+    if (auto ready = prepare(*request, id); !ready) {
+      request->reply.error(std::move(ready).error());
+      return;
+    }
+    binding(std::move(*request));
+  });
+}
+
+}  // namespace quorex::commands

@@ -1,0 +1,20 @@
+#pragma once
+
+// Calls the interface relays for a community plug-in carry the plug-in's id in `X-Quorex-Plugin`.
+// Such a call runs only when the person approved that plug-in, the command is one its approved
+// permissions allow, and every path it names resolves outside Quorex Home.
+
+#include <string_view>
+
+#include "commands/command_table.h"
+#include "shell/request.h"
+
+namespace quorex::commands {
+
+inline constexpr std::string_view kPluginHeader = "X-Quorex-Plugin";
+
+// Checks the call on the blocking pool, then hands it to `binding` with its paths resolved,
+// or answers with the refusal.
+void guard_plugin_call(shell::CommandRequest&& request, Binding binding);
+
+}  // namespace quorex::commands

@@ -1,0 +1,170 @@
+#include "commands/plugin_call_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/blake3_hash.h"
+#include "json/read.h"
+#include "lib/quorex_home.h"
+#include "services/plugins/plugin_state.h"
+#include "support/home_env.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace quorex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::shown;
+
+std::string read_guarded(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void put_guarded(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class PluginCallGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home::ensure_quorex_home_layout());
+    home_ = fs::canonical(*home::resolve_quorex_home()).string();
+    out_ = fs::canonical(outside_.path()).string();
+    put_guarded(home_ + "/state/plugin-data.json", "{\"secret\":1}");
+    put_guarded(out_ + "/notes/a.txt", "mine");
+    grant("acme.reader", {"filesystem.read"});
+    grant("acme.writer", {"filesystem.write"});
+    grant("acme.plain", {});
+    services::plugins::PluginTrustState trust;
+    trust.approved_permissions = approved_;
+    ASSERT_TRUE(services::plugins::save_plugin_trust_state(trust));
+  }
+  void grant(const std::string& id, std::vector<std::string> permissions) { approved_[id] = std::move(permissions); }
+
+  std::string call(const std::string& plugin, const std::string& command, json::Value args) {
+    shell::Headers headers;
+    headers.add(std::string(kPluginHeader), plugin);
+    return shown(app_.call(command, std::move(args), nullptr, std::move(headers)));
+  }
+
+  testing::HomeEnv env_;
+  testing::TempDir outside_;
+  testing::TestApp app_;
+  std::string home_;
+  std::string out_;
+  std::map<std::string, std::vector<std::string>> approved_;
+};
+
+TEST_F(PluginCallGuard, OnlyTheCommandsThePluginsApprovedPermissionsAllowRun) {
+  const std::string a = out_ + "/notes/a.txt";
+  const std::string snapshot = R"({"content":"mine","revision":")" + blake3_hex("mine") + "\"}";
+  const auto denied = [](const std::string& c) {
+    return "error: Permission denied: command \"" + c +
+           "\" is not allowed. This plugin may need additional permissions.";
+  };
+  EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", a}}), snapshot);
+  EXPECT_EQ(call("acme.writer", "read_plugin_text_file_cmd", {{"path", a}}), snapshot);
+  EXPECT_EQ(call("acme.plain", "read_plugin_text_file_cmd", {{"path", a}}), denied("read_plugin_text_file_cmd"));
+  EXPECT_EQ(call("acme.reader", "write_plugin_text_file_cmd", {{"path", a}, {"content", "x"}, {"overwrite", true}}),
+            denied("write_plugin_text_file_cmd"));
+  EXPECT_EQ(call("acme.reader", "delete_file_cmd", {{"path", a}}), denied("delete_file_cmd"));
+  EXPECT_EQ(call("acme.writer", "read_binary_file_cmd", {{"path", a}}), denied("read_binary_file_cmd"));
+  EXPECT_EQ(call("acme.writer", "set_plugin_trust_state_cmd", json::Value::object()),
+            denied("set_plugin_trust_state_cmd"));
+  EXPECT_EQ(call("acme.writer", "spawn_terminal_cmd", json::Value::object()), denied("spawn_terminal_cmd"));
+  EXPECT_EQ(call("acme.plain", "is_macos_cmd", json::Value::object()), "false");
+  EXPECT_EQ(call("acme.other", "is_macos_cmd", json::Value::object()),
+            "error: Plugin acme.other has no approved permissions");
+  EXPECT_EQ(call("Bad.Id", "is_macos_cmd", json::Value::object()), "error: Invalid plugin id format: Bad.Id");
+  EXPECT_EQ(read_guarded(a), "mine");
+}
+
+TEST_F(PluginCallGuard, NothingInsideQuorexHomeIsReadWrittenOrListed) {
+  const std::string via_root = "/proc/self/root" + home_;
+  fs::create_symlink(home_, out_ + "/home-link");
+  const std::string inside = "error: Plugins cannot reach inside Quorex Home: ";
+  struct Case {
+    std::string plugin, command;
+    json::Value args;
+    std::string refused_path;  // as the plug-in gave it
+  };
+  const Case cases[] = {
+      {"acme.reader",
+       "read_plugin_text_file_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.reader",
+       "read_text_file_cmd",
+       {{"path", out_ + "/home-link/state/plugin-data.json"}},
+       out_ + "/home-link/state/plugin-data.json"},
+      {"acme.reader",
+       "read_plugin_binary_file_cmd",
+       {{"path", "/proc/self/root" + home_ + "/data/../state/plugin-data.json"}},
+       "/proc/self/root" + home_ + "/data/../state/plugin-data.json"},
+      {"acme.reader", "read_plugin_directory_cmd", {{"path", via_root + "/state"}}, via_root + "/state"},
+      {"acme.reader", "read_directory", {{"path", out_ + "/home-link"}}, out_ + "/home-link"},
+      {"acme.reader",
+       "get_path_entry_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.reader",
+       "get_file_metadata_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.writer",
+       "write_plugin_text_file_cmd",
+       {{"path", via_root + "/plugins/evil.txt"}, {"content", "x"}, {"overwrite", true}},
+       via_root + "/plugins/evil.txt"},
+      {"acme.writer",
+       "create_directory_cmd",
+       {{"path", via_root + "/plugins/acme.evil"}},
+       via_root + "/plugins/acme.evil"},
+      {"acme.writer",
+       "delete_file_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}},
+       via_root + "/state/plugin-data.json"},
+      {"acme.writer",
+       "rename_path_cmd",
+       {{"path", via_root + "/state/plugin-data.json"}, {"newName", "x.json"}},
+       via_root + "/state/plugin-data.json"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call(c.plugin, c.command, c.args);
+    EXPECT_EQ(answer, inside + c.refused_path) << c.command;
+  }
+  EXPECT_EQ(read_guarded(home_ + "/state/plugin-data.json"), "{\"secret\":1}");
+  EXPECT_FALSE(fs::exists(home_ + "/plugins/evil.txt"));
+  EXPECT_FALSE(fs::exists(home_ + "/plugins/acme.evil"));
+  EXPECT_FALSE(fs::exists(home_ + "/state/x.json"));
+}
+
+TEST_F(PluginCallGuard, PathsOutsideHomeWorkAsTheyDoUnrelayed) {
+  const std::string notes = out_ + "/notes";
+  EXPECT_EQ(call("acme.writer", "write_plugin_text_file_cmd",
+                 {{"path", notes + "/b.txt"}, {"content", "new"}, {"expectedRevision", nullptr}, {"overwrite", false}}),
+            R"({"status":"saved","revision":")" + blake3_hex("new") + "\"}");
+  EXPECT_EQ(read_guarded(notes + "/b.txt"), "new");
+  EXPECT_EQ(call("acme.writer", "rename_path_cmd", {{"path", notes + "/b.txt"}, {"newName", "../c.txt"}}),
+            "error: Plugins rename within one folder: ../c.txt");
+  EXPECT_EQ(call("acme.writer", "create_directory_cmd", {{"path", notes + "/sub"}}), "null");
+  EXPECT_TRUE(fs::is_directory(notes + "/sub"));
+  EXPECT_EQ(call("acme.reader", "read_plugin_binary_file_cmd", {{"path", notes + "/a.txt"}}),
+            "bytes: " + blake3_hex("mine") + "mine");
+  EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", notes + "/missing.txt"}}),
+            "error: Failed to resolve " + notes + "/missing.txt: No such file or directory (os error 2)");
+  EXPECT_EQ(call("acme.reader", "read_plugin_text_file_cmd", {{"path", notes + "/sub"}}),
+            "error: Failed to read file '" + notes + "/sub': Is a directory (os error 21)");
+  const auto listing = call("acme.reader", "read_plugin_directory_cmd", {{"path", "/proc/self/root" + notes}});
+  EXPECT_NE(listing.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << listing;
+}
+
+}  // namespace
+}  // namespace quorex::commands
