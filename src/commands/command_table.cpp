@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/bindings.h"
+#include "commands/quoted_arguments.h"
 
 namespace quorex::commands {
 
@@ -341,6 +342,11 @@ bool invoke_handler(shell::CommandRequest&& request) {
   if (binding == nullptr) {
     request.reply.discard();
     return false;
+  }
+  if (const auto* body = std::get_if<nlohmann::json>(&request.body)) {
+    if (auto texts = long_argument_texts(*body); !texts.empty()) {
+      request.reply = shortening_quotes(std::move(request.reply), std::move(texts));
+    }
   }
   binding(std::move(request));
   return true;
