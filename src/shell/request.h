@@ -28,7 +28,7 @@ struct SpoolPlace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A call's body: the parsed JSON argument object (or any JSON value), raw bytes, or raw
-// bytes the server streamed to a temporary file beside the call's target.
+// bytes the server streamed to a staged file in the folder of the call's target.
 using RequestBody = std::variant<nlohmann::json, Bytes, std::shared_ptr<SpooledBody>>;
 
 // Request headers; names match without regard to case.
