@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { startQuorex } from '../lib/quorex.mjs';
@@ -42,6 +42,23 @@ test('the main window starts its shell', async (t) => {
 	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
 	assert.equal(page.url(), quorex.origin + '/');
 	assert.equal(await page.title(), 'Quorex');
+});
+
+test('a start whose runtime folder is missing still owns its home, and a start that cannot reach it is refused', async (t) => {
+	const { quorex, page, errors } = await openMain(t, [], {
+		prepare: (dirs) => rm(dirs.XDG_RUNTIME_DIR, { recursive: true, force: true })
+	});
+	assert.deepEqual(await readShellState(page), { ready: true }, `page errors: ${errors.join('\n')}`);
+	assert.match(quorex.stderr(), /XDG_RUNTIME_DIR .* cannot be used/);
+
+	// Another runtime folder hides the running instance's socket; the lock in the home does not.
+	const otherRuntime = path.join(path.dirname(quorex.dirs.QUOREX_HOME), 'other-runtime');
+	await mkdir(otherRuntime);
+	await assert.rejects(
+		startQuorex([], { dirs: { ...quorex.dirs, XDG_RUNTIME_DIR: otherRuntime } }),
+		/exited \(code 1[\s\S]*another instance is using/
+	);
+	assert.deepEqual(await readShellState(page), { ready: true });
 });
 
 test('paths given on the command line are taken once the window is ready', async (t) => {

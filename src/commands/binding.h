@@ -120,6 +120,32 @@ struct PathArg {
   }
 };
 
+namespace detail {
+inline Status check_absolute_paths(const std::string& text) { return files::check_absolute_path(text); }
+template <class T>
+Status check_absolute_paths(const std::optional<T>& value) {
+  return value ? check_absolute_paths(*value) : Status{};
+}
+template <class T>
+Status check_absolute_paths(const std::vector<T>& values) {
+  for (const auto& value : values) QX_TRY_VOID(check_absolute_paths(value));
+  return {};
+}
+}  // namespace detail
+
+// A path the core opens: read as PathArg<T, K>, then refused with "Path is not absolute:
+// <path>" when any of its paths is relative (the core's working folder is nobody's choice).
+// T is a string, or an optional or a vector of them.
+template <class T, Key K>
+struct AbsolutePathArg {
+  using type = T;
+  static Result<T> read(const ArgumentItem& item) {
+    auto value = QX_TRY((Arg<T, K>::read(item)));
+    QX_TRY_VOID(detail::check_absolute_paths(value));
+    return value;
+  }
+};
+
 // The application handle; never fails.
 struct AppHandle {
   using type = std::reference_wrapper<shell::App>;
@@ -170,6 +196,8 @@ template <class T, Key K>
 constexpr std::string_view key_of_arg(Arg<T, K>*) { return K.view(); }
 template <class T, Key K>
 constexpr std::string_view key_of_arg(PathArg<T, K>*) { return K.view(); }
+template <class T, Key K>
+constexpr std::string_view key_of_arg(AbsolutePathArg<T, K>*) { return K.view(); }
 template <class S, Key K>
 constexpr std::string_view key_of_arg(State<S, K>*) { return K.view(); }
 template <class P>

@@ -5,6 +5,7 @@
 
 #include "commands/bindings.h"
 #include "commands/plugin_call_guard.h"
+#include "commands/quoted_arguments.h"
 
 namespace quorex::commands {
 
@@ -343,6 +344,11 @@ bool invoke_handler(shell::CommandRequest&& request) {
   if (binding == nullptr) {
     request.reply.discard();
     return false;
+  }
+  if (const auto* body = std::get_if<nlohmann::json>(&request.body)) {
+    if (auto texts = long_argument_texts(*body); !texts.empty()) {
+      request.reply = shortening_quotes(std::move(request.reply), std::move(texts));
+    }
   }
   if (request.headers.get(kPluginHeader)) {
     guard_plugin_call(std::move(request), binding);

@@ -69,7 +69,6 @@ Status replace_whole(const std::string& path, const RawBody& body) {
   auto written = body.spooled ? services::move_into_place(path, staged_content(*body.spooled))
                               : services::replace_file_contents(path, body.bytes);
   if (!written) return replace_failure(path, written.error());
-  if (body.spooled) body.spooled->keep();
   return {};
 }
 
@@ -155,7 +154,6 @@ Result<JsonText> write_plugin_binary_file_cmd(std::reference_wrapper<const shell
   const bool forced = overwrite && *overwrite == "true";
   if (!body.spooled) return outcome_json(QX_TRY(services::write_checked(path, body.bytes, expected, forced)));
   auto outcome = QX_TRY(services::write_checked(path, staged_content(*body.spooled), expected, forced));
-  if (outcome.status == services::TextWriteOutcome::Status::Saved) body.spooled->keep();
   return outcome_json(outcome);
 }
 

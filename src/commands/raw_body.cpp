@@ -63,17 +63,19 @@ Result<RawBody> take_raw_request_body(const shell::CommandRequest& request) {
   return RawBody{std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), nullptr};
 }
 
-std::optional<std::string> raw_body_spool_path(const std::string& name, const shell::Headers& headers) {
+std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, const shell::Headers& headers) {
   if (name != "write_binary_file_cmd" && name != "write_plugin_binary_file_cmd" && name != "save_edited_image_cmd") {
     return std::nullopt;
   }
   auto path = read_path_header(headers);
-  if (!path || services::unusable_path_reason(*path)) return std::string();
-  return services::temporary_sibling(*path).value_or(std::string());
+  if (!path || services::unusable_path_reason(*path)) return shell::SpoolPlace{};
+  auto place = services::staging_place(*path);
+  if (!place) return shell::SpoolPlace{};
+  return shell::SpoolPlace{std::move(place->folder), std::move(place->prefix), std::move(place->suffix)};
 }
 
-services::StagedContent staged_content(const shell::SpooledBody& body) {
-  services::StagedContent staged{body.path(), body.revision(), std::nullopt};
+services::StagedContent staged_content(shell::SpooledBody& body) {
+  services::StagedContent staged{&body.file(), body.revision(), std::nullopt};
   if (const auto& failure = body.failure()) {
     using Step = services::ReplaceFailure::Step;
     const Step step = failure->step == shell::SpooledBody::Failure::Step::Create ? Step::Create : Step::Write;

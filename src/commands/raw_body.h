@@ -30,21 +30,21 @@ Result<std::string> read_required_header(const shell::Headers& headers, std::str
 Result<std::uint32_t> read_header_u32(const shell::Headers& headers, std::string_view name);
 Result<std::uint8_t> read_header_u8(const shell::Headers& headers, std::string_view name);
 
-// The raw body as it came: in memory, or streamed by the server to a temporary file beside
-// the call's target. A JSON body is refused.
+// The raw body as it came: in memory, or streamed by the server to a staged file in the
+// call's target's folder. A JSON body is refused.
 struct RawBody {
   std::string_view bytes;                        // in memory
   std::shared_ptr<shell::SpooledBody> spooled;   // or spooled
 };
 Result<RawBody> take_raw_request_body(const shell::CommandRequest& request);
 
-// Whether the command `name` takes its raw body streamed to a temporary file, and where:
-// the temporary beside the `X-Quorex-Path` target, "" when that path has none (the command
+// Whether the command `name` takes its raw body streamed to a staged file, and where: in the
+// folder of the `X-Quorex-Path` target, an empty place when that path has none (the command
 // refuses it by itself). Nothing for any other command. Blocks: it looks at the disk.
-std::optional<std::string> raw_body_spool_path(const std::string& name, const shell::Headers& headers);
+std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, const shell::Headers& headers);
 
 // The staged form of a spooled body, for the atomic writes.
-services::StagedContent staged_content(const shell::SpooledBody& body);
+services::StagedContent staged_content(shell::SpooledBody& body);
 
 // The percent-decoded `X-Quorex-Path`, which must be UTF-8.
 Result<std::string> read_path_header(const shell::Headers& headers);

@@ -25,11 +25,11 @@
 #include "commands/terminal_commands.h"
 #include "folder_store/folder_store.h"
 #include "lib/capture_host_mode.h"
+#include "lib/home_claim.h"
 #include "lib/io_thread.h"
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
-#include "lib/rename_recovery.h"
 #include "lib/startup_context.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
@@ -160,26 +160,18 @@ int run(std::vector<std::string> args) {
 
   // One instance per home folder; a later start hands its arguments to the first.
   std::atomic<shell::App*> running_app{nullptr};
-  std::unique_ptr<shell::SingleInstance> instance;
+  lib::HomeClaim claim;
   if (auto home = home::resolve_quorex_home()) {
-    auto acquired = shell::SingleInstance::acquire(
-        std::filesystem::absolute(*home), line.app_args,
-        [&running_app](std::vector<std::string> second_args, std::string) {
-          shell::App* app = running_app.load();
-          if (app == nullptr) return;
-          boost::asio::post(app->io(), [app, second_args = std::move(second_args)] {
-            pending_opens::forward_second_instance_open(*app, second_args);
-          });
-        });
-    if (!acquired) {
-      std::fprintf(stderr, "quorex: %s\n", acquired.error().c_str());
-    } else if (!*acquired) {
-      return 0;  // handed over to the running instance
-    } else {
-      instance = std::move(*acquired);
-      recover_interrupted_bulk_renames();  // only the instance that owns the home
-      recover_interrupted_extractions();
-    }
+    claim = claim_quorex_home(std::filesystem::absolute(*home), line.app_args,
+                              [&running_app](std::vector<std::string> second_args, std::string) {
+                                shell::App* app = running_app.load();
+                                if (app == nullptr) return;
+                                boost::asio::post(app->io(), [app, second_args = std::move(second_args)] {
+                                  pending_opens::forward_second_instance_open(*app, second_args);
+                                });
+                              });
+    if (claim.outcome == lib::HomeClaim::Outcome::HandedOver) return 0;  // handed over to the running instance
+    if (claim.outcome == lib::HomeClaim::Outcome::InUse) return 1;
   }
 
   boost::asio::io_context io;

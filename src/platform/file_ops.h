@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/result.h"
@@ -23,10 +24,15 @@ FsStatus rename_replacing(const std::filesystem::path& from, const std::filesyst
 
 enum class Sync { no, yes };
 
+// The start of the hidden name a copy is written under (on file systems without unnamed
+// files) before it takes its own name.
+inline constexpr std::string_view kCopyStagingPrefix = ".quorex-copy-";
+
 // Copies a regular file's contents, its permission bits and its access and modification
 // times into a new file; an existing entry at `to` fails with EEXIST, and a link at `from`
-// with ELOOP. With Sync::yes the copy is on disk before the call answers. A failed copy
-// leaves nothing at `to`.
+// with ELOOP. With Sync::yes the copy is on disk before the call answers. The copy takes
+// the name `to` only once it is whole (see StagedFile): a failed or killed copy leaves
+// nothing at `to`.
 FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::path& to, Sync sync);
 
 // A new link at `to` with the same text as the link at `from` (and its modification time).

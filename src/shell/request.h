@@ -17,10 +17,18 @@ namespace quorex::shell {
 class App;
 class SpooledBody;
 
+// Where a streamed body is staged: a folder, and the parts of the hidden name used when the
+// file needs one (see platform::StagedFile).
+struct SpoolPlace {
+  std::string folder;
+  std::string prefix;
+  std::string suffix;
+};
+
 using Bytes = std::vector<std::uint8_t>;
 
 // A call's body: the parsed JSON argument object (or any JSON value), raw bytes, or raw
-// bytes the server streamed to a temporary file beside the call's target.
+// bytes the server streamed to a staged file in the folder of the call's target.
 using RequestBody = std::variant<nlohmann::json, Bytes, std::shared_ptr<SpooledBody>>;
 
 // Request headers; names match without regard to case.

@@ -50,9 +50,9 @@ class Server {
   struct Routes {
     std::function<bool(CommandRequest&&)> command;  // false: no such command
     std::function<void(CommandRequest&&)> plugin;   // "plugin:<name>|<command>"
-    // For a raw-body command that streams its body to a file: the temporary file to write
+    // For a raw-body command that streams its body to a file: where the body is staged
     // (see commands::raw_body_spool_path). Runs on the blocking pool; unset, nothing streams.
-    std::function<std::optional<std::string>(const std::string& name, const Headers& headers)> spool_path;
+    std::function<std::optional<SpoolPlace>(const std::string& name, const Headers& headers)> spool_path;
     // A local file the local-file route must not serve (plug-in files); runs on the blocking pool.
     std::function<bool(const std::string& path)> local_file_refused;
   };

@@ -96,13 +96,10 @@ void HttpSession::stream_body(std::string label, std::string name, Headers heade
 
 void HttpSession::read_chunk() {
   if (raw_->is_done()) {
-    return asio::post(server_->app.blocking_pool(), [self = shared_from_this()] {
-      self->spool_->finish();
-      asio::post(self->stream_.get_executor(), [self] {
-        self->body_unread_ = false;
-        self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
-                      std::move(self->pending_.headers), std::move(self->spool_));
-      });
+    return asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      self->body_unread_ = false;
+      self->command(self->raw_->get(), std::move(self->pending_.label), std::move(self->pending_.name),
+                    std::move(self->pending_.headers), std::move(self->spool_));
     });
   }
   raw_->get().body().data = chunk_.data();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -56,9 +57,17 @@ Status ensure_private_folder(const std::filesystem::path& folder) {
 Result<std::filesystem::path> runtime_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
-    std::filesystem::path folder = std::filesystem::path(runtime) / "quorex";
-    QX_TRY_VOID(ensure_private_folder(folder));
-    return folder;
+    struct stat info {};
+    const bool present = ::stat(runtime, &info) == 0;
+    if (present && S_ISDIR(info.st_mode)) {
+      std::filesystem::path folder = std::filesystem::path(runtime) / "quorex";
+      QX_TRY_VOID(ensure_private_folder(folder));
+      return folder;
+    }
+    // A runtime folder that is not there counts as none.
+    const int error = present ? ENOTDIR : errno;
+    std::fprintf(stderr, "quorex: warning: XDG_RUNTIME_DIR %s cannot be used (%s); using /tmp instead\n", runtime,
+                 io_error_text(error).c_str());
   }
   std::filesystem::path folder = "/tmp/quorex-" + std::to_string(::getuid());
   QX_TRY_VOID(ensure_private_folder(folder));

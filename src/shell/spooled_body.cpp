@@ -1,6 +1,5 @@
 #include "shell/spooled_body.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,24 +8,25 @@
 
 namespace quorex::shell {
 
-SpooledBody::SpooledBody(std::string path, boost::asio::thread_pool& cleanup)
-    : path_(std::move(path)), cleanup_(cleanup) {
-  if (path_.empty()) {
+SpooledBody::SpooledBody(SpoolPlace place, boost::asio::thread_pool& cleanup) : cleanup_(cleanup) {
+  if (place.folder.empty()) {
     failure_ = Failure{Failure::Step::Create, EINVAL};
     return;
   }
-  fd_ = platform::UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd_) {
-    failure_ = Failure{Failure::Step::Create, errno};
-    path_.clear();
+  auto created = platform::StagedFile::create(place.folder, place.prefix, place.suffix, 0666);
+  if (!created) {
+    failure_ = Failure{Failure::Step::Create, created.error()};
+    return;
   }
+  file_ = std::move(*created);
 }
 
 SpooledBody::~SpooledBody() {
-  fd_.reset();
-  if (kept_ || path_.empty()) return;
+  if (!file_) return;
   // The last holder may be an io thread: the removal goes to the pool.
-  boost::asio::post(cleanup_, [path = std::move(path_)] { ::unlink(path.c_str()); });
+  boost::asio::post(cleanup_, [file = std::make_shared<platform::StagedFile>(std::move(file_))]() mutable {
+    file.reset();
+  });
 }
 
 void SpooledBody::append(std::string_view bytes) {
@@ -34,7 +34,7 @@ void SpooledBody::append(std::string_view bytes) {
   hasher_.update(bytes);
   if (failure_) return;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(file_.fd(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       failure_ = Failure{Failure::Step::Write, errno};
@@ -42,12 +42,6 @@ void SpooledBody::append(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-void SpooledBody::finish() {
-  if (!fd_) return;
-  // The descriptor is gone whatever close answers.
-  if (::close(fd_.release()) != 0 && !failure_) failure_ = Failure{Failure::Step::Write, errno};
 }
 
 }  // namespace quorex::shell

@@ -261,9 +261,7 @@ const std::vector<NulCase> kNulCases{
     {"list_directories_recursive_cmd", R"({"path":"{dir}/d","stopPaths":["{dir}/d\u0000e"]})", kNul},
     {"resolve_explorer_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"stat_file_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
-    // A path that cannot be a link answers as one that is not.
-    {"get_paths_link_info_cmd", R"({"paths":["{dir}/x\u0000y"]})",
-     R"({"{dir}/x\u0000y":{"is_symlink":false,"symlink_target":null,"symlink_broken":false}})"},
+    {"get_paths_link_info_cmd", R"({"paths":["{dir}/x\u0000y"]})", kNul},
     {"open_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"release_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
     {"watch_directory_cmd", R"({"path":"{dir}/d\u0000e"})", kNul},
@@ -362,8 +360,8 @@ const std::vector<NulCase> kNulCases{
     {"get_dmg_thumbnail_cmd", R"({"dmgPath":"{dir}/x\u0000y","size":64})", "error: Artifact Cache is not active"},
     {"get_macos_app_metadata_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
     {"get_macos_app_related_files_cmd", R"({"appPath":"{dir}/d\u0000e"})", "error: Not supported on this platform"},
-    // No name conflicts with a folder that cannot exist.
-    {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", "[]"},
+    {"check_conflicts_cmd", R"({"sources":["{dir}/x"],"destDir":"{dir}\u0000/d"})", kNul},
+    {"check_conflicts_cmd", R"({"sources":["{dir}/x\u0000y"],"destDir":"{dir}/d"})", kNul},
     // The path is not used: no cell of any workspace changes.
     {"invalidate_derived_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},
     {"invalidate_rollups_for_property_cmd", R"({"workspacePath":"{dir}/x\u0000y","propertyId":"p"})", "[]"},

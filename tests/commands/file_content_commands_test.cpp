@@ -341,7 +341,7 @@ TEST_F(FileContentCommands, CheckConflictsListsTheNamesAlreadyInTheDestination) 
   EXPECT_EQ(check("[]", at("dest")), "[]");
   EXPECT_EQ(check(R"(["/a/report.txt"])", at("absent")), "[]");
   EXPECT_EQ(check(R"(["/a/report.txt"])", ""), "[]");
-  EXPECT_EQ(check(R"(["/a/report.txt\u0000.png"])", at("dest")), "[]");
+  EXPECT_EQ(check(R"(["/a/report.txt\u0000.png"])", at("dest")), "error: Path contains a NUL byte");
 }
 
 TEST_F(FileContentCommands, CreateDirectoryMakesOneFolder) {

@@ -1,6 +1,7 @@
 #include "commands/raw_body.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -270,6 +272,18 @@ TEST_F(RawBodyOverLoopback, WritesAndReadsRawBytes) {
   EXPECT_EQ(slurp(path), content);
 }
 
+// The bytes of the files this process holds open below `folder`; none when it holds none.
+std::optional<std::uintmax_t> staged_bytes_below(const fs::path& folder) {
+  std::optional<std::uintmax_t> bytes;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (!fs::read_symlink(fd.path(), error).string().starts_with(folder.string() + "/")) continue;
+    struct stat info {};
+    if (::stat(fd.path().c_str(), &info) == 0) bytes = bytes.value_or(0) + static_cast<std::uintmax_t>(info.st_size);
+  }
+  return bytes;
+}
+
 // The names in the folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -286,16 +300,17 @@ bool eventually(const std::function<bool()>& holds) {
   return holds();
 }
 
-TEST_F(RawBodyOverLoopback, StreamedWritesStageBesideTheTargetAndLeaveNoTemporary) {
+TEST_F(RawBodyOverLoopback, StreamedWritesStageUnnamedInTheTargetFolderAndLeaveNoTemporary) {
   namespace http = boost::beast::http;
   const std::string path = (dir_.path() / "big.bin").string();
   const std::string content(3 << 20, 'q');
   const std::string head = "POST /ipc/write_binary_file_cmd HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                            "\r\nX-Quorex-Secret: " + secret_ + "\r\nContent-Type: application/octet-stream\r\n" +
                            "X-Quorex-Path: " + encoded(path) + "\r\nContent-Length: ";
-  auto staged = [&] {
-    auto names = names_in(dir_.path());
-    return names.size() == 1 && names[0].starts_with(".big.bin.quorex-autosave-") && names[0].ends_with(".tmp");
+  // The body is staged in the target's folder without a name there.
+  auto staged = [&](std::uintmax_t bytes) {
+    const auto held = staged_bytes_below(dir_.path());
+    return names_in(dir_.path()).size() == (fs::exists(path) ? 1u : 0u) && held && *held >= bytes;
   };
   {
     boost::asio::io_context io;
@@ -303,8 +318,8 @@ TEST_F(RawBodyOverLoopback, StreamedWritesStageBesideTheTargetAndLeaveNoTemporar
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port_));
     boost::asio::write(stream, boost::asio::buffer(head + std::to_string(content.size()) + "\r\n\r\n"));
     boost::asio::write(stream, boost::asio::buffer(content.substr(0, content.size() / 2)));
-    // Half the body is on disk beside the target before the rest is sent.
-    ASSERT_TRUE(eventually(staged)) << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
+    // The body is on its way to disk, with no name beside the target, before the rest is sent.
+    ASSERT_TRUE(eventually([&] { return staged(1); })) << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
     boost::asio::write(stream, boost::asio::buffer(content.substr(content.size() / 2)));
     boost::beast::flat_buffer buffer;
     http::response<http::string_body> response;
@@ -321,10 +336,10 @@ TEST_F(RawBodyOverLoopback, StreamedWritesStageBesideTheTargetAndLeaveNoTemporar
     boost::beast::tcp_stream stream(io);
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port_));
     boost::asio::write(stream, boost::asio::buffer(head + "1000000\r\n\r\n" + std::string(1000, 'x')));
-    ASSERT_TRUE(eventually([&] { return names_in(dir_.path()).size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return staged(0); }));
   }
-  EXPECT_TRUE(eventually([&] { return names_in(dir_.path()) == std::vector<std::string>{"big.bin"}; }))
-      << fmt::format("{}", fmt::join(names_in(dir_.path()), ", "));
+  EXPECT_TRUE(eventually([&] { return !staged_bytes_below(dir_.path()); }));
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"big.bin"});
   EXPECT_EQ(slurp(path), content);
 
   // The answers stay those of the in-memory write.

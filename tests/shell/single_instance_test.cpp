@@ -150,5 +150,17 @@ TEST_F(SingleInstanceTest, RefusesARuntimeFolderThatIsASymlink) {
   EXPECT_EQ(acquired.error(), "Refusing to use " + (runtime_.path() / "quorex").string() + ": it is not a folder");
 }
 
+TEST_F(SingleInstanceTest, ARuntimeFolderThatDoesNotExistFallsBackAsWhenUnset) {
+  const auto missing = runtime_.path() / "missing";
+  ::setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  auto path = SingleInstance::socket_path(home_.path());
+  ::unsetenv("XDG_RUNTIME_DIR");
+  auto unset = SingleInstance::socket_path(home_.path());
+  ASSERT_TRUE(path) << path.error();
+  ASSERT_TRUE(unset) << unset.error();
+  EXPECT_EQ(*path, *unset);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 }  // namespace
 }  // namespace quorex::shell

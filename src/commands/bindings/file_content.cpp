@@ -65,7 +65,8 @@ void autosave_markdown_file_cmd(shell::CommandRequest&& request) {
 }
 
 void check_conflicts_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::check_conflicts_cmd, Arg<std::vector<std::string>, "sources">, Arg<std::string, "destDir">>(
+  inline_cmd<commands::check_conflicts_cmd, PathArg<std::vector<std::string>, "sources">,
+             PathArg<std::string, "destDir">>(
       std::move(request));
 }
 

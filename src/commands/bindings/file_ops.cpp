@@ -5,33 +5,33 @@
 namespace quorex::commands::bindings {
 
 void copy_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Copy task join error: ", commands::copy_files_cmd, PathArg<std::vector<std::string>, "sources">,
-               PathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
+  blocking_cmd<"Copy task join error: ", commands::copy_files_cmd, AbsolutePathArg<std::vector<std::string>, "sources">,
+               AbsolutePathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
 void move_files_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Move task join error: ", commands::move_files_cmd, State<folder_store::FolderStore, "folderStore">,
-               PathArg<std::vector<std::string>, "sources">, PathArg<std::string, "destDir">,
+               AbsolutePathArg<std::vector<std::string>, "sources">, AbsolutePathArg<std::string, "destDir">,
                Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
 void symlink_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Symlink task join error: ", commands::symlink_files_cmd, PathArg<std::vector<std::string>, "sources">,
-               PathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
+  blocking_cmd<"Symlink task join error: ", commands::symlink_files_cmd, AbsolutePathArg<std::vector<std::string>, "sources">,
+               AbsolutePathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
 void delete_file_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::delete_file_cmd, State<folder_store::FolderStore, "folderStore">, PathArg<std::string, "path">>(
+  inline_cmd<commands::delete_file_cmd, State<folder_store::FolderStore, "folderStore">, AbsolutePathArg<std::string, "path">>(
       std::move(request));
 }
 
 void delete_files_cmd(shell::CommandRequest&& request) {
   inline_cmd<commands::delete_files_cmd, State<folder_store::FolderStore, "folderStore">,
-             PathArg<std::vector<std::string>, "paths">>(std::move(request));
+             AbsolutePathArg<std::vector<std::string>, "paths">>(std::move(request));
 }
 
 void flatten_directory_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::flatten_directory_cmd, AppHandle, PathArg<std::string, "path">>(std::move(request));
+  inline_cmd<commands::flatten_directory_cmd, AppHandle, AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void rename_path_cmd(shell::CommandRequest&& request) {

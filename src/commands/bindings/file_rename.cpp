@@ -23,12 +23,12 @@ void bulk_rename_paths_cmd(shell::CommandRequest&& request) {
 }
 
 void get_folder_counts_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::get_folder_counts_cmd, PathArg<std::string, "path">,
+  blocking_cmd<"Task join error: ", commands::get_folder_counts_cmd, AbsolutePathArg<std::string, "path">,
                Arg<std::optional<std::string>, "scanId">>(std::move(request));
 }
 
 void get_folder_stats_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::get_folder_stats_cmd, PathArg<std::string, "path">,
+  blocking_cmd<"Task join error: ", commands::get_folder_stats_cmd, AbsolutePathArg<std::string, "path">,
                Arg<std::optional<std::string>, "scanId">>(std::move(request));
 }
 

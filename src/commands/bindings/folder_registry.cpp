@@ -7,7 +7,7 @@ namespace quorex::commands::bindings {
 
 void inspect_portable_workspace_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Inspect portable workspace task join error: ", commands::inspect_portable_workspace_cmd,
-               FolderStoreState, PathArg<std::string, "path">>(std::move(request));
+               FolderStoreState, AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void set_workspace_developer_hidden_cmd(shell::CommandRequest&& request) {

@@ -36,7 +36,7 @@ void resolve_explorer_directory_cmd(shell::CommandRequest&& request) {
 
 void get_paths_link_info_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Link info task join error: ", commands::get_paths_link_info_cmd,
-               Arg<std::vector<std::string>, "paths">>(std::move(request));
+               PathArg<std::vector<std::string>, "paths">>(std::move(request));
 }
 
 void stat_file_cmd(shell::CommandRequest&& request) {

@@ -62,7 +62,7 @@ void get_app_icon_cmd(shell::CommandRequest&& request) {
 
 void get_folder_thumbnail_cmd(shell::CommandRequest&& request) {
   blocking_cmd<"Folder thumbnail task join error: ", commands::get_folder_thumbnail_cmd, AppHandle,
-               PathArg<std::string, "path">, Arg<std::uint32_t, "size">, Arg<std::string, "format">,
+               AbsolutePathArg<std::string, "path">, Arg<std::uint32_t, "size">, Arg<std::string, "format">,
                Arg<std::uint8_t, "quality">>(std::move(request));
 }
 

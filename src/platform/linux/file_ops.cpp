@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/unique_fd.h"
+#include "platform/staged_file.h"
 
 namespace quorex::platform {
 
@@ -78,23 +79,18 @@ FsStatus copy_file(const std::filesystem::path& from, const std::filesystem::pat
   if (S_ISDIR(info.st_mode)) return tl::unexpected<int>(EISDIR);
   if (!S_ISREG(info.st_mode)) return tl::unexpected<int>(EOPNOTSUPP);
   ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
-  if (!out) return last_error();
-  auto written = [&]() -> FsStatus {
-    QX_TRY_VOID(copy_contents(in.get(), out.get()));
-    if (::fchmod(out.get(), info.st_mode & 07777) != 0) return last_error();
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::futimens(out.get(), times) != 0) return last_error();
-    if (sync == Sync::yes && ::fsync(out.get()) != 0) return last_error();
-    if (::close(out.release()) != 0) return last_error();
-    return {};
-  }();
-  // A half-written file would pass for the whole one.
-  if (!written) {
-    out.reset();
-    ::unlink(to.c_str());
-  }
-  return written;
+  // A taken name is refused before any byte is copied; the link below settles a race.
+  if (struct stat there {}; ::lstat(to.c_str(), &there) == 0) return tl::unexpected<int>(EEXIST);
+  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  auto staged = StagedFile::create(folder, kCopyStagingPrefix, "", info.st_mode & 07777);
+  if (!staged) return tl::unexpected<int>(staged.error());
+  QX_TRY_VOID(copy_contents(in.get(), staged->fd()));
+  if (::fchmod(staged->fd(), info.st_mode & 07777) != 0) return last_error();
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  if (::futimens(staged->fd(), times) != 0) return last_error();
+  if (sync == Sync::yes && ::fsync(staged->fd()) != 0) return last_error();
+  // Only whole: the copy takes its name once every byte is written.
+  return staged->publish(to, StagedFile::Replace::no);
 }
 
 FsStatus copy_link(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -13,8 +13,10 @@
 #include "core/utf8.h"
 #include "platform/file_ops.h"
 #include "platform/file_status.h"
+#include "platform/staged_file.h"
 #include "platform/trash.h"
 #include "services/file_ops/path_text.h"
+#include "services/filesystem/atomic_write.h"
 
 namespace quorex::services::file_ops {
 
@@ -281,6 +283,16 @@ Result<std::vector<std::string>, int> list_folder_on_disk(const fs::path& folder
   }
 }
 
+// Removes the staged files a killed copy or save left in `folder`; a live writer's stay.
+void remove_stale_staged(const fs::path& folder) {
+  platform::remove_stale_staged_files(folder, [](std::string_view name) {
+    constexpr std::size_t kUuidLength = 36;
+    return (name.size() == platform::kCopyStagingPrefix.size() + kUuidLength &&
+            name.starts_with(platform::kCopyStagingPrefix)) ||
+           is_autosave_temporary(name);
+  });
+}
+
 FileOperation merge(const fs::path& source, const fs::path& target, bool moving, const TransferSteps& steps) {
   const std::string source_text = path_text(source);
   const std::string target_text = path_text(target);
@@ -290,6 +302,7 @@ FileOperation merge(const fs::path& source, const fs::path& target, bool moving,
   if (!names) {
     return row(source_text, target_text, false, "Failed to read source directory: " + io_error_text(names.error()));
   }
+  remove_stale_staged(target);
   bool success = true;
   std::vector<std::string> errors;
   for (const std::string& name : *names) {
@@ -477,6 +490,7 @@ FileOperation link_item(const std::string& source, const fs::path& destination, 
 Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& sources, const std::string& destination,
                                               ConflictResolution resolution) {
   QX_TRY_VOID(check_destination(destination));
+  remove_stale_staged(destination);
   std::vector<FileOperation> rows;
   for (const std::string& source : sources) rows.push_back(copy_item(source, destination, resolution));
   return rows;
@@ -493,6 +507,7 @@ Result<std::vector<FileOperation>> symlink_files(const std::vector<std::string>&
 Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& sources, const std::string& destination,
                                               ConflictResolution resolution, const AfterMove& after_move) {
   QX_TRY_VOID(check_destination(destination));
+  remove_stale_staged(destination);
   std::vector<FileOperation> rows;
   for (const std::string& source : sources) {
     // Resolving the path costs a look-up per component: only for a caller that is told.

@@ -50,7 +50,8 @@ FileOperation copy_directory_recursive(const std::filesystem::path& source, cons
 FileOperation move_directory_recursive(const std::filesystem::path& source, const std::filesystem::path& target,
                                        const TransferSteps& steps = disk_transfer_steps());
 
-// The destination check, then one row per source, in order.
+// The destination check, then one row per source, in order. The staged files that a killed
+// copy or save left in the destination are removed first (also by `move_files`).
 Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& sources, const std::string& destination,
                                               ConflictResolution resolution);
 Result<std::vector<FileOperation>> symlink_files(const std::vector<std::string>& sources,

@@ -25,12 +25,13 @@ Result<std::string> resolve_explorer_directory(std::string_view typed) {
     candidate = std::string(text);
   }
 
+  // A relative text would be looked up in the core's working folder, which nobody chose.
+  if (!candidate.starts_with('/')) return fail("Directory does not exist");
   auto status = platform::file_status(candidate, platform::Follow::yes);
   if (!status) return fail("Directory does not exist");
   if (status->kind != platform::FileKind::directory) return fail("Path is not a directory");
   if (auto canonical = platform::canonical_path(candidate)) return to_utf8_lossy(*canonical);
-  if (candidate.starts_with('/')) return to_utf8_lossy(candidate);
-  return fail("Could not resolve path");
+  return to_utf8_lossy(candidate);
 }
 
 std::map<std::string, PathLinkInfo> read_paths_link_info(const std::vector<std::string>& paths) {

@@ -10,9 +10,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "core/blake3_hash.h"
-#include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "platform/linux/unique_fd.h"
@@ -90,80 +90,112 @@ std::string resolve_write_target(const std::string& path) {
   return follow_links(join(split->parent, split->name));
 }
 
-Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes) {
+namespace {
+
+constexpr std::string_view kAutosaveMark = ".quorex-autosave-";
+constexpr std::string_view kAutosaveSuffix = ".tmp";
+constexpr std::size_t kUuidLength = 36;
+constexpr std::size_t kSweptTargetsCap = 4096;
+
+std::string autosave_prefix(const std::string& name) { return "." + name + std::string(kAutosaveMark); }
+
+// Stale temporaries come from a process that died, so one sweep per target and run is enough.
+bool first_write_this_run(const std::string& target) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  std::lock_guard guard(mutex);
+  if (swept.size() >= kSweptTargetsCap) swept.clear();
+  return swept.insert(target).second;
+}
+
+void remove_stale_temporaries(const SplitPath& split) {
+  if (!first_write_this_run(join(split.parent, split.name))) return;
+  const std::string prefix = autosave_prefix(split.name);
+  platform::remove_stale_staged_files(split.parent, [&](std::string_view name) {
+    return name.size() == prefix.size() + kUuidLength + kAutosaveSuffix.size() && name.starts_with(prefix) &&
+           name.ends_with(kAutosaveSuffix);
+  });
+}
+
+// The mode a new version takes: that of the file it replaces, when there is one.
+std::optional<mode_t> replaced_mode(const std::string& target) {
+  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  return std::nullopt;
+}
+
+// Mode, sync, the move over the target and the folder's sync; the staged file goes on failure.
+Result<void, ReplaceFailure> finish_replacement(const SplitPath& split, platform::StagedFile& file) {
   using Step = ReplaceFailure::Step;
-  auto given = split_path(path);
-  if (!given) return failure(given.error(), 0);
-  auto split = split_path(follow_links(join(given->parent, given->name)));
-  if (!split) return failure(split.error(), 0);
-  const std::string target = join(split->parent, split->name);
-  const std::string temp = join(split->parent, temporary_name("." + split->name + ".quorex-autosave-"));
-
-  std::optional<mode_t> mode;
-  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd) return failure(Step::Create, errno);
+  const std::string target = join(split.parent, split.name);
   auto abandon = [&](Step step, int error) {
-    fd.reset();
-    ::unlink(temp.c_str());
+    file = platform::StagedFile();
     return failure(step, error);
   };
+  if (auto mode = replaced_mode(target); mode && ::fchmod(file.fd(), *mode) != 0) {
+    return abandon(Step::Permissions, errno);
+  }
+  if (::fsync(file.fd()) != 0) return abandon(Step::Sync, errno);
+  if (auto placed = file.publish(target, platform::StagedFile::Replace::yes); !placed) {
+    return abandon(Step::Finalize, placed.error());
+  }
+  // The replacement counts once the folder entry is on disk too.
+  UniqueFd folder(::open(split.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder || ::fsync(folder.get()) != 0) return failure(Step::Finalize, errno);
+  return {};
+}
+
+Result<SplitPath, ReplaceFailure> write_target(const std::string& path) {
+  auto given = split_path(path);
+  if (!given) return tl::unexpected(ReplaceFailure{given.error(), 0});
+  auto split = split_path(follow_links(join(given->parent, given->name)));
+  if (!split) return tl::unexpected(ReplaceFailure{split.error(), 0});
+  return *split;
+}
+
+}  // namespace
+
+bool is_autosave_temporary(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(kAutosaveSuffix)) return false;
+  const auto mark = name.rfind(kAutosaveMark);
+  return mark != std::string_view::npos && mark > 1 &&
+         name.size() == mark + kAutosaveMark.size() + kUuidLength + kAutosaveSuffix.size();
+}
+
+Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes) {
+  using Step = ReplaceFailure::Step;
+  auto split = write_target(path);
+  if (!split) return tl::unexpected(split.error());
+  remove_stale_temporaries(*split);
+  auto created = platform::StagedFile::create(split->parent, autosave_prefix(split->name), kAutosaveSuffix, 0666);
+  if (!created) return failure(Step::Create, created.error());
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd.get(), data, left);
+    const ssize_t n = ::write(created->fd(), data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return abandon(Step::Write, errno);
+      return failure(Step::Write, errno);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(Step::Permissions, errno);
-  if (::fsync(fd.get()) != 0) return abandon(Step::Sync, errno);
-  // The descriptor is gone whatever close answers; after a failure only the name is left.
-  if (::close(fd.release()) != 0) return abandon(Step::Sync, errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(Step::Finalize, errno);
-  // The replacement counts once the folder entry is on disk too.
-  UniqueFd folder(::open(split->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder || ::fsync(folder.get()) != 0) return failure(Step::Finalize, errno);
-  return {};
+  return finish_replacement(*split, *created);
 }
 
-std::optional<std::string> temporary_sibling(const std::string& path) {
-  auto given = split_path(path);
-  if (!given) return std::nullopt;
-  auto split = split_path(follow_links(join(given->parent, given->name)));
+std::optional<StagingPlace> staging_place(const std::string& path) {
+  auto split = write_target(path);
   if (!split) return std::nullopt;
-  return join(split->parent, temporary_name("." + split->name + ".quorex-autosave-"));
+  return StagingPlace{split->parent, autosave_prefix(split->name), std::string(kAutosaveSuffix)};
 }
 
 Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged) {
   using Step = ReplaceFailure::Step;
-  auto given = split_path(path);
-  if (!given) return failure(given.error(), 0);
-  auto split = split_path(follow_links(join(given->parent, given->name)));
-  if (!split) return failure(split.error(), 0);
+  auto split = write_target(path);
+  if (!split) return tl::unexpected(split.error());
   if (staged.failure) return tl::unexpected(*staged.failure);
-  const std::string target = join(split->parent, split->name);
-
-  std::optional<mode_t> mode;
-  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  UniqueFd fd(::open(staged.temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return failure(Step::Create, errno);
-  auto abandon = [&](Step step, int error) {
-    fd.reset();
-    ::unlink(staged.temp_path.c_str());
-    return failure(step, error);
-  };
-  if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(Step::Permissions, errno);
-  if (::fsync(fd.get()) != 0) return abandon(Step::Sync, errno);
-  fd.reset();
-  if (::rename(staged.temp_path.c_str(), target.c_str()) != 0) return abandon(Step::Finalize, errno);
-  UniqueFd folder(::open(split->parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder || ::fsync(folder.get()) != 0) return failure(Step::Finalize, errno);
-  return {};
+  if (staged.file == nullptr || !*staged.file) return failure(Step::Create, EBADF);
+  remove_stale_temporaries(*split);
+  return finish_replacement(*split, *staged.file);
 }
 
 struct WriteTargetLock::Entry {

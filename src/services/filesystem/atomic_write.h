@@ -1,13 +1,14 @@
 #pragma once
 
-// Whole-file replacement through a synced temporary sibling, and the per-target lock that
-// orders a revision check with the write that follows it.
+// Whole-file replacement through a synced staged file in the target's folder, and the
+// per-target lock that orders a revision check with the write that follows it.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/staged_file.h"
 
 namespace quorex::services {
 
@@ -18,27 +19,38 @@ struct ReplaceFailure {
   int error = 0;
 };
 
-// Writes `bytes` to ".<name>.quorex-autosave-<uuid>.tmp" beside the file `path` names (a
-// symbolic link is followed to the file it points at, and stays a link), syncs it, gives it
-// the mode of the file it replaces, moves it over that file and syncs the folder. On failure
-// the temporary file is removed and the target is left as it was.
+// Writes `bytes` to a new file beside the file `path` names (a symbolic link is followed to
+// the file it points at, and stays a link), syncs it, gives it the mode of the file it
+// replaces, moves it over that file and syncs the folder. The new file is unnamed until it
+// takes its place where the file system allows it, else ".<name>.quorex-autosave-<uuid>.tmp";
+// stale such names of that target, left by a process that died, are removed. On failure the
+// target is left as it was and nothing is left beside it.
 Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std::string_view bytes);
 
-// Content already written to a temporary sibling of its target (see `temporary_sibling`).
+// Where the new version of the file a write to `path` lands on is staged: that file's
+// folder, and the parts of its hidden name, "." + its name + ".quorex-autosave-" and ".tmp".
+struct StagingPlace {
+  std::string folder;
+  std::string prefix;
+  std::string suffix;
+};
+// Nothing when `path` has no parent or no usable name.
+std::optional<StagingPlace> staging_place(const std::string& path);
+
+// Whether `name` is one the atomic writer stages a new version under.
+bool is_autosave_temporary(std::string_view name);
+
+// Content already written to a staged file in its target's folder (see `staging_place`).
 struct StagedContent {
-  std::string temp_path;
+  platform::StagedFile* file = nullptr;
   std::string revision;                   // of the bytes staged
   std::optional<ReplaceFailure> failure;  // Create or Write: the staging did not complete
 };
 
-// ".<name>.quorex-autosave-<uuid>.tmp" beside the file a write to `path` lands on; nothing
-// when `path` has no parent or no usable name.
-std::optional<std::string> temporary_sibling(const std::string& path);
-
 // Finishes what `replace_file_contents` does after the bytes are written: gives the staged
 // file the mode of the file it replaces, syncs it, moves it over that file and syncs the
-// folder. Fails as `replace_file_contents` would have, path steps first; the temporary file
-// is removed on failure.
+// folder. Fails as `replace_file_contents` would have, path steps first; the staged file is
+// removed on failure.
 Result<void, ReplaceFailure> move_into_place(const std::string& path, const StagedContent& staged);
 
 // The file a write to `path` lands on: symbolic links of the last component followed.

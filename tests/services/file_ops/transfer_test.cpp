@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "services/file_ops/file_tree.h"
+#include "support/kill_mid_write.h"
 
 namespace quorex::services::file_ops {
 namespace {
@@ -495,6 +498,41 @@ TEST_F(OtherFileSystem, AFailedReplacingMoveLeavesTheOldFileInPlace) {
   EXPECT_EQ(move_item(source, other(), R::Replace), ok(source, other() + "/notes.txt"));
   EXPECT_EQ(FileTree::read(other() + "/notes.txt"), "new");
   EXPECT_EQ(names_in(other()), (std::set<std::string>{"notes.txt"}));
+}
+
+TEST(CopyFiles, ACopyKilledMidFileLeavesNoPartialFileUnderAFinalName) {
+  FileTree tree;
+  std::vector<std::string> sources;
+  for (int i = 0; i < 8; ++i) sources.push_back(tree.write("src/f" + std::to_string(i), std::string(8 << 20, 'a' + i)));
+  const std::string dest = tree.dir("dest");
+  ASSERT_TRUE(testing::kill_while_writing_below(dest, [&] { (void)copy_files(sources, dest, R::Rename); }));
+  for (const auto& entry : fs::directory_iterator(dest)) {
+    const std::string name = entry.path().filename().string();
+    ASSERT_TRUE(name.size() == 2 && name[0] == 'f') << name;
+    EXPECT_EQ(FileTree::read(entry.path().string()), FileTree::read(tree.path("src/" + name))) << name;
+  }
+}
+
+TEST(CopyFiles, TheNextTransferIntoAFolderRemovesTheStaleStagedFilesThere) {
+  FileTree tree;
+  const std::string stale_copy = ".quorex-copy-0b7e3c1a-59d2-4f6e-9a41-2d8c7f0e5b13";
+  const std::string stale_save = ".a.txt.quorex-autosave-0b7e3c1a-59d2-4f6e-9a41-2d8c7f0e5b13.tmp";
+  const std::string held = ".quorex-copy-1f0e2d3c-4b5a-4697-8877-665544332211";
+  const std::string person = ".quorex-copy-notes";
+  for (const bool moving : {false, true}) {
+    const std::string dest = tree.dir(moving ? "moved" : "copied");
+    for (const auto& name : {stale_copy, stale_save, held, person}) tree.write(fs::path(dest).filename().string() + "/" + name, "part");
+    // A copy still at work holds its staged file locked.
+    const int live = ::open((dest + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    const std::string source = tree.write("x" + std::to_string(moving), "whole");
+    auto rows = moving ? move_files({source}, dest, R::Rename, nullptr).value() : copy_files({source}, dest, R::Rename).value();
+    ::close(live);
+    ASSERT_TRUE(rows.at(0).success) << rows.at(0).error.value_or("");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dest)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"x" + std::to_string(moving), held, person})) << moving;
+  }
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include "services/filesystem/atomic_write.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
 #include "core/blake3_hash.h"
 #include "support/file_size_limit.h"
+#include "support/kill_mid_write.h"
 #include "support/temp_dir.h"
 
 namespace quorex::services {
@@ -33,6 +37,12 @@ bool holds_autosave_temporary(const fs::path& folder) {
     if (entry.path().filename().string().find(".quorex-autosave-") != std::string::npos) return true;
   }
   return false;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 mode_t mode_of(const fs::path& path) {
@@ -142,6 +152,44 @@ TEST(WriteFileAtomically, PathsWithoutParentOrNameAreRefused) {
   EXPECT_EQ(write_file_atomically(up, "x").error(), "File '" + up + "' has an invalid name");
   const auto latin1 = (dir.path() / "caf\xE9").string();
   EXPECT_EQ(write_file_atomically(latin1, "x").error(), "File '" + latin1 + "' has an invalid name");
+}
+
+TEST(WriteFileAtomically, ASaveKilledMidWriteLeavesOneWholeVersionAndNothingBesideIt) {
+  TempDir dir;
+  const auto note = dir.path() / "note.md";
+  put(note, "old");
+  const std::string next(64 << 20, 'n');
+  const bool caught = testing::kill_while_writing_below(dir.path(), [&] {
+    while (true) (void)replace_file_contents(note.string(), next);
+  });
+  ASSERT_TRUE(caught);
+  const std::string after_kill = slurp(note);
+  EXPECT_TRUE(after_kill == "old" || after_kill == next) << after_kill.size() << " bytes";
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"note.md"});
+
+  ASSERT_TRUE(write_file_atomically(note.string(), "saved again"));
+  EXPECT_EQ(slurp(note), "saved again");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"note.md"});
+}
+
+TEST(WriteFileAtomically, TheNextSaveRemovesStaleTemporariesOfItsTargetOnly) {
+  TempDir dir;
+  const auto note = dir.path() / "note.md";
+  put(note, "old");
+  const std::string uuid = "0b7e3c1a-59d2-4f6e-9a41-2d8c7f0e5b13";
+  const std::string stale = ".note.md.quorex-autosave-" + uuid + ".tmp";
+  const std::string held = ".note.md.quorex-autosave-1f0e2d3c-4b5a-4697-8877-665544332211.tmp";
+  const std::string other = ".other.md.quorex-autosave-" + uuid + ".tmp";
+  const std::string person = ".note.md.quorex-autosave-mine.tmp";
+  for (const auto& name : {stale, held, other, person}) put(dir.path() / name, std::string(4096, 'x'));
+  // A writer still at work holds its temporary locked.
+  const int live = ::open((dir.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  ASSERT_TRUE(write_file_atomically(note.string(), "new"));
+  ::close(live);
+  EXPECT_EQ(slurp(note), "new");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"note.md", held, other, person}));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "lib/home_claim.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "core/io_error.h"
+#include "lib/rename_recovery.h"
+
+namespace quorex::lib {
+
+HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
+                            shell::SingleInstance::Handler on_second_instance) {
+  HomeClaim claim;
+  auto acquired = shell::SingleInstance::acquire(home, std::move(args), std::move(on_second_instance));
+  if (!acquired) {
+    std::fprintf(stderr, "quorex: %s\n", acquired.error().c_str());
+  } else if (!*acquired) {
+    claim.outcome = HomeClaim::Outcome::HandedOver;
+    return claim;
+  } else {
+    claim.instance = std::move(*acquired);
+  }
+
+  // The lock lives in the home itself, so that no runtime folder decides who owns it.
+  const std::filesystem::path state = home / "state";
+  std::error_code error;
+  std::filesystem::create_directories(state, error);
+  const std::filesystem::path lock_path = state / "instance.lock";
+  auto locked = platform::try_lock_exclusive(lock_path);
+  if (!locked) {
+    if (locked.error().busy()) {
+      std::fprintf(stderr, "quorex: another instance is using %s and could not be reached\n", home.c_str());
+      claim.outcome = HomeClaim::Outcome::InUse;
+      claim.instance.reset();
+    } else {
+      std::fprintf(stderr, "quorex: failed to lock %s: %s; interrupted operations are left as they are\n",
+                   lock_path.c_str(), locked.error().text().c_str());
+    }
+    return claim;
+  }
+  claim.lock = std::move(*locked);
+  claim.outcome = HomeClaim::Outcome::Owner;
+  recover_interrupted_bulk_renames();
+  recover_interrupted_extractions();
+  return claim;
+}
+
+}  // namespace quorex::lib

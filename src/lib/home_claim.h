@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_lock.h"
+#include "shell/single_instance.h"
+
+namespace quorex::lib {
+
+// What a window-mode start holds on its Quorex Home.
+struct HomeClaim {
+  enum class Outcome {
+    Owner,       // this process holds the home
+    HandedOver,  // a running instance took the arguments: exit with 0
+    InUse,       // another process holds the home, and it could not be reached: exit
+    Unlocked,    // the home's lock could not be taken: run, but settle nothing
+  };
+  Outcome outcome = Outcome::Unlocked;
+  std::unique_ptr<shell::SingleInstance> instance;  // none when the socket could not be made
+  std::optional<platform::FileLock> lock;           // state/instance.lock, held while running
+};
+
+// Hands the arguments to a running instance, or claims `home`: its single-instance socket (a
+// failure there is only reported) and the lock in the home, which alone makes this process
+// the owner. The owner settles interrupted bulk renames and extractions before anything else
+// touches the files. What went wrong goes to standard error.
+HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
+                            shell::SingleInstance::Handler on_second_instance);
+
+}  // namespace quorex::lib

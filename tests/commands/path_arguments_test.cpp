@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/directory_runtime_commands.h"
+#include "commands/quoted_arguments.h"
+#include "support/folder_store_app.h"
+
+namespace quorex::commands {
+namespace {
+
+class PathArguments : public testing::FolderStoreApp {
+ protected:
+  void SetUp() override {
+    FolderStoreApp::SetUp();
+    app.app().manage(std::make_shared<directory_runtime::DirectoryRuntimeState>(directory_runtime_host(app.app())));
+  }
+};
+
+std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// A call of `command` whose path argument is `path`, with the other arguments it needs.
+std::string body_of(const std::string& command, const std::string& path) {
+  const std::string p = json_text(path);
+  if (command == "check_conflicts_cmd") return R"({"sources":[)" + p + R"(],"destDir":)" + p + "}";
+  if (command == "get_paths_link_info_cmd") return R"({"paths":[)" + p + "]}";
+  if (command == "copy_files_cmd") return R"({"sources":[)" + p + R"(],"destDir":"/","conflictResolution":"rename"})";
+  if (command == "write_text_file_cmd") return R"({"path":)" + p + R"(,"content":"x"})";
+  if (command == "get_folder_thumbnail_cmd") return R"({"path":)" + p + R"(,"size":64,"format":"png","quality":80})";
+  return R"({"path":)" + p + "}";
+}
+
+TEST_F(PathArguments, RelativePathsAndNulBytesAreRefusedBeforeTheCoreLooksAtTheDisk) {
+  for (const char* command : {"open_directory_cmd", "get_folder_stats_cmd", "get_folder_counts_cmd", "get_folder_thumbnail_cmd", "inspect_portable_workspace_cmd",
+                              "copy_files_cmd"}) {
+    for (const char* relative : {".", "..", "notes.txt"}) {
+      EXPECT_EQ(call(command, body_of(command, relative)), std::string("error: Path is not absolute: ") + relative)
+          << command;
+    }
+    EXPECT_EQ(call(command, body_of(command, std::string("/tmp\0/x", 7))), "error: Path contains a NUL byte")
+        << command;
+  }
+}
+
+TEST_F(PathArguments, TypedAndListedPathsNeverNameSomethingInTheCoresWorkingFolder) {
+  for (const char* typed : {".", ".."}) {
+    EXPECT_EQ(call("resolve_explorer_directory_cmd", body_of("resolve_explorer_directory_cmd", typed)),
+              "error: Directory does not exist")
+        << typed;
+  }
+  EXPECT_EQ(call("check_conflicts_cmd", body_of("check_conflicts_cmd", std::string("/tmp\0/x", 7))),
+            "error: Path contains a NUL byte");
+}
+
+TEST_F(PathArguments, LinkInfoRefusesANulByteAndAnswersNoLinkForARelativePath) {
+  EXPECT_EQ(call("get_paths_link_info_cmd", body_of("get_paths_link_info_cmd", std::string("/tmp\0/x", 7))),
+            "error: Path contains a NUL byte");
+  EXPECT_EQ(call("get_paths_link_info_cmd", body_of("get_paths_link_info_cmd", ".")), R"({".":{"is_symlink":false,"symlink_target":null,"symlink_broken":false}})");
+}
+
+TEST_F(PathArguments, AnErrorQuotesALongArgumentCutShort) {
+  const std::string tail(100'000, 'x');
+  const std::string relative = "missing-" + tail;
+  const std::string absolute = "/missing/" + tail;
+  struct Case {
+    const char* command;
+    const std::string& path;
+  };
+  for (const Case& c : {Case{"read_directory", relative}, Case{"stat_file_cmd", relative},
+                        Case{"get_folder_stats_cmd", relative}, Case{"copy_files_cmd", relative},
+                        Case{"write_text_file_cmd", absolute}, Case{"create_directory_cmd", absolute}}) {
+    const std::string answer = call(c.command, body_of(c.command, c.path));
+    EXPECT_LT(answer.size(), 1'000u) << c.command << ": " << answer.substr(0, 300);
+    EXPECT_NE(answer.find(shorten_quoted(c.path)), std::string::npos) << c.command << ": " << answer.substr(0, 300);
+  }
+}
+
+TEST(ShortenQuoted, CutsAfterTheLimitOnACharacterBoundary) {
+  EXPECT_EQ(shorten_quoted(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(shorten_quoted(std::string(201, 'a')), std::string(200, 'a') + "…");
+  std::string accented;
+  for (int i = 0; i < 201; ++i) accented += "é";
+  std::string kept;
+  for (int i = 0; i < 200; ++i) kept += "é";
+  EXPECT_EQ(shorten_quoted(accented), kept + "…");
+  EXPECT_EQ(shorten_quoted_arguments("Failed at '" + accented + "': gone", {accented}), "Failed at '" + kept + "…': gone");
+}
+
+}  // namespace
+}  // namespace quorex::commands

@@ -1,0 +1,53 @@
+#include "lib/home_claim.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "services/file_ops/bulk_rename_journal.h"
+#include "support/home_env.h"
+
+namespace quorex::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using services::file_ops::BulkRenameJournal;
+using services::file_ops::BulkRenameJournalState;
+
+TEST(ClaimQuorexHome, AMissingRuntimeFolderStillSettlesInterruptedRenamesAndKeepsTheHomeToOneInstance) {
+  testing::HomeEnv env;
+  ASSERT_FALSE(fs::exists(std::getenv("XDG_RUNTIME_DIR")));
+  // A bulk rename killed after it moved an item to its hidden name.
+  const fs::path folder = env.root() / "files";
+  fs::create_directories(folder);
+  const fs::path staged = folder / ".quorex-bulk-rename-0b7e3c1a";
+  std::ofstream(staged) << "a";
+  struct stat info {};
+  ASSERT_EQ(::stat(staged.c_str(), &info), 0);
+  BulkRenameJournal journal{BulkRenameJournalState::pending,
+                            {{folder / "a.txt", staged, folder / "b.txt", std::nullopt, info.st_dev, info.st_ino}}};
+  ASSERT_TRUE(services::file_ops::write_bulk_rename_journal(env.home() / "recovery" / "bulk-rename" / "run.journal",
+                                                            journal));
+
+  auto first = claim_quorex_home(env.home(), {"quorex"}, nullptr);
+  EXPECT_EQ(first.outcome, HomeClaim::Outcome::Owner);
+  EXPECT_NE(first.instance, nullptr);
+  EXPECT_TRUE(fs::exists(folder / "a.txt"));
+  EXPECT_FALSE(fs::exists(staged));
+
+  // A start that looks for the first in another runtime folder cannot reach it: the home's
+  // own lock keeps it out.
+  const fs::path other_runtime = env.root() / "other-runtime";
+  fs::create_directories(other_runtime);
+  ::setenv("XDG_RUNTIME_DIR", other_runtime.c_str(), 1);
+  auto second = claim_quorex_home(env.home(), {"quorex"}, nullptr);
+  EXPECT_EQ(second.outcome, HomeClaim::Outcome::InUse);
+  EXPECT_EQ(second.instance, nullptr);
+}
+
+}  // namespace
+}  // namespace quorex::lib
