@@ -116,8 +116,9 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& pr
 namespace {
 
 // Remove Workspace Data of a bound folder: after the switch the bundle goes to the Trash, where
-// it can be restored. A bundle the Trash refused stays where it was and keeps the row open; the
-// payload says "trash", so the start-up recovery tries the Trash again and never deletes it.
+// it can be restored. When the Trash refuses the bundle, the switch is undone and the row ends
+// "failed"; after a crash between the two the payload says "trash", so the start-up recovery
+// tries the Trash again and never deletes the bundle.
 ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore& profile,
                                                                    const std::string& normalized_path,
                                                                    const StructuredBinding& binding,
@@ -141,6 +142,12 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
   QX_TRY_VOID(checkpoint(kKind, "begun"));
   const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*presentation);
   const std::int64_t at = QX_TRY(check_transition_timestamp(now));
+  auto previous = QX_TRY(with_context(
+      db.query_row<std::string, std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>(
+          "SELECT authority_kind, bundle_locator, bundle_generation, transition_operation_id FROM folder_bindings"
+          " WHERE folder_id = ?1",
+          id),
+      "failed to read Structured Folder binding"));
   {
     auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin Remove Workspace Data switch"));
     QX_TRY(with_context(db.run("UPDATE folder_bindings SET authority_kind = 'profile-configured', bundle_locator = NULL,"
@@ -160,8 +167,25 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
   // A missing folder may be a drive that is not mounted: its data stays restorable.
   if (entry_exists(bundle)) {
     if (auto trashed = platform::move_to_trash(bundle); !trashed) {
-      return tl::unexpected(ProfileStoreError::invalid("failed to move the data of a removed Workspace Folder to the"
-                                                       " Trash: " + trashed.error()));
+      ProfileStoreError refused = ProfileStoreError::invalid(
+          "failed to move the data of a removed Workspace Folder to the Trash: " + trashed.error());
+      // The bundle stays, so the folder stays its Workspace: the switch is undone.
+      auto undone = [&]() -> ProfileResult<void> {
+        auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin undoing Remove Workspace Data"));
+        QX_TRY(with_context(db.run("DELETE FROM folder_presentations WHERE folder_id = ?1", id),
+                            "failed to drop profile presentation after a refused Trash"));
+        auto& [kind, locator, generation, transition] = previous;
+        QX_TRY(with_context(db.run("UPDATE folder_bindings SET authority_kind = ?2, bundle_locator = ?3,"
+                                   " bundle_generation = ?4, transition_operation_id = ?5"
+                                   " WHERE folder_id = ?1 AND transition_operation_id = ?6",
+                                   id, kind, locator, generation, transition, operation_id.to_string()),
+                            "failed to restore Structured Folder binding after a refused Trash"));
+        QX_TRY_VOID(advance_profile_commit_revision(db, at));
+        QX_TRY_VOID(with_context(tx.commit(), "failed to commit undoing Remove Workspace Data"));
+        return {};
+      }();
+      if (!undone) return tl::unexpected(std::move(undone).error());
+      return tl::unexpected(finalize_failed(db, operation_id, now, std::move(refused)));
     }
   }
   QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));

@@ -64,10 +64,11 @@ TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPosi
   }
 }
 
-TEST_F(WorkspaceRemovalTest, ABundleTheTrashRefusedStaysWhereItWasUntilTheStartUpRecoveryTrashesIt) {
+TEST_F(WorkspaceRemovalTest, ATrashThatRefusesTheBundleLeavesTheFolderItsWorkspaceWithItsBinding) {
   const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
   testing::write_text(folder / ".quorex" / "notes" / "kept.md", "x");
+  const auto bound = binding(id);
   // A file where the Trash folder should be: nothing can be moved into it.
   fs::remove_all(env.data() / "Trash");
   testing::write_text(env.data() / "Trash", "");
@@ -78,17 +79,19 @@ TEST_F(WorkspaceRemovalTest, ABundleTheTrashRefusedStaysWhereItWasUntilTheStartU
       << removed.error().message();
   EXPECT_TRUE(fs::exists(folder / ".quorex" / "notes" / "kept.md"));
   EXPECT_TRUE(leftovers(folder).empty());
-  EXPECT_EQ(std::get<0>(binding(id)[0]), "profile-configured");
-  EXPECT_EQ(journal().back().terminal_state, "");
+  EXPECT_EQ(binding(id), bound);
+  EXPECT_TRUE(rows<std::int64_t>("SELECT 1 FROM folder_presentations WHERE folder_id = ?1", id.to_string()).empty());
+  EXPECT_EQ(journal().back().terminal_state, "failed");
+  EXPECT_TRUE(snapshot_structured_root_index(store).contains(folder.native()));
 
+  // Nothing is left for the next start to finish: the data stays where it is.
   fs::remove(env.data() / "Trash");
   reload();
   auto settled = settle_unfinished_folder_transitions(store, 2000);
   ASSERT_TRUE(settled) << settled.error().message();
-  EXPECT_EQ(settled->completed, 1u);
-  EXPECT_FALSE(fs::exists(folder / ".quorex"));
-  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "files" / ".quorex" / "notes" / "kept.md"));
-  EXPECT_EQ(journal().back().terminal_state, "completed");
+  EXPECT_EQ(settled->completed, 0u);
+  EXPECT_TRUE(fs::exists(folder / ".quorex" / "notes" / "kept.md"));
+  EXPECT_EQ(binding(id), bound);
 }
 
 TEST_F(WorkspaceRemovalTest, ForgettingDropsTheBindingAndLeavesThePortableBundleToBeBoundAgain) {
