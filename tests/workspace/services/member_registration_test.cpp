@@ -132,6 +132,31 @@ TEST_F(MemberRegistration, AReconcileCommitsEachBatchOnceNotEachMember) {
   EXPECT_EQ(commits, 0);
 }
 
+TEST_F(MemberRegistration, ARenameBetweenTheListingAndTheWritesIsSettledInTheSamePass) {
+  file("a.txt");
+  file("sub/deep.txt");
+  const Uuid a = ensure_workspace_member(db, descriptor, content / "a.txt", "a.txt").value();
+  const Uuid deep = ensure_workspace_member(db, descriptor, content / "sub/deep.txt", "deep.txt").value();
+  ensure_workspace_member(db, descriptor, content / "sub", "sub").value();
+  int lends = 0;
+  CatalogConnection lend = [&](const std::function<Status(sqlite::Database&)>& batch) {
+    Status done = batch(db);
+    // After the root was listed and the members read, before anything is written.
+    if (++lends == 1) {
+      fs::rename(content / "a.txt", content / "b.txt");
+      fs::rename(content / "sub/deep.txt", content / "sub/deeper.txt");
+    }
+    return done;
+  };
+  auto result = reconcile_workspace_catalog(lend, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->missing, 0u);
+  EXPECT_EQ(row("b.txt").member_id, a);
+  EXPECT_EQ(row("sub/deeper.txt").member_id, deep);
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{
+                           {"b.txt", "active"}, {"sub", "active"}, {"sub/deeper.txt", "active"}}));
+}
+
 TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMember) {
   file("docs/a.txt");
   struct stat info {};
