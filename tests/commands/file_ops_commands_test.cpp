@@ -7,9 +7,12 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_moves.h"
 #include "services/file_ops/file_tree.h"
 #include "support/test_app.h"
+#include "workspace/services/member_identity.h"
 
 namespace quorex::commands {
 namespace {
@@ -163,6 +166,79 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
     ASSERT_TRUE(arrived);
     EXPECT_TRUE(arrived->has_value()) << i;
   }
+}
+
+TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesNewPath) {
+  namespace sf = folder_store::structured;
+  constexpr int kCount = 300;
+  const std::string ws = tree.dir("ws");
+  for (int i = 0; i < kCount; ++i) tree.write("ws/f" + std::to_string(i), "f" + std::to_string(i));
+  // f0 meets a file of its name: "rename" puts it where no journal record says.
+  tree.write("ws/sub/f0", "taken");
+  auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
+  ASSERT_TRUE(made);
+  auto bundle = sf::open_structured_folder_database(made->storage_root);
+  ASSERT_TRUE(bundle);
+  sqlite::Database& db = bundle->bundle.connection;
+  const Uuid number = Uuid::random_v4();
+  std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
+      .property_id = number, .name = "n", .display_name = "N", .kind = workspace::PropertyType::Number}};
+  std::vector<Uuid> ids;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    sources.push_back(tree.path("ws/" + name));
+    auto member = workspace::observed_member(name, name, workspace::observe_entry(sources.back()));
+    member.member_id = ids.emplace_back(Uuid::random_v4());
+    setup.push_back(std::move(member));
+    setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = number, .value = double(i)});
+  }
+  ASSERT_TRUE(sf::commit_structured_mutations(db, std::move(setup)));
+  ready();
+  auto access = folder_store::require_workspace_access(*store);
+  ASSERT_TRUE(access);
+  auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
+  ASSERT_TRUE(runtime) << runtime.error();
+
+  folder_store::set_workspace_move_stop_hook([] { return true; });
+  auto stopped = move_files_cmd(store, sources, tree.path("ws/sub"), "rename");
+  folder_store::set_workspace_move_stop_hook(nullptr);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "Workspace move stopped after its renames");
+  ASSERT_TRUE(FileTree::exists(tree.path("ws/sub/f1")));
+  ASSERT_FALSE(FileTree::exists(tree.path("ws/f1")));
+  auto unmoved = sf::read_member_by_id(db, ids[1]);
+  ASSERT_TRUE(unmoved && *unmoved);
+  EXPECT_EQ((*unmoved)->relative_path, "f1");
+
+  // The next start opens the bundle again, then reconciles it.
+  folder_store::close_workspace_connection(**runtime);
+  auto reopened = folder_store::read_workspace_files(**access, ws);
+  ASSERT_TRUE(reopened) << reopened.error();
+  // The journal already carried the members it names.
+  auto settled = sf::read_member_by_id(db, ids[1]);
+  ASSERT_TRUE(settled && *settled);
+  EXPECT_EQ((*settled)->relative_path, "sub/f1");
+  auto reconciled = folder_store::reconcile_member_catalog(**access, ws);
+  ASSERT_TRUE(reconciled) << reconciled.error();
+  EXPECT_EQ(reconciled->result.missing, 0u);
+
+  for (int i = 0; i < kCount; ++i) {
+    auto found = sf::read_member_by_id(db, ids[i]);
+    ASSERT_TRUE(found && *found) << i;
+    EXPECT_EQ((*found)->lifecycle, sf::MemberLifecycle::Active) << i;
+    if (i > 0) EXPECT_EQ((*found)->relative_path, "sub/f" + std::to_string(i));
+    EXPECT_TRUE(FileTree::exists(tree.path("ws/" + (*found)->relative_path))) << (*found)->relative_path;
+    auto cell = sf::read_structured_cell(db, ids[i], number);
+    ASSERT_TRUE(cell && cell->scalar) << i;
+    EXPECT_EQ(cell->scalar->real_value, double(i));
+  }
+  auto f0 = sf::read_member_by_id(db, ids[0]);
+  EXPECT_NE((*f0)->relative_path, "sub/f0");
+  auto open = db.query_row<std::int64_t>(
+      "SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation' AND terminal_state IS NULL");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(std::get<0>(*open), 0);
 }
 
 TEST_F(FileOpsCommandsTest, MovingPlainFilesNeedsNoRegistryUpdate) {
