@@ -38,6 +38,32 @@ class FileOpsCommandsTest : public ::testing::Test {
 
   static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+  struct OpenWorkspace {
+    folder_store::structured::OpenedStructuredFolder bundle;
+    std::shared_ptr<folder_store::WorkspaceAccess> access;
+    std::shared_ptr<folder_store::WorkspaceRuntime> runtime;
+  };
+  // `ws` made a Workspace Folder holding what `setup` commits, the store ready and the
+  // workspace's runtime open, as while a person works there; none when a step failed.
+  std::optional<OpenWorkspace> open_workspace(const std::string& ws,
+                                              std::vector<folder_store::structured::StructuredDomainMutation> setup) {
+    namespace sf = folder_store::structured;
+    auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
+    EXPECT_TRUE(made);
+    if (!made) return std::nullopt;
+    auto bundle = sf::open_structured_folder_database(made->storage_root);
+    EXPECT_TRUE(bundle);
+    if (!bundle || !sf::commit_structured_mutations(bundle->bundle.connection, std::move(setup))) return std::nullopt;
+    ready();
+    auto access = folder_store::require_workspace_access(*store);
+    EXPECT_TRUE(access);
+    if (!access) return std::nullopt;
+    auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
+    EXPECT_TRUE(runtime) << runtime.error();
+    if (!runtime) return std::nullopt;
+    return OpenWorkspace{std::move(*bundle), *access, *runtime};
+  }
+
   FileTree tree;
   testing::TestApp app;
   std::shared_ptr<folder_store::FolderStore> store;
@@ -118,11 +144,6 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
   for (int i = 0; i < 5; ++i) tree.write("incoming/n" + std::to_string(i), "n");
   tree.dir("ws/b");
   tree.dir("out");
-  auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
-  ASSERT_TRUE(made);
-  auto bundle = sf::open_structured_folder_database(made->storage_root);
-  ASSERT_TRUE(bundle);
-  sqlite::Database& db = bundle->bundle.connection;
   const Uuid title = Uuid::random_v4();
   std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
       .property_id = title, .name = "title", .display_name = "Title", .kind = workspace::PropertyType::Text}};
@@ -133,12 +154,9 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
         .member_id = ids.back(), .relative_path = "a/f" + std::to_string(i), .basename = "f" + std::to_string(i)});
     setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = title, .value = "t" + std::to_string(i)});
   }
-  ASSERT_TRUE(sf::commit_structured_mutations(db, std::move(setup)));
-  ready();
-  auto access = folder_store::require_workspace_access(*store);
-  ASSERT_TRUE(access);
-  auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
-  ASSERT_TRUE(runtime) << runtime.error();
+  auto opened = open_workspace(ws, std::move(setup));
+  ASSERT_TRUE(opened);
+  sqlite::Database& db = opened->bundle.bundle.connection;
 
   auto move = [&](int from, int to, const std::string& source_dir, const std::string& dest) {
     std::vector<std::string> sources;
@@ -175,11 +193,6 @@ TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesN
   for (int i = 0; i < kCount; ++i) tree.write("ws/f" + std::to_string(i), "f" + std::to_string(i));
   // f0 meets a file of its name: "rename" puts it where no journal record says.
   tree.write("ws/sub/f0", "taken");
-  auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
-  ASSERT_TRUE(made);
-  auto bundle = sf::open_structured_folder_database(made->storage_root);
-  ASSERT_TRUE(bundle);
-  sqlite::Database& db = bundle->bundle.connection;
   const Uuid number = Uuid::random_v4();
   std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
       .property_id = number, .name = "n", .display_name = "N", .kind = workspace::PropertyType::Number}};
@@ -193,12 +206,9 @@ TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesN
     setup.push_back(std::move(member));
     setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = number, .value = double(i)});
   }
-  ASSERT_TRUE(sf::commit_structured_mutations(db, std::move(setup)));
-  ready();
-  auto access = folder_store::require_workspace_access(*store);
-  ASSERT_TRUE(access);
-  auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
-  ASSERT_TRUE(runtime) << runtime.error();
+  auto opened = open_workspace(ws, std::move(setup));
+  ASSERT_TRUE(opened);
+  sqlite::Database& db = opened->bundle.bundle.connection;
 
   folder_store::set_workspace_move_stop_hook([] { return true; });
   auto stopped = move_files_cmd(store, sources, tree.path("ws/sub"), "rename");
@@ -212,14 +222,14 @@ TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesN
   EXPECT_EQ((*unmoved)->relative_path, "f1");
 
   // The next start opens the bundle again, then reconciles it.
-  folder_store::close_workspace_connection(**runtime);
-  auto reopened = folder_store::read_workspace_files(**access, ws);
+  folder_store::close_workspace_connection(*opened->runtime);
+  auto reopened = folder_store::read_workspace_files(*opened->access, ws);
   ASSERT_TRUE(reopened) << reopened.error();
   // The journal already carried the members it names.
   auto settled = sf::read_member_by_id(db, ids[1]);
   ASSERT_TRUE(settled && *settled);
   EXPECT_EQ((*settled)->relative_path, "sub/f1");
-  auto reconciled = folder_store::reconcile_member_catalog(**access, ws);
+  auto reconciled = folder_store::reconcile_member_catalog(*opened->access, ws);
   ASSERT_TRUE(reconciled) << reconciled.error();
   EXPECT_EQ(reconciled->result.missing, 0u);
 
