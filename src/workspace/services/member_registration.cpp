@@ -181,6 +181,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
     }
   }
   std::unordered_set<const structured::StructuredMember*> followed;
+  // Paths given a new member in this pass; a listing taken during a rename may show both names.
+  std::unordered_set<std::string> indexed_now;
 
   WorkspaceCatalogReconcileResult result;
   for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
@@ -198,7 +200,10 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         auto ensure = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, std::nullopt));
         if (!ensure.platform_identity) {
           // Renamed or removed since the listing: its member is looked for with the vanished ones.
-          if (held) vanished.push_back(stored);
+          if (held) {
+            vanished.push_back(stored);
+            if (stored->platform_identity) by_identity[*stored->platform_identity] = stored;
+          }
           continue;
         }
         if (!held) {
@@ -223,6 +228,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
           }
         } else {
           add_saturating(result.indexed);
+          indexed_now.insert(relative);
         }
         ensure.member_id = known;
         if (held && already_recorded(*stored, ensure)) continue;
@@ -257,7 +263,9 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         if (!claimed.insert(entry.relative_path).second) continue;
         auto holder = structured::read_member_by_path(db, entry.relative_path);
         if (!holder) return fail(structured::structured_error_text(holder.error()));
-        if (*holder) continue;  // the path is another member's: this one goes missing
+        // A path held by another member keeps it, unless that member is new in this pass (the
+        // same file seen under its new name): this one, with its values, takes it over.
+        if (*holder && !indexed_now.contains(entry.relative_path)) continue;
         for (auto& upsert : follow_moved_member(descriptor, members, *member, entry, followed)) {
           batch.push_back(std::move(upsert));
         }
