@@ -21,6 +21,24 @@ std::string_view without_trailing_separators(std::string_view path) {
   return path;
 }
 
+// The moves of `inside` that carry a member of the workspace, relative to its root.
+Result<std::vector<workspace::PlannedMemberMove>> member_moves(sqlite::Database& db, const WorkspaceDescriptor& held,
+                                                               const std::vector<const PathChange*>& inside) {
+  const std::filesystem::path root(held.rootPath);
+  std::vector<workspace::PlannedMemberMove> moves;
+  for (const PathChange* change : inside) {
+    auto from = workspace::workspace_relative_bytes(root, change->old_path);
+    auto to = workspace::workspace_relative_bytes(root, change->new_path);
+    // Names that cannot be members have nothing to carry.
+    if (!from || !to || !is_valid_utf8(*from) || !is_valid_utf8(*to)) continue;
+    auto members = structured::list_structured_folder_members_at_or_under(db, *from);
+    if (!members) return fail(structured::structured_error_text(members.error()));
+    if (members->empty()) continue;
+    moves.push_back({*from, *to, workspace::observe_entry(change->old_path)});
+  }
+  return moves;
+}
+
 }  // namespace
 
 bool path_has_component_prefix(std::string_view path, std::string_view prefix) {
@@ -144,20 +162,8 @@ Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access
     std::optional<Uuid> recorded;
     QX_TRY_VOID(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                                     [&](sqlite::Database& db, const WorkspaceDescriptor& held) -> Status {
-                                      const std::filesystem::path root(held.rootPath);
-                                      std::vector<workspace::PlannedMemberMove> moves;
-                                      for (const PathChange* change : inside) {
-                                        auto from = workspace::workspace_relative_bytes(root, change->old_path);
-                                        auto to = workspace::workspace_relative_bytes(root, change->new_path);
-                                        // Names that cannot be members have nothing to carry.
-                                        if (!from || !to || !is_valid_utf8(*from) || !is_valid_utf8(*to)) continue;
-                                        auto members = structured::list_structured_folder_members_at_or_under(db, *from);
-                                        if (!members) return fail(structured::structured_error_text(members.error()));
-                                        if (members->empty()) continue;
-                                        moves.push_back({*from, *to, workspace::observe_entry(change->old_path)});
-                                      }
-                                      if (moves.empty()) return {};
-                                      recorded = QX_TRY(workspace::journal_member_moves(db, moves));
+                                      auto moves = QX_TRY(member_moves(db, held, inside));
+                                      if (!moves.empty()) recorded = QX_TRY(workspace::journal_member_moves(db, moves));
                                       return {};
                                     }));
     if (recorded) journal.entries_.emplace_back(runtime, *recorded);

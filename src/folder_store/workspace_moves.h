@@ -55,7 +55,8 @@ class JournalledWorkspaceMoves {
   std::vector<std::pair<std::shared_ptr<WorkspaceRuntime>, Uuid>> entries_;
 };
 
-Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access, const std::vector<PathChange>& planned);
+Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access,
+                                                         const std::vector<PathChange>& planned);
 
 // Tests stop a move right after its renames, as a kill would, when the hook answers true.
 void set_workspace_move_stop_hook(std::function<bool()> hook);

@@ -66,7 +66,8 @@ std::unordered_map<std::string, structured::mutation::EnsureMember> find_entries
       std::string relative = folder.empty() ? name : folder + "/" + name;
       if (!is_valid_utf8(relative)) continue;
       if (S_ISDIR(info.st_mode)) {
-        if (portable && root / relative == bundle) continue;
+        const fs::path at_disk = root / relative;
+        if (portable && folder.empty() && (at_disk == bundle || same_location(at_disk.native(), bundle.native()))) continue;
         folders.push_back(relative);
       }
       ObservedEntry observed = observe_stat(info);

@@ -41,9 +41,10 @@ std::string moves_payload(const std::vector<PlannedMemberMove>& moves) {
     entry["from"] = move.from;
     entry["to"] = move.to;
     entry["folder"] = move.source.is_folder;
-    entry["identity"] = move.source.platform_identity ? json::Value(*move.source.platform_identity) : json::Value(nullptr);
-    entry["size"] = move.source.size ? json::Value(*move.source.size) : json::Value(nullptr);
-    entry["mtimeUnixMs"] = move.source.mtime_unix_ms ? json::Value(*move.source.mtime_unix_ms) : json::Value(nullptr);
+    const ObservedEntry& seen = move.source;
+    entry["identity"] = seen.platform_identity ? json::Value(*seen.platform_identity) : json::Value(nullptr);
+    entry["size"] = seen.size ? json::Value(*seen.size) : json::Value(nullptr);
+    entry["mtimeUnixMs"] = seen.mtime_unix_ms ? json::Value(*seen.mtime_unix_ms) : json::Value(nullptr);
     list.push_back(std::move(entry));
   }
   json::Value payload = json::Value::object();
