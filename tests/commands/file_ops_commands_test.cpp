@@ -179,6 +179,9 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
     ASSERT_TRUE(cell && cell->scalar) << i;
     EXPECT_EQ(cell->scalar->text_value, "t" + std::to_string(i));
   }
+  auto journalled = db.query_row<std::int64_t>("SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation'");
+  ASSERT_TRUE(journalled);
+  EXPECT_EQ(std::get<0>(*journalled), 0);
   for (int i = 0; i < 5; ++i) {
     auto arrived = sf::read_member_by_path(db, "b/n" + std::to_string(i));
     ASSERT_TRUE(arrived);
@@ -246,7 +249,7 @@ TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesN
   auto f0 = sf::read_member_by_id(db, ids[0]);
   EXPECT_NE((*f0)->relative_path, "sub/f0");
   auto open = db.query_row<std::int64_t>(
-      "SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation' AND terminal_state IS NULL");
+      "SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation'");
   ASSERT_TRUE(open);
   EXPECT_EQ(std::get<0>(*open), 0);
 }

@@ -110,11 +110,9 @@ Status settle_one(sqlite::Database& db, const WorkspaceDescriptor& descriptor, c
       QX_TRY_VOID(relocate_workspace_members(db, descriptor, root / move->from, root / move->to));
     }
   }
-  const auto now = static_cast<std::int64_t>(structured::unix_now_ms());
-  if (auto ended = db.run("UPDATE workspace_operations SET phase = 'completed', terminal_state = 'completed',"
-                          " updated_at_unix_ms = max(updated_at_unix_ms, ?2)"
-                          " WHERE operation_id = ?1 AND kind = 'member-relocation' AND terminal_state IS NULL",
-                          operation_id, now);
+  // A settled record names nothing anyone reads again; a move of many files would grow the bundle.
+  if (auto ended = db.run("DELETE FROM workspace_operations WHERE operation_id = ?1 AND kind = 'member-relocation'",
+                          operation_id);
       !ended) {
     return fail("Failed to end a journalled Workspace move: " + ended.error().message);
   }

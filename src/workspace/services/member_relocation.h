@@ -37,8 +37,8 @@ void release_member_moves(const Uuid& operation_id);
 
 // Settles the unfinished "member-relocation" operations, or only the one named: an active
 // member still at a move's old path, whose file is gone from there and found at the new path
-// (the same identity, or the same kind, size and time), follows its file; the operation then
-// ends "completed". Operations this process is still making are left alone unless named.
+// (the same identity, or the same kind, size and time), follows its file; the operation's row
+// is then removed. Operations this process is still making are left alone unless named.
 Status settle_member_moves(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                            const std::optional<Uuid>& only = std::nullopt);
 
