@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, realpathSync, renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
 import { quorexBin, startQuorex } from '../lib/quorex.mjs';
+import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const tool = path.join(path.dirname(quorexBin), 'quorex_transition_tool');
@@ -126,4 +127,36 @@ test('a file created in an opened Workspace Folder becomes a member and the cata
 			['plan.txt', 'active']
 		]
 	);
+});
+
+test('a file renamed by another program keeps its value and note in its row under the new name', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser());
+	const folder = path.join(quorex.dirs.HOME, 'Shelf');
+	mkdirSync(path.join(folder, 'sub'), { recursive: true });
+	writeFileSync(path.join(folder, 'draft.txt'), 'draft');
+	writeFileSync(path.join(folder, 'other.txt'), 'other');
+	const root = realpathSync(folder);
+	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Shelf' });
+	const price = '7c000000-0000-4000-8000-000000000001';
+	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: price, name: 'price', displayName: 'Price', propertyType: 'number', config: null });
+	const set = (file, value) =>
+		callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, file), filename: file, propertyId: price, value: { valueNumber: value } });
+	await set('draft.txt', 41);
+	await set('other.txt', 7);
+	await callCore(page, 'set_file_note_cmd', { workspacePath: root, filePath: path.join(root, 'draft.txt'), content: 'kept note' });
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${price}`]) });
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['sub', 'draft.txt', 'other.txt'], why);
+	await waitForCell(page, 'draft.txt', `prop_${price}`, '41', why);
+
+	// Another program renames one file in place and moves the other into a folder.
+	renameSync(path.join(root, 'draft.txt'), path.join(root, 'final.txt'));
+	renameSync(path.join(root, 'other.txt'), path.join(root, 'sub', 'other.txt'));
+	await waitForNames(page, ['sub', 'final.txt'], why);
+	await waitForCell(page, 'final.txt', `prop_${price}`, '41', why);
+
+	// The same pass found the moved file, and the note kept to the renamed one.
+	const stored = await callCore(page, 'get_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'sub', 'other.txt'), propertyId: price });
+	assert.equal(stored?.valueNumber, 7, JSON.stringify(stored));
+	assert.equal(await callCore(page, 'get_file_note_cmd', { workspacePath: root, filePath: path.join(root, 'final.txt') }), 'kept note');
 });

@@ -61,12 +61,25 @@ Result<FileOperations> move_files_cmd(FolderStoreHandle store, std::vector<std::
       row.error = "Moved on disk, but failed to update Workspace registry: " + told.error();
     }
   };
+  // The members' relocation is journalled before the first rename, so a kill between the two loses none.
+  std::vector<folder_store::PathChange> planned;
+  for (const std::string& source : sources) {
+    std::string_view name = source;
+    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+    planned.push_back({source, (fs::path(dest_dir) / fs::path(name).filename()).native()});
+  }
+  auto journal = QX_TRY(folder_store::journal_workspace_moves(*access, planned));
   FileOperations rows = QX_TRY(ops::move_files(sources, dest_dir, resolution, after_move));
+  if (folder_store::workspace_move_stopped()) {
+    journal.abandon();
+    return fail("Workspace move stopped after its renames");
+  }
   std::vector<folder_store::PathChange> changes;
   for (const ops::FileOperation& row : rows) {
     if (row.success && !row.error) changes.push_back({row.source, row.destination});
   }
   QX_TRY_VOID(folder_store::apply_path_changes_to_workspaces(*access, changes));
+  QX_TRY_VOID(journal.finish());
   QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return rows;
 }

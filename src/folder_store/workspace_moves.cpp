@@ -1,8 +1,11 @@
 #include "folder_store/workspace_moves.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "core/sqlite/transaction.h"
+#include "core/utf8.h"
+#include "folder_store/structured/catalog_readers.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "workspace/services/member_relocation.h"
 
@@ -10,9 +13,30 @@ namespace quorex::folder_store {
 
 namespace {
 
+std::mutex stop_hook_mutex;
+std::function<bool()> stop_hook;
+
 std::string_view without_trailing_separators(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path;
+}
+
+// The moves of `inside` that carry a member of the workspace, relative to its root.
+Result<std::vector<workspace::PlannedMemberMove>> member_moves(sqlite::Database& db, const WorkspaceDescriptor& held,
+                                                               const std::vector<const PathChange*>& inside) {
+  const std::filesystem::path root(held.rootPath);
+  std::vector<workspace::PlannedMemberMove> moves;
+  for (const PathChange* change : inside) {
+    auto from = workspace::workspace_relative_bytes(root, change->old_path);
+    auto to = workspace::workspace_relative_bytes(root, change->new_path);
+    // Names that cannot be members have nothing to carry.
+    if (!from || !to || !is_valid_utf8(*from) || !is_valid_utf8(*to)) continue;
+    auto members = structured::list_structured_folder_members_at_or_under(db, *from);
+    if (!members) return fail(structured::structured_error_text(members.error()));
+    if (members->empty()) continue;
+    moves.push_back({*from, *to, workspace::observe_entry(change->old_path)});
+  }
+  return moves;
 }
 
 }  // namespace
@@ -96,6 +120,69 @@ Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vect
   }
   if (failure) return fail(*failure);
   return {};
+}
+
+JournalledWorkspaceMoves::~JournalledWorkspaceMoves() { (void)finish(); }
+
+Status JournalledWorkspaceMoves::finish() {
+  std::optional<std::string> failure;
+  for (auto& [runtime, operation_id] : std::exchange(entries_, {})) {
+    const Uuid id = operation_id;
+    Status settled = with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                         [&](sqlite::Database& db, const WorkspaceDescriptor& held) {
+                                           return workspace::settle_member_moves(db, held, id);
+                                         });
+    workspace::release_member_moves(id);
+    if (!settled && !failure) failure = settled.error();
+  }
+  if (failure) return fail(*failure);
+  return {};
+}
+
+void JournalledWorkspaceMoves::abandon() {
+  for (const auto& entry : std::exchange(entries_, {})) workspace::release_member_moves(entry.second);
+}
+
+Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access,
+                                                         const std::vector<PathChange>& planned) {
+  JournalledWorkspaceMoves journal;
+  if (planned.empty()) return journal;
+  auto runtimes = QX_TRY(access.registered_runtimes());
+  for (const auto& runtime : runtimes) {
+    const WorkspaceDescriptor descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
+    const std::string root_key = workspace_runtime_key(descriptor.rootPath);
+    std::vector<const PathChange*> inside;
+    for (const PathChange& change : planned) {
+      if (path_has_component_prefix(workspace_runtime_key(change.old_path), root_key) &&
+          path_has_component_prefix(workspace_runtime_key(change.new_path), root_key)) {
+        inside.push_back(&change);
+      }
+    }
+    if (inside.empty()) continue;
+    std::optional<Uuid> recorded;
+    QX_TRY_VOID(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
+                                    [&](sqlite::Database& db, const WorkspaceDescriptor& held) -> Status {
+                                      auto moves = QX_TRY(member_moves(db, held, inside));
+                                      if (!moves.empty()) recorded = QX_TRY(workspace::journal_member_moves(db, moves));
+                                      return {};
+                                    }));
+    if (recorded) journal.entries_.emplace_back(runtime, *recorded);
+  }
+  return journal;
+}
+
+void set_workspace_move_stop_hook(std::function<bool()> hook) {
+  std::scoped_lock lock(stop_hook_mutex);
+  stop_hook = std::move(hook);
+}
+
+bool workspace_move_stopped() {
+  std::function<bool()> hook;
+  {
+    std::scoped_lock lock(stop_hook_mutex);
+    hook = stop_hook;
+  }
+  return hook && hook();
 }
 
 Status mark_workspaces_changed_under_paths(WorkspaceAccess& access, const std::vector<std::string>& paths) {

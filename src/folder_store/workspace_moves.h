@@ -2,8 +2,11 @@
 
 // Writers that bring the registered workspaces up to date after a path was renamed or moved.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -31,6 +34,33 @@ struct PathChange {
 // one workspace, that workspace keeps the changes before k, the workspaces after it get those
 // before k, and the failure is returned.
 Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vector<PathChange>& changes);
+
+// The planned moves of one command, journalled in every registered workspace that holds both
+// ends of one of them before the first rename. Dropped unfinished, it finishes.
+class JournalledWorkspaceMoves {
+ public:
+  JournalledWorkspaceMoves() = default;
+  JournalledWorkspaceMoves(JournalledWorkspaceMoves&& other) noexcept : entries_(std::exchange(other.entries_, {})) {}
+  JournalledWorkspaceMoves& operator=(JournalledWorkspaceMoves&&) = delete;
+  ~JournalledWorkspaceMoves();
+
+  // In each workspace, as its writer: the members of what moved on disk and was not relocated
+  // yet follow their files, and the journal entry ends.
+  Status finish();
+  // Leaves the journal as a process killed now would, for the next start or reconcile.
+  void abandon();
+
+ private:
+  friend Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess&, const std::vector<PathChange>&);
+  std::vector<std::pair<std::shared_ptr<WorkspaceRuntime>, Uuid>> entries_;
+};
+
+Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access,
+                                                         const std::vector<PathChange>& planned);
+
+// Tests stop a move right after its renames, as a kill would, when the hook answers true.
+void set_workspace_move_stop_hook(std::function<bool()> hook);
+bool workspace_move_stopped();
 
 // Records a catalog change, without the "writer" lock, on every registered workspace whose root
 // lies at, above or below one of `paths`.

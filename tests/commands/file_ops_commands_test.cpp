@@ -7,9 +7,12 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_moves.h"
 #include "services/file_ops/file_tree.h"
 #include "support/test_app.h"
+#include "workspace/services/member_identity.h"
 
 namespace quorex::commands {
 namespace {
@@ -34,6 +37,32 @@ class FileOpsCommandsTest : public ::testing::Test {
   std::string call(const std::string& name, const std::string& body) { return shown(app.call_json(name, body)); }
 
   static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+  struct OpenWorkspace {
+    folder_store::structured::OpenedStructuredFolder bundle;
+    std::shared_ptr<folder_store::WorkspaceAccess> access;
+    std::shared_ptr<folder_store::WorkspaceRuntime> runtime;
+  };
+  // `ws` made a Workspace Folder holding what `setup` commits, the store ready and the
+  // workspace's runtime open, as while a person works there; none when a step failed.
+  std::optional<OpenWorkspace> open_workspace(const std::string& ws,
+                                              std::vector<folder_store::structured::StructuredDomainMutation> setup) {
+    namespace sf = folder_store::structured;
+    auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
+    EXPECT_TRUE(made);
+    if (!made) return std::nullopt;
+    auto bundle = sf::open_structured_folder_database(made->storage_root);
+    EXPECT_TRUE(bundle);
+    if (!bundle || !sf::commit_structured_mutations(bundle->bundle.connection, std::move(setup))) return std::nullopt;
+    ready();
+    auto access = folder_store::require_workspace_access(*store);
+    EXPECT_TRUE(access);
+    if (!access) return std::nullopt;
+    auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
+    EXPECT_TRUE(runtime) << runtime.error();
+    if (!runtime) return std::nullopt;
+    return OpenWorkspace{std::move(*bundle), *access, *runtime};
+  }
 
   FileTree tree;
   testing::TestApp app;
@@ -115,11 +144,6 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
   for (int i = 0; i < 5; ++i) tree.write("incoming/n" + std::to_string(i), "n");
   tree.dir("ws/b");
   tree.dir("out");
-  auto made = folder_store::initialize_structured_folder(*store, ws, "W", 1'700'000'000'000);
-  ASSERT_TRUE(made);
-  auto bundle = sf::open_structured_folder_database(made->storage_root);
-  ASSERT_TRUE(bundle);
-  sqlite::Database& db = bundle->bundle.connection;
   const Uuid title = Uuid::random_v4();
   std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
       .property_id = title, .name = "title", .display_name = "Title", .kind = workspace::PropertyType::Text}};
@@ -130,12 +154,9 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
         .member_id = ids.back(), .relative_path = "a/f" + std::to_string(i), .basename = "f" + std::to_string(i)});
     setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = title, .value = "t" + std::to_string(i)});
   }
-  ASSERT_TRUE(sf::commit_structured_mutations(db, std::move(setup)));
-  ready();
-  auto access = folder_store::require_workspace_access(*store);
-  ASSERT_TRUE(access);
-  auto runtime = folder_store::acquire_workspace_runtime(**access, ws);
-  ASSERT_TRUE(runtime) << runtime.error();
+  auto opened = open_workspace(ws, std::move(setup));
+  ASSERT_TRUE(opened);
+  sqlite::Database& db = opened->bundle.bundle.connection;
 
   auto move = [&](int from, int to, const std::string& source_dir, const std::string& dest) {
     std::vector<std::string> sources;
@@ -158,11 +179,79 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
     ASSERT_TRUE(cell && cell->scalar) << i;
     EXPECT_EQ(cell->scalar->text_value, "t" + std::to_string(i));
   }
+  auto journalled = db.query_row<std::int64_t>("SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation'");
+  ASSERT_TRUE(journalled);
+  EXPECT_EQ(std::get<0>(*journalled), 0);
   for (int i = 0; i < 5; ++i) {
     auto arrived = sf::read_member_by_path(db, "b/n" + std::to_string(i));
     ASSERT_TRUE(arrived);
     EXPECT_TRUE(arrived->has_value()) << i;
   }
+}
+
+TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesNewPath) {
+  namespace sf = folder_store::structured;
+  constexpr int kCount = 300;
+  const std::string ws = tree.dir("ws");
+  for (int i = 0; i < kCount; ++i) tree.write("ws/f" + std::to_string(i), "f" + std::to_string(i));
+  // f0 meets a file of its name: "rename" puts it where no journal record says.
+  tree.write("ws/sub/f0", "taken");
+  const Uuid number = Uuid::random_v4();
+  std::vector<sf::StructuredDomainMutation> setup = {sf::mutation::CreateProperty{
+      .property_id = number, .name = "n", .display_name = "N", .kind = workspace::PropertyType::Number}};
+  std::vector<Uuid> ids;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    sources.push_back(tree.path("ws/" + name));
+    auto member = workspace::observed_member(name, name, workspace::observe_entry(sources.back()));
+    member.member_id = ids.emplace_back(Uuid::random_v4());
+    setup.push_back(std::move(member));
+    setup.push_back(sf::mutation::SetCell{.member_id = ids.back(), .property_id = number, .value = double(i)});
+  }
+  auto opened = open_workspace(ws, std::move(setup));
+  ASSERT_TRUE(opened);
+  sqlite::Database& db = opened->bundle.bundle.connection;
+
+  folder_store::set_workspace_move_stop_hook([] { return true; });
+  auto stopped = move_files_cmd(store, sources, tree.path("ws/sub"), "rename");
+  folder_store::set_workspace_move_stop_hook(nullptr);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "Workspace move stopped after its renames");
+  ASSERT_TRUE(FileTree::exists(tree.path("ws/sub/f1")));
+  ASSERT_FALSE(FileTree::exists(tree.path("ws/f1")));
+  auto unmoved = sf::read_member_by_id(db, ids[1]);
+  ASSERT_TRUE(unmoved && *unmoved);
+  EXPECT_EQ((*unmoved)->relative_path, "f1");
+
+  // The next start opens the bundle again, then reconciles it.
+  folder_store::close_workspace_connection(*opened->runtime);
+  auto reopened = folder_store::read_workspace_files(*opened->access, ws);
+  ASSERT_TRUE(reopened) << reopened.error();
+  // The journal already carried the members it names.
+  auto settled = sf::read_member_by_id(db, ids[1]);
+  ASSERT_TRUE(settled && *settled);
+  EXPECT_EQ((*settled)->relative_path, "sub/f1");
+  auto reconciled = folder_store::reconcile_member_catalog(*opened->access, ws);
+  ASSERT_TRUE(reconciled) << reconciled.error();
+  EXPECT_EQ(reconciled->result.missing, 0u);
+
+  for (int i = 0; i < kCount; ++i) {
+    auto found = sf::read_member_by_id(db, ids[i]);
+    ASSERT_TRUE(found && *found) << i;
+    EXPECT_EQ((*found)->lifecycle, sf::MemberLifecycle::Active) << i;
+    if (i > 0) EXPECT_EQ((*found)->relative_path, "sub/f" + std::to_string(i));
+    EXPECT_TRUE(FileTree::exists(tree.path("ws/" + (*found)->relative_path))) << (*found)->relative_path;
+    auto cell = sf::read_structured_cell(db, ids[i], number);
+    ASSERT_TRUE(cell && cell->scalar) << i;
+    EXPECT_EQ(cell->scalar->real_value, double(i));
+  }
+  auto f0 = sf::read_member_by_id(db, ids[0]);
+  EXPECT_NE((*f0)->relative_path, "sub/f0");
+  auto open = db.query_row<std::int64_t>(
+      "SELECT COUNT(*) FROM workspace_operations WHERE kind = 'member-relocation'");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(std::get<0>(*open), 0);
 }
 
 TEST_F(FileOpsCommandsTest, MovingPlainFilesNeedsNoRegistryUpdate) {

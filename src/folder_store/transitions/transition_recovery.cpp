@@ -273,7 +273,15 @@ ProfileResult<TransitionRecovery> settle_unfinished_folder_transitions(const Fol
       auto settled = [&]() -> ProfileResult<std::string> {
         if (QX_TRY(followed(db, row))) return std::string("failed");
         const bool committed = QX_TRY(switch_committed(db, row));
-        if (!settle_disk(profile.home_path, row, committed)) return std::string();
+        if (!settle_disk(profile.home_path, row, committed)) {
+          // Data the Trash refused stays its folder's Workspace data.
+          auto previous = row.kind == "remove-workspace-data" ? transitions::read_replaced_binding(row.payload)
+                                                               : std::nullopt;
+          if (!committed || !previous || !entry_exists(text_member(row.payload, "bundle"))) return std::string();
+          const std::int64_t at = QX_TRY(check_transition_timestamp(now));
+          QX_TRY_VOID(transitions::undo_removal_switch(db, row_folder(row), *operation, *previous, at));
+          return std::string("failed");
+        }
         return std::string(committed ? "completed" : "failed");
       }();
       if (settled && !settled->empty()) {

@@ -94,6 +94,43 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_switch(ProfileStore& pro
 
 namespace transitions {
 
+json::Value replaced_binding_value(const ReplacedBinding& binding) {
+  auto text = [](const std::optional<std::string>& value) { return value ? json::Value(*value) : json::Value(nullptr); };
+  return {{"authorityKind", binding.authority_kind},
+          {"bundleGeneration", text(binding.bundle_generation)},
+          {"bundleLocator", text(binding.bundle_locator)},
+          {"transitionOperationId", text(binding.transition_operation_id)}};
+}
+
+std::optional<ReplacedBinding> read_replaced_binding(const json::Value& payload) {
+  auto found = payload.find("restoreBinding");
+  if (found == payload.end() || !found->is_object()) return std::nullopt;
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto it = found->find(key);
+    if (it == found->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  auto kind = text("authorityKind");
+  if (!kind || (*kind != "structured-local" && *kind != "structured-portable")) return std::nullopt;
+  return ReplacedBinding{*kind, text("bundleLocator"), text("bundleGeneration"), text("transitionOperationId")};
+}
+
+ProfileResult<void> undo_removal_switch(sqlite::Database& db, const std::string& folder_id, const Uuid& operation_id,
+                                        const ReplacedBinding& previous, std::int64_t at) {
+  auto tx = QX_TRY(with_context(sqlite::Transaction::begin(db), "failed to begin undoing Remove Workspace Data"));
+  QX_TRY(with_context(db.run("DELETE FROM folder_presentations WHERE folder_id = ?1", folder_id),
+                      "failed to drop profile presentation after a refused Trash"));
+  QX_TRY(with_context(db.run("UPDATE folder_bindings SET authority_kind = ?2, bundle_locator = ?3,"
+                             " bundle_generation = ?4, transition_operation_id = ?5"
+                             " WHERE folder_id = ?1 AND transition_operation_id = ?6",
+                             folder_id, previous.authority_kind, previous.bundle_locator, previous.bundle_generation,
+                             previous.transition_operation_id, operation_id.to_string()),
+                      "failed to restore Structured Folder binding after a refused Trash"));
+  QX_TRY_VOID(advance_profile_commit_revision(db, at));
+  QX_TRY_VOID(with_context(tx.commit(), "failed to commit undoing Remove Workspace Data"));
+  return {};
+}
+
 ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& profile, std::string_view path,
                                                                 std::uint64_t now) {
   sqlite::Database& db = profile.connection;
@@ -116,8 +153,9 @@ ProfileResult<FolderTransitionOutcome> forget_workspace_by_path(ProfileStore& pr
 namespace {
 
 // Remove Workspace Data of a bound folder: after the switch the bundle goes to the Trash, where
-// it can be restored. A bundle the Trash refused stays where it was and keeps the row open; the
-// payload says "trash", so the start-up recovery tries the Trash again and never deletes it.
+// it can be restored. When the Trash refuses the bundle, the switch is undone and the row ends
+// "failed"; after a crash between the two the payload says "trash", so the start-up recovery
+// tries the Trash again, never deletes the bundle, and undoes the switch if the Trash refuses.
 ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore& profile,
                                                                    const std::string& normalized_path,
                                                                    const StructuredBinding& binding,
@@ -136,7 +174,17 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
         invalid("failed to encode Structured Folder presentation: " + presentation.error().message()));
   }
   const std::string id = binding.folder_id.to_string();
-  json::Value payload = {{"bundle", bundle.string()}, {"folderId", id}, {"trash", true}};
+  auto [kind, locator, generation, transition] = QX_TRY(with_context(
+      db.query_row<std::string, std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>(
+          "SELECT authority_kind, bundle_locator, bundle_generation, transition_operation_id FROM folder_bindings"
+          " WHERE folder_id = ?1",
+          id),
+      "failed to read Structured Folder binding"));
+  const ReplacedBinding previous{std::move(kind), std::move(locator), std::move(generation), std::move(transition)};
+  json::Value payload = {{"bundle", bundle.string()},
+                         {"folderId", id},
+                         {"restoreBinding", replaced_binding_value(previous)},
+                         {"trash", true}};
   QX_TRY_VOID(begin_folder_transition_operation(db, operation_id, kKind, "staged", payload, binding.folder_id, now));
   QX_TRY_VOID(checkpoint(kKind, "begun"));
   const workspace::FolderPresentationDocument demoted = demoted_folder_presentation(*presentation);
@@ -160,8 +208,11 @@ ProfileResult<FolderTransitionOutcome> remove_bound_workspace_data(ProfileStore&
   // A missing folder may be a drive that is not mounted: its data stays restorable.
   if (entry_exists(bundle)) {
     if (auto trashed = platform::move_to_trash(bundle); !trashed) {
-      return tl::unexpected(ProfileStoreError::invalid("failed to move the data of a removed Workspace Folder to the"
-                                                       " Trash: " + trashed.error()));
+      ProfileStoreError refused = ProfileStoreError::invalid(
+          "failed to move the data of a removed Workspace Folder to the Trash: " + trashed.error());
+      // The bundle stays, so the folder stays its Workspace: the switch is undone.
+      QX_TRY_VOID(undo_removal_switch(db, id, operation_id, previous, at));
+      return tl::unexpected(finalize_failed(db, operation_id, now, std::move(refused)));
     }
   }
   QX_TRY_VOID(finalize_folder_transition_operation(db, operation_id, "completed", now));

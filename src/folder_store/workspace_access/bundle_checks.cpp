@@ -14,6 +14,7 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/connection_configuration.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "workspace/services/member_relocation.h"
 
 namespace quorex::folder_store {
 
@@ -81,6 +82,8 @@ Result<sqlite::Database> check_structured_folder_bundle(ProfileStoreLock& profil
   }
   QX_TRY_VOID(configure_sqlite_connection(
       db, workspace_journal_mode(descriptor) == "WAL" ? JournalModeChoice::Wal : JournalModeChoice::Delete));
+  // So are the members' relocations of a move a crash cut short.
+  QX_TRY_VOID(workspace::settle_member_moves(db, descriptor));
   return db;
 }
 

@@ -6,6 +6,7 @@
 #include "folder_store/workspace_access/catalog_reconcile_step.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "workspace/services/member_registration.h"
+#include "workspace/services/member_relocation.h"
 
 namespace quorex::folder_store {
 
@@ -68,6 +69,9 @@ Result<WorkspaceMembersReconciled> run_catalog_reconcile_step(WorkspaceRuntime& 
     return done;
   };
   auto reconciled = [&]() -> Result<WorkspaceMembersReconciled> {
+    // Moves a killed process journalled go first: their records name where each file went.
+    QX_TRY_VOID(connection(
+        [&](sqlite::Database& db) { return workspace::settle_member_moves(db, touched.descriptor); }));
     const auto counts = QX_TRY(workspace::reconcile_workspace_catalog(connection, touched.descriptor));
     WorkspaceMembersReconciled out;
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -17,6 +20,18 @@
 namespace quorex::directory_runtime {
 
 namespace {
+
+// The Workspace Folder root at or above `key`, if any.
+std::optional<std::string> enclosing_structured_root(const folder_store::StructuredRootIndex& roots,
+                                                     std::string_view key) {
+  while (!key.empty()) {
+    if (roots.contains(std::string(key))) return std::string(key);
+    const auto slash = key.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) break;
+    key = key.substr(0, slash);
+  }
+  return std::nullopt;
+}
 
 using Kind = FolderWatchEventKind;
 
@@ -100,7 +115,10 @@ void store_and_announce(RuntimeRecord& record, DirectorySession& session, const 
                         DirectoryChangePayload{key, {session.filesystem_generation}, std::move(evidence),
                                                std::move(listing), false},
                         std::move(before), base_version);
-  if (structured_roots(record.host).contains(key)) request_root_reconcile(record.host, key);
+  // A change anywhere in a Workspace Folder may be a member renamed or moved by another program.
+  if (auto root = enclosing_structured_root(structured_roots(record.host), key)) {
+    request_root_reconcile(record.host, *root);
+  }
 }
 
 // The session while `worker` is still its worker: a session released (and perhaps made

@@ -75,9 +75,13 @@ std::optional<std::string> workspace_relative_path(const fs::path& root, const f
 }
 
 ObservedEntry observe_entry(const fs::path& path) {
-  ObservedEntry entry;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return entry;
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  return observe_stat(info);
+}
+
+ObservedEntry observe_stat(const struct stat& info) {
+  ObservedEntry entry;
   entry.is_folder = S_ISDIR(info.st_mode);
   entry.size = static_cast<std::uint64_t>(info.st_size);
   if (info.st_mtim.tv_sec >= 0) {

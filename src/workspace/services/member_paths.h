@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "core/result.h"
 #include "workspace/model/results.h"
 
@@ -50,6 +52,8 @@ struct ObservedEntry {
   std::optional<std::string> platform_identity{};
 };
 ObservedEntry observe_entry(const std::filesystem::path& path);
+// The same facts from an lstat result.
+ObservedEntry observe_stat(const struct stat& info);
 
 // Byte-equal texts, or equal canonical forms; false when either cannot be resolved.
 bool same_location(std::string_view a, std::string_view b);

@@ -16,6 +16,7 @@
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
+#include "workspace/services/member_identity.h"
 #include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
@@ -42,16 +43,9 @@ Result<structured::mutation::EnsureMember> ensure_member_mutation(const Workspac
   if (!is_valid_utf8(*relative)) {
     return fail("File name is not valid UTF-8: " + to_utf8_lossy(path.native()));
   }
-  ObservedEntry observed = observe_entry(path);
-  return structured::mutation::EnsureMember{
-      .member_id = member_id,
-      .relative_path = *relative,
-      .basename = std::string(name),
-      .member_kind = observed.is_folder ? structured::MemberKind::Directory : structured::MemberKind::File,
-      .observed_size = observed.size,
-      .observed_mtime_unix_ms = observed.mtime_unix_ms,
-      .platform_identity = observed.platform_identity,
-      .content_fingerprint = std::nullopt};
+  auto ensure = observed_member(std::move(*relative), std::string(name), observe_entry(path));
+  ensure.member_id = member_id;
+  return ensure;
 }
 
 // An active row that already holds every fact the refresh would write needs no write.
@@ -126,7 +120,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Data
 
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const CatalogConnection& connection,
                                                                     const WorkspaceDescriptor& descriptor) {
-  auto entries = QX_TRY(scan_workspace_catalog_entries(descriptor, workspace_root(descriptor), false));
+  const fs::path root = workspace_root(descriptor);
+  auto entries = QX_TRY(scan_workspace_catalog_entries(descriptor, root, false));
   std::vector<structured::StructuredMember> members;
   QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
     auto listed = structured::list_structured_folder_members(db);
@@ -146,8 +141,50 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
     }
   }
 
-  WorkspaceCatalogReconcileResult result;
+  std::vector<std::optional<std::string>> relatives;
+  relatives.reserve(entries.size());
   std::unordered_set<std::string> listed;
+  for (const CatalogEntry& entry : entries) {
+    auto relative = workspace_relative_bytes(root, entry.path);
+    if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
+    if (!is_valid_utf8(*relative)) {
+      relatives.emplace_back();
+      continue;
+    }
+    listed.insert(*relative);
+    relatives.push_back(std::move(relative));
+  }
+
+  // Active members whose file is not at their path: renamed or moved by another program, or gone.
+  // The scan sees only the root's own entries; a member further down is gone only when its file is.
+  const auto present = [&](const structured::StructuredMember& member) {
+    struct stat info {};
+    return ::lstat((root / member.relative_path).c_str(), &info) == 0;
+  };
+  std::vector<const structured::StructuredMember*> vanished;
+  for (const auto& member : members) {
+    if (member.lifecycle != structured::MemberLifecycle::Active || listed.contains(member.relative_path)) continue;
+    if (member.relative_path.find('/') != std::string::npos && present(member)) continue;
+    vanished.push_back(&member);
+  }
+  // Whose file a new entry may be, by identity: a vanished member first, else the latest missing one.
+  std::unordered_map<std::string, const structured::StructuredMember*> by_identity;
+  for (const auto* member : vanished) {
+    if (member->platform_identity) by_identity.emplace(*member->platform_identity, member);
+  }
+  for (const auto& member : members) {
+    if (member.lifecycle != structured::MemberLifecycle::Missing || !member.platform_identity) continue;
+    auto [slot, inserted] = by_identity.emplace(*member.platform_identity, &member);
+    if (!inserted && slot->second->lifecycle == structured::MemberLifecycle::Missing &&
+        member.updated_at_unix_ms > slot->second->updated_at_unix_ms) {
+      slot->second = &member;
+    }
+  }
+  std::unordered_set<const structured::StructuredMember*> followed;
+  // Paths given a new member in this pass; a listing taken during a rename may show both names.
+  std::unordered_set<std::string> indexed_now;
+
+  WorkspaceCatalogReconcileResult result;
   for (std::size_t first = 0; first < entries.size(); first += kCatalogReconcileBatch) {
     const std::size_t end = std::min(entries.size(), first + kCatalogReconcileBatch);
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
@@ -155,43 +192,90 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
       batch.reserve(end - first);
       for (std::size_t i = first; i < end; ++i) {
         const CatalogEntry& entry = entries[i];
-        auto relative = workspace_relative_bytes(workspace_root(descriptor), entry.path);
-        if (!relative) return fail("Catalog entry is outside the resolved Workspace root");
-        if (!is_valid_utf8(*relative)) continue;
-        listed.insert(*relative);
-        std::optional<Uuid> known;
+        if (!relatives[i]) continue;
+        const std::string& relative = *relatives[i];
         const structured::StructuredMember* stored = nullptr;
-        if (auto found = by_path.find(*relative); found != by_path.end()) {
-          stored = found->second;
+        if (auto found = by_path.find(relative); found != by_path.end()) stored = found->second;
+        const bool held = stored && stored->lifecycle == structured::MemberLifecycle::Active;
+        auto ensure = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, std::nullopt));
+        if (!ensure.platform_identity) {
+          // Renamed or removed since the listing: its member is looked for with the vanished ones.
+          if (held) {
+            vanished.push_back(stored);
+            if (stored->platform_identity) by_identity[*stored->platform_identity] = stored;
+          }
+          continue;
+        }
+        if (!held) {
+          auto same = by_identity.find(*ensure.platform_identity);
+          if (same != by_identity.end() && !followed.contains(same->second) && is_same_file(*same->second, ensure)) {
+            // The file of a known member under a new name: the member follows it.
+            add_saturating(result.active);
+            add_saturating(result.recovered);
+            for (auto& upsert : follow_moved_member(descriptor, members, *same->second, std::move(ensure), followed)) {
+              batch.push_back(std::move(upsert));
+            }
+            continue;
+          }
+        }
+        std::optional<Uuid> known;
+        if (stored) {
           add_saturating(result.active);
           // A member whose file is back keeps its id, and with it its values and note.
-          if (found->second->lifecycle != structured::MemberLifecycle::Active) {
+          if (!held) {
             add_saturating(result.recovered);
-            known = found->second->member_id;
+            known = stored->member_id;
           }
         } else {
           add_saturating(result.indexed);
+          indexed_now.insert(relative);
         }
-        auto ensure = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, known));
-        if (stored && already_recorded(*stored, ensure)) continue;
+        ensure.member_id = known;
+        if (held && already_recorded(*stored, ensure)) continue;
         batch.push_back(std::move(ensure));
       }
       return commit_batch(db, std::move(batch));
     }));
   }
 
+  // What is still not found, looked for again now: a rename during this pass is settled in it.
   std::vector<const structured::StructuredMember*> gone;
-  for (const auto& member : members) {
-    if (member.lifecycle != structured::MemberLifecycle::Active || listed.contains(member.relative_path)) continue;
-    // The scan sees only the root's own entries; a member further down is gone only when its
-    // file is.
-    struct stat info {};
-    if (member.relative_path.find('/') != std::string::npos &&
-        ::lstat((workspace_root(descriptor) / member.relative_path).c_str(), &info) == 0) {
-      continue;
-    }
-    gone.push_back(&member);
+  std::unordered_set<std::string> wanted;
+  for (const auto* member : vanished) {
+    if (followed.contains(member) || present(*member)) continue;
+    gone.push_back(member);
+    if (member->platform_identity) wanted.insert(*member->platform_identity);
   }
+  auto found = find_entries_by_identity(descriptor, wanted);
+  std::vector<const structured::StructuredMember*> moved;
+  for (const auto* member : gone) {
+    if (!member->platform_identity) continue;
+    auto entry = found.find(*member->platform_identity);
+    if (entry != found.end() && is_same_file(*member, entry->second)) moved.push_back(member);
+  }
+  if (!moved.empty()) {
+    QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
+      std::vector<structured::StructuredDomainMutation> batch;
+      std::unordered_set<std::string> claimed;
+      for (const auto* member : moved) {
+        if (followed.contains(member)) continue;  // carried along with its folder
+        const auto& entry = found.at(*member->platform_identity);
+        if (!claimed.insert(entry.relative_path).second) continue;
+        auto holder = structured::read_member_by_path(db, entry.relative_path);
+        if (!holder) return fail(structured::structured_error_text(holder.error()));
+        // A path held by another member keeps it, unless that member is new in this pass (the
+        // same file seen under its new name): this one, with its values, takes it over.
+        if (*holder && !indexed_now.contains(entry.relative_path)) continue;
+        for (auto& upsert : follow_moved_member(descriptor, members, *member, entry, followed)) {
+          batch.push_back(std::move(upsert));
+        }
+        add_saturating(result.recovered);
+      }
+      return commit_batch(db, std::move(batch));
+    }));
+  }
+  std::erase_if(gone, [&](const structured::StructuredMember* member) { return followed.contains(member); });
+
   for (std::size_t first = 0; first < gone.size(); first += kCatalogReconcileBatch) {
     const std::size_t end = std::min(gone.size(), first + kCatalogReconcileBatch);
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {

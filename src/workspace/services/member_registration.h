@@ -43,7 +43,9 @@ struct WorkspaceCatalogReconcileResult {
 };
 
 // Registers every entry directly inside the root (a member that is back keeps its id) and
-// marks missing each active member whose file is gone. Entries whose names are not valid UTF-8 cannot be members and are passed over.
+// marks missing each active member whose file is gone. A member whose file another program
+// renamed or moved inside the workspace follows it, found by identity (counted "recovered").
+// Entries whose names are not valid UTF-8 cannot be members and are passed over.
 Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(sqlite::Database& db,
                                                                     const WorkspaceDescriptor& descriptor);
 

@@ -17,6 +17,10 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
   const fs::path folder = fs::canonical(data / "ws");
   testing::write_text(folder / ".quorex" / "presentation.json",
                       R"({"documentVersion":1,"presentationRevision":7,"folderHeader":{"fileHidden":true,"pageHidden":true}})");
+  const auto generation = rows<std::string, std::string, std::string>(
+      "SELECT bundle_locator, bundle_generation, transition_operation_id FROM folder_bindings WHERE folder_id = ?1",
+      id.to_string());
+  ASSERT_EQ(generation.size(), 1u);
   auto removed = run(folder, RemoveWorkspaceDataRequest{});
   ASSERT_TRUE(removed) << removed.error().message();
   EXPECT_EQ(removed->storage_root, "");
@@ -37,7 +41,12 @@ TEST_F(WorkspaceRemovalTest, RemovingWorkspaceDataDemotesTheBindingKeepsTheHeade
             (json::Value{{"fileHidden", true}, {"pageHidden", true}}));
   EXPECT_EQ(journal().back(), (JournalRow{"remove-workspace-data", "completed", "completed",
                                           R"({"bundle":")" + (folder / ".quorex").string() + R"(","folderId":")" +
-                                              id.to_string() + R"(","trash":true})",
+                                              id.to_string() + R"(","restoreBinding":{"authorityKind":)"
+                                              R"("structured-portable","bundleGeneration":")" +
+                                              std::get<1>(generation[0]) + R"(","bundleLocator":")" +
+                                              std::get<0>(generation[0]) +
+                                              R"(","transitionOperationId":")" + std::get<2>(generation[0]) +
+                                              R"("},"trash":true})",
                                           true}));
   EXPECT_FALSE(snapshot_structured_root_index(store).contains(folder.native()));
 }
@@ -64,10 +73,11 @@ TEST_F(WorkspaceRemovalTest, TheDemotedPresentationTakesOnlyBooleanFlagsAndAPosi
   }
 }
 
-TEST_F(WorkspaceRemovalTest, ABundleTheTrashRefusedStaysWhereItWasUntilTheStartUpRecoveryTrashesIt) {
+TEST_F(WorkspaceRemovalTest, ATrashThatRefusesTheBundleLeavesTheFolderItsWorkspaceWithItsBinding) {
   const Uuid id = bound_portable(data / "ws");
   const fs::path folder = fs::canonical(data / "ws");
   testing::write_text(folder / ".quorex" / "notes" / "kept.md", "x");
+  const auto bound = binding(id);
   // A file where the Trash folder should be: nothing can be moved into it.
   fs::remove_all(env.data() / "Trash");
   testing::write_text(env.data() / "Trash", "");
@@ -78,17 +88,40 @@ TEST_F(WorkspaceRemovalTest, ABundleTheTrashRefusedStaysWhereItWasUntilTheStartU
       << removed.error().message();
   EXPECT_TRUE(fs::exists(folder / ".quorex" / "notes" / "kept.md"));
   EXPECT_TRUE(leftovers(folder).empty());
-  EXPECT_EQ(std::get<0>(binding(id)[0]), "profile-configured");
-  EXPECT_EQ(journal().back().terminal_state, "");
+  EXPECT_EQ(binding(id), bound);
+  EXPECT_TRUE(rows<std::int64_t>("SELECT 1 FROM folder_presentations WHERE folder_id = ?1", id.to_string()).empty());
+  EXPECT_EQ(journal().back().terminal_state, "failed");
+  EXPECT_TRUE(snapshot_structured_root_index(store).contains(folder.native()));
 
+  // Nothing is left for the next start to finish: the data stays where it is.
   fs::remove(env.data() / "Trash");
   reload();
   auto settled = settle_unfinished_folder_transitions(store, 2000);
   ASSERT_TRUE(settled) << settled.error().message();
-  EXPECT_EQ(settled->completed, 1u);
-  EXPECT_FALSE(fs::exists(folder / ".quorex"));
-  EXPECT_TRUE(fs::exists(env.data() / "Trash" / "files" / ".quorex" / "notes" / "kept.md"));
-  EXPECT_EQ(journal().back().terminal_state, "completed");
+  EXPECT_EQ(settled->completed, 0u);
+  EXPECT_TRUE(fs::exists(folder / ".quorex" / "notes" / "kept.md"));
+  EXPECT_EQ(binding(id), bound);
+}
+
+TEST_F(WorkspaceRemovalTest, ARemovalCutShortWhoseBundleTheTrashRefusesAtTheNextStartKeepsItsWorkspace) {
+  const Uuid id = bound_portable(data / "ws");
+  const fs::path folder = fs::canonical(data / "ws");
+  const auto bound = binding(id);
+  set_folder_transition_stop_hook([](std::string_view, std::string_view step) { return step == "switched"; });
+  ASSERT_FALSE(run(folder, RemoveWorkspaceDataRequest{}));
+  set_folder_transition_stop_hook({});
+  EXPECT_EQ(std::get<0>(binding(id)[0]), "profile-configured");
+  fs::remove_all(env.data() / "Trash");
+  testing::write_text(env.data() / "Trash", "");
+
+  reload();
+  auto settled = settle_unfinished_folder_transitions(store, 2000);
+  ASSERT_TRUE(settled) << settled.error().message();
+  EXPECT_EQ(settled->failed, 1u);
+  EXPECT_EQ(settled->left_open, 0u);
+  EXPECT_TRUE(fs::exists(folder / ".quorex" / "metadata.db"));
+  EXPECT_EQ(binding(id), bound);
+  EXPECT_TRUE(rows<std::int64_t>("SELECT 1 FROM folder_presentations WHERE folder_id = ?1", id.to_string()).empty());
 }
 
 TEST_F(WorkspaceRemovalTest, ForgettingDropsTheBindingAndLeavesThePortableBundleToBeBoundAgain) {

@@ -739,7 +739,7 @@ TEST_F(DirectoryRuntimeTest, AStructuredRootIsReconciledWhenOpenedAndRecordedUna
   testing::HomeEnv env;
   testing::TempDir dir;
   const auto root = std::filesystem::canonical(dir.path()) / "workspace";
-  std::filesystem::create_directory(root);
+  std::filesystem::create_directories(root / "sub");
   const std::string id = testing::register_folder(folder_store::open_folder_store(env.home()).value(), root.string());
   // Loaded again, so that its root index holds the folder.
   auto store = std::make_shared<folder_store::FolderStore>(folder_store::open_folder_store(env.home()).value());
@@ -777,6 +777,13 @@ TEST_F(DirectoryRuntimeTest, AStructuredRootIsReconciledWhenOpenedAndRecordedUna
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (availability() != "available" && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(availability(), "available");
+
+  // A change in a folder inside it reconciles the root: a member may have moved there.
+  open(root / "sub");
+  write_file(root / "sub" / "moved.txt");
+  ASSERT_TRUE(wait_for_change([](const json& payload) { return lists(payload, "moved.txt"); }));
+  ASSERT_TRUE(runs.wait_for_count(2, 5s));
+  EXPECT_EQ(runs.items().back(), root.string());
 
   std::filesystem::remove_all(root);
   ASSERT_TRUE(wait_for_change([](const json& payload) { return payload.value("folderUnavailable", false); }));

@@ -132,6 +132,59 @@ TEST_F(MemberRegistration, AReconcileCommitsEachBatchOnceNotEachMember) {
   EXPECT_EQ(commits, 0);
 }
 
+TEST_F(MemberRegistration, ARenameBetweenTheListingAndTheWritesIsSettledInTheSamePass) {
+  file("a.txt");
+  file("sub/deep.txt");
+  const Uuid a = ensure_workspace_member(db, descriptor, content / "a.txt", "a.txt").value();
+  const Uuid deep = ensure_workspace_member(db, descriptor, content / "sub/deep.txt", "deep.txt").value();
+  ensure_workspace_member(db, descriptor, content / "sub", "sub").value();
+  int lends = 0;
+  CatalogConnection lend = [&](const std::function<Status(sqlite::Database&)>& batch) {
+    Status done = batch(db);
+    // After the root was listed and the members read, before anything is written.
+    if (++lends == 1) {
+      fs::rename(content / "a.txt", content / "b.txt");
+      fs::rename(content / "sub/deep.txt", content / "sub/deeper.txt");
+    }
+    return done;
+  };
+  auto result = reconcile_workspace_catalog(lend, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->missing, 0u);
+  EXPECT_EQ(row("b.txt").member_id, a);
+  EXPECT_EQ(row("sub/deeper.txt").member_id, deep);
+  EXPECT_EQ(members(), (std::map<std::string, std::string>{
+                           {"b.txt", "active"}, {"sub", "active"}, {"sub/deeper.txt", "active"}}));
+}
+
+TEST_F(MemberRegistration, AListingThatShowsBothNamesOfARenamedFileKeepsTheMemberOnTheNewOne) {
+  file("m.txt");
+  file("n.txt");
+  const Uuid m = ensure_workspace_member(db, descriptor, content / "m.txt", "m.txt").value();
+  const Uuid n = ensure_workspace_member(db, descriptor, content / "n.txt", "n.txt").value();
+  // The new names, one before and one after the old ones, are listed beside them.
+  fs::create_hard_link(content / "m.txt", content / "a-new.txt");
+  fs::create_hard_link(content / "n.txt", content / "z-new.txt");
+  int lends = 0;
+  CatalogConnection lend = [&](const std::function<Status(sqlite::Database&)>& batch) {
+    Status done = batch(db);
+    if (++lends == 1) {
+      fs::remove(content / "m.txt");
+      fs::remove(content / "n.txt");
+    }
+    return done;
+  };
+  auto result = reconcile_workspace_catalog(lend, descriptor);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(row("a-new.txt").member_id, m);
+  EXPECT_EQ(row("z-new.txt").member_id, n);
+  for (const Uuid& id : {m, n}) {
+    auto stored = structured::read_member_by_id(db, id);
+    ASSERT_TRUE(stored && stored->has_value());
+    EXPECT_EQ((*stored)->lifecycle, structured::MemberLifecycle::Active);
+  }
+}
+
 TEST_F(MemberRegistration, EnsureRecordsObservedFactsAndRefusesWhatCannotBeAMember) {
   file("docs/a.txt");
   struct stat info {};
