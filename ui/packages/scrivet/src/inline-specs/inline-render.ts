@@ -53,6 +53,8 @@ export function readonlyInlines(nodes: InlineNode[], ctx?: InlineRenderContext):
 	};
 }
 
+const hasPicture = (nodes: InlineNode[]): boolean => nodes.some((n) => n.type === 'image' || ('children' in n && hasPicture(n.children)));
+
 const drawnIn = new WeakMap<HTMLElement, ReturnType<typeof mount>>();
 
 /** Replaces the surface's content by the nodes; an empty list leaves the caret scaffold. */
@@ -60,7 +62,8 @@ export function renderEditInlines(el: HTMLElement, nodes: InlineNode[], ctx: Inl
 	clearEditInlines(el);
 	el.replaceChildren();
 	const doc = el.ownerDocument;
-	if (inlineNodesToPlainText(nodes) === '') {
+	// A picture with no alt text has no plain text but is still drawn.
+	if (inlineNodesToPlainText(nodes) === '' && !hasPicture(nodes)) {
 		el.appendChild(doc.createTextNode(CARET_SCAFFOLD));
 		return;
 	}
