@@ -5,6 +5,7 @@ import type { InlineNode } from '../model/types';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { CARET_SCAFFOLD } from '../editor/plain-offsets';
 import { resolveHighlightMarkAppearance } from './highlight';
+import { displayText } from './text-display';
 import InlineNodes, { type InlineRenderContext } from './InlineNodes.svelte';
 import InlineNodesEdit, { type InlineEditContext } from './InlineNodesEdit.svelte';
 
@@ -23,7 +24,7 @@ function simple(nodes: InlineNode[]): boolean {
 /** The elements of text and marks; `reading` gives them the read-only renderer's classes. */
 function appendSimple(doc: Document, parent: Node, nodes: InlineNode[], reading: boolean): void {
 	for (const n of nodes) {
-		if (n.type === 'text') parent.appendChild(doc.createTextNode(n.text));
+		if (n.type === 'text') parent.appendChild(doc.createTextNode(reading ? displayText(n.text) : n.text));
 		else if (n.type === 'code') {
 			const el = doc.createElement('code');
 			if (reading) el.className = 'md-i-code';

@@ -169,6 +169,18 @@ const listCases: Case[] = [
 		want: () => ({ source: 'x\n\n1. a\n    1. b\n2. c\n\ny\n', within: [3, 18] })
 	},
 	{
+		name: 'indenting keeps a ")" closer, and a list after a blank line keeps its own numbers',
+		source: '10) a\n11) b\n12) c\n\n1) d\n2) e\n',
+		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 1)),
+		want: () => ({ source: '1) a\n    1) b\n2) c\n\n1) d\n2) e\n', within: [0, 22] })
+	},
+	{
+		name: 'a numbered list after a blank line is a second list, numbered on its own',
+		source: '1. a\n2. b\n3. c\n\n1. d\n2. e\n',
+		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 1)),
+		want: () => ({ source: '1. a\n    1. b\n2. c\n\n1. d\n2. e\n', within: [0, 22] })
+	},
+	{
 		name: 'the first item cannot be indented',
 		source: '- a\n- b\n',
 		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 0)),
