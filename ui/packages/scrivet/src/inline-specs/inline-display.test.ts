@@ -1,5 +1,6 @@
 // What each inline kind shows, read only and in an editing surface.
-import { cleanup, render } from '@testing-library/svelte';
+import { cleanup, render, waitFor } from '@testing-library/svelte';
+import ScrivetEditor from '../editor/ScrivetEditor.svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { inlineNodesToPlainText } from '../inline/plain';
@@ -93,6 +94,11 @@ describe('inline display in an editing surface', () => {
 	])('draws a picture %s', (_name, md, ctx, src) => {
 		const { el } = surface(md, ctx);
 		expect(el.querySelector('img')?.getAttribute('src')).toBe(src);
+	});
+
+	it('a paragraph of one picture without alt text draws it in the editor', async () => {
+		const { container } = render(ScrivetEditor, { value: 'text\n\n![](pic.png)\n' });
+		await waitFor(() => expect(container.querySelector('[role="textbox"] img')?.getAttribute('src')).toBe('pic.png'));
 	});
 
 	it('draws atoms whose plain text keeps the caret offsets, with edit buttons that report their range', () => {
