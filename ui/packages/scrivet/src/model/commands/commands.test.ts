@@ -35,6 +35,17 @@ function listEdit(mutation: (top: Parameters<typeof listIndentItem>[0], id: stri
 }
 
 const enterCases: Case[] = [
+	...(
+		[
+			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', '> [!note] Title\n> body\n\n \n\n\nend\n'],
+			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', '+++ T\nbody\n+++\n\n \n\n\nend\n']
+		] as const
+	).map(([kind, source, after]) => ({
+		name: `Enter on a second empty line leaves the ${kind} with no empty line left inside it`,
+		source,
+		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, 2), 0, ''),
+		want: () => ({ source: after })
+	})),
 	{
 		name: 'Enter in a paragraph before a link leaves the link, with its target, in the new paragraph',
 		source: 'intro\n\nsee [the docs](https://x.test/a) now\n\nend\n',

@@ -142,7 +142,8 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
 			if (prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '') {
-				list.splice(loc.index, 1);
+				// Leaving takes both empty lines along: none stays behind in the container.
+				list.splice(loc.index - 1, 2);
 				return { rowId, newId: null, sameParent: false, exit: true };
 			}
 			const n = newRow('paragraph', row, '');
