@@ -188,4 +188,30 @@ test('formula results in a selected Details row read against the selection at 4.
 		return (a + 0.05) / (b + 0.05);
 	});
 	assert.ok(ratio >= 4.5, `contrast ${ratio.toFixed(2)}; ${why()}`);
+
+	// A small graph, never laid out, is fitted into view at a size whose labels read: 0.6 to 1 times life size.
+	const small = parseFormula('42', []);
+	const answer = (await callCore(page, 'create_property_cmd', {
+		workspacePath: root, name: 'answer', displayName: 'Answer', propertyType: 'formula', propertyId: randomUUID(),
+		config: { formula: { ...formula, source: small.canonicalSource, ast: small.ast, outputType: small.outputType, dependencies: small.dependencies } }
+	})).id;
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${double}`, `prop_${answer}`]) });
+	await page.reload();
+	await page.getByRole('columnheader').filter({ has: page.getByText('Answer', { exact: true }) }).click();
+	await page.getByRole('menuitem', { name: 'Edit formula' }).click();
+	const dialog = page.getByRole('dialog').filter({ has: page.getByRole('tablist', { name: 'Formula editor mode' }) });
+	await dialog.getByRole('tab', { name: 'Graph' }).click();
+	const canvas = dialog.getByRole('group', { name: 'Formula node graph' });
+	await canvas.locator('.svelte-flow__node').nth(1).waitFor(TIMEOUT);
+	await page.waitForFunction(() => document.querySelector('.svelte-flow__viewport')?.style.transform.includes('scale'), null, TIMEOUT);
+	await frame(page);
+	const fit = await canvas.evaluate((el) => {
+		const box = el.getBoundingClientRect();
+		const nodes = [...el.querySelectorAll('.svelte-flow__node')].map((n) => ({ r: n.getBoundingClientRect(), w: n.offsetWidth }));
+		return {
+			scales: nodes.map((n) => n.r.width / n.w),
+			inside: nodes.every((n) => n.r.left >= box.left - 1 && n.r.right <= box.right + 1 && n.r.top >= box.top - 1 && n.r.bottom <= box.bottom + 1)
+		};
+	});
+	assert.ok(fit.scales.every((k) => k >= 0.59 && k <= 1.01) && fit.inside, `graph fit: ${JSON.stringify(fit)}`);
 });
