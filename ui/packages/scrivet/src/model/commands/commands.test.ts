@@ -192,6 +192,12 @@ const listCases: Case[] = [
 		want: () => ({ source: '1. a\n    1. b\n2. c\n\n1. d\n2. e\n', within: [0, 22] })
 	},
 	{
+		name: 'a new item at the end of a first list leaves the list after the blank line numbered on its own',
+		source: '1. a\n2. b\n\n1. c\n2. d\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 1), 1, 'b'),
+		want: () => ({ source: '1. a\n2. b\n3. \n\n1. c\n2. d\n' })
+	},
+	{
 		name: 'the first item cannot be indented',
 		source: '- a\n- b\n',
 		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 0)),

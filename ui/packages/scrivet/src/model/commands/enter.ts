@@ -48,6 +48,8 @@ function newItemLike(item: EditorBlock, text: string): EditorBlock {
 	const data = { ...item.data };
 	if (data.task) data.task = 'todo';
 	delete data.taskMarkerChar;
+	// The new item goes on the list of the items before it; a list start stays with the item read as one.
+	delete data.startsList;
 	return newRow('listItem', item, text, data);
 }
 
