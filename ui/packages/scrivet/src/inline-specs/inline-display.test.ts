@@ -96,11 +96,6 @@ describe('inline display in an editing surface', () => {
 		expect(el.querySelector('img')?.getAttribute('src')).toBe(src);
 	});
 
-	it('a read-only note draws its pictures from beside it', async () => {
-		const { container } = render(ScrivetEditor, { value: '![](pic.png)\n\n- ![dot](d.png)\n', readonly: true, options: { assetBaseUrl: '/asset/n/' } });
-		await waitFor(() => expect([...container.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual([`${location.origin}/asset/n/pic.png`, `${location.origin}/asset/n/d.png`]));
-	});
-
 	it('a paragraph of one picture without alt text draws it in the editor', async () => {
 		const { container } = render(ScrivetEditor, { value: 'text\n\n![](pic.png)\n' });
 		await waitFor(() => expect(container.querySelector('[role="textbox"] img')?.getAttribute('src')).toBe('pic.png'));

@@ -1,6 +1,6 @@
 // Draws inline nodes into an element: the read-only renderer as an attachment, and the editing
 // renderer into a surface, drawn again whenever its nodes change.
-import { getContext, mount, setContext, unmount } from 'svelte';
+import { mount, unmount } from 'svelte';
 import type { InlineNode } from '../model/types';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { CARET_SCAFFOLD } from '../editor/plain-offsets';
@@ -55,19 +55,6 @@ export function readonlyInlines(nodes: InlineNode[], ctx?: InlineRenderContext):
 }
 
 const hasPicture = (nodes: InlineNode[]): boolean => nodes.some((n) => n.type === 'image' || ('children' in n && hasPicture(n.children)));
-
-const READING = Symbol('scrivet-reading');
-
-/** What the renderers below draw with: the reading editor's asset base, so pictures beside the note resolve. */
-export function provideReadingContext(ctx: InlineRenderContext): void {
-	setContext(READING, ctx);
-}
-
-/** `readonlyInlines` with the reading context of the editor that draws the component; call at component start. */
-export function readingInlines(): (nodes: InlineNode[]) => (el: HTMLElement) => () => void {
-	const ctx = getContext<InlineRenderContext | undefined>(READING);
-	return (nodes) => readonlyInlines(nodes, ctx);
-}
 
 const drawnIn = new WeakMap<HTMLElement, ReturnType<typeof mount>>();
 
