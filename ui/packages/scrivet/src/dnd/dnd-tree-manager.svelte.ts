@@ -99,6 +99,7 @@ export class DndTreeManager {
 	/** Scopes by tree id, then by scope id. */
 	readonly scopes = new Map<string, Map<string, RegisteredScope>>();
 	draggedId = $state<string | null>(null);
+	draggedTreeId = $state<string | null>(null);
 	draggedDepth = $state(0);
 	draggedElement = $state.raw<HTMLElement | null>(null);
 	isDragging = $state(false);
@@ -168,6 +169,7 @@ export class DndTreeManager {
 			s.element.classList.add('dnd-dragging');
 			s.element.ownerDocument.body.classList.add('dnd-active');
 			this.draggedId = s.item.id;
+			this.draggedTreeId = s.tree.config.id;
 			this.draggedDepth = s.item.depth;
 			this.draggedElement = s.element;
 			this.isDragging = true;
@@ -199,6 +201,7 @@ export class DndTreeManager {
 		s.element.classList.remove('dnd-dragging');
 		s.element.ownerDocument.body.classList.remove('dnd-active');
 		this.draggedId = null;
+		this.draggedTreeId = null;
 		this.draggedElement = null;
 		this.isDragging = false;
 		this.preview = null;

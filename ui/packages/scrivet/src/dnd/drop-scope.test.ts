@@ -1,9 +1,10 @@
 import { cleanup, render } from '@testing-library/svelte';
+import { tick } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import ScrivetEditor from '../editor/ScrivetEditor.svelte';
 import { MarkdownEditor } from '../editor/markdown-editor.svelte';
 import { getDndTreeManager } from './dnd-tree-manager.svelte';
-import { EDITOR_DND_ROOT_SCOPE_ID, EDITOR_DND_TREE_ID, editorDndTreeConfig, layoutDropIntent, treeDropIntent } from './drop-scope';
+import { EDITOR_DND_ROOT_SCOPE_ID, editorDndTreeConfig, layoutDropIntent, treeDropIntent } from './drop-scope';
 
 afterEach(cleanup);
 
@@ -13,9 +14,10 @@ describe('the block tree and its drop scopes', () => {
 	it('registers the document and each lane under the editor tree while they are drawn, and none read-only', () => {
 		const m = getDndTreeManager();
 		const { unmount } = render(ScrivetEditor, { value: NOTE });
-		const tree = m.trees.get(EDITOR_DND_TREE_ID);
-		expect(tree?.config).toMatchObject({ contentInsetLeft: 44, nestIndent: 16, outdentZone: 20, indentGuideGap: 4 });
-		const scopes = m.scopesOf(EDITOR_DND_TREE_ID);
+		const [tree] = [...m.trees.values()];
+		const treeId = tree.config.id;
+		expect(tree.config).toMatchObject({ contentInsetLeft: 44, nestIndent: 16, outdentZone: 20, indentGuideGap: 4 });
+		const scopes = m.scopesOf(treeId);
 		const lanes = [...document.querySelectorAll('[data-column-lane]')].map((el) => el.getAttribute('data-column-lane'));
 		expect(lanes.length).toBe(2);
 		expect(scopes.map((s) => s.config.id)).toEqual([EDITOR_DND_ROOT_SCOPE_ID, ...lanes]);
@@ -24,10 +26,33 @@ describe('the block tree and its drop scopes', () => {
 		expect(scopes.every((s) => tree?.element.contains(s.element))).toBe(true);
 		unmount();
 		expect(m.trees.size).toBe(0);
-		expect(m.scopesOf(EDITOR_DND_TREE_ID)).toEqual([]);
+		expect(m.scopes.size).toBe(0);
 		render(ScrivetEditor, { value: NOTE, readonly: true });
 		expect(m.trees.size).toBe(0);
-		expect(m.scopesOf(EDITOR_DND_TREE_ID)).toEqual([]);
+		expect(m.scopes.size).toBe(0);
+	});
+
+	it('gives two editors of one note their own trees, and a drag in either reorders that one', async () => {
+		const m = getDndTreeManager();
+		const saved: string[][] = [[], []];
+		const hosts = [0, 1].map((i) => render(ScrivetEditor, { value: 'one\n\ntwo\n', onchange: (v: string) => saved[i].push(v) }).container);
+		const trees = hosts.map((h) => h.querySelector<HTMLElement>('[data-dnd-tree]')!.getAttribute('data-dnd-tree'));
+		expect(new Set(trees).size).toBe(2);
+		expect(trees.map((id) => m.scopesOf(id!).map((s) => s.config.id))).toEqual([[EDITOR_DND_ROOT_SCOPE_ID], [EDITOR_DND_ROOT_SCOPE_ID]]);
+		for (const i of [0, 1]) {
+			const row = hosts[i].querySelector<HTMLElement>('[data-dnd-tree-item]')!;
+			const grip = row.querySelector('.md-block-grip')!;
+			const at = (y: number) => ({ button: 0, clientX: 0, clientY: y, pointerId: 1, target: grip, preventDefault() {}, stopPropagation() {} }) as unknown as PointerEvent;
+			expect(m.press(at(0), row, { id: row.getAttribute('data-dnd-tree-item')!, depth: 0, dragHandle: '.md-block-grip', dragThreshold: 10 })).toBe(true);
+			m.move(at(40));
+			// One ghost follows the pointer, the one of the editor the drag started in.
+			await tick();
+			expect([document.querySelectorAll('.dnd-tree-ghost').length, hosts[i].parentElement!.querySelector('.dnd-tree-ghost') !== null]).toEqual([1, true]);
+			m.release(at(40), false);
+			await tick();
+			expect(saved[i].at(-1)).toBe('two\n\none\n');
+			expect(saved[1 - i]).toEqual(i === 0 ? [] : ['two\n\none\n']);
+		}
 	});
 
 	it.each([

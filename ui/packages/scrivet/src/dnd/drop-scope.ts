@@ -8,6 +8,17 @@ import { dndTree, dndTreeScope, getDndTreeManager, type DndItemDrop, type DndLay
 export const EDITOR_DND_TREE_ID = 'md-editor-document-tree';
 export const EDITOR_DND_ROOT_SCOPE_ID = 'md-editor-document-root';
 
+// Each editor has a tree of its own: two editors of one note (a tab and the File panel) are on the
+// page at once, and a drag must measure and drop in the editor it started in.
+const treeIds = new WeakMap<MarkdownEditor, string>();
+let treeCount = 0;
+
+export function editorDndTreeId(editor: MarkdownEditor): string {
+	let id = treeIds.get(editor);
+	if (id === undefined) treeIds.set(editor, (id = `${EDITOR_DND_TREE_ID}-${++treeCount}`));
+	return id;
+}
+
 export interface DropScopeOptions {
 	id: string;
 	/** Where a drop into the scope goes while it holds no rows. */
@@ -22,8 +33,8 @@ export function columnLaneDropScope(laneId: string, sidePlacement: boolean): Dro
 }
 
 /** Registers the scope under the editor's tree. */
-export function editorDropScope(options: DropScopeOptions, manager: DndTreeManager = getDndTreeManager()): Attachment<HTMLElement> {
-	return dndTreeScope({ ...options, treeId: EDITOR_DND_TREE_ID }, manager);
+export function editorDropScope(editor: MarkdownEditor, options: DropScopeOptions, manager: DndTreeManager = getDndTreeManager()): Attachment<HTMLElement> {
+	return dndTreeScope({ ...options, treeId: editorDndTreeId(editor) }, manager);
 }
 
 function scopeOf(scopeId: string | undefined): ColumnScope {
@@ -43,7 +54,7 @@ export function layoutDropIntent(d: DndLayoutDrop): ColumnLayoutDropIntent | nul
 /** The editor's tree: content inset 44, nest indent 16, vetoes and drops through the column layout drop. */
 export function editorDndTreeConfig(editor: MarkdownEditor): DndTreeConfig {
 	return {
-		id: EDITOR_DND_TREE_ID,
+		id: editorDndTreeId(editor),
 		contentInsetLeft: 44,
 		nestIndent: 16,
 		canDrop: (d) => canApplyColumnLayoutDrop(editor.document.blocks, treeDropIntent(d)),

@@ -148,7 +148,12 @@ const ICONS: Record<string, string> = {
 	duplicateBlock: 'brenmoor-mono:copy',
 	deleteBlock: 'brenmoor-mono:trash',
 	moveBlockUp: 'brenmoor-mono:arrow-up',
-	moveBlockDown: 'brenmoor-mono:arrow-down'
+	moveBlockDown: 'brenmoor-mono:arrow-down',
+	bulletList: 'brenmoor-mono:unordered-list',
+	bulletListFromHeading: 'brenmoor-mono:unordered-list',
+	turnIntoParagraphFromParagraph: 'brenmoor-mono:paragraph-large',
+	convertHeadingToParagraph: 'brenmoor-mono:paragraph-large',
+	insertImage: 'brenmoor-mono:image'
 };
 
 const TARGET_ICONS: Record<string, string> = {
@@ -160,7 +165,9 @@ const TARGET_ICONS: Record<string, string> = {
 	NumberedList: 'brenmoor-mono:ordered-list',
 	HorizontalRule: 'brenmoor-mono:subtract',
 	Columns: 'brenmoor-mono:pane-columns',
-	Toc: 'brenmoor-mono:book-contents'
+	Toc: 'brenmoor-mono:book-contents',
+	Html: 'brenmoor-mono:code',
+	Table: 'brenmoor-mono:table'
 };
 
 export function editorCommandIcon(id: string): string | null {

@@ -45,7 +45,7 @@ export function resolveFocusOutcome(outcome: FocusOutcome, blocks: EditorBlock[]
 		}
 		case 'sourceOffset': {
 			const b = deepestBlockAtSourceOffset(blocks, outcome.offset);
-			return b ? { blockId: b.id, plain } : null;
+			return b ? { blockId: b.id, plain, tableCell: outcome.tableCell } : null;
 		}
 	}
 }

@@ -1,5 +1,5 @@
 // The address an element is given: it passes the safe address test first; a relative one is resolved
-// against the editor's asset base when there is one.
+// against the editor's asset base when there is one, itself taken relative to the page.
 import { safeHref } from './safe-href';
 
 export function hrefForDisplay(address: string | null | undefined, assetBase: string | null | undefined): string | null {
@@ -8,7 +8,9 @@ export function hrefForDisplay(address: string | null | undefined, assetBase: st
 	const base = (assetBase ?? '').trim();
 	if (base === '' || /^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(safe) || safe.startsWith('//')) return safe;
 	try {
-		return new URL(safe, base.endsWith('/') ? base : `${base}/`).href;
+		// The host's asset base is often origin-relative ("/asset/…"), which URL cannot take alone.
+		const absoluteBase = new URL(base.endsWith('/') ? base : `${base}/`, globalThis.location?.href);
+		return new URL(safe, absoluteBase).href;
 	} catch {
 		return safe;
 	}

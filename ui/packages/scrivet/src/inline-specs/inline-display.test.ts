@@ -1,5 +1,6 @@
 // What each inline kind shows, read only and in an editing surface.
-import { cleanup, render } from '@testing-library/svelte';
+import { cleanup, render, waitFor } from '@testing-library/svelte';
+import ScrivetEditor from '../editor/ScrivetEditor.svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildDetachedInlines } from '../inline/build-inlines';
 import { inlineNodesToPlainText } from '../inline/plain';
@@ -41,6 +42,8 @@ describe('read-only inline display', () => {
 		expect(hrefForDisplay('img/a.png', 'http://127.0.0.1:9/assets')).toBe('http://127.0.0.1:9/assets/img/a.png');
 		expect(hrefForDisplay('https://x.test/a', 'http://127.0.0.1:9/assets/')).toBe('https://x.test/a');
 		expect(hrefForDisplay('javascript:x', 'http://127.0.0.1:9/')).toBe(null);
+		// The host's asset base is origin-relative: the address is resolved against the page.
+		expect(hrefForDisplay('img/a b.png', '/asset/home/notes')).toBe(`${location.origin}/asset/home/notes/img/a%20b.png`);
 	});
 
 	it.each([
@@ -84,6 +87,19 @@ describe('inline display in an editing surface', () => {
 		renderEditInlines(el, nodes, ctx);
 		return { el, nodes };
 	}
+
+	it.each([
+		['beside a note', '![](pic.png)', { readonly: false, assetBaseUrl: '/asset/n/' }, `${location.origin}/asset/n/pic.png`],
+		['with empty alt text among words', 'a ![](pic.png)', { readonly: false }, 'pic.png']
+	])('draws a picture %s', (_name, md, ctx, src) => {
+		const { el } = surface(md, ctx);
+		expect(el.querySelector('img')?.getAttribute('src')).toBe(src);
+	});
+
+	it('a paragraph of one picture without alt text draws it in the editor', async () => {
+		const { container } = render(ScrivetEditor, { value: 'text\n\n![](pic.png)\n' });
+		await waitFor(() => expect(container.querySelector('[role="textbox"] img')?.getAttribute('src')).toBe('pic.png'));
+	});
 
 	it('draws atoms whose plain text keeps the caret offsets, with edit buttons that report their range', () => {
 		const editLink = vi.fn();

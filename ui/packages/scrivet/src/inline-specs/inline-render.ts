@@ -5,6 +5,7 @@ import type { InlineNode } from '../model/types';
 import { inlineNodesToPlainText } from '../inline/plain';
 import { CARET_SCAFFOLD } from '../editor/plain-offsets';
 import { resolveHighlightMarkAppearance } from './highlight';
+import { displayText } from './text-display';
 import InlineNodes, { type InlineRenderContext } from './InlineNodes.svelte';
 import InlineNodesEdit, { type InlineEditContext } from './InlineNodesEdit.svelte';
 
@@ -23,7 +24,7 @@ function simple(nodes: InlineNode[]): boolean {
 /** The elements of text and marks; `reading` gives them the read-only renderer's classes. */
 function appendSimple(doc: Document, parent: Node, nodes: InlineNode[], reading: boolean): void {
 	for (const n of nodes) {
-		if (n.type === 'text') parent.appendChild(doc.createTextNode(n.text));
+		if (n.type === 'text') parent.appendChild(doc.createTextNode(reading ? displayText(n.text) : n.text));
 		else if (n.type === 'code') {
 			const el = doc.createElement('code');
 			if (reading) el.className = 'md-i-code';
@@ -53,6 +54,8 @@ export function readonlyInlines(nodes: InlineNode[], ctx?: InlineRenderContext):
 	};
 }
 
+const hasPicture = (nodes: InlineNode[]): boolean => nodes.some((n) => n.type === 'image' || ('children' in n && hasPicture(n.children)));
+
 const drawnIn = new WeakMap<HTMLElement, ReturnType<typeof mount>>();
 
 /** Replaces the surface's content by the nodes; an empty list leaves the caret scaffold. */
@@ -60,7 +63,8 @@ export function renderEditInlines(el: HTMLElement, nodes: InlineNode[], ctx: Inl
 	clearEditInlines(el);
 	el.replaceChildren();
 	const doc = el.ownerDocument;
-	if (inlineNodesToPlainText(nodes) === '') {
+	// A picture with no alt text has no plain text but is still drawn.
+	if (inlineNodesToPlainText(nodes) === '' && !hasPicture(nodes)) {
 		el.appendChild(doc.createTextNode(CARET_SCAFFOLD));
 		return;
 	}

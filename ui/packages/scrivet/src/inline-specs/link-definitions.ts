@@ -10,7 +10,13 @@ export function normalizeLinkLabel(label: string): string {
 }
 
 const DEF_LINE =
-	/^ {0,3}\[([^\]\r\n]*)\]:[ \t]*(?:<([^\s>]*)>|(\S+))(?:[ \t]+(?:"([^"]*)"|'([^']*)'|\(([^)]*)\)))?[ \t]*$/;
+	/^ {0,3}\[([^\]\r\n]*)\]:[ \t]*(?:<([^\s>]*)>|(\S+))(?:[ \t]+(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|\(((?:[^()\\]|\\.)*)\)))?[ \t]*$/;
+
+/** Whether the line is a stored link reference definition (which reading shows as nothing). */
+export function isLinkDefinitionLine(line: string): boolean {
+	const m = DEF_LINE.exec(line);
+	return m !== null && normalizeLinkLabel(m[1]) !== '' && (m[2] ?? m[3] ?? '') !== '';
+}
 
 export interface DefinitionsAndExcluded {
 	defs: Map<string, LinkDefinition>;

@@ -53,8 +53,23 @@ function parseInlineDestination(t: string, i: number, end: number): { href: stri
 		dest = t.slice(i + 1, close);
 		i = close + 1;
 	} else {
+		// A bare address: balanced parentheses belong to it, and an escaped one is a character.
 		const s = i;
-		while (i < end && !/[\s)]/.test(t[i])) i++;
+		let depth = 0;
+		while (i < end && !/\s/.test(t[i])) {
+			const c = t[i];
+			if (c === '\\' && i + 1 < end && /[!-/:-@[-`{-~]/.test(t[i + 1])) {
+				i += 2;
+				continue;
+			}
+			if (c === '(') depth++;
+			else if (c === ')') {
+				if (depth === 0) break;
+				depth--;
+			}
+			i++;
+		}
+		if (depth !== 0) return null;
 		dest = t.slice(s, i);
 	}
 	dest = dest.trim();
@@ -104,7 +119,8 @@ export function tryParseLinkImageAt(
 	const rawLabel = t.slice(open + 1, close);
 	if (rawLabel.includes('\n') || rawLabel.includes('\r')) return null;
 	const label = rawLabel.replace(/\\(.)/g, '$1');
-	const after = skipSpaces(t, close + 1, limit);
+	// The destination or the second label follows the label directly: "[a] (b)" is no link.
+	const after = close + 1;
 	const base = { isImage, start: at, labelStart: open + 1, labelEnd: close };
 	if (t[after] === '(') {
 		const d = parseInlineDestination(t, after + 1, limit);

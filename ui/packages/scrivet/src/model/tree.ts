@@ -139,6 +139,13 @@ function runNeedsRenumber(list: EditorBlock[], from: number, to: number): boolea
 	return false;
 }
 
+/** The end of the run of top-level list items that starts at `i`: a block of another kind or a blank line ends it. */
+export function listRunEnd(blocks: EditorBlock[], i: number, to = blocks.length): number {
+	let j = i + 1;
+	while (j < to && blocks[j].type === 'listItem' && !blocks[j].data?.startsList) j++;
+	return j;
+}
+
 /** The top-level runs of list items as [start, end) index pairs. */
 function topLevelListRuns(blocks: EditorBlock[]): [number, number][] {
 	const runs: [number, number][] = [];
@@ -148,8 +155,7 @@ function topLevelListRuns(blocks: EditorBlock[]): [number, number][] {
 			i++;
 			continue;
 		}
-		let j = i;
-		while (j < blocks.length && blocks[j].type === 'listItem') j++;
+		const j = listRunEnd(blocks, i);
 		runs.push([i, j]);
 		i = j;
 	}
@@ -200,8 +206,7 @@ export function normalizeListOrdinalsForest(blocks: EditorBlock[]): void {
 			i++;
 			continue;
 		}
-		let j = i;
-		while (j < blocks.length && blocks[j].type === 'listItem') j++;
+		const j = listRunEnd(blocks, i);
 		renumberRun(blocks.slice(i, j));
 		for (let k = i; k < j; k++) renumberNested(blocks[k]);
 		i = j;

@@ -28,7 +28,7 @@ function theirKinds(html: string): string[] {
 const range = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, i) => a + i);
 
 describe('top-level kinds', () => {
-	const agree = [...range(42, 47), 50, ...range(55, 58), ...range(61, 68), ...range(71, 78), 119, 121, 122, 124, ...range(128, 138), 140, 142, 144, 145, 147, ...range(219, 224), 226, 227];
+	const agree = [...range(42, 47), ...range(50, 58), 60, ...range(61, 68), ...range(71, 78), 119, 121, 122, 124, ...range(128, 138), 140, 142, 144, 145, 147, ...range(219, 224), 226, 227];
 	it.each(agree)('example %i agrees', (n) => {
 		const e = example(n);
 		expect(ourKinds(e.markdown)).toEqual(theirKinds(e.html));
@@ -37,7 +37,6 @@ describe('top-level kinds', () => {
 	const differ: [number[], string][] = [
 		[[48, 69, 225], 'no indented code'],
 		[[49, 70], 'no continuation lines'],
-		[[51, 52, 53, 54, 60], 'each line a paragraph unless it ends in two spaces'],
 		[[59, 141], 'no setext headings'],
 		[[79], '"#" alone is no heading'],
 		[[120, 123, 125, 139, 143, 146], 'no tilde fences'],

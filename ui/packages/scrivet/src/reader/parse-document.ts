@@ -145,6 +145,26 @@ export function parseMarkdownDocument(source: string, fileName: string | null = 
 	return { source, fileName, blocks, parseWarnings };
 }
 
+/**
+ * Sets, on the top-level items from `from` to `to` (exclusive), whether each starts a list of its own
+ * as a full read would find it: it follows an item with a blank line between. For blocks read apart
+ * from their neighbours; changed blocks are copies.
+ */
+export function markListStarts(source: string, blocks: EditorBlock[], from: number, to: number): void {
+	for (let i = Math.max(from, 0); i < Math.min(to, blocks.length); i++) {
+		const b = blocks[i];
+		if (b.type !== 'listItem') continue;
+		const prev = blocks[i - 1];
+		// A block's range takes its line end: a line end between two items is a line between them.
+		const starts = prev?.type === 'listItem' && /[\r\n]/.test(source.slice(prev.sourceRange.end, b.sourceRange.start));
+		if (starts === !!b.data.startsList) continue;
+		const data = { ...b.data };
+		if (starts) data.startsList = true;
+		else delete data.startsList;
+		blocks[i] = { ...b, data };
+	}
+}
+
 function readListRun(ctx: ReadContext, i: number, blocks: EditorBlock[]): number {
 	const run: RunLine[] = [];
 	let k = i;
@@ -169,6 +189,8 @@ function readListRun(ctx: ReadContext, i: number, blocks: EditorBlock[]): number
 		r.sourceRange = lineSpanRange(ctx, first, last);
 		r.id = stableBlockId('listItem', r.sourceRange);
 	});
+	// Runs part only at a blank line (or another block): right after a run, this is a second list.
+	if (roots.length > 0 && blocks[blocks.length - 1]?.type === 'listItem') roots[0].data.startsList = true;
 	blocks.push(...roots);
 	return k;
 }

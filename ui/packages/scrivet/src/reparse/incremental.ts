@@ -3,7 +3,7 @@ import type { EditorBlock, EditorDocument, InlineNode, SourceRange } from '../mo
 import { isSourceAnchored } from '../model/types';
 import { findBlockLocation } from '../model/tree';
 import { lineFeedsBefore, lineFeedsBetween } from '../model/lines';
-import { parseMarkdownDocument } from '../reader/parse-document';
+import { markListStarts, parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, sameDefinitions } from '../inline-specs/link-definitions';
 import { reconcileBlockIds } from './reconcile';
@@ -213,6 +213,8 @@ export function tryIncrementalReparse(source: string, fileName: string | null, p
 		placed,
 		...prev.blocks.slice(loc.topLevelIndex + 1).map((b) => shiftBlockQuick(b, dOff, dLine))
 	];
+	// Read alone, the block cannot see the list before it.
+	markListStarts(source, blocks, loc.topLevelIndex, loc.topLevelIndex + 1);
 	let doc: EditorDocument = { source, fileName, blocks, parseWarnings: keepWarnings ? prev.parseWarnings : [] };
 	doc = applyInlineSecondPassToBlockIndices(doc, [loc.topLevelIndex], { offset: oldStart, line: linesBefore });
 	const [reconciled] = reconcileBlockIds([owner], [doc.blocks[loc.topLevelIndex]]);

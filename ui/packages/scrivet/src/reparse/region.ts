@@ -4,7 +4,7 @@ import type { EditorBlock, EditorDocument } from '../model/types';
 import { isSourceAnchored } from '../model/types';
 import { lineAt, lineFeedsBefore, lineFeedsBetween } from '../model/lines';
 import { FRONTMATTER_OPEN } from '../block-specs/frontmatter/syntax';
-import { parseMarkdownDocument } from '../reader/parse-document';
+import { markListStarts, parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPassToBlockIndices } from '../inline/second-pass';
 import { collectDefinitionsAndExcluded, primeDefinitions, scanDefinitions } from '../inline-specs/link-definitions';
 import { FENCE_CLOSE, FENCE_OPEN } from '../reader/context';
@@ -200,6 +200,8 @@ export function tryRegionReparse(source: string, fileName: string | null, prev: 
 	const dLine = lineCount(newWindow) - lineCount(oldWindow);
 	const after = blocks.slice(hi + 1).map((b) => shiftBlockQuick(b, dOff, dLine));
 	const spliced = [...blocks.slice(0, lo), ...placed, ...after];
+	// Read alone, the window could not see a list before it, nor the list after it the window's end.
+	markListStarts(source, spliced, lo, lo + placed.length + 1);
 	const indices = placed.map((_b, i) => lo + i);
 	let doc: EditorDocument = { source, fileName, blocks: spliced, parseWarnings: [] };
 	// Without a CR every line ends in a LF: the first block's line number counts those before it.
@@ -321,6 +323,8 @@ export function tryReorderReparse(source: string, fileName: string | null, prev:
 		i = j + 1;
 	}
 	if (!sameLines(oldReaching, newReaching)) return null;
+	// Blocks read apart, or moved, start a list of their own where a blank line parts them from an item.
+	markListStarts(source, out, 0, out.length);
 	// One inline pass over every block read again; the lines of the text are counted once for all of them.
 	const indices: number[] = [];
 	for (const w of windows) for (let k = w.from; k < w.to; k++) indices.push(k);

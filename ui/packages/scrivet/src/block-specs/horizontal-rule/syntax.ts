@@ -1,7 +1,8 @@
 import type { EditorBlock } from '../../model/types';
 
+/** Three or more of one of "-", "*" or "_", spaces and tabs between them allowed (`- - -`). */
 export function isHorizontalRuleLine(line: string): boolean {
-	return /^\s*(?:-{3,}|\*{3,}|_{3,})\s*$/.test(line);
+	return /^\s*(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,})\s*$/.test(line);
 }
 
 export function serializeHorizontalRuleBlock(): string {

@@ -4,13 +4,18 @@ import { stableBlockId } from '../../model/ids';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { indentLines } from '../paragraph/syntax';
+import { isHorizontalRuleLine } from '../horizontal-rule/syntax';
 
 export type TaskState = 'todo' | 'done' | 'in_progress' | 'deferred' | 'other';
 
 export interface ListItemBlockData {
 	ordered: boolean;
 	ordinalValue?: number;
+	/** The number's closer when it is ")" ("10)"); a full stop otherwise. */
+	delimiter?: ')';
 	indentColumns: number;
+	/** The first item of a list parted by a blank line from the list before it: numbering starts again here. */
+	startsList?: true;
 	task?: TaskState;
 	taskMarkerChar?: string;
 }
@@ -20,6 +25,7 @@ export interface ParsedListLine {
 	indent: number;
 	ordered: boolean;
 	orderValue?: number;
+	delimiter?: ')';
 	taskMarker?: string;
 	body: string;
 	/** Offset of the body within the line. */
@@ -37,32 +43,34 @@ export function leadingColumns(line: string): { columns: number; chars: number }
 	return { columns: col, chars: i };
 }
 
+// The marker: a bullet, or a number closed by "." or ")"; then an optional task box; then the body.
 const FORMS: { re: RegExp; ordered: boolean; task: boolean }[] = [
 	{ re: /^([-*+])([ \t]+)\[([^\]]+)\]([ \t]+)(.*)$/, ordered: false, task: true },
-	{ re: /^(\d+)\.([ \t]+)\[([^\]]+)\]([ \t]+)(.*)$/, ordered: true, task: true },
+	{ re: /^(\d{1,9}[.)])([ \t]+)\[([^\]]+)\]([ \t]+)(.*)$/, ordered: true, task: true },
 	{ re: /^([-*+])([ \t]+)(.*)$/, ordered: false, task: false },
-	{ re: /^(\d+)\.([ \t]+)(.*)$/, ordered: true, task: false }
+	{ re: /^(\d{1,9}[.)])([ \t]+)(.*)$/, ordered: true, task: false }
 ];
 
 /** Matches the marker part of a list line (after the indentation). */
-export function matchListMarker(rest: string): { ordered: boolean; orderValue?: number; taskMarker?: string; body: string; bodyOffset: number } | null {
+export function matchListMarker(rest: string): { ordered: boolean; orderValue?: number; delimiter?: ')'; taskMarker?: string; body: string; bodyOffset: number } | null {
 	for (const f of FORMS) {
 		const m = f.re.exec(rest);
 		if (!m) continue;
 		const rawBody = f.task ? m[5] : m[3];
 		const body = rawBody.trimEnd();
 		const bodyOffset = rest.length - rawBody.length;
-		let orderValue: number | undefined;
-		if (f.ordered) {
-			orderValue = Number(m[1]);
-			if (!Number.isFinite(orderValue)) return null;
-		}
-		return { ordered: f.ordered, orderValue, taskMarker: f.task ? m[3] : undefined, body, bodyOffset };
+		if (!f.ordered) return { ordered: false, taskMarker: f.task ? m[3] : undefined, body, bodyOffset };
+		const orderValue = Number(m[1].slice(0, -1));
+		if (!Number.isFinite(orderValue)) return null;
+		const delimiter = m[1].endsWith(')') ? (')' as const) : undefined;
+		return { ordered: true, orderValue, ...(delimiter ? { delimiter } : {}), taskMarker: f.task ? m[3] : undefined, body, bodyOffset };
 	}
 	return null;
 }
 
 export function parseListLine(line: string, lineIndex: number): ParsedListLine | null {
+	// A line that is both a thematic break and a list item ("* * *") is the break.
+	if (isHorizontalRuleLine(line)) return null;
 	const { columns, chars } = leadingColumns(line);
 	const m = matchListMarker(line.slice(chars));
 	if (!m) return null;
@@ -103,6 +111,7 @@ export function taskCheckboxFromMarker(marker: string): TaskState {
 export function listItemData(p: ParsedListLine): ListItemBlockData {
 	const d: ListItemBlockData = { ordered: p.ordered, indentColumns: p.indent };
 	if (p.ordered) d.ordinalValue = p.orderValue;
+	if (p.delimiter) d.delimiter = p.delimiter;
 	if (p.taskMarker !== undefined) {
 		d.task = taskCheckboxFromMarker(p.taskMarker);
 		if (d.task === 'other') d.taskMarkerChar = p.taskMarker;
@@ -196,7 +205,7 @@ export function serializeListItem(item: EditorBlock, source: string | undefined,
 		const line = lineAt(source, item.sourceRange.start);
 		body = listItemBodySourceSlice(source, item, item.sourceRange.start, line).text;
 	}
-	const leader = (d.ordered ? `${d.ordinalValue ?? 1}.` : '-') + taskBox(d);
+	const leader = (d.ordered ? `${d.ordinalValue ?? 1}${d.delimiter ?? '.'}` : '-') + taskBox(d);
 	const head = `${leader} ${body}`;
 	const kids = (item.children ?? []).map((c) =>
 		indentLines(c.type === 'listItem' ? serializeListItem(c, source, writeChild) : writeChild(c), '    ')

@@ -1,5 +1,6 @@
 import { turnIntoCommand, type EditorCommand, type SlashSection } from '../../editor/commands';
 import { isSingleWebLinkParagraph } from './single-link';
+import { insertImageFromDialog } from '../../editor/chrome/inline-chrome.svelte';
 
 export const SHARED_CONVERSIONS: [string, string, string, SlashSection][] = [
 	['Blockquote', 'Blockquote', 'blockquote', 'blocks'],
@@ -15,7 +16,20 @@ export const SHARED_CONVERSIONS: [string, string, string, SlashSection][] = [
 
 const P = { blockTypes: ['paragraph' as const] };
 
+/** The slash menu's Image: a picture chosen in the image dialog, at the paragraph's start (top level only). */
+const insertImage: EditorCommand = {
+	id: 'insertImage',
+	label: 'Image',
+	group: 'structure',
+	surfaces: ['slash'],
+	blockTypes: ['paragraph'],
+	slashSection: 'blocks',
+	isEnabled: (c) => !c.isNested,
+	run: (c) => void insertImageFromDialog(c.editor, c.blockId)
+};
+
 export const paragraphCommands: EditorCommand[] = [
+	turnIntoCommand('turnIntoParagraphFromParagraph', 'Paragraph', 'paragraph', { ...P, slashSection: 'text' }),
 	...[1, 2, 3].map((n) => turnIntoCommand(`convertParagraphToHeading${n}`, `Heading ${n}`, `heading${n}`, { ...P, slashSection: 'text' })),
 	turnIntoCommand('bulletList', 'Bullet list', 'bulletList', { ...P, slashSection: 'lists' }),
 	...SHARED_CONVERSIONS.map(([k, label, target, section]) => turnIntoCommand(`turnInto${k}FromParagraph`, label, target, { ...P, slashSection: section })),
@@ -24,5 +38,6 @@ export const paragraphCommands: EditorCommand[] = [
 		slashSection: 'other',
 		isEnabled: (c) => isSingleWebLinkParagraph(c.editor.document.blocks, c.blockId)
 	}),
-	turnIntoCommand('turnIntoTableFromParagraph', 'Table', 'table', { ...P, slashSection: 'blocks' })
+	turnIntoCommand('turnIntoTableFromParagraph', 'Table', 'table', { ...P, slashSection: 'blocks' }),
+	insertImage
 ];

@@ -10,12 +10,14 @@ import {
 	imageEditPatchFromNode,
 	imageFormStateFromPatch,
 	imageNodeAtPlainRange,
+	inlineImageNodeFromPatch,
 	linkEditPatchFromNode,
 	type ImageEditPatch,
 	type LinkEditPatch
 } from '../../model/inline/link-image-edits';
 import { getModalManager, type ModalManager } from 'brenmoor-ui';
 import ImageEditDialog from './ImageEditDialog.svelte';
+import { serializeInlineNodes } from '../../writer/inline-writer';
 import { safeHref } from '../../inline-specs/safe-href';
 import { tableCellModelInlines } from '../../block-specs/table/table-edits';
 import { blockCommandContext, getCommandsForSurface, type CommandContext, type EditorCommand } from '../commands';
@@ -274,6 +276,24 @@ export async function openInlineImageEditor(editor: MarkdownEditor, target: Link
 	const patch = await modals.open<ImageEditPatch>(ImageEditDialog, { initial: imageFormStateFromPatch(imageEditPatchFromNode(node)) }, { closeOnBackdrop: true, closeOnEscape: true });
 	if (!patch) return false;
 	return editor.applyInlineImageEditAtBlock(target.blockId, target.plainStart, target.plainEnd, patch, target.tableCell);
+}
+
+/**
+ * The slash menu's Image: the image dialog for a new picture, which goes at the start of the
+ * paragraph (before its text, if any) once the dialog is saved with an address.
+ */
+export async function insertImageFromDialog(editor: MarkdownEditor, blockId: string, modals: ModalManager | null = pageModals()): Promise<boolean> {
+	if (!modals || editor.readonly) return false;
+	inlineChrome.reset();
+	const blank: ImageEditPatch = { href: '', title: null, displayWidth: null, floatAlign: null };
+	const patch = await modals.open<ImageEditPatch>(ImageEditDialog, { initial: imageFormStateFromPatch(blank) }, { closeOnBackdrop: true, closeOnEscape: true });
+	const b = findBlockLocation(editor.document.blocks, blockId)?.block;
+	if (!patch || !b || b.type !== 'paragraph') return false;
+	const image = inlineImageNodeFromPatch({ type: 'image', children: [], href: null, title: null, displayWidth: null, floatAlign: null, sourceRange: syntheticInlineRange() } as Extract<InlineNode, { type: 'image' }>, patch);
+	if (!image) return false;
+	const rest = editor.source.slice(b.sourceRange.start, b.sourceRange.end).replace(/\r?\n$/, '');
+	const written = serializeInlineNodes([image]);
+	return editor.replaceBlockMarkdownById(blockId, rest.trim() === '' ? written : `${written} ${rest}`);
 }
 
 export type { ImageEditPatch, LinkEditPatch };

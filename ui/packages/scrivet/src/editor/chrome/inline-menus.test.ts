@@ -110,6 +110,17 @@ describe('the slash menu', () => {
 		expect(edits).toEqual([{ start: 0, end: 4, insert: '', caret: 0 }]);
 		expect(session.active).toBe(false);
 		expect(editor.document.blocks.map((b) => b.type)).toEqual(['paragraph', 'table', 'paragraph']);
+		// The caret is asked into the header's first cell of the new table.
+		const focus = editor.focus as FocusCoordinator;
+		expect([focus.pendingFocusBlockId, focus.pendingFocusTableCell]).toEqual([editor.document.blocks[1].id, { row: -1, col: 0 }]);
+	});
+
+	it('offers Paragraph and Image, and shows icons for them and for Bullet list, HTML and Table', () => {
+		const editor = editorFor('para\n');
+		const session = new InlineMenuSession();
+		checkInlineMenus(editor, surfaceOf(editor.document.blocks[0].id, '/', 1).s, SPECS(), session);
+		const icons = Object.fromEntries(session.options.map((o) => [o.label, o.icon ?? null]));
+		for (const label of ['Paragraph', 'Image', 'Bullet list', 'HTML', 'Table']) expect(icons[label], label).toMatch(/^brenmoor-mono:/);
 	});
 });
 

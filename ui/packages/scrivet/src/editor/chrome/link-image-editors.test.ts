@@ -4,7 +4,7 @@ import { PopoverOverlay, getPopoverManager, type ModalManager } from 'brenmoor-u
 import ScrivetEditor from '../ScrivetEditor.svelte';
 import ImageEditDialog from './ImageEditDialog.svelte';
 import { MarkdownEditor } from '../markdown-editor.svelte';
-import { inlineChrome, linkEditChrome, openInlineImageEditor } from './inline-chrome.svelte';
+import { inlineChrome, insertImageFromDialog, linkEditChrome, openInlineImageEditor } from './inline-chrome.svelte';
 import type { ImageEditPatch } from '../../model/inline/link-image-edits';
 
 afterEach(() => {
@@ -74,5 +74,19 @@ describe('the image dialog', () => {
 		expect(e.source).toBe('# A ![cat|-1](b.png "Cat") b\n');
 		const cancel = { open: async () => undefined } as unknown as ModalManager;
 		expect(await openInlineImageEditor(e, { blockId: e.document.blocks[0].id, plainStart: 2, plainEnd: 5 }, e.document.blocks[0].inlines!, cancel)).toBe(false);
+	});
+
+	it.each([
+		['an empty paragraph', 'intro\n\n \n\nend\n', 1, 'intro\n\n![](pic.png "Pic")\n\nend\n'],
+		['before the text of a paragraph', 'some words\n', 0, '![](pic.png "Pic") some words\n']
+	])('the slash menu’s Image puts the dialog’s picture into %s; a cancelled dialog changes nothing', async (_name, source, index, want) => {
+		const e = new MarkdownEditor();
+		e.setSource(source);
+		const cancel = { open: async () => undefined } as unknown as ModalManager;
+		expect(await insertImageFromDialog(e, e.document.blocks[index].id, cancel)).toBe(false);
+		expect(e.source).toBe(source);
+		const modals = { open: async () => ({ href: 'pic.png', title: 'Pic', displayWidth: null, floatAlign: null }) } as unknown as ModalManager;
+		expect(await insertImageFromDialog(e, e.document.blocks[index].id, modals)).toBe(true);
+		expect(e.source).toBe(want);
 	});
 });

@@ -35,6 +35,17 @@ function listEdit(mutation: (top: Parameters<typeof listIndentItem>[0], id: stri
 }
 
 const enterCases: Case[] = [
+	...(
+		[
+			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', '> [!note] Title\n> body\n\n \n\n\nend\n'],
+			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', '+++ T\nbody\n+++\n\n \n\n\nend\n']
+		] as const
+	).map(([kind, source, after]) => ({
+		name: `Enter on a second empty line leaves the ${kind} with no empty line left inside it`,
+		source,
+		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, 2), 0, ''),
+		want: () => ({ source: after })
+	})),
 	{
 		name: 'Enter in a paragraph before a link leaves the link, with its target, in the new paragraph',
 		source: 'intro\n\nsee [the docs](https://x.test/a) now\n\nend\n',
@@ -167,6 +178,24 @@ const listCases: Case[] = [
 		source: 'x\n\n1. a\n2. b\n3. c\n\ny\n',
 		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 2)),
 		want: () => ({ source: 'x\n\n1. a\n    1. b\n2. c\n\ny\n', within: [3, 18] })
+	},
+	{
+		name: 'indenting keeps a ")" closer, and a list after a blank line keeps its own numbers',
+		source: '10) a\n11) b\n12) c\n\n1) d\n2) e\n',
+		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 1)),
+		want: () => ({ source: '1) a\n    1) b\n2) c\n\n1) d\n2) e\n', within: [0, 22] })
+	},
+	{
+		name: 'a numbered list after a blank line is a second list, numbered on its own',
+		source: '1. a\n2. b\n3. c\n\n1. d\n2. e\n',
+		run: (s, d) => listEdit(listIndentItem)(s, d, id(d, 1)),
+		want: () => ({ source: '1. a\n    1. b\n2. c\n\n1. d\n2. e\n', within: [0, 22] })
+	},
+	{
+		name: 'a new item at the end of a first list leaves the list after the blank line numbered on its own',
+		source: '1. a\n2. b\n\n1. c\n2. d\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 1), 1, 'b'),
+		want: () => ({ source: '1. a\n2. b\n3. \n\n1. c\n2. d\n' })
 	},
 	{
 		name: 'the first item cannot be indented',

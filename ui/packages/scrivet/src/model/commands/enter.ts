@@ -48,6 +48,8 @@ function newItemLike(item: EditorBlock, text: string): EditorBlock {
 	const data = { ...item.data };
 	if (data.task) data.task = 'todo';
 	delete data.taskMarkerChar;
+	// The new item goes on the list of the items before it; a list start stays with the item read as one.
+	delete data.startsList;
 	return newRow('listItem', item, text, data);
 }
 
@@ -142,7 +144,8 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
 			if (prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '') {
-				list.splice(loc.index, 1);
+				// Leaving takes both empty lines along: none stays behind in the container.
+				list.splice(loc.index - 1, 2);
 				return { rowId, newId: null, sameParent: false, exit: true };
 			}
 			const n = newRow('paragraph', row, '');

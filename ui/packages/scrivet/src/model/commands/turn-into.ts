@@ -285,7 +285,7 @@ export function buildTurnInto(source: string, doc: EditorDocument, blockId: stri
 	if (target === 'table') {
 		const r = convertBlockToTable(source, doc, blockId);
 		if (!r.ok) return refuse(r.error);
-		return { ok: true, transaction: sourceEditToTransaction(`turn-into:${blockId}`, source, r), dirtyTopLevelIndex: index, nested: false, focus: { mode: 'blockId', blockId, tableCell: { row: -1, col: 0 } } };
+		return { ok: true, transaction: sourceEditToTransaction(`turn-into:${blockId}`, source, r), dirtyTopLevelIndex: index, nested: false, focus: { mode: 'sourceOffset', offset: b.sourceRange.start, tableCell: { row: -1, col: 0 } } };
 	}
 	if (!isSourceAnchored(b)) return refuse('Block is not editable.');
 	if (target === 'bookmark') {

@@ -395,7 +395,8 @@ export function draftInlinesFromBlock(inlines: InlineNode[] | undefined, display
 	const nodes = inlines ?? [];
 	const empty = displayPlain === '' || displayPlain === ' ';
 	if (!empty) return inlineNodesToPlainText(nodes) === displayPlain ? deepCloneInlines(nodes) : [text(displayPlain)];
-	return nodes.length && inlineNodesToPlainText(nodes).trim() !== '' ? deepCloneInlines(nodes) : [];
+	// A picture without alt text has no plain text but is kept.
+	return nodes.length && (inlineNodesToPlainText(nodes).trim() !== '' || nodes.some((n) => n.type === 'image')) ? deepCloneInlines(nodes) : [];
 }
 
 /** Re-reads the runs of plain text as Markdown; nodes that are already marks or atoms stay. */

@@ -1,7 +1,7 @@
 // Edits made on a copy of the tree, written back as the smallest slice replacements of the top level.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { serializeListRegion } from '../../block-specs/list-item/syntax';
 import type { FocusOutcome } from '../../editor/focus-outcome';
@@ -217,8 +217,7 @@ function renumberEditedListRuns(top: EditorBlock[], oldTop: EditorBlock[]): void
 			i++;
 			continue;
 		}
-		let j = i;
-		while (j < to && top[j].type === 'listItem') j++;
+		const j = listRunEnd(top, i, to);
 		if (top.slice(i, j).some((b) => !old.has(b))) {
 			for (let k = i; k < j; k++) if (old.has(top[k])) top[k] = deepCloneBlock(top[k]);
 			normalizeListOrdinalsForest(top.slice(i, j));
