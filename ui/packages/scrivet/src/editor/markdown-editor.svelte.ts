@@ -122,6 +122,11 @@ export class MarkdownEditor {
 	#listeners = new Set<(source: string) => void>();
 	#silenced = false;
 	#sessionBlockId: string | null = null;
+	// The state before the session's typing: it becomes an undo step at the session's first change.
+	#sessionSnapshot: HistorySnapshot | null = null;
+	// The text with the focused surface's uncommitted typing, as last told to the listeners.
+	#draftSource: string | null = null;
+	#reportingDraft = false;
 	#shortcutTitle: string | null = null;
 	#wrapHandler: { blockId: string; run: (r: InlineWrapRequest) => void } | null = null;
 	#saveFlush: { blockId: string; flush: () => void; hasChanges: () => boolean } | null = null;
@@ -168,6 +173,7 @@ export class MarkdownEditor {
 	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
+		this.#draftSource = null;
 		this.source = source;
 		this.selection = clampSourceSelection(selection, source.length);
 		const f = opts.focus;
@@ -238,6 +244,40 @@ export class MarkdownEditor {
 		return this.commitSourceEdit({ ok: true, ...applied }, dirty, focus, reparse);
 	}
 
+	/**
+	 * Runs a surface's commit as a report only: the listeners get the text with the typing in it (so a
+	 * host saves what was typed), while the document keeps its blocks until the next commit point.
+	 */
+	reportDraft(commit: () => void): void {
+		if (this.readonly) return;
+		this.#reportingDraft = true;
+		try {
+			commit();
+		} finally {
+			this.#reportingDraft = false;
+		}
+	}
+
+	/** The text with the focused surface's typing in it, while that typing is not committed; else null. */
+	get draftSource(): string | null {
+		return this.#draftSource;
+	}
+
+	#reportDraftSource(tx: EditorTransaction | null): boolean {
+		let text = this.source;
+		if (tx) {
+			try {
+				text = normalizeEmptySource(applyEditorTransaction(this.source, tx).source);
+			} catch {
+				return false;
+			}
+		}
+		if (text === (this.#draftSource ?? this.source)) return true;
+		this.#draftSource = text;
+		if (!this.#silenced) for (const l of [...this.#listeners]) l(text);
+		return true;
+	}
+
 	#dirtyOf(b: Built & { ok: true }): number[] {
 		if ('dirtyTopLevelIndex' in b) return [b.dirtyTopLevelIndex];
 		return b.dirtyTopLevelIndices ?? [];
@@ -248,11 +288,13 @@ export class MarkdownEditor {
 		if (this.readonly) return false;
 		if (!built.ok) {
 			if ('reason' in built && built.reason === 'no-change') {
+				if (this.#reportingDraft) return this.#reportDraftSource(null);
 				this.error = null;
 				return true;
 			}
 			return this.#fail(built.error);
 		}
+		if (this.#reportingDraft) return this.#reportDraftSource(built.transaction);
 		const dirty = this.#dirtyOf(built);
 		if (opts.groupWithTyping && this.#sessionBlockId !== null) {
 			let applied: { source: string; selection: SourceSelection };
@@ -260,6 +302,11 @@ export class MarkdownEditor {
 				applied = applyEditorTransaction(this.source, built.transaction);
 			} catch (e) {
 				return this.#fail(e instanceof Error ? e.message : String(e));
+			}
+			if (this.#sessionSnapshot && applied.source !== this.source) {
+				this.history.push(this.#sessionSnapshot);
+				this.#sessionSnapshot = null;
+				this.#historyVersion++;
 			}
 			this.#coordinator.markDirtyByBlockIndices(dirty);
 			this.error = null;
@@ -306,6 +353,7 @@ export class MarkdownEditor {
 			this.history.clear();
 			this.#historyVersion++;
 			this.#sessionBlockId = null;
+			this.#sessionSnapshot = null;
 			this.#shortcutTitle = null;
 			this.#coordinator.clearDirty();
 		}
@@ -448,6 +496,7 @@ export class MarkdownEditor {
 		const len = blockDisplayPlain(b, this.source).length;
 		let base = b.sourceRange.start;
 		if (b.type === 'heading') base += b.data.level + 1;
+		else if (b.type === 'blockquote') base += /^[ \t]*(?:>[ \t]?)+/.exec(this.source.slice(base, b.sourceRange.end))?.[0].length ?? 0;
 		return { blockId: b.id, offset: Math.max(0, Math.min(len, offset - base)) };
 	}
 
@@ -458,16 +507,18 @@ export class MarkdownEditor {
 		this.#sessionBlockId = blockId;
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		this.#shortcutTitle = b?.type === 'heading' ? headingDisplayPlain(b) : null;
-		this.#pushUndo();
+		// Taken now, pushed at the first change: focusing a block after a redo keeps the redo steps.
+		this.#sessionSnapshot = this.#snapshot();
 	}
 
 	commitPlainEditSession(): void {
 		this.#sessionBlockId = null;
+		this.#sessionSnapshot = null;
 		this.#shortcutTitle = null;
 	}
 
 	separatePlainEditSessionForDiscreteEdit(): void {
-		if (this.history.dropNewestIfSource(this.source)) this.#historyVersion++;
+		if (this.#sessionSnapshot === null && this.history.dropNewestIfSource(this.source)) this.#historyVersion++;
 		this.commitPlainEditSession();
 	}
 
@@ -479,9 +530,11 @@ export class MarkdownEditor {
 		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
 		const built = commitBlockInlineDraftTransaction(this.source, this.document, blockId, inlines, plainCaret);
 		if (!built.ok && built.reason === 'no-change') {
+			if (this.#reportingDraft) return this.#reportDraftSource(null);
 			this.error = null;
 			return true;
 		}
+		if (this.#reportingDraft) return this.#commitBuilt(built);
 		const caret = Math.max(0, Math.min(inlineNodesToPlainText(inlines).length, plainCaret));
 		this.focus.setDocumentSelection({ blockId, plain: { start: caret, end: caret } });
 		return this.#commitBuilt(built, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: b.type } });
@@ -492,7 +545,7 @@ export class MarkdownEditor {
 		const index = this.topLevelIndexForBlockId(blockId);
 		const r = commitTableCellInlineDraft(this.source, this.document, index, { row, col }, inlines);
 		if (!r.ok) return this.#fail(r.error);
-		if (r.source === this.source) return true;
+		if (r.source === this.source && !this.#reportingDraft) return true;
 		this.focus.setDocumentSelection({ blockId, tableCell: { row, col }, plain: { start: plainCaret, end: plainCaret } });
 		const tx = { id: `table-cell:${blockId}`, operations: [{ type: 'replaceSlice' as const, range: { start: 0, end: this.source.length }, text: r.source }], selection: r.selection };
 		return this.#commitBuilt({ ok: true, transaction: tx, dirtyTopLevelIndices: [index] }, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: 'table' } });
@@ -872,6 +925,13 @@ export class MarkdownEditor {
 	}
 
 	// ---- focus ----
+
+	/** Puts the caret at a source offset, in the deepest block there; the block's id and plain offset, or null. */
+	focusAtSourceOffset(offset: number): { blockId: string; offset: number } | null {
+		const at = this.#selectionFromSource(offset);
+		if (at) this.focus.applyFocusOutcome({ mode: 'blockId', blockId: at.blockId, plain: { start: at.offset, end: at.offset } }, this.document.blocks);
+		return at;
+	}
 
 	setFocusOutcome(outcome: FocusOutcome): void {
 		this.focus.applyFocusOutcome(outcome, this.document.blocks);

@@ -47,6 +47,31 @@ describe('MarkdownEditor history', () => {
 		expect(e.source).toBe('one more words\n\ntwo\n');
 	});
 
+	it('three redos restore three steps although the surface takes the focus again after each', () => {
+		const e = editor('a\n\nb\n\nc\n');
+		const [a, b, c] = ids(e);
+		type(e, a, 'a', '1');
+		type(e, b, 'b', '2');
+		type(e, c, 'c', '3');
+		for (let i = 0; i < 3; i++) {
+			expect(e.undo()).toBe(true);
+			e.beginPlainEditSessionForBlock(e.documentSelection!.blockId);
+		}
+		expect(e.source).toBe('a\n\nb\n\nc\n');
+		for (let i = 0; i < 3; i++) {
+			expect(e.redo()).toBe(true);
+			// The restored block's surface gains the focus, as it does in the editor.
+			e.beginPlainEditSessionForBlock(e.documentSelection!.blockId);
+		}
+		expect(e.source).toBe('a1\n\nb2\n\nc3\n');
+		expect(e.canRedo).toBe(false);
+		// Focusing a block without typing leaves no empty undo step.
+		e.commitPlainEditSession();
+		e.beginPlainEditSessionForBlock(ids(e)[0]);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('a1\n\nb2\n\nc\n');
+	});
+
 	it('focusing a paragraph and pasting a bare link as a bookmark leaves one undo step', () => {
 		const e = editor('text\n\n \n');
 		const p = ids(e)[1];
