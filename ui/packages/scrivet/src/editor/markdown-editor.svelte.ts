@@ -493,7 +493,8 @@ export class MarkdownEditor {
 	#selectionFromSource(offset: number): { blockId: string; offset: number } | null {
 		const b = deepestBlockAtSourceOffset(this.document.blocks, offset);
 		if (!b) return null;
-		const len = blockDisplayPlain(b, this.source).length;
+		// An HTML block's offsets are those of its source text.
+		const len = b.type === 'htmlBlock' ? String(b.data?.html ?? '').length : blockDisplayPlain(b, this.source).length;
 		let base = b.sourceRange.start;
 		if (b.type === 'heading') base += b.data.level + 1;
 		else if (b.type === 'blockquote') base += /^[ \t]*(?:>[ \t]?)+/.exec(this.source.slice(base, b.sourceRange.end))?.[0].length ?? 0;
@@ -926,11 +927,9 @@ export class MarkdownEditor {
 
 	// ---- focus ----
 
-	/** Puts the caret at a source offset, in the deepest block there; the block's id and plain offset, or null. */
-	focusAtSourceOffset(offset: number): { blockId: string; offset: number } | null {
-		const at = this.#selectionFromSource(offset);
-		if (at) this.focus.applyFocusOutcome({ mode: 'blockId', blockId: at.blockId, plain: { start: at.offset, end: at.offset } }, this.document.blocks);
-		return at;
+	/** The deepest block at a source offset and the plain offset there in it, or null. */
+	blockAtSourceOffset(offset: number): { blockId: string; offset: number } | null {
+		return this.#selectionFromSource(offset);
 	}
 
 	setFocusOutcome(outcome: FocusOutcome): void {

@@ -72,6 +72,31 @@ describe('MarkdownEditor history', () => {
 		expect(e.source).toBe('a1\n\nb2\n\nc\n');
 	});
 
+	it('typing reported before its commit point reaches the listeners while the block keeps its kind', () => {
+		const e = editor('Notes\n\n \n');
+		const p = ids(e)[1];
+		const heard: string[] = [];
+		e.onSourceChange((s) => heard.push(s));
+		e.beginPlainEditSessionForBlock(p);
+		let typed = '';
+		for (const ch of '> quoted') {
+			typed += ch;
+			e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length));
+			expect(e.blockTypeForId(p)).toBe('paragraph');
+		}
+		expect(heard.at(-1)).toBe('Notes\n\n> quoted\n');
+		expect(e.draftSource).toBe('Notes\n\n> quoted\n');
+		expect(e.source).toBe('Notes\n\n \n');
+		expect(e.canUndo).toBe(false);
+		// The commit point: the line reads as a quote now, one undo step.
+		expect(e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length)).toBe(true);
+		expect(e.source).toBe('Notes\n\n> quoted\n');
+		expect(e.document.blocks[1].type).toBe('blockquote');
+		expect(e.draftSource).toBe(null);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('Notes\n\n \n');
+	});
+
 	it('focusing a paragraph and pasting a bare link as a bookmark leaves one undo step', () => {
 		const e = editor('text\n\n \n');
 		const p = ids(e)[1];
