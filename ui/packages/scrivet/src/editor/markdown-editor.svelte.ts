@@ -127,6 +127,7 @@ export class MarkdownEditor {
 	// The text with the focused surface's uncommitted typing, as last told to the listeners.
 	#draftSource: string | null = null;
 	#reportingDraft = false;
+	#flushing = false;
 	#shortcutTitle: string | null = null;
 	#wrapHandler: { blockId: string; run: (r: InlineWrapRequest) => void } | null = null;
 	#saveFlush: { blockId: string; flush: () => void; hasChanges: () => boolean } | null = null;
@@ -258,6 +259,21 @@ export class MarkdownEditor {
 		}
 	}
 
+	/**
+	 * Commits the focused surface's typing before another edit reads the text (a button, a menu or a
+	 * drop acts while the caret holds uncommitted typing).
+	 */
+	#flushDraft(): void {
+		const f = this.#saveFlush;
+		if (!f || this.#flushing || this.#reportingDraft || !f.hasChanges()) return;
+		this.#flushing = true;
+		try {
+			f.flush();
+		} finally {
+			this.#flushing = false;
+		}
+	}
+
 	/** The text with the focused surface's typing in it, while that typing is not committed; else null. */
 	get draftSource(): string | null {
 		return this.#draftSource;
@@ -377,7 +393,12 @@ export class MarkdownEditor {
 		if (this.readonly || this.isReparsing) return this.source;
 		const flush = this.#saveFlush;
 		if (flush) {
-			flush.flush();
+			this.#flushing = true;
+			try {
+				flush.flush();
+			} finally {
+				this.#flushing = false;
+			}
 			this.commitPlainEditSession();
 			const b = findBlockLocation(this.document.blocks, flush.blockId)?.block;
 			if (b && (b.type === 'paragraph' || b.type === 'heading')) {
@@ -458,10 +479,12 @@ export class MarkdownEditor {
 	// ---- undo and redo ----
 
 	undo(): boolean {
+		this.#flushDraft();
 		return this.#travel((cur) => this.history.undo(cur));
 	}
 
 	redo(): boolean {
+		this.#flushDraft();
 		return this.#travel((cur) => this.history.redo(cur));
 	}
 
@@ -569,23 +592,28 @@ export class MarkdownEditor {
 	}
 
 	appendTableRowById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.commitSourceEdit(appendTableRowInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	appendTableColumnById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.commitSourceEdit(appendTableColumnInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	replaceBlockById(blockId: string, replacement: EditorBlock, focus?: FocusOutcome): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
 	}
 
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
+		this.#flushDraft();
 		this.commitPlainEditSession();
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement), { focus: null });
 	}
 
 	replaceBlockMarkdownById(blockId: string, markdown: string, silent = false): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const index = this.topLevelIndexForBlockId(blockId);
 		const r = replaceBlockMarkdownSlice(this.source, this.document, index, markdown);
@@ -598,20 +626,24 @@ export class MarkdownEditor {
 	}
 
 	insertContainerBodyParagraphById(blockId: string): boolean {
+		this.#flushDraft();
 		const p = newEmptyParagraph(findBlockLocation(this.document.blocks, blockId)?.block.sourceRange.startLine ?? 0);
 		return this.#commitBuilt(mutateBlockChildrenByIdTransaction(this.source, this.document, blockId, (kids) => [p, ...kids], { mode: 'blockChild', parentBlockId: blockId, childIndex: 0 }));
 	}
 
 	moveBlockSiblingById(blockId: string, direction: 'up' | 'down'): boolean {
+		this.#flushDraft();
 		const plain = this.focus.getDocumentSelectionPlain(blockId) ?? { start: 0, end: 0 };
 		return this.#commitBuilt(moveBlockSiblingByIdTransaction(this.source, this.document, blockId, direction, plain));
 	}
 
 	duplicateBlockById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(duplicateBlockByIdTransaction(this.source, this.document, blockId));
 	}
 
 	deleteBlockById(blockId: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		if (this.document.blocks.length === 1 && this.document.blocks[0].id === blockId && isDisplayEmpty(this.document.blocks[0])) return true;
 		return this.#commitBuilt(deleteBlockByIdTransaction(this.source, this.document, blockId));
@@ -644,6 +676,7 @@ export class MarkdownEditor {
 	}
 
 	backspaceAtContainerTitleById(containerId: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const loc = findBlockLocation(this.document.blocks, containerId);
 		if (!loc) return false;
@@ -659,6 +692,7 @@ export class MarkdownEditor {
 	}
 
 	activateEditorTailClickZone(): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const z = resolveEditorTailClickZone(this.source, this.document);
 		if (z.kind === 'error') return this.#fail(z.error);
@@ -670,6 +704,7 @@ export class MarkdownEditor {
 	}
 
 	turnBlockIntoById(blockId: string, target: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		if (target === 'columns') return this.createColumnsStarterById(blockId);
 		const r = buildTurnInto(this.source, this.document, blockId, target);
@@ -688,6 +723,7 @@ export class MarkdownEditor {
 	}
 
 	applyListStructMutationById(itemId: string, mutation: TopLevelMutation, options: NestedCommitOptions = {}): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		return this.#commitNested(listRegionStructMutation(this.source, this.document, itemId, mutation, 'list-edit', options.blockId ?? itemId), { preserveBlockId: itemId, ...options });
 	}
@@ -701,6 +737,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const handler = this.#wrapHandler;
 		if (handler?.blockId === blockId) {
@@ -734,6 +771,7 @@ export class MarkdownEditor {
 	 * body written again. Anything else refuses.
 	 */
 	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch: LinkEditPatch, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch),
 			root: (i) => applyInlineLinkUpdate(this.source, this.document, i, start, end, patch),
@@ -743,6 +781,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineLinkUnlinkAtBlock(blockId: string, start: number, end: number, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, start, {
 			cell: (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end),
 			root: (i) => applyInlineLinkUnlink(this.source, this.document, i, start, end),
@@ -752,6 +791,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch: ImageEditPatch, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch),
 			root: (i) => applyInlineImageUpdate(this.source, this.document, i, start, end, patch),
@@ -803,6 +843,7 @@ export class MarkdownEditor {
 	}
 
 	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		const address = parseBareUrlPaste(url);
@@ -899,10 +940,12 @@ export class MarkdownEditor {
 	// ---- tree moves and layouts ----
 
 	resizeColumnsById(blockId: string, ratios: number[]): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(resizeColumnsTransaction(this.source, this.document, blockId, ratios));
 	}
 
 	columnLayoutDropAt(intent: ColumnLayoutDropIntent): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const draggedId = intent.kind === 'starter' ? intent.blockId : intent.draggedId;
 		const had = this.focus.getDocumentSelectionPlain(draggedId);
@@ -911,6 +954,7 @@ export class MarkdownEditor {
 	}
 
 	createColumnsStarterById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.columnLayoutDropAt({ kind: 'starter', blockId });
 	}
 
@@ -921,6 +965,7 @@ export class MarkdownEditor {
 	}
 
 	toggleParagraphFirstLineIndentById(blockId: string, focusPlain?: PlainRange): boolean {
+		this.#flushDraft();
 		const built = toggleParagraphFirstLineIndentTransaction(this.source, this.document, blockId);
 		return this.#commitBuilt(built, { focus: { mode: 'blockId', blockId, plain: focusPlain ?? { start: 0, end: 0 } } });
 	}

@@ -97,6 +97,18 @@ describe('MarkdownEditor history', () => {
 		expect(e.source).toBe('Notes\n\n \n');
 	});
 
+	it('a command run while a surface holds uncommitted typing acts on the text with that typing', () => {
+		const e = editor('one\n\ntwo\n');
+		const [a] = ids(e);
+		const typed = 'one more';
+		e.beginPlainEditSessionForBlock(a);
+		e.registerActiveSaveFlush(a, () => e.commitInlineDraftAtBlock(a, buildDetachedInlines(typed), typed.length), () => !e.source.startsWith(typed));
+		expect(e.duplicateBlockById(a)).toBe(true);
+		expect(e.source).toBe('one more\n\none more\n\ntwo\n');
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('one more\n\ntwo\n');
+	});
+
 	it('focusing a paragraph and pasting a bare link as a bookmark leaves one undo step', () => {
 		const e = editor('text\n\n \n');
 		const p = ids(e)[1];
