@@ -51,13 +51,8 @@ async function press(key) {
 	await frames();
 }
 
-/** Typed at a person's pace: 40 to 120 ms a key. */
-async function typeSlowly(text) {
-	for (const ch of text) {
-		await page.keyboard.type(ch);
-		await page.waitForTimeout(40 + Math.floor(Math.random() * 80));
-	}
-}
+/** Typed at a person's pace, 70 ms a key: every key gets its own frames and merge. */
+const typeSlowly = (text) => page.keyboard.type(text, { delay: 70 });
 
 /** The saved note once `check` accepts it (or the last one read, after 15 s). */
 async function savedWhen(file, check) {
