@@ -45,10 +45,13 @@ after(async () => {
 /** Two animation frames: the editor's once-a-frame work has run. */
 const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-/** A key pressed alone, with the frames a person's pause leaves after it. */
+/** A key pressed alone, with the frames a person's pause leaves after it, until the caret is back in a note. */
 async function press(key) {
 	await page.keyboard.press(key);
 	await frames();
+	await page
+		.waitForFunction(() => document.activeElement?.closest('[data-scrivet-editor]') && document.activeElement.matches('[role="textbox"]'), undefined, TIMEOUT)
+		.catch(() => assert.fail(`after ${key} the caret is not in the note; ${why()}`));
 }
 
 /** Typed at a person's pace, 70 ms a key: every key gets its own frames and merge. */
