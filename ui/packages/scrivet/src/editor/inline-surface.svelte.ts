@@ -10,6 +10,7 @@ import {
 	draftInlineMergeFingerprint,
 	expandRangeOverInlineAtoms,
 	insertTextAtPlainOffset,
+	mergeDraftInlineAtCaret,
 	mergeDraftInlineWithParser,
 	toggleWrapMarkSet,
 	wrapMarksAtPlainOffset,
@@ -79,10 +80,15 @@ export function replacePlainRangeMerged(nodes: InlineNode[], start: number, end:
 	return mergeDraftInlineWithParser(out);
 }
 
-/** One merge with the inline reader; null when the result is the same draft. */
-export function mergeDraft(nodes: InlineNode[]): InlineNode[] | null {
-	const merged = mergeDraftInlineWithParser(nodes);
-	return draftInlineMergeFingerprint(merged) === draftInlineMergeFingerprint(nodes) ? null : merged;
+/**
+ * One merge with the inline reader, the selection carried over (delimiters that become a mark leave
+ * the text); null when the result is the same draft.
+ */
+export function mergeDraft(nodes: InlineNode[], range: { start: number; end: number }): { nodes: InlineNode[]; range: { start: number; end: number } } | null {
+	const merged = mergeDraftInlineAtCaret(nodes, range.end);
+	if (draftInlineMergeFingerprint(merged.nodes) === draftInlineMergeFingerprint(nodes)) return null;
+	const start = range.start === range.end ? merged.caret : mergeDraftInlineAtCaret(nodes, range.start).caret;
+	return { nodes: merged.nodes, range: { start, end: merged.caret } };
 }
 
 export const WRAP_KEYS: Record<string, MarkKind | 'link'> = { b: 'strong', i: 'emphasis', '`': 'code', k: 'link' };

@@ -122,6 +122,12 @@ export class MarkdownEditor {
 	#listeners = new Set<(source: string) => void>();
 	#silenced = false;
 	#sessionBlockId: string | null = null;
+	// The state before the session's typing: it becomes an undo step at the session's first change.
+	#sessionSnapshot: HistorySnapshot | null = null;
+	// The text with the focused surface's uncommitted typing, as last told to the listeners.
+	#draftSource: string | null = null;
+	#reportingDraft = false;
+	#flushing = false;
 	#shortcutTitle: string | null = null;
 	#wrapHandler: { blockId: string; run: (r: InlineWrapRequest) => void } | null = null;
 	#saveFlush: { blockId: string; flush: () => void; hasChanges: () => boolean } | null = null;
@@ -168,6 +174,7 @@ export class MarkdownEditor {
 	#applySourceAndSelection(raw: string, selection: SourceSelection, opts: { focus?: FocusOutcome; reparse?: ReparseOptions; silent?: boolean } = {}): void {
 		const source = normalizeEmptySource(raw);
 		const previous = this.document?.blocks ?? [];
+		this.#draftSource = null;
 		this.source = source;
 		this.selection = clampSourceSelection(selection, source.length);
 		const f = opts.focus;
@@ -238,6 +245,55 @@ export class MarkdownEditor {
 		return this.commitSourceEdit({ ok: true, ...applied }, dirty, focus, reparse);
 	}
 
+	/**
+	 * Runs a surface's commit as a report only: the listeners get the text with the typing in it (so a
+	 * host saves what was typed), while the document keeps its blocks until the next commit point.
+	 */
+	reportDraft(commit: () => void): void {
+		if (this.readonly) return;
+		this.#reportingDraft = true;
+		try {
+			commit();
+		} finally {
+			this.#reportingDraft = false;
+		}
+	}
+
+	/**
+	 * Commits the focused surface's typing before another edit reads the text (a button, a menu or a
+	 * drop acts while the caret holds uncommitted typing).
+	 */
+	#flushDraft(): void {
+		const f = this.#saveFlush;
+		if (!f || this.#flushing || this.#reportingDraft || !f.hasChanges()) return;
+		this.#flushing = true;
+		try {
+			f.flush();
+		} finally {
+			this.#flushing = false;
+		}
+	}
+
+	/** The text with the focused surface's typing in it, while that typing is not committed; else null. */
+	get draftSource(): string | null {
+		return this.#draftSource;
+	}
+
+	#reportDraftSource(tx: EditorTransaction | null): boolean {
+		let text = this.source;
+		if (tx) {
+			try {
+				text = normalizeEmptySource(applyEditorTransaction(this.source, tx).source);
+			} catch {
+				return false;
+			}
+		}
+		if (text === (this.#draftSource ?? this.source)) return true;
+		this.#draftSource = text;
+		if (!this.#silenced) for (const l of [...this.#listeners]) l(text);
+		return true;
+	}
+
 	#dirtyOf(b: Built & { ok: true }): number[] {
 		if ('dirtyTopLevelIndex' in b) return [b.dirtyTopLevelIndex];
 		return b.dirtyTopLevelIndices ?? [];
@@ -248,11 +304,13 @@ export class MarkdownEditor {
 		if (this.readonly) return false;
 		if (!built.ok) {
 			if ('reason' in built && built.reason === 'no-change') {
+				if (this.#reportingDraft) return this.#reportDraftSource(null);
 				this.error = null;
 				return true;
 			}
 			return this.#fail(built.error);
 		}
+		if (this.#reportingDraft) return this.#reportDraftSource(built.transaction);
 		const dirty = this.#dirtyOf(built);
 		if (opts.groupWithTyping && this.#sessionBlockId !== null) {
 			let applied: { source: string; selection: SourceSelection };
@@ -260,6 +318,11 @@ export class MarkdownEditor {
 				applied = applyEditorTransaction(this.source, built.transaction);
 			} catch (e) {
 				return this.#fail(e instanceof Error ? e.message : String(e));
+			}
+			if (this.#sessionSnapshot && applied.source !== this.source) {
+				this.history.push(this.#sessionSnapshot);
+				this.#sessionSnapshot = null;
+				this.#historyVersion++;
 			}
 			this.#coordinator.markDirtyByBlockIndices(dirty);
 			this.error = null;
@@ -306,6 +369,7 @@ export class MarkdownEditor {
 			this.history.clear();
 			this.#historyVersion++;
 			this.#sessionBlockId = null;
+			this.#sessionSnapshot = null;
 			this.#shortcutTitle = null;
 			this.#coordinator.clearDirty();
 		}
@@ -329,7 +393,12 @@ export class MarkdownEditor {
 		if (this.readonly || this.isReparsing) return this.source;
 		const flush = this.#saveFlush;
 		if (flush) {
-			flush.flush();
+			this.#flushing = true;
+			try {
+				flush.flush();
+			} finally {
+				this.#flushing = false;
+			}
 			this.commitPlainEditSession();
 			const b = findBlockLocation(this.document.blocks, flush.blockId)?.block;
 			if (b && (b.type === 'paragraph' || b.type === 'heading')) {
@@ -410,10 +479,12 @@ export class MarkdownEditor {
 	// ---- undo and redo ----
 
 	undo(): boolean {
+		this.#flushDraft();
 		return this.#travel((cur) => this.history.undo(cur));
 	}
 
 	redo(): boolean {
+		this.#flushDraft();
 		return this.#travel((cur) => this.history.redo(cur));
 	}
 
@@ -445,9 +516,11 @@ export class MarkdownEditor {
 	#selectionFromSource(offset: number): { blockId: string; offset: number } | null {
 		const b = deepestBlockAtSourceOffset(this.document.blocks, offset);
 		if (!b) return null;
-		const len = blockDisplayPlain(b, this.source).length;
+		// An HTML block's offsets are those of its source text.
+		const len = b.type === 'htmlBlock' ? String(b.data?.html ?? '').length : blockDisplayPlain(b, this.source).length;
 		let base = b.sourceRange.start;
 		if (b.type === 'heading') base += b.data.level + 1;
+		else if (b.type === 'blockquote') base += /^[ \t]*(?:>[ \t]?)+/.exec(this.source.slice(base, b.sourceRange.end))?.[0].length ?? 0;
 		return { blockId: b.id, offset: Math.max(0, Math.min(len, offset - base)) };
 	}
 
@@ -458,16 +531,18 @@ export class MarkdownEditor {
 		this.#sessionBlockId = blockId;
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		this.#shortcutTitle = b?.type === 'heading' ? headingDisplayPlain(b) : null;
-		this.#pushUndo();
+		// Taken now, pushed at the first change: focusing a block after a redo keeps the redo steps.
+		this.#sessionSnapshot = this.#snapshot();
 	}
 
 	commitPlainEditSession(): void {
 		this.#sessionBlockId = null;
+		this.#sessionSnapshot = null;
 		this.#shortcutTitle = null;
 	}
 
 	separatePlainEditSessionForDiscreteEdit(): void {
-		if (this.history.dropNewestIfSource(this.source)) this.#historyVersion++;
+		if (this.#sessionSnapshot === null && this.history.dropNewestIfSource(this.source)) this.#historyVersion++;
 		this.commitPlainEditSession();
 	}
 
@@ -479,9 +554,11 @@ export class MarkdownEditor {
 		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
 		const built = commitBlockInlineDraftTransaction(this.source, this.document, blockId, inlines, plainCaret);
 		if (!built.ok && built.reason === 'no-change') {
+			if (this.#reportingDraft) return this.#reportDraftSource(null);
 			this.error = null;
 			return true;
 		}
+		if (this.#reportingDraft) return this.#commitBuilt(built);
 		const caret = Math.max(0, Math.min(inlineNodesToPlainText(inlines).length, plainCaret));
 		this.focus.setDocumentSelection({ blockId, plain: { start: caret, end: caret } });
 		return this.#commitBuilt(built, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: b.type } });
@@ -492,7 +569,7 @@ export class MarkdownEditor {
 		const index = this.topLevelIndexForBlockId(blockId);
 		const r = commitTableCellInlineDraft(this.source, this.document, index, { row, col }, inlines);
 		if (!r.ok) return this.#fail(r.error);
-		if (r.source === this.source) return true;
+		if (r.source === this.source && !this.#reportingDraft) return true;
 		this.focus.setDocumentSelection({ blockId, tableCell: { row, col }, plain: { start: plainCaret, end: plainCaret } });
 		const tx = { id: `table-cell:${blockId}`, operations: [{ type: 'replaceSlice' as const, range: { start: 0, end: this.source.length }, text: r.source }], selection: r.selection };
 		return this.#commitBuilt({ ok: true, transaction: tx, dirtyTopLevelIndices: [index] }, { groupWithTyping: true, reparse: { kind: 'inlineDraftCommit', blockId, expectedType: 'table' } });
@@ -515,23 +592,28 @@ export class MarkdownEditor {
 	}
 
 	appendTableRowById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.commitSourceEdit(appendTableRowInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	appendTableColumnById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.commitSourceEdit(appendTableColumnInDocument(this.source, this.document, this.topLevelIndexForBlockId(blockId)), [this.topLevelIndexForBlockId(blockId)]);
 	}
 
 	replaceBlockById(blockId: string, replacement: EditorBlock, focus?: FocusOutcome): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
 	}
 
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
+		this.#flushDraft();
 		this.commitPlainEditSession();
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement), { focus: null });
 	}
 
 	replaceBlockMarkdownById(blockId: string, markdown: string, silent = false): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const index = this.topLevelIndexForBlockId(blockId);
 		const r = replaceBlockMarkdownSlice(this.source, this.document, index, markdown);
@@ -544,20 +626,24 @@ export class MarkdownEditor {
 	}
 
 	insertContainerBodyParagraphById(blockId: string): boolean {
+		this.#flushDraft();
 		const p = newEmptyParagraph(findBlockLocation(this.document.blocks, blockId)?.block.sourceRange.startLine ?? 0);
 		return this.#commitBuilt(mutateBlockChildrenByIdTransaction(this.source, this.document, blockId, (kids) => [p, ...kids], { mode: 'blockChild', parentBlockId: blockId, childIndex: 0 }));
 	}
 
 	moveBlockSiblingById(blockId: string, direction: 'up' | 'down'): boolean {
+		this.#flushDraft();
 		const plain = this.focus.getDocumentSelectionPlain(blockId) ?? { start: 0, end: 0 };
 		return this.#commitBuilt(moveBlockSiblingByIdTransaction(this.source, this.document, blockId, direction, plain));
 	}
 
 	duplicateBlockById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(duplicateBlockByIdTransaction(this.source, this.document, blockId));
 	}
 
 	deleteBlockById(blockId: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		if (this.document.blocks.length === 1 && this.document.blocks[0].id === blockId && isDisplayEmpty(this.document.blocks[0])) return true;
 		return this.#commitBuilt(deleteBlockByIdTransaction(this.source, this.document, blockId));
@@ -590,6 +676,7 @@ export class MarkdownEditor {
 	}
 
 	backspaceAtContainerTitleById(containerId: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const loc = findBlockLocation(this.document.blocks, containerId);
 		if (!loc) return false;
@@ -605,6 +692,7 @@ export class MarkdownEditor {
 	}
 
 	activateEditorTailClickZone(): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const z = resolveEditorTailClickZone(this.source, this.document);
 		if (z.kind === 'error') return this.#fail(z.error);
@@ -616,6 +704,7 @@ export class MarkdownEditor {
 	}
 
 	turnBlockIntoById(blockId: string, target: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		if (target === 'columns') return this.createColumnsStarterById(blockId);
 		const r = buildTurnInto(this.source, this.document, blockId, target);
@@ -634,6 +723,7 @@ export class MarkdownEditor {
 	}
 
 	applyListStructMutationById(itemId: string, mutation: TopLevelMutation, options: NestedCommitOptions = {}): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		return this.#commitNested(listRegionStructMutation(this.source, this.document, itemId, mutation, 'list-edit', options.blockId ?? itemId), { preserveBlockId: itemId, ...options });
 	}
@@ -647,6 +737,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineWrapAtBlock(blockId: string, plainStart: number, plainEnd: number, kind: InlineWrapKind, linkHref: string | null = null, highlightColor: string | null = null): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const handler = this.#wrapHandler;
 		if (handler?.blockId === blockId) {
@@ -680,6 +771,7 @@ export class MarkdownEditor {
 	 * body written again. Anything else refuses.
 	 */
 	applyInlineLinkEditAtBlock(blockId: string, start: number, end: number, patch: LinkEditPatch, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (i, c) => applyTableCellLinkUpdate(this.source, this.document, i, c, start, end, patch),
 			root: (i) => applyInlineLinkUpdate(this.source, this.document, i, start, end, patch),
@@ -689,6 +781,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineLinkUnlinkAtBlock(blockId: string, start: number, end: number, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, start, {
 			cell: (i, c) => applyTableCellLinkUnlink(this.source, this.document, i, c, start, end),
 			root: (i) => applyInlineLinkUnlink(this.source, this.document, i, start, end),
@@ -698,6 +791,7 @@ export class MarkdownEditor {
 	}
 
 	applyInlineImageEditAtBlock(blockId: string, start: number, end: number, patch: ImageEditPatch, cell?: TableCellAddress): boolean {
+		this.#flushDraft();
 		return this.#linkOrImageEdit(blockId, cell, end, {
 			cell: (i, c) => applyTableCellImageUpdate(this.source, this.document, i, c, start, end, patch),
 			root: (i) => applyInlineImageUpdate(this.source, this.document, i, start, end, patch),
@@ -749,6 +843,7 @@ export class MarkdownEditor {
 	}
 
 	pasteBareUrlAsBookmark(blockId: string, url: string): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
 		const address = parseBareUrlPaste(url);
@@ -845,10 +940,12 @@ export class MarkdownEditor {
 	// ---- tree moves and layouts ----
 
 	resizeColumnsById(blockId: string, ratios: number[]): boolean {
+		this.#flushDraft();
 		return this.#commitBuilt(resizeColumnsTransaction(this.source, this.document, blockId, ratios));
 	}
 
 	columnLayoutDropAt(intent: ColumnLayoutDropIntent): boolean {
+		this.#flushDraft();
 		if (this.readonly) return false;
 		const draggedId = intent.kind === 'starter' ? intent.blockId : intent.draggedId;
 		const had = this.focus.getDocumentSelectionPlain(draggedId);
@@ -857,6 +954,7 @@ export class MarkdownEditor {
 	}
 
 	createColumnsStarterById(blockId: string): boolean {
+		this.#flushDraft();
 		return this.columnLayoutDropAt({ kind: 'starter', blockId });
 	}
 
@@ -867,11 +965,17 @@ export class MarkdownEditor {
 	}
 
 	toggleParagraphFirstLineIndentById(blockId: string, focusPlain?: PlainRange): boolean {
+		this.#flushDraft();
 		const built = toggleParagraphFirstLineIndentTransaction(this.source, this.document, blockId);
 		return this.#commitBuilt(built, { focus: { mode: 'blockId', blockId, plain: focusPlain ?? { start: 0, end: 0 } } });
 	}
 
 	// ---- focus ----
+
+	/** The deepest block at a source offset and the plain offset there in it, or null. */
+	blockAtSourceOffset(offset: number): { blockId: string; offset: number } | null {
+		return this.#selectionFromSource(offset);
+	}
 
 	setFocusOutcome(outcome: FocusOutcome): void {
 		this.focus.applyFocusOutcome(outcome, this.document.blocks);

@@ -47,6 +47,68 @@ describe('MarkdownEditor history', () => {
 		expect(e.source).toBe('one more words\n\ntwo\n');
 	});
 
+	it('three redos restore three steps although the surface takes the focus again after each', () => {
+		const e = editor('a\n\nb\n\nc\n');
+		const [a, b, c] = ids(e);
+		type(e, a, 'a', '1');
+		type(e, b, 'b', '2');
+		type(e, c, 'c', '3');
+		for (let i = 0; i < 3; i++) {
+			expect(e.undo()).toBe(true);
+			e.beginPlainEditSessionForBlock(e.documentSelection!.blockId);
+		}
+		expect(e.source).toBe('a\n\nb\n\nc\n');
+		for (let i = 0; i < 3; i++) {
+			expect(e.redo()).toBe(true);
+			// The restored block's surface gains the focus, as it does in the editor.
+			e.beginPlainEditSessionForBlock(e.documentSelection!.blockId);
+		}
+		expect(e.source).toBe('a1\n\nb2\n\nc3\n');
+		expect(e.canRedo).toBe(false);
+		// Focusing a block without typing leaves no empty undo step.
+		e.commitPlainEditSession();
+		e.beginPlainEditSessionForBlock(ids(e)[0]);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('a1\n\nb2\n\nc\n');
+	});
+
+	it('typing reported before its commit point reaches the listeners while the block keeps its kind', () => {
+		const e = editor('Notes\n\n \n');
+		const p = ids(e)[1];
+		const heard: string[] = [];
+		e.onSourceChange((s) => heard.push(s));
+		e.beginPlainEditSessionForBlock(p);
+		let typed = '';
+		for (const ch of '> quoted') {
+			typed += ch;
+			e.reportDraft(() => e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length));
+			expect(e.blockTypeForId(p)).toBe('paragraph');
+		}
+		expect(heard.at(-1)).toBe('Notes\n\n> quoted\n');
+		expect(e.draftSource).toBe('Notes\n\n> quoted\n');
+		expect(e.source).toBe('Notes\n\n \n');
+		expect(e.canUndo).toBe(false);
+		// The commit point: the line reads as a quote now, one undo step.
+		expect(e.commitInlineDraftAtBlock(p, buildDetachedInlines(typed), typed.length)).toBe(true);
+		expect(e.source).toBe('Notes\n\n> quoted\n');
+		expect(e.document.blocks[1].type).toBe('blockquote');
+		expect(e.draftSource).toBe(null);
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('Notes\n\n \n');
+	});
+
+	it('a command run while a surface holds uncommitted typing acts on the text with that typing', () => {
+		const e = editor('one\n\ntwo\n');
+		const [a] = ids(e);
+		const typed = 'one more';
+		e.beginPlainEditSessionForBlock(a);
+		e.registerActiveSaveFlush(a, () => e.commitInlineDraftAtBlock(a, buildDetachedInlines(typed), typed.length), () => !e.source.startsWith(typed));
+		expect(e.duplicateBlockById(a)).toBe(true);
+		expect(e.source).toBe('one more\n\none more\n\ntwo\n');
+		expect(e.undo()).toBe(true);
+		expect(e.source).toBe('one more\n\ntwo\n');
+	});
+
 	it('focusing a paragraph and pasting a bare link as a bookmark leaves one undo step', () => {
 		const e = editor('text\n\n \n');
 		const p = ids(e)[1];

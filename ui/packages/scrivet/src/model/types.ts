@@ -26,14 +26,20 @@ export interface SourceRange {
 	synthetic?: boolean;
 }
 
+/** The delimiters a mark was typed with, around its content: written back as they were typed. */
+export interface TypedMarkup {
+	open: string;
+	close: string;
+}
+
 export type InlineNode =
 	| { type: 'text'; text: string; sourceRange: SourceRange }
-	| { type: 'code'; text: string; sourceRange: SourceRange }
+	| { type: 'code'; text: string; sourceRange: SourceRange; markup?: TypedMarkup }
 	| { type: 'htmlTag'; text: string; sourceRange: SourceRange }
-	| { type: 'emphasis'; children: InlineNode[]; sourceRange: SourceRange }
-	| { type: 'strong'; children: InlineNode[]; sourceRange: SourceRange }
-	| { type: 'strikethrough'; children: InlineNode[]; sourceRange: SourceRange }
-	| { type: 'highlight'; color: string | null; children: InlineNode[]; sourceRange: SourceRange }
+	| { type: 'emphasis'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
+	| { type: 'strong'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
+	| { type: 'strikethrough'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
+	| { type: 'highlight'; color: string | null; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
 	| { type: 'autolink'; href: string; sourceRange: SourceRange }
 	| { type: 'wikiLink'; target: string; label: string; sourceRange: SourceRange }
 	| { type: 'mention'; kind: 'page' | 'user'; name: string; sourceRange: SourceRange }
@@ -45,6 +51,7 @@ export type InlineNode =
 			title: string | null;
 			referenceLabel?: string;
 			sourceRange: SourceRange;
+			markup?: TypedMarkup;
 	  }
 	| {
 			type: 'image';

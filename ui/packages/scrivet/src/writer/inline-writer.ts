@@ -2,6 +2,7 @@ import type { InlineNode } from '../model/types';
 import { inlineIconToken } from '../inline-specs/icons';
 import { serializeImageLayoutSuffix } from '../inline-specs/image-layout';
 import { normalizeLinkLabel } from '../inline-specs/link-definitions';
+import { heldMarkup } from '../model/inline/typed-markup';
 
 /**
  * A code span that reads back as the same text: its backtick run is one that the text does not
@@ -44,7 +45,12 @@ export function serializeInlineNodes(nodes: InlineNode[]): string {
 	const parts = nodes.map((n) => serializeInlineNode(n));
 	let s = '';
 	nodes.forEach((n, i) => {
-		if (n.type === 'emphasis' || n.type === 'strong') {
+		const typed = heldMarkup(n, serializeInlineNodes);
+		if (typed) {
+			// Written as typed: the delimiters read back as this mark (checked by `heldMarkup`).
+			parts[i] = typed.open + (n.type === 'code' ? n.text : serializeInlineNodes((n as { children: InlineNode[] }).children)) + typed.close;
+			s += parts[i];
+		} else if (n.type === 'emphasis' || n.type === 'strong') {
 			const inner = serializeInlineNodes(n.children);
 			const d = emphasisDelimiter(s, parts[i + 1] ?? '', inner);
 			const mark = n.type === 'strong' ? d + d : d;

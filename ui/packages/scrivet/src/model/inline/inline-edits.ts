@@ -3,7 +3,7 @@ import type { InlineNode } from '../types';
 import { syntheticInlineRange } from '../types';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { inlineIconToken } from '../../inline-specs/icons';
-import { buildDetachedInlines } from '../../inline/build-inlines';
+import { isClosedTypedMark, mergeTypedDraft } from './typed-markup';
 
 export type MarkKind = 'strong' | 'emphasis' | 'strikethrough' | 'highlight' | 'code';
 export type InlineWrapKind = MarkKind | 'link';
@@ -305,6 +305,11 @@ export function deleteWordAfter(nodes: InlineNode[], pos: number): InlineNode[] 
 	return i === start ? null : deletePlainRange(nodes, start, i);
 }
 
+/** A caret right after a typed closer or a picture lies outside it: what is typed there goes after it. */
+function endsBeforeCaret(n: InlineNode): boolean {
+	return n.type === 'image' || isClosedTypedMark(n);
+}
+
 /** The marks around the character before the caret (the first one at 0), outermost first. */
 export function wrapMarksAtPlainOffset(nodes: InlineNode[], offset: number): WrapMark[] {
 	const total = inlineNodesToPlainText(nodes).length;
@@ -316,6 +321,7 @@ export function wrapMarksAtPlainOffset(nodes: InlineNode[], offset: number): Wra
 		for (const n of list) {
 			const len = plainLength(n);
 			if (at >= pos && at < pos + len) {
+				if (pos + len === offset && endsBeforeCaret(n)) return true;
 				if (n.type === 'code') marks.push({ kind: 'code' });
 				else if (n.type === 'highlight') marks.push({ kind: 'highlight', color: n.color });
 				else if (n.type === 'link') marks.push({ kind: 'link', href: n.href });
@@ -359,7 +365,8 @@ function insertInside(nodes: InlineNode[], pos: number, t: string): InlineNode[]
 		const len = plainLength(n);
 		if (at < base + len || i === out.length - 1) {
 			const inner = pos - base;
-			if (n.type === 'text' || n.type === 'code') out[i] = { ...n, text: n.text.slice(0, inner) + t + n.text.slice(inner) };
+			if (inner === len && endsBeforeCaret(n)) out.splice(i + 1, 0, text(t));
+			else if (n.type === 'text' || n.type === 'code') out[i] = { ...n, text: n.text.slice(0, inner) + t + n.text.slice(inner) };
 			else if (hasChildren(n)) out[i] = { ...n, children: insertInside(n.children, inner, t) } as InlineNode;
 			else out.splice(inner <= 0 ? i : i + 1, 0, text(t));
 			return out;
@@ -399,23 +406,19 @@ export function draftInlinesFromBlock(inlines: InlineNode[] | undefined, display
 	return nodes.length && (inlineNodesToPlainText(nodes).trim() !== '' || nodes.some((n) => n.type === 'image')) ? deepCloneInlines(nodes) : [];
 }
 
-/** Re-reads the runs of plain text as Markdown; nodes that are already marks or atoms stay. */
+/**
+ * Re-reads the runs of typed text as Markdown; marks and atoms that did not come from typing here
+ * stay as they are. A mark typed in this draft is read again with its delimiters, so a half-typed
+ * closer (`**bold*`) becomes the whole one when the rest is typed.
+ */
 export function mergeDraftInlineWithParser(draft: InlineNode[]): InlineNode[] {
-	const out: InlineNode[] = [];
-	let run = '';
-	const flush = () => {
-		if (run !== '') out.push(...buildDetachedInlines(run, { allowLinksAndWiki: true }));
-		run = '';
-	};
-	for (const n of draft) {
-		if (n.type === 'text') run += n.text;
-		else {
-			flush();
-			out.push(...deepCloneInlines([n]));
-		}
-	}
-	flush();
-	return normalizeInlineNodes(out);
+	return normalizeInlineNodes(mergeTypedDraft(draft, null).nodes);
+}
+
+/** As `mergeDraftInlineWithParser`, carrying the caret over: it stays where it was in the typed text. */
+export function mergeDraftInlineAtCaret(draft: InlineNode[], caret: number): { nodes: InlineNode[]; caret: number } {
+	const r = mergeTypedDraft(draft, caret);
+	return { nodes: normalizeInlineNodes(r.nodes), caret: r.caret ?? caret };
 }
 
 function childPlain(n: InlineNode): string {
@@ -429,7 +432,7 @@ export function draftInlineMergeFingerprint(nodes: InlineNode[]): string {
 				case 'text': return 't:' + n.text;
 				case 'code': return 'c:' + n.text;
 				case 'link': return `l:${n.href ?? ''}:${childPlain(n)}`;
-				case 'image': return `i:${n.href ?? ''}`;
+				case 'image': return `i:${n.href ?? ''}:${childPlain(n)}`;
 				case 'autolink': return 'a:' + n.href;
 				case 'wikiLink': return `w:${n.target}:${n.label}`;
 				case 'mention': return `m:${n.kind}:${n.name}`;

@@ -1,0 +1,215 @@
+// Typing into Markdown notes as a person does, key by key at a person's pace, in a note's tab and in
+// the File panel: the saved file holds exactly the characters typed. One program serves every test.
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, realpath, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pageErrors } from '../lib/page.mjs';
+import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+
+const TIMEOUT = { timeout: 15_000 };
+const PLACES = ['tab', 'panel'];
+
+let scratch;
+let folder;
+let quorex;
+let browser;
+let page;
+let why;
+let opened = 0;
+
+before(async () => {
+	scratch = await mkdtemp(path.join(tmpdir(), 'quorex-typing-'));
+	folder = await realpath(scratch);
+	await writeFile(path.join(folder, 'seed.md'), 'seed\n');
+	quorex = await startQuorex([]);
+	browser = await launchBrowser();
+	const context = await browser.newContext({ viewport: { width: 1500, height: 950 }, locale: 'en-US' });
+	page = await context.newPage();
+	const errors = pageErrors(page);
+	why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
+	await page.goto(quorex.url);
+	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['seed.md'], why);
+});
+
+after(async () => {
+	await browser?.close();
+	await quorex?.stop();
+	await rm(scratch, { recursive: true, force: true });
+});
+
+/** Two animation frames: the editor's once-a-frame work has run. */
+const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+/** A key pressed alone, with the frames a person's pause leaves after it, until the caret is back in a note. */
+async function press(key) {
+	await page.keyboard.press(key);
+	await frames();
+	await page
+		.waitForFunction(() => document.activeElement?.closest('[data-scrivet-editor]') && document.activeElement.matches('[role="textbox"]'), undefined, TIMEOUT)
+		.catch(() => assert.fail(`after ${key} the caret is not in the note; ${why()}`));
+}
+
+/** Typed at a person's pace, 70 ms a key: every key gets its own frames and merge. */
+const typeSlowly = (text) => page.keyboard.type(text, { delay: 70 });
+
+/** The saved note once `check` accepts it (or the last one read, after 15 s). */
+async function savedWhen(file, check) {
+	let onDisk = '';
+	const end = Date.now() + 15_000;
+	while (Date.now() < end) {
+		onDisk = await readFile(file, 'utf8');
+		if (check(onDisk)) return onDisk;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	return onDisk;
+}
+
+async function waitForFile(file, expected) {
+	assert.equal(await savedWhen(file, (t) => t === expected), expected, `the saved note; ${why()}`);
+}
+
+/**
+ * A new note `text` opened in a tab of its own or in the File panel; answers the editor it is shown
+ * in and the note's path.
+ */
+async function openNote(place, name, text) {
+	opened += 1;
+	const file = path.join(folder, `${name}-${place}-${opened}.md`);
+	await writeFile(file, text);
+	// The note tab of the last test closes: the Explorer tab shows again.
+	for (const tab of await page.locator('[data-center-tab]').filter({ hasText: /\.md/ }).all()) {
+		await tab.hover();
+		await tab.getByRole('button', { name: 'Close tab' }).click();
+		await tab.waitFor({ state: 'detached', ...TIMEOUT });
+	}
+	const row = page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
+	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no row for ${file}; ${why()}`));
+	let editor;
+	if (place === 'tab') {
+		await row.dblclick();
+		editor = page.locator('[data-module="page-tab"] [data-scrivet-editor]');
+	} else {
+		await row.click();
+		editor = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
+	}
+	await editor.getByRole('textbox').first().waitFor(TIMEOUT).catch(() => assert.fail(`the note did not open in the ${place}; ${why()}`));
+	return { editor, file };
+}
+
+/** The caret at the end of the paragraph that reads `text`. */
+async function clickEndOf(editor, text) {
+	const p = editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
+	await p.click();
+	await press('End');
+}
+
+const MARKS = [
+	['A **bold** end', 'strong', 'bold'],
+	['~~strike~~ e', 's', 'strike'],
+	['==mark== e', 'mark', 'mark'],
+	['`co de` e', 'code', 'co de'],
+	['*it* e', 'em', 'it'],
+	['__under__ e', 'strong', 'under'],
+	['[site](https://example.com) e', 'a, .md-atom', 'site']
+];
+
+for (const place of PLACES) {
+	test(`marks typed by hand in the ${place} show as marks and are saved as typed`, async () => {
+		const { editor, file } = await openNote(place, 'marks', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		for (const [typed, tag, inner] of MARKS) {
+			await press('Enter');
+			await typeSlowly(typed);
+			const row = editor.getByRole('textbox', { name: 'Paragraph' }).last();
+			await row.locator(tag).filter({ hasText: new RegExp(`^${inner}$`) }).first().waitFor(TIMEOUT).catch(() => assert.fail(`"${typed}" shows no ${tag} "${inner}"; ${why()}`));
+		}
+		// Saved while the caret is still in the last line, then once more after it is committed.
+		const expected = ['Notes', ...MARKS.map((m) => m[0])].join('\n\n') + '\n';
+		await waitForFile(file, expected);
+		await press('Control+s');
+		await waitForFile(file, expected);
+	});
+
+	test(`text typed after a picture in the ${place} is saved and stays after a reload`, async () => {
+		const { editor, file } = await openNote(place, 'picture', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('See ![logo](pic.png)');
+		await typeSlowly(' now');
+		await waitForFile(file, 'Notes\n\nSee ![logo](pic.png) now\n');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\nSee ![logo](pic.png) now\n');
+		await page.reload();
+		await openInExplorerTab(page, folder, { viewMode: 'details' });
+		const again = await openNote(place, 'picture-again', await readFile(file, 'utf8'));
+		await again.editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^See .*now$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`the reopened note lost " now"; ${why()}`));
+	});
+
+	test(`lines begun with a block opener in the ${place} stay paragraphs while typed and are saved as typed`, async () => {
+		for (const line of ['> quoted words', '--- dashes', '+++ Toggle title', '<div>boxed</div>', '::toc here']) {
+			const { editor, file } = await openNote(place, 'opener', 'Notes\n');
+			await clickEndOf(editor, 'Notes');
+			await press('Enter');
+			await typeSlowly(line);
+			// Under the caret the line is still the paragraph being typed, and it is saved as typed.
+			await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: line }).waitFor(TIMEOUT).catch(() => assert.fail(`"${line}" is not shown as typed; ${why()}`));
+			await waitForFile(file, `Notes\n\n${line}\n`);
+			// Saving is a commit point: the line may become its kind, and the caret stays at its end.
+			await press('Control+s');
+			await waitForFile(file, `Notes\n\n${line}\n`);
+			await typeSlowly(' more');
+			await press('Control+s');
+			// A toggle's title is written with the toggle's closing line.
+			await waitForFile(file, `Notes\n\n${line} more\n${line.startsWith('+++') ? '+++\n' : ''}`);
+		}
+	});
+
+	test(`a line begun with ">" in the ${place} becomes a quote at Enter and the caret goes on in it`, async () => {
+		const { editor, file } = await openNote(place, 'quote', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('> quoted words');
+		await press('Enter');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^quoted words$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`no quote; ${why()}`));
+		await typeSlowly(' more');
+		await waitForFile(file, 'Notes\n\n> quoted words more\n');
+	});
+
+	test(`Ctrl+S inside a code fence in the ${place} saves the code typed so far`, async () => {
+		const { editor, file } = await openNote(place, 'code', 'Notes\n\n```js\nlet a = 1;\n```\n');
+		await editor.locator('.cm-line', { hasText: 'let a = 1;' }).click();
+		await press('End');
+		await press('Enter');
+		await typeSlowly('let b = 2;');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\n```js\nlet a = 1;\nlet b = 2;\n```\n');
+		// The code editor keeps the caret: typing goes on where it was.
+		await typeSlowly(' // ok');
+		await press('Control+s');
+		await waitForFile(file, 'Notes\n\n```js\nlet a = 1;\nlet b = 2; // ok\n```\n');
+	});
+
+	test(`three undos and three redos in the ${place} bring the typed text back`, async () => {
+		const { editor, file } = await openNote(place, 'history', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		for (const word of ['one', 'two', 'three']) {
+			await press('Enter');
+			await typeSlowly(word);
+		}
+		const full = 'Notes\n\none\n\ntwo\n\nthree\n';
+		await waitForFile(file, full);
+		for (let i = 0; i < 3; i++) await press('Control+z');
+		// Typing "three", the Enter before it and typing "two" are undone.
+		await waitForFile(file, 'Notes\n\none\n\n \n');
+		for (let i = 0; i < 3; i++) await press('Control+Shift+z');
+		await waitForFile(file, full);
+		await press('Control+s');
+		await waitForFile(file, full);
+		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^three$/ }).waitFor(TIMEOUT);
+	});
+}
