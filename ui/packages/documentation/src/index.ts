@@ -14,7 +14,6 @@ export type {
 	LoadedDocPage
 } from './types';
 export { loadPage } from './pages';
-export { anchorOf, headingAnchors } from './anchors';
 
 export const manifest: DocManifest = hydrateManifest(data);
 
