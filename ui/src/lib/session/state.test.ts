@@ -48,6 +48,13 @@ function fakeCore(initial: Record<string, unknown> | string | null = null) {
 
 afterEach(() => vi.useRealTimers());
 
+/** A tab's own storage, as the page's `sessionStorage` is. */
+function tabStorage() {
+	const tab = new Map<string, string>();
+	const pendingChanges = { getItem: (k: string) => tab.get(k) ?? null, setItem: (k: string, v: string) => void tab.set(k, v), removeItem: (k: string) => void tab.delete(k) };
+	return { tab, pendingChanges };
+}
+
 describe('session record migration', () => {
 	it('turns version 4 legacy context-menu commands into entry keys and drops the legacy member', () => {
 		const { record, needsRewrite, problems } = migrateSessionRecord({
@@ -224,8 +231,7 @@ describe('StateManager', () => {
 	it('writes at the next page a change whose call as the page went lost its race with that page', async () => {
 		const core = fakeCore({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {}, lastExplorerPath: '/kept' } });
 		const plain = core.host();
-		const tab = new Map<string, string>();
-		const pendingChanges = { getItem: (k: string) => tab.get(k) ?? null, setItem: (k: string, v: string) => void tab.set(k, v), removeItem: (k: string) => void tab.delete(k) };
+		const { tab, pendingChanges } = tabStorage();
 		let stall = false;
 		const host = core.host({
 			// The calls sent as the page goes arrive after the next page has read the file.
@@ -259,8 +265,7 @@ describe('StateManager', () => {
 
 	it('forgets what it kept for the next page once a page that only hid has written it', async () => {
 		const core = fakeCore();
-		const tab = new Map<string, string>();
-		const pendingChanges = { getItem: (k: string) => tab.get(k) ?? null, setItem: (k: string, v: string) => void tab.set(k, v), removeItem: (k: string) => void tab.delete(k) };
+		const { tab, pendingChanges } = tabStorage();
 		const page = new EventTarget();
 		const state = new StateManager(core.host({ pendingChanges }));
 		state.flushOnPageHide(page as unknown as Window);
