@@ -406,9 +406,38 @@ Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib
   return {};
 }
 
+// TagLib's in-memory stream, kept inside its bytes. A replacement that reaches past the end (a
+// tag or page that claims more bytes than the file holds) is refused and noted, where TagLib
+// would move a negative count of bytes; a seek before the start is refused as the system
+// refuses it, where TagLib would write before the buffer.
+class BoundedByteStream : public TagLib::ByteVectorStream {
+ public:
+  explicit BoundedByteStream(const TagLib::ByteVector& data) : TagLib::ByteVectorStream(data) {}
+
+  void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override {
+    const auto size = static_cast<unsigned long>(std::max(length(), 0L));
+    if (start > size || replace > size - start) {
+      overran_ = true;
+      return;
+    }
+    TagLib::ByteVectorStream::insert(data, start, replace);
+  }
+
+  void seek(long offset, Position from) override {
+    const long base = from == Beginning ? 0 : from == Current ? tell() : length();
+    if (offset < 0 && base < -offset) return;
+    TagLib::ByteVectorStream::seek(offset, from);
+  }
+
+  bool overran() const { return overran_; }
+
+ private:
+  bool overran_ = false;
+};
+
 // Edits the file's bytes in memory; nothing is written when a step fails.
 Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat format, const WriteAudioTagsInput& input) {
-  auto stream = std::make_unique<TagLib::ByteVectorStream>(QX_TRY(read_whole(path)));
+  auto stream = std::make_unique<BoundedByteStream>(QX_TRY(read_whole(path)));
   auto* bytes = stream.get();
   auto opened = QX_TRY(open_audio_stream(std::move(stream), format));
   TagLib::Tag* target = primary_tag(opened);
@@ -420,7 +449,11 @@ Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat form
   for (const auto& [field, value] : input.fields) apply_field(props, format, field, value);
   set_tag_properties(*target, props);
   if (input.cover_art.state != CoverArtChoice::State::unchanged) replace_covers(opened, target, cover);
-  if (!save(opened)) return fail("Failed to save audio tags: the tag writer could not write the file");
+  const bool saved = save(opened);
+  if (bytes->overran()) {
+    return fail("Failed to save audio tags: the file's tags or headers claim more bytes than the file holds");
+  }
+  if (!saved) return fail("Failed to save audio tags: the tag writer could not write the file");
   opened.file.reset();
   return *bytes->data();
 }
