@@ -20,7 +20,8 @@
 #              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
 #              manifests and formula definitions (FUZZ_TARGETS picks some). Each starts from its
 #              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
-#              a crashing input is written to build/fuzz/<target>-, and the first finding stops the run
+#              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-,
+#              and the first finding stops the run
 
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
@@ -118,7 +119,7 @@ fuzz: setup
 	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$target && \
 	  echo "fuzz: $$target for $(FUZZ_TIME) s" && \
-	  ./build/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -print_final_stats=1 \
+	  ./build/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/$$target- build/fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 

@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/xiphcomment.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,23 @@ TEST_F(AudioFixtures, FilesWhoseTagsClaimMoreThanTheyHoldAreRefusedOnSave) {
     EXPECT_EQ(file_bytes(path), c.bytes) << c.name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(work_.path()), fs::directory_iterator{}), 2);
+}
+
+// TagLib rewrote every entry the table claimed, growing the file in memory for minutes.
+TEST_F(AudioFixtures, AnMp4WhoseChunkTableClaimsMoreEntriesThanItHoldsIsRefusedOnSave) {
+  const auto m4a = work_.path() / "a.m4a";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.05 -c:a aac '" + m4a.string() + "'").c_str()), 0);
+  auto bytes = file_bytes(m4a);
+  const auto table = bytes.find("stco");
+  ASSERT_NE(table, std::string::npos);
+  bytes.replace(table + 8, 4, std::string("\x04\0\0\x01", 4));
+  std::ofstream(m4a, std::ios::binary | std::ios::trunc) << bytes;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = write(m4a, {{"title", "new"}}, replace_with("image/png", "\x89PNG\r\n\x1a\n" + std::string(5000, 'p')));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(file_bytes(m4a), bytes);
 }
 
 TEST_F(AudioFixtures, ConcurrentWritesToOneFileKeepBothChanges) {
