@@ -15,12 +15,18 @@
 #                 Chromium, then the window under xvfb-run), the cost of performance-trace calls with traces
 #                 off against an empty function and of one 16-step trace with traces on (Vitest), and the
 #                 Help tab's page times and script bytes
-# make fuzz  — libFuzzer (clang 14, ASan) on the capture host's native message reading for
-#              FUZZ_TIME seconds (60), from the seed frames in tests/fuzz/corpus; new inputs stay in
-#              build/fuzz/corpus, a crashing input is written to build/fuzz/
+# make fuzz  — libFuzzer (clang 14, ASan), FUZZ_TIME seconds (60) for each target in turn: the capture
+#              host's native messages, DDS and BCn textures, EXIF blocks, PNG text chunks, audio tags
+#              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
+#              manifests and formula definitions (FUZZ_TARGETS picks some). Each starts from its
+#              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
+#              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-,
+#              and the first finding stops the run
 
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
+FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
+  formula_definition
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 E2E_JOBS ?= 2
@@ -109,10 +115,13 @@ bench-ui: ui $(TEST_BUILD)/build.ninja
 fuzz: setup
 	@cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DQUOREX_FUZZ=ON -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
-	@cmake --build build/fuzz --target native_message_fuzz -j $(JOBS)
-	@mkdir -p build/fuzz/corpus
-	./build/fuzz/native_message_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
-	  -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus
+	@cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$target && \
+	  echo "fuzz: $$target for $(FUZZ_TIME) s" && \
+	  ./build/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/$$target- build/fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -52,6 +52,17 @@ TEST_F(PluginStoreCommands, InstallListEnableReadAndUninstall) {
   EXPECT_TRUE(fs::is_empty(plugins()));
 }
 
+// The manifest check walked the parsed tree recursively and overflowed the stack.
+TEST_F(PluginStoreCommands, AManifestNestedTwoHundredThousandDeepIsRefused) {
+  std::string manifest = kManifest;
+  manifest.insert(manifest.size() - 1, R"(,"icons":)" + std::string(200'000, '[') + std::string(200'000, ']'));
+  json::Value body = {{"pluginId", "acme.tool"},
+                      {"files", json::Value::array({{{"filename", "manifest.json"}, {"content", manifest}}})}};
+  EXPECT_EQ(call("install_plugin_files_cmd", body.dump()),
+            "error: Invalid plugin manifest: JSON nested deeper than 64 levels");
+  EXPECT_EQ(call("list_installed_plugins_cmd", "{}"), "[]");
+}
+
 TEST_F(PluginStoreCommands, TrustStateRoundTripsInItsReplyForm) {
   EXPECT_EQ(call("get_plugin_trust_state_cmd", "{}"), R"({"approvedPermissions":{},"installMeta":{}})");
   EXPECT_EQ(call("set_plugin_trust_state_cmd",

@@ -1,15 +1,45 @@
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <boost/asio/steady_timer.hpp>
+
 #include "commands/binding.h"
-#include "commands/limited_binding.h"
 #include "commands/bindings.h"
-#include "commands/steam_commands.h"
+#include "services/steam/preview_runs.h"
 
 namespace quorex::commands::bindings {
 
-// A path the system cannot use is no folder, so `installPath` is a plain string here.
+namespace {
+
+constexpr const char* kTimedOut = "Steam preview timed out (slow disk or first-time appinfo.vdf parse).";
+
+std::shared_ptr<steam::SteamPreviewRuns> preview_runs(shell::App& app) {
+  if (auto runs = app.state<steam::SteamPreviewRuns>()) return runs;
+  app.manage(std::make_shared<steam::SteamPreviewRuns>());
+  return app.state<steam::SteamPreviewRuns>();
+}
+
+}  // namespace
+
+// A path the system cannot use is no folder, so `installPath` is a plain string here. A
+// request for a folder whose scan runs waits on that scan; at its deadline it is answered
+// "timed out", and the scan stops once no request waits on it.
 void get_steam_game_preview_cmd(shell::CommandRequest&& request) {
-  limited_blocking_cmd<"Steam preview task join error: ",
-                       "Steam preview timed out (slow disk or first-time appinfo.vdf parse).", 20'000,
-                       commands::get_steam_game_preview_cmd, Arg<std::string, "installPath">>(std::move(request));
+  detail::with_parameters_on_io<Arg<std::string, "installPath">>(
+      std::move(request), [](const std::shared_ptr<shell::CommandRequest>& request, auto values) {
+        auto& app = *request->sender.app;
+        auto runs = preview_runs(app);
+        auto path = std::get<0>(std::move(values));
+        auto joined = runs->join(path, [request](const Result<steam::SteamGameInfo>& result) {
+          detail::answer(request->reply, Result<steam::SteamGameInfo>(result));
+        });
+        if (joined.run_scan) detail::post_to_pool(app, [runs, scan = std::move(joined.run_scan)] { scan(); });
+        auto timer = std::make_shared<boost::asio::steady_timer>(app.io(), runs->deadline());
+        timer->async_wait([runs, path, waiter = joined.waiter, timer](const boost::system::error_code& error) {
+          if (!error) runs->expire(path, waiter, kTimedOut);
+        });
+      });
 }
 
 }  // namespace quorex::commands::bindings

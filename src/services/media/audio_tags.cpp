@@ -406,9 +406,84 @@ Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib
   return {};
 }
 
+constexpr const char* kOverrun =
+    "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds";
+
+// TagLib's in-memory stream, kept inside its bytes. A replacement that reaches past the end (a
+// tag or page that claims more bytes than the file holds) is refused and noted, where TagLib
+// would move a negative count of bytes; a seek before the start is refused as the system
+// refuses it, where TagLib would write before the buffer.
+class BoundedByteStream : public TagLib::ByteVectorStream {
+ public:
+  explicit BoundedByteStream(const TagLib::ByteVector& data) : TagLib::ByteVectorStream(data) {}
+
+  void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override {
+    const auto size = static_cast<unsigned long>(std::max(length(), 0L));
+    if (start > size || replace > size - start) {
+      overran_ = true;
+      return;
+    }
+    TagLib::ByteVectorStream::insert(data, start, replace);
+  }
+
+  void seek(long offset, Position from) override {
+    const long base = from == Beginning ? 0 : from == Current ? tell() : length();
+    if (offset < 0 && base < -offset) return;
+    TagLib::ByteVectorStream::seek(offset, from);
+  }
+
+  bool overran() const { return overran_; }
+
+ private:
+  bool overran_ = false;
+};
+
+// Whether each chunk offset table (stco, co64) of an MP4 file holds no more entries than its
+// box's bytes: TagLib rewrites every entry a table claims when a save moves the media data.
+bool mp4_offset_tables_fit(const TagLib::ByteVector& data) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  auto be = [&](std::uint64_t at, int width) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + i];
+    return value;
+  };
+  struct Span {
+    std::uint64_t at, end;
+    int depth;
+  };
+  std::vector<Span> todo{{0, data.size(), 0}};
+  while (!todo.empty()) {
+    auto [at, end, depth] = todo.back();
+    todo.pop_back();
+    while (end - at >= 8) {
+      std::uint64_t size = be(at, 4);
+      std::uint64_t header = 8;
+      if (size == 1) {
+        if (end - at < 16) break;
+        size = be(at + 8, 8);
+        header = 16;
+      } else if (size == 0) {
+        size = end - at;
+      }
+      if (size < header || size > end - at) break;
+      const std::string_view type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+      if (type == "stco" || type == "co64") {
+        // Version and flags, then the count of entries.
+        if (size < header + 8) return false;
+        const std::uint64_t width = type == "stco" ? 4 : 8;
+        if (be(at + header + 4, 4) > (size - header - 8) / width) return false;
+      } else if (depth < 8 && (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl")) {
+        todo.push_back({at + header, at + size, depth + 1});
+      }
+      at += size;
+    }
+  }
+  return true;
+}
+
 // Edits the file's bytes in memory; nothing is written when a step fails.
 Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat format, const WriteAudioTagsInput& input) {
-  auto stream = std::make_unique<TagLib::ByteVectorStream>(QX_TRY(read_whole(path)));
+  auto stream = std::make_unique<BoundedByteStream>(QX_TRY(read_whole(path)));
   auto* bytes = stream.get();
   auto opened = QX_TRY(open_audio_stream(std::move(stream), format));
   TagLib::Tag* target = primary_tag(opened);
@@ -420,7 +495,10 @@ Result<TagLib::ByteVector> edit_in_memory(const fs::path& path, AudioFormat form
   for (const auto& [field, value] : input.fields) apply_field(props, format, field, value);
   set_tag_properties(*target, props);
   if (input.cover_art.state != CoverArtChoice::State::unchanged) replace_covers(opened, target, cover);
-  if (!save(opened)) return fail("Failed to save audio tags: the tag writer could not write the file");
+  if (format == AudioFormat::mp4 && !mp4_offset_tables_fit(*bytes->data())) return fail(kOverrun);
+  const bool saved = save(opened);
+  if (bytes->overran()) return fail(kOverrun);
+  if (!saved) return fail("Failed to save audio tags: the tag writer could not write the file");
   opened.file.reset();
   return *bytes->data();
 }

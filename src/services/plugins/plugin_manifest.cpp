@@ -331,7 +331,49 @@ std::vector<std::string> validate_manifest(const Json& manifest) {
   return errors;
 }
 
+namespace {
+
+// Reads the text's structure only, counting its nesting: the checks below walk a tree
+// recursively, so a deep one is refused before it is built.
+class DepthCheck final : public nlohmann::json_sax<Json> {
+ public:
+  bool too_deep = false;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool enter() {
+    too_deep = ++depth_ > kManifestDepthLimit;
+    return !too_deep;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+};
+
+}  // namespace
+
 Status check_install_manifest(std::string_view text, std::string_view app_version) {
+  DepthCheck depth;
+  const bool well_formed = Json::sax_parse(text, &depth, nlohmann::json::input_format_t::json, true, false);
+  if (depth.too_deep) {
+    return fail("Invalid plugin manifest: JSON nested deeper than " + std::to_string(kManifestDepthLimit) + " levels");
+  }
+  if (!well_formed) return fail("Invalid plugin manifest: Invalid JSON");
   const Json manifest = Json::parse(text, nullptr, false);
   if (manifest.is_discarded()) return fail("Invalid plugin manifest: Invalid JSON");
   const auto errors = validate_manifest(manifest);

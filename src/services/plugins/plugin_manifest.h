@@ -26,8 +26,12 @@ int compare_semver(std::string_view a, std::string_view b);
 // Objects keep their keys in document order, for the unknown-field message.
 std::vector<std::string> validate_manifest(const nlohmann::ordered_json& manifest);
 
+// Arrays and objects nested deeper than this are refused before a tree is built.
+inline constexpr int kManifestDepthLimit = 64;
+
 // The manifest text as the install takes it: "Invalid plugin manifest: <faults joined by ', '>"
-// (a text that is not JSON has the one fault "Invalid JSON"), then "Plugin is not compatible
+// (a text that is not JSON has the one fault "Invalid JSON", one nested past
+// kManifestDepthLimit "JSON nested deeper than 64 levels"), then "Plugin is not compatible
 // with this Quorex build (...)" when `app_version` is below its minAppVersion.
 Status check_install_manifest(std::string_view text, std::string_view app_version);
 

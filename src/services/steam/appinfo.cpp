@@ -170,14 +170,161 @@ const AppInfoObject* object_at(const AppInfoObject& object, const char* key) {
   return found == object.end() ? nullptr : found->second.object();
 }
 
-struct CacheEntry {
-  std::int64_t mtime_seconds;
-  std::shared_ptr<const AppInfoObject> root;
+// Decodes node bodies, giving each key name one shared copy and counting what the result
+// takes. A limit that is passed refuses the whole look-up, where a malformed entry is only
+// passed over.
+class NodeDecoder {
+ public:
+  NodeDecoder(std::span<const std::uint8_t> bytes, const std::vector<std::string>* keys, std::size_t& decoded)
+      : bytes_(bytes), keys_(keys), decoded_(decoded) {
+    if (keys_ != nullptr) table_.resize(keys_->size());
+  }
+
+  bool refused() const { return refused_; }
+
+  Result<AppInfoObject> node(std::size_t& at, int depth) {
+    if (depth >= kAppInfoDepthLimit) return fail("appinfo VDF nesting too deep");
+    const auto truncated = [] { return fail("appinfo VDF entry ends early"); };
+    AppInfoObject object;
+    while (true) {
+      std::uint8_t type = 0;
+      if (!read_le(bytes_, at, type)) return truncated();
+      if (type == 8) return object;
+      if (type > 8) return fail("appinfo VDF unknown field type: " + std::to_string(type));
+      AppInfoKey key = QX_TRY(read_key(at));
+      QX_TRY_VOID(charge(kFieldBytes));
+      AppInfoValue value;
+      switch (type) {
+        case 0:
+          QX_TRY_VOID(charge(kObjectBytes));
+          value.value = std::make_shared<const AppInfoObject>(QX_TRY(node(at, depth + 1)));
+          break;
+        case 1:
+        case 5: {
+          auto text = type == 1 ? read_cstring(bytes_, at) : read_wide_string(bytes_, at);
+          if (!text) return truncated();
+          QX_TRY_VOID(charge_text(*text));
+          value.value = std::move(*text);
+          break;
+        }
+        case 2: {
+          std::uint32_t number = 0;
+          if (!read_le(bytes_, at, number)) return truncated();
+          value.value = std::uint64_t{number};
+          break;
+        }
+        default: {
+          const std::size_t width = type == 7 ? 8 : 4;
+          if (at > bytes_.size() || bytes_.size() - at < width) return truncated();
+          at += width;
+        }
+      }
+      object.insert_or_assign(std::move(key), std::move(value));
+    }
+  }
+
+ private:
+  // A map node with its key and value, and an object's control block.
+  static constexpr std::size_t kFieldBytes = sizeof(AppInfoObject::value_type) + 4 * sizeof(void*);
+  static constexpr std::size_t kObjectBytes = sizeof(AppInfoObject) + 2 * sizeof(void*);
+
+  Result<AppInfoKey> read_key(std::size_t& at) {
+    if (keys_ != nullptr) {
+      std::uint32_t index = 0;
+      if (!read_le(bytes_, at, index)) return fail("appinfo VDF entry ends early");
+      if (index >= keys_->size()) return shared(std::string());
+      auto& key = table_[index];
+      if (!key) {
+        QX_TRY_VOID(charge_text((*keys_)[index]));
+        key = std::make_shared<const std::string>((*keys_)[index]);
+      }
+      return key;
+    }
+    auto text = read_cstring(bytes_, at);
+    if (!text) return fail("appinfo VDF entry ends early");
+    if (text->size() > kAppInfoKeyNameLimit) {
+      refused_ = true;
+      return fail(fmt::format("appinfo.vdf key name is longer than the limit of {} bytes", kAppInfoKeyNameLimit));
+    }
+    return shared(std::move(*text));
+  }
+
+  Result<AppInfoKey> shared(std::string text) {
+    auto found = inline_.find(text);
+    if (found != inline_.end()) return found->second;
+    QX_TRY_VOID(charge_text(text));
+    auto key = std::make_shared<const std::string>(text);
+    inline_.emplace(std::move(text), key);
+    return key;
+  }
+
+  Status charge_text(const std::string& text) { return charge(text.size() + 2 * sizeof(void*)); }
+
+  Status charge(std::size_t bytes) {
+    decoded_ += bytes;
+    if (decoded_ <= kAppInfoDecodedLimit) return {};
+    refused_ = true;
+    return fail(fmt::format("appinfo.vdf entry decodes to more than the limit of {} bytes", kAppInfoDecodedLimit));
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  const std::vector<std::string>* keys_;
+  std::size_t& decoded_;
+  std::vector<AppInfoKey> table_;
+  std::map<std::string, AppInfoKey, std::less<>> inline_;
+  bool refused_ = false;
 };
 
-std::mutex cache_mutex;
-std::map<std::pair<std::string, std::uint32_t>, CacheEntry>& cache() {
-  static std::map<std::pair<std::string, std::uint32_t>, CacheEntry> entries;
+struct DecodedEntry {
+  std::shared_ptr<const AppInfoObject> root;  // null when nothing decodes
+  std::size_t bytes = 0;
+};
+
+// Decoded entries by file and app id, bounded in count and bytes.
+class EntryCache {
+ public:
+  using Key = std::pair<std::string, std::uint32_t>;
+
+  std::shared_ptr<const AppInfoObject> find(const Key& key, std::int64_t mtime_seconds) {
+    std::scoped_lock lock(mutex_);
+    auto found = entries_.find(key);
+    if (found == entries_.end() || found->second.mtime_seconds != mtime_seconds) return nullptr;
+    found->second.used = ++clock_;
+    return found->second.entry.root;
+  }
+
+  void insert(const Key& key, std::int64_t mtime_seconds, DecodedEntry entry) {
+    if (entry.bytes > kAppInfoCacheBytes) return;
+    std::scoped_lock lock(mutex_);
+    if (auto found = entries_.find(key); found != entries_.end()) {
+      bytes_ -= found->second.entry.bytes;
+      entries_.erase(found);
+    }
+    while (!entries_.empty() &&
+           (entries_.size() >= kAppInfoCacheEntries || bytes_ + entry.bytes > kAppInfoCacheBytes)) {
+      auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      bytes_ -= oldest->second.entry.bytes;
+      entries_.erase(oldest);
+    }
+    bytes_ += entry.bytes;
+    entries_.insert_or_assign(key, Slot{mtime_seconds, std::move(entry), ++clock_});
+  }
+
+ private:
+  struct Slot {
+    std::int64_t mtime_seconds;
+    DecodedEntry entry;
+    std::uint64_t used;
+  };
+  std::mutex mutex_;
+  std::map<Key, Slot> entries_;
+  std::size_t bytes_ = 0;
+  std::uint64_t clock_ = 0;
+};
+
+EntryCache& cache() {
+  static EntryCache entries;
   return entries;
 }
 
@@ -212,6 +359,9 @@ Result<std::vector<std::string>> read_key_table(FileWindow& file, std::uint64_t 
       }
       return fail("appinfo.vdf key table ends early");
     }
+    if (name->size() > kAppInfoKeyNameLimit) {
+      return fail(fmt::format("appinfo.vdf key name is longer than the limit of {} bytes", kAppInfoKeyNameLimit));
+    }
     keys.push_back(std::move(*name));
   }
   return keys;
@@ -219,22 +369,22 @@ Result<std::vector<std::string>> read_key_table(FileWindow& file, std::uint64_t 
 
 // The decoded root of `app_id`'s entry, null when the scan does not decode it, or why the
 // file is refused.
-Result<std::shared_ptr<const AppInfoObject>> decode_entry(FileWindow& file, std::uint32_t app_id) {
+Result<DecodedEntry> decode_entry(FileWindow& file, std::uint32_t app_id, const std::atomic_bool* stop = nullptr) {
   if (file.size() > kAppInfoFileLimit) {
     return fail(fmt::format("appinfo.vdf is larger than the limit of {} bytes", kAppInfoFileLimit));
   }
   std::uint64_t at = 0;
   std::uint32_t magic = 0;
   std::uint32_t unused = 0;
-  if (!read_le_at(file, at, magic) || !read_le_at(file, at, unused)) return nullptr;
-  if (magic != kAppInfoInlineKeys && magic != kAppInfoKeyTable) return nullptr;
+  if (!read_le_at(file, at, magic) || !read_le_at(file, at, unused)) return DecodedEntry{};
+  if (magic != kAppInfoInlineKeys && magic != kAppInfoKeyTable) return DecodedEntry{};
   std::uint64_t list_end = file.size();
   std::vector<std::string> keys;
   if (magic == kAppInfoKeyTable) {
     std::int64_t offset = 0;
-    if (!read_le_at(file, at, offset)) return nullptr;
+    if (!read_le_at(file, at, offset)) return DecodedEntry{};
     const std::uint64_t table = offset <= 0 ? 0 : static_cast<std::uint64_t>(offset);
-    if (table > file.size()) return nullptr;
+    if (table > file.size()) return DecodedEntry{};
     keys = QX_TRY(read_key_table(file, table));
     list_end = table;
     at = 16;
@@ -242,22 +392,32 @@ Result<std::shared_ptr<const AppInfoObject>> decode_entry(FileWindow& file, std:
   while (true) {
     std::uint32_t id = 0;
     std::uint32_t size = 0;
-    if (!read_le_at(file, at, id)) return nullptr;
-    if (id == 0 || at >= list_end) return nullptr;
-    if (!read_le_at(file, at, size)) return nullptr;
-    if (size > file.size() - at) return nullptr;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return DecodedEntry{};
+    if (!read_le_at(file, at, id)) return DecodedEntry{};
+    if (id == 0 || at >= list_end) return DecodedEntry{};
+    if (!read_le_at(file, at, size)) return DecodedEntry{};
+    if (size > file.size() - at) return DecodedEntry{};
     const std::uint64_t entry_start = at;
     at += size;
     // An entry larger than the limit is passed over like one that does not decode.
     if (id != app_id || size <= kEntrySkip || size > kAppInfoEntryLimit) continue;
     auto entry = file.at(entry_start, size);
-    if (entry.size() != size) return nullptr;
+    if (entry.size() != size) return DecodedEntry{};
     std::size_t inner = kEntrySkip;
-    auto node = parse_appinfo_vdf_node(entry, inner, magic == kAppInfoKeyTable ? &keys : nullptr);
-    if (!node) continue;
-    if (auto* nested = object_at(*node, "appinfo")) return std::make_shared<const AppInfoObject>(*nested);
-    node->erase("appinfo");
-    return std::make_shared<const AppInfoObject>(std::move(*node));
+    std::size_t decoded = 0;
+    NodeDecoder decoder(entry, magic == kAppInfoKeyTable ? &keys : nullptr, decoded);
+    auto node = decoder.node(inner, 0);
+    if (!node) {
+      if (decoder.refused()) return fail(fmt::format("{} (app {})", node.error(), app_id));
+      continue;
+    }
+    if (auto found = node->find("appinfo"); found != node->end()) {
+      if (auto* nested = std::get_if<std::shared_ptr<const AppInfoObject>>(&found->second.value)) {
+        return DecodedEntry{*nested, decoded};
+      }
+      node->erase(found);
+    }
+    return DecodedEntry{std::make_shared<const AppInfoObject>(std::move(*node)), decoded};
   }
 }
 
@@ -280,56 +440,9 @@ std::optional<OpenedFile> open_regular_file(const fs::path& path) {
 }  // namespace
 
 Result<AppInfoObject> parse_appinfo_vdf_node(std::span<const std::uint8_t> bytes, std::size_t& at,
-                                             const std::vector<std::string>* keys, int depth) {
-  if (depth >= kAppInfoDepthLimit) return fail("appinfo VDF nesting too deep");
-  const auto truncated = [] { return fail("appinfo VDF entry ends early"); };
-  AppInfoObject object;
-  while (true) {
-    std::uint8_t type = 0;
-    if (!read_le(bytes, at, type)) return truncated();
-    if (type == 8) return object;
-    if (type > 8) return fail("appinfo VDF unknown field type: " + std::to_string(type));
-    std::string key;
-    if (keys != nullptr) {
-      std::uint32_t index = 0;
-      if (!read_le(bytes, at, index)) return truncated();
-      if (index < keys->size()) key = (*keys)[index];
-    } else {
-      auto text = read_cstring(bytes, at);
-      if (!text) return truncated();
-      key = std::move(*text);
-    }
-    AppInfoValue value;
-    switch (type) {
-      case 0:
-        value.value = std::make_shared<const AppInfoObject>(QX_TRY(parse_appinfo_vdf_node(bytes, at, keys, depth + 1)));
-        break;
-      case 1: {
-        auto text = read_cstring(bytes, at);
-        if (!text) return truncated();
-        value.value = std::move(*text);
-        break;
-      }
-      case 2: {
-        std::uint32_t number = 0;
-        if (!read_le(bytes, at, number)) return truncated();
-        value.value = std::uint64_t{number};
-        break;
-      }
-      case 5: {
-        auto text = read_wide_string(bytes, at);
-        if (!text) return truncated();
-        value.value = std::move(*text);
-        break;
-      }
-      default: {
-        const std::size_t width = type == 7 ? 8 : 4;
-        if (at > bytes.size() || bytes.size() - at < width) return truncated();
-        at += width;
-      }
-    }
-    object.insert_or_assign(std::move(key), std::move(value));
-  }
+                                             const std::vector<std::string>* keys, std::size_t& decoded) {
+  NodeDecoder decoder(bytes, keys, decoded);
+  return decoder.node(at, 0);
 }
 
 SteamAppDetails extract_steam_app_details(const AppInfoObject& root) {
@@ -367,7 +480,7 @@ SteamAppDetails extract_steam_app_details(const AppInfoObject& root) {
   }
   if (extended != nullptr) {
     for (const auto& [key, value] : *extended) {
-      const auto lower = to_lower_full(key);
+      const auto lower = to_lower_full(*key);
       if (lower == "homepage") {
         if (auto text = value_text(value)) details.homepage = std::move(text);
       } else if (lower == "developer") {
@@ -405,28 +518,22 @@ Result<std::shared_ptr<const AppInfoObject>> read_appinfo_entry(const fs::path& 
   auto file = open_regular_file(path);
   if (!file) return fail("appinfo.vdf is not a readable regular file");
   FileWindow window(file->fd.get(), file->size);
-  return decode_entry(window, app_id);
+  return QX_TRY(decode_entry(window, app_id)).root;
 }
 
-SteamAppDetails read_steam_appinfo(std::span<const fs::path> candidates, std::uint32_t app_id) {
+SteamAppDetails read_steam_appinfo(std::span<const fs::path> candidates, std::uint32_t app_id,
+                                   const std::atomic_bool* stop) {
   if (candidates.empty()) return {};
   const auto& path = candidates.front();
   auto file = open_regular_file(path);
   if (!file) return {};
   const auto key = std::make_pair(path.string(), app_id);
-  {
-    std::scoped_lock lock(cache_mutex);
-    auto found = cache().find(key);
-    if (found != cache().end() && found->second.mtime_seconds == file->mtime_seconds) {
-      return extract_steam_app_details(*found->second.root);
-    }
-  }
+  if (auto cached = cache().find(key, file->mtime_seconds)) return extract_steam_app_details(*cached);
   FileWindow window(file->fd.get(), file->size);
-  auto root = decode_entry(window, app_id);
-  if (!root || !*root) return {};
-  auto details = extract_steam_app_details(**root);
-  std::scoped_lock lock(cache_mutex);
-  cache().insert_or_assign(key, CacheEntry{file->mtime_seconds, std::move(*root)});
+  auto entry = decode_entry(window, app_id, stop);
+  if (!entry || !entry->root) return {};
+  auto details = extract_steam_app_details(*entry->root);
+  cache().insert(key, file->mtime_seconds, std::move(*entry));
   return details;
 }
 

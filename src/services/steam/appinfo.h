@@ -2,8 +2,9 @@
 
 // The Steam client's binary application cache (appcache/appinfo.vdf): finding it, decoding
 // the one entry of an app id, and the facts the game preview shows from it. Decoded entries
-// are cached for the process while the file's modification second stays the same.
+// are cached while the file's modification second stays the same, up to a count and a size.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,7 +21,16 @@
 namespace quorex::steam {
 
 struct AppInfoValue;
-using AppInfoObject = std::map<std::string, AppInfoValue>;
+
+// A key name, shared by every field of one decoded entry that bears it.
+using AppInfoKey = std::shared_ptr<const std::string>;
+struct AppInfoKeyLess {
+  using is_transparent = void;
+  bool operator()(const AppInfoKey& a, const AppInfoKey& b) const { return *a < *b; }
+  bool operator()(const AppInfoKey& a, std::string_view b) const { return *a < b; }
+  bool operator()(std::string_view a, const AppInfoKey& b) const { return a < *b; }
+};
+using AppInfoObject = std::map<AppInfoKey, AppInfoValue, AppInfoKeyLess>;
 
 // Null, an unsigned number, a string or an object.
 struct AppInfoValue {
@@ -53,6 +64,14 @@ inline constexpr std::uint32_t kAppInfoKeyLimit = 1u << 20;
 inline constexpr std::size_t kAppInfoKeyTableBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kAppInfoEntryLimit = std::size_t{16} << 20;
 inline constexpr std::size_t kAppInfoWindow = std::size_t{1} << 20;
+// One key name's bytes, and what one entry may take once decoded (its fields, strings and
+// names counted): past either the look-up is refused.
+inline constexpr std::size_t kAppInfoKeyNameLimit = 4096;
+inline constexpr std::size_t kAppInfoDecodedLimit = std::size_t{32} << 20;
+// The decoded entries kept between look-ups: at most this many, of at most this many bytes
+// together; the least recently used goes first.
+inline constexpr std::size_t kAppInfoCacheEntries = 32;
+inline constexpr std::size_t kAppInfoCacheBytes = std::size_t{64} << 20;
 
 // appcache/appinfo.vdf under each default Steam folder, then under the Steam folder, once
 // each; only those that are regular files.
@@ -60,17 +79,23 @@ std::vector<std::filesystem::path> steam_appinfo_candidates(const std::optional<
                                                             std::span<const std::filesystem::path> default_roots);
 
 // The root of `app_id`'s entry in the file, null when no entry of it decodes, or why the file
-// is refused: not a regular file, larger than kAppInfoFileLimit, or a key table past its
-// bounds ("appinfo.vdf key table holds N names, more than the limit of ...").
+// is refused: not a regular file, larger than kAppInfoFileLimit, a key table past its
+// bounds ("appinfo.vdf key table holds N names, more than the limit of ..."), a key name
+// longer than kAppInfoKeyNameLimit ("appinfo.vdf key name is longer than the limit of 4096
+// bytes"), or an entry past kAppInfoDecodedLimit ("appinfo.vdf entry decodes to more than the
+// limit of 33554432 bytes (app N)").
 Result<std::shared_ptr<const AppInfoObject>> read_appinfo_entry(const std::filesystem::path& path,
                                                                 std::uint32_t app_id);
 
-// The details of `app_id` from the first candidate; the empty result when anything fails.
-SteamAppDetails read_steam_appinfo(std::span<const std::filesystem::path> candidates, std::uint32_t app_id);
+// The details of `app_id` from the first candidate; the empty result when anything fails or
+// `stop` is set during the scan of the entries.
+SteamAppDetails read_steam_appinfo(std::span<const std::filesystem::path> candidates, std::uint32_t app_id,
+                                   const std::atomic_bool* stop = nullptr);
 
 // One node body from `at` up to the end of `bytes`; `keys` is the key table in table mode.
+// `decoded` counts the bytes the result takes, refused past kAppInfoDecodedLimit.
 Result<AppInfoObject> parse_appinfo_vdf_node(std::span<const std::uint8_t> bytes, std::size_t& at,
-                                             const std::vector<std::string>* keys, int depth = 0);
+                                             const std::vector<std::string>* keys, std::size_t& decoded);
 
 SteamAppDetails extract_steam_app_details(const AppInfoObject& root);
 

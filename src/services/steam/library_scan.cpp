@@ -54,14 +54,17 @@ struct FoundManifest {
   std::string text;
 };
 
-std::optional<FoundManifest> find_appmanifest_by_installdir(const fs::path& steamapps, const std::string& folder_name) {
+bool stopped(const std::atomic_bool* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+std::optional<FoundManifest> find_appmanifest_by_installdir(const fs::path& steamapps, const std::string& folder_name,
+                                                            const std::atomic_bool* stop) {
   std::error_code error;
   fs::directory_iterator listing(steamapps, error);
   if (error) return std::nullopt;
   const auto wanted = to_lower_full(folder_name);
   std::size_t seen = 0;
   for (auto it = listing; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return std::nullopt;
+    if (error || stopped(stop)) return std::nullopt;
     const auto name = to_utf8_lossy(it->path().filename().native());
     if (name.size() < 12 || !name.starts_with("appmanifest_") || !name.ends_with(".acf")) continue;
     if (++seen > kManifestSearchLimit) return std::nullopt;
@@ -117,7 +120,9 @@ std::optional<std::uint64_t> read_appmanifest_number(std::string_view text, std:
   return parse_unsigned(*value);
 }
 
-Result<SteamGameInfo> scan_steam_library(const std::string& install_path, std::span<const fs::path> default_roots) {
+Result<SteamGameInfo> scan_steam_library(const std::string& install_path, std::span<const fs::path> default_roots,
+                                         const std::atomic_bool* stop) {
+  const auto stopped_error = [] { return fail("Steam preview stopped"); };
   if (!files::check_absolute_path(install_path)) return fail("Path is not a directory");
   fs::path game(install_path);
   while (game.has_relative_path() && !game.has_filename()) game = game.parent_path();
@@ -146,9 +151,9 @@ Result<SteamGameInfo> scan_steam_library(const std::string& install_path, std::s
   if (info.appId) {
     manifest = read_appmanifest_by_id(*steamapps, *info.appId);
     if (!manifest) {
-      if (auto found = find_appmanifest_by_installdir(*steamapps, folder_name)) manifest = std::move(found->text);
+      if (auto found = find_appmanifest_by_installdir(*steamapps, folder_name, stop)) manifest = std::move(found->text);
     }
-  } else if (auto found = find_appmanifest_by_installdir(*steamapps, folder_name)) {
+  } else if (auto found = find_appmanifest_by_installdir(*steamapps, folder_name, stop)) {
     info.appId = found->app_id;
     manifest = std::move(found->text);
   }
@@ -160,9 +165,11 @@ Result<SteamGameInfo> scan_steam_library(const std::string& install_path, std::s
     info.installdir = read_acf_value(*manifest, "installdir");
   }
 
+  if (stopped(stop)) return stopped_error();
   if (info.appId) {
     const auto id = *info.appId;
-    const auto details = read_steam_appinfo(steam_appinfo_candidates(library, default_roots), id);
+    const auto details = read_steam_appinfo(steam_appinfo_candidates(library, default_roots), id, stop);
+    if (stopped(stop)) return stopped_error();
     info.developer = details.developer;
     info.publisher = details.publisher;
     info.gameType = details.app_type;
@@ -171,6 +178,7 @@ Result<SteamGameInfo> scan_steam_library(const std::string& install_path, std::s
     if (details.name) info.name = details.name;
 
     auto art = read_steam_game_assets(cache_folders, id);
+    if (stopped(stop)) return stopped_error();
     const auto stats = read_steam_localconfig(game, library, id, default_roots);
     info.lastPlayed = stats.last_played;
     info.playtimeSeconds = stats.playtime_seconds;

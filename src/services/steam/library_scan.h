@@ -3,6 +3,7 @@
 // The Steam game preview of one installed game folder (library/steamapps/common/<game>):
 // its app id, manifest facts, appinfo details, play records and library cache artwork.
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -70,8 +71,10 @@ std::optional<std::uint64_t> read_appmanifest_number(std::string_view text, std:
 
 // "Path is not a directory", "Not a direct steamapps/common game folder", "Invalid folder
 // name" or "Invalid steamapps path" for a folder that is not a game folder; else the record,
-// null where nothing was found.
+// null where nothing was found. Once `stop` is set the scan ends soon with "Steam preview
+// stopped".
 Result<SteamGameInfo> scan_steam_library(const std::string& install_path,
-                                         std::span<const std::filesystem::path> default_roots);
+                                         std::span<const std::filesystem::path> default_roots,
+                                         const std::atomic_bool* stop = nullptr);
 
 }  // namespace quorex::steam

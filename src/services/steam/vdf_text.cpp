@@ -149,7 +149,9 @@ Result<VdfRoot> parse_vdf_text(std::string_view text) {
   auto value = QX_TRY(tokens.next());
   if (value.kind == Tokens::Kind::Text) return VdfRoot{std::move(key.text), VdfValue{std::move(value.text)}};
   if (value.kind != Tokens::Kind::Open) return fail("expected the root value");
-  return VdfRoot{std::move(key.text), VdfValue{QX_TRY(object_body(tokens, 1))}};
+  // The body first: a failure leaving from inside the braces would skip the key's destructor.
+  auto body = QX_TRY(object_body(tokens, 1));
+  return VdfRoot{std::move(key.text), VdfValue{std::move(body)}};
 }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path, std::size_t limit) {

@@ -21,9 +21,18 @@ namespace quorex::steam {
 struct VdfValue;
 
 // Entries in file order; a key may occur more than once, and look-up takes the first.
+// Its copy and move are declared here and defaulted once VdfValue is complete: clang asks
+// whether they throw while VdfValue is still being defined.
 struct VdfObject {
   std::vector<std::pair<std::string, VdfValue>> entries;
   const VdfValue* find(std::string_view key) const;
+
+  VdfObject();
+  VdfObject(const VdfObject&);
+  VdfObject(VdfObject&&) noexcept;
+  VdfObject& operator=(const VdfObject&);
+  VdfObject& operator=(VdfObject&&) noexcept;
+  ~VdfObject();
 };
 
 struct VdfValue {
@@ -31,6 +40,13 @@ struct VdfValue {
   const std::string* string() const { return std::get_if<std::string>(&value); }
   const VdfObject* object() const { return std::get_if<VdfObject>(&value); }
 };
+
+inline VdfObject::VdfObject() = default;
+inline VdfObject::VdfObject(const VdfObject&) = default;
+inline VdfObject::VdfObject(VdfObject&&) noexcept = default;
+inline VdfObject& VdfObject::operator=(const VdfObject&) = default;
+inline VdfObject& VdfObject::operator=(VdfObject&&) noexcept = default;
+inline VdfObject::~VdfObject() = default;
 
 struct VdfRoot {
   std::string key;

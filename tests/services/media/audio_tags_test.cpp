@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/xiphcomment.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,55 @@ TEST_F(AudioFixtures, AFailedSaveLeavesTheFileByteForByte) {
   EXPECT_TRUE(result.error().starts_with("Failed to save audio tags: ")) << result.error();
   EXPECT_EQ(file_bytes(mp3), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(work_.path()), fs::directory_iterator{}), 1);
+}
+
+// An Ogg page of stream 1 whose one segment claims `segment` bytes, with `body` after it.
+std::string ogg_page(char type, char sequence, unsigned char segment, const std::string& body) {
+  return std::string("OggS\0", 5) + type + std::string(8, '\0') + std::string("\x01\0\0\0", 4) + sequence +
+         std::string(7, '\0') + '\x01' + static_cast<char>(segment) + body;
+}
+
+// TagLib's in-memory save moved a negative count of bytes on these and corrupted the heap.
+TEST_F(AudioFixtures, FilesWhoseTagsClaimMoreThanTheyHoldAreRefusedOnSave) {
+  const std::string vorbis_id = std::string("\x01vorbis\0\0\0\0\x02\x44\xac\0\0\0\0\0\0\0\xf4\x01\0\0\0\0\0\xb8\x01", 30);
+  const std::string comment_start = std::string("\x03vorbis\0\0\0\0\0\0\0\0\x01\0", 17);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    CoverArtChoice cover;
+  };
+  const std::vector<Case> cases{
+      {"id3.mp3", "ID3", {}},
+      {"short.ogg", ogg_page('\x02', 0, 30, vorbis_id) + ogg_page('\0', 1, 60, comment_start),
+       replace_with("image/png", "\x89PNG\r\n\x1a\n" + std::string(5000, 'p'))},
+  };
+  for (const auto& c : cases) {
+    const auto path = work_.path() / c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    auto result = write(path, {{"title", "new"}}, c.cover);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error(),
+              "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds");
+    EXPECT_EQ(file_bytes(path), c.bytes) << c.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_.path()), fs::directory_iterator{}), 2);
+}
+
+// TagLib rewrote every entry the table claimed, growing the file in memory for minutes.
+TEST_F(AudioFixtures, AnMp4WhoseChunkTableClaimsMoreEntriesThanItHoldsIsRefusedOnSave) {
+  const auto m4a = work_.path() / "a.m4a";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.05 -c:a aac '" + m4a.string() + "'").c_str()), 0);
+  auto bytes = file_bytes(m4a);
+  const auto table = bytes.find("stco");
+  ASSERT_NE(table, std::string::npos);
+  bytes.replace(table + 8, 4, std::string("\x04\0\0\x01", 4));
+  std::ofstream(m4a, std::ios::binary | std::ios::trunc) << bytes;
+  const auto started = std::chrono::steady_clock::now();
+  auto result = write(m4a, {{"title", "new"}}, replace_with("image/png", "\x89PNG\r\n\x1a\n" + std::string(5000, 'p')));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to save audio tags: the file's tags or headers claim more bytes than the file holds");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(file_bytes(m4a), bytes);
 }
 
 TEST_F(AudioFixtures, ConcurrentWritesToOneFileKeepBothChanges) {

@@ -276,5 +276,100 @@ TEST(AppInfo, AFileThatShrinksWhileReadGivesNothingInsteadOfAFault) {
   ::close(fd);
 }
 
+// The resident peak since the last reset, in bytes.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::uint64_t peak_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A key table of two long names and a binary tree of objects `depth` deep under "common",
+// each node naming one of the two.
+std::string key_tree_file(int depth) {
+  AppInfoWriter w(true);
+  const std::string left = w.key(std::string(kAppInfoKeyNameLimit, 'l'));
+  const std::string right = w.key(std::string(kAppInfoKeyNameLimit, 'r'));
+  std::string level;
+  for (int i = 0; i < depth; ++i) {
+    std::string next;
+    next.reserve(2 * (level.size() + 6));
+    for (const auto& key : {left, right}) next += std::string(1, '\0') + key + level + "\x08";
+    level = std::move(next);
+  }
+  w.app(10, w.object("common", w.text("name", "Tree") + level));
+  return w.bytes();
+}
+
+// Every use of a key copied its name: a 1 MB file took 512 MiB and more.
+TEST(AppInfo, SharedKeyNamesKeepACraftedFileSmall) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "appinfo.vdf";
+  std::ofstream(file, std::ios::binary) << key_tree_file(16);
+  ASSERT_LT(fs::file_size(file), std::uint64_t{1} << 20);
+  reset_peak_memory();
+  const auto before = peak_memory();
+  auto entry = read_appinfo_entry(file, 10);
+  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_TRUE(*entry);
+  EXPECT_EQ(extract_steam_app_details(**entry).name, "Tree");
+  EXPECT_LT(peak_memory() - before, std::uint64_t{256} << 20);
+}
+
+TEST(AppInfo, NamesAndEntriesPastTheirLimitsAreRefused) {
+  const std::string long_name(kAppInfoKeyNameLimit + 1, 'k');
+  const std::string name_error =
+      fmt::format("appinfo.vdf key name is longer than the limit of {} bytes", kAppInfoKeyNameLimit);
+  AppInfoWriter table(true);
+  table.app(10, table.text(long_name, "x"));
+  AppInfoWriter inline_keys(false);
+  inline_keys.app(10, inline_keys.text(long_name, "x"));
+  struct Case {
+    std::string bytes;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {table.bytes(), name_error},
+           {inline_keys.bytes(), name_error + " (app 10)"},
+           {key_tree_file(19),
+            fmt::format("appinfo.vdf entry decodes to more than the limit of {} bytes (app 10)", kAppInfoDecodedLimit)},
+       }) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "appinfo.vdf";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    auto entry = read_appinfo_entry(file, 10);
+    ASSERT_FALSE(entry) << c.error;
+    EXPECT_EQ(entry.error(), c.error);
+    EXPECT_EQ(read_steam_appinfo(std::vector<fs::path>{file}, 10), SteamAppDetails{});
+  }
+}
+
+// The cache kept every entry ever decoded.
+TEST(AppInfo, TheCacheDropsTheLeastRecentlyUsedPastItsCountOrBytes) {
+  struct Case {
+    std::size_t entries;
+    std::size_t name_bytes;
+  };
+  for (const auto& c : std::vector<Case>{{kAppInfoCacheEntries + 1, 4}, {5, kAppInfoCacheBytes / 4 - 4096}}) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "appinfo.vdf";
+    AppInfoWriter w(false);
+    for (std::uint32_t id = 1; id <= c.entries; ++id) {
+      w.app(id, w.object("common", w.text("name", std::to_string(id) + std::string(c.name_bytes, 'n'))));
+    }
+    std::ofstream(file, std::ios::binary) << w.bytes();
+    const std::vector<fs::path> candidates{file};
+    for (std::uint32_t id = 1; id <= c.entries; ++id) ASSERT_TRUE(read_steam_appinfo(candidates, id).name) << id;
+    const auto time = fs::last_write_time(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "garbage";
+    fs::last_write_time(file, time);
+    EXPECT_EQ(read_steam_appinfo(candidates, 1).name, std::nullopt) << c.entries;
+    EXPECT_TRUE(read_steam_appinfo(candidates, static_cast<std::uint32_t>(c.entries)).name) << c.entries;
+  }
+}
+
 }  // namespace
 }  // namespace quorex::steam

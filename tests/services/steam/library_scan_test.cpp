@@ -141,5 +141,13 @@ TEST(SteamDefaults, TheClientFoldersUnderHomeThatExistOnceEach) {
   ::setenv("HOME", saved.c_str(), 1);
 }
 
+TEST_F(SteamLibrary, AStoppedScanEndsWithoutReadingTheManifests) {
+  for (int i = 0; i < 50; ++i) write_text(steamapps / ("appmanifest_" + std::to_string(i) + ".acf"), manifest("1", "x"));
+  write_text(steamapps / "appmanifest_99.acf", manifest("99", "Example Game"));
+  const std::atomic_bool stop = true;
+  EXPECT_EQ(scan_steam_library(game.string(), defaults, &stop).error(), "Steam preview stopped");
+  EXPECT_EQ(scan_steam_library(game.string(), defaults)->appId, 99u);
+}
+
 }  // namespace
 }  // namespace quorex::steam

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "services/steam/user_data.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -53,6 +55,20 @@ TEST(VdfText, NestingDeeperThanTheLimitIsRefused) {
   ok += "v" + std::string(kVdfDepthLimit, '}');
   EXPECT_TRUE(parse_vdf_text(ok));
   EXPECT_EQ(parse_vdf_text(deep).error(), "nesting too deep");
+}
+
+// A failure inside the root object's body left the root key allocated.
+TEST(VdfText, ARootWhoseBodyFailsLeavesNothingAllocated) {
+  const std::string key(100'000, 'k');
+  auto in_use = [] {
+    const auto info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+  };
+  const auto before = in_use();
+  for (const std::string& tail : {"{ a", "{ a {", "{ [", "{ {"}) {
+    for (int i = 0; i < 50; ++i) ASSERT_FALSE(parse_vdf_text("\"" + key + "\" " + tail));
+  }
+  EXPECT_LT(in_use() - before, 1 << 20);
 }
 
 // A file of directives once recursed per directive and overflowed the stack.
