@@ -198,3 +198,50 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
 	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
 });
+
+// A stroke on the picture, then another tool: the stroke is drawn into the picture before its layer goes.
+async function strokeThenResizeTool(page, tab) {
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Resize' }).click();
+	await layer.waitFor({ state: 'detached', ...TIMEOUT });
+}
+
+test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-keep-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const photo = path.join(own, 'camera.jpg');
+	const deep = path.join(own, 'deep.png');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', photo]);
+	execFileSync('exiftool', ['-q', '-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-DateTimeOriginal=2024:05:06 07:08:09', photo]);
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', '-pix_fmt', 'rgb48be', deep]);
+	for (const file of [photo, deep]) {
+		const { page, why } = await openMainPage(t, browser());
+		await openInExplorerTab(page, own, { viewMode: 'details' });
+		await waitForNames(page, ['camera.jpg', 'deep.png'], why);
+		const panel = page.locator('[data-module="preview"]');
+		const tab = page.locator('[data-module="page-tab"]');
+		const before = await stat(file);
+		await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+		await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+		await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+		await strokeThenResizeTool(page, tab);
+		await tab.getByRole('button', { name: 'Save', exact: true }).click();
+		await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+		assert.equal(await tab.getByRole('alert').count(), 0, why());
+		assert.ok((await stat(file)).mtimeMs > before.mtimeMs, `${file} was written`);
+		assert.deepEqual(vipsSize(file), [320, 200]);
+		const [r, g, b] = execFileSync('vips', ['getpoint', file, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+		const top = file === deep ? 65535 : 255;
+		assert.ok(r > 0.8 * top && g < 0.25 * top && b < 0.25 * top, `the stroke is in ${file}'s middle pixel, saw ${r} ${g} ${b}`);
+		await page.close();
+	}
+	const camera = execFileSync('exiftool', ['-s', '-s', '-Make', '-Model', '-DateTimeOriginal', photo], { encoding: 'utf8' });
+	assert.equal(camera, 'Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\n');
+	assert.match(execFileSync('vipsheader', ['-f', 'format', deep], { encoding: 'utf8' }), /USHORT/, 'deep.png stays 16-bit');
+});
