@@ -159,7 +159,7 @@ test('choosing another file with unsaved tag edits asks to discard them; refusin
 });
 
 test('an audio-only .ogg opens the tag editor with its title, and a Theora .ogg the video player in the File panel and the Page tab', async (t) => {
-	const { page, why } = await openMainPage(t, browser());
+	const { page, why, errors } = await openMainPage(t, browser());
 	const folder = path.join(dir, 'ogg');
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['film.ogg', 'song.ogg'], why);
@@ -185,6 +185,7 @@ test('an audio-only .ogg opens the tag editor with its title, and a Theora .ogg 
 		.getByRole('application', { name: 'Video player' })
 		.waitFor(TIMEOUT)
 		.catch(() => assert.fail(`no video player in the Page tab; ${why()}`));
+	assert.deepEqual(errors.filter((e) => /metadata/i.test(e)), [], 'every metadata provider read the files');
 });
 
 test('a video’s full screen in the Page tab is entered and left with its button, and leaving asks after the window’s own full screen', async (t) => {

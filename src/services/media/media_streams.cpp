@@ -56,7 +56,13 @@ MediaStreamKind ogg_stream_kind(std::string_view head) {
   return audio ? MediaStreamKind::audio : MediaStreamKind::unknown;
 }
 
-Result<MediaStreamKind> media_stream_kind(const std::filesystem::path& path) {
+bool ogg_first_stream_is_opus(std::string_view head) {
+  if (head.size() < kPageHeaderBytes || head.substr(0, 4) != "OggS") return false;
+  const std::size_t data = kPageHeaderBytes + static_cast<unsigned char>(head[26]);
+  return data <= head.size() && starts_with(head.substr(data), "OpusHead");
+}
+
+Result<std::string> read_media_head(const std::filesystem::path& path) {
   auto opened = open_file_for_reading(path);
   if (!opened) return fail("Failed to read " + path.string() + ": " + io_error_text(opened.error()));
   platform::UniqueFd fd(*opened);
@@ -72,7 +78,11 @@ Result<MediaStreamKind> media_stream_kind(const std::filesystem::path& path) {
     filled += static_cast<std::size_t>(n);
   }
   head.resize(filled);
-  return ogg_stream_kind(head);
+  return head;
+}
+
+Result<MediaStreamKind> media_stream_kind(const std::filesystem::path& path) {
+  return ogg_stream_kind(QX_TRY(read_media_head(path)));
 }
 
 std::string_view media_stream_kind_name(MediaStreamKind kind) {

@@ -22,6 +22,13 @@ inline constexpr std::size_t kMediaStreamSniffBytes = 64 * 1024;
 // that are not Ogg).
 MediaStreamKind ogg_stream_kind(std::string_view head);
 
+// Whether the first stream of an Ogg file's leading bytes is Opus.
+bool ogg_first_stream_is_opus(std::string_view head);
+
+// The first bytes of the file at `path`, at most kMediaStreamSniffBytes; "Failed to read
+// <path>: " and the cause when it cannot be read.
+Result<std::string> read_media_head(const std::filesystem::path& path);
+
 // The kind of the file at `path`; "Failed to read <path>: " and the cause when it cannot be read.
 Result<MediaStreamKind> media_stream_kind(const std::filesystem::path& path);
 
