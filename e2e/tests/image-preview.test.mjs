@@ -21,6 +21,17 @@ before(async () => {
 });
 after(() => rm(folder, { recursive: true, force: true }));
 
+/** A pen stroke across the middle of the picture, from a tenth of its width to nine tenths. */
+async function drawStroke(page, tab) {
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+}
+
 const vipsSize = (file) =>
 	['width', 'height'].map((field) => Number(execFileSync('vipsheader', ['-f', field, file], { encoding: 'utf8' }).trim()));
 
@@ -142,13 +153,7 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
-	const layer = tab.locator('[data-testid="annotation-layer"]');
-	await layer.waitFor(TIMEOUT);
-	const box = await layer.boundingBox();
-	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
-	await page.mouse.down();
-	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
-	await page.mouse.up();
+	await drawStroke(page, tab);
 	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-pen.png') });
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
 	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
@@ -176,13 +181,7 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
-	const layer = tab.locator('[data-testid="annotation-layer"]');
-	await layer.waitFor(TIMEOUT);
-	const box = await layer.boundingBox();
-	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
-	await page.mouse.down();
-	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
-	await page.mouse.up();
+	await drawStroke(page, tab);
 	const calls = [];
 	page.on('request', (r) => r.url().includes('save_edited_image_cmd') && calls.push(r.headers()['content-type']));
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
@@ -199,18 +198,6 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
 });
 
-// A stroke on the picture, then another tool: the stroke is drawn into the picture before its layer goes.
-async function strokeThenResizeTool(page, tab) {
-	const layer = tab.locator('[data-testid="annotation-layer"]');
-	await layer.waitFor(TIMEOUT);
-	const box = await layer.boundingBox();
-	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
-	await page.mouse.down();
-	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
-	await page.mouse.up();
-	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Resize' }).click();
-	await layer.waitFor({ state: 'detached', ...TIMEOUT });
-}
 
 test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
 	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-keep-'));
@@ -230,7 +217,10 @@ test('a stroke survives a change of tool, the saved camera photo keeps its camer
 		await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
 		await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 		await panel.getByRole('button', { name: 'Edit', exact: true }).click();
-		await strokeThenResizeTool(page, tab);
+		// Another tool: the stroke is drawn into the picture before its layer goes.
+		await drawStroke(page, tab);
+		await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Resize' }).click();
+		await tab.locator('[data-testid="annotation-layer"]').waitFor({ state: 'detached', ...TIMEOUT });
 		await tab.getByRole('button', { name: 'Save', exact: true }).click();
 		await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
 		assert.equal(await tab.getByRole('alert').count(), 0, why());
