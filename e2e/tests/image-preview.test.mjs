@@ -21,6 +21,17 @@ before(async () => {
 });
 after(() => rm(folder, { recursive: true, force: true }));
 
+/** A pen stroke across the middle of the picture, from a tenth of its width to nine tenths. */
+async function drawStroke(page, tab) {
+	const layer = tab.locator('[data-testid="annotation-layer"]');
+	await layer.waitFor(TIMEOUT);
+	const box = await layer.boundingBox();
+	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
+	await page.mouse.down();
+	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
+	await page.mouse.up();
+}
+
 const vipsSize = (file) =>
 	['width', 'height'].map((field) => Number(execFileSync('vipsheader', ['-f', field, file], { encoding: 'utf8' }).trim()));
 
@@ -142,13 +153,7 @@ test('a pen stroke saved over small.png writes the composited pixels through the
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
-	const layer = tab.locator('[data-testid="annotation-layer"]');
-	await layer.waitFor(TIMEOUT);
-	const box = await layer.boundingBox();
-	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
-	await page.mouse.down();
-	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
-	await page.mouse.up();
+	await drawStroke(page, tab);
 	await page.screenshot({ path: path.join(SHOTS, 'quorex-image-editor-pen.png') });
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
 	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
@@ -176,13 +181,7 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
 	await panel.getByRole('button', { name: 'Edit', exact: true }).click();
 	const tab = page.locator('[data-module="page-tab"]');
-	const layer = tab.locator('[data-testid="annotation-layer"]');
-	await layer.waitFor(TIMEOUT);
-	const box = await layer.boundingBox();
-	await page.mouse.move(box.x + box.width * 0.1, box.y + box.height * 0.5);
-	await page.mouse.down();
-	for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width * (0.1 + 0.08 * i), box.y + box.height * 0.5);
-	await page.mouse.up();
+	await drawStroke(page, tab);
 	const calls = [];
 	page.on('request', (r) => r.url().includes('save_edited_image_cmd') && calls.push(r.headers()['content-type']));
 	await tab.getByRole('button', { name: 'Save', exact: true }).click();
@@ -197,4 +196,42 @@ test('a pen stroke on a photo whose pixels pass the JSON call limit saves throug
 	const [r, g, b] = execFileSync('vips', ['getpoint', noise, '1300', '1000'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
 	assert.ok(r > 180 && g < 90 && b < 90, `the middle pixel is red, saw ${r} ${g} ${b}`);
 	assert.deepEqual(await readdir(own), ['noise.jpg'], 'no temporary file is left beside it');
+});
+
+
+test('a stroke survives a change of tool, the saved camera photo keeps its camera and date, and a 16-bit PNG stays 16-bit', async (t) => {
+	const own = await mkdtemp(path.join(tmpdir(), 'quorex-image-keep-'));
+	t.after(() => rm(own, { recursive: true, force: true }));
+	const photo = path.join(own, 'camera.jpg');
+	const deep = path.join(own, 'deep.png');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', photo]);
+	execFileSync('exiftool', ['-q', '-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-DateTimeOriginal=2024:05:06 07:08:09', photo]);
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', '-pix_fmt', 'rgb48be', deep]);
+	for (const file of [photo, deep]) {
+		const { page, why } = await openMainPage(t, browser());
+		await openInExplorerTab(page, own, { viewMode: 'details' });
+		await waitForNames(page, ['camera.jpg', 'deep.png'], why);
+		const panel = page.locator('[data-module="preview"]');
+		const tab = page.locator('[data-module="page-tab"]');
+		const before = await stat(file);
+		await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+		await panel.locator('[data-testid="image-preview-image"]').waitFor(TIMEOUT);
+		await panel.getByRole('button', { name: 'Edit', exact: true }).click();
+		// Another tool: the stroke is drawn into the picture before its layer goes.
+		await drawStroke(page, tab);
+		await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Resize' }).click();
+		await tab.locator('[data-testid="annotation-layer"]').waitFor({ state: 'detached', ...TIMEOUT });
+		await tab.getByRole('button', { name: 'Save', exact: true }).click();
+		await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+		assert.equal(await tab.getByRole('alert').count(), 0, why());
+		assert.ok((await stat(file)).mtimeMs > before.mtimeMs, `${file} was written`);
+		assert.deepEqual(vipsSize(file), [320, 200]);
+		const [r, g, b] = execFileSync('vips', ['getpoint', file, '160', '100'], { encoding: 'utf8' }).trim().split(/\s+/).map(Number);
+		const top = file === deep ? 65535 : 255;
+		assert.ok(r > 0.8 * top && g < 0.25 * top && b < 0.25 * top, `the stroke is in ${file}'s middle pixel, saw ${r} ${g} ${b}`);
+		await page.close();
+	}
+	const camera = execFileSync('exiftool', ['-s', '-s', '-Make', '-Model', '-DateTimeOriginal', photo], { encoding: 'utf8' });
+	assert.equal(camera, 'Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\n');
+	assert.match(execFileSync('vipsheader', ['-f', 'format', deep], { encoding: 'utf8' }), /USHORT/, 'deep.png stays 16-bit');
 });

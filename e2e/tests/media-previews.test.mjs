@@ -26,6 +26,9 @@ before(async () => {
 	await writeFile(path.join(dir, 'clip.vtt'), 'WEBVTT\n\n00:00.000 --> 00:03.000\nHello captions\n');
 	await mkdir(path.join(dir, 'three'));
 	for (const name of ['a.txt', 'b.txt', 'c.txt']) await writeFile(path.join(dir, 'three', name), name);
+	await mkdir(path.join(dir, 'ogg'));
+	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:duration=1', '-c:a', 'libvorbis', '-metadata', 'title=Ogg Song', '-metadata', 'artist=The Sines', path.join(dir, 'ogg', 'song.ogg'));
+	ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=160x90:rate=25:duration=1', '-c:v', 'libtheora', path.join(dir, 'ogg', 'film.ogg'));
 	await mkdir(path.join(dir, 'tags'));
 	for (const [name, title] of [['keep.mp3', 'Kept'], ['next.mp3', 'Next']]) {
 		ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=1', '-metadata', `title=${title}`, path.join(dir, 'tags', name));
@@ -38,7 +41,7 @@ const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-pat
 test('an MP3’s tags are edited and saved in the File panel, and Play starts the floating player with the new title', async (t) => {
 	const { page, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
-	await waitForNames(page, ['tags', 'three', 'clip.vtt', 'clip.webm', 'song.mp3'], why);
+	await waitForNames(page, ['ogg', 'tags', 'three', 'clip.vtt', 'clip.webm', 'song.mp3'], why);
 	const panel = page.locator('[data-module="preview"]');
 
 	// The tag editor shows the file's title; typing a new one and saving writes it into the file.
@@ -153,6 +156,36 @@ test('choosing another file with unsaved tag edits asks to discard them; refusin
 	assert.equal(await page.getByRole('dialog').count(), 0, 'a clean document is left without a prompt');
 	const raw = (await callCore(page, 'get_file_metadata_cmd', { path: path.join(folder, 'keep.mp3') })) ?? {};
 	assert.equal(raw.Title, 'Kept', 'nothing was written');
+});
+
+test('an audio-only .ogg opens the tag editor with its title, and a Theora .ogg the video player in the File panel and the Page tab', async (t) => {
+	const { page, why, errors } = await openMainPage(t, browser());
+	const folder = path.join(dir, 'ogg');
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['film.ogg', 'song.ogg'], why);
+	const panel = page.locator('[data-module="preview"]');
+	const row = (name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(folder, name)}"] .details__name-text`);
+
+	await row('song.ogg').click();
+	await panel.locator('[data-audio-tag-editor] #audio-tag-title').waitFor(TIMEOUT).catch(() => assert.fail(`no tag editor for song.ogg; ${why()}`));
+	await page
+		.waitForFunction(() => document.querySelector('[data-module="preview"] #audio-tag-title')?.value === 'Ogg Song', undefined, TIMEOUT)
+		.catch(async () => assert.fail(`the Title field holds "${await panel.locator('#audio-tag-title').inputValue()}"; ${why()}`));
+	assert.equal(await panel.locator('#audio-tag-artist').inputValue(), 'The Sines');
+	assert.equal(await panel.getByRole('application', { name: 'Video player' }).count(), 0, 'no video player for a song');
+
+	await row('film.ogg').click();
+	const small = panel.getByRole('application', { name: 'Video player' });
+	await small.waitFor(TIMEOUT).catch(() => assert.fail(`no video player for film.ogg; ${why()}`));
+	assert.equal(await panel.locator('[data-audio-tag-editor]').count(), 0);
+	await small.hover();
+	await small.getByRole('button', { name: 'Open in file tab' }).click();
+	await page
+		.locator('[data-module="page-tab"]')
+		.getByRole('application', { name: 'Video player' })
+		.waitFor(TIMEOUT)
+		.catch(() => assert.fail(`no video player in the Page tab; ${why()}`));
+	assert.deepEqual(errors.filter((e) => /metadata/i.test(e)), [], 'every metadata provider read the files');
 });
 
 test('a video’s full screen in the Page tab is entered and left with its button, and leaving asks after the window’s own full screen', async (t) => {

@@ -102,6 +102,7 @@ void get_file_metadata_cmd(shell::CommandRequest&& request);
 void get_metadata_lane_metrics_cmd(shell::CommandRequest&& request);
 void clear_metadata_disk_cache_cmd(shell::CommandRequest&& request);
 void write_audio_tags_cmd(shell::CommandRequest&& request);
+void get_media_stream_kind_cmd(shell::CommandRequest&& request);
 
 // Camera RAW and audio playback proxies.
 void get_audio_playback_proxy_cmd(shell::CommandRequest&& request);

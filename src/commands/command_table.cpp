@@ -105,6 +105,7 @@ constexpr auto kCommands = [] {
       CommandEntry{"get_file_metadata_cmd", &bindings::get_file_metadata_cmd},
       CommandEntry{"get_metadata_lane_metrics_cmd", &bindings::get_metadata_lane_metrics_cmd},
       CommandEntry{"write_audio_tags_cmd", &bindings::write_audio_tags_cmd},
+      CommandEntry{"get_media_stream_kind_cmd", &bindings::get_media_stream_kind_cmd},
       // Camera RAW and audio playback proxies.
       CommandEntry{"get_audio_playback_proxy_cmd", &bindings::get_audio_playback_proxy_cmd},
       CommandEntry{"get_or_create_raw_proxy_cmd", &bindings::get_or_create_raw_proxy_cmd},

@@ -164,8 +164,9 @@ Result<std::string> convert_image_cmd(std::string path, std::string format, std:
 }
 
 Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
-                             std::string output_path, std::string format, std::optional<std::uint8_t> quality) {
-  return media::decode_edited_image_data(image_data, width, height, output_path, format, quality);
+                             std::string output_path, std::string format, std::optional<std::uint8_t> quality,
+                             std::optional<std::string> source_path) {
+  return media::decode_edited_image_data(image_data, width, height, output_path, format, quality, source_path);
 }
 
 Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequest> request) {
@@ -177,12 +178,20 @@ Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequ
   const auto format = QX_TRY(read_required_header(headers, kFormatHeader));
   std::optional<std::uint8_t> quality;
   if (headers.get(kQualityHeader)) quality = QX_TRY(read_header_u8(headers, kQualityHeader));
+  std::optional<std::string> source_path;
+  if (headers.get(kSourcePathHeader)) {
+    source_path = QX_TRY(read_path_header(headers, kSourcePathHeader));
+    if (auto reason = services::unusable_path_reason(*source_path)) return fail("Failed to save image: " + *reason);
+  }
   const auto body = QX_TRY(take_raw_request_body(request.get()));
-  if (!body.spooled) return media::save_edited_image_bytes(body.bytes, width, height, output_path, format, quality);
+  if (!body.spooled) {
+    return media::save_edited_image_bytes(body.bytes, width, height, output_path, format, quality, source_path);
+  }
   if (const auto& failure = body.spooled->failure()) {
     return fail("Failed to receive the edited image: " + io_error_text(failure->error));
   }
-  return media::save_edited_image_file(body.spooled->path(), width, height, output_path, format, quality);
+  return media::save_edited_image_file(body.spooled->path(), width, height, output_path, format, quality,
+                                       source_path);
 }
 
 Status clear_thumbnails_cache_cmd(std::reference_wrapper<shell::App> app) {

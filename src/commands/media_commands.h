@@ -50,10 +50,14 @@ Status crop_image_cmd(std::string path, std::uint32_t x, std::uint32_t y, std::u
                       std::string output_path);
 Result<std::string> convert_image_cmd(std::string path, std::string format, std::optional<std::uint8_t> quality,
                                       std::string output_path);
+// `sourcePath`, when given, names the picture the edit began from: its metadata and bit depth
+// are kept.
 Status save_edited_image_cmd(std::string image_data, std::uint32_t width, std::uint32_t height,
-                             std::string output_path, std::string format, std::optional<std::uint8_t> quality);
+                             std::string output_path, std::string format, std::optional<std::uint8_t> quality,
+                             std::optional<std::string> source_path);
 // Its raw form for pictures too large for a JSON call: the PNG bytes as the body (streamed to a
-// temporary beside the output), the output path, width, height, format and quality in headers.
+// temporary beside the output), the output path, width, height, format, quality and the
+// optional source path (X-Quorex-Source-Path) in headers.
 Status save_edited_image_raw_cmd(std::reference_wrapper<const shell::CommandRequest> request);
 
 // Publishes a fresh, empty generation: every namespace is emptied, not only thumbnails.

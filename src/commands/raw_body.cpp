@@ -84,11 +84,11 @@ services::StagedContent staged_content(shell::SpooledBody& body) {
   return staged;
 }
 
-Result<std::string> read_path_header(const shell::Headers& headers) {
-  const std::string encoded = QX_TRY(read_required_header(headers, kPathHeader));
+Result<std::string> read_path_header(const shell::Headers& headers, std::string_view name) {
+  const std::string encoded = QX_TRY(read_required_header(headers, name));
   std::string path = percent_decode(encoded);
   if (auto bad = first_utf8_error(path)) {
-    return fail(fmt::format("Invalid `{}` encoding: {}", kPathHeader, bad->describe()));
+    return fail(fmt::format("Invalid `{}` encoding: {}", name, bad->describe()));
   }
   return path;
 }

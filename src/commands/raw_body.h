@@ -24,6 +24,7 @@ inline constexpr std::string_view kQualityHeader = "X-Quorex-Quality";
 inline constexpr std::string_view kWidthHeader = "X-Quorex-Width";
 inline constexpr std::string_view kHeightHeader = "X-Quorex-Height";
 inline constexpr std::string_view kFormatHeader = "X-Quorex-Format";
+inline constexpr std::string_view kSourcePathHeader = "X-Quorex-Source-Path";
 
 // The header's first value; only tabs and visible ASCII are accepted.
 Result<std::string> read_required_header(const shell::Headers& headers, std::string_view name);
@@ -46,7 +47,7 @@ std::optional<shell::SpoolPlace> raw_body_spool_path(const std::string& name, co
 // The staged form of a spooled body, for the atomic writes.
 services::StagedContent staged_content(shell::SpooledBody& body);
 
-// The percent-decoded `X-Quorex-Path`, which must be UTF-8.
-Result<std::string> read_path_header(const shell::Headers& headers);
+// The percent-decoded `X-Quorex-Path` (or another path header), which must be UTF-8.
+Result<std::string> read_path_header(const shell::Headers& headers, std::string_view name = kPathHeader);
 
 }  // namespace quorex::commands

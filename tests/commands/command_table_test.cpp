@@ -332,6 +332,7 @@ const std::vector<NulCase> kNulCases{
     {"write_audio_tags_cmd", R"({"input":{"path":"{dir}/x\u0000y.mp3","fields":{"title":"t"}}})", kNul},
     {"get_or_create_raw_proxy_cmd", R"({"path":"{dir}/x\u0000y.nef"})", kNul},
     {"get_audio_playback_proxy_cmd", R"({"path":"{dir}/x\u0000y.m4a"})", kNul},
+    {"get_media_stream_kind_cmd", R"({"path":"{dir}/x\u0000y.ogg"})", kNul},
     {"decode_dds_cmd", R"({"path":"{dir}/x\u0000y"})", kNul},
     {"resize_image_cmd", R"({"path":"{dir}/x\u0000y","width":1,"height":1,"outputPath":"{dir}/z.png"})", kNul},
     {"resize_image_cmd", R"({"path":"{dir}/x","width":1,"height":1,"outputPath":"{dir}/x\u0000.png"})", kNul},

@@ -9,4 +9,9 @@ void write_audio_tags_cmd(shell::CommandRequest&& request) {
                PathArg<media::WriteAudioTagsInput, "input">>(std::move(request));
 }
 
+void get_media_stream_kind_cmd(shell::CommandRequest&& request) {
+  blocking_cmd<"Media stream task join error: ", commands::get_media_stream_kind_cmd, PathArg<std::string, "path">>(
+      std::move(request));
+}
+
 }  // namespace quorex::commands::bindings

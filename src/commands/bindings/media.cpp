@@ -95,7 +95,8 @@ void save_edited_image_cmd(shell::CommandRequest&& request) {
   }
   blocking_cmd<"Task join error: ", commands::save_edited_image_cmd, Arg<std::string, "imageData">,
                Arg<std::uint32_t, "width">, Arg<std::uint32_t, "height">, PathArg<std::string, "outputPath">,
-               Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">>(std::move(request));
+               Arg<std::string, "format">, Arg<std::optional<std::uint8_t>, "quality">,
+               PathArg<std::optional<std::string>, "sourcePath">>(std::move(request));
 }
 
 void clear_thumbnails_cache_cmd(shell::CommandRequest&& request) {

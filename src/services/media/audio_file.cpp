@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "services/media/media_streams.h"
+
 namespace quorex::media {
 
 namespace fs = std::filesystem;
@@ -32,6 +34,13 @@ AudioFormat audio_format_of(const fs::path& path) {
   if (ext == "wav") return AudioFormat::wav;
   if (ext == "aiff" || ext == "aif") return AudioFormat::aiff;
   return AudioFormat::unknown;
+}
+
+AudioFormat audio_format_of_file(const fs::path& path) {
+  const auto format = audio_format_of(path);
+  if (format != AudioFormat::vorbis) return format;
+  const auto head = read_media_head(path);
+  return head && ogg_first_stream_is_opus(*head) ? AudioFormat::opus : format;
 }
 
 Result<OpenedAudio> open_audio_stream(std::unique_ptr<TagLib::IOStream> stream, AudioFormat format) {

@@ -19,6 +19,9 @@ namespace quorex::media {
 enum class AudioFormat { mp3, aac, flac, mp4, vorbis, opus, wav, aiff, unknown };
 
 AudioFormat audio_format_of(const std::filesystem::path& path);
+// The same, except that an ".ogg" or ".oga" file whose stream is Opus is read as Opus. Reads the
+// file's first bytes.
+AudioFormat audio_format_of_file(const std::filesystem::path& path);
 
 // An opened file; the stream outlives the file that reads it.
 struct OpenedAudio {

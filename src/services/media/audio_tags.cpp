@@ -531,7 +531,7 @@ Status write_audio_tags(const WriteAudioTagsInput& input) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail("File does not exist");
   if (!S_ISREG(st.st_mode)) return fail("Path is not a file");
-  const AudioFormat format = audio_format_of(path);
+  const AudioFormat format = audio_format_of_file(path);
   QX_TRY_VOID(open_audio_file(path, format));
 
   auto turn = path_turns().acquire(fs::absolute(path).lexically_normal().string());
@@ -637,7 +637,7 @@ std::vector<Candidate> candidates(OpenedAudio& o) {
 }  // namespace
 
 Result<std::optional<EmbeddedAudioCover>> read_embedded_audio_cover(const std::string& path) {
-  auto opened = QX_TRY(open_audio_file(path, audio_format_of(path)));
+  auto opened = QX_TRY(open_audio_file(path, audio_format_of_file(path)));
   auto all = candidates(opened);
   auto pick = [&]() -> const Candidate* {
     for (int type : {3, 4}) {

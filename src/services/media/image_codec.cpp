@@ -423,9 +423,52 @@ Result<std::vector<std::uint8_t>> image_pixels(const Image& image) {
   return pixels;
 }
 
+namespace {
+
+constexpr const char* kMetadataBlobs[] = {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME,
+                                          VIPS_META_ICC_NAME};
+
+bool is_16_bit(const Image& image) { return vips_image_get_format(image.get()) == VIPS_FORMAT_USHORT; }
+
+// sRGB (or grey) at 16 bits per sample, alpha kept.
+Result<Image> to_srgb16(const Image& image) {
+  const auto interpretation = vips_image_get_interpretation(image.get());
+  if (interpretation == VIPS_INTERPRETATION_RGB16 || interpretation == VIPS_INTERPRETATION_GREY16) {
+    VipsImage* same = image.get();
+    g_object_ref(same);
+    return Image(same);
+  }
+  VipsImage* out = nullptr;
+  return wrap(vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_RGB16, nullptr), out);
+}
+
+}  // namespace
+
+Result<Image> with_source_metadata(const Image& source, const Image& target, bool widen) {
+  VipsImage* copied = nullptr;
+  auto out = QX_TRY(wrap(vips_copy(target.get(), &copied, nullptr), copied));
+  if (widen && is_16_bit(source) && vips_image_get_format(out.get()) == VIPS_FORMAT_UCHAR) {
+    VipsImage* wide = nullptr;
+    out = QX_TRY(wrap(vips_colourspace(out.get(), &wide, VIPS_INTERPRETATION_RGB16, nullptr), wide));
+  }
+  for (const char* name : kMetadataBlobs) {
+    const void* data = nullptr;
+    std::size_t length = 0;
+    if (vips_image_get_typeof(source.get(), name) != 0 &&
+        vips_image_get_blob(source.get(), name, &data, &length) == 0) {
+      vips_image_set_blob_copy(out.get(), name, data, length);
+    }
+  }
+  // The EXIF block is rewritten from these fields when saved.
+  vips_image_set_int(out.get(), VIPS_META_ORIENTATION, 1);
+  return out;
+}
+
 Result<std::string> encode_image(const Image& image, const EncodeOptions& options) {
   void* buffer = nullptr;
   std::size_t length = 0;
+  const gboolean strip = options.keep_metadata ? FALSE : TRUE;
+  const bool deep = options.keep_depth && is_16_bit(image);
   switch (options.format) {
     case EncodeFormat::Jpeg: {
       if (image_width(image) > 65535 || image_height(image) > 65535) {
@@ -435,23 +478,28 @@ Result<std::string> encode_image(const Image& image, const EncodeOptions& option
       auto rgb = QX_TRY(to_srgb8(image, true));
       const int quality = std::clamp(options.jpeg_quality, 1, 100);
       const int status = vips_jpegsave_buffer(rgb.get(), &buffer, &length, "Q", quality, "strip",
-                                              TRUE, nullptr);
+                                              strip, nullptr);
       return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Png: {
+      if (deep) {
+        auto wide = QX_TRY(to_srgb16(image));
+        const int status = vips_pngsave_buffer(wide.get(), &buffer, &length, "bitdepth", 16, "strip", strip, nullptr);
+        return take_buffer(status, buffer, length);
+      }
       auto rgba = QX_TRY(to_srgb8(image, false));
       if (options.fast_png) {
         const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "compression", 1, "filter",
-                                               VIPS_FOREIGN_PNG_FILTER_ALL, "strip", TRUE, nullptr);
+                                               VIPS_FOREIGN_PNG_FILTER_ALL, "strip", strip, nullptr);
       return take_buffer(status, buffer, length);
       }
-      const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      const int status = vips_pngsave_buffer(rgba.get(), &buffer, &length, "strip", strip, nullptr);
       return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Webp: {
       auto rgba = QX_TRY(to_srgb8(image, false));
       const int status = vips_webpsave_buffer(rgba.get(), &buffer, &length, "lossless", TRUE, "strip",
-                                              TRUE, nullptr);
+                                              strip, nullptr);
       return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Gif: {
@@ -460,8 +508,8 @@ Result<std::string> encode_image(const Image& image, const EncodeOptions& option
       return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Tiff: {
-      auto rgba = QX_TRY(to_srgb8(image, false));
-      const int status = vips_tiffsave_buffer(rgba.get(), &buffer, &length, "strip", TRUE, nullptr);
+      auto rgba = QX_TRY(deep ? to_srgb16(image) : to_srgb8(image, false));
+      const int status = vips_tiffsave_buffer(rgba.get(), &buffer, &length, "strip", strip, nullptr);
       return take_buffer(status, buffer, length);
     }
     case EncodeFormat::Bmp: {

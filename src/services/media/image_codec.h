@@ -99,7 +99,16 @@ struct EncodeOptions {
   EncodeFormat format = EncodeFormat::Png;
   int jpeg_quality = 75;     // clamped to 1..100
   bool fast_png = false;     // compression 1 with adaptive row filters
+  // The picture's EXIF, XMP, IPTC and colour profile are written (else stripped), and a
+  // 16-bit picture stays 16-bit in PNG and TIFF (else it is made 8-bit).
+  bool keep_metadata = false;
+  bool keep_depth = false;
 };
+
+// `target` with the EXIF, XMP, IPTC and colour profile of `source`, and orientation 1 (its
+// pixels are upright); with `widen`, an 8-bit `target` is widened to 16 bits when `source`
+// has them, so a save can keep the source's bit depth.
+Result<Image> with_source_metadata(const Image& source, const Image& target, bool widen);
 
 // The encoded file's bytes. JPEG drops an alpha band without blending and refuses a side
 // above 65,535 pixels.

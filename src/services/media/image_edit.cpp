@@ -57,7 +57,8 @@ Result<Image> open_for_edit(const std::string& path) {
 Status save_by_extension(const Image& image, const std::string& output_path, std::string_view prefix) {
   const auto ext = QX_TRY(image_format_from_extension(output_path));
   const auto format = QX_TRY(parse_image_format(ext));
-  EncodeOptions options{.format = format, .jpeg_quality = kDefaultJpegQuality};
+  EncodeOptions options{
+      .format = format, .jpeg_quality = kDefaultJpegQuality, .keep_metadata = true, .keep_depth = true};
   return write_encoded(image, options, output_path, prefix, prefix);
 }
 
@@ -151,7 +152,10 @@ Result<std::string> convert_image_file(const std::string& path, const std::strin
                                        std::optional<std::uint8_t> quality, const std::string& output_path) {
   const auto image = QX_TRY(open_for_edit(path));
   const auto target = QX_TRY(parse_image_format(format));
-  EncodeOptions options{.format = target, .jpeg_quality = quality ? int(*quality) : kEditorJpegQuality};
+  EncodeOptions options{.format = target,
+                        .jpeg_quality = quality ? int(*quality) : kEditorJpegQuality,
+                        .keep_metadata = true,
+                        .keep_depth = true};
   if (target == EncodeFormat::Jpeg) {
     QX_TRY_VOID(write_encoded(image, options, output_path, "Failed to encode JPEG: ", "Failed to create output file: "));
   } else if (target == EncodeFormat::Webp) {
@@ -166,15 +170,26 @@ namespace {
 
 Status save_edited_image(Result<Image> image, std::uint32_t width, std::uint32_t height,
                          const std::string& output_path, const std::string& format,
-                         std::optional<std::uint8_t> quality) {
+                         std::optional<std::uint8_t> quality, const std::optional<std::string>& source_path) {
   if (!image) return fail("Failed to load image from data: " + image.error());
+  if (source_path) {
+    auto source = open_image_by_extension(*source_path);
+    if (!source) return fail("Failed to read the metadata of " + *source_path + ": " + source.error());
+    auto kept = with_source_metadata(*source, *image, true);
+    if (!kept) return fail("Failed to save image: " + kept.error());
+    image = std::move(kept);
+  }
   const auto got_w = std::uint32_t(image_width(*image)), got_h = std::uint32_t(image_height(*image));
   if (got_w != width || got_h != height) {
     std::fprintf(stderr, "Warning: Image dimensions mismatch. Expected %ux%u, got %ux%u\n", width, height, got_w,
                  got_h);
   }
   const auto target = QX_TRY(parse_image_format(format));
-  EncodeOptions options{.format = target, .jpeg_quality = quality ? int(*quality) : kEditorJpegQuality};
+  const bool keep = source_path.has_value();
+  EncodeOptions options{.format = target,
+                        .jpeg_quality = quality ? int(*quality) : kEditorJpegQuality,
+                        .keep_metadata = keep,
+                        .keep_depth = keep};
   if (target == EncodeFormat::Jpeg) {
     return write_encoded(*image, options, output_path, "Failed to encode JPEG: ", "Failed to create output file: ");
   }
@@ -185,24 +200,26 @@ Status save_edited_image(Result<Image> image, std::uint32_t width, std::uint32_t
 
 Status decode_edited_image_data(const std::string& image_data, std::uint32_t width, std::uint32_t height,
                                 const std::string& output_path, const std::string& format,
-                                std::optional<std::uint8_t> quality) {
+                                std::optional<std::uint8_t> quality, const std::optional<std::string>& source_path) {
   auto bytes = decode_base64_strict(image_data);
   if (!bytes) return fail("Failed to decode base64 image data: " + bytes.error());
   return save_edited_image(open_image_from_bytes(*bytes, kRasterLoaders), width, height, output_path, format,
-                           quality);
+                           quality, source_path);
 }
 
 Status save_edited_image_bytes(std::string_view png, std::uint32_t width, std::uint32_t height,
                                const std::string& output_path, const std::string& format,
-                               std::optional<std::uint8_t> quality) {
+                               std::optional<std::uint8_t> quality, const std::optional<std::string>& source_path) {
   const std::string_view png_only[] = {"pngload"};
-  return save_edited_image(open_image_from_bytes(png, png_only), width, height, output_path, format, quality);
+  return save_edited_image(open_image_from_bytes(png, png_only), width, height, output_path, format, quality,
+                           source_path);
 }
 
 Status save_edited_image_file(const std::string& png_path, std::uint32_t width, std::uint32_t height,
                               const std::string& output_path, const std::string& format,
-                              std::optional<std::uint8_t> quality) {
-  return save_edited_image(open_png_by_content(png_path), width, height, output_path, format, quality);
+                              std::optional<std::uint8_t> quality, const std::optional<std::string>& source_path) {
+  return save_edited_image(open_png_by_content(png_path), width, height, output_path, format, quality,
+                           source_path);
 }
 
 }  // namespace quorex::media

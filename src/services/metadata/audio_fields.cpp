@@ -453,7 +453,7 @@ std::optional<std::string> year_from_date_text(std::string_view text) {
 }
 
 Result<MetadataMap> read_audio_fields(const fs::path& path) {
-  auto opened = QX_TRY(media::open_audio_file(path, media::audio_format_of(path)));
+  auto opened = QX_TRY(media::open_audio_file(path, media::audio_format_of_file(path)));
   MetadataMap fields;
   collect_properties(fields, opened, path);
   const auto tags = tags_of(opened);

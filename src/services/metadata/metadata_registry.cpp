@@ -14,6 +14,7 @@
 #include "core/io_error.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "services/media/media_streams.h"
 #include "services/metadata/audio_metadata.h"
 #include "services/metadata/exiftool_metadata.h"
 #include "services/metadata/file_system_metadata.h"
@@ -83,6 +84,20 @@ const MetadataExtractor* claimant(const MetadataExtractorRegistry& registry, std
   return nullptr;
 }
 
+// An Ogg file that holds audio alone is read for its tags, not probed as a video.
+const MetadataExtractor* extractor_for(const MetadataExtractorRegistry& registry, const std::filesystem::path& path,
+                                       std::string_view extension) {
+  if (extension == "ogg") {
+    const auto kind = media::media_stream_kind(path);
+    if (kind && *kind == media::MediaStreamKind::audio) {
+      for (const auto& extractor : registry.extractors) {
+        if (extractor->kind() == MetadataKind::audio && claims(*extractor, extension)) return extractor.get();
+      }
+    }
+  }
+  return claimant(registry, extension);
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -134,7 +149,7 @@ Result<ExtractionOutcome> run_metadata_extractor(const MetadataExtractorRegistry
     auto fields = QX_TRY(count_code_lines(path));
     return ExtractionOutcome{TimedMetadata{std::move(fields), false}};
   }
-  const auto* extractor = claimant(registry, extension);
+  const auto* extractor = extractor_for(registry, path, extension);
   if (extractor == nullptr) return ExtractionOutcome{NoExtractor{}};
   auto timed = QX_TRY(extractor->extract_with_timeout(path));
   return ExtractionOutcome{std::move(timed)};

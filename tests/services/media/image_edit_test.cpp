@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "services/media/media_fixture.h"
@@ -168,6 +170,66 @@ TEST_F(ImageEdits, SavedEditsNeedPlainBase64AndOnlyWarnOfAnotherSize) {
   EXPECT_EQ(picture_size(out("e.png")), (PixelSize{100, 50}));
   ASSERT_TRUE(decode_edited_image_data(data, 100, 50, out("e.jpg"), "jpg", std::nullopt));
   EXPECT_TRUE(is_jpeg(out("e.jpg")));
+}
+
+// What ExifTool reads back: one "Tag: value" line per asked tag that the file holds.
+std::string exif_of(const std::string& path) {
+  const std::string command = "exiftool -s -s -Make -Model -DateTimeOriginal -Orientation# '" + path + "'";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// The bit depth a PNG's header gives.
+int png_bit_depth(const std::string& path) { return static_cast<unsigned char>(testing::file_bytes(path).at(24)); }
+
+TEST_F(ImageEdits, EditsKeepTheCameraFactsAndTheBitDepthOfTheSource) {
+  const auto photo = out("photo.jpg");
+  testing::write_picture(photo, 100, 50);
+  const std::string tag = "exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS R5' "
+                          "'-DateTimeOriginal=2024:05:06 07:08:09' -Orientation#=6 '" + photo + "'";
+  ASSERT_EQ(std::system(tag.c_str()), 0);
+  const std::string camera = "Make: Canon\nModel: Canon EOS R5\nDateTimeOriginal: 2024:05:06 07:08:09\n";
+  ASSERT_EQ(exif_of(photo), camera + "Orientation: 6\n");
+
+  // The core's own steps work on the pixels as stored: the orientation still applies.
+  ASSERT_TRUE(crop_image_file(photo, 0, 0, 40, 30, out("cropped.jpg")));
+  EXPECT_EQ(exif_of(out("cropped.jpg")), camera + "Orientation: 6\n");
+  ASSERT_TRUE(resize_image_file(photo, 20, 10, out("small.jpg")));
+  EXPECT_EQ(exif_of(out("small.jpg")), camera + "Orientation: 6\n");
+  ASSERT_TRUE(convert_image_file(photo, "png", std::nullopt, out("converted.png")));
+  EXPECT_EQ(exif_of(out("converted.png")), camera + "Orientation: 6\n");
+
+  // The interface's composite is drawn upright: the source's facts with orientation 1.
+  auto drawn = open_image_by_extension(photo);
+  const auto png = *encode_image(*drawn, {.format = EncodeFormat::Png});
+  ASSERT_TRUE(save_edited_image_bytes(png, 100, 50, out("photo_edited.jpg"), "jpg", 90, photo));
+  EXPECT_EQ(exif_of(out("photo_edited.jpg")), camera + "Orientation: 1\n");
+  ASSERT_TRUE(save_edited_image_bytes(png, 100, 50, out("bare.jpg"), "jpg", 90, std::nullopt));
+  EXPECT_EQ(exif_of(out("bare.jpg")), "");
+  EXPECT_EQ(save_edited_image_bytes(png, 100, 50, out("x.jpg"), "jpg", 90, out("gone.jpg")).error().rfind(
+                "Failed to read the metadata of " + out("gone.jpg") + ": ", 0),
+            0u);
+
+  // A 16-bit PNG stays 16-bit through every step.
+  const auto deep = out("deep.png");
+  const std::string make_deep = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:duration=0.04 -frames:v 1 "
+                                "-pix_fmt rgb48be '" + deep + "'";
+  ASSERT_EQ(std::system(make_deep.c_str()), 0);
+  ASSERT_EQ(png_bit_depth(deep), 16);
+  ASSERT_TRUE(crop_image_file(deep, 0, 0, 10, 10, out("deep_crop.png")));
+  ASSERT_TRUE(resize_image_file(deep, 32, 16, out("deep_small.png")));
+  ASSERT_TRUE(convert_image_file(deep, "png", std::nullopt, out("deep_copy.png")));
+  auto deep_drawn = open_image_by_extension(deep);
+  ASSERT_TRUE(save_edited_image_bytes(*encode_image(*deep_drawn, {.format = EncodeFormat::Png}), 64, 32,
+                                      out("deep_edited.png"), "png", 90, deep));
+  for (const auto* name : {"deep_crop.png", "deep_small.png", "deep_copy.png", "deep_edited.png"}) {
+    EXPECT_EQ(png_bit_depth(out(name)), 16) << name;
+  }
 }
 
 TEST_F(ImageEdits, JpegDropsAlphaAndKeepsTheColoursUnderIt) {

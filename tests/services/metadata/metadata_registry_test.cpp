@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -57,6 +58,24 @@ TEST(MetadataRegistry, DispatchGivesNoExtractorForUnclaimedFilesAndNeverTheFileS
   ASSERT_TRUE(raw);
   ASSERT_TRUE(std::holds_alternative<TimedMetadata>(*raw));
   EXPECT_TRUE(std::get<TimedMetadata>(*raw).fields.empty());
+}
+
+TEST(MetadataRegistry, AnOggFileHoldingAudioAloneIsReadForItsTags) {
+  testing::TempDir dir;
+  // No ffprobe here: the video reader would give nothing.
+  auto registry = build_metadata_extractors(std::nullopt, std::nullopt);
+  for (const auto* codec : {"libvorbis", "libopus"}) {
+    const auto song = dir.path() / (std::string(codec) + ".ogg");
+    const std::string command = std::string("ffmpeg -v error -y -f lavfi -i sine=duration=0.3 -c:a ") + codec +
+                                " -metadata 'title=Ogg Song' '" + song.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto outcome = run_metadata_extractor(*registry, song);
+    ASSERT_TRUE(outcome) << codec << ": " << outcome.error();
+    ASSERT_TRUE(std::holds_alternative<TimedMetadata>(*outcome)) << codec;
+    const auto& fields = std::get<TimedMetadata>(*outcome).fields;
+    ASSERT_TRUE(fields.contains("Title")) << codec;
+    EXPECT_EQ(fields.at("Title"), "Ogg Song") << codec;
+  }
 }
 
 struct LineCase {

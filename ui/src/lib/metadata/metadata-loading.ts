@@ -6,6 +6,7 @@ import type { FileEntry } from '$lib/explorer/file-entry';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import type { FileFacts, FileMetadata } from '$lib/plugins/types';
 import { AUDIO_PREVIEW_PROVIDER_ID } from '$lib/plugins/builtin/preview/audio/audio-ids';
+import { mediaStreamKinds } from '$lib/preview/media-streams.svelte';
 
 const statFile = (path: string) => invoke<{ size: number; modified: number | null }>('stat_file_cmd', { path });
 
@@ -18,10 +19,12 @@ export async function loadFileMetadata(file: FileFacts): Promise<FileMetadata | 
 	}
 }
 
-/** The audio preview shows the tags itself, so the panel stays away for its files. */
+/** The audio preview shows the tags itself, so the panel stays away for its files (and while a
+ * media file's streams are being read). */
 export function metadataPanelSuppressed(file: FileFacts): boolean {
 	try {
-		return getProviderRegistries().previews.getProviderForFile(file)?.id === AUDIO_PREVIEW_PROVIDER_ID;
+		const subject = mediaStreamKinds.resolve(file);
+		return subject === undefined || getProviderRegistries().previews.getProviderForFile(subject)?.id === AUDIO_PREVIEW_PROVIDER_ID;
 	} catch {
 		return false;
 	}

@@ -1,5 +1,6 @@
 // The video fields of the metadata panel and the columns, from the probe's raw keys.
-import type { MetadataProvider, MetadataSchemaField, RawMetadata } from '$lib/plugins/types';
+import type { FileFacts, MetadataProvider, MetadataSchemaField, RawMetadata } from '$lib/plugins/types';
+import { extensionOf } from '$lib/plugins/file-facts';
 import { VIDEO_EXTENSIONS, VIDEO_MIME_TYPES } from './video-constants';
 import { formatFrameRate } from './video-player.logic';
 
@@ -42,6 +43,12 @@ export function extractVideoMetadata(raw: RawMetadata): Record<string, unknown> 
 	return out;
 }
 
+/** The core reads an .ogg holding audio alone for its tags: those belong to the audio fields. */
+export function extractVideoEntryMetadata(entry: FileFacts, raw: RawMetadata): Record<string, unknown> {
+	if (extensionOf(entry.name) === 'ogg' && text(raw, 'VideoCodec') === undefined) return {};
+	return extractVideoMetadata(raw);
+}
+
 const FIELDS: MetadataSchemaField[] = [
 	['dimensions', 'Dimensions'],
 	['durationFormatted', 'Duration'],
@@ -62,7 +69,7 @@ export const videoMetadataProvider: MetadataProvider = {
 	extensions: VIDEO_EXTENSIONS,
 	mimeTypes: VIDEO_MIME_TYPES,
 	categories: ['video'],
-	extract: (_entry, raw) => extractVideoMetadata(raw),
+	extract: (entry, raw) => extractVideoEntryMetadata(entry, raw),
 	schema: { fields: FIELDS },
 	columnPolicy: {
 		autoVisible: 'when-dominant',

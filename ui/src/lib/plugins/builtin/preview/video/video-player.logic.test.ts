@@ -11,7 +11,7 @@ import {
 	videoStartState
 } from './video-player.logic';
 import { readPreferences } from './video-player-preferences.svelte';
-import { extractVideoMetadata } from './video-metadata-plugin';
+import { extractVideoEntryMetadata, extractVideoMetadata } from './video-metadata-plugin';
 
 const ranges = (list: [number, number][]) => ({ length: list.length, start: (i: number) => list[i][0], end: (i: number) => list[i][1] });
 
@@ -89,6 +89,13 @@ describe('video player logic', () => {
 			frameRateFormatted: '29.97 fps',
 			videoCodec: 'vp9'
 		});
+	});
+
+	it('leaves the tags of an .ogg holding audio alone to the audio fields', () => {
+		const entry = (name: string) => ({ name, path: `/m/${name}`, is_dir: false, is_file: true });
+		expect(extractVideoEntryMetadata(entry('song.ogg'), { Title: 'Song', Artist: 'A' })).toEqual({});
+		expect(extractVideoEntryMetadata(entry('film.ogg'), { VideoCodec: 'theora', Title: 'Film' })).toEqual({ videoCodec: 'theora', title: 'Film' });
+		expect(extractVideoEntryMetadata(entry('talk.webm'), { AudioCodec: 'opus', Title: 'Talk' })).toEqual({ audioCodec: 'opus', title: 'Talk' });
 	});
 });
 

@@ -1,5 +1,6 @@
 // Videos play from disk in the web view's own element, with captions from a sibling ".vtt".
-import type { PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import type { FileFacts, PreviewProvider, QuorexPlugin } from '$lib/plugins/types';
+import { factsOf } from '$lib/plugins/file-facts';
 import { VIDEO_EXTENSIONS, VIDEO_MIME_TYPES } from './video-constants';
 import { videoMetadataProvider } from './video-metadata-plugin';
 import { VIDEO_PLUGIN_ID } from './video-player-preferences.svelte';
@@ -7,6 +8,16 @@ import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 
 const VideoPreview = lazyComponent(() => import('./VideoPreview.svelte'));
 const VideoThumbnail = lazyComponent(() => import('./VideoThumbnail.svelte'));
+
+const videoExtensions = new Set(VIDEO_EXTENSIONS);
+const videoMimeTypes = new Set(VIDEO_MIME_TYPES);
+
+/** Its lists decide, except for a file whose streams were found to be audio only. */
+function canHandleVideo(file: FileFacts): boolean {
+	if (file.mimeType?.toLowerCase().startsWith('audio/')) return false;
+	const { extension, mime, category } = factsOf(file);
+	return videoExtensions.has(extension) || videoMimeTypes.has(mime) || category === 'video';
+}
 
 export const videoPreviewProvider: PreviewProvider = {
 	type: 'preview',
@@ -16,6 +27,7 @@ export const videoPreviewProvider: PreviewProvider = {
 	extensions: VIDEO_EXTENSIONS,
 	mimeTypes: VIDEO_MIME_TYPES,
 	categories: ['video'],
+	canHandle: canHandleVideo,
 	surface: VideoPreview,
 	thumbnail: VideoThumbnail,
 	destinations: { pageTab: true, embed: true },

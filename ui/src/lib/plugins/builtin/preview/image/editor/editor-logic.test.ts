@@ -135,7 +135,7 @@ describe('sending an edited picture', () => {
 		expect(editedImageTransfer(bytes)).toBe(transfer);
 	});
 
-	const target = { width: 6000, height: 4000, outputPath: '/p/a b.jpg', format: 'jpg', quality: 90 };
+	const target = { width: 6000, height: 4000, outputPath: '/p/a b.jpg', format: 'jpg', quality: 90, sourcePath: '/p/a.jpg' };
 	const channel = () => ({
 		invoke: vi.fn(async () => undefined),
 		invokeRaw: vi.fn(async () => undefined),
@@ -161,7 +161,8 @@ describe('sending an edited picture', () => {
 			'X-Quorex-Width': '6000',
 			'X-Quorex-Height': '4000',
 			'X-Quorex-Format': 'jpg',
-			'X-Quorex-Quality': '90'
+			'X-Quorex-Quality': '90',
+			'X-Quorex-Source-Path': '%2Fp%2Fa.jpg'
 		});
 	});
 

@@ -140,6 +140,8 @@ export interface EditedImageTarget {
 	outputPath: string;
 	format: string;
 	quality: number;
+	/** The picture the edit began from: its metadata and bit depth are kept. */
+	sourcePath?: string;
 }
 
 export interface EditedImageChannel {
@@ -173,6 +175,7 @@ export async function sendEditedImage(png: Blob, target: EditedImageTarget, chan
 		'X-Quorex-Width': String(target.width),
 		'X-Quorex-Height': String(target.height),
 		'X-Quorex-Format': target.format,
-		'X-Quorex-Quality': String(target.quality)
+		'X-Quorex-Quality': String(target.quality),
+		...(target.sourcePath === undefined ? {} : { 'X-Quorex-Source-Path': channel.encodePath(target.sourcePath) })
 	});
 }

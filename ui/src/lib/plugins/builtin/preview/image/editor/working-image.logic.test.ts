@@ -48,4 +48,15 @@ describe('working image', () => {
 		w.rotate('left');
 		expect(w.combinedCrop()).toBeUndefined();
 	});
+
+	it('applied annotations are a step of their own: no crop stands for them, and revert takes them back', () => {
+		const w = new WorkingImage(numbered(10, 8));
+		w.crop({ x: 1, y: 1, width: 5, height: 5 });
+		const cropped = w.current;
+		const drawn = { ...cropped, data: cropped.data.slice().fill(255) };
+		w.paint(drawn);
+		expect([w.current, w.historyLength, w.combinedCrop()]).toEqual([drawn, 2, undefined]);
+		expect(w.revert()).toBe(true);
+		expect([w.current, w.combinedCrop()]).toEqual([cropped, { x: 1, y: 1, width: 5, height: 5 }]);
+	});
 });

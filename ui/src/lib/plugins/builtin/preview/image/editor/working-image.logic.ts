@@ -1,4 +1,5 @@
-// The editor's working copy of the pixels, with the snapshots taken before each crop or rotation.
+// The editor's working copy of the pixels, with the snapshots taken before each crop, rotation
+// or applied annotation.
 import { roundRect, type Rect } from './crop-geometry.logic';
 
 export interface Pixels {
@@ -39,7 +40,7 @@ export function rotatePixels(src: Pixels, direction: 'left' | 'right'): Pixels {
 export class WorkingImage {
 	current: Pixels;
 	#history: Pixels[] = [];
-	#steps: (Rect | 'rotate')[] = [];
+	#steps: (Rect | 'rotate' | 'paint')[] = [];
 
 	constructor(seed: Pixels) {
 		this.current = seed;
@@ -68,7 +69,14 @@ export class WorkingImage {
 		this.current = rotatePixels(this.current, direction);
 	}
 
-	/** Walks back one crop or rotation; false when there is none. */
+	/** Takes pixels drawn over the current ones (annotations made part of the picture). */
+	paint(drawn: Pixels): void {
+		this.#history.push(this.current);
+		this.#steps.push('paint');
+		this.current = drawn;
+	}
+
+	/** Walks back one crop, rotation or applied annotation; false when there is none. */
 	revert(): boolean {
 		const previous = this.#history.pop();
 		if (!previous) return false;
@@ -79,10 +87,10 @@ export class WorkingImage {
 
 	/**
 	 * When the history holds crops only, the one rectangle of the original they add up to,
-	 * with a further unapplied rectangle on top; none after a rotation.
+	 * with a further unapplied rectangle on top; none after a rotation or applied annotation.
 	 */
 	combinedCrop(extra?: Rect): Rect | undefined {
-		if (this.#steps.length === 0 || this.#steps.includes('rotate')) return undefined;
+		if (this.#steps.length === 0 || this.#steps.some((step) => typeof step === 'string')) return undefined;
 		const rects = [...(this.#steps as Rect[]), ...(extra ? [roundRect(extra)] : [])];
 		let x = 0;
 		let y = 0;
