@@ -1,11 +1,12 @@
 // What one part of the program changes shows in the others without a reload: a rating set in a
-// cell in the Property Browser's Ratings tree.
+// cell in the Property Browser's Ratings tree, a property added in one main window as a column
+// in the other.
 import assert from 'node:assert/strict';
 import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
 import { allColumnsView } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
@@ -43,4 +44,29 @@ test('a rating set in a cell shows in the Property Browser\'s Ratings tree at on
 		.click(TIMEOUT)
 		.catch(() => assert.fail(`no three-star group after the rating; ${why()}`));
 	await panel.locator(`[data-browser-row="${path.join(root, 'a.txt')}"]`).waitFor(TIMEOUT);
+});
+
+test('a property added in one main window shows as a column in the other without a reload', async (t) => {
+	const { quorex, page, root, errors, why } = await openFolder(t);
+	await callCore(page, 'create_new_window_cmd', {});
+	const second = await page.context().newPage();
+	const secondErrors = pageErrors(second);
+	await second.goto(await quorex.nextAddress());
+	await second.waitForSelector('[data-center-tab]', TIMEOUT);
+	await openInExplorerTab(second, root);
+	await waitForNames(second, FILES, why);
+	await second.locator('[role="columnheader"][data-column-id="prop_rating"]').waitFor(TIMEOUT);
+
+	const files = page.getByRole('region', { name: 'Files' });
+	const box = await files.boundingBox();
+	await files.click({ button: 'right', position: { x: 40, y: box.height - 30 } });
+	await page.getByRole('menuitem', { name: 'New' }).click();
+	await page.getByRole('menuitem', { name: 'Add Property' }).click();
+	await page.locator('[data-menu-key^="add-property-"]').filter({ has: page.getByText('Text', { exact: true }) }).click();
+	const header = (p) => p.getByRole('columnheader').filter({ has: p.getByText('Text', { exact: true }) });
+	await header(page).waitFor(TIMEOUT);
+	await header(second)
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`the second window shows ${await second.locator('[role="columnheader"]').allInnerTexts()}; ${why()}`));
+	assert.deepEqual([...errors, ...secondErrors].filter((e) => !e.startsWith('Failed to load resource')), []);
 });
