@@ -1,5 +1,5 @@
 // Entering values in a Workspace Folder's Details cells as a person does: a date range picked with
-// two clicks; the values read back in the cells and from the bundle.
+// two clicks and a number typed key by key; the values read back in the cells and from the bundle.
 import assert from 'node:assert/strict';
 import { mkdir, readdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -94,4 +94,14 @@ test('a date range picked with two clicks is kept as its start and end, in the c
 	await page.reload();
 	await waitForNames(page, FILES, why);
 	await waitForCell(page, 'a.txt', `prop_${ids.when}`, expected.shown.split(' → ')[0], why);
+});
+
+test('a number typed key by key keeps the digits before a second point', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	await cell(page, 'a.txt', ids.price).click();
+	await page.getByRole('textbox', { name: 'Price' }).waitFor(TIMEOUT);
+	await page.keyboard.type('12.3.4', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.3', why);
+	await waitForStored(db, 'a.txt', ids.price, 'real_value', '12.3');
 });
