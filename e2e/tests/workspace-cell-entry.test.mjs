@@ -1,5 +1,6 @@
 // Entering values in a Workspace Folder's Details cells as a person does: a date range picked with
-// two clicks and a number typed key by key; the values read back in the cells and from the bundle.
+// two clicks, a number typed key by key and Tab from cell to cell; the values read back in the
+// cells and from the bundle.
 import assert from 'node:assert/strict';
 import { mkdir, readdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -104,4 +105,20 @@ test('a number typed key by key keeps the digits before a second point', async (
 	await page.keyboard.press('Enter');
 	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.3', why);
 	await waitForStored(db, 'a.txt', ids.price, 'real_value', '12.3');
+});
+
+test('Tab saves a cell and goes on to edit the next one of the row', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	await cell(page, 'b.txt', ids.title).click();
+	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
+	await page.keyboard.type('hello', { delay: 60 });
+	await page.keyboard.press('Tab');
+	await waitForCell(page, 'b.txt', `prop_${ids.title}`, 'hello', why);
+	const price = cell(page, 'b.txt', ids.price).getByRole('textbox', { name: 'Price' });
+	await price.waitFor(TIMEOUT).catch(() => assert.fail(`Tab did not go on to the Price cell; ${why()}`));
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Price', undefined, TIMEOUT);
+	await page.keyboard.type('7', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'b.txt', `prop_${ids.price}`, '7', why);
+	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
 });
