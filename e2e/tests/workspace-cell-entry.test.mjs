@@ -2,13 +2,13 @@
 // two clicks, a number typed key by key and Tab from cell to cell; the values read back in the
 // cells and from the bundle.
 import assert from 'node:assert/strict';
-import { mkdir, readdir, realpath, writeFile } from 'node:fs/promises';
+import { readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sqlite } from '../lib/bundles.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView, waitForCell } from '../lib/workspace.mjs';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -19,24 +19,17 @@ const ids = {
 	price: '7c000000-0000-4000-8000-000000000002',
 	when: '7c000000-0000-4000-8000-000000000003'
 };
-const COLUMNS = ['name', `prop_${ids.title}`, `prop_${ids.price}`, `prop_${ids.when}`];
 const cell = (page, file, id) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="prop_${id}"]`);
 
 /** The folder with a text, a number and a date property, every column shown; answers its bundle. */
 async function openFolder(t) {
 	const opened = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
 	const { quorex, page, why } = opened;
-	const folder = path.join(quorex.dirs.HOME, 'Desk');
-	await mkdir(folder);
-	for (const name of FILES) await writeFile(path.join(folder, name), name);
-	const root = await realpath(folder);
-	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Desk' });
-	const create = (propertyId, displayName, propertyType) =>
-		callCore(page, 'create_property_cmd', { workspacePath: root, propertyId, name: propertyId, displayName, propertyType, config: null });
-	await create(ids.title, 'Title', 'text');
-	await create(ids.price, 'Price', 'number');
-	await create(ids.when, 'When', 'date');
-	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(COLUMNS) });
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [
+		{ id: ids.title, name: 'Title', type: 'text' },
+		{ id: ids.price, name: 'Price', type: 'number' },
+		{ id: ids.when, name: 'When', type: 'date' }
+	]);
 	await openInExplorerTab(page, root);
 	await waitForNames(page, FILES, why);
 	await page.locator(`[role="columnheader"][data-column-id="prop_${ids.when}"]`).waitFor(TIMEOUT);

@@ -2,12 +2,11 @@
 // cell in the Property Browser's Ratings tree, a property added in one main window as a column
 // in the other.
 import assert from 'node:assert/strict';
-import { mkdir, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { callCore, openMainPage, pageErrors, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView } from '../lib/workspace.mjs';
+import { makeWorkspaceFolder } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -16,13 +15,7 @@ const FILES = ['a.txt', 'b.txt'];
 async function openFolder(t) {
 	const opened = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
 	const { quorex, page, why } = opened;
-	const folder = path.join(quorex.dirs.HOME, 'Desk');
-	await mkdir(folder);
-	for (const name of FILES) await writeFile(path.join(folder, name), name);
-	const root = await realpath(folder);
-	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Desk' });
-	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: 'rating', name: 'rating', displayName: 'Stars', propertyType: 'rating', config: null });
-	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', 'prop_rating']) });
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [{ id: 'rating', name: 'Stars', type: 'rating' }]);
 	await openInExplorerTab(page, root);
 	await waitForNames(page, FILES, why);
 	return { ...opened, root };

@@ -1,12 +1,10 @@
 // The property columns a person sees in a Workspace Folder stay in sight in a new saved view made
 // from that view.
 import assert from 'node:assert/strict';
-import { mkdir, realpath, writeFile } from 'node:fs/promises';
-import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { allColumnsView } from '../lib/workspace.mjs';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { makeWorkspaceFolder } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -14,13 +12,7 @@ const TITLE = '7d000000-0000-4000-8000-000000000001';
 
 test('a new saved view shows the property columns of the view it is made from, with their values', async (t) => {
 	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
-	const folder = path.join(quorex.dirs.HOME, 'Desk');
-	await mkdir(folder);
-	await writeFile(path.join(folder, 'a.txt'), 'a');
-	const root = await realpath(folder);
-	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Desk' });
-	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: TITLE, name: TITLE, displayName: 'Title', propertyType: 'text', config: null });
-	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${TITLE}`]) });
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt'], why);
 	const header = page.locator(`[role="columnheader"][data-column-id="prop_${TITLE}"]`);
