@@ -43,6 +43,15 @@ describe('display values', () => {
 		expect(getCellDisplayValue(file, price, { valueNumber: 12.5 }, { ...context, formatNumber })).toBe('number-currency-usd:12.5');
 	});
 
+	it.each([
+		['date', { valueDate: Date.UTC(2026, 2, 10) }, '2026-03-10'],
+		['date', { valueDate: Date.UTC(2026, 2, 10), valueDateEnd: Date.UTC(2026, 2, 20) }, '2026-03-10 → 2026-03-20'],
+		['calendar', { valueDate: Date.UTC(2026, 2, 10), valueDateEnd: Date.UTC(2026, 2, 20), valueDateIncludeTime: true }, '2026-03-10 t → 2026-03-20 t'],
+		['date', { valueDateEnd: Date.UTC(2026, 2, 20) }, '']
+	])('a %s cell shows the start and the end of a range: %j', (type, value, shown) => {
+		expect(getCellDisplayValue(file, propertyColumnDefinition({ id: 'd', name: 'D', type }), value, context)).toBe(shown);
+	});
+
 	it('reads an unrated file as nothing, a rating as its number and time values as hh:mm:ss', () => {
 		const rating = propertyColumnDefinition({ id: 'r', name: 'R', type: 'rating' });
 		expect([undefined, {}, { valueNumber: null }].map((v) => getCellDisplayValue(file, rating, v, context))).toEqual([null, null, null]);

@@ -76,10 +76,15 @@ function propertyDisplay(value: PropertyValue | undefined, column: ColumnDefinit
 		case 'time':
 			return value.valueNumber == null ? null : formatTimeValue(value.valueNumber);
 		case 'date':
-			return value.valueDate == null ? '' : context.formatDate(value.valueDate, !!value.valueDateIncludeTime, column);
 		case 'calendar': {
-			const local = calendarStoredEndpointToLocalMs(value.valueDate, !!value.valueDateIncludeTime);
-			return local === undefined ? '' : context.formatDate(local, !!value.valueDateIncludeTime, column);
+			// The start, or the start and the end of a range.
+			const timed = !!value.valueDateIncludeTime;
+			const shown = (ms: number | null | undefined) => {
+				const local = property.type === 'calendar' ? calendarStoredEndpointToLocalMs(ms, timed) : (ms ?? undefined);
+				return local === undefined ? '' : context.formatDate(local, timed, column);
+			};
+			const start = shown(value.valueDate);
+			return start !== '' && typeof value.valueDateEnd === 'number' ? `${start} → ${shown(value.valueDateEnd)}` : start;
 		}
 		case 'select':
 		case 'status': {

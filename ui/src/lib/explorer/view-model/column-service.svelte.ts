@@ -227,6 +227,12 @@ export class ColumnService {
 	captureFactorySeedForCreate(mode: string): DirectoryColumnLayoutBundle {
 		let rows = normaliseColumns(factoryColumns(mode), mode);
 		rows = this.#withPropertyRows(rows) ?? rows;
+		// Property columns keep how the view it is made from shows them, so its values stay in sight.
+		const live = new Map(this.#rows.filter((r) => propertyIdOfColumn(r.id) !== undefined).map((r) => [r.id, r]));
+		rows = rows.map((r) => {
+			const from = live.get(r.id);
+			return from ? { ...r, visible: from.visible, width: from.width } : r;
+		});
 		rows = this.#withMetadataRows(rows, this.#profile);
 		if (!isEmptyProfile(this.#profile)) rows = applyAutomaticVisibility(rows, automaticMetadataFields(this.#profile, this.#host.metadataProviders()));
 		return { columns: rows, calculationRowVisible: false };

@@ -186,6 +186,28 @@ describe('ColumnService', () => {
 		expect(service.config.some((r) => r.id === 'prop_gone')).toBe(false);
 	});
 
+	it('seeds a new saved view with the property columns as the view it is made from shows them', () => {
+		const property = (id: string) => ({ id, name: id, displayName: id, type: 'text', sortOrder: 0 });
+		const properties = [property('p1'), property('p2')];
+		const workspace = { ...NO_WORKSPACE, isInWorkspace: true, properties, propertyDefsKnown: true, getProperty: (id: string) => properties.find((p) => p.id === id) };
+		const service = new ColumnService({
+			viewMode: () => 'details',
+			pickerMode: () => false,
+			workspace: () => workspace as never,
+			metadataProviders: () => [],
+			folderHasSavedViews: () => true,
+			persist: vi.fn(),
+			refreshWorkspaceDemand: vi.fn()
+		});
+		service.init();
+		service.setColumnVisible('prop_p1', true);
+		service.setColumnWidth('prop_p1', 222);
+		const seed = service.captureFactorySeedForCreate('details').columns;
+		expect(seed.find((r) => r.id === 'prop_p1')).toMatchObject({ visible: true, width: 222 });
+		expect(seed.find((r) => r.id === 'prop_p2')?.visible).toBe(false);
+		expect(seed.find((r) => r.id === 'size')?.visible).toBe(true);
+	});
+
 	it('treats a stored calculation the column does not allow as none', () => {
 		const { service } = make();
 		service.restoreLayoutBundle({ columns: [{ id: 'name', width: 280, order: 0, calculation: 'sum' }, { id: 'size', width: 80, order: 1, calculation: 'sum' }], calculationRowVisible: true });

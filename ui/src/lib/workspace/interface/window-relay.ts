@@ -67,7 +67,9 @@ export async function startWorkspaceWindowRelay(options: {
 	}
 	const unlisten = await bridge.listen<WorkspaceRelayMessage>(WINDOW_RELAY_EVENT, (message) => {
 		if (!message || message.sourceWindow === windowId || !(message.kind in BUS_EVENT)) return;
-		const payload = message.payload as Record<string, unknown>;
+		// Windows restored from one layout give their panes the same ids: the sender's is told apart.
+		const payload = { ...(message.payload as Record<string, unknown>) };
+		if (typeof payload.sourcePaneId === 'string') payload.sourcePaneId = `${message.sourceWindow}:${payload.sourcePaneId}`;
 		if (message.kind === 'values') {
 			const deltas = [payload.cell, ...((payload.dependentDeltas as unknown[]) ?? [])].filter(Boolean) as WorkspaceCellDelta[];
 			for (const record of repository.records) record.applyCanonicalDeltas(deltas);

@@ -8,7 +8,7 @@ import { OPEN_AS_COPY_PROMPT, OPEN_UNKNOWN_PROMPT } from './portable-binding';
 import { propertyChangeMessage, startWorkspaceWindowRelay, WINDOW_RELAY_EVENT } from './window-relay';
 import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
-import { RatingsAndTags, deleteProperty, setPropertyValue } from './workspace-mutations';
+import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -204,26 +204,24 @@ describe('workspace manager: events and windows', () => {
 });
 
 describe('schema changes across windows', () => {
-	it('a property deleted in one window leaves the pane of the other window without it', async () => {
+	// Two windows on one workspace, joined by the relay; `change` is the core's schema change.
+	async function twoWindows(handlers: Record<string, Handler>, current: () => ReturnType<typeof snapshot>['properties']) {
 		const wire = new Set<(m: unknown) => void>();
 		const bridge = { emit: (_: string, m: unknown) => wire.forEach((h) => h(m)), listen: async (_: string, h: (m: unknown) => void) => (wire.add(h), () => wire.delete(h)) };
-		let properties = snapshot('w1', '/ws').properties;
-		const handlers = {
+		const all = {
 			inspect_portable_workspace_cmd: noPortable,
 			queue_workspace_reconcile_cmd: () => null,
-			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws'), properties }),
-			delete_property_cmd: () => {
-				properties = properties.filter((p) => p.id !== 'p');
-				return null;
-			},
-			invalidate_derived_for_property_cmd: () => []
+			get_workspace_open_snapshot_cmd: () => ({ ...snapshot('w1', '/ws'), properties: current() }),
+			invalidate_derived_for_property_cmd: () => [],
+			...handlers
 		};
 		const windows = ['one', 'two'].map((windowId) => {
-			const { channel } = channelOf(handlers);
+			const { channel } = channelOf(all);
 			const events = bus();
 			const repository = new WorkspaceRepository(channel);
 			const announcePropertyChange = (workspaceId: string, sourcePaneId: string) => bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId));
-			const p = pane('p');
+			// Both windows restored one layout: their panes carry one id.
+			const p = { ...pane('p'), showPropertyColumn: vi.fn() };
 			return { windowId, events, repository, pane: p, manager: new WorkspaceManager(p, { channel, repository, events, announcePropertyChange }) };
 		});
 		for (const w of windows) {
@@ -231,9 +229,43 @@ describe('schema changes across windows', () => {
 			await startWorkspaceWindowRelay({ bridge: bridge as never, bus: w.events, repository: w.repository, windowId: w.windowId });
 			await w.manager.loadWorkspace('/ws');
 		}
+		return windows;
+	}
+
+	it('a property deleted in one window leaves the pane of the other window without it', async () => {
+		let properties = snapshot('w1', '/ws').properties;
+		const windows = await twoWindows(
+			{
+				delete_property_cmd: () => {
+					properties = properties.filter((p) => p.id !== 'p');
+					return null;
+				}
+			},
+			() => properties
+		);
 		expect(await deleteProperty(windows[0].manager, 'p')).toBe(true);
 		await vi.waitFor(() => expect(windows[1].manager.properties.map((p) => p.id)).toEqual(['rating']));
 		expect(windows[1].pane.propertiesChanged).toHaveBeenCalled();
+		expect(windows[1].pane.showPropertyColumn).not.toHaveBeenCalled();
+	});
+
+	it('a property added in one window shows as a column in the other, whose layout is not saved for it', async () => {
+		let properties = snapshot('w1', '/ws').properties;
+		const windows = await twoWindows(
+			{
+				create_property_cmd: (args) => {
+					const created = { id: String(args.propertyId), name: String(args.propertyId), displayName: String(args.displayName), type: String(args.propertyType) };
+					properties = [...properties, created];
+					return created;
+				},
+				get_workspace_cells_cmd: () => ({ cells: [] })
+			},
+			() => properties
+		);
+		const created = await createProperty(windows[0].manager, 'Notes', 'text');
+		await vi.waitFor(() => expect(windows[1].pane.showPropertyColumn).toHaveBeenCalledWith(created?.id, false));
+		expect(windows[1].manager.getProperty(created!.id)?.displayName).toBe('Notes');
+		expect(windows[1].pane.showPropertyColumn).toHaveBeenCalledTimes(1);
 	});
 });
 

@@ -398,8 +398,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		// Another pane of this window changed the shared property list: the columns follow.
 		this.#unsubscribeProperties = record.subscribeProperties((sourcePaneId) => {
 			if (sourcePaneId === this.#pane.id || record !== this.#record) return;
+			const before = this.#propertyList;
 			this.#propertyList = record.snapshot.properties;
 			this.#pane.propertiesChanged?.();
+			this.#showAddedColumns(before);
 		});
 	}
 
@@ -434,6 +436,12 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!record) return;
 		record.announceProperties(this.#pane.id);
 		this.env.announcePropertyChange?.(record.workspaceId, this.#pane.id);
+	}
+
+	/** A property another pane or window added shows as a column here too; that one saved the layout. */
+	#showAddedColumns(before: readonly PropertyDef[]): void {
+		const known = new Set(before.map((p) => p.id));
+		for (const p of this.#propertyList) if (!known.has(p.id)) this.#pane.showPropertyColumn?.(p.id, false);
 	}
 
 	showPropertyColumn(propertyId: string, persist: boolean): void {
@@ -755,8 +763,11 @@ export class WorkspaceManager implements WorkspaceFields {
 		const record = this.#record;
 		if (!record || !(payload.workspaceIds ?? []).includes(record.workspaceId)) return;
 		try {
+			const before = this.#propertyList;
 			await this.env.repository.refresh(record);
-			if (record === this.#record) this.setPropertyList(record.snapshot.properties);
+			if (record !== this.#record) return;
+			this.setPropertyList(record.snapshot.properties);
+			this.#showAddedColumns(before);
 		} catch (e) {
 			console.error('Failed to refresh Relation Property changes', e);
 		}

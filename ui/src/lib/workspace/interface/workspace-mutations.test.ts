@@ -16,6 +16,7 @@ import {
 	deletePropertyOption,
 	reorderPropertyOptions,
 	setFileRelations,
+	setPropertyValue,
 	setPropertyValuesAtomic,
 	updateProperty,
 	updatePropertyOption
@@ -185,6 +186,29 @@ async function paneOn(
 	await manager.loadWorkspace('/ws');
 	return { manager, calls, hooks, emitted, saved, repository, channel };
 }
+
+describe('the cross-workspace index', () => {
+	const properties: PropertyDef[] = [
+		{ id: 'tags', name: 'tags', type: 'tags' },
+		{ id: 'rating', name: 'rating', type: 'rating' },
+		{ id: 'calendar', name: 'calendar', type: 'calendar' },
+		{ id: 't', name: 't', type: 'text' }
+	];
+	it.each([
+		['tags', 1, { selectedOptions: ['x'] }],
+		['rating', 1, { valueNumber: 4 }],
+		['calendar', 1, { valueDate: 0 }],
+		['t', 0, { valueText: 'x' }]
+	])('a written %s value marks the index stale %i time(s)', async (propertyId, times, value) => {
+		const invalidateAllWorkspacesTagIndex = vi.fn();
+		const { manager } = await paneOn(
+			{ set_file_property_value_cmd: () => ({ cell: { fileId: 'a', propertyId, operation: 'set', value, mutationVersion: 1 }, dependentDeltas: [] }) },
+			{ properties, extra: { tagIndex: () => ({ invalidateAllWorkspacesTagIndex }) } }
+		);
+		expect(await setPropertyValue(manager, '/ws/a', 'a', propertyId, value)).toBe(true);
+		expect(invalidateAllWorkspacesTagIndex).toHaveBeenCalledTimes(times);
+	});
+});
 
 describe('deleting properties', () => {
 	const calendar: PropertyDef = { id: 'calendar', name: 'calendar', type: 'calendar' };

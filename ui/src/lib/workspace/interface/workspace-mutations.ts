@@ -14,7 +14,12 @@ export interface WorkspacePropertyValueMutation {
 	value: PropertyValue | null;
 }
 
+// The cross-workspace index lists tags, ratings and calendar dates.
+const INDEXED_VALUE_TYPES = new Set(['tags', 'rating', 'calendar']);
+const indexesValue = (manager: WorkspaceManager, propertyId: string) => INDEXED_VALUE_TYPES.has(propertyId) || INDEXED_VALUE_TYPES.has(manager.getProperty(propertyId)?.type ?? '');
+
 function emitDeltas(manager: WorkspaceManager, cells: WorkspaceMutationResult['cell'][], dependentDeltas: WorkspaceMutationResult['dependentDeltas']): void {
+	if (cells.some((cell) => cell && indexesValue(manager, cell.propertyId))) tagsInvalidated(manager);
 	// Rollups reading the written cells are refetched here too: the pane that wrote ignores its own event.
 	manager.env.repository?.invalidateDerivedForDeltas?.([...cells, ...(dependentDeltas ?? [])]);
 	const bus = manager.env.events;
@@ -44,7 +49,6 @@ export async function setPropertyValue(
 		const result = await record.mutateCell({ fileId, propertyId }, value, () =>
 			manager.env.channel.invoke<WorkspaceMutationResult>('set_file_property_value_cmd', { workspacePath, filePath, filename, propertyId, value })
 		);
-		if (manager.getProperty(propertyId)?.type === 'tags' || propertyId === 'tags') tagsInvalidated(manager);
 		emitDeltas(manager, [result.cell], result.dependentDeltas ?? []);
 		return true;
 	} catch (e) {

@@ -1,17 +1,26 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { numberEntryOf, numberEntryValue, pastedNumberText, typedNumberText, type NumberEntry } from './number-entry';
+import { numberEntryOf, numberEntryValue, numberFieldText, pastedNumberText, typedNumberText, type NumberEntry } from './number-entry';
 
-const typeAll = (start: NumberEntry, keys: string[]) => keys.reduce((entry, key) => typedNumberText(entry, entry.text + key), start);
+// Key by key, each key added to what the field shows.
+const typeAll = (start: NumberEntry, keys: string[]) => {
+	let field = start.text;
+	return keys.reduce((entry, key) => {
+		const typed = field + key;
+		field = numberFieldText(typed);
+		return typedNumberText(entry, typed);
+	}, start);
+};
 const empty = numberEntryOf(null);
 
 describe('number entry', () => {
 	it.each<[string, NumberEntry, number | null]>([
 		['12.3.4 keeps 12.3', typedNumberText(typeAll(empty, [...'12.3']), '12.3.4'), 12.3],
+		['12.3.4 typed key by key keeps 12.3', typeAll(empty, [...'12.3.4']), 12.3],
+		['a digit typed after a refused one is not taken in', typeAll(empty, [...'4a2']), 4],
 		['a second point typed is dropped', typeAll(empty, [...'1.2.']), 1.2],
 		['"-" twice leaves the sign positive', typeAll(empty, ['-', '-', '5']), 5],
 		['"-" once makes it negative', typeAll(empty, ['7', '-']), -7],
-		['letters are refused', typeAll(empty, [...'4a2']), 42],
 		['pasted "-5" sets the sign and keeps the rest', pastedNumberText(empty, '-5'), -5],
 		['a pasted text that is no number keeps the entry', pastedNumberText(numberEntryOf(3), 'abc'), 3],
 		['400 typed digits stop before the number overflows', typeAll(empty, Array(400).fill('9')), Number('9'.repeat(308))],

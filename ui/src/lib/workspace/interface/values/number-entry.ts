@@ -27,6 +27,12 @@ export function typedNumberText(entry: NumberEntry, typed: string): NumberEntry 
 	return isMagnitude(rest) ? { text: rest, negative } : { ...entry, negative };
 }
 
+/**
+ * The field's text after a keystroke: what was typed, less the minus signs. A refused text stays
+ * in view while the entry keeps the last accepted one, so keys typed after it are not taken in.
+ */
+export const numberFieldText = (typed: string): string => typed.replace(/-/g, '');
+
 /** A pasted text: a leading "-" sets the sign, the rest replaces the magnitude when it is one. */
 export function pastedNumberText(entry: NumberEntry, pasted: string): NumberEntry {
 	const trimmed = pasted.trim();

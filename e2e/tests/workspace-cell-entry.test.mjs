@@ -1,0 +1,117 @@
+// Entering values in a Workspace Folder's Details cells as a person does: a date range picked with
+// two clicks, a number typed key by key and Tab from cell to cell; the values read back in the
+// cells and from the bundle.
+import assert from 'node:assert/strict';
+import { readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { sqlite } from '../lib/bundles.mjs';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const FILES = ['a.txt', 'b.txt', 'c.txt'];
+
+const ids = {
+	title: '7c000000-0000-4000-8000-000000000001',
+	price: '7c000000-0000-4000-8000-000000000002',
+	when: '7c000000-0000-4000-8000-000000000003'
+};
+const cell = (page, file, id) => page.locator(`[role="row"][data-path$="/${file}"] [role="gridcell"][data-column-id="prop_${id}"]`);
+
+/** The folder with a text, a number and a date property, every column shown; answers its bundle. */
+async function openFolder(t) {
+	const opened = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	const { quorex, page, why } = opened;
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [
+		{ id: ids.title, name: 'Title', type: 'text' },
+		{ id: ids.price, name: 'Price', type: 'number' },
+		{ id: ids.when, name: 'When', type: 'date' }
+	]);
+	await openInExplorerTab(page, root);
+	await waitForNames(page, FILES, why);
+	await page.locator(`[role="columnheader"][data-column-id="prop_${ids.when}"]`).waitFor(TIMEOUT);
+	const workspaces = path.join(quorex.dirs.QUOREX_HOME, 'workspaces');
+	const bundle = (await readdir(workspaces).catch(() => []))[0];
+	const db = bundle ? path.join(workspaces, bundle, 'metadata.db') : path.join(root, '.quorex', 'metadata.db');
+	return { ...opened, root, db };
+}
+
+/** The stored columns of one value of a file, as the sqlite shell prints them. */
+const storedValue = (db, file, propertyId, columns) =>
+	sqlite(db, `SELECT ${columns} FROM member_scalar_values JOIN members USING (member_id) WHERE basename = '${file}' AND property_id = '${propertyId}';`).trim();
+
+/** Waits until the bundle holds `expected` for the value, or fails with what it holds. */
+async function waitForStored(db, file, propertyId, columns, expected) {
+	let seen = '';
+	for (const until = Date.now() + 15_000; Date.now() < until; await new Promise((r) => setTimeout(r, 100))) {
+		seen = storedValue(db, file, propertyId, columns);
+		if (seen === expected) return;
+	}
+	assert.fail(`${file} ${columns} in metadata.db: expected ${expected}, saw ${JSON.stringify(seen)}`);
+}
+
+test('a date range picked with two clicks is kept as its start and end, in the cell and in the bundle', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	const day = (n) => {
+		const now = new Date();
+		return `${now.getFullYear()}/${String(now.getMonth() + 1).padStart(2, '0')}/${String(n).padStart(2, '0')}`;
+	};
+	await cell(page, 'a.txt', ids.when).click();
+	const panel = page.getByRole('dialog', { name: 'When', exact: true });
+	const endSwitch = panel.getByRole('switch', { name: 'End date' });
+	await endSwitch.click();
+	const inMonth = (n) => panel.locator(`[data-date="${day(n)}"]:not(.date-picker-advanced__day--outside)`);
+	await inMonth(10).click();
+	assert.equal(await endSwitch.getAttribute('aria-checked'), 'true', 'the end stays on after the first click');
+	await inMonth(20).click();
+	await page.keyboard.press('Escape');
+	await panel.waitFor({ state: 'detached', ...TIMEOUT });
+
+	const expected = await page.evaluate(() => {
+		const now = new Date();
+		const at = (n) => new Date(now.getFullYear(), now.getMonth(), n);
+		return { stored: `${at(10).getTime()}|${at(20).getTime()}`, shown: `${at(10).toLocaleDateString()} → ${at(20).toLocaleDateString()}` };
+	});
+	await waitForStored(db, 'a.txt', ids.when, "unix_ms_value || '|' || unix_ms_end_value", expected.stored);
+	await waitForCell(page, 'a.txt', `prop_${ids.when}`, expected.shown, why);
+
+	// Opened again, the panel shows the range with the end on; turning the end off keeps the start.
+	await cell(page, 'a.txt', ids.when).click();
+	assert.equal(await endSwitch.getAttribute('aria-checked'), 'true', 'a stored range opens with its end on');
+	await endSwitch.click();
+	await page.keyboard.press('Escape');
+	await waitForStored(db, 'a.txt', ids.when, "unix_ms_value || '|' || coalesce(unix_ms_end_value, 'none')", `${expected.stored.split('|')[0]}|none`);
+
+	await page.reload();
+	await waitForNames(page, FILES, why);
+	await waitForCell(page, 'a.txt', `prop_${ids.when}`, expected.shown.split(' → ')[0], why);
+});
+
+test('a number typed key by key keeps the digits before a second point', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	await cell(page, 'a.txt', ids.price).click();
+	await page.getByRole('textbox', { name: 'Price' }).waitFor(TIMEOUT);
+	await page.keyboard.type('12.3.4', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'a.txt', `prop_${ids.price}`, '12.3', why);
+	await waitForStored(db, 'a.txt', ids.price, 'real_value', '12.3');
+});
+
+test('Tab saves a cell and goes on to edit the next one of the row', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	await cell(page, 'b.txt', ids.title).click();
+	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
+	await page.keyboard.type('hello', { delay: 60 });
+	await page.keyboard.press('Tab');
+	await waitForCell(page, 'b.txt', `prop_${ids.title}`, 'hello', why);
+	const price = cell(page, 'b.txt', ids.price).getByRole('textbox', { name: 'Price' });
+	await price.waitFor(TIMEOUT).catch(() => assert.fail(`Tab did not go on to the Price cell; ${why()}`));
+	await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Price', undefined, TIMEOUT);
+	await page.keyboard.type('7', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'b.txt', `prop_${ids.price}`, '7', why);
+	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
+});

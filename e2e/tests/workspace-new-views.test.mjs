@@ -1,0 +1,36 @@
+// The property columns a person sees in a Workspace Folder stay in sight in a new saved view made
+// from that view.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
+import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { makeWorkspaceFolder } from '../lib/workspace.mjs';
+
+const browser = sharedBrowser();
+const TIMEOUT = { timeout: 15_000 };
+const TITLE = '7d000000-0000-4000-8000-000000000001';
+
+test('a new saved view shows the property columns of the view it is made from, with their values', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['a.txt'], why);
+	const header = page.locator(`[role="columnheader"][data-column-id="prop_${TITLE}"]`);
+	await header.waitFor(TIMEOUT);
+	const titleCell = page.locator(`[role="row"][data-path$="/a.txt"] [role="gridcell"][data-column-id="prop_${TITLE}"]`);
+	await titleCell.click();
+	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
+	await page.keyboard.type('kept', { delay: 60 });
+	await page.keyboard.press('Enter');
+	await page.waitForFunction((sel) => document.querySelector(sel)?.textContent?.trim() === 'kept', `[role="row"][data-path$="/a.txt"] [data-column-id="prop_${TITLE}"]`, TIMEOUT);
+
+	const bar = page.getByRole('toolbar', { name: 'Saved views and explorer controls' });
+	await bar.getByRole('button', { name: 'Create saved view' }).first().click();
+	const form = page.locator('[role="dialog"][aria-modal="true"]').filter({ has: page.getByText('Create View', { exact: true }) }).last();
+	await form.getByPlaceholder('My view...').fill('Second');
+	await form.getByRole('button', { name: 'Create', exact: true }).click();
+	await form.waitFor({ state: 'detached', ...TIMEOUT });
+	await bar.locator('[data-saved-view]').filter({ hasText: 'Second' }).waitFor(TIMEOUT);
+	await header.waitFor(TIMEOUT).catch(async () => assert.fail(`the new view shows ${await page.locator('[role="columnheader"]').allInnerTexts()}; ${why()}`));
+	assert.equal((await titleCell.textContent()).trim(), 'kept');
+});
