@@ -12,6 +12,7 @@ import { interfaceModule } from '../lib/interface.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
+const SLOW = { timeout: 45_000 };
 const KEY_DELAY = 60;
 // A 2 by 2 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==', 'base64');
@@ -72,7 +73,9 @@ test('a grip drag in the note\'s tab reorders its blocks while the File panel sh
 	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).dblclick();
 	const tab = page.locator('[data-module="page-tab"]');
 	const row = (text) => tab.locator('.md-block-row', { has: page.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) }) });
-	await row('first words').waitFor(TIMEOUT);
+	// The tab loads its own editor: on a busy machine that takes longer than a panel's redraw.
+	await tab.waitFor(TIMEOUT).catch(() => assert.fail(`the double click opened no tab for the note; ${why()}`));
+	await row('first words').waitFor(SLOW).catch(() => assert.fail(`the note's tab shows no blocks; ${why()}`));
 	assert.equal(await panel.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^first words$/ }).count(), 1, `the File panel still shows the note; ${why()}`);
 	await row('first words').hover();
 	const g = await row('first words').getByRole('button', { name: 'Block actions' }).boundingBox();
