@@ -66,8 +66,9 @@ TEST(FormulaPlan, MatchesTheTreeForEveryMemberAndAtEachLimit) {
 TEST(FormulaPlan, ReadsEachMembersPropertiesAndTheClockEveryTime) {
   FormulaMemberValues layout;
   layout["n"] = value::Number{1};
-  const FormulaPlan plan(formula_tree(R"(prop("n") * 2 + year(now()) + length(lower("Ab")))"), layout, 0,
-                         resolve_formula_time_zone());
+  // The plan refers to its tree, which outlives it as a stored definition does.
+  const auto tree = formula_tree(R"(prop("n") * 2 + year(now()) + length(lower("Ab")))");
+  const FormulaPlan plan(tree, layout, 0, resolve_formula_time_zone());
   // Another member, its input at another place, and a later clock.
   FormulaMemberValues other;
   other["a"] = value::Number{100};
