@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 namespace quorex::plugin_store {
@@ -24,14 +25,6 @@ void write_behind_the_store(const fs::path& path, const std::string& sql) {
 }
 
 // Peak resident memory of the process in bytes.
-std::size_t peak_memory() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 class PluginStatements : public ::testing::Test {
  protected:
@@ -206,13 +199,11 @@ TEST_F(PluginStatements, ANameTwoPluginsRecordIsNeverDroppedOrShared) {
 TEST_F(PluginStatements, AWideRowIsRefusedBeforeItsTextIsWritten) {
   std::string columns;
   for (int i = 0; i < 20; ++i) columns += fmt::format("{}randomblob(8000000) AS c{}", i ? ", " : "", i);
-  // Resets the peak to the memory in use now.
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const std::size_t before = peak_memory();
+  const testing::PeakMemory memory;
   EXPECT_EQ(read(std::nullopt, true, "SELECT " + columns),
             "plugin database row decoding failed: the answer is larger than 50331648 bytes; select fewer rows or "
             "smaller values");
-  EXPECT_LT(peak_memory() - before, std::size_t{512} << 20);
+  EXPECT_LT(memory.rise(), std::int64_t{512} << 20);
 
   std::string wide = "SELECT 0 AS c0";
   for (int i = 1; i <= kPluginAnswerColumnLimit; ++i) wide += fmt::format(", {0} AS c{0}", i);

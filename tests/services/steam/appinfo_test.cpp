@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "appinfo_writer.h"
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
@@ -276,16 +277,6 @@ TEST(AppInfo, AFileThatShrinksWhileReadGivesNothingInsteadOfAFault) {
   ::close(fd);
 }
 
-// The resident peak since the last reset, in bytes.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-std::uint64_t peak_memory() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 // A key table of two long names and a binary tree of objects `depth` deep under "common",
 // each node naming one of the two.
@@ -310,13 +301,12 @@ TEST(AppInfo, SharedKeyNamesKeepACraftedFileSmall) {
   const auto file = dir.path() / "appinfo.vdf";
   std::ofstream(file, std::ios::binary) << key_tree_file(16);
   ASSERT_LT(fs::file_size(file), std::uint64_t{1} << 20);
-  reset_peak_memory();
-  const auto before = peak_memory();
+  const testing::PeakMemory memory;
   auto entry = read_appinfo_entry(file, 10);
   ASSERT_TRUE(entry) << entry.error();
   ASSERT_TRUE(*entry);
   EXPECT_EQ(extract_steam_app_details(**entry).name, "Tree");
-  EXPECT_LT(peak_memory() - before, std::uint64_t{256} << 20);
+  EXPECT_LT(memory.rise(), std::int64_t{256} << 20);
 }
 
 TEST(AppInfo, NamesAndEntriesPastTheirLimitsAreRefused) {
