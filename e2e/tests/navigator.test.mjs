@@ -155,3 +155,57 @@ test('a system favourite whose folder the home lacks is drawn unavailable, as on
 	assert.equal(await navRow(page, 'favorite:sys-documents').isDisabled(), true);
 	assert.equal(await navRow(page, 'favorite:sys-home').isDisabled(), false);
 });
+
+test('the Recents panel lists the folders visited, newest first, follows a rename, opens a row and keeps its list after a reload', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-recents-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	await mkdir(path.join(folder, 'projects'));
+	await writeFile(path.join(folder, 'projects', 'plan.md'), '# plan');
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await waitForNames(page, ['projects'], why);
+	const bar = page.locator('[data-module-tab-bar][data-position="left"]').first();
+	await bar.getByRole('button', { name: 'Module options' }).click();
+	await page.getByRole('menuitem', { name: 'Add module' }).click();
+	await page.getByRole('menuitem', { name: 'Recents', exact: true }).click();
+	const recents = page.locator('[data-recents-module]');
+	const names = () => recents.locator('.recents__name').allTextContents();
+	const waitForRecents = (want, step) =>
+		page
+			.waitForFunction(
+				(w) => JSON.stringify([...document.querySelectorAll('[data-recents-module] .recents__name')].map((n) => n.textContent).slice(0, w.length)) === JSON.stringify(w),
+				want,
+				TIMEOUT
+			)
+			.catch(async () => assert.fail(`${step}: Recents reads ${JSON.stringify(await names())}; ${why()}`));
+	await waitForRecents([path.basename(folder)], 'after the first folder');
+
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'projects')}"]`).dblclick();
+	await waitForNames(page, ['plan.md'], why);
+	await waitForRecents(['projects', path.basename(folder)], 'after opening projects');
+	const row = recents.locator(`[data-recent-path="${path.join(folder, 'projects')}"]`);
+	assert.equal(await row.getAttribute('title'), path.join(folder, 'projects'));
+	assert.equal((await row.locator('.recents__parent').textContent()).trim(), folder);
+	assert.equal((await row.locator('.recents__age').textContent()).trim(), 'Just now');
+
+	// A row opens its folder in the pane.
+	await recents.locator(`[data-recent-path="${folder}"]`).click();
+	await waitForNames(page, ['projects'], why);
+	await waitForRecents([path.basename(folder), 'projects'], 'after opening the first folder again');
+
+	// A folder renamed in the explorer is renamed in the list, not added again.
+	await page.locator(`[role="row"][data-path="${path.join(folder, 'projects')}"]`).click();
+	await page.keyboard.press('F2');
+	await page.getByRole('textbox', { name: 'New name' }).waitFor(TIMEOUT);
+	await page.keyboard.press('Control+a');
+	await page.keyboard.type('plans', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['plans'], why);
+	await waitForRecents([path.basename(folder), 'plans'], 'after the rename');
+
+	await page.reload();
+	await page.locator('[data-recents-module]').waitFor(TIMEOUT);
+	await waitForRecents([path.basename(folder), 'plans'], 'after a reload');
+	assert.equal(await recents.locator('.recents__name', { hasText: 'projects' }).count(), 0, 'the old name is gone');
+});

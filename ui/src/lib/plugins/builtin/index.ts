@@ -10,6 +10,7 @@ import { navigatorModulePlugin } from '$lib/explorer/navigator/navigator-module'
 import { builtinCommandsPlugin, type BuiltinCommandHost } from './commands';
 import { tutorialsPlugin } from './tutorials';
 import { helpModulePlugin } from './help';
+import { recentsPlugin } from './recents/recents-plugin';
 
 export interface BuiltinRegistrationHost {
 	refreshViewModeCommands?: () => void;
@@ -27,6 +28,7 @@ export function builtinPlugins(commandHost?: BuiltinCommandHost): QuorexPlugin[]
 		...builtinViewPlugins(),
 		navigatorModulePlugin(),
 		builtinModulesPlugin(),
+		recentsPlugin(),
 		helpModulePlugin(),
 		tutorialsPlugin(),
 		terminalModulePlugin(),

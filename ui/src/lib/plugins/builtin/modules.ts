@@ -1,6 +1,5 @@
 import { getCore } from '$lib/app/core.svelte';
 import type { Component } from 'svelte';
-import ModulePlaceholder from './ModulePlaceholder.svelte';
 import PreviewModule from '$lib/preview/PreviewModule.svelte';
 import { confirmClosePageTab, isPageTabReplaceable } from '$lib/preview/page-tab-close.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
@@ -15,7 +14,6 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 	['quorex.module.preview', 'File', DOCKS, 'right', false],
 	['quorex.module.page', 'Page', DOCKS, 'right', false],
 	['quorex.module.raw-metadata', 'Raw Metadata', DOCKS, 'right', false],
-	['quorex.module.recents', 'Recents', DOCKS, 'left', false],
 	['quorex.module.workspace-list', 'Workspaces', DOCKS, 'left', false],
 	['quorex.module.property-browser', 'Property Browser', DOCKS, 'left', false],
 	['quorex.module.page-tab', 'Page', ['center'], 'center', true]
@@ -27,7 +25,7 @@ const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelt
 const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
 const PropertyBrowserPanel = lazyComponent(() => import('./property-browser/PropertyBrowserPanel.svelte'));
 
-/** Modules built so far; the others show a placeholder until their work lands. */
+/** The component each built-in module draws. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
 	'quorex.module.preview': PreviewModule,
 	'quorex.module.page-tab': PageTabModule,
@@ -47,7 +45,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			allowedPositions,
 			defaultPosition,
 			allowMultiple,
-			component: BUILT_COMPONENTS[id] ?? ModulePlaceholder,
+			component: BUILT_COMPONENTS[id],
 			getTabTitle: () => name
 		};
 		if (id === 'quorex.module.page-tab') {
