@@ -135,3 +135,30 @@ test('after the path bar’s "Invalid path" alert, focus is back on the pane’s
 	await page.keyboard.press('ArrowDown');
 	await page.locator('[role="row"][aria-selected="true"]').first().waitFor(TIMEOUT).catch(() => assert.fail(`ArrowDown selected nothing; ${why()}`));
 });
+
+test('a middle-click on a row of "Collapsed directories" opens that folder in a new tab and closes the menu', async (t) => {
+	const root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-pathbar-')));
+	t.after(() => rm(root, { recursive: true, force: true }));
+	const deep = path.join(root, 'one', 'two', 'three', 'four');
+	await mkdir(deep, { recursive: true });
+	await writeFile(path.join(deep, 'deep.txt'), 'd');
+	await writeFile(path.join(root, 'one', 'in-one.txt'), 'o');
+
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, deep);
+	await waitForNames(page, ['deep.txt'], why);
+	const tabs = page.locator('[data-center-tab]');
+	const before = await tabs.count();
+
+	const bar = page.getByRole('toolbar', { name: 'Path bar' });
+	await bar.getByRole('button', { name: 'Collapsed directories' }).click();
+	const menu = page.getByRole('menu', { name: 'Collapsed directories' });
+	await menu.waitFor(TIMEOUT);
+	await menu.getByRole('menuitem', { name: 'one', exact: true }).click({ button: 'middle' });
+	await menu.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the menu stayed open; ${why()}`));
+	await page.waitForFunction((n) => document.querySelectorAll('[data-center-tab]').length === n + 1, before, TIMEOUT).catch(() => assert.fail(`no new tab; ${why()}`));
+	await waitForNames(page, ['two', 'in-one.txt'], why);
+	// The tab the menu was opened from still shows its folder.
+	await tabs.filter({ hasText: 'four' }).first().click();
+	await waitForNames(page, ['deep.txt'], why);
+});

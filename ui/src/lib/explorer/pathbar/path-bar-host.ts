@@ -45,6 +45,8 @@ export interface PathBarHost {
 	folderSources(pane: unknown): FolderDisplayIdentitySources;
 	/** Opens a menu; the kit's context menu of the calling component when absent. */
 	openMenu?(items: MenuItem[], x: number, y: number, options?: { ariaLabel?: string }): void;
+	/** Closes the menu `openMenu` opened. */
+	closeMenu?(): void;
 	onLayoutSettled?(handler: () => void): () => void;
 }
 
@@ -89,6 +91,7 @@ export interface PathBarHostDeps {
 	openInNewTab(path: string): void;
 	folderSources(pane: unknown): FolderDisplayIdentitySources;
 	openMenu?: PathBarHost['openMenu'];
+	closeMenu?: PathBarHost['closeMenu'];
 	events?: { on(id: string, handler: () => void): { unsubscribe(): void } };
 	/** The registered views, for the view-mode group. */
 	views?: () => readonly { id: string; name: string }[];
@@ -100,8 +103,12 @@ const subToolbarOf = (pane: unknown): string | null =>
 
 function childRows(children: readonly Command[] | undefined, ctx: CommandContext, commands: PathBarCommandSource): MenuItem[] {
 	const rows: MenuItem[] = [];
+	let group: string | undefined;
 	for (const child of children ?? []) {
 		if (!commands.isAvailable(child, ctx)) continue;
+		// A separator falls between children of different menu groups.
+		if (rows.length > 0 && child.menuGroup !== group) rows.push({ type: 'separator' });
+		group = child.menuGroup;
 		if (child.children?.length) {
 			const items = child.submenuItems ? () => child.submenuItems!(ctx) : childRows(child.children, ctx, commands);
 			rows.push({ type: 'submenu', id: child.id, label: child.label, icon: child.icon, disabled: commands.isDisabled(child, ctx), items });
@@ -176,6 +183,7 @@ export function createPathBarHost(deps: PathBarHostDeps): PathBarHost {
 		editPathBar: deps.editPathBar,
 		folderSources: deps.folderSources,
 		openMenu: deps.openMenu,
+		closeMenu: deps.closeMenu,
 		onLayoutSettled: deps.events
 			? (handler) => {
 					const sub = deps.events!.on('core.layout.settled', handler);
