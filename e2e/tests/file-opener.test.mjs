@@ -109,6 +109,19 @@ test('a double-click on a text file opens its Page tab in File mode with the fil
 	assert.equal(openedPaths().includes(path.join(folder, 'notes.txt')), false, 'the default application was given notes.txt');
 });
 
+test('text typed in the Page tab marks its tab "Unsaved changes" until it is saved', async () => {
+	const tab = page.locator('[data-center-tab][data-active="true"]').first();
+	const dot = tab.getByLabel('Unsaved changes');
+	assert.equal(await dot.count(), 0, 'a clean tab shows no dot');
+	await fileModeTab().locator('.cm-content').click();
+	await page.keyboard.press('Control+End');
+	await page.keyboard.type('more', { delay: 50 });
+	await dot.waitFor(TIMEOUT).catch(() => assert.fail(`no "Unsaved changes" dot on the tab; ${why()}`));
+	await page.keyboard.press('Control+s');
+	await waitUntil(() => readFileSync(path.join(folder, 'notes.txt'), 'utf8') === 'hello\nmore', 'the file was not saved');
+	await dot.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the dot stayed after the save; ${why()}`));
+});
+
 test('a double-click on an executable script or a desktop entry runs neither', async () => {
 	await showExplorer();
 	await row('run.sh').dblclick();

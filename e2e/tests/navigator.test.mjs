@@ -179,20 +179,27 @@ test('the Recents panel lists the folders visited, newest first, follows a renam
 				TIMEOUT
 			)
 			.catch(async () => assert.fail(`${step}: Recents reads ${JSON.stringify(await names())}; ${why()}`));
-	await waitForRecents([path.basename(folder)], 'after the first folder');
+	// The folder the window opened at was restored, not visited.
+	await recents.getByText('No recent items yet.').waitFor(TIMEOUT).catch(() => assert.fail(`no empty list; ${why()}`));
+	await recents.getByText('Navigate to folders or open files to see them here.').waitFor(TIMEOUT);
 
 	await page.locator(`[role="row"][data-path="${path.join(folder, 'projects')}"]`).dblclick();
 	await waitForNames(page, ['plan.md'], why);
-	await waitForRecents(['projects', path.basename(folder)], 'after opening projects');
+	await waitForRecents(['projects'], 'after opening projects');
+	await page.getByRole('toolbar', { name: 'Path bar' }).getByRole('button', { name: 'Go Up' }).click();
+	await waitForNames(page, ['projects'], why);
+	await waitForRecents([path.basename(folder), 'projects'], 'after going up');
 	const row = recents.locator(`[data-recent-path="${path.join(folder, 'projects')}"]`);
 	assert.equal(await row.getAttribute('title'), path.join(folder, 'projects'));
 	assert.equal((await row.locator('.recents__parent').textContent()).trim(), folder);
 	assert.equal((await row.locator('.recents__age').textContent()).trim(), 'Just now');
 
 	// A row opens its folder in the pane.
-	await recents.locator(`[data-recent-path="${folder}"]`).click();
+	await recents.locator(`[data-recent-path="${path.join(folder, 'projects')}"]`).click();
+	await waitForNames(page, ['plan.md'], why);
+	await waitForRecents(['projects', path.basename(folder)], 'after opening projects from its row');
+	await page.getByRole('toolbar', { name: 'Path bar' }).getByRole('button', { name: 'Go Up' }).click();
 	await waitForNames(page, ['projects'], why);
-	await waitForRecents([path.basename(folder), 'projects'], 'after opening the first folder again');
 
 	// A folder renamed in the explorer is renamed in the list, not added again.
 	await page.locator(`[role="row"][data-path="${path.join(folder, 'projects')}"]`).click();

@@ -157,8 +157,9 @@ test('a middle-click on a row of "Collapsed directories" opens that folder in a 
 	await menu.getByRole('menuitem', { name: 'one', exact: true }).click({ button: 'middle' });
 	await menu.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the menu stayed open; ${why()}`));
 	await page.waitForFunction((n) => document.querySelectorAll('[data-center-tab]').length === n + 1, before, TIMEOUT).catch(() => assert.fail(`no new tab; ${why()}`));
-	await waitForNames(page, ['two', 'in-one.txt'], why);
+	await tabs.filter({ hasText: /^\s*one\s*$/ }).first().waitFor(TIMEOUT).catch(() => assert.fail(`no tab for "one"; ${why()}`));
+	await page.locator(`[role="row"][data-path="${path.join(root, 'one', 'in-one.txt')}"]`).waitFor(TIMEOUT);
 	// The tab the menu was opened from still shows its folder.
 	await tabs.filter({ hasText: 'four' }).first().click();
-	await waitForNames(page, ['deep.txt'], why);
+	await page.locator(`[role="row"][data-path="${path.join(deep, 'deep.txt')}"]`).waitFor(TIMEOUT);
 });

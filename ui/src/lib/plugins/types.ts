@@ -303,6 +303,8 @@ export interface ModuleProvider {
 	getTabIcon?: (state: unknown) => string | undefined;
 	getCenterTabIdentity?: (state: unknown) => string | null;
 	canReplaceCenterTab?: (state: unknown) => boolean;
+	/** True while the center tab holds unsaved edits: its tab shows the "Unsaved changes" dot. */
+	isTabDirty?: (state: unknown) => boolean;
 	finalizeCenterTab?: (instance: unknown) => boolean | Promise<boolean>;
 	getTabBarMenuItems?: (state: unknown) => unknown[];
 }

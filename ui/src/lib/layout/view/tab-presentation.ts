@@ -38,8 +38,6 @@ export function tabPresentation(runtime: LayoutViewRuntime, tabId: string): TabP
 	const provider = runtime.registry.getModuleByType(instance.type);
 	const label = provider?.getTabTitle?.(instance.state) || provider?.name || instance.type;
 	const icon = provider?.getTabIcon?.(instance.state) || provider?.icon || PUZZLE;
-	const state = instance.state as { hasUnsavedChanges?: unknown; dirty?: unknown } | undefined;
-	const unsaved =
-		instance.type.endsWith('page-tab') && (state?.hasUnsavedChanges === true || state?.dirty === true);
+	const unsaved = provider?.isTabDirty?.(instance.state) === true;
 	return { label, icon, title: label, unsaved };
 }
