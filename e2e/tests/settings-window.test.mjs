@@ -326,3 +326,28 @@ test('after Settings was opened in the same browser, a reload of the main tab co
 	await settings.locator('[data-settings-page]').waitFor(TIMEOUT);
 	assert.equal(await settings.getByRole('region', { name: 'Files' }).count(), 0);
 });
+
+test("the Terminal's settings page offers each installed font once, and the font chosen is kept after a reload", async (t) => {
+	const { quorex, page: main } = await mainWindowOnFolder(t);
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'pluginPanels');
+	// The system may name a family twice; the core passes the list on as it is.
+	await settings.route(
+		(url) => url.pathname === '/ipc/get_system_fonts_cmd',
+		(route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(['DejaVu Sans Mono', 'Fira Code', 'Fira Code']) })
+	);
+	const openTerminal = async () => {
+		await settings.getByRole('button', { name: /^Terminal/ }).first().click();
+		await settings.locator('[data-plugin-inspector="quorex.module.terminal"]').waitFor(TIMEOUT);
+	};
+	await openTerminal();
+	const inspector = settings.locator('[data-plugin-inspector="quorex.module.terminal"]');
+	await inspector.getByText('Monospace font for the terminal. (2 fonts available)').waitFor(TIMEOUT).catch(async () => assert.fail(`no font list: ${await inspector.innerText()} ${errors.join('\n')}`));
+	assert.equal(await inspector.getByText('The custom settings interface could not be rendered.').count(), 0);
+	const choice = inspector.getByLabel('Font Family');
+	assert.deepEqual(await choice.locator('option').allTextContents(), ['DejaVu Sans Mono', 'Fira Code']);
+	await choice.selectOption({ label: 'Fira Code' });
+	await settings.reload();
+	await openTerminal();
+	await inspector.getByText('(2 fonts available)', { exact: false }).waitFor(TIMEOUT);
+	assert.equal(await inspector.getByLabel('Font Family').inputValue(), '"Fira Code", monospace');
+});

@@ -9,7 +9,7 @@ import {
 
 describe('terminal plug-in', () => {
 	it('offers each installed family before the generic monospace, or the default list alone', () => {
-		expect(terminalFontOptions(['DejaVu Sans Mono', 'Fira Code'])).toEqual([
+		expect(terminalFontOptions(['DejaVu Sans Mono', 'Fira Code', 'Fira Code'])).toEqual([
 			{ value: '"DejaVu Sans Mono", monospace', label: 'DejaVu Sans Mono' },
 			{ value: '"Fira Code", monospace', label: 'Fira Code' }
 		]);

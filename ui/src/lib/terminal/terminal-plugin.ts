@@ -44,7 +44,8 @@ export interface TerminalFontOption {
 /** One choice per installed family; with none, only the default list. */
 export function terminalFontOptions(families: string[]): TerminalFontOption[] {
 	if (families.length === 0) return [{ value: DEFAULT_TERMINAL_FONT_FAMILY, label: 'Menlo (default)' }];
-	return families.map((family) => ({ value: `"${family}", monospace`, label: family }));
+	// The system may name one family several times; each is offered once.
+	return [...new Set(families)].map((family) => ({ value: `"${family}", monospace`, label: family }));
 }
 
 const POSITIONS: ModulePosition[] = ['left', 'right', 'bottom', 'center'];
