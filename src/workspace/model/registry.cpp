@@ -35,6 +35,14 @@ Result<T, json::ReadError> member(const json::Value::object_t& object, std::stri
   return json::from_value<T>(it->second);
 }
 
+// An absent key takes `fallback`; a null or a value of another type is refused.
+template <class T>
+Result<T, json::ReadError> member_or(const json::Value::object_t& object, std::string_view key, T fallback) {
+  auto it = object.find(std::string(key));
+  if (it == object.end()) return fallback;
+  return json::from_value<T>(it->second);
+}
+
 }  // namespace
 
 template <class W>
@@ -208,16 +216,17 @@ Result<FolderPresentationDocument> read_folder_presentation_document(std::string
     FolderPresentationDocument d;
     d.documentVersion = QX_TRY(member<std::uint32_t>(top, "documentVersion"));
     d.presentationRevision = QX_TRY(member<std::uint64_t>(top, "presentationRevision"));
-    auto header = top.find("folderHeader");
-    if (header == top.end()) return fail(json::missing_field("folderHeader"));
-    if (!header->second.is_object()) {
-      return fail(json::invalid_type(json::describe_found(header->second), "struct FolderHeaderPresentation"));
-    }
-    const auto& h = header->second.get_ref<const json::Value::object_t&>();
-    d.folderHeader.fileHidden = QX_TRY(member<bool>(h, "fileHidden"));
-    d.folderHeader.pageHidden = QX_TRY(member<bool>(h, "pageHidden"));
-    for (const auto& [key, value] : h) {
-      if (key != "fileHidden" && key != "pageHidden") d.folderHeader.unknown.emplace(key, value);
+    // An absent header has both flags false.
+    if (auto header = top.find("folderHeader"); header != top.end()) {
+      if (!header->second.is_object()) {
+        return fail(json::invalid_type(json::describe_found(header->second), "struct FolderHeaderPresentation"));
+      }
+      const auto& h = header->second.get_ref<const json::Value::object_t&>();
+      d.folderHeader.fileHidden = QX_TRY(member_or<bool>(h, "fileHidden", false));
+      d.folderHeader.pageHidden = QX_TRY(member_or<bool>(h, "pageHidden", false));
+      for (const auto& [key, value] : h) {
+        if (key != "fileHidden" && key != "pageHidden") d.folderHeader.unknown.emplace(key, value);
+      }
     }
     for (const auto& [key, value] : top) {
       if (key != "documentVersion" && key != "presentationRevision" && key != "folderHeader") {

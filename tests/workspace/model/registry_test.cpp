@@ -48,8 +48,22 @@ TEST(FolderPresentationDocumentJson, KeepsUnknownMembersAfterTheKnownOnesInByteO
   EXPECT_EQ(encode_folder_presentation_document(*read),
             R"({"documentVersion":1,"presentationRevision":8589934592,"folderHeader":{"fileHidden":false,)"
             R"("pageHidden":true,"Alpha":null,"sticky":"x"},"alpha":{"k":true},"zeta":[1,{"a":1,"b":2}]})");
-  EXPECT_EQ(read_folder_presentation_document(R"({"documentVersion":1,"presentationRevision":0})").error(),
-            "missing field `folderHeader`");
+  // The header and its flags may be left out; the version and the revision may not, and no flag may be null.
+  for (const char* text : {R"({"documentVersion":1,"presentationRevision":0})",
+                           R"({"documentVersion":1,"presentationRevision":0,"folderHeader":{}})"}) {
+    auto bare = read_folder_presentation_document(text);
+    ASSERT_TRUE(bare) << text << ": " << bare.error();
+    EXPECT_EQ(encode_folder_presentation_document(*bare),
+              R"({"documentVersion":1,"presentationRevision":0,"folderHeader":{"fileHidden":false,"pageHidden":false}})");
+  }
+  auto page_only = read_folder_presentation_document(R"({"documentVersion":1,"presentationRevision":2,"folderHeader":{"pageHidden":true}})");
+  ASSERT_TRUE(page_only) << page_only.error();
+  EXPECT_TRUE(page_only->folderHeader.pageHidden);
+  EXPECT_FALSE(page_only->folderHeader.fileHidden);
+  EXPECT_EQ(read_folder_presentation_document(R"({"presentationRevision":0})").error(), "missing field `documentVersion`");
+  EXPECT_EQ(read_folder_presentation_document(R"({"documentVersion":1})").error(), "missing field `presentationRevision`");
+  EXPECT_FALSE(read_folder_presentation_document(R"({"documentVersion":1,"presentationRevision":0,"folderHeader":{"fileHidden":null}})"));
+  EXPECT_FALSE(read_folder_presentation_document(R"({"documentVersion":1,"presentationRevision":0,"folderHeader":null})"));
   EXPECT_EQ(read_folder_presentation_document("{").error(), "EOF while parsing an object at line 1 column 1");
 }
 
