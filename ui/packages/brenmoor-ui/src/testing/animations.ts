@@ -1,5 +1,6 @@
-/** jsdom has no Web Animations; Svelte transitions need element.animate. */
+/** jsdom has no Web Animations; Svelte transitions need element.animate, its animations element.getAnimations. */
 export function stubAnimations(): void {
+	if (typeof Element.prototype.getAnimations !== 'function') Element.prototype.getAnimations = () => [];
 	if (typeof Element.prototype.animate === 'function') return;
 	Element.prototype.animate = function () {
 		const animation = {

@@ -2,8 +2,10 @@ import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { ConfigManager } from '$lib/config';
+import { stubAnimations } from 'brenmoor-ui/testing/animations';
 import PathBarEditorPage from './PathBarEditorPage.svelte';
 
+stubAnimations();
 afterEach(cleanup);
 
 const commands = [
@@ -73,5 +75,21 @@ describe('PathBarEditorPage', () => {
 		await waitFor(() => expect(p.saved.at(-1)).toMatchObject({ items: [{ config: { showLabel: true, customLabel: 'Open to' } }] }));
 		await fireEvent.input(input, { target: { value: '  Open  ' } });
 		await waitFor(() => expect(p.saved.at(-1)).toEqual({ version: 3, items: [{ type: 'command', commandId: 'core.file.open', config: { showLabel: true } }], customGroups: [] }));
+	});
+});
+
+describe('PathBarEditorPage chips', () => {
+	it('keep their element when the zone is reordered, so they slide rather than being drawn anew', async () => {
+		const open = { type: 'command', commandId: 'core.file.open' };
+		const copy = { type: 'command', commandId: 'core.file.copy' };
+		const p = await page({ version: 3, items: [open, { type: 'separator' }, copy, { type: 'separator' }], customGroups: [] });
+		const before = [...p.container.querySelectorAll('[data-pathbar-item]')];
+		await p.config.setPathBarConfigV3({ version: 3, items: [copy, { type: 'separator' }, open, { type: 'separator' }], customGroups: [] } as never);
+		await tick();
+		const after = [...p.container.querySelectorAll('[data-pathbar-item]')];
+		expect(after.map((c) => c.getAttribute('data-pathbar-item'))).toEqual(['core.file.copy', 'separator', 'core.file.open', 'separator']);
+		expect(after[0]).toBe(before[2]);
+		expect(after[2]).toBe(before[0]);
+		expect(after[1]).toBe(before[1]);
 	});
 });
