@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
-import { pageErrors } from '../lib/page.mjs';
+import { callCore, pageErrors } from '../lib/page.mjs';
 import { openTwoPanes } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
@@ -68,6 +68,50 @@ test('a file copied by Ctrl+C in one pane and pasted by Ctrl+V in the other is l
 	await shown(path.join(b, 'report.txt'));
 	await shown(path.join(a, 'report.txt'));
 	assert.deepEqual(await readdir(b), ['report.txt']);
+	await dismissToasts();
+});
+
+test('a file with a Calendar value pasted into a Workspace Folder without Calendar asks, creates the Calendar and carries the value', async (t) => {
+	const { a, b } = await folders(t, ['trip.md', 'plain.md']);
+	await callCore(page, 'init_workspace_cmd', { path: a, name: 'Source' });
+	await callCore(page, 'init_workspace_cmd', { path: b, name: 'Target' });
+	const sourceCalendar = (await callCore(page, 'get_workspace_schema_cmd', { path: a })).properties.find((p) => p.type === 'calendar');
+	let calendarId = sourceCalendar?.id;
+	if (!calendarId) {
+		calendarId = 'calendar';
+		await callCore(page, 'create_property_cmd', { workspacePath: a, propertyId: calendarId, name: 'calendar', displayName: 'Calendar', propertyType: 'calendar', config: null });
+	}
+	const day = Date.UTC(2026, 4, 12);
+	await callCore(page, 'set_file_property_value_cmd', {
+		workspacePath: a,
+		filePath: path.join(a, 'trip.md'),
+		filename: 'trip.md',
+		propertyId: calendarId,
+		value: { valueDate: day, valueDateEnd: null, valueDateIncludeTime: false }
+	});
+	assert.equal((await callCore(page, 'get_workspace_schema_cmd', { path: b })).properties.some((p) => p.type === 'calendar'), false, 'the target starts without Calendar');
+
+	await openTwoPanes(page, a, b);
+	await row(path.join(a, 'trip.md')).click();
+	await page.keyboard.press('Control+C');
+	await toast('Copied to clipboard').waitFor(TIMEOUT);
+	await focusPane(1);
+	await page.keyboard.press('Control+V');
+	const dialog = page.getByRole('dialog', { name: 'Destination Has No Calendar' });
+	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`no question about the Calendar; ${why()}`));
+	await dialog.getByText('This item has Calendar values, but the destination Workspace Folder has no Calendar property.').waitFor(TIMEOUT);
+	await dialog.getByRole('button', { name: 'Create Calendar & Copy' }).click();
+	await shown(path.join(b, 'trip.md'));
+	const target = (await callCore(page, 'get_workspace_schema_cmd', { path: b })).properties.find((p) => p.type === 'calendar');
+	assert.ok(target, 'the target has a Calendar now');
+	const deadline = Date.now() + 15_000;
+	let carried;
+	while (Date.now() < deadline) {
+		carried = await callCore(page, 'get_file_property_value_cmd', { workspacePath: b, filePath: path.join(b, 'trip.md'), propertyId: target.id });
+		if (carried?.valueDate != null) break;
+		await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.equal(carried?.valueDate, day, `the copy carries the date: ${JSON.stringify(carried)}; ${why()}`);
 	await dismissToasts();
 });
 

@@ -1,5 +1,7 @@
 #include "folder_store/global_tags.h"
 
+#include "core/sqlite/statement_cache.h"
+
 #include <limits>
 
 #include "json/json.h"
@@ -41,12 +43,12 @@ ProfileResult<std::vector<GlobalTagRecord>> collect_global_tag_rows(sqlite::Stat
 ProfileResult<GlobalTagRecord> read_global_tag(sqlite::Database& db, const Uuid& tag_id) {
   constexpr const char* context = "failed to read global tag";
   auto statement = QX_TRY(with_context(
-      db.prepare("SELECT " + std::string(kTagColumns) + " FROM global_tags WHERE tag_id = ?1"), context));
-  QX_TRY_VOID(with_context(statement.bind_all(tag_id.to_string()), context));
-  if (!QX_TRY(with_context(statement.step(), context))) {
+      sqlite::prepare_cached(db, "SELECT " + std::string(kTagColumns) + " FROM global_tags WHERE tag_id = ?1"), context));
+  QX_TRY_VOID(with_context(statement->bind_all(tag_id.to_string()), context));
+  if (!QX_TRY(with_context(statement->step(), context))) {
     return tl::unexpected(ProfileStoreError::sqlite(context, sqlite::Error::no_rows()));
   }
-  return with_context(read_global_tag_row(statement), context);
+  return with_context(read_global_tag_row(*statement), context);
 }
 
 struct GlobalTagForm {
@@ -96,8 +98,8 @@ ProfileResult<std::vector<GlobalTagRecord>> query_global_tags(sqlite::Database& 
   std::string sql = "SELECT " + std::string(kTagColumns) + " FROM global_tags";
   if (!include_retired) sql += " WHERE lifecycle = 'active'";
   sql += " ORDER BY label, tag_id";
-  auto statement = QX_TRY(with_context(db.prepare(sql), "failed to prepare global tag listing"));
-  return collect_global_tag_rows(statement);
+  auto statement = QX_TRY(with_context(sqlite::prepare_cached(db, sql), "failed to prepare global tag listing"));
+  return collect_global_tag_rows(*statement);
 }
 
 ProfileResult<GlobalTagRecord> upsert_global_tag_row(sqlite::Database& db, const GlobalTagUpsert& upsert,
@@ -133,8 +135,8 @@ ProfileResult<CapsuleResolution> resolve_tag_capsules(sqlite::Database& db,
                                                       std::uint64_t now_ms) {
   CapsuleResolution resolution;
   for (const GlobalTagCapsule& capsule : capsules) {
-    auto found = db.query_row<std::int64_t>("SELECT 1 FROM global_tags WHERE tag_id = ?1 LIMIT 1",
-                                            capsule.tag_id.to_string());
+    auto found = sqlite::query_row_cached<std::int64_t>(db, "SELECT 1 FROM global_tags WHERE tag_id = ?1 LIMIT 1",
+                                                        capsule.tag_id.to_string());
     if (found) continue;
     if (!found.error().is_no_rows()) {
       return tl::unexpected(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sqlite/statement_cache.h"
 #include "folder_store/structured/bundle_fixture.h"
 #include "folder_store/structured_location.h"
 #include "support/home_env.h"
@@ -196,6 +197,22 @@ TEST(GlobalTagForms, TheTagFormKeepsItsKeyOrderAndWritesNulls) {
             R"("colorJson":"{\"kind\":\"theme\",\"token\":\"red\"}","definitionRevision":1,)"
             R"("originProfileId":"0f0e0d0c-0b0a-4908-8706-050403020100","lifecycle":"retired",)"
             R"("createdAtUnixMs":5,"updatedAtUnixMs":6})");
+}
+
+TEST_F(GlobalTagsTest, ListingReadBackAndCapsuleLookupKeepTheirStatementsOnTheConnection) {
+  upsert(id(1), "Work", 10);
+  const std::size_t before = with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::size_t> {
+                               return sqlite::cached_statement_count(profile.connection);
+                             }).value();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(list_global_tags(store, false));
+    upsert(id(1), "Work", 11 + i);
+  }
+  const std::size_t after = with_profile_store(store, [](ProfileStore& profile) -> ProfileResult<std::size_t> {
+                              return sqlite::cached_statement_count(profile.connection);
+                            }).value();
+  // The listing and the read-back each keep one statement however often they run.
+  EXPECT_EQ(after, before + 1);
 }
 
 }  // namespace

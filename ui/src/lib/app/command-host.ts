@@ -12,6 +12,7 @@ import { ClipboardService } from '$lib/explorer/clipboard/clipboard-service.svel
 import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
 import { inDesktopWindow } from '$lib/core/bridge';
 import { openSettingsWindow } from '$lib/settings/open-settings';
+import { calendarTransferFor } from './calendar-transfer-host';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';
@@ -50,14 +51,14 @@ function tabCenter(ops: CenterOperations): TabCenter {
 
 /** The file clipboard of this window, following other programs' lists where the shell offers them. */
 export function createClipboardService(core: Core, center: CommandCenter): ClipboardService {
+	const calendarTransfer = calendarTransferFor(core);
 	return new ClipboardService({
 		invoke: core.bridge.invoke,
 		// A browser page has no shell clipboard to ask: every read there would be refused.
 		system: inDesktopWindow() ? shellFileClipboard(core.bridge) : undefined,
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
 		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
-		// Hook: the calendar transfer arrives with the workspace interface; until then files move as in a plain folder.
-		calendarTransfer: () => undefined,
+		calendarTransfer: () => calendarTransfer,
 		refreshActivePane: async () => {
 			const pane = center.activeExplorerPane as CommandPane | undefined;
 			const explorer = pane?.explorer as { refresh?(): Promise<void> } | undefined;

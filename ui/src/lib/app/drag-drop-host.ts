@@ -7,6 +7,7 @@ import type { DragDropHost, AppPlatform } from '$lib/explorer/drag-drop/drag-dro
 import type { ConflictResolution } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import { inDesktopWindow } from '$lib/core/bridge';
+import { calendarTransferFor } from './calendar-transfer-host';
 
 interface TabLike {
 	isFileExplorer: boolean;
@@ -16,6 +17,7 @@ interface TabLike {
 const explorerOf = (tab: TabLike | undefined) => (tab?.isFileExplorer ? (tab.pane?.explorer as ExplorerPane | null | undefined) : undefined);
 
 export function createDragDropHost(core: Core, ops: CenterOperations, platform: () => AppPlatform): DragDropHost {
+	const calendarTransfer = calendarTransferFor(core);
 	const tabs = () => ops.center.tabsArray as unknown as TabLike[];
 	return {
 		invoke: core.bridge.invoke,
@@ -50,8 +52,7 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 			getModalManager().open<ConflictResolution | null>(ConflictModal, { conflicts, operation }, { closeOnBackdrop: false, closeOnEscape: true }),
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
 		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
-		// Hook: the calendar transfer arrives with the workspace interface; until then files move as in a plain folder.
-		calendarTransfer: () => undefined,
+		calendarTransfer: () => calendarTransfer,
 		toast: (options) => void getToastManager().add(options),
 		suppressTooltips: (suppressed) => getTooltipManager().suppress(suppressed),
 		// A browser tab (`--serve`) cannot hand files to other programs: the drag stays in the page.

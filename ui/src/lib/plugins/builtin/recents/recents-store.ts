@@ -1,5 +1,5 @@
 // Visited folders and opened files, kept in the Recents plug-in's own database table.
-import { createDatabaseAPI, initializePluginDatabase, type DatabaseInvoke, type PluginDatabaseSchema } from '$lib/plugins/database/plugin-database';
+import type { DatabaseInvoke, PluginDatabaseAPI, PluginDatabaseSchema } from '$lib/plugins/database/plugin-database';
 
 export const RECENTS_PLUGIN_ID = 'quorex.recents';
 export const MAX_RECENTS = 100;
@@ -39,22 +39,24 @@ export interface RecentsStore {
 }
 
 export function createRecentsStore(invoke: DatabaseInvoke, now: () => number = Date.now): RecentsStore {
-	const db = createDatabaseAPI(RECENTS_PLUGIN_ID, RECENTS_DATABASE_SCHEMA, invoke);
 	const listeners = new Set<() => void>();
-	let ready: Promise<void> | null = null;
+	let ready: Promise<PluginDatabaseAPI> | null = null;
 	// Writes run one after another, so an add's prune never races the next add.
 	let writes: Promise<unknown> = Promise.resolve();
 
+	// The table is made on first use; the database layer loads with it, after the first paint.
 	const ensure = () => {
-		ready ??= initializePluginDatabase(RECENTS_PLUGIN_ID, RECENTS_DATABASE_SCHEMA, invoke);
+		ready ??= import('$lib/plugins/database/plugin-database').then(async ({ createDatabaseAPI, initializePluginDatabase }) => {
+			await initializePluginDatabase(RECENTS_PLUGIN_ID, RECENTS_DATABASE_SCHEMA, invoke);
+			return createDatabaseAPI(RECENTS_PLUGIN_ID, RECENTS_DATABASE_SCHEMA, invoke);
+		});
 		// A failed creation is tried again on the next use.
 		ready.catch(() => (ready = null));
 		return ready;
 	};
-	const write = (work: () => Promise<unknown>) => {
+	const write = (work: (db: PluginDatabaseAPI) => Promise<unknown>) => {
 		const run = writes.catch(() => {}).then(async () => {
-			await ensure();
-			await work();
+			await work(await ensure());
 			for (const listener of listeners) listener();
 		});
 		writes = run;
@@ -63,18 +65,17 @@ export function createRecentsStore(invoke: DatabaseInvoke, now: () => number = D
 
 	return {
 		async list() {
-			await ensure();
-			const rows = await db.query(`SELECT * FROM recents ORDER BY accessed_at DESC LIMIT ${MAX_RECENTS}`);
+			const rows = await (await ensure()).query(`SELECT * FROM recents ORDER BY accessed_at DESC LIMIT ${MAX_RECENTS}`);
 			return rows as unknown as RecentItem[];
 		},
 		add: (path, type) =>
-			write(async () => {
+			write(async (db) => {
 				await db.execute('DELETE FROM recents WHERE path = ?', [path]);
 				await db.execute('INSERT INTO recents (path, type, accessed_at) VALUES (?, ?, ?)', [path, type, now()]);
 				await db.execute(`DELETE FROM recents WHERE id NOT IN (SELECT id FROM recents ORDER BY accessed_at DESC, id DESC LIMIT ${MAX_RECENTS})`);
 			}),
-		remove: (path) => write(() => db.execute('DELETE FROM recents WHERE path = ?', [path])),
-		rename: (oldPath, newPath) => write(() => db.execute('UPDATE recents SET path = ? WHERE path = ?', [newPath, oldPath])),
+		remove: (path) => write((db) => db.execute('DELETE FROM recents WHERE path = ?', [path])),
+		rename: (oldPath, newPath) => write((db) => db.execute('UPDATE recents SET path = ? WHERE path = ?', [newPath, oldPath])),
 		onChange(listener) {
 			listeners.add(listener);
 			return () => listeners.delete(listener);
