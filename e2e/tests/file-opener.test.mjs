@@ -116,7 +116,7 @@ test('text typed in the Page tab marks its tab "Unsaved changes" until it is sav
 	await fileModeTab().locator('.cm-content').click();
 	await page.keyboard.press('Control+End');
 	await page.keyboard.type('more', { delay: 50 });
-	await dot.waitFor(TIMEOUT).catch(() => assert.fail(`no "Unsaved changes" dot on the tab; ${why()}`));
+	await dot.waitFor(TIMEOUT).catch(async () => assert.fail(`no "Unsaved changes" dot on the tab ${await page.screenshot({ path: "/tmp/dot.png" }) && ""} ${await tab.innerHTML()}; ${why()}`));
 	await page.keyboard.press('Control+s');
 	await waitUntil(() => readFileSync(path.join(folder, 'notes.txt'), 'utf8') === 'hello\nmore', 'the file was not saved');
 	await dot.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the dot stayed after the save; ${why()}`));

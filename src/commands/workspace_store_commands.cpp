@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "commands/workspace_property_commands.h"
 #include "core/utf8.h"
 #include "folder_store/workspace_access/note_writers.h"
 #include "folder_store/workspace_access/value_writers.h"
@@ -47,8 +48,11 @@ bool is_relation_property(const std::vector<PropertyDef>& properties, std::strin
 
 // Relation values keep both sides of a two-way pair consistent, which the value writers do
 // not; until that road is bound here they are refused before anything is written.
-auto refuse_relation_value() {
-  return fail("Relation values are written with set_file_relations_cmd");
+// Every step that talks to the workspace asks for its access anew: the store may stop being
+// Ready between them (a write already committed then stands).
+Status ready(const StorePtr& store) {
+  QX_TRY(folder_store::require_workspace_access(*store));
+  return {};
 }
 
 void add_pending_deltas(std::vector<WorkspaceCellDelta>& into, const workspace::WorkspaceDescriptor& descriptor,
@@ -131,8 +135,13 @@ Result<workspace::WorkspaceMutationResult> set_file_property_value_cmd(StorePtr 
                                                                        workspace::PropertyValue value,
                                                                        AccessPtr access) {
   auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY_VOID(ready(store));
   auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
-  if (is_relation_property(properties, property_id)) return refuse_relation_value();
+  if (is_relation_property(properties, property_id)) {
+    return set_file_relations_cmd(store, std::move(workspace_path), std::move(file_path), std::move(filename),
+                                  std::move(property_id), std::move(value.relations));
+  }
+  QX_TRY_VOID(ready(store));
   auto result = QX_TRY(folder_store::set_file_property_value_writer(*access, workspace_path, WorkspaceChangeKind::Catalog,
                                                                     *store, file_path, filename, property_id,
                                                                     std::move(value)));
@@ -145,12 +154,15 @@ Result<workspace::WorkspaceMutationResult> clear_file_property_value_cmd(StorePt
                                                                          std::string file_path,
                                                                          std::string property_id, AccessPtr access) {
   auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY_VOID(ready(store));
   auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   if (is_relation_property(properties, property_id)) {
-    const std::string name = fs::path(file_path).filename().native();
+    std::string name = fs::path(file_path).filename().native();
     if (name.empty() || !is_valid_utf8(name)) return fail("Relation source Member has no valid filename");
-    return refuse_relation_value();
+    return set_file_relations_cmd(store, std::move(workspace_path), std::move(file_path), std::move(name),
+                                  std::move(property_id), {});
   }
+  QX_TRY_VOID(ready(store));
   auto result = QX_TRY(folder_store::clear_file_property_value_writer(
       *access, workspace_path, WorkspaceChangeKind::Catalog, *store, file_path, property_id));
   result.dependentDeltas.clear();
@@ -162,6 +174,7 @@ Result<workspace::WorkspaceBatchMutationResult> set_file_property_values_atomic_
     StorePtr store, std::string workspace_path, std::string file_path, std::string filename,
     std::vector<workspace::WorkspacePropertyValueMutation> mutations, AccessPtr access) {
   auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
+  QX_TRY_VOID(ready(store));
   auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
   const bool has_relation = std::any_of(mutations.begin(), mutations.end(), [&](const auto& mutation) {
     return is_relation_property(properties, mutation.propertyId);
@@ -170,8 +183,15 @@ Result<workspace::WorkspaceBatchMutationResult> set_file_property_values_atomic_
     if (mutations.size() > 1) {
       return fail("Relation values must be written separately so Two-way Relations stay consistent");
     }
-    return refuse_relation_value();
+    workspace::WorkspacePropertyValueMutation& only = mutations.front();
+    std::vector<workspace::RelationTarget> targets = only.value ? std::move(only.value->relations)
+                                                                : std::vector<workspace::RelationTarget>{};
+    auto written = QX_TRY(set_file_relations_cmd(store, std::move(workspace_path), std::move(file_path),
+                                                 std::move(filename), std::move(only.propertyId), std::move(targets)));
+    return workspace::WorkspaceBatchMutationResult{.cells = {std::move(written.cell)},
+                                                   .dependentDeltas = std::move(written.dependentDeltas)};
   }
+  QX_TRY_VOID(ready(store));
   auto result = QX_TRY(folder_store::set_file_property_values_atomic_writer(
       *access, workspace_path, WorkspaceChangeKind::Catalog, *store, file_path, filename, mutations));
   for (const WorkspaceCellDelta& cell : result.cells) {

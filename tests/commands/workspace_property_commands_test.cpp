@@ -473,6 +473,29 @@ TEST_F(RelationCommands, FormulasReadingAChangedCellAreAnnouncedPending) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST_F(RelationCommands, TheValueCommandsWriteARelationThroughTheRelationWriter) {
+  auto [mine, theirs] = pair("Refs");
+  const std::string a1 = R"("filePath":)" + quoted(root + "/a1") + R"(,"filename":"a1","propertyId":")" + mine + "\"";
+  auto set = json::parse(call("set_file_property_value_cmd", args(a1 + R"(,"value":{"relations":[)" + target(other, "b1") + "]}")));
+  ASSERT_TRUE(set);
+  EXPECT_EQ((*set)["cell"]["operation"], "set");
+  EXPECT_EQ(links(root, "a1", mine), Names{"b1"});
+  EXPECT_EQ(links(other, "b1", theirs), Names{"a1"});
+
+  const std::string clear = R"("filePath":)" + quoted(root + "/a1") + R"(,"propertyId":")" + mine + "\"";
+  ASSERT_TRUE(json::parse(call("clear_file_property_value_cmd", args(clear))));
+  EXPECT_EQ(links(root, "a1", mine), Names{});
+  EXPECT_EQ(links(other, "b1", theirs), Names{});
+
+  // One relation mutation alone is written as a relation; its cell is the batch's one cell.
+  auto batch = json::parse(call("set_file_property_values_atomic_cmd",
+                                args(R"("filePath":)" + quoted(root + "/a1") + R"(,"filename":"a1","mutations":[{"propertyId":")" +
+                                     mine + R"(","value":{"relations":[)" + target(other, "b2") + "]}}]")));
+  ASSERT_TRUE(batch);
+  EXPECT_EQ((*batch)["cells"].size(), 1u);
+  EXPECT_EQ(links(other, "b2", theirs), Names{"a1"});
+}
+
 TEST_F(RelationCommands, RelationRefusalsAreTheirOwnTexts) {
   auto [mine, theirs] = pair("Refs");
   const std::string text = create("text", "Title");

@@ -1,4 +1,5 @@
 // One provider session per provider and path, shared by every place that shows the file.
+import { SvelteMap } from 'svelte/reactivity';
 import type { FileFacts, PreviewAPI, PreviewProvider, PreviewSession } from '$lib/plugins/types';
 
 interface SessionEntry {
@@ -27,7 +28,10 @@ function trimSeparators(path: string): string {
 }
 
 export class PreviewSessionRegistry {
-	#entries = new Map<string, SessionEntry>();
+	// Reactive, so readers such as a tab's unsaved mark follow sessions as they come, settle and go.
+	#entries = new SvelteMap<string, SessionEntry>();
+	// Grows each time a session settles (a plain field of its entry).
+	#settledCount = new SvelteMap<'settled', number>();
 
 	/** The registry is ready once created; the core's start-up asks every feature to start. */
 	init(): void {}
@@ -63,7 +67,10 @@ export class PreviewSessionRegistry {
 		}
 		const entry: SessionEntry = { providerId: provider.id, path: file.path, refs: 0, session: Promise.resolve(made) };
 		entry.session.then(
-			(s) => (entry.resolved = s),
+			(s) => {
+				entry.resolved = s;
+				this.#settledCount.set('settled', (this.#settledCount.get('settled') ?? 0) + 1);
+			},
 			() => {}
 		);
 		// Stored before the first await, so concurrent acquires share it.
@@ -146,6 +153,7 @@ export class PreviewSessionRegistry {
 	}
 
 	#settledOf(path: string): PreviewSession[] {
+		void this.#settledCount.get('settled');
 		return [...this.#entries.values()].flatMap((e) => (e.path === path && e.resolved ? [e.resolved] : []));
 	}
 
