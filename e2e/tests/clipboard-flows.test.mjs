@@ -75,7 +75,8 @@ test('a file with a Calendar value pasted into a Workspace Folder without Calend
 	const { a, b } = await folders(t, ['trip.md', 'plain.md']);
 	await callCore(page, 'init_workspace_cmd', { path: a, name: 'Source' });
 	await callCore(page, 'init_workspace_cmd', { path: b, name: 'Target' });
-	const sourceCalendar = (await callCore(page, 'get_workspace_schema_cmd', { path: a })).properties.find((p) => p.type === 'calendar');
+	const calendarIn = async (workspacePath) => (await callCore(page, 'get_properties_cmd', { workspacePath })).find((p) => p.type === 'calendar');
+	const sourceCalendar = await calendarIn(a);
 	let calendarId = sourceCalendar?.id;
 	if (!calendarId) {
 		calendarId = 'calendar';
@@ -89,7 +90,7 @@ test('a file with a Calendar value pasted into a Workspace Folder without Calend
 		propertyId: calendarId,
 		value: { valueDate: day, valueDateEnd: null, valueDateIncludeTime: false }
 	});
-	assert.equal((await callCore(page, 'get_workspace_schema_cmd', { path: b })).properties.some((p) => p.type === 'calendar'), false, 'the target starts without Calendar');
+	assert.equal(await calendarIn(b), undefined, 'the target starts without Calendar');
 
 	await openTwoPanes(page, a, b);
 	await row(path.join(a, 'trip.md')).click();
@@ -97,12 +98,12 @@ test('a file with a Calendar value pasted into a Workspace Folder without Calend
 	await toast('Copied to clipboard').waitFor(TIMEOUT);
 	await focusPane(1);
 	await page.keyboard.press('Control+V');
-	const dialog = page.getByRole('dialog', { name: 'Destination Has No Calendar' });
+	const dialog = page.getByRole('dialog').filter({ hasText: 'Destination Has No Calendar' });
 	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`no question about the Calendar; ${why()}`));
 	await dialog.getByText('This item has Calendar values, but the destination Workspace Folder has no Calendar property.').waitFor(TIMEOUT);
 	await dialog.getByRole('button', { name: 'Create Calendar & Copy' }).click();
 	await shown(path.join(b, 'trip.md'));
-	const target = (await callCore(page, 'get_workspace_schema_cmd', { path: b })).properties.find((p) => p.type === 'calendar');
+	const target = await calendarIn(b);
 	assert.ok(target, 'the target has a Calendar now');
 	const deadline = Date.now() + 15_000;
 	let carried;

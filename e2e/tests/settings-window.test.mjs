@@ -118,7 +118,10 @@ test('changes on every preference page and the Context Menus page are written at
 	await show(settings, 'Media');
 	await settings.getByText('272px').waitFor(TIMEOUT);
 	await show(settings, 'Context Menus');
-	assert.equal(await switchIn(settings, 'Rename').getAttribute('aria-checked'), 'false');
+	// The page shows the stored choice once the window's session has been read.
+	const renameSwitch = switchIn(settings, 'Rename');
+	for (const end = Date.now() + 15_000; Date.now() < end && (await renameSwitch.getAttribute('aria-checked')) !== 'false'; ) await settings.waitForTimeout(100);
+	assert.equal(await renameSwitch.getAttribute('aria-checked'), 'false');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 

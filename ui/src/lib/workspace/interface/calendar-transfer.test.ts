@@ -13,8 +13,8 @@ function env(choice: CalendarTransferChoice, destinationHasCalendar = false) {
 	const channel: WorkspaceChannel = {
 		invoke: (async (name: string, args: Record<string, unknown> = {}) => {
 			calls.push({ name, args });
-			if (name === 'get_workspace_schema_cmd')
-				return { properties: args.path === '/src' || destinationHasCalendar ? [{ id: 'calendar', type: 'calendar' }] : [] };
+			if (name === 'get_properties_cmd')
+				return args.workspacePath === '/src' || destinationHasCalendar ? [{ id: 'calendar', type: 'calendar' }] : [];
 			if (name === 'get_all_property_values_cmd')
 				return { '/src/a': { calendar: { valueDate: 86_400_000 } }, '/src/dir/b': { calendar: { valueDate: 0 } }, '/src/c': { calendar: {} } };
 			return {};

@@ -1,7 +1,7 @@
 // Calendar values travel with files moved or copied into another Workspace Folder: read before
 // the operation, written to the destination's Calendar property after it.
 import type { PropertyValue } from '../model/workspace-fields';
-import type { WorkspaceChannel, WorkspaceSchema } from '../model/workspace-types';
+import type { WorkspaceChannel } from '../model/workspace-types';
 import { comparisonPath, leafName, pathWithin } from './cell-keys';
 
 export interface TransferWorkspaceSummary {
@@ -39,8 +39,11 @@ const owningWorkspace = (summaries: readonly TransferWorkspaceSummary[], path: s
 		.filter((s) => s.status === 'active' && pathWithin(path, s.rootPath))
 		.sort((a, b) => b.rootPath.length - a.rootPath.length)[0];
 
-const calendarOf = (schema: WorkspaceSchema | null | undefined) =>
-	(schema?.properties as { id: string; type: string }[] | undefined)?.find((p) => p.type === 'calendar');
+// The built-in Calendar is listed with the workspace's properties, not in its schema document.
+const calendarOf = async (channel: WorkspaceChannel, workspacePath: string) => {
+	const properties = await channel.invoke<{ id: string; type: string }[]>('get_properties_cmd', { workspacePath }).catch(() => null);
+	return Array.isArray(properties) ? properties.find((p) => p.type === 'calendar') : undefined;
+};
 
 export async function prepareCalendarTransfer(
 	env: CalendarTransferEnvironment,
@@ -59,7 +62,7 @@ export async function prepareCalendarTransfer(
 	}
 	const snapshots: CalendarSnapshot[] = [];
 	for (const [root, rootSources] of bySource) {
-		const calendar = calendarOf(await env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path: root }).catch(() => null));
+		const calendar = await calendarOf(env.channel, root);
 		if (!calendar) continue;
 		const values = await env.channel.invoke<Record<string, Record<string, PropertyValue>>>('get_all_property_values_cmd', { workspacePath: root }).catch(() => ({}));
 		for (const [path, byProperty] of Object.entries(values ?? {})) {
@@ -69,7 +72,7 @@ export async function prepareCalendarTransfer(
 		}
 	}
 	if (snapshots.length === 0) return EMPTY;
-	let propertyId = calendarOf(await env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path: destination.rootPath }).catch(() => null))?.id ?? null;
+	let propertyId = (await calendarOf(env.channel, destination.rootPath))?.id ?? null;
 	if (!propertyId) {
 		const verb = operation === 'move' ? 'Move' : 'Copy';
 		const count = snapshots.length === 1 ? 'This item has' : `${snapshots.length} items have`;
@@ -92,7 +95,7 @@ export async function prepareCalendarTransfer(
 async function createDestinationCalendar(env: CalendarTransferEnvironment, workspacePath: string): Promise<string> {
 	if (env.createInLoadedPane) {
 		const created = await env.createInLoadedPane(workspacePath).catch(() => false);
-		const calendar = calendarOf(await env.channel.invoke<WorkspaceSchema>('get_workspace_schema_cmd', { path: workspacePath }).catch(() => null));
+		const calendar = await calendarOf(env.channel, workspacePath);
 		if (calendar) return calendar.id;
 		if (created !== undefined) throw new Error('Could not create the destination Calendar property.');
 	}
