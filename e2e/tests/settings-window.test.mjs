@@ -105,9 +105,10 @@ test('changes on every preference page and the Context Menus page are written at
 	}
 	assert.equal(renameShown, 0);
 
-	// After a reload every page shows what was chosen.
+	// After a reload, on the page it was on, every page shows what was chosen.
 	await settings.reload();
-	await settings.locator('[data-settings-page="general"]').waitFor(TIMEOUT);
+	await settings.locator('[data-settings-page="contextMenus"]').waitFor(TIMEOUT);
+	await show(settings, 'General');
 	assert.match(await settings.getByRole('button', { name: 'Explorer View Mode' }).textContent(), /Masonry/);
 	await show(settings, 'Appearance');
 	assert.equal(await settings.getByRole('radio', { name: 'Dark' }).getAttribute('aria-checked'), 'true');
@@ -132,6 +133,30 @@ test('opening the settings window again for "updates" switches the open window w
 	await settings.locator('[data-settings-page="updates"]').waitFor(TIMEOUT).catch(() => assert.fail(`the window stayed on Media; ${why()}`));
 	assert.equal(await activeCategory(settings), 'Updates');
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
+});
+
+test('the page a person picks stays in the address and comes back after a reload, in the window and in a tab opened at /settings', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings } = await openSettingsWindow(main, quorex, 'general');
+	const category = (page) => new URL(page.url()).searchParams.get('category');
+	const reloadsOn = async (page, label, id, heading) => {
+		await show(page, label);
+		await page.getByRole('heading', { name: heading, exact: true }).waitFor(TIMEOUT);
+		assert.equal(category(page), id);
+		await page.reload();
+		await page.locator(`[data-settings-page="${id}"]`).waitFor(TIMEOUT).catch(() => assert.fail(`the reload left ${label}; ${why()}`));
+		await page.getByRole('heading', { name: heading, exact: true }).waitFor(TIMEOUT);
+		assert.equal(await activeCategory(page), label);
+	};
+	await reloadsOn(settings, 'Updates', 'updates', 'Software updates');
+	await reloadsOn(settings, 'Community plugins', 'pluginCommunity', 'Community plugins');
+
+	// A tab a person opens at /settings starts on General and keeps the next page the same way.
+	const tab = await main.context().newPage();
+	await tab.goto(`${quorex.origin}/settings`);
+	await tab.locator('[data-settings-page="general"]').waitFor(TIMEOUT);
+	assert.equal(await activeCategory(tab), 'General');
+	await reloadsOn(tab, 'Media', 'media', 'Thumbnails');
 });
 
 test('while config.toml does not load, the window shows its error and a change is refused aloud, the file left as it was', async (t) => {
