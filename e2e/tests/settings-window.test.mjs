@@ -4,6 +4,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { closedPort } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { openSettingsWindow, show, waitForFile } from '../lib/settings.mjs';
 
@@ -324,6 +325,42 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 		assert.match(await source.getAttribute('title'), /^\//);
 	}
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('offline, the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console', async (t) => {
+	const closed = await closedPort();
+	const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			dirs.QUOREX_UPDATE_ENDPOINT = `http://127.0.0.1:${closed}/{{target}}/{{arch}}?current_version={{current_version}}`;
+		}
+	});
+	// The checks go to the core as they do for a person, not to the test's stand-in answer.
+	const context = main.context();
+	await context.unrouteAll();
+	const checks = [];
+	context.on('response', (response) => {
+		if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
+	});
+
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
+	const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
+	// The window's own check comes 5 s after it starts; a check by hand ends the same way.
+	await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
+	const before = checks.length;
+	await settings.getByRole('button', { name: 'Check for updates' }).click();
+	for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
+	await settings.waitForFunction(
+		(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
+		"Couldn't check for updates right now. Try again shortly.",
+		TIMEOUT
+	);
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
+	assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
+	assert.equal(await settings.getByText('Update available').count(), 0);
+	assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
+	assert.deepEqual([...new Set(checks)], [200]);
+	assert.deepEqual([...mainErrors, ...errors], [], why());
+	assert.doesNotMatch(quorex.stderr(), /Update check/);
 });
 
 test("the path bar's Edit Path Bar opens the settings window on the Path Bar page", async (t) => {
