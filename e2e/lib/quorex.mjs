@@ -2,6 +2,7 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import http from 'node:http';
+import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -272,4 +273,16 @@ export async function serveHtml(html) {
 		origin: `http://127.0.0.1:${port}`,
 		close: () => new Promise((resolve) => server.close(resolve))
 	};
+}
+
+/** A loopback port nothing listens on: taken from the system, then let go. */
+export function closedPort() {
+	return new Promise((resolve, reject) => {
+		const server = net.createServer();
+		server.once('error', reject);
+		server.listen(0, '127.0.0.1', () => {
+			const { port } = server.address();
+			server.close(() => resolve(port));
+		});
+	});
 }

@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { openSettings, routeBases, serveRegistry } from '../lib/community.mjs';
 import { callCore, openMainPage, runCommand, sharedBrowser } from '../lib/page.mjs';
+import { closedPort } from '../lib/quorex.mjs';
 import { openInExplorerTab } from '../lib/explorer.mjs';
 
 const browser = sharedBrowser();
@@ -280,4 +281,51 @@ test('a community plug-in installed from the registry runs confined in its frame
 	const stateFile = await callCore(page, 'get_state_file_path_cmd', { name: 'plugin-data' });
 	const stored = existsSync(stateFile) ? await readFile(stateFile, 'utf8') : '';
 	assert.doesNotMatch(stored, /acme\.hello:/);
+});
+
+test('offline, the Installed tab shows no store error and a plug-in that fails to activate says so once', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			// Copied in by hand: a plug-in whose start throws.
+			const dir = path.join(dirs.QUOREX_HOME, 'plugins', 'acme.broken');
+			await mkdir(dir, { recursive: true });
+			await writeFile(
+				path.join(dir, 'manifest.json'),
+				JSON.stringify({ id: 'acme.broken', name: 'Broken', version: '1.0.0', minAppVersion: '0.0.1', pluginApiVersion: '1.0.0', author: 'Acme', description: 'Fails to start.', permissions: [] })
+			);
+			await writeFile(
+				path.join(dir, 'main.js'),
+				`export default { id: 'acme.broken', name: 'Broken', version: '1.0.0', providers: [], onActivate() { throw new Error('Broken on purpose: no settings file'); } };`
+			);
+		}
+	});
+	// The store's addresses lead to a loopback port nothing listens on.
+	const closed = await closedPort();
+	for (const host of ['https://raw.githubusercontent.com/**', 'https://api.github.com/**', 'https://github.com/**'])
+		await page.context().route(host, (route) =>
+			route.fetch({ url: `http://127.0.0.1:${closed}${new URL(route.request().url()).pathname}` }).then(
+				(answer) => route.fulfill({ response: answer }),
+				() => route.abort('connectionrefused')
+			)
+		);
+	const { settings } = await openSettings(page, quorex);
+	await settings.getByRole('switch', { name: 'Community plugins safe mode', exact: true }).click();
+	await settings.getByRole('button', { name: 'I understand, turn off safe mode' }).click();
+
+	const card = settings.locator('[data-plugin-card="Broken"]');
+	await card.getByRole('button', { name: 'Enable' }).click();
+	await card.getByText('PLUGIN_ACTIVATION_FAILED · Activation failed').waitFor(TIMEOUT).catch(() => assert.fail(`no activation error; ${why()}`));
+	// The enable has ended: its button is usable again.
+	await card.getByRole('button', { name: 'Enable' }).and(settings.locator(':enabled')).waitFor(TIMEOUT);
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'community-offline-installed.png') });
+	assert.equal(await card.getByText('Broken on purpose: no settings file').count(), 1, await card.innerText());
+	const banner = settings.locator('.community-page__banner');
+	assert.equal(await banner.count(), 0, await settings.locator('main').innerText());
+
+	// The Community tab is where the failed fetch is told.
+	await settings.getByRole('tab', { name: 'Community' }).click();
+	await banner.getByText(/Failed to fetch/).waitFor(TIMEOUT);
+	await settings.getByRole('tab', { name: /^Installed/ }).click();
+	await card.waitFor(TIMEOUT);
+	assert.equal(await banner.count(), 0);
 });

@@ -104,6 +104,65 @@ test('a fresh home takes the welcome tour into the Workspaces demo, which builds
 	assert.equal(await stepDialog(page).count(), 0, why());
 });
 
+/** The tutorial as its file gives it. */
+const tutorialFile = async (id) => JSON.parse(await readFile(new URL(`../../ui/src/authoring/tutorials/${id}.json`, import.meta.url), 'utf8'));
+
+/** Waits until the card's spotlight is cut around a visible element carrying the step's target id. */
+async function spotlightOn(page, step, why) {
+	await page
+		.waitForFunction(
+			(id) => {
+				const target = [...document.querySelectorAll(`[data-tour="${id}"]`)].find((el) => {
+					const r = el.getBoundingClientRect();
+					return el.checkVisibility({ visibilityProperty: true, opacityProperty: true }) && r.width > 0 && r.height > 0;
+				});
+				const cut = document.querySelector('.tour__cutout');
+				if (!target || !cut) return false;
+				const r = target.getBoundingClientRect();
+				const [x, y, w, h] = ['x', 'y', 'width', 'height'].map((k) => Number(cut.getAttribute(k)));
+				return x <= r.left + 1 && y <= r.top + 1 && x + w >= r.right - 1 && y + h >= r.bottom - 1 && w - r.width < 40;
+			},
+			step.tourTargetId,
+			TIMEOUT
+		)
+		.catch(() => assert.fail(`card "${step.title}" points at nothing visible ("${step.tourTargetId}"); ${why()}`));
+}
+
+test('every card of the welcome tour and the Workspaces demo lights up what it names, and Finish shows the closing text', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { welcome: true });
+	const welcome = await tutorialFile('welcome');
+	const workspaces = await tutorialFile('workspaces');
+
+	await stepDialog(page).getByRole('heading', { name: 'Welcome to Quorex' }).waitFor(TIMEOUT);
+	await stepDialog(page).getByRole('button', { name: 'Next', exact: true }).click();
+	for (const tutorial of [welcome, workspaces]) {
+		const tourSteps = tutorial.steps.filter((s) => s.surface === 'tour');
+		for (const [i, step] of tourSteps.entries()) {
+			await card(page, step.title).waitFor(TIMEOUT);
+			await spotlightOn(page, step, why);
+			await forward(page, step.title, step.primaryLabel ?? (i === tourSteps.length - 1 ? 'Finish' : 'Next'));
+		}
+		if (tutorial === welcome) {
+			await stepDialog(page).getByRole('heading', { name: "That's the Quorex window" }).waitFor(TIMEOUT);
+			await stepDialog(page).getByRole('button', { name: 'Workspaces', exact: true }).click();
+			await stepDialog(page).getByRole('heading', { name: 'Meet Workspaces' }).waitFor(TIMEOUT);
+			await stepDialog(page).getByRole('button', { name: 'Next', exact: true }).click();
+		}
+	}
+
+	// Finish on the last card leads to the closing step, which also asks about the demo folder.
+	const outro = workspaces.steps.at(-1);
+	const teardown = page.getByTestId('tutorial-teardown');
+	await teardown.getByRole('heading', { name: outro.title }).waitFor(TIMEOUT).catch(() => assert.fail(`no closing text; ${why()}`));
+	await teardown.getByText(outro.description).waitFor(TIMEOUT);
+	await page.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'workspaces-finish.png') });
+	await teardown.getByRole('button', { name: 'Keep it' }).click();
+	await teardown.waitFor({ state: 'detached', ...TIMEOUT });
+	const demo = path.join(quorex.dirs.HOME, 'Quorex Demo');
+	await waitForPath(path.join(demo, '.quorex-demo'), false, why);
+	assert.deepEqual((await readdir(demo)).sort(), ['Getting Started.md', 'Reading List.csv'], why());
+});
+
 test("with the user's own \"Quorex Demo\" the demo makes \"Quorex Demo 2\" and leaves the user's bytes alone", async (t) => {
 	const mine = 'my own notes\n';
 	const { quorex, page, why } = await openMainPage(t, browser(), {

@@ -4,6 +4,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { closedPort } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 import { openSettingsWindow, show, waitForFile } from '../lib/settings.mjs';
 
@@ -105,9 +106,10 @@ test('changes on every preference page and the Context Menus page are written at
 	}
 	assert.equal(renameShown, 0);
 
-	// After a reload every page shows what was chosen.
+	// After a reload, on the page it was on, every page shows what was chosen.
 	await settings.reload();
-	await settings.locator('[data-settings-page="general"]').waitFor(TIMEOUT);
+	await settings.locator('[data-settings-page="contextMenus"]').waitFor(TIMEOUT);
+	await show(settings, 'General');
 	assert.match(await settings.getByRole('button', { name: 'Explorer View Mode' }).textContent(), /Masonry/);
 	await show(settings, 'Appearance');
 	assert.equal(await settings.getByRole('radio', { name: 'Dark' }).getAttribute('aria-checked'), 'true');
@@ -135,6 +137,30 @@ test('opening the settings window again for "updates" switches the open window w
 	await settings.locator('[data-settings-page="updates"]').waitFor(TIMEOUT).catch(() => assert.fail(`the window stayed on Media; ${why()}`));
 	assert.equal(await activeCategory(settings), 'Updates');
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
+});
+
+test('the page a person picks stays in the address and comes back after a reload, in the window and in a tab opened at /settings', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings } = await openSettingsWindow(main, quorex, 'general');
+	const category = (page) => new URL(page.url()).searchParams.get('category');
+	const reloadsOn = async (page, label, id, heading) => {
+		await show(page, label);
+		await page.getByRole('heading', { name: heading, exact: true }).waitFor(TIMEOUT);
+		assert.equal(category(page), id);
+		await page.reload();
+		await page.locator(`[data-settings-page="${id}"]`).waitFor(TIMEOUT).catch(() => assert.fail(`the reload left ${label}; ${why()}`));
+		await page.getByRole('heading', { name: heading, exact: true }).waitFor(TIMEOUT);
+		assert.equal(await activeCategory(page), label);
+	};
+	await reloadsOn(settings, 'Updates', 'updates', 'Software updates');
+	await reloadsOn(settings, 'Community plugins', 'pluginCommunity', 'Community plugins');
+
+	// A tab a person opens at /settings starts on General and keeps the next page the same way.
+	const tab = await main.context().newPage();
+	await tab.goto(`${quorex.origin}/settings`);
+	await tab.locator('[data-settings-page="general"]').waitFor(TIMEOUT);
+	assert.equal(await activeCategory(tab), 'General');
+	await reloadsOn(tab, 'Media', 'media', 'Thumbnails');
 });
 
 test('while config.toml does not load, the window shows its error and a change is refused aloud, the file left as it was', async (t) => {
@@ -302,6 +328,42 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 		assert.match(await source.getAttribute('title'), /^\//);
 	}
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('offline, the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console', async (t) => {
+	const closed = await closedPort();
+	const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
+		prepare: async (dirs) => {
+			dirs.QUOREX_UPDATE_ENDPOINT = `http://127.0.0.1:${closed}/{{target}}/{{arch}}?current_version={{current_version}}`;
+		}
+	});
+	// The checks go to the core as they do for a person, not to the test's stand-in answer.
+	const context = main.context();
+	await context.unrouteAll();
+	const checks = [];
+	context.on('response', (response) => {
+		if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
+	});
+
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
+	const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
+	// The window's own check comes 5 s after it starts; a check by hand ends the same way.
+	await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
+	const before = checks.length;
+	await settings.getByRole('button', { name: 'Check for updates' }).click();
+	for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
+	await settings.waitForFunction(
+		(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
+		"Couldn't check for updates right now. Try again shortly.",
+		TIMEOUT
+	);
+	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
+	assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
+	assert.equal(await settings.getByText('Update available').count(), 0);
+	assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
+	assert.deepEqual([...new Set(checks)], [200]);
+	assert.deepEqual([...mainErrors, ...errors], [], why());
+	assert.doesNotMatch(quorex.stderr(), /Update check/);
 });
 
 test("the path bar's Edit Path Bar opens the settings window on the Path Bar page", async (t) => {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 
@@ -42,6 +43,9 @@ Result<shell::StartupContext> build_context(const shell::AssetTable& assets) {
     }
     const auto& updater = config.at("plugins").at("updater");
     context.updater.endpoints = updater.at("endpoints").get<std::vector<std::string>>();
+    // One address in place of the built-in ones: a local update server, or a test's.
+    if (const char* endpoint = std::getenv("QUOREX_UPDATE_ENDPOINT"); endpoint != nullptr && *endpoint != '\0')
+      context.updater.endpoints = {endpoint};
     context.updater.pubkey = updater.at("pubkey");
     auto capabilities = shell::CapabilityTables::from_json(nlohmann::json::parse(config::capabilities_json()));
     if (!capabilities) return fail(capabilities.error());

@@ -136,9 +136,10 @@ std::string build_arch() {
 #endif
 }
 
-Result<std::optional<Update>> check_for_update(const UpdateCheck& check) {
+Result<UpdateCheckAnswer> check_for_update(const UpdateCheck& check) {
   if (check.endpoints.empty()) return fail("Update check failed: no update endpoint is configured");
   std::string last_error;
+  bool answered = false;
   // The first endpoint that answers decides; a failing one hands over to the next.
   for (const auto& endpoint : check.endpoints) {
     const std::string url = render(endpoint, check);
@@ -147,15 +148,17 @@ Result<std::optional<Update>> check_for_update(const UpdateCheck& check) {
       last_error = "Update check failed: " + answer.error();
       continue;
     }
-    if (answer->status == 204) return std::optional<Update>();
+    answered = true;
+    if (answer->status == 204) return UpdateCheckAnswer{};
     if (answer->status != 200) {
       last_error = "Update check failed: HTTP " + std::to_string(answer->status);
       continue;
     }
     auto update = read_update(answer->body, check);
-    if (update) return update;
+    if (update) return UpdateCheckAnswer{std::move(*update), std::nullopt};
     last_error = "Update check failed: " + url + ": " + update.error();
   }
+  if (!answered) return UpdateCheckAnswer{std::nullopt, last_error};
   return fail(last_error);
 }
 

@@ -47,9 +47,17 @@ struct Update {
 // The architecture this program was built for, named as update endpoints name it.
 std::string build_arch();
 
+// What the endpoints said: an update, nothing newer, or, when none of them answered at all
+// (no network, refused, timed out), the last reason none did.
+struct UpdateCheckAnswer {
+  std::optional<Update> update;
+  std::optional<std::string> unreachable;
+};
+
 // Asks the endpoints for a newer version: nothing when the first one that answers says
-// there is none (204, or a version that is not newer).
-Result<std::optional<Update>> check_for_update(const UpdateCheck& check);
+// there is none (204, or a version that is not newer). An answer that cannot be used
+// (a failing status, a malformed body) is an error.
+Result<UpdateCheckAnswer> check_for_update(const UpdateCheck& check);
 
 // Checks a detached Ed25519 signature of the package. `pubkey_b64` is base64 of a two-line
 // key file whose second line is base64 of "Ed", an 8-byte key id and the 32-byte key;

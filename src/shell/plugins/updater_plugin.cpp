@@ -88,16 +88,19 @@ void answer_check(PluginCall& call, Found& found, const Options& options) {
   const StartupContext& context = call.app.context();
   UpdateCheck request{context.updater.endpoints, context.identity.version, "linux", build_arch(), options.headers};
   if (options.timeout) request.timeout = *options.timeout;
-  auto update = check_for_update(request);
-  if (!update) return call.reply.error(update.error());
-  if (!*update) return call.reply.json("null");
+  auto checked = check_for_update(request);
+  if (!checked) return call.reply.error(checked.error());
+  // Offline is an ordinary state, told in the answer rather than as a failed call.
+  if (checked->unreachable) return reply_value(call.reply, {{"available", false}, {"unreachable", *checked->unreachable}});
+  auto& update = checked->update;
+  if (!update) return call.reply.json("null");
   nlohmann::json shown{{"available", true},
-                       {"currentVersion", (*update)->current_version},
-                       {"version", (*update)->version},
-                       {"date", optional_text((*update)->date)},
-                       {"body", optional_text((*update)->body)},
-                       {"rawJson", (*update)->raw}};
-  shown["rid"] = found.add(std::move(**update));
+                       {"currentVersion", update->current_version},
+                       {"version", update->version},
+                       {"date", optional_text(update->date)},
+                       {"body", optional_text(update->body)},
+                       {"rawJson", update->raw}};
+  shown["rid"] = found.add(std::move(*update));
   reply_value(call.reply, shown);
 }
 

@@ -166,16 +166,29 @@ TEST_F(UpdaterCheck, FailuresAreErrorsAndTheNextEndpointIsTried) {
   EXPECT_EQ(fallback.requests().at(0).target(), "/linux");
 }
 
-TEST_F(UpdaterCheck, TimeoutEndsASlowCheck) {
+TEST_F(UpdaterCheck, NoAnswerFromAnyEndpointIsToldAsUnreachableNotAsAFailedCall) {
   LocalHttpServer slow([](const LocalHttpServer::Request&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return LocalHttpServer::Answer{204, ""};
   });
-  harness_.context().updater.endpoints = {slow.url() + "/"};
-  const auto start = std::chrono::steady_clock::now();
-  const std::string answer = harness_.call("check", {{"timeout", 200}});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
-  EXPECT_TRUE(answer.starts_with("error: Update check failed: " + slow.url() + "/: ")) << answer;
+  std::string closed;
+  {
+    LocalHttpServer gone([](const LocalHttpServer::Request&) { return LocalHttpServer::Answer{204, ""}; });
+    closed = gone.url() + "/";
+  }
+  // A refused connection and a slow server that the timeout ends.
+  for (const std::string& url : {closed, slow.url() + "/"}) {
+    harness_.context().updater.endpoints = {url};
+    const auto start = std::chrono::steady_clock::now();
+    const json answer = harness_.value("check", {{"timeout", 200}});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800)) << url;
+    EXPECT_EQ(answer["available"], false) << url;
+    EXPECT_TRUE(answer["unreachable"].get<std::string>().starts_with("Update check failed: " + url + ": ")) << answer;
+  }
+  // One endpoint that answers with a failure makes it an error again.
+  answer_ = {500, "oops"};
+  harness_.context().updater.endpoints = {closed, server_.url() + "/"};
+  EXPECT_EQ(harness_.call("check"), "error: Update check failed: HTTP 500");
 }
 
 TEST_F(UpdaterCheck, DownloadVerifiesThenRefusesToInstall) {

@@ -44,6 +44,12 @@ export function readUpdateAnswer(answer: unknown): AvailableUpdate | null {
 	};
 }
 
+/** The reason no update server could be reached (offline), when the answer says so. */
+export function unreachableReason(answer: unknown): string | null {
+	const a = answer as Record<string, unknown> | null;
+	return a && typeof a === 'object' && typeof a.unreachable === 'string' ? a.unreachable : null;
+}
+
 export class UpdateManager implements CoreModule {
 	available = $state(false);
 	version = $state<string | null>(null);
@@ -92,7 +98,14 @@ export class UpdateManager implements CoreModule {
 		this.checking = true;
 		this.#setError(null, null);
 		try {
-			const found = readUpdateAnswer(await this.#options.invokePlugin('updater', 'check', {}));
+			const answer = await this.#options.invokePlugin('updater', 'check', {});
+			// Offline is a failed check like any other, only not a failed call.
+			const unreachable = unreachableReason(answer);
+			if (unreachable !== null) {
+				this.#setError(unreachable, 'check');
+				return false;
+			}
+			const found = readUpdateAnswer(answer);
 			this.checked = true;
 			this.#handle = found;
 			this.available = found !== null;

@@ -45,9 +45,12 @@ describe('UpdateManager', () => {
 		expect(updates.visible).toBe(visible);
 	});
 
-	it('keeps the last answer through a failed check and reports the failure', async () => {
+	it.each([
+		['a failed call', () => Promise.reject('offline')],
+		['an answer that no server was reached', async () => ({ available: false, unreachable: 'offline' })]
+	])('keeps the last answer through %s and reports the failure', async (_name, failing) => {
 		let fail = false;
-		const { updates } = manager(async () => (fail ? Promise.reject('offline') : found));
+		const { updates } = manager(async () => (fail ? failing() : found));
 		expect(await updates.checkForUpdates()).toBe(true);
 		expect([updates.version, updates.notes, updates.checked]).toEqual(['0.2.0', 'Notes', true]);
 		fail = true;

@@ -76,4 +76,24 @@ describe('the tutorial overlay', () => {
 		expect(keep).toHaveBeenCalled();
 		expect(done.has('workspaces')).toBe(true);
 	});
+
+	it("Finish on the demo's last card shows its closing step, and an earlier card's close asks about the folder", async () => {
+		const cards: Tutorial = { ...demo, steps: [step('intro', 'modal'), step('one', 'tour'), step('two', 'tour'), step('outro', 'modal')] };
+		const { m } = manager([cards]);
+		render(TutorialTourHost, { tutorials: m, demo: { folder: () => '/home/u/Quorex Demo', keep: vi.fn(async () => {}), remove: vi.fn(async () => {}) } });
+		m.start('workspaces');
+		await m.next();
+		await fireEvent.click(await screen.findByRole('button', { name: 'Close tour' }));
+		expect(await screen.findByText('Delete the demo Workspace Folder?')).toBeTruthy();
+		expect(m.currentStep).toBe(1);
+
+		cleanup();
+		render(TutorialTourHost, { tutorials: m, demo: { folder: () => '/home/u/Quorex Demo', keep: vi.fn(async () => {}), remove: vi.fn(async () => {}) } });
+		await m.next();
+		await fireEvent.click(await screen.findByRole('button', { name: 'Finish' }));
+		expect(await screen.findByText('Title outro')).toBeTruthy();
+		expect(await screen.findByText('About outro')).toBeTruthy();
+		expect(screen.getByRole('button', { name: 'Keep it' })).toBeTruthy();
+		expect(screen.queryByText('Delete the demo Workspace Folder?')).toBeNull();
+	});
 });

@@ -20,6 +20,8 @@ export class TutorialManager {
 	actionPending = $state(false);
 	/** Bumped on each completion, so views that read `isCompleted` draw again. */
 	completionVersion = $state(0);
+	/** Bumped when a step's preparation has run, so its card measures a target that only then appeared. */
+	preparedVersion = $state(0);
 
 	#positions = new Map<string, number>();
 	#subscription: { unsubscribe(): void } | null = null;
@@ -177,6 +179,7 @@ export class TutorialManager {
 				// The run stays on the step with its card shown.
 				return;
 			}
+			if (this.#stillOn(tutorial, index)) this.preparedVersion++;
 		}
 		if (!this.#stillOn(tutorial, index)) return;
 		this.#subscribe(tutorial, index);

@@ -7,7 +7,9 @@ export const WORKSPACES_DEMO_HANDLER_NAMES = [
 	'selectDemoCsv',
 	'openDemoMarkdownTab',
 	'closeDemoMarkdownTab',
-	'closeNoteAndSelectCsv'
+	'closeNoteAndSelectCsv',
+	'showNavigatorWorkspaces',
+	'openDemoViewConfiguration'
 ] as const;
 
 export function lazyDemoHandlers(): Record<string, (host: TutorialHost) => Promise<void>> {

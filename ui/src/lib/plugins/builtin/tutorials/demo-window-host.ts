@@ -1,5 +1,6 @@
 // The demo's view of this window's core: its commands, tabs and home folder.
 import { getCore } from '$lib/app/core.svelte';
+import { setNavigatorSectionVisible } from '$lib/explorer/navigator/navigator-sections';
 import type { DemoHost, DemoTab } from './workspaces-demo.handlers';
 
 interface CenterTabs {
@@ -29,6 +30,7 @@ export function coreDemoHost(): DemoHost {
 		openFileTab: async (path, originatingPaneId) => ((await core.center?.openFileTab(path, { originatingPaneId })) as { id: string } | undefined) ?? null,
 		refreshWorkspaceSummaries: async () => {
 			await core.state.refreshWorkspaceFolderSummaries().catch(() => {});
-		}
+		},
+		showWorkspacesSection: () => setNavigatorSectionVisible(core.state, 'collections', true).catch(() => {})
 	};
 }

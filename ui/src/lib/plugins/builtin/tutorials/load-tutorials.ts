@@ -3,7 +3,7 @@ import { SystemIcons } from 'brenmoor-ui';
 import welcome from '../../../../authoring/tutorials/welcome.json';
 import workspaces from '../../../../authoring/tutorials/workspaces.json';
 import type { Tutorial, TutorialAdvance, TutorialHost, TutorialPlacement, TutorialStep, TutorialTrigger } from '$lib/onboarding/types';
-import { tourTarget } from './tutorial-targets.logic';
+import { tourTarget, waitForVisibleTourTarget } from './tutorial-targets.logic';
 
 export type AuthorBeforeAction =
 	| { type: 'revealModule'; moduleType: string; position?: 'left' | 'right' | 'bottom' }
@@ -79,6 +79,8 @@ function stepOf(record: AuthorTutorialStepRecord, handlers: TutorialHandlers): T
 				else if (a.type === 'navigateTo') host.navigateTo(a.path);
 			}
 			if (handler) await handler(host);
+			// A panel revealed here may draw later (loaded on first show): the card waits for what it points at.
+			if (record.tourTargetId) await waitForVisibleTourTarget(record.tourTargetId);
 		};
 	}
 	const advance = advanceOf(record.advance);

@@ -46,3 +46,13 @@ export function findVisibleTourTarget(id: string, root: ParentNode = document): 
 
 /** Looks the target up each time the card measures it. */
 export const tourTarget = (id: string) => () => findVisibleTourTarget(id);
+
+/** Resolves once the target is on screen, or after `timeoutMs` without it (not a failure). */
+export async function waitForVisibleTourTarget(id: string, timeoutMs = 4_000, stepMs = 60): Promise<boolean> {
+	const started = Date.now();
+	while (findVisibleTourTarget(id) === null) {
+		if (Date.now() - started >= timeoutMs) return false;
+		await new Promise((resolve) => setTimeout(resolve, stepMs));
+	}
+	return true;
+}

@@ -34,7 +34,8 @@ function host(): DemoHost {
 		createTab: () => ({ id: 't' }),
 		closeTab: async () => {},
 		openFileTab: async () => null,
-		refreshWorkspaceSummaries: async () => void calls.push('refresh summaries')
+		refreshWorkspaceSummaries: async () => void calls.push('refresh summaries'),
+		showWorkspacesSection: async () => void calls.push('show workspaces')
 	};
 }
 

@@ -64,6 +64,8 @@ export interface DemoHost {
 	closeTab(id: string): Promise<void>;
 	openFileTab(path: string, originatingPaneId?: string): Promise<{ id: string } | null>;
 	refreshWorkspaceSummaries(): Promise<void>;
+	/** Shows the Navigator's Workspaces section, which a fresh home keeps hidden. */
+	showWorkspacesSection(): Promise<void>;
 	sleep?(ms: number): Promise<void>;
 }
 
@@ -221,12 +223,27 @@ async function selectDemoFile(name: string): Promise<void> {
 	const folder = demoState.folder;
 	const explorer = explorerOf(pane);
 	if (!explorer || !folder) return;
+	// The list, not an open panel over it, is what the next card shows.
+	if (pane?.viewConfigurationPanelOpen) pane.closeViewConfigurationPanel();
 	const path = joinDemoPath(folder, name);
 	const listed = () => explorer.viewManager.sortedFiles.some((f) => samePath(f.path, path));
 	if (!(await waitUntil(listed))) return;
 	pane!.view.selectedPaths = [path];
 	await waitUntil(() => explorer.viewManager.selectedPaths.length === 1 && samePath(explorer.viewManager.selectedPaths[0], path));
 	await waitForTarget('file-browser');
+}
+
+/** Before the card on the Navigator's Workspaces: the section it points at is shown. */
+export async function showNavigatorWorkspaces(): Promise<void> {
+	await requireHost().showWorkspacesSection();
+	await waitForTarget('navigator-workspaces');
+}
+
+/** Before the card on adding a property: the demo pane's Configure view at its properties, which hold the button. */
+export async function openDemoViewConfiguration(): Promise<void> {
+	const pane = await activateDemoPane(requireHost());
+	pane?.openPropertiesView();
+	await waitForTarget('details-add-property');
 }
 
 export const selectDemoMarkdown = () => selectDemoFile(DEMO_MARKDOWN_NAME);
@@ -283,5 +300,7 @@ export const WORKSPACES_DEMO_HANDLERS: Readonly<Record<string, DemoHandler>> = {
 	selectDemoCsv,
 	openDemoMarkdownTab,
 	closeDemoMarkdownTab,
-	closeNoteAndSelectCsv
+	closeNoteAndSelectCsv,
+	showNavigatorWorkspaces,
+	openDemoViewConfiguration
 };
