@@ -1,0 +1,14 @@
+import { launchBrowser, startQuorex } from './lib/quorex.mjs';
+import { openSettingsWindow } from './lib/settings.mjs';
+const quorex = await startQuorex();
+const browser = await launchBrowser();
+const ctx = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+const main = await ctx.newPage();
+await main.goto(quorex.url);
+await main.waitForSelector('[data-center-tab]', { timeout: 30000 });
+const { settings } = await openSettingsWindow(main, quorex, 'shortcuts');
+await settings.waitForTimeout(1500);
+const rows = await settings.evaluate(() => [...document.querySelectorAll('.shortcut-row')].map((r) => (r.closest('[data-shortcut-section]')?.getAttribute('data-shortcut-section') ?? '') + ' | ' + r.querySelector('.shortcut-row__label')?.textContent.trim() + ' | ' + (r.getAttribute('data-shortcut-id') ?? '')));
+console.log(rows.join('\n'));
+await settings.screenshot({ path: '/tmp/pb/shortcuts.png' });
+await browser.close(); await quorex.stop();
