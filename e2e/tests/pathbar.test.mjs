@@ -126,7 +126,7 @@ test('Back to a folder removed since shows its error and none of the rows of the
 	assert.equal(await page.getByText('Loading folder…').count(), 0, 'the pane still says it is loading');
 });
 
-test('after the path bar’s "Invalid path" alert, focus is back on the pane’s grid and keys act there', async (t) => {
+test('after the path bar’s "Invalid path" alert and Escape in the field, focus is back on the pane’s grid and keys act there', async (t) => {
 	const root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-pathbar-')));
 	t.after(() => rm(root, { recursive: true, force: true }));
 	await writeFile(path.join(root, 'one.txt'), '1');
@@ -144,6 +144,9 @@ test('after the path bar’s "Invalid path" alert, focus is back on the pane’s
 	await alert.waitFor(TIMEOUT);
 	await alert.getByRole('button').last().click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+	// The typed text is back in the field; Escape leaves it for the grid.
+	await page.waitForFunction((typed) => document.activeElement?.value === typed, path.join(root, 'missing'), TIMEOUT);
+	await page.keyboard.press('Escape');
 
 	await page
 		.waitForFunction(() => document.activeElement?.getAttribute('role') === 'grid', undefined, TIMEOUT)
