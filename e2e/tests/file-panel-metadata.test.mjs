@@ -139,7 +139,7 @@ test('a video shows Duration once, and "Show Less" stays in sight after "Show Al
 	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 700 } });
 	await showPanels(page);
 	const section = page.locator('[data-metadata-panel="panel"]');
-	const durations = section.locator('.property-row__label', { hasText: /^Duration$/ });
+	const durations = section.locator('[data-page-property-id="durationFormatted"]');
 
 	await select(page, 'clip.mp4');
 	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);

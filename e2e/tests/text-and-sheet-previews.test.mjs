@@ -179,8 +179,12 @@ test('a text file over the edit limit shows its first lines read-only and names 
 	const notice = panel.locator('[data-preview-status="too-large-head"]');
 	await notice.waitFor(TIMEOUT).catch(() => assert.fail(`no notice of the limit; ${why()}`));
 	assert.match((await notice.textContent()).trim(), /^File too large to edit: 1\.\d MB exceeds the 1\.0 MB limit\. Its first lines are shown read-only\.$/);
-	const editor = panel.locator('[data-text-preview] .cm-content');
 	await page.waitForFunction(() => document.querySelector('[data-module="preview"] .cm-content')?.textContent.includes('line 1 of the long log'), undefined, TIMEOUT)
 		.catch(() => assert.fail(`the first lines are not shown; ${why()}`));
-	assert.equal(await editor.getAttribute('contenteditable'), 'false', 'the lines can be edited');
+	// Typing changes nothing there.
+	await panel.locator('.cm-line').first().click();
+	await page.keyboard.press('Home');
+	await page.keyboard.type('typed', { delay: 20 });
+	assert.equal(await panel.locator('.cm-line').first().textContent(), 'line 1 of the long log', 'the lines can be edited');
+	assert.equal(await panel.getByText('Unsaved').count(), 0);
 });
