@@ -57,9 +57,8 @@ export const FILE_COLUMNS: readonly ColumnDefinition[] = [
 	file('type', 'Kind', 60, 100, 'text'),
 	file('fileType', 'Format', 80, 120, 'text'),
 	file('size', 'Size', 60, 80, 'size'),
-	// Wide enough for a whole medium date and time ("Dec 28, 2024, 11:59 PM").
-	file('modified', 'Modified', 100, 170, 'date'),
-	file('created', 'Created', 100, 170, 'date')
+	file('modified', 'Modified', 100, 140, 'date'),
+	file('created', 'Created', 100, 140, 'date')
 ];
 
 export const isFileColumnId = (id: string): id is FileColumnId => FILE_COLUMN_SET.has(id);
