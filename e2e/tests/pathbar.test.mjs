@@ -144,8 +144,10 @@ test('after the path bar’s "Invalid path" alert and Escape in the field, focus
 	await alert.waitFor(TIMEOUT);
 	await alert.getByRole('button').last().click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
-	// The typed text is back in the field; Escape leaves it for the grid.
-	await page.waitForFunction((typed) => document.activeElement?.value === typed, path.join(root, 'missing'), TIMEOUT);
+	// The typed text is back in the focused field; Escape leaves it for the grid.
+	await page
+		.waitForFunction((typed) => document.activeElement?.getAttribute('aria-label') === 'Path' && document.activeElement.value === typed, path.join(root, 'missing'), TIMEOUT)
+		.catch(async () => assert.fail(`focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))}; ${why()}`));
 	await page.keyboard.press('Escape');
 
 	await page
