@@ -149,6 +149,25 @@ test('Paste from a folder row’s menu pastes inside that folder', async (t) => 
 	await dismissToasts();
 });
 
+test('a paste whose file went away since the copy says "Paste failed" and why', async (t) => {
+	const { a, b } = await folders(t, ['gone.txt']);
+	await openTwoPanes(page, a, b);
+	await row(path.join(a, 'gone.txt')).click();
+	await page.keyboard.press('Control+C');
+	await toast('Copied to clipboard').waitFor(TIMEOUT).catch(() => assert.fail(`no copy toast; ${why()}`));
+	await dismissToasts();
+	await rm(path.join(a, 'gone.txt'));
+	await gone(path.join(a, 'gone.txt'));
+	await focusPane(1);
+	await page.keyboard.press('Control+V');
+	const failed = toast('Paste failed');
+	await failed.waitFor(TIMEOUT).catch(() => assert.fail(`no failure toast; ${why()}`));
+	const text = (await failed.textContent()) ?? '';
+	assert.match(text, /1 item could not be pasted\. Source does not exist/, `the toast gives no reason: ${text}`);
+	assert.deepEqual(await readdir(b), []);
+	await dismissToasts();
+});
+
 test('the command bar runs New Tab', async (t) => {
 	const { a, b } = await folders(t);
 	await openTwoPanes(page, a, b);

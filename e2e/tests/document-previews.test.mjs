@@ -242,6 +242,35 @@ test('PDF, SQLite, DOCX, ZIP, git, STL and unknown files preview in the File pan
 	await waitForText(page, '[data-module="preview"] [data-model3d-tris]', '12', why);
 	await page.screenshot({ path: path.join(shots, 'quorex-model3d-preview.png') });
 
+	// The cube is framed to the tall panel's width: no part of it touches the sides.
+	await panel.getByRole('button', { name: 'Toggle Grid (G)' }).click();
+	await page.waitForTimeout(200);
+	const scene = panel.locator('.model-viewer__scene');
+	const across = await page.evaluate(async (png) => {
+		const img = new Image();
+		img.src = `data:image/png;base64,${png}`;
+		await img.decode();
+		const canvas = document.createElement('canvas');
+		canvas.width = img.width;
+		canvas.height = img.height;
+		const ctx = canvas.getContext('2d');
+		ctx.drawImage(img, 0, 0);
+		// The middle band, clear of the buttons above and the figures below.
+		const top = Math.round(img.height * 0.3);
+		const band = ctx.getImageData(0, top, img.width, Math.round(img.height * 0.4)).data;
+		let min = img.width;
+		let max = -1;
+		for (let i = 0; i < band.length; i += 4) {
+			if (Math.max(band[i], band[i + 1], band[i + 2]) < 50) continue;
+			const x = (i / 4) % img.width;
+			min = Math.min(min, x);
+			max = Math.max(max, x);
+		}
+		return { min, max, width: img.width, height: img.height };
+	}, (await scene.screenshot()).toString('base64'));
+	assert.ok(across.max > across.min, `no model drawn: ${JSON.stringify(across)}`);
+	assert.ok(across.min > 2 && across.max < across.width - 3, `the cube runs off the panel's sides: ${JSON.stringify(across)}`);
+
 	// A Draco-compressed glTF cube: the decoder comes from the app's own assets.
 	await select(page, 'packed.glb');
 	await waitForText(page, '[data-module="preview"] [data-model3d-tris]', '12', why);

@@ -46,3 +46,23 @@ test('the New menu of empty space creates a folder and never replaces an existin
 	assert.equal(await readFile(path.join(folder, 'notes.csv'), 'utf8'), 'keep me');
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
+
+test('typing "new folder" in the command bar finds Folder, and Enter opens its dialog', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-new-items-bar-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder);
+	await page.getByRole('region', { name: 'Files' }).waitFor(TIMEOUT);
+	await page.keyboard.press('Control+P');
+	const search = page.getByPlaceholder('Search commands...');
+	await search.waitFor(TIMEOUT);
+	await page.keyboard.type('new folder', { delay: 30 });
+	const bar = page.getByRole('dialog', { name: 'Command Bar' });
+	await bar.getByText('Create a new folder in the current folder').first().waitFor(TIMEOUT).catch(() => assert.fail(`the bar does not offer Folder; ${why()}`));
+	await page.keyboard.press('Enter');
+	await page.getByPlaceholder('Enter folder name').waitFor(TIMEOUT).catch(() => assert.fail(`no new-folder dialog; ${why()}`));
+	await page.keyboard.type('minutes', { delay: 30 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['minutes'], why);
+	assert.ok((await stat(path.join(folder, 'minutes'))).isDirectory());
+});

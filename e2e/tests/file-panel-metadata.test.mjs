@@ -20,6 +20,7 @@ before(async () => {
 	execFileSync('exiftool', ['-overwrite_original', '-Make=Canon', '-Model=Canon EOS R5', '-FNumber=5.6', '-FocalLength=35',
 		'-ExposureTime=1/250', '-ISO=200', path.join(dir, 'photo.jpg')], { stdio: 'ignore' });
 	ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100:duration=1', '-ac', '2', '-metadata', 'title=Tone', path.join(dir, 'tone.mp3'));
+	ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=320x240:duration=2', '-pix_fmt', 'yuv420p', path.join(dir, 'clip.mp4'));
 	await writeFile(path.join(dir, 'main.rs'), Array.from({ length: 12 }, (_, i) => `// line ${i + 1}`).join('\n') + '\n');
 	await mkdir(path.join(dir, 'sub'));
 });
@@ -132,4 +133,30 @@ test('the File panel shows a file’s metadata rows and a date format chosen in 
 	await select(page, 'sub');
 	await rawModule(page).getByText('Not a file').waitFor(TIMEOUT);
 	assert.equal(await page.locator('[data-metadata-panel="panel"]').count(), 0, 'a folder shows no metadata block');
+});
+
+test('a video shows Duration once, and "Show Less" stays in sight after "Show All"', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1400, height: 700 } });
+	await showPanels(page);
+	const section = page.locator('[data-metadata-panel="panel"]');
+	const durations = section.locator('[data-page-property-id="durationFormatted"]');
+
+	await select(page, 'clip.mp4');
+	await waitForText(fieldValue(page, 'durationFormatted'), '0:02', why);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once');
+	await section.getByRole('button', { name: 'Show All' }).click();
+	await section.getByRole('button', { name: 'Show Less' }).waitFor(TIMEOUT);
+	assert.equal(await durations.count(), 1, 'Duration is listed more than once with every field shown');
+	await section.getByRole('button', { name: 'Show Less' }).click();
+
+	// The photo's every field overflows the section; the button stays wholly inside what it shows.
+	await select(page, 'photo.jpg');
+	await waitForText(fieldValue(page, 'aperture'), 'f/5.6', why);
+	await section.getByRole('button', { name: 'Show All' }).click();
+	const less = section.getByRole('button', { name: 'Show Less' });
+	await less.waitFor(TIMEOUT);
+	const [button, box] = [await less.boundingBox(), await page.locator('.metadata-panel').first().boundingBox()];
+	assert.ok(button.y >= box.y && button.y + button.height <= box.y + box.height, `"Show Less" at ${JSON.stringify(button)} outside ${JSON.stringify(box)}`);
+	await less.click();
+	await section.getByRole('button', { name: 'Show All' }).waitFor(TIMEOUT);
 });

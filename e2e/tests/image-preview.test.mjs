@@ -81,12 +81,48 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	assert.equal((await stat(copy)).isFile(), true, why());
 	assert.deepEqual(vipsSize(copy), [4000, 4000]);
 	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
+	// The toast says where the copy went.
+	const saved = page.getByRole('alert').filter({ hasText: 'Saved a copy as photo_edited.jpg' });
+	await saved.waitFor(TIMEOUT).catch(() => assert.fail(`no toast names the copy; ${why()}`));
+	assert.ok(((await saved.textContent()) ?? '').includes(`In ${folder}`), await saved.textContent());
 	await page.locator('[data-module="page-tab"] [role="alert"]').waitFor({ state: 'detached', timeout: 1000 }).catch(() => {});
 	assert.equal(await tab.locator('[role="alert"]').count(), 0, 'no error overlay');
 
 	// The Explorer tab lists the copy.
 	await page.locator('[data-center-tab]').filter({ hasText: path.basename(folder) }).first().click();
 	await waitForNames(page, ['photo_edited.jpg', 'photo.jpg', 'small.png'], why);
+});
+
+test('a resize saved in the Page tab shows the new size in its metadata and the new picture in the File panel, without a reselect', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 1000 } });
+	const file = path.join(folder, 'shrink.png');
+	execFileSync('ffmpeg', ['-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x200', '-frames:v', '1', file]);
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await page.locator(`[role="row"][data-path="${file}"] .details__name-text`).click();
+	const panelImage = page.locator('[data-module="preview"] [data-testid="image-preview-image"]');
+	await panelImage.waitFor(TIMEOUT);
+	await page.locator('[data-module="preview"]').getByRole('button', { name: 'Edit', exact: true }).click();
+	const tab = page.locator('[data-module="page-tab"]');
+	const dimensions = tab.locator('[data-metadata-panel="tab"] [data-page-property-id="dimensions"] .metadata-block__value');
+	await dimensions.filter({ hasText: '320 × 200' }).waitFor(TIMEOUT).catch(() => assert.fail(`no size in the Page tab; ${why()}`));
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor(TIMEOUT);
+	await tab.getByRole('toolbar', { name: 'Image edit tools' }).getByRole('button', { name: 'Resize' }).click();
+	const width = tab.getByLabel('W', { exact: true });
+	await width.click();
+	await page.keyboard.press('Control+A');
+	await page.keyboard.type('160', { delay: 30 });
+	await page.keyboard.press('Tab');
+	await tab.getByLabel('H', { exact: true }).and(page.locator('[value="100"]')).waitFor(TIMEOUT).catch(() => {});
+	await tab.getByRole('button', { name: 'Save', exact: true }).click();
+	await tab.locator('[data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.deepEqual(vipsSize(file), [160, 100], why());
+
+	await dimensions.filter({ hasText: '160 × 100' }).waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`the Page tab still shows ${await dimensions.textContent().catch(() => '?')}; ${why()}`));
+	await page.waitForFunction(() => {
+		const img = document.querySelector('[data-module="preview"] [data-testid="image-preview-image"]');
+		return img?.complete && img.naturalWidth === 160;
+	}, undefined, TIMEOUT).catch(async () => assert.fail(`the File panel still shows ${await panelImage.evaluate((i) => i.naturalWidth).catch(() => '?')} pixels wide; ${why()}`));
 });
 
 test('converting small.png to JPEG over an existing small.jpg asks first, and refusing writes nothing', async (t) => {

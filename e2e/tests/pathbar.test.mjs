@@ -40,15 +40,28 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	await waitForNames(page, ['in-bravo.txt'], why);
 	await bar.locator('[aria-current="location"]', { hasText: 'bravo' }).waitFor(TIMEOUT);
 
-	// A missing folder shows "Invalid path" with the core's text; the pane stays.
+	// A missing folder shows "Invalid path" with the core's text; the pane stays, and the typed text
+	// comes back into the field, where a person mends it.
 	await bar.getByRole('button', { name: 'Type a path' }).click();
-	await field.fill(path.join(root, 'missing'));
-	await field.press('Enter');
+	const typo = path.join(root, 'alphx');
+	await page.keyboard.press('Control+A');
+	await page.keyboard.type(typo, { delay: 15 });
+	await page.keyboard.press('Enter');
 	const alert = page.getByRole('dialog').filter({ hasText: 'Invalid path' });
 	await alert.waitFor(TIMEOUT);
 	assert.match(await alert.textContent(), /Directory does not exist/);
 	await alert.getByRole('button').last().click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+	await waitForNames(page, ['in-bravo.txt'], why);
+	await page
+		.waitForFunction((typed) => document.activeElement?.getAttribute('aria-label') === 'Path' && document.activeElement.value === typed, typo, TIMEOUT)
+		.catch(async () => assert.fail(`the field holds ${JSON.stringify(await field.inputValue().catch(() => null))}; ${why()}`));
+	await page.keyboard.press('Backspace');
+	await page.keyboard.type('a', { delay: 15 });
+	await page.keyboard.press('Enter');
+	await waitForNames(page, ['in-alpha.txt'], why);
+	await bar.locator('[aria-current="location"]', { hasText: 'alpha' }).waitFor(TIMEOUT);
+	await bar.getByRole('button', { name: 'Go Back' }).click();
 	await waitForNames(page, ['in-bravo.txt'], why);
 
 	// A file is no folder either.
@@ -59,10 +72,13 @@ test('the path bar takes a typed folder, refuses a missing one, and goes Back, F
 	assert.match(await alert.textContent(), /Path is not a directory/);
 	await alert.getByRole('button').last().click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+	// Leaving the refused text unchanged drops it without asking again.
+	await page.waitForFunction((typed) => document.activeElement?.value === typed, path.join(bravo, 'in-bravo.txt'), TIMEOUT);
 
 	// Back, then Forward (shown now), then Alt+Left from the listing.
 	await bar.getByRole('button', { name: 'Go Back' }).click();
 	await waitForNames(page, ['in-alpha.txt'], why);
+	assert.equal(await alert.count(), 0, 'leaving the refused text asked again');
 	await bar.getByRole('button', { name: 'Go Forward' }).click();
 	await waitForNames(page, ['in-bravo.txt'], why);
 	await page.locator('[role="grid"]').click({ position: { x: 200, y: 200 } });
@@ -110,7 +126,7 @@ test('Back to a folder removed since shows its error and none of the rows of the
 	assert.equal(await page.getByText('Loading folder…').count(), 0, 'the pane still says it is loading');
 });
 
-test('after the path bar’s "Invalid path" alert, focus is back on the pane’s grid and keys act there', async (t) => {
+test('after the path bar’s "Invalid path" alert and Escape in the field, focus is back on the pane’s grid and keys act there', async (t) => {
 	const root = await realpath(await mkdtemp(path.join(tmpdir(), 'quorex-pathbar-')));
 	t.after(() => rm(root, { recursive: true, force: true }));
 	await writeFile(path.join(root, 'one.txt'), '1');
@@ -128,6 +144,11 @@ test('after the path bar’s "Invalid path" alert, focus is back on the pane’s
 	await alert.waitFor(TIMEOUT);
 	await alert.getByRole('button').last().click();
 	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+	// The typed text is back in the focused field; Escape leaves it for the grid.
+	await page
+		.waitForFunction((typed) => document.activeElement?.getAttribute('aria-label') === 'Path' && document.activeElement.value === typed, path.join(root, 'missing'), TIMEOUT)
+		.catch(async () => assert.fail(`focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))}; ${why()}`));
+	await page.keyboard.press('Escape');
 
 	await page
 		.waitForFunction(() => document.activeElement?.getAttribute('role') === 'grid', undefined, TIMEOUT)

@@ -165,3 +165,26 @@ test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) =
 	assert.equal(reach, 'blocked');
 	await page.screenshot({ path: path.join(shots, 'quorex-html-preview.png') });
 });
+
+test('a text file over the edit limit shows its first lines read-only and names the limit', async (t) => {
+	const folder = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-big-text-'));
+	t.after(() => rm(folder, { recursive: true, force: true }));
+	const big = path.join(folder, 'big.log');
+	await writeFile(big, Array.from({ length: 60_000 }, (_, i) => `line ${i + 1} of the long log`).join('\n'));
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, folder, { viewMode: 'details' });
+	await waitForNames(page, ['big.log'], why);
+	await page.locator(`[role="grid"] [role="row"][data-path="${big}"] .details__name-text`).click();
+	const panel = page.locator('[data-module="preview"]');
+	const notice = panel.locator('[data-preview-status="too-large-head"]');
+	await notice.waitFor(TIMEOUT).catch(() => assert.fail(`no notice of the limit; ${why()}`));
+	assert.match((await notice.textContent()).trim(), /^File too large to edit: 1\.\d MB exceeds the 1\.0 MB limit\. Its first lines are shown read-only\.$/);
+	await page.waitForFunction(() => document.querySelector('[data-module="preview"] .cm-content')?.textContent.includes('line 1 of the long log'), undefined, TIMEOUT)
+		.catch(() => assert.fail(`the first lines are not shown; ${why()}`));
+	// Typing changes nothing there.
+	await panel.locator('.cm-line').first().click();
+	await page.keyboard.press('Home');
+	await page.keyboard.type('typed', { delay: 20 });
+	assert.equal(await panel.locator('.cm-line').first().textContent(), 'line 1 of the long log', 'the lines can be edited');
+	assert.equal(await panel.getByText('Unsaved').count(), 0);
+});

@@ -10,7 +10,7 @@ export function pathBarHostForCore(core: Core): PathBarHost {
 		commands: core.commands,
 		config: core.config,
 		invoke: core.bridge.invoke,
-		alert: (title, message) => void getModalManager().alert({ title, message }).catch(() => {}),
+		alert: (title, message) => getModalManager().alert({ title, message }).then(() => {}, () => {}),
 		openInNewTab: (path) => void core.center?.openExternalLocation(path, { disposition: 'new-tab' }).catch(() => {}),
 		folderSources: (pane) => ({
 			favorites: core.state.favoritesItems,

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { MetadataRegistry } from '$lib/plugins/metadata-registry';
 import { builtinMetadataPlugins } from '$lib/plugins/builtin/metadata';
+import { videoMetadataProvider } from '$lib/plugins/builtin/preview/video/video-metadata-plugin';
 import type { FileFacts, MetadataProvider } from '$lib/plugins/types';
 import {
 	getMetadataDisplayFields,
@@ -48,6 +49,18 @@ describe('display projection', () => {
 			['quorex.metadata.base', 'Size'],
 			['quorex.metadata.base', 'Modified']
 		]);
+	});
+
+	it('shows a key once when two providers name it: a video has one Duration, from the video fields', async () => {
+		const withVideo = new MetadataRegistry();
+		for (const plugin of builtinMetadataPlugins()) for (const p of plugin.providers ?? []) withVideo.register(p as MetadataProvider, plugin.id);
+		withVideo.register(videoMetadataProvider, 'quorex.video');
+		const entry = file('clip.mp4');
+		const metadata = await withVideo.extractMetadata(entry, { Duration: '125', Width: '640', Height: '360', modified: '1' });
+		for (const expanded of [false, true]) {
+			const rows = getMetadataDisplayFields(entry, metadata, expanded, withVideo);
+			expect(rows.filter((r) => r.label === 'Duration').map((r) => [r.providerId, r.value])).toEqual([['quorex.video.metadata', '2:05']]);
+		}
 	});
 
 	it('shows no section for a folder, and one while loading or after a failed extraction for a file', () => {

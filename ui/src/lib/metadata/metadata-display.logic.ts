@@ -1,5 +1,6 @@
 // The rows of a file's metadata block: every schema field of every matching provider, in provider
-// priority and schema order, with the file's extracted value.
+// priority and schema order, with the file's extracted value. A key shows once: the extracted values
+// are one map, so a second provider naming the same key (the video and base "Duration") would repeat it.
 import { getProviderRegistries } from '$lib/plugins/registries';
 import type { FileFacts, FileMetadata, MetadataProvider } from '$lib/plugins/types';
 
@@ -37,9 +38,8 @@ function allFields(file: FileFacts, metadata: FileMetadata | null | undefined, s
 	const extracted = metadata?.extracted ?? {};
 	for (const provider of schemaProviders(file, source)) {
 		for (const field of provider.schema!.fields) {
-			const id = `${provider.id}\0${field.key}`;
-			if (taken.has(id)) continue;
-			taken.add(id);
+			if (taken.has(field.key)) continue;
+			taken.add(field.key);
 			rows.push({
 				label: field.label ?? field.key,
 				value: extracted[field.key],

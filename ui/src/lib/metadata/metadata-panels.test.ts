@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { getEventManager } from '$lib/app/events';
 import { getProviderRegistries } from '$lib/plugins/registries';
 import { builtinMetadataPlugins } from '$lib/plugins/builtin/metadata';
 import type { FileFacts, FileMetadata, MetadataProvider } from '$lib/plugins/types';
@@ -32,6 +33,7 @@ globalThis.ResizeObserver ??= class {
 } as unknown as typeof ResizeObserver;
 
 beforeAll(() => {
+	getEventManager().init();
 	const registry = getProviderRegistries().metadata;
 	for (const plugin of builtinMetadataPlugins()) for (const p of plugin.providers ?? []) registry.register(p as MetadataProvider, plugin.id);
 });
@@ -65,6 +67,18 @@ describe('metadata panel', () => {
 		finish(null);
 		await screen.findByRole('button', { name: 'Show All' });
 		expect(rowLabels(container)).toEqual([]);
+	});
+
+	it('loads again when an editor saved the file, though the entry names no size or time (the Page tab)', async () => {
+		loading.result = { raw: {}, extracted: { dimensions: '320 × 200' } };
+		const entry = file('shot.png', { size: 0, modified: undefined });
+		const { container } = render(PreviewMetadataPanel, { file: entry, variant: 'tab' });
+		const dimensions = () => container.querySelector('[data-page-property-id="dimensions"]')?.textContent ?? '';
+		await waitFor(() => expect(dimensions()).toContain('320 × 200'));
+		loading.result = { raw: {}, extracted: { dimensions: '160 × 100' } };
+		getEventManager().emit('core.file.saved', { path: '/f/other.png' });
+		getEventManager().emit('core.file.saved', { path: entry.path });
+		await waitFor(() => expect(dimensions()).toContain('160 × 100'));
 	});
 
 	it.each([

@@ -208,13 +208,16 @@ export class ShortcutManager {
 
 	// Overrides
 
-	async setOverride(id: string, shortcuts: (string | null)[]): Promise<void> {
+	/** `together`: actions that share these keys by design (one command for one item, one for many) get them all. */
+	async setOverride(id: string, shortcuts: (string | null)[], together: readonly string[] = [id]): Promise<void> {
 		for (const text of shortcuts) {
 			if (text === null) continue;
 			const conflict = this.checkConflict(text, id);
-			if (conflict) throw new Error(`Shortcut "${text}" is already assigned to "${conflict.existingActionLabel}"`);
+			if (conflict && !together.includes(conflict.existingActionId))
+				throw new Error(`Shortcut "${text}" is already assigned to "${conflict.existingActionLabel}"`);
 		}
-		this.#overrides = { ...this.#overrides, [id]: shortcuts.slice(0, MAX_SHORTCUTS_PER_ACTION) };
+		const kept = shortcuts.slice(0, MAX_SHORTCUTS_PER_ACTION);
+		this.#overrides = { ...this.#overrides, ...Object.fromEntries([id, ...together].map((each) => [each, kept])) };
 		this.#rebuild();
 		await this.#save();
 	}

@@ -7,8 +7,8 @@ export type ConflictResolution = 'replace' | 'skip' | 'rename';
 
 export type PasteToastOutcome =
 	| { kind: 'noop' }
-	| { kind: 'error' }
-	| { kind: 'result'; succeeded: number; failed: number };
+	| { kind: 'error'; reason?: string }
+	| { kind: 'result'; succeeded: number; failed: number; reason?: string };
 
 /** One row of a copy, move or link answer. */
 export interface FileOperation {
@@ -202,11 +202,13 @@ export class ClipboardService {
 			}
 			if (transfer) await transfer.apply(prepared, rows);
 			const succeeded = rows.filter((r) => r.success).length;
-			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded };
+			const reason = rows.find((r) => !r.success && r.error)?.error ?? undefined;
+			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded, ...(reason ? { reason } : {}) };
 			await this.#host.refreshActivePane();
 			return rows;
-		} catch {
-			this.#outcome = { kind: 'error' };
+		} catch (err) {
+			const reason = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
+			this.#outcome = reason ? { kind: 'error', reason } : { kind: 'error' };
 			return null;
 		}
 	}

@@ -126,15 +126,15 @@ describe('ClipboardService', () => {
 		expect(s.favorites.updateMovedPaths).toHaveBeenCalledTimes(1);
 	});
 
-	it('counts failed rows and keeps a cut whose move failed as a whole', async () => {
+	it('counts failed rows with the first failure\'s reason, and keeps a cut whose move failed as a whole', async () => {
 		const partial = started({ rows: ({ sources, destDir }) => sources.map((src, i) => ({ ...ok(src, destDir), success: i !== 1, error: i === 1 ? 'denied' : null })) });
 		partial.clipboard.cut(['/a/1', '/a/2', '/a/3']);
 		await partial.clipboard.paste('/b');
-		expect(partial.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 2, failed: 1 });
+		expect(partial.clipboard.takePasteToastOutcome()).toEqual({ kind: 'result', succeeded: 2, failed: 1, reason: 'denied' });
 		const failing = started({ fail: 'Failed to move /a/1: Permission denied (os error 13)' });
 		failing.clipboard.cut(['/a/1']);
 		expect(await failing.clipboard.paste('/b')).toBeNull();
-		expect(failing.clipboard.takePasteToastOutcome()).toEqual({ kind: 'error' });
+		expect(failing.clipboard.takePasteToastOutcome()).toEqual({ kind: 'error', reason: 'Failed to move /a/1: Permission denied (os error 13)' });
 		expect(failing.clipboard.paths).toEqual(['/a/1']);
 		expect(failing.clipboard.takePasteToastOutcome()).toBeNull();
 	});

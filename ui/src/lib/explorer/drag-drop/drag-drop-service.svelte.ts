@@ -76,6 +76,10 @@ export function getSelectedFiles(view: Pick<DraggableView, 'selectedPaths' | 'di
 
 const distance = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);
 
+function clearTextSelection(): void {
+	if (typeof window !== 'undefined') window.getSelection?.()?.removeAllRanges();
+}
+
 export class DragDropService {
 	isDragging = $state(false);
 	source = $state.raw<DragSource | null>(null);
@@ -242,6 +246,7 @@ export class DragDropService {
 	// Moving
 
 	#show(point: Point): void {
+		if (!this.isDragging) clearTextSelection();
 		this.isDragging = true;
 		this.draggedElement?.classList.add('file-dragging');
 		document.body.classList.add('file-drag-active');
@@ -492,6 +497,8 @@ export class DragDropService {
 		}
 		this.draggedElement?.classList.remove('file-dragging');
 		if (typeof document !== 'undefined') document.body.classList.remove('file-drag-active');
+		// A drag handed to the system comes back with the button's travel taken for a text selection.
+		if (this.#thresholdMet) clearTextSelection();
 		const wasActive = this.source !== null;
 		this.isDragging = false;
 		this.source = null;

@@ -38,7 +38,8 @@ export interface PathBarHost {
 	readonly config: PathBarConfigV3;
 	saveConfig(config: PathBarConfigV3): Promise<void>;
 	resolveDirectory(path: string): Promise<string>;
-	alert(title: string, message: string): void;
+	/** Shows an alert; a promise, when given, settles as it closes. */
+	alert(title: string, message: string): void | Promise<void>;
 	openInNewTab(path: string): void;
 	/** Opens the path bar's settings; without it the bar offers no "Edit Path Bar". */
 	editPathBar?(): void;
@@ -54,24 +55,26 @@ const errorText = (e: unknown) => (typeof e === 'string' ? e : e instanceof Erro
 
 /**
  * Commits a typed path: blank does nothing; otherwise the core resolves it and the pane goes there
- * unless it is the folder already shown. A failure shows "Invalid path" and the pane stays.
+ * unless it is the folder already shown. A failure shows "Invalid path", the pane stays, and the
+ * answer, once the alert is closed, is false: the typed text goes back into the field for mending.
  */
 export async function commitTypedPath(
 	text: string,
 	currentPath: string,
 	host: Pick<PathBarHost, 'resolveDirectory' | 'alert'>,
 	navigate: (path: string) => unknown
-): Promise<void> {
+): Promise<boolean> {
 	const typed = text.trim();
-	if (!typed) return;
+	if (!typed) return true;
 	let resolved: string;
 	try {
 		resolved = await host.resolveDirectory(typed);
 	} catch (e) {
-		host.alert('Invalid path', errorText(e));
-		return;
+		await host.alert('Invalid path', errorText(e));
+		return false;
 	}
 	if (normalizeForCompare(resolved) !== normalizeForCompare(currentPath)) await navigate(resolved);
+	return true;
 }
 
 /** The command manager's side the bar reads. */

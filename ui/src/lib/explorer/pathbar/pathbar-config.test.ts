@@ -108,11 +108,11 @@ describe('typing a path', () => {
 		expect(navigate).not.toHaveBeenCalled();
 	});
 
-	it('a failure shows "Invalid path" with the core\'s text and the pane stays', async () => {
+	it('a failure shows "Invalid path" with the core\'s text, the pane stays and the text is refused', async () => {
 		const { host, navigate } = setup(async () => {
 			throw 'Not a directory: /etc/hosts';
 		});
-		await commitTypedPath(' /etc/hosts ', '/a', host, navigate);
+		await expect(commitTypedPath(' /etc/hosts ', '/a', host, navigate)).resolves.toBe(false);
 		expect(host.resolveDirectory).toHaveBeenCalledWith('/etc/hosts');
 		expect(host.alert).toHaveBeenCalledWith('Invalid path', 'Not a directory: /etc/hosts');
 		expect(navigate).not.toHaveBeenCalled();

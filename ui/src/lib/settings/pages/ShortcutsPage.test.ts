@@ -53,6 +53,35 @@ describe('ShortcutsPage', () => {
 		expect(p.shortcuts.hasOverride('core.file.paste')).toBe(false);
 	});
 
+	it('lists two commands of one name and the same keys once, and a change there holds for both', async () => {
+		const store = new Map<string, unknown>();
+		const shortcuts = new ShortcutManager({
+			platform: 'linux',
+			openStore: async () => ({ get: async (k) => store.get(k), set: async (k, v) => void store.set(k, v), save: async () => {} })
+		});
+		const handler = () => {};
+		shortcuts.registerAll([
+			{ id: 'core.file.delete', label: 'Move to Trash', defaults: ['Delete'], handler },
+			{ id: 'core.file.deleteMulti', label: 'Move to Trash', defaults: ['Delete'], handler },
+			{ id: 'core.file.rename', label: 'Rename', defaults: ['F2'], handler }
+		]);
+		const view = render(ShortcutsPage, { core: { shortcuts } as never });
+		const labels = () => [...view.container.querySelectorAll('.shortcut-row__label')].map((e) => e.textContent);
+		expect(labels()).toEqual(['Move to Trash', 'Rename']);
+		const row = view.container.querySelector('[data-shortcut-action="core.file.delete"]')!;
+		await fireEvent.click(row.querySelector('[aria-label="Add shortcut"]')!);
+		await fireEvent.keyDown(view.container.querySelector('[data-shortcut-recorder] input')!, { key: 'd', ctrlKey: true });
+		await waitFor(() => expect(store.get('shortcutOverrides')).toEqual({ 'core.file.delete': ['Delete', 'Ctrl+D'], 'core.file.deleteMulti': ['Delete', 'Ctrl+D'] }));
+		expect(labels()).toEqual(['Move to Trash', 'Rename']);
+		const reset = await waitFor(() => {
+			const button = view.container.querySelector('[data-shortcut-action="core.file.delete"] [aria-label="Reset to default"]');
+			expect(button).not.toBeNull();
+			return button!;
+		});
+		await fireEvent.click(reset);
+		await waitFor(() => expect(store.get('shortcutOverrides')).toEqual({}));
+	});
+
 	it('filters by search and says when nothing matches', async () => {
 		const p = page();
 		const search = p.getByPlaceholderText('Search shortcuts...') as HTMLInputElement;

@@ -1,5 +1,5 @@
 // The Shortcuts page's rules: search, recorded combination texts, reserved combinations and slot lists.
-import type { ShortcutSection } from '$lib/app/shortcuts/shortcut-manager';
+import type { ShortcutRegistration, ShortcutSection } from '$lib/app/shortcuts/shortcut-manager';
 import { canonicalizeShortcut, parseShortcut, type ShortcutPlatform } from '$lib/app/shortcuts/shortcut-parser';
 import { formatModifiersOnly, formatShortcut } from '$lib/app/shortcuts/shortcut-display';
 
@@ -32,6 +32,24 @@ export function filterShortcutSections(sections: ShortcutSection[], search: stri
 				.filter((sub) => sub.registrations.length > 0)
 		}))
 		.filter((s) => s.subsections.length > 0);
+}
+
+/** One row of the page: actions of one name and the same default keys are one command to a person
+ * (Move to Trash for one item and for many), shown and changed together. */
+export interface ShortcutRow {
+	reg: ShortcutRegistration;
+	ids: string[];
+}
+
+export function shortcutRows(registrations: readonly ShortcutRegistration[]): ShortcutRow[] {
+	const rows = new Map<string, ShortcutRow>();
+	for (const reg of registrations) {
+		const key = `${reg.label}\0${JSON.stringify(reg.defaults ?? [])}`;
+		const row = rows.get(key);
+		if (row) row.ids.push(reg.id);
+		else rows.set(key, { reg, ids: [reg.id] });
+	}
+	return [...rows.values()];
 }
 
 export function emptyShortcutsText(search: string): string {

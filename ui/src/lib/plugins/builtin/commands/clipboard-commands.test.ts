@@ -80,7 +80,17 @@ describe('clipboard commands', () => {
 		[{ kind: 'result', succeeded: 4, failed: 0 }, { message: 'Pasted 4 items', variant: 'success', duration: 4000 }],
 		[{ kind: 'result', succeeded: 0, failed: 1 }, { message: 'Paste failed', description: '1 item could not be pasted.', variant: 'error', duration: 6000 }],
 		[{ kind: 'result', succeeded: 0, failed: 3 }, { message: 'Paste failed', description: '3 items could not be pasted.', variant: 'error', duration: 6000 }],
-		[{ kind: 'result', succeeded: 2, failed: 1 }, { message: 'Paste completed with errors', description: '2 succeeded, 1 failed.', variant: 'warning', duration: 6000 }]
+		[{ kind: 'result', succeeded: 2, failed: 1 }, { message: 'Paste completed with errors', description: '2 succeeded, 1 failed.', variant: 'warning', duration: 6000 }],
+		// The first failure's message says why.
+		[{ kind: 'error', reason: 'Target folder is gone' }, { message: 'Paste failed', description: 'Target folder is gone', variant: 'error', duration: 5000 }],
+		[
+			{ kind: 'result', succeeded: 0, failed: 2, reason: 'Source not found: /a/x.txt' },
+			{ message: 'Paste failed', description: '2 items could not be pasted. Source not found: /a/x.txt', variant: 'error', duration: 6000 }
+		],
+		[
+			{ kind: 'result', succeeded: 1, failed: 1, reason: 'Source not found: /a/x.txt' },
+			{ message: 'Paste completed with errors', description: '1 succeeded, 1 failed. Source not found: /a/x.txt', variant: 'warning', duration: 6000 }
+		]
 	] as const)('a paste outcome %j shows %j', (outcome, expected) => {
 		const toast = pasteToast(outcome as never);
 		if (expected === null) expect(toast).toBeNull();

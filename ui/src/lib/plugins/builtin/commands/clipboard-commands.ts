@@ -13,16 +13,19 @@ const items = (n: number) => (n === 1 ? '1 item' : `${n} items`);
 export function pasteToast(outcome: PasteToastOutcome | null): ToastOptions | null {
 	const base = { id: 'core.clipboard.paste.toast', dismissible: true } as const;
 	if (!outcome || outcome.kind === 'noop') return null;
-	if (outcome.kind === 'error') return { ...base, message: 'Paste failed', variant: 'error', duration: 5000 };
+	// The first failure's own message says why; the counts alone do not.
+	const why = outcome.reason ? ` ${outcome.reason}` : '';
+	if (outcome.kind === 'error')
+		return { ...base, message: 'Paste failed', ...(outcome.reason ? { description: outcome.reason } : {}), variant: 'error', duration: 5000 };
 	const { succeeded, failed } = outcome;
 	if (succeeded + failed === 0) return null;
 	if (failed === 0) return { ...base, message: `Pasted ${items(succeeded)}`, variant: 'success', duration: 4000 };
 	if (succeeded === 0)
-		return { ...base, message: 'Paste failed', description: `${items(failed)} could not be pasted.`, variant: 'error', duration: 6000 };
+		return { ...base, message: 'Paste failed', description: `${items(failed)} could not be pasted.${why}`, variant: 'error', duration: 6000 };
 	return {
 		...base,
 		message: 'Paste completed with errors',
-		description: `${succeeded} succeeded, ${failed} failed.`,
+		description: `${succeeded} succeeded, ${failed} failed.${why}`,
 		variant: 'warning',
 		duration: 6000
 	};

@@ -51,6 +51,8 @@ export function newItemCommands(host: BuiltinCommandHost): BuiltinCommand[] {
 	const folder: BuiltinCommand = {
 		id: 'core.file.newFolder',
 		label: 'Folder',
+		// The command bar matches descriptions too: "new folder" finds this one.
+		description: 'Create a new folder in the current folder',
 		icon: SystemIcons.folderAdd,
 		category: 'File',
 		contextKeys: ['always'],

@@ -2,6 +2,7 @@
 import * as THREE from 'three';
 import dracoWrapperUrl from 'draco3dgltf/draco_decoder_gltf_nodejs.js?url';
 import dracoWasmUrl from 'draco3dgltf/draco_decoder_gltf.wasm?url';
+import { objHasNormals, smoothNormals } from './model-framing';
 import { MODEL3D_EXTENSIONS, modelBasePath, modelExtension, rewriteModelUrl } from './model-urls';
 
 export interface LoadedModel {
@@ -66,7 +67,10 @@ export async function loadModel(url: string, fileName: string): Promise<LoadedMo
 			} catch {
 				// no material library: the model loads without materials
 			}
-			return { object: await loader.loadAsync(url), clips: [] };
+			const text = (await new THREE.FileLoader(loading).loadAsync(url)) as string;
+			const object = loader.parse(text);
+			if (!objHasNormals(text)) smoothNormals(object);
+			return { object, clips: [] };
 		}
 		case 'stl': {
 			const { STLLoader } = await import('three/examples/jsm/loaders/STLLoader.js');

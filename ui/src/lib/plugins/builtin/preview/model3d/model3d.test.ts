@@ -1,5 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
+import * as THREE from 'three';
+import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
+import { fitDistance, objHasNormals, smoothNormals } from './model-framing';
 import { countModel, nextViewMode, statsSizeText, type ViewMode } from './model-stats';
 import { REFUSED_URL, modelBasePath, resolveTextureUrl, rewriteModelUrl } from './model-urls';
 
@@ -47,5 +50,47 @@ describe('model statistics', () => {
 		const seen = [];
 		for (let i = 0; i < 3; i++) seen.push((mode = nextViewMode(mode)));
 		expect(seen).toEqual(['wireframe', 'normals', 'default']);
+	});
+});
+
+describe('framing and normals', () => {
+	// The visible half-extent at a distance, for a field of view in degrees.
+	const halfExtent = (distance: number, fovDeg: number) => distance * Math.tan(THREE.MathUtils.degToRad(fovDeg) / 2);
+	const horizontalFov = (fovDeg: number, aspect: number) => THREE.MathUtils.radToDeg(2 * Math.atan(Math.tan(THREE.MathUtils.degToRad(fovDeg) / 2) * aspect));
+
+	it.each([
+		['a wide view', 2],
+		['a square view', 1],
+		['a panel three times as tall as wide', 1 / 3]
+	])('fits a sphere of radius √3 in both directions of %s', (_name, aspect) => {
+		const distance = fitDistance(Math.sqrt(3), 50, aspect);
+		for (const fov of [50, horizontalFov(50, aspect)]) expect(halfExtent(distance, fov)).toBeGreaterThan(Math.sqrt(3));
+		// And not much farther than it needs in the narrower direction.
+		expect(halfExtent(distance, Math.min(50, horizontalFov(50, aspect)))).toBeLessThan(Math.sqrt(3) * 1.3);
+	});
+
+	// A square pyramid without "vn" lines: its apex is shared by four sloping faces.
+	const PYRAMID = ['v 0 1 0', 'v -1 0 -1', 'v 1 0 -1', 'v 1 0 1', 'v -1 0 1', 'f 1 3 2', 'f 1 4 3', 'f 1 5 4', 'f 1 2 5', 'f 2 3 4 5'].join('\n');
+
+	it('gives an OBJ without normals smooth ones: the apex shared by four faces points straight up', () => {
+		expect([objHasNormals(PYRAMID), objHasNormals(`${PYRAMID}\nvn 0 1 0`)]).toEqual([false, true]);
+		const object = new OBJLoader().parse(PYRAMID);
+		const apexNormals = (o: THREE.Object3D) => {
+			const found: number[][] = [];
+			o.traverse((child) => {
+				const mesh = child as THREE.Mesh;
+				if (!mesh.isMesh) return;
+				const { position, normal } = mesh.geometry.attributes;
+				for (let i = 0; i < position.count; i++)
+					if (position.getY(i) === 1) found.push([normal.getX(i), normal.getY(i), normal.getZ(i)].map((n) => Math.round(n * 1000) / 1000));
+			});
+			return found;
+		};
+		// The loader's own normals are the faces': four different ones at the apex.
+		expect(new Set(apexNormals(object).map(String)).size).toBe(4);
+		smoothNormals(object);
+		const smoothed = apexNormals(object);
+		expect(smoothed.length).toBeGreaterThan(0);
+		for (const n of smoothed) expect(n).toEqual([0, 1, 0]);
 	});
 });

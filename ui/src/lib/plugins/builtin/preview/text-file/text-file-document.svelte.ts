@@ -25,6 +25,8 @@ export interface TextFileHost {
 	write(path: string, content: string, options: { expectedRevision: string | null; overwrite: boolean }): Promise<TextWriteResult>;
 	/** The file's size, asked only when the caller did not know it. */
 	stat(path: string): Promise<{ size: number }>;
+	/** The first lines of a file too large to edit, shown read-only in its place. */
+	readHead?(path: string): Promise<string>;
 	emitSaved(path: string): void;
 }
 
@@ -45,6 +47,8 @@ export class TextFileDocument {
 	/** A save found the file changed (or gone) since it was read; the edits are kept. */
 	conflict = $state(false);
 	tooLarge = $state(false);
+	/** The first lines of a file over the limit, or null when none could be read. */
+	head = $state<string | null>(null);
 	size = $state<number | null>(null);
 
 	readonly isDirty = $derived(this.content !== this.originalContent);
@@ -112,6 +116,7 @@ export class TextFileDocument {
 		this.error = null;
 		this.conflict = false;
 		this.tooLarge = false;
+		this.head = null;
 		this.content = '';
 		this.originalContent = '';
 		this.resetLoaded();
@@ -119,17 +124,11 @@ export class TextFileDocument {
 			const size = typeof file.size === 'number' ? file.size : (await this.host.stat(file.path)).size;
 			if (generation !== this.#generation) return;
 			this.size = size;
-			if (size > MAX_TEXT_PREVIEW_SIZE) {
-				this.tooLarge = true;
-				return;
-			}
+			if (size > MAX_TEXT_PREVIEW_SIZE) return await this.#showHead(file.path, generation);
 			const read = await this.readFile(file.path);
 			if (generation !== this.#generation) return;
 			// The file grew past the limit since it was listed.
-			if (read.text.length > MAX_TEXT_PREVIEW_SIZE) {
-				this.tooLarge = true;
-				return;
-			}
+			if (read.text.length > MAX_TEXT_PREVIEW_SIZE) return await this.#showHead(file.path, generation);
 			this.accepted(read);
 			this.#revision = read.revision;
 			this.#ending = detectLineEnding(read.text);
@@ -142,6 +141,12 @@ export class TextFileDocument {
 		} finally {
 			if (generation === this.#generation) this.loading = false;
 		}
+	}
+
+	async #showHead(path: string, generation: number): Promise<void> {
+		this.tooLarge = true;
+		const head = await this.host.readHead?.(path).catch(() => null);
+		if (generation === this.#generation && typeof head === 'string') this.head = normalizeLineEndings(head);
 	}
 
 	setContent(text: string): void {

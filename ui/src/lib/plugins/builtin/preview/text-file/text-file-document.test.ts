@@ -105,13 +105,22 @@ describe('a text document', () => {
 		expect([doc.originalContent, doc.isDirty]).toEqual(['ab', true]);
 	});
 
-	it('never reads a file above 1 MiB, and reads one of exactly 1 MiB', async () => {
+	it('never reads a file above 1 MiB whole, showing its first lines instead, and reads one of exactly 1 MiB', async () => {
 		const read = vi.fn(async () => ({ text: 'x', revision: R1 }));
-		const doc = new TextFileDocument(fakeHost('x', { read }));
+		const readHead = vi.fn(async () => 'line 1\r\nline 2\r\n');
+		const doc = new TextFileDocument(fakeHost('x', { read, readHead }));
 		await doc.load({ path: '/big.log', size: 1048577 });
-		expect([doc.tooLarge, doc.loading, read.mock.calls.length]).toEqual([true, false, 0]);
+		expect([doc.tooLarge, doc.loading, read.mock.calls.length, doc.head]).toEqual([true, false, 0, 'line 1\nline 2\n']);
+		// Nothing of it can be edited or saved.
+		doc.setContent('changed');
+		await expect(doc.save()).resolves.toBe('clean');
+		expect(doc.content).toBe('');
 		await doc.load({ path: '/edge.log', size: 1048576 });
-		expect([doc.tooLarge, doc.loaded]).toEqual([false, true]);
+		expect([doc.tooLarge, doc.loaded, doc.head]).toEqual([false, true, null]);
+		// A head that cannot be read leaves the notice alone.
+		readHead.mockRejectedValueOnce('gone');
+		await doc.load({ path: '/big.log', size: 2 * 1048576 });
+		expect([doc.tooLarge, doc.head]).toEqual([true, null]);
 	});
 
 	it('a failed read keeps its message; an older load that answers late is dropped', async () => {

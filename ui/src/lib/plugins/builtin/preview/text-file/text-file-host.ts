@@ -1,9 +1,8 @@
 // The core's side of a text-like preview's document: revision-checked reads and writes.
 import { invoke } from '$lib/core/bridge';
 import { getEventManager } from '$lib/app/events';
-import { readPluginTextFile, writePluginTextFile } from '$lib/shared/file-content';
+import { readPluginTextFile, readTextThumbnailPrefix, writePluginTextFile } from '$lib/shared/file-content';
 import type { TextFileHost } from './text-file-document.svelte';
-
 
 export function textFileHost(): TextFileHost {
 	return {
@@ -13,6 +12,7 @@ export function textFileHost(): TextFileHost {
 		},
 		write: (path, content, options) => writePluginTextFile(path, content, options),
 		stat: (path) => invoke<{ size: number }>('stat_file_cmd', { path }),
+		readHead: (path) => readTextThumbnailPrefix(path),
 		emitSaved: (path) => getEventManager().emit('core.file.saved', { path })
 	};
 }

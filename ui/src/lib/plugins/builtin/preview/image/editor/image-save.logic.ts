@@ -35,6 +35,14 @@ export function copyName(path: string, format?: string): string {
 	return `${folder}${stem}_edited.${format || extension || 'png'}`;
 }
 
+/** What a save that wrote another file than the one shown says: its name and its folder. */
+export function savedElsewhereNotice(sourcePath: string, outputPath: string, asCopy: boolean): { message: string; description: string } | null {
+	if (outputPath === sourcePath) return null;
+	const { folder } = splitPath(outputPath);
+	const name = leafName(outputPath);
+	return { message: asCopy ? `Saved a copy as ${name}` : `Saved as ${name}`, description: `In ${folder.length > 1 ? folder.replace(/[\\/]$/, '') : folder}` };
+}
+
 /** The file's path with its last extension replaced by the format. */
 export function convertedPath(path: string, format: string): string {
 	const { folder, stem } = splitPath(path);
