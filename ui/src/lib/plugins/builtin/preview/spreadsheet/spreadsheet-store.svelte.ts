@@ -47,6 +47,8 @@ export class SpreadsheetStore implements PreviewSession {
 	#baseline = $state.raw(new Map<string, { grid: SheetGrid; snapshot: string }>());
 	#confirmedRewrite = false;
 	#generation = 0;
+	/** Counts recalculations: only the latest one's results are shown. */
+	#recalculation = 0;
 
 	constructor(private readonly host: SpreadsheetHost) {}
 
@@ -137,12 +139,31 @@ export class SpreadsheetStore implements PreviewSession {
 
 	updateCell(rowIndex: number, column: number, text: string): void {
 		if (this.readOnly) return;
-		this.#edit(grids.updateCell(this.#active(), rowIndex, column, text));
+		if (this.#edit(grids.updateCell(this.#active(), rowIndex, column, text))) void this.recalculate();
 	}
 
 	updateHeader(column: number, text: string): void {
 		if (this.readOnly) return;
-		this.#edit(grids.updateHeader(this.#active(), column, text));
+		if (this.#edit(grids.updateHeader(this.#active(), column, text))) void this.recalculate();
+	}
+
+	/** Shows the results of the formulas that depend on what was typed; settles when they show. */
+	async recalculate(): Promise<void> {
+		const book = this.#book;
+		if (!book?.recalculate) return;
+		const run = ++this.#recalculation;
+		const generation = this.#generation;
+		try {
+			const results = await book.recalculate(this.#edited());
+			if (run !== this.#recalculation || generation !== this.#generation) return;
+			const cache = new Map<string, SheetGrid>();
+			for (const [name, grid] of this.#cache) cache.set(name, grids.withFormulaResults(grid, results.get(name)));
+			this.#cache = cache;
+			const active = this.activeSheetName;
+			if (active !== null) this.#edit(grids.withFormulaResults(this.#active(), results.get(active)));
+		} catch (error) {
+			if (run === this.#recalculation && generation === this.#generation) this.error = errorMessage(error, 'Failed to recalculate the formulas');
+		}
 	}
 
 	addRow(): void {
@@ -181,6 +202,8 @@ export class SpreadsheetStore implements PreviewSession {
 		this.isSaving = true;
 		this.error = null;
 		try {
+			// The grid shows the results the file is saved with.
+			await this.recalculate();
 			this.#stashActive();
 			const sheets = new Map<string, { baseline: SheetGrid; current: SheetGrid }>();
 			for (const [name, base] of this.#baseline) {
@@ -212,10 +235,21 @@ export class SpreadsheetStore implements PreviewSession {
 		return { columns: this.columns, data: this.data };
 	}
 
-	#edit(next: SheetGrid): void {
-		if (next.columns === this.columns && next.data === this.data) return;
+	/** Every loaded sheet as read and as it is now, the active one as shown. */
+	#edited(): Map<string, { baseline: SheetGrid; current: SheetGrid }> {
+		const sheets = new Map<string, { baseline: SheetGrid; current: SheetGrid }>();
+		for (const [name, base] of this.#baseline) {
+			const current = name === this.activeSheetName ? this.#active() : this.#cache.get(name);
+			if (current) sheets.set(name, { baseline: base.grid, current });
+		}
+		return sheets;
+	}
+
+	#edit(next: SheetGrid): boolean {
+		if (next.columns === this.columns && next.data === this.data) return false;
 		this.columns = next.columns;
 		this.data = next.data;
+		return true;
 	}
 
 	#show(grid: SheetGrid): void {
