@@ -202,6 +202,23 @@ describe('the spreadsheet store', () => {
 		]);
 	});
 
+	it('typing recalculates once the keys pause', async () => {
+		const store = new SpreadsheetStore(storeHost(await budgetBytes()));
+		await store.loadFile({ path: '/budget.xlsx', name: 'budget.xlsx' });
+		vi.useFakeTimers();
+		try {
+			for (const text of ['1', '13', '130', '1300']) {
+				store.updateCell(0, 1, text);
+				await vi.advanceTimersByTimeAsync(50);
+			}
+			expect(store.data[2].cells[1].formatted).toBe('1550');
+			await vi.advanceTimersByTimeAsync(150);
+			await vi.waitFor(() => expect(store.data[2].cells[1].formatted).toBe('1650'));
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
 	it('a file that cannot be parsed shows its message', async () => {
 		const store = new SpreadsheetStore(storeHost(enc('not a zip')));
 		await store.loadFile({ path: '/x.xlsx', name: 'x.xlsx' });

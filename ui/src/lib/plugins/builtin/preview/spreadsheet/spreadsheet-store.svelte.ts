@@ -9,6 +9,8 @@ import { READ_ONLY_EXTENSIONS, WORKBOOK_EXTENSIONS } from './spreadsheet-constan
 import * as grids from './spreadsheet-grid';
 import type { SheetGrid, SpreadsheetRow } from './spreadsheet-grid';
 
+const RECALCULATION_PAUSE_MS = 150;
+
 export const SPREADSHEET_CONFLICT_MESSAGE = 'The file changed outside Quorex. Revert to reload it before saving.';
 
 export interface SpreadsheetFile {
@@ -49,6 +51,7 @@ export class SpreadsheetStore implements PreviewSession {
 	#generation = 0;
 	/** Counts recalculations: only the latest one's results are shown. */
 	#recalculation = 0;
+	#recalculationTimer: ReturnType<typeof setTimeout> | null = null;
 
 	constructor(private readonly host: SpreadsheetHost) {}
 
@@ -87,6 +90,7 @@ export class SpreadsheetStore implements PreviewSession {
 	}
 
 	async loadFile(file: SpreadsheetFile): Promise<void> {
+		this.#cancelRecalculation();
 		const generation = ++this.#generation;
 		this.isLoading = true;
 		this.error = null;
@@ -139,16 +143,17 @@ export class SpreadsheetStore implements PreviewSession {
 
 	updateCell(rowIndex: number, column: number, text: string): void {
 		if (this.readOnly) return;
-		if (this.#edit(grids.updateCell(this.#active(), rowIndex, column, text))) void this.recalculate();
+		if (this.#edit(grids.updateCell(this.#active(), rowIndex, column, text))) this.#recalculateSoon();
 	}
 
 	updateHeader(column: number, text: string): void {
 		if (this.readOnly) return;
-		if (this.#edit(grids.updateHeader(this.#active(), column, text))) void this.recalculate();
+		if (this.#edit(grids.updateHeader(this.#active(), column, text))) this.#recalculateSoon();
 	}
 
 	/** Shows the results of the formulas that depend on what was typed; settles when they show. */
 	async recalculate(): Promise<void> {
+		this.#cancelRecalculation();
 		const book = this.#book;
 		if (!book?.recalculate) return;
 		const run = ++this.#recalculation;
@@ -233,6 +238,18 @@ export class SpreadsheetStore implements PreviewSession {
 
 	#active(): SheetGrid {
 		return { columns: this.columns, data: this.data };
+	}
+
+	// Each run works out the whole workbook: typing runs it once the keys pause, not at every key.
+	#recalculateSoon(): void {
+		if (!this.#book?.recalculate) return;
+		this.#cancelRecalculation();
+		this.#recalculationTimer = setTimeout(() => void this.recalculate(), RECALCULATION_PAUSE_MS);
+	}
+
+	#cancelRecalculation(): void {
+		if (this.#recalculationTimer !== null) clearTimeout(this.#recalculationTimer);
+		this.#recalculationTimer = null;
 	}
 
 	/** Every loaded sheet as read and as it is now, the active one as shown. */
