@@ -99,8 +99,8 @@ after(async () => {
 test('Ctrl+V in the desktop window pastes what another program put on the clipboard after a copy in Quorex', async (t) => {
 	if (missing.length > 0) return t.skip(`not installed: ${missing.join(', ')}`);
 	const names = async () => (await readdir(folder)).sort();
-	const window = await until(async () => (await x('xdotool', ['search', '--onlyvisible', '--name', '.']))?.trim().split('\n')[0], 'no window showed');
-	execFileSync('xdotool', ['windowmove', window, '0', '0', 'windowsize', window, '1280', '800'], { env: { ...process.env, DISPLAY: display } });
+	const windowId = await until(async () => (await x('xdotool', ['search', '--onlyvisible', '--name', '.']))?.trim().split('\n')[0], 'no window showed');
+	execFileSync('xdotool', ['windowmove', windowId, '0', '0', 'windowsize', windowId, '1280', '800'], { env: { ...process.env, DISPLAY: display } });
 
 	// A copy in Quorex: a click on q.txt's row and Ctrl+C, which other programs can then read.
 	const ourList = `copy\nfile://${encodeURI(path.join(folder, 'q.txt'))}`;

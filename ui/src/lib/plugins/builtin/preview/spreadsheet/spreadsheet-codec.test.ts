@@ -188,6 +188,10 @@ describe('the spreadsheet store', () => {
 		await back.xlsx.load(saved.slice().buffer as ArrayBuffer);
 		expect(back.getWorksheet('Summary')!.getCell('A2').value).toEqual({ formula: 'Budget!B4', result: 1650 });
 		expect(store.isDirty).toBe(false);
+		// Opened again, the saved results show, a result of 0 as 0.
+		const reopened = new SpreadsheetStore(storeHost(saved));
+		await reopened.loadFile({ path: '/budget.xlsx', name: 'budget.xlsx' });
+		expect(amounts(reopened).slice(2, 6).map(([text]) => text)).toEqual(['1650', '3300', '2600', '0']);
 
 		// A value typed over a formula is what depends on it reads; typing the old amount back restores the sums.
 		store.updateCell(2, 1, '5000');

@@ -123,8 +123,10 @@ function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaRes
 			if (cell.type === FORMULA_TYPE && cell.formula) {
 				// A result worked out after an edit on another sheet shows when this one is first read.
 				const result = results?.get(gridKey(r - 1, c - 1));
-				const value = result ? result.value : plainCellValue(cell.value);
-				cells.push({ value: value ?? null, text: result ? result.text : excelText(cell), formula: cell.formula });
+				// exceljs gives a result of 0 neither a value nor a text, but keeps it as the result.
+				const value = result ? result.value : plainCellValue(cell.result);
+				const text = result ? result.text : excelText(cell) || displayText(value);
+				cells.push({ value: value ?? null, text, formula: cell.formula });
 				continue;
 			}
 			const value = plainCellValue(cell.value);

@@ -158,7 +158,7 @@ export async function recalculateWorkbook(workbook: Workbook, edits: Map<string,
 				if (cell.type === MERGE) return;
 				const at = { row: Number(cell.row) - 1, column: Number(cell.col) - 1 };
 				if (cell.type === FORMULA && cell.formula) {
-					const stored = (cell.value as { result?: unknown }).result;
+					const stored = cell.result;
 					formulas.push({ sheet: sheet.name, ...at, formula: cell.formula, stored, text: cell.text ?? '' });
 				} else cells.set(address(at.row, at.column), cell.value);
 			})
@@ -170,7 +170,11 @@ export async function recalculateWorkbook(workbook: Workbook, edits: Map<string,
 		typed.set(sheet, new Map(changes.map((c) => [address(c.row, c.column), typedValue(c.text)])));
 	}
 	const results: FormulaResults = new Map();
-	const keep = (f: FormulaCell, stale: boolean): FormulaResult => ({ value: savedValue(f.stored), text: f.text, stale });
+	const keep = (f: FormulaCell, stale: boolean): FormulaResult => {
+		const value = savedValue(f.stored);
+		// exceljs gives a result of 0 no text.
+		return { value, text: f.text || resultText({ value }), stale };
+	};
 	const put = (f: FormulaCell, result: FormulaResult) => {
 		let sheet = results.get(f.sheet);
 		if (!sheet) results.set(f.sheet, (sheet = new Map()));
