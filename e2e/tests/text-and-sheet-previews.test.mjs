@@ -1,7 +1,9 @@
 // The File panel's text, spreadsheet and HTML previews on files the test makes: a text file saved
 // with Ctrl+S keeps its CR LF, a workbook written by exceljs shows its cells and saves an edit,
-// CSV and TSV keep their separators, and an HTML page's script never runs in its frame.
+// CSV and TSV keep their separators, and an HTML page's script never runs in its frame. An edit in a
+// workbook recalculates the sum that depends on it, on screen and in the saved file.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -47,6 +49,7 @@ function redPng(width, height) {
 	return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
 }
 
+const NAMES = ['book.xlsx', 'budget.xlsx', 'data.csv', 'data.tsv', 'note.txt', 'page.html', 'red.png'];
 let dir;
 before(async () => {
 	dir = await mkdtemp(path.join(tmpdir(), 'quorex-e2e-previews-'));
@@ -58,6 +61,14 @@ before(async () => {
 	sheet.addRow(['Ink', 7]);
 	workbook.addWorksheet('Notes').addRow(['Keep me']);
 	await workbook.xlsx.writeFile(path.join(dir, 'book.xlsx'));
+	const budget = new ExcelJS.Workbook();
+	const amounts = budget.addWorksheet('Budget');
+	amounts.addRow(['Item', 'Amount']);
+	amounts.addRow(['Rent', 1200]);
+	amounts.addRow(['Food', 350]);
+	amounts.addRow(['Total', { formula: 'SUM(B2:B3)', result: 1550 }]);
+	amounts.addRow(['Unknown', { formula: 'NOSUCHFUNCTION(B2)', result: 7 }]);
+	await budget.xlsx.writeFile(path.join(dir, 'budget.xlsx'));
 	await writeFile(path.join(dir, 'data.csv'), 'name,count\nfirst,1\n');
 	await writeFile(path.join(dir, 'data.tsv'), 'name\tcount\nfirst\t1\n');
 	await writeFile(path.join(dir, 'red.png'), redPng(24, 12));
@@ -68,6 +79,9 @@ before(async () => {
 	);
 });
 after(() => rm(dir, { recursive: true, force: true }));
+
+/** A part of a saved XLSX, read by the unzip program rather than by the code under test. */
+const xlsxPart = (file, part) => execFileSync('unzip', ['-p', file, part], { encoding: 'utf8' });
 
 const select = (page, name) => page.locator(`[role="grid"] [role="row"][data-path="${path.join(dir, name)}"] .details__name-text`).click();
 
@@ -84,7 +98,7 @@ async function waitForFile(file, check, what) {
 test('text, workbook, CSV, TSV and HTML previews in the File panel', async (t) => {
 	const { page, why } = await openMainPage(t, browser());
 	await openInExplorerTab(page, dir, { viewMode: 'details' });
-	await waitForNames(page, ['book.xlsx', 'data.csv', 'data.tsv', 'note.txt', 'page.html', 'red.png'], why);
+	await waitForNames(page, NAMES, why);
 	const panel = page.locator('[data-module="preview"]');
 
 	// A text file: typed text reaches the disk with Ctrl+S, its CR LF kept.
@@ -187,4 +201,39 @@ test('a text file over the edit limit shows its first lines read-only and names 
 	await page.keyboard.type('typed', { delay: 20 });
 	assert.equal(await panel.locator('.cm-line').first().textContent(), 'line 1 of the long log', 'the lines can be edited');
 	assert.equal(await panel.getByText('Unsaved').count(), 0);
+});
+
+test('a workbook edit recalculates the sum that depends on it, on screen and in the saved file', async (t) => {
+	const { page, why } = await openMainPage(t, browser());
+	await openInExplorerTab(page, dir, { viewMode: 'details' });
+	await waitForNames(page, NAMES, why);
+	const panel = page.locator('[data-module="preview"]');
+	await select(page, 'budget.xlsx');
+	const rent = panel.getByLabel('Row 1, Amount');
+	const total = panel.getByLabel('Row 3, Amount');
+	await rent.waitFor(TIMEOUT).catch(() => assert.fail(`no workbook grid; ${why()}`));
+	assert.equal(await total.inputValue(), '1550');
+	await rent.click();
+	await page.keyboard.press('Control+a');
+	await page.keyboard.type('1300', { delay: 40 });
+	await page.waitForFunction(() => document.querySelector('[aria-label="Row 3, Amount"]')?.value === '1650', undefined, TIMEOUT).catch(async () =>
+		assert.fail(`the total shows ${await total.inputValue()}; ${why()}`)
+	);
+	// A formula that cannot be worked out here is marked as possibly out of date; the sum is not.
+	const title = (cell) => cell.evaluate((input) => input.closest('td').title);
+	assert.match(await title(panel.getByLabel('Row 4, Amount')), /^Not recalculated/);
+	assert.equal(await title(total), '');
+	await page.screenshot({ path: path.join(shots, 'quorex-workbook-recalculated.png') });
+	await page.keyboard.press('Control+s');
+	const dialog = page.getByRole('dialog').filter({ hasText: 'charts, pivot tables and macros' });
+	await dialog.waitFor(TIMEOUT).catch(() => assert.fail(`no rewrite warning; ${why()}`));
+	await dialog.getByRole('button', { name: 'Save' }).click();
+	const file = path.join(dir, 'budget.xlsx');
+	let sheet = '';
+	for (let i = 0; i < 100 && !sheet.includes('<v>1300</v>'); i++) {
+		await new Promise((r) => setTimeout(r, 100));
+		sheet = xlsxPart(file, 'xl/worksheets/sheet1.xml');
+	}
+	assert.match(sheet, /<c r="B4"[^>]*><f>SUM\(B2:B3\)<\/f><v>1650<\/v><\/c>/, why());
+	assert.match(xlsxPart(file, 'xl/workbook.xml'), /<calcPr[^>]*fullCalcOnLoad="1"/);
 });

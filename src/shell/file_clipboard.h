@@ -44,14 +44,21 @@ std::optional<ClipboardFileList> parse_gnome_copied_files(std::string_view text)
 // A URI list, with the KDE marker when one came ("1" marks a cut). Nothing without a local file.
 std::optional<ClipboardFileList> parse_uri_list_files(std::string_view uri_list, std::optional<std::string_view> kde_cut);
 
+// What the clipboard holds: the file list, nothing when it holds none (text, say), and whether
+// this program put it there.
+struct ClipboardContents {
+  std::optional<ClipboardFileList> list;
+  bool ours = false;
+  bool operator==(const ClipboardContents&) const = default;
+};
+
 // The clipboard of the desktop session. Calls may come from any thread; `done` runs on the
 // display's thread.
 class FileClipboard {
  public:
   virtual ~FileClipboard() = default;
   virtual void write(ClipboardFileList list, std::function<void(Status)> done) = 0;
-  // The list another program (or this one) put there, nothing when there is none.
-  virtual void read(std::function<void(std::optional<ClipboardFileList>)> done) = 0;
+  virtual void read(std::function<void(ClipboardContents)> done) = 0;
 };
 
 }  // namespace quorex::shell

@@ -43,6 +43,10 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['exceljs', (c) => c.name === 'exceljs.min' || !!c.src?.includes('node_modules/exceljs/')],
 	['papaparse', (c) => c.name === 'papaparse.min' || !!c.src?.includes('node_modules/papaparse/')],
 	['@e965/xlsx', (c) => !!c.src?.includes('node_modules/@e965/xlsx/')],
+	// The formula calculator and its functions load with the first workbook edit; the calculator's chunk names
+	// no source, so the recalculation that loads it stands for it beside the text of its code.
+	['xlsx-calc', (c) => !!c.src?.includes('node_modules/xlsx-calc/') || c.name === 'spreadsheet-recalc', 'ref is an error after formula eval'],
+	['@formulajs/formulajs', (c) => !!c.src?.includes('node_modules/@formulajs/'), 'imperial hundredweight'],
 	["shiki's tokenizer", (c) => !!c.src && /node_modules\/(shiki\/dist\/core|shiki\/dist\/engine-javascript|@shikijs\/core\/)/.test(c.src)],
 	['mermaid', (c) => !!c.src?.includes('node_modules/mermaid/'), 'sequenceDiagram'],
 	['marked', (c) => !!c.src?.includes('node_modules/marked/')],

@@ -32,6 +32,10 @@ struct Offer {
   bool cut = false;
 };
 
+// The offer the clipboard holds while this program owns it; GTK drops it when another program
+// takes the clipboard. Touched on the GTK main thread only.
+Offer* held_offer = nullptr;
+
 void set_bytes(GtkSelectionData* selection, const std::string& bytes) {
   gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
                          reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
@@ -58,7 +62,10 @@ Status offer_files(const ClipboardFileList& list) {
   gint count = 0;
   GtkTargetEntry* table = gtk_target_table_new_from_list(targets, &count);
   const bool owned = gtk_clipboard_set_with_data(clipboard(), table, static_cast<guint>(count), serve,
-                                                 [](GtkClipboard*, gpointer data) { delete static_cast<Offer*>(data); },
+                                                 [](GtkClipboard*, gpointer data) {
+                                                   if (held_offer == data) held_offer = nullptr;
+                                                   delete static_cast<Offer*>(data);
+                                                 },
                                                  offer);
   gtk_target_table_free(table, count);
   gtk_target_list_unref(targets);
@@ -66,6 +73,7 @@ Status offer_files(const ClipboardFileList& list) {
     delete offer;  // GTK keeps no callback of a refused offer
     return fail("Failed to put the files on the clipboard: the display refused the clipboard");
   }
+  held_offer = offer;
   return {};
 }
 
@@ -80,14 +88,14 @@ std::string received_text(GtkSelectionData* selection) {
 
 // One read: GNOME's list first, else the URI list and the KDE marker beside it.
 struct Read {
-  std::function<void(std::optional<ClipboardFileList>)> done;
+  std::function<void(ClipboardContents)> done;
   std::string uri_list;
 
   static void start(Read* read) {
     gtk_clipboard_request_contents(clipboard(), atom(kGnomeCopiedFilesTarget), on_gnome, read);
   }
   static void finish(Read* read, std::optional<ClipboardFileList> list) {
-    read->done(std::move(list));
+    read->done(ClipboardContents{std::move(list), held_offer != nullptr});
     delete read;
   }
   static void on_gnome(GtkClipboard*, GtkSelectionData* selection, gpointer data) {
@@ -133,7 +141,7 @@ void GtkFileClipboard::write(ClipboardFileList list, std::function<void(Status)>
   post_main([list = std::move(list), done = std::move(done)] { done(offer_files(list)); });
 }
 
-void GtkFileClipboard::read(std::function<void(std::optional<ClipboardFileList>)> done) {
+void GtkFileClipboard::read(std::function<void(ClipboardContents)> done) {
   post_main([done = std::move(done)]() mutable { Read::start(new Read{std::move(done), {}}); });
 }
 

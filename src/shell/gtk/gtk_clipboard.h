@@ -16,7 +16,7 @@ class GtkFileClipboard final : public FileClipboard {
   ~GtkFileClipboard() override;
 
   void write(ClipboardFileList list, std::function<void(Status)> done) override;
-  void read(std::function<void(std::optional<ClipboardFileList>)> done) override;
+  void read(std::function<void(ClipboardContents)> done) override;
 
   struct Watch;
 

@@ -28,9 +28,13 @@ Result<ClipboardFileList> file_list(const PluginCall& call) {
   return list;
 }
 
-nlohmann::json list_json(const std::optional<ClipboardFileList>& list) {
-  if (!list) return nullptr;
-  return {{"paths", list->paths}, {"operation", list->operation == FileClipboardOperation::Cut ? "cut" : "copy"}};
+// A list with `ours` true when this program put it there; null when the clipboard holds no list.
+nlohmann::json contents_json(const ClipboardContents& contents) {
+  if (!contents.list) return nullptr;
+  const auto& list = *contents.list;
+  return {{"paths", list.paths},
+          {"operation", list.operation == FileClipboardOperation::Cut ? "cut" : "copy"},
+          {"ours", contents.ours}};
 }
 
 // File lists on the desktop clipboard, shared with other file managers; only a window display has one.
@@ -48,7 +52,7 @@ class ClipboardPlugin final : public ShellPlugin {
     // The answers come from the display's thread; std::function wants a copyable owner of the call.
     auto owner = std::make_shared<PluginCall>(std::move(call));
     if (command == "read_files") {
-      clipboard->read([owner](std::optional<ClipboardFileList> list) { reply_value(owner->reply, list_json(list)); });
+      clipboard->read([owner](ClipboardContents contents) { reply_value(owner->reply, contents_json(contents)); });
       return true;
     }
     auto list = file_list(*owner);

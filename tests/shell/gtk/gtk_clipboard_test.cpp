@@ -97,12 +97,13 @@ class GtkClipboardTest : public ::testing::Test {
     return result.value_or(fail("no answer"));
   }
 
-  std::optional<ClipboardFileList> read() {
-    std::optional<std::optional<ClipboardFileList>> result;
-    clipboard->read([&](std::optional<ClipboardFileList> list) { result = std::move(list); });
+  ClipboardContents read() {
+    std::optional<ClipboardContents> result;
+    clipboard->read([&](ClipboardContents contents) { result = std::move(contents); });
     EXPECT_TRUE(pump_until([&] { return result.has_value(); }));
-    return result.value_or(std::nullopt);
+    return result.value_or(ClipboardContents{});
   }
+  ClipboardContents theirs(std::optional<ClipboardFileList> list) { return {std::move(list), false}; }
 
   testing::TempDir dir;
   std::unique_ptr<GtkFileClipboard> clipboard;
@@ -116,13 +117,23 @@ TEST_F(GtkClipboardTest, OurCopyAndCutAreReadByOtherPrograms) {
   EXPECT_EQ(xclip_out("text/uri-list"), "file:///tmp/a%20b/%C3%BC.txt\r\nfile:///tmp/c\r\n");
   EXPECT_EQ(xclip_out("UTF8_STRING"), "/tmp/a b/\xc3\xbc.txt\n/tmp/c");
   EXPECT_EQ(xclip_out("TARGETS").find("application/x-kde-cutselection"), std::string::npos);
-  EXPECT_EQ(read(), (ClipboardFileList{paths, FileClipboardOperation::Copy}));
+  EXPECT_EQ(read(), (ClipboardContents{ClipboardFileList{paths, FileClipboardOperation::Copy}, true}));
 
   ASSERT_TRUE(write({{"/tmp/c"}, FileClipboardOperation::Cut}));
   EXPECT_EQ(xclip_out("x-special/gnome-copied-files"), "cut\nfile:///tmp/c");
   EXPECT_EQ(xclip_out("text/uri-list"), "file:///tmp/c\r\n");
   EXPECT_EQ(xclip_out("application/x-kde-cutselection"), "1");
-  EXPECT_EQ(read(), (ClipboardFileList{{"/tmp/c"}, FileClipboardOperation::Cut}));
+  EXPECT_EQ(read(), (ClipboardContents{ClipboardFileList{{"/tmp/c"}, FileClipboardOperation::Cut}, true}));
+}
+
+TEST_F(GtkClipboardTest, OurListIsNoLongerOursOnceAnotherProgramPutsTheSameList) {
+  ASSERT_TRUE(write({{"/tmp/c"}, FileClipboardOperation::Copy}));
+  ASSERT_TRUE(read().ours);
+  xclip_in("x-special/gnome-copied-files", "copy\nfile:///tmp/c");
+  EXPECT_EQ(read(), theirs(ClipboardFileList{{"/tmp/c"}, FileClipboardOperation::Copy}));
+  ASSERT_TRUE(write({{"/tmp/c"}, FileClipboardOperation::Copy}));
+  xclip_in("UTF8_STRING", "plain words");
+  EXPECT_EQ(read(), theirs(std::nullopt));
 }
 
 struct ForeignList {
@@ -147,13 +158,13 @@ TEST_F(GtkClipboardTest, ListsOfOtherProgramsAreReadAsLocalFilesOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     xclip_in(c.target, c.text);
-    EXPECT_EQ(read(), c.read);
+    EXPECT_EQ(read(), theirs(c.read));
   }
 }
 
 TEST_F(GtkClipboardTest, AKdeCutIsReadAsACut) {
   offer_tool({"text/uri-list=file:///x/moved\r\n", "application/x-kde-cutselection=1"});
-  EXPECT_EQ(read(), (ClipboardFileList{{"/x/moved"}, FileClipboardOperation::Cut}));
+  EXPECT_EQ(read(), theirs(ClipboardFileList{{"/x/moved"}, FileClipboardOperation::Cut}));
 }
 
 TEST_F(GtkClipboardTest, EveryNewOwnerIsReported) {

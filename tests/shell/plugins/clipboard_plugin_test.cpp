@@ -15,10 +15,10 @@ class FakeClipboard final : public FileClipboard {
     written = std::move(list);
     done({});
   }
-  void read(std::function<void(std::optional<ClipboardFileList>)> done) override { done(held); }
+  void read(std::function<void(ClipboardContents)> done) override { done(held); }
 
   std::optional<ClipboardFileList> written;
-  std::optional<ClipboardFileList> held;
+  ClipboardContents held;
 };
 
 TEST(ClipboardPlugin, RefusesWithoutAWindowDisplay) {
@@ -38,8 +38,10 @@ TEST(ClipboardPlugin, WritesAndReadsListsThroughTheDisplaysClipboard) {
   EXPECT_EQ(clipboard->written, (ClipboardFileList{{"/a b", "/c"}, FileClipboardOperation::Cut}));
 
   EXPECT_EQ(harness.call("read_files"), "null");
-  clipboard->held = ClipboardFileList{{"/x"}, FileClipboardOperation::Copy};
-  EXPECT_EQ(harness.value("read_files"), nlohmann::json({{"paths", {"/x"}}, {"operation", "copy"}}));
+  clipboard->held = {ClipboardFileList{{"/x"}, FileClipboardOperation::Copy}, false};
+  EXPECT_EQ(harness.value("read_files"), nlohmann::json({{"paths", {"/x"}}, {"operation", "copy"}, {"ours", false}}));
+  clipboard->held.ours = true;
+  EXPECT_EQ(harness.value("read_files")["ours"], true);
 }
 
 TEST(ClipboardPlugin, RefusesListsItCannotOffer) {

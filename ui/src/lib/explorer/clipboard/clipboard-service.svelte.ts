@@ -19,11 +19,11 @@ export interface FileOperation {
 	was_renamed: string | null;
 }
 
-/** A file list another program put on the system clipboard. */
+/** The file list on the system clipboard; `ours` when this program put it there. */
 export interface SystemFileList {
 	paths: string[];
 	operation: 'copy' | 'cut';
-	changedAt?: number;
+	ours?: boolean;
 }
 
 /**
@@ -51,17 +51,16 @@ export interface ClipboardServiceHost {
 	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
 	calendarTransfer?(): CalendarTransfer | undefined;
 	refreshActivePane(): Promise<void> | void;
-	now?(): number;
 }
 
 interface Content {
 	paths: string[];
 	directoryPaths: Set<string>;
 	operation: ClipboardOperation;
-	/** When it was put there, to weigh it against another program's list. */
-	at: number;
-	foreign: boolean;
 }
+
+/** What the system clipboard held when last looked at: our list, another program's, or none. */
+const OURS = '\0ours';
 
 const COMMAND: Record<ClipboardOperation, string> = {
 	copy: 'copy_files_cmd',
@@ -80,13 +79,13 @@ function localPaths(list: SystemFileList | null | undefined): string[] {
 }
 
 export class ClipboardService {
-	#own = $state.raw<Content | null>(null);
-	#foreign = $state.raw<Content | null>(null);
+	/** What was put on the clipboard last, by us or by another program: what a paste uses. */
+	#content = $state.raw<Content | null>(null);
 	#outcome: PasteToastOutcome | null = null;
-	/** The last list we wrote, which the system clipboard then holds and which is ours, not another's. */
-	#written: string | null = null;
-	/** Another program's cut already pasted: it is not pasted again. */
-	#consumed: string | null = null;
+	/** What the system clipboard held when last looked at; undefined before the first look. */
+	#seen: string | undefined = undefined;
+	/** Counts our puts: a look begun before the last one reports something older than it. */
+	#puts = 0;
 	#host: ClipboardServiceHost;
 	#stop: (() => void) | null = null;
 	#started = false;
@@ -117,23 +116,14 @@ export class ClipboardService {
 		this.#started = false;
 	}
 
-	// The content a paste would use: the newer of ours and another program's.
-	get #current(): Content | null {
-		const own = this.#own;
-		const foreign = this.#foreign;
-		if (!foreign) return own;
-		if (!own) return foreign;
-		return foreign.at > own.at ? foreign : own;
-	}
-
 	get paths(): readonly string[] {
-		return this.#current?.paths ?? [];
+		return this.#content?.paths ?? [];
 	}
 	get directoryPaths(): ReadonlySet<string> {
-		return this.#current?.directoryPaths ?? new Set();
+		return this.#content?.directoryPaths ?? new Set();
 	}
 	get operation(): ClipboardOperation | null {
-		return this.#current?.operation ?? null;
+		return this.#content?.operation ?? null;
 	}
 	get hasContent(): boolean {
 		return this.paths.length > 0;
@@ -161,7 +151,7 @@ export class ClipboardService {
 	}
 
 	clear(): void {
-		this.#own = null;
+		this.#content = null;
 	}
 
 	takePasteToastOutcome(): PasteToastOutcome | null {
@@ -173,7 +163,7 @@ export class ClipboardService {
 	async paste(targetDir: string, resolution: ConflictResolution = 'rename'): Promise<FileOperation[] | null> {
 		this.#outcome = { kind: 'noop' };
 		await this.#readSystem();
-		const content = this.#current;
+		const content = this.#content;
 		if (!content || content.paths.length === 0 || !targetDir) return null;
 		const sources = [...content.paths];
 		const { operation } = content;
@@ -198,7 +188,8 @@ export class ClipboardService {
 			];
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
-				this.#endCut(content);
+				// A cut moves once, ours or another program's; nothing older comes back in its place.
+				if (this.#content === content) this.#content = null;
 			}
 			if (transfer) await transfer.apply(prepared, rows);
 			const succeeded = rows.filter((r) => r.success).length;
@@ -216,21 +207,23 @@ export class ClipboardService {
 	#put(paths: readonly string[], operation: ClipboardOperation, directoryPaths: Set<string>): void {
 		const list = paths.filter((p) => p !== '');
 		if (list.length === 0) return;
-		this.#own = { paths: [...list], directoryPaths, operation, at: this.#now(), foreign: false };
-		if (operation === 'copySymlink') return;
-		// Other file managers read cut and copy lists; a link has no form there.
-		this.#written = signature(list, operation);
-		this.#host.system?.write(list, operation).catch(() => {});
+		this.#content = { paths: [...list], directoryPaths, operation };
+		this.#puts++;
+		const system = this.#host.system;
+		// Other file managers read cut and copy lists; a link has no form there, so the system
+		// clipboard keeps what it held.
+		if (operation === 'copySymlink' || !system) return;
+		const before = this.#seen;
+		this.#seen = OURS;
+		system.write(list, operation).catch(() => {
+			if (this.#seen === OURS) this.#seen = before;
+		});
 	}
 
 	#state(): ExplorerClipboardState | null {
-		const current = this.#current;
+		const current = this.#content;
 		if (!current || current.paths.length === 0) return null;
 		return { paths: current.paths, operation: current.operation === 'copySymlink' ? 'copy-symlink' : current.operation };
-	}
-
-	#now(): number {
-		return this.#host.now?.() ?? Date.now();
 	}
 
 	// Favourites and folder headers follow what really moved; failures leave them as they were.
@@ -242,28 +235,19 @@ export class ClipboardService {
 		await Promise.allSettled(moved.filter((r) => folders.has(r.source)).map(async (r) => headers?.relocate?.(r.source, r.destination)));
 	}
 
-	#endCut(content: Content): void {
-		if (content.foreign) {
-			this.#consumed = signature(content.paths, 'cut');
-			this.#foreign = null;
-		} else if (this.#own === content) this.#own = null;
-	}
-
+	// The shell says some program, this one included, put something new on the clipboard.
 	async #systemChanged(): Promise<void> {
+		const puts = this.#puts;
 		const list = await this.#readList();
-		const paths = localPaths(list);
-		// The shell may report our own write too; that changes nothing.
-		if (list && this.#written !== null && signature(paths, list.operation) === this.#written) return;
-		// Another program holds the clipboard now: a cut of ours will not be pasted any more.
-		if (this.#own?.operation === 'cut') this.#own = null;
-		this.#written = null;
-		this.#adopt(list);
+		if (list !== undefined && puts === this.#puts) this.#look(list, true);
 	}
 
+	// A look before a paste, or at start, catches a change whose notice never came.
 	async #readSystem(): Promise<void> {
 		if (!this.#host.system) return;
+		const puts = this.#puts;
 		const list = await this.#readList();
-		if (list !== undefined) this.#adopt(list);
+		if (list !== undefined && puts === this.#puts) this.#look(list, false);
 	}
 
 	/** undefined when the system clipboard cannot be read at all. */
@@ -275,17 +259,21 @@ export class ClipboardService {
 		}
 	}
 
-	#adopt(list: SystemFileList | null | undefined): void {
-		const paths = localPaths(list);
-		const operation = list?.operation === 'cut' ? 'cut' : 'copy';
-		const sig = signature(paths, operation);
-		if (paths.length === 0 || sig === this.#written || (operation === 'cut' && sig === this.#consumed)) {
-			this.#foreign = null;
+	/**
+	 * Once another program holds the clipboard, what it put there is the content, and ours is
+	 * gone: its local files, or nothing for text or a list of remote items.
+	 */
+	#look(list: SystemFileList | null, changed: boolean): void {
+		if (list?.ours === true) {
+			this.#seen = OURS;
 			return;
 		}
-		const known = this.#foreign;
-		if (known && signature(known.paths, known.operation) === sig) return;
-		const at = typeof list?.changedAt === 'number' && Number.isFinite(list.changedAt) ? list.changedAt : this.#now();
-		this.#foreign = { paths, directoryPaths: new Set(), operation, at, foreign: true };
+		const paths = localPaths(list);
+		const operation = list?.operation === 'cut' ? 'cut' : 'copy';
+		const seen = list ? signature(list.paths ?? [], operation) : '';
+		// Without a notice, the same list as before is nothing new (a cut of theirs already moved).
+		if (!changed && seen === this.#seen) return;
+		this.#seen = seen;
+		this.#content = paths.length > 0 ? { paths, directoryPaths: new Set(), operation } : null;
 	}
 }

@@ -10,24 +10,31 @@ const ok = (source: string, destDir: string): FileOperation => ({
 	was_renamed: null
 });
 
-/** The desktop shell's clipboard plug-in as a fake: a list another program may set, and its change event. */
+/**
+ * The desktop shell's clipboard plug-in as a fake: what another program may put there (null for
+ * text), and the notice of each change, which may never come.
+ */
 function fakeShell(initial: SystemFileList | null = null) {
 	let held: SystemFileList | null = initial;
 	let notify: (() => void) | null = null;
-	const shell: SystemFileClipboard & { writes: unknown[]; otherProgramSets(list: SystemFileList | null): Promise<void> } = {
+	const shell: SystemFileClipboard & {
+		writes: unknown[];
+		otherProgramSets(list: SystemFileList | null, options?: { notice: boolean }): Promise<void>;
+	} = {
 		writes: [],
 		write: async (paths, operation) => {
 			shell.writes.push({ paths: [...paths], operation });
-			held = { paths: [...paths], operation };
+			held = { paths: [...paths], operation, ours: true };
+			notify?.();
 		},
 		read: async () => held,
 		onChanged: async (handler) => {
 			notify = handler;
 			return () => (notify = null);
 		},
-		otherProgramSets: async (list) => {
-			held = list;
-			notify?.();
+		otherProgramSets: async (list, { notice } = { notice: true }) => {
+			held = list && { ...list, ours: false };
+			if (notice) notify?.();
 			await new Promise((r) => setTimeout(r, 0));
 		}
 	};
@@ -42,7 +49,6 @@ const refusingShell = (): SystemFileClipboard => ({
 });
 
 function service(options: { system?: SystemFileClipboard; fail?: string; rows?: (args: { sources: string[]; destDir: string }) => FileOperation[] } = {}) {
-	let clock = 1000;
 	const calls: { name: string; args: Record<string, unknown> }[] = [];
 	const favorites = { updateMovedPaths: vi.fn(async () => 1) };
 	const headers = { relocate: vi.fn(async () => {}) };
@@ -57,8 +63,7 @@ function service(options: { system?: SystemFileClipboard; fail?: string; rows?: 
 		system: options.system,
 		favorites: () => favorites,
 		headers: () => headers,
-		refreshActivePane: () => void refreshes.count++,
-		now: () => (clock += 10)
+		refreshActivePane: () => void refreshes.count++
 	});
 	const stop = clipboard.start();
 	return { clipboard, calls, favorites, headers, refreshes, stop };
@@ -166,7 +171,7 @@ describe('other programs’ file lists', () => {
 		expect(s.calls.map((c) => c.args.sources)).toEqual([['/a/z']]);
 	});
 
-	it('pastes the newer of ours and another program’s list', async () => {
+	it('pastes what was put on the clipboard last, ours or another program’s', async () => {
 		const shell = fakeShell();
 		const s = started({ system: shell });
 		s.clipboard.copy(['/ours']);
@@ -176,6 +181,41 @@ describe('other programs’ file lists', () => {
 		s.clipboard.copy(['/ours-again']);
 		await s.clipboard.paste('/d');
 		expect(s.calls.map((c) => c.args.sources)).toEqual([['/theirs'], ['/ours-again']]);
+	});
+
+	// Our older copy never comes back once another program has taken the clipboard, whether its
+	// notice came or not.
+	it.each([
+		['text', null, null],
+		['a list of remote items only', { paths: ['smb://server/share/a.txt'], operation: 'copy' }, null],
+		['a copied file', { paths: ['/theirs/a.txt'], operation: 'copy' }, ['copy_files_cmd', ['/theirs/a.txt']]],
+		['a cut file', { paths: ['/theirs/a.txt'], operation: 'cut' }, ['move_files_cmd', ['/theirs/a.txt']]]
+	] as const)('after our copy and then %s from another program, pastes only what that program put there', async (_, list, pasted) => {
+		for (const notice of [true, false]) {
+			const shell = fakeShell();
+			const s = started({ system: shell });
+			s.clipboard.copy(['/ours/q.txt']);
+			await vi.waitFor(() => expect(shell.writes).toHaveLength(1));
+			await shell.otherProgramSets(list && { ...list, paths: [...list.paths] }, { notice });
+			await s.clipboard.paste('/d');
+			await s.clipboard.paste('/e');
+			const calls = s.calls.map((c) => [c.name, c.args.sources]);
+			// A copy pastes twice, a cut once; nothing at all for text or remote items.
+			const expected = pasted === null ? [] : pasted[0] === 'move_files_cmd' ? [pasted] : [pasted, pasted];
+			expect(calls, `notice ${notice}`).toEqual(expected);
+			expect(s.clipboard.paths).not.toContain('/ours/q.txt');
+		}
+	});
+
+	it('keeps a link list put after another program’s list, which the system clipboard still holds', async () => {
+		const shell = fakeShell({ paths: ['/theirs'], operation: 'copy' });
+		const s = started({ system: shell });
+		await vi.waitFor(() => expect(readExplorerClipboard()?.paths).toEqual(['/theirs']));
+		s.clipboard.copySymlink(['/ours']);
+		await s.clipboard.paste('/d');
+		expect(s.calls.map((c) => [c.name, c.args.sources])).toEqual([['symlink_files_cmd', ['/ours']]]);
+		await shell.otherProgramSets(null);
+		expect(await s.clipboard.paste('/d')).toBeNull();
 	});
 
 	it('moves another program’s cut once and ends our cut when another program takes the clipboard', async () => {
@@ -191,7 +231,7 @@ describe('other programs’ file lists', () => {
 	});
 
 	it('reads a list already there at start and pastes nothing from a list without local files', async () => {
-		const shell = fakeShell({ paths: ['/home/a.txt'], operation: 'copy', changedAt: 5 });
+		const shell = fakeShell({ paths: ['/home/a.txt'], operation: 'copy' });
 		const s = started({ system: shell });
 		await vi.waitFor(() => expect(readExplorerClipboard()?.paths).toEqual(['/home/a.txt']));
 		await shell.otherProgramSets({ paths: ['smb://server/share/a.txt', ''], operation: 'copy' });

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import ExcelJS from 'exceljs';
+import { strFromU8, unzipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { openSpreadsheet, workbookValue } from './spreadsheet-codec';
 import { addColumn, addRow, sheetToGrid, updateCell, updateHeader, type SheetGrid } from './spreadsheet-grid';
@@ -85,6 +86,31 @@ describe('workbooks', () => {
 	});
 });
 
+/** A budget whose formulas depend on B2 directly, through another formula, on another sheet, or not at all. */
+async function budgetBytes(): Promise<Uint8Array> {
+	const wb = new ExcelJS.Workbook();
+	const budget = wb.addWorksheet('Budget');
+	budget.addRow(['Item', 'Amount']);
+	budget.addRow(['Rent', 1200]);
+	budget.addRow(['Food', 350]);
+	const formulas: [string, string, unknown][] = [
+		['Total', 'SUM(B2:B3)', 1550],
+		['Twice', 'B4*2', 3100],
+		['Guarded', 'IFERROR(B2*2,0)', 2400],
+		['Left', 'B2-1300', -100],
+		['Unknown', 'NOSUCHFUNCTION(B2)', 7],
+		// Saved with a result of its own; nothing edited touches it.
+		['Fixed', '10*2', 99]
+	];
+	for (const [item, formula, result] of formulas) budget.addRow([item, { formula, result }]);
+	const summary = wb.addWorksheet('Summary');
+	summary.addRow(['Total']);
+	summary.getCell('A2').value = { formula: 'Budget!B4', result: 1550 };
+	return new Uint8Array(await wb.xlsx.writeBuffer());
+}
+
+const amounts = (store: SpreadsheetStore) => store.data.map((row) => [row.cells[1].formatted, !!row.cells[1].stale]);
+
 function storeHost(bytes: Uint8Array, overrides: Partial<SpreadsheetHost> = {}) {
 	return {
 		readBytes: vi.fn(async () => ({ content: bytes, revision: 'r1' })),
@@ -128,6 +154,73 @@ describe('the spreadsheet store', () => {
 		// The warning is asked once per file.
 		expect(host.confirmWorkbookRewrite).toHaveBeenCalledTimes(2);
 		expect(host.emitSaved).toHaveBeenCalledWith('/b.xlsx');
+	});
+
+	it('an edit recalculates the formulas that depend on it, on screen and in the saved file', async () => {
+		const host = storeHost(await budgetBytes());
+		const store = new SpreadsheetStore(host);
+		await store.loadFile({ path: '/budget.xlsx', name: 'budget.xlsx' });
+		store.updateCell(0, 1, '1300');
+		await store.recalculate();
+		expect(amounts(store)).toEqual([
+			['1300', false],
+			['350', false],
+			['1650', false],
+			['3300', false],
+			['2600', false],
+			['0', false],
+			['7', true],
+			['99', false]
+		]);
+		// Another sheet shows the new total when it is first read.
+		store.selectSheet('Summary');
+		expect(store.data[0].cells[0].formatted).toBe('1650');
+		store.selectSheet('Budget');
+
+		await store.saveFile();
+		const saved = vi.mocked(host.writeBytes).mock.calls[0][1];
+		const files = unzipSync(saved);
+		expect(strFromU8(files['xl/workbook.xml'])).toMatch(/<calcPr[^>]*fullCalcOnLoad="1"/);
+		const sheetXml = strFromU8(files['xl/worksheets/sheet1.xml']);
+		expect(sheetXml).toMatch(/<c r="B4"[^>]*><f>SUM\(B2:B3\)<\/f><v>1650<\/v><\/c>/);
+		expect(sheetXml).toMatch(/<c r="B7"[^>]*><f>B2-1300<\/f><v>0<\/v><\/c>/);
+		const back = new ExcelJS.Workbook();
+		await back.xlsx.load(saved.slice().buffer as ArrayBuffer);
+		expect(back.getWorksheet('Summary')!.getCell('A2').value).toEqual({ formula: 'Budget!B4', result: 1650 });
+		expect(store.isDirty).toBe(false);
+		// Opened again, the saved results show, a result of 0 as 0.
+		const reopened = new SpreadsheetStore(storeHost(saved));
+		await reopened.loadFile({ path: '/budget.xlsx', name: 'budget.xlsx' });
+		expect(amounts(reopened).slice(2, 6).map(([text]) => text)).toEqual(['1650', '3300', '2600', '0']);
+
+		// A value typed over a formula is what depends on it reads; typing the old amount back restores the sums.
+		store.updateCell(2, 1, '5000');
+		store.updateCell(0, 1, '1200');
+		await store.recalculate();
+		expect(amounts(store).slice(0, 5)).toEqual([
+			['1200', false],
+			['350', false],
+			['5000', false],
+			['10000', false],
+			['2400', false]
+		]);
+	});
+
+	it('typing recalculates once the keys pause', async () => {
+		const store = new SpreadsheetStore(storeHost(await budgetBytes()));
+		await store.loadFile({ path: '/budget.xlsx', name: 'budget.xlsx' });
+		vi.useFakeTimers();
+		try {
+			for (const text of ['1', '13', '130', '1300']) {
+				store.updateCell(0, 1, text);
+				await vi.advanceTimersByTimeAsync(50);
+			}
+			expect(store.data[2].cells[1].formatted).toBe('1550');
+			await vi.advanceTimersByTimeAsync(150);
+			await vi.waitFor(() => expect(store.data[2].cells[1].formatted).toBe('1650'));
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 
 	it('a file that cannot be parsed shows its message', async () => {

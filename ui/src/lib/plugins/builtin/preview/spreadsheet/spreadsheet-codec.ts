@@ -3,7 +3,8 @@
 // ODS read through @e965/xlsx and never written (its writer would drop their formatting).
 // Each library loads when the first file of its kind opens.
 import type { Workbook as ExcelWorkbook, Worksheet } from 'exceljs';
-import { displayText, gridToTextRows, changedCells, type SheetGrid, type SourceCell } from './spreadsheet-grid';
+import { displayText, gridKey, gridToTextRows, changedCells, type CellChange, type FormulaResult, type SheetGrid, type SourceCell } from './spreadsheet-grid';
+import type { FormulaResults } from './spreadsheet-recalc';
 import { lowerExtension } from '../text-file/text-file-format';
 import { SPREADSHEET_EXTENSIONS } from './spreadsheet-constants';
 
@@ -25,6 +26,8 @@ export interface SpreadsheetBook {
 	readSheet(name: string): (SourceCell | undefined)[][];
 	/** `sheets`: each edited sheet's grid as read and as it is now. */
 	write(sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>): Promise<Uint8Array>;
+	/** Formats with formulas: every formula's result after the typed edits of `sheets`, by sheet. */
+	recalculate?(sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>): Promise<FormulaResults>;
 }
 
 // --- CSV and TSV ---
@@ -107,7 +110,9 @@ export function workbookValue(text: string): string | number | null {
 	return text;
 }
 
-function readWorksheet(sheet: Worksheet): (SourceCell | undefined)[][] {
+const FORMULA_TYPE = 6; // exceljs's ValueType.Formula
+
+function readWorksheet(sheet: Worksheet, results: ReadonlyMap<string, FormulaResult> | undefined): (SourceCell | undefined)[][] {
 	const rows: (SourceCell | undefined)[][] = [];
 	const width = sheet.columnCount;
 	for (let r = 1; r <= sheet.rowCount; r++) {
@@ -115,6 +120,15 @@ function readWorksheet(sheet: Worksheet): (SourceCell | undefined)[][] {
 		const cells: (SourceCell | undefined)[] = [];
 		for (let c = 1; c <= width; c++) {
 			const cell = row.getCell(c);
+			if (cell.type === FORMULA_TYPE && cell.formula) {
+				// A result worked out after an edit on another sheet shows when this one is first read.
+				const result = results?.get(gridKey(r - 1, c - 1));
+				// exceljs gives a result of 0 neither a value nor a text, but keeps it as the result.
+				const value = result ? result.value : plainCellValue(cell.result);
+				const text = result ? result.text : excelText(cell) || displayText(value);
+				cells.push({ value: value ?? null, text, formula: cell.formula });
+				continue;
+			}
 			const value = plainCellValue(cell.value);
 			cells.push(value === null || value === undefined ? undefined : { value, text: excelText(cell) });
 		}
@@ -133,19 +147,44 @@ async function openXlsx(bytes: Uint8Array): Promise<SpreadsheetBook> {
 		if (!sheet) throw new Error(`The workbook has no sheet named ${name}`);
 		return sheet;
 	};
+	let latest: FormulaResults = new Map();
+	const typedEdits = (sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>) => {
+		const edits = new Map<string, CellChange[]>();
+		for (const [name, { baseline, current }] of sheets) edits.set(name, changedCells(baseline, current));
+		return edits;
+	};
+	const recalculate = async (sheets: Map<string, { baseline: SheetGrid; current: SheetGrid }>) => {
+		const { recalculateWorkbook } = await import('./spreadsheet-recalc');
+		latest = await recalculateWorkbook(workbook, typedEdits(sheets), workbookValue);
+		return latest;
+	};
 	return {
 		format: 'xlsx',
 		readOnly: false,
 		sheetNames,
-		readSheet: (name) => readWorksheet(byName(name)),
+		readSheet: (name) => readWorksheet(byName(name), latest.get(name)),
+		recalculate,
 		write: async (sheets) => {
+			const results = await recalculate(sheets);
 			// Only the changed cells are written, so formulas, styles and untouched sheets stay.
-			for (const [name, { baseline, current }] of sheets) {
+			for (const [name, changes] of typedEdits(sheets)) {
 				const sheet = byName(name);
-				for (const change of changedCells(baseline, current)) {
+				for (const change of changes) {
 					sheet.getCell(change.row + 1, change.column + 1).value = workbookValue(change.text);
 				}
 			}
+			for (const [name, cells] of results) {
+				const sheet = byName(name);
+				for (const [key, { result }] of cells) {
+					if (result === undefined) continue;
+					const [row, column] = key.split(',').map(Number);
+					const cell = sheet.getCell(row + 1, column + 1);
+					// Set on the formula itself: exceljs drops a result of 0 given through `value`.
+					if (cell.type === FORMULA_TYPE) (cell as unknown as { _value: { result: unknown } })._value.result = result;
+				}
+			}
+			// Whatever could not be worked out here, a spreadsheet program works out on opening.
+			workbook.calcProperties = { ...workbook.calcProperties, fullCalcOnLoad: true };
 			return new Uint8Array(await workbook.xlsx.writeBuffer());
 		}
 	};

@@ -8,3 +8,6 @@ export const SPREADSHEET_THUMBNAIL_ROWS = 10;
 export const SPREADSHEET_THUMBNAIL_COLS = 4;
 export const SPREADSHEET_THUMBNAIL_LAYOUT = '4x10-portrait-v1';
 export const SPREADSHEET_ROW_PAGE = 100;
+
+/** The tooltip of a formula cell whose result may be out of date after an edit. */
+export const STALE_FORMULA_TITLE = 'Not recalculated: this formula may depend on the edit, and Quorex cannot work it out';

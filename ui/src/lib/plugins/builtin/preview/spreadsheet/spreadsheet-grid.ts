@@ -4,6 +4,10 @@
 export interface SpreadsheetCell {
 	value: unknown;
 	formatted: string;
+	/** A workbook cell's formula, kept until something is typed over it. */
+	formula?: string;
+	/** The formula's result may be out of date: it could not be worked out after an edit. */
+	stale?: boolean;
 }
 
 export interface SpreadsheetRow {
@@ -20,6 +24,7 @@ export interface SheetGrid {
 export interface SourceCell {
 	value: unknown;
 	text?: string;
+	formula?: string;
 }
 
 export const EMPTY_CELL: SpreadsheetCell = Object.freeze({ value: null, formatted: '' }) as SpreadsheetCell;
@@ -30,10 +35,13 @@ export function displayText(value: unknown): string {
 	return String(value);
 }
 
-const cellOf = (source: SourceCell | undefined): SpreadsheetCell =>
-	source === undefined || source.value === null || source.value === undefined
-		? { value: null, formatted: source?.text ?? '' }
-		: { value: source.value, formatted: source.text ?? displayText(source.value) };
+function cellOf(source: SourceCell | undefined): SpreadsheetCell {
+	const cell =
+		source === undefined || source.value === null || source.value === undefined
+			? { value: null, formatted: source?.text ?? '' }
+			: { value: source.value, formatted: source.text ?? displayText(source.value) };
+	return source?.formula === undefined ? cell : { ...cell, formula: source.formula };
+}
 
 /**
  * The first row names the columns ("Column N" for a missing or empty name); every further row has
@@ -100,7 +108,10 @@ export interface CellChange {
 	text: string;
 }
 
-/** The cells whose text differs from the sheet as read, header included; new rows and columns count. */
+/**
+ * The cells whose text differs from the sheet as read, header included; new rows and columns count.
+ * A cell that still holds its formula was not typed in: a new result of it is no edit.
+ */
 export function changedCells(baseline: SheetGrid, current: SheetGrid): CellChange[] {
 	const changes: CellChange[] = [];
 	current.columns.forEach((name, c) => {
@@ -110,8 +121,40 @@ export function changedCells(baseline: SheetGrid, current: SheetGrid): CellChang
 		const before = baseline.data[r];
 		row.cells.forEach((cell, c) => {
 			const was = before?.cells[c]?.formatted ?? '';
-			if (cell.formatted !== was) changes.push({ row: r + 1, column: c, text: cell.formatted });
+			if (cell.formula === undefined && cell.formatted !== was) changes.push({ row: r + 1, column: c, text: cell.formatted });
 		});
 	});
 	return changes;
+}
+
+/** What a formula cell shows: its value and text, and whether it may be out of date. */
+export interface FormulaResult {
+	value: unknown;
+	text: string;
+	/** The formula depends on an edit, or may, and could not be worked out here. */
+	stale: boolean;
+	/** A value to store as the cell's result; absent when the saved one stays. */
+	result?: unknown;
+}
+
+/** A grid position as a key: row 0 is the sheet's first row (the header). */
+export const gridKey = (row: number, column: number) => `${row},${column}`;
+
+/** The grid with its formula cells showing `results`; cells typed over are left as typed. */
+export function withFormulaResults(grid: SheetGrid, results: ReadonlyMap<string, FormulaResult> | undefined): SheetGrid {
+	if (!results || results.size === 0) return grid;
+	let changed = false;
+	const data = grid.data.map((row, r) => {
+		let cells: SpreadsheetCell[] | null = null;
+		row.cells.forEach((cell, c) => {
+			const result = cell.formula === undefined ? undefined : results.get(gridKey(r + 1, c));
+			if (!result || (cell.formatted === result.text && Object.is(cell.value, result.value) && !!cell.stale === result.stale)) return;
+			cells ??= row.cells.slice();
+			cells[c] = { value: result.value, formatted: result.text, formula: cell.formula, ...(result.stale ? { stale: true } : {}) };
+		});
+		if (!cells) return row;
+		changed = true;
+		return { index: row.index, cells };
+	});
+	return changed ? { columns: grid.columns, data } : grid;
 }

@@ -9,6 +9,8 @@ import { READ_ONLY_EXTENSIONS, WORKBOOK_EXTENSIONS } from './spreadsheet-constan
 import * as grids from './spreadsheet-grid';
 import type { SheetGrid, SpreadsheetRow } from './spreadsheet-grid';
 
+const RECALCULATION_PAUSE_MS = 150;
+
 export const SPREADSHEET_CONFLICT_MESSAGE = 'The file changed outside Quorex. Revert to reload it before saving.';
 
 export interface SpreadsheetFile {
@@ -47,6 +49,9 @@ export class SpreadsheetStore implements PreviewSession {
 	#baseline = $state.raw(new Map<string, { grid: SheetGrid; snapshot: string }>());
 	#confirmedRewrite = false;
 	#generation = 0;
+	/** Counts recalculations: only the latest one's results are shown. */
+	#recalculation = 0;
+	#recalculationTimer: ReturnType<typeof setTimeout> | null = null;
 
 	constructor(private readonly host: SpreadsheetHost) {}
 
@@ -85,6 +90,7 @@ export class SpreadsheetStore implements PreviewSession {
 	}
 
 	async loadFile(file: SpreadsheetFile): Promise<void> {
+		this.#cancelRecalculation();
 		const generation = ++this.#generation;
 		this.isLoading = true;
 		this.error = null;
@@ -137,12 +143,32 @@ export class SpreadsheetStore implements PreviewSession {
 
 	updateCell(rowIndex: number, column: number, text: string): void {
 		if (this.readOnly) return;
-		this.#edit(grids.updateCell(this.#active(), rowIndex, column, text));
+		if (this.#edit(grids.updateCell(this.#active(), rowIndex, column, text))) this.#recalculateSoon();
 	}
 
 	updateHeader(column: number, text: string): void {
 		if (this.readOnly) return;
-		this.#edit(grids.updateHeader(this.#active(), column, text));
+		if (this.#edit(grids.updateHeader(this.#active(), column, text))) this.#recalculateSoon();
+	}
+
+	/** Shows the results of the formulas that depend on what was typed; settles when they show. */
+	async recalculate(): Promise<void> {
+		this.#cancelRecalculation();
+		const book = this.#book;
+		if (!book?.recalculate) return;
+		const run = ++this.#recalculation;
+		const generation = this.#generation;
+		try {
+			const results = await book.recalculate(this.#edited());
+			if (run !== this.#recalculation || generation !== this.#generation) return;
+			const cache = new Map<string, SheetGrid>();
+			for (const [name, grid] of this.#cache) cache.set(name, grids.withFormulaResults(grid, results.get(name)));
+			this.#cache = cache;
+			const active = this.activeSheetName;
+			if (active !== null) this.#edit(grids.withFormulaResults(this.#active(), results.get(active)));
+		} catch (error) {
+			if (run === this.#recalculation && generation === this.#generation) this.error = errorMessage(error, 'Failed to recalculate the formulas');
+		}
 	}
 
 	addRow(): void {
@@ -181,6 +207,8 @@ export class SpreadsheetStore implements PreviewSession {
 		this.isSaving = true;
 		this.error = null;
 		try {
+			// The grid shows the results the file is saved with.
+			await this.recalculate();
 			this.#stashActive();
 			const sheets = new Map<string, { baseline: SheetGrid; current: SheetGrid }>();
 			for (const [name, base] of this.#baseline) {
@@ -212,10 +240,33 @@ export class SpreadsheetStore implements PreviewSession {
 		return { columns: this.columns, data: this.data };
 	}
 
-	#edit(next: SheetGrid): void {
-		if (next.columns === this.columns && next.data === this.data) return;
+	// Each run works out the whole workbook: typing runs it once the keys pause, not at every key.
+	#recalculateSoon(): void {
+		if (!this.#book?.recalculate) return;
+		this.#cancelRecalculation();
+		this.#recalculationTimer = setTimeout(() => void this.recalculate(), RECALCULATION_PAUSE_MS);
+	}
+
+	#cancelRecalculation(): void {
+		if (this.#recalculationTimer !== null) clearTimeout(this.#recalculationTimer);
+		this.#recalculationTimer = null;
+	}
+
+	/** Every loaded sheet as read and as it is now, the active one as shown. */
+	#edited(): Map<string, { baseline: SheetGrid; current: SheetGrid }> {
+		const sheets = new Map<string, { baseline: SheetGrid; current: SheetGrid }>();
+		for (const [name, base] of this.#baseline) {
+			const current = name === this.activeSheetName ? this.#active() : this.#cache.get(name);
+			if (current) sheets.set(name, { baseline: base.grid, current });
+		}
+		return sheets;
+	}
+
+	#edit(next: SheetGrid): boolean {
+		if (next.columns === this.columns && next.data === this.data) return false;
 		this.columns = next.columns;
 		this.data = next.data;
+		return true;
 	}
 
 	#show(grid: SheetGrid): void {
