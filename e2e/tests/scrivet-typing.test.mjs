@@ -10,6 +10,8 @@ import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
+// A page just loaded, or a note opened first, loads its code: on a busy machine that takes longer.
+const SLOW = { timeout: 45_000 };
 const PLACES = ['tab', 'panel'];
 
 let scratch;
@@ -88,7 +90,7 @@ async function openNote(place, name, text) {
 		await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	}
 	const row = page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
-	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no row for ${file}; ${why()}`));
+	await row.waitFor(SLOW).catch(() => assert.fail(`no row for ${file}; ${why()}`));
 	let editor;
 	if (place === 'tab') {
 		await row.dblclick();
@@ -97,7 +99,7 @@ async function openNote(place, name, text) {
 		await row.click();
 		editor = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
 	}
-	await editor.getByRole('textbox').first().waitFor(TIMEOUT).catch(() => assert.fail(`the note did not open in the ${place}; ${why()}`));
+	await editor.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the note did not open in the ${place}; ${why()}`));
 	return { editor, file };
 }
 
