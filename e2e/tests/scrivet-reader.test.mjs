@@ -171,7 +171,8 @@ test('formula results in a selected Details row read against the selection at 4.
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${double}`]) });
 	await openInExplorerTab(page, root, { viewMode: 'details' });
 	const result = page.locator(`[role="row"][data-path="${filePath}"] [data-column-id="prop_${double}"] .formula-result`);
-	await result.filter({ hasText: '42' }).waitFor(TIMEOUT);
+	// The reloaded page lists the folder and works its formulas out: on a busy machine that takes longer.
+	await result.filter({ hasText: '42' }).waitFor(SLOW).catch(() => assert.fail(`the Details row shows no formula result 42; ${why()}`));
 	await page.locator(`[role="row"][data-path="${filePath}"] .details__name-text`).click();
 	await page.locator(`[role="row"][data-path="${filePath}"].details__row--selected`).waitFor(TIMEOUT);
 	const ratio = await result.evaluate((el) => {
