@@ -104,7 +104,8 @@ test('after "/table" and Enter the typing goes into the header\'s first cell, in
 			editor = page.locator('[data-module="page-tab"]');
 		}
 		const intro = editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Intro words$/ });
-		await intro.waitFor(TIMEOUT);
+		// The tab loads its own editor: on a busy machine that takes longer than a panel's redraw.
+		await intro.waitFor(SLOW).catch(() => assert.fail(`the ${place} shows no "Intro words"; ${why()}`));
 		await intro.click();
 		await press(page, 'End');
 		await press(page, 'Enter');

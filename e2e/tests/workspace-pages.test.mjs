@@ -12,7 +12,7 @@ import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
-// A reloaded page draws a long note a frame at a time: on a busy machine that takes longer.
+// A reloaded page loads its editors and draws a note a frame at a time: on a busy machine that takes longer.
 const SLOW = { timeout: 45_000 };
 const URGENT = '5b000000-0000-4000-8000-0000000000a1';
 const DUE = '5b000000-0000-4000-8000-0000000000d1';
@@ -248,9 +248,9 @@ test('the note is written in blocks: "# " makes a heading, and the raw switch sh
 	await pageTab().getByRole('button', { name: 'Switch to raw markdown' }).click();
 	await rawNote().getByText('# Steps').waitFor(TIMEOUT);
 	await page.reload();
-	await rawNote().getByText('# Steps').waitFor(TIMEOUT).catch(() => assert.fail(`the raw mode did not come back; ${why()}`));
+	await rawNote().getByText('# Steps').waitFor(SLOW).catch(() => assert.fail(`the raw mode did not come back; ${why()}`));
 	await pageTab().getByRole('button', { name: 'Switch to rich editor' }).click();
-	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(SLOW).catch(() => assert.fail(`the rich editor did not come back; ${why()}`));
 });
 
 test('a long note scrolled in the block editor opens at the same place after a reload', async () => {
