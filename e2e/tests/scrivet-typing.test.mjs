@@ -99,7 +99,11 @@ async function openNote(place, name, text) {
 		await row.click();
 		editor = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
 	}
-	await editor.getByRole('textbox').first().waitFor(SLOW).catch(() => assert.fail(`the note did not open in the ${place}; ${why()}`));
+	await editor
+		.getByRole('textbox')
+		.first()
+		.waitFor(SLOW)
+		.catch(async () => assert.fail(`the note did not open in the ${place}; tabs ${JSON.stringify(await page.locator('[data-center-tab]').allTextContents())}; ${why()}`));
 	return { editor, file };
 }
 
