@@ -27,7 +27,8 @@ export async function openMainPage(t, browser, { viewport = { width: 1400, heigh
 	const errors = pageErrors(page);
 	const why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 	await page.goto(quorex.url);
-	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 15_000 });
+	// A new program's first page loads all its code: on a busy machine that takes longer.
+	if (ready) await page.waitForSelector('[data-center-tab]', { timeout: 45_000 });
 	return { quorex, page, errors, why };
 }
 

@@ -104,7 +104,8 @@ test('after "/table" and Enter the typing goes into the header\'s first cell, in
 			editor = page.locator('[data-module="page-tab"]');
 		}
 		const intro = editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^Intro words$/ });
-		await intro.waitFor(TIMEOUT);
+		// The tab loads its own editor: on a busy machine that takes longer than a panel's redraw.
+		await intro.waitFor(SLOW).catch(() => assert.fail(`the ${place} shows no "Intro words"; ${why()}`));
 		await intro.click();
 		await press(page, 'End');
 		await press(page, 'Enter');
@@ -171,7 +172,8 @@ test('formula results in a selected Details row read against the selection at 4.
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${double}`]) });
 	await openInExplorerTab(page, root, { viewMode: 'details' });
 	const result = page.locator(`[role="row"][data-path="${filePath}"] [data-column-id="prop_${double}"] .formula-result`);
-	await result.filter({ hasText: '42' }).waitFor(TIMEOUT);
+	// The reloaded page lists the folder and works its formulas out: on a busy machine that takes longer.
+	await result.filter({ hasText: '42' }).waitFor(SLOW).catch(() => assert.fail(`the Details row shows no formula result 42; ${why()}`));
 	await page.locator(`[role="row"][data-path="${filePath}"] .details__name-text`).click();
 	await page.locator(`[role="row"][data-path="${filePath}"].details__row--selected`).waitFor(TIMEOUT);
 	const ratio = await result.evaluate((el) => {

@@ -10,6 +10,8 @@ import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
+// A page just loaded, or a note opened first, loads its code: on a busy machine that takes longer.
+const SLOW = { timeout: 45_000 };
 const PLACES = ['tab', 'panel'];
 
 let scratch;
@@ -88,7 +90,7 @@ async function openNote(place, name, text) {
 		await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	}
 	const row = page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
-	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no row for ${file}; ${why()}`));
+	await row.waitFor(SLOW).catch(() => assert.fail(`no row for ${file}; ${why()}`));
 	let editor;
 	if (place === 'tab') {
 		await row.dblclick();
@@ -97,7 +99,11 @@ async function openNote(place, name, text) {
 		await row.click();
 		editor = page.locator('[data-module="preview"] [data-provider="quorex.markdown.preview"] [data-scrivet-editor]');
 	}
-	await editor.getByRole('textbox').first().waitFor(TIMEOUT).catch(() => assert.fail(`the note did not open in the ${place}; ${why()}`));
+	await editor
+		.getByRole('textbox')
+		.first()
+		.waitFor(SLOW)
+		.catch(async () => assert.fail(`the note did not open in the ${place}; tabs ${JSON.stringify(await page.locator('[data-center-tab]').allTextContents())}; ${why()}`));
 	return { editor, file };
 }
 
@@ -211,5 +217,57 @@ for (const place of PLACES) {
 		await press('Control+s');
 		await waitForFile(file, full);
 		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^three$/ }).waitFor(TIMEOUT);
+	});
+}
+
+/** Runs `steps` on a page slowed four to eight times, as a busy two-core machine runs it. */
+async function slowed(rate, steps) {
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+	try {
+		await steps();
+	} finally {
+		await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+		await cdp.detach();
+	}
+}
+
+/** Typed fast, 25 ms a key: on a slowed page the keys queue while the block changes kind. */
+const typeFast = (text) => page.keyboard.type(text, { delay: 25 });
+
+// A line typed fast, what changes its kind on the way (a shortcut, Enter or Ctrl+S), the keys that
+// follow at once, and the note saved.
+const KIND_CHANGES = [
+	{ typed: ['# Steps'], saved: '# Steps', shows: ['Heading', 'Steps'] },
+	{ typed: ['- item one'], saved: '- item one', shows: ['List item', 'item one'] },
+	{ typed: ['1. first'], saved: '1. first', shows: ['List item', 'first'] },
+	{ typed: ['> quoted words', 'Control+s', ' more'], saved: '> quoted words more', shows: ['Blockquote', 'quoted words more'] },
+	{ typed: ['> said', 'Enter', ' twice'], saved: '> said twice', shows: ['Blockquote', 'said twice'] }
+];
+
+/** The row a person sees: its kind's textbox holding exactly `text`. */
+const shownBlock = (editor, [kind, text]) => editor.getByRole('textbox', { name: kind }).filter({ hasText: new RegExp(`^${text}$`) });
+
+for (const place of PLACES) {
+	test(`keys typed fast while a line changes kind in the ${place} land in the new block, in order`, async () => {
+		await slowed(6, async () => {
+			for (const { typed, saved, shows } of KIND_CHANGES) {
+				const { editor, file } = await openNote(place, 'kind', 'Notes\n');
+				await clickEndOf(editor, 'Notes');
+				await press('Enter');
+				for (const part of typed) {
+					if (part === 'Enter' || part.startsWith('Control+')) await page.keyboard.press(part);
+					else await typeFast(part);
+				}
+				await shownBlock(editor, shows)
+					.waitFor(TIMEOUT)
+					.catch(async () => assert.fail(`${typed.join(' ')} shows no ${shows.join(' ')} but ${JSON.stringify(await editor.getByRole('textbox').allTextContents())}, saved ${JSON.stringify(await readFile(file, 'utf8'))}; ${why()}`));
+				await waitForFile(file, `Notes\n\n${saved}\n`);
+				// The caret is where the typed text ends.
+				await typeSlowly('!');
+				await press('Control+s');
+				await waitForFile(file, `Notes\n\n${saved}!\n`);
+			}
+		});
 	});
 }

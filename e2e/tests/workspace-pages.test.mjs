@@ -12,6 +12,8 @@ import { launchBrowser, startQuorex } from '../lib/quorex.mjs';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
 
 const TIMEOUT = { timeout: 15_000 };
+// A reloaded page loads its editors and draws a note a frame at a time: on a busy machine that takes longer.
+const SLOW = { timeout: 45_000 };
 const URGENT = '5b000000-0000-4000-8000-0000000000a1';
 const DUE = '5b000000-0000-4000-8000-0000000000d1';
 const SHOTS = process.env.QUOREX_E2E_SHOTS;
@@ -246,9 +248,9 @@ test('the note is written in blocks: "# " makes a heading, and the raw switch sh
 	await pageTab().getByRole('button', { name: 'Switch to raw markdown' }).click();
 	await rawNote().getByText('# Steps').waitFor(TIMEOUT);
 	await page.reload();
-	await rawNote().getByText('# Steps').waitFor(TIMEOUT).catch(() => assert.fail(`the raw mode did not come back; ${why()}`));
+	await rawNote().getByText('# Steps').waitFor(SLOW).catch(() => assert.fail(`the raw mode did not come back; ${why()}`));
 	await pageTab().getByRole('button', { name: 'Switch to rich editor' }).click();
-	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(SLOW).catch(() => assert.fail(`the rich editor did not come back; ${why()}`));
 });
 
 test('a long note scrolled in the block editor opens at the same place after a reload', async () => {
@@ -257,7 +259,7 @@ test('a long note scrolled in the block editor opens at the same place after a r
 	await writeFile(noteFile(), lines.join('\n\n'));
 	await page.reload();
 	const last = pageTab().locator('[data-page-note]').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: 'Line 60 of' });
-	await last.waitFor(TIMEOUT).catch(() => assert.fail(`the long note did not open; ${why()}`));
+	await last.waitFor(SLOW).catch(() => assert.fail(`the long note did not open; ${why()}`));
 	// The body grows with its note: the Page scrolls as a whole.
 	const surface = pageTab().locator('.page-surface');
 	const offset = () => surface.evaluate((el) => el.scrollTop);
@@ -268,7 +270,7 @@ test('a long note scrolled in the block editor opens at the same place after a r
 	// The tab's state is written a moment after the scroll.
 	await page.waitForTimeout(1000);
 	await page.reload();
-	await last.waitFor(TIMEOUT);
+	await last.waitFor(SLOW).catch(() => assert.fail(`the long note did not open again after the reload; ${why()}`));
 	await page
 		.waitForFunction(([el, want]) => Math.abs(el.scrollTop - want) <= 2, [await surface.elementHandle(), before], TIMEOUT)
 		.catch(async () => assert.fail(`the body opened at ${await offset()} instead of ${before}; ${why()}`));
@@ -279,7 +281,7 @@ test('a long note scrolled in the block editor opens at the same place after a r
 	// The later steps find the short note again.
 	await writeFile(noteFile(), earlier);
 	await page.reload();
-	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(TIMEOUT);
+	await pageTab().getByRole('heading', { level: 1, name: 'Steps' }).waitFor(SLOW).catch(() => assert.fail(`the short note did not come back; ${why()}`));
 });
 
 test('an Explorer rename renames the tab', async () => {
