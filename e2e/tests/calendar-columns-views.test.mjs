@@ -148,6 +148,23 @@ test('Calendar: files show on their modification days; Next and Today move the r
 	if (await tile.count()) assert.match(await tile.textContent(), /1 file/);
 });
 
+test('Calendar at 1,600 px with "No date" open shows all seven day columns without a sideways scroll', async (t) => {
+	const { page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	await openInExplorerTab(page, path.join(root, 'tree'));
+	await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
+	await chooseView(page, 'Calendar');
+	await page.locator('aside[aria-label="No date"]').waitFor(TIMEOUT).catch(() => assert.fail(`the No date panel is not open; ${why()}`));
+	await page.locator('.calendar-month__weekday').first().waitFor(TIMEOUT);
+	// Every weekday heading lies inside the calendar's visible part, which has nothing to scroll to.
+	const seen = await page.evaluate(() => {
+		const main = document.querySelector('.calendar-main');
+		const box = main.getBoundingClientRect();
+		const days = [...document.querySelectorAll('.calendar-month__weekday')].map((d) => d.getBoundingClientRect());
+		return { sideways: main.scrollWidth - main.clientWidth, outside: days.filter((d) => d.left < box.left - 0.5 || d.right > box.right + 0.5).length, days: days.length };
+	});
+	assert.deepEqual(seen, { sideways: 0, outside: 0, days: 7 }, why());
+});
+
 test('Calendar: a day with more files than it shows scrolls, and the cards scrolled to are drawn', async (t) => {
 	const busy = path.join(root, 'busy');
 	await mkdir(busy);
@@ -201,8 +218,7 @@ test('Calendar in a Workspace Folder: No date lists an undated page; dragged wit
 	await callCore(page, 'init_workspace_cmd', { path: folder, name: 'Plans' });
 	await callCore(page, 'create_property_cmd', { workspacePath: folder, propertyId: DUE, name: DUE, displayName: 'Due', propertyType: 'date', config: {} });
 	const now = new Date();
-	// The first Monday, Tuesday or Wednesday of the month: its column is on screen beside the
-	// no-date panel, whose width pushes the weekend out of a 1500 px window.
+	// The first Monday, Tuesday or Wednesday of the month.
 	let first = 1;
 	while (![1, 2, 3].includes(new Date(now.getFullYear(), now.getMonth(), first).getDay())) first++;
 	const start = new Date(now.getFullYear(), now.getMonth(), first, 14, 30).getTime();

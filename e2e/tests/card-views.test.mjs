@@ -2,7 +2,7 @@
 // and a Workspace Folder's board, whose cards are dragged between columns.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, realpath, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -191,7 +191,7 @@ test('the Gallery stage goes inactive while a page tab beside it shows the same 
 	await toolbar.waitFor(TIMEOUT);
 });
 
-test('a board in a Workspace Folder moves a card to Done by mouse, keeps it after a reload, and makes new pages in a column', async (t) => {
+test('a board in a Workspace Folder moves a card to Done by mouse, keeps it after a reload, and makes a new page in a column that opens to be written in', async (t) => {
 	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
 	const folder = path.join(root, 'Tasks');
 	await mkdir(folder);
@@ -270,6 +270,20 @@ test('a board in a Workspace Folder moves a card to Done by mouse, keeps it afte
 		await new Promise((r) => setTimeout(r, 100));
 	}
 	assert.equal(value?.valueText ?? value?.selectedOptions?.[0], option['In Progress'], JSON.stringify(value));
+
+	// The page opens in a tab of its own with its editor taking the keys: typed text is saved in it.
+	await page.locator('[data-center-tab]').filter({ hasText: 'Plan.md' }).waitFor(TIMEOUT).catch(() => assert.fail(`no tab for the new page; ${why()}`));
+	await page
+		.waitForFunction(() => !!document.activeElement?.closest('[data-markdown-preview]') && document.activeElement.isContentEditable, undefined, TIMEOUT)
+		.catch(async () => assert.fail(`the focus is on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 120))}; ${why()}`));
+	await page.keyboard.type('Groceries', { delay: 60 });
+	await page.keyboard.press('Control+s');
+	let text = '';
+	for (let i = 0; i < 100 && !text.includes('Groceries'); i++) {
+		text = await readFile(path.join(folder, made), 'utf8');
+		if (!text.includes('Groceries')) await new Promise((r) => setTimeout(r, 100));
+	}
+	assert.match(text, /Groceries/, `Plan.md holds ${JSON.stringify(text)}; ${why()}`);
 });
 
 test('a grouped board takes a card dragged into another row and column, writing both values', async (t) => {

@@ -1,13 +1,13 @@
 // Entering values in a Workspace Folder's Details cells as a person does: a date range picked with
 // two clicks, a number typed key by key and Tab from cell to cell; the values read back in the
-// cells and from the bundle.
+// cells and from the bundle. A click in a cell selects its row.
 import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sqlite } from '../lib/bundles.mjs';
-import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { openInExplorerTab, waitForNames, waitForSelected } from '../lib/explorer.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
 import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
@@ -114,4 +114,57 @@ test('Tab saves a cell and goes on to edit the next one of the row', async (t) =
 	await page.keyboard.press('Enter');
 	await waitForCell(page, 'b.txt', `prop_${ids.price}`, '7', why);
 	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
+});
+
+test('a click in a Date, Select or text cell selects its row, also the row already selected alone', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	const choice = '7c000000-0000-4000-8000-000000000004';
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, FILES, [
+		{ id: ids.title, name: 'Title', type: 'text' },
+		{ id: ids.when, name: 'When', type: 'date' },
+		{ id: choice, name: 'Choice', type: 'select' }
+	]);
+	const later = await callCore(page, 'add_property_option_cmd', { workspacePath: root, propertyId: choice, value: 'Later' });
+	const set = (propertyId, value) => callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'a.txt'), filename: 'a.txt', propertyId, value });
+	await set(choice, { valueText: later.id });
+	await set(ids.when, { valueDate: Date.UTC(2026, 2, 10, 12) });
+	await openInExplorerTab(page, root);
+	await waitForNames(page, FILES, why);
+	await cell(page, 'a.txt', choice).locator('[data-option-chip="Later"]').waitFor(TIMEOUT);
+
+	const name = (file) => page.locator(`[role="row"][data-path$="/${file}"] .details__name-text`);
+	const before = {
+		nothing: async () => page.getByRole('region', { name: 'Files' }).click({ position: { x: 40, y: 600 } }),
+		'another row': async () => name('c.txt').click(),
+		'its own row': async () => name('a.txt').click(),
+		'its own row, with its Date cell open': async () => {
+			await name('a.txt').click();
+			await cell(page, 'a.txt', ids.when).click();
+			await page.locator('.workspace-editor-floating').waitFor(TIMEOUT);
+		}
+	};
+	const cases = [
+		[ids.when, 'its text', 'nothing'],
+		[ids.when, 'its text', 'its own row'],
+		[ids.when, 'its padding', 'its own row'],
+		[choice, 'its chip', 'another row'],
+		[choice, 'its chip', 'its own row'],
+		[choice, 'its chip', 'its own row, with its Date cell open'],
+		[ids.title, 'its padding', 'its own row'],
+		[ids.title, 'its text', 'its own row, with its Date cell open']
+	];
+	for (const [column, where, selected] of cases) {
+		const what = `a click on ${where} of a.txt's ${column === choice ? 'Select' : column === ids.when ? 'Date' : 'text'} cell after selecting ${selected}`;
+		// Editors from the case before are closed first; the click on empty space waits its turn.
+		while ((await page.locator('.workspace-editor-floating, .inline-cell__input').count()) > 0) await page.keyboard.press('Escape');
+		await page.getByRole('region', { name: 'Files' }).click({ position: { x: 40, y: 600 } });
+		await waitForSelected(page, [], why);
+		await before[selected]();
+		const target = cell(page, 'a.txt', column);
+		const box = await target.boundingBox();
+		const inner = where === 'its chip' ? target.locator('[data-option-chip]') : target.locator('.popover-cell__text, .inline-cell');
+		if (where === 'its padding') await page.mouse.click(box.x + 2, box.y + box.height / 2);
+		else await inner.first().click();
+		await waitForSelected(page, ['a.txt'], () => `${what}; ${why()}`);
+	}
 });

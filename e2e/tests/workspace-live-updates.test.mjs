@@ -23,13 +23,27 @@ async function openFolder(t) {
 
 test('a rating set in a cell shows in the Property Browser\'s Ratings tree at once', async (t) => {
 	const { page, root, why } = await openFolder(t);
+	// A slow program: the panel's stored preferences come only after the person chose the tab.
+	let chosen;
+	const tabChosen = new Promise((resolve) => (chosen = resolve));
+	await page.context().route(
+		(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:store|get',
+		async (route) => {
+			await tabChosen;
+			await route.continue();
+		}
+	);
 	const bar = page.locator('[data-module-tab-bar][data-position="left"]').first();
 	await bar.getByRole('button', { name: 'Module options' }).click();
 	await page.getByRole('menuitem', { name: 'Add module' }).click();
 	await page.getByRole('menuitem', { name: 'Property Browser', exact: true }).click();
 	const panel = page.locator('[data-module="property-browser"]');
 	await panel.getByRole('tab', { name: 'Ratings' }).click();
-	await panel.getByText('No rated items').waitFor(TIMEOUT);
+	chosen();
+	await panel
+		.getByText('No rated items')
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`the panel shows ${await panel.getByRole('tab', { selected: true }).getAttribute('aria-label')}; ${why()}`));
 
 	await page.locator('[role="row"][data-path$="/a.txt"] [data-column-id="prop_rating"] [data-star="3"]').click();
 	await panel

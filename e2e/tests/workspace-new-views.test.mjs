@@ -1,10 +1,12 @@
 // The property columns a person sees in a Workspace Folder stay in sight in a new saved view made
-// from that view.
+// from that view, and in its subfolders.
 import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
 import { openInExplorerTab, waitForNames } from '../lib/explorer.mjs';
-import { openMainPage, sharedBrowser } from '../lib/page.mjs';
-import { makeWorkspaceFolder } from '../lib/workspace.mjs';
+import { callCore, openMainPage, sharedBrowser } from '../lib/page.mjs';
+import { makeWorkspaceFolder, waitForCell } from '../lib/workspace.mjs';
 
 const browser = sharedBrowser();
 const TIMEOUT = { timeout: 15_000 };
@@ -33,4 +35,23 @@ test('a new saved view shows the property columns of the view it is made from, w
 	await bar.locator('[data-saved-view]').filter({ hasText: 'Second' }).waitFor(TIMEOUT);
 	await header.waitFor(TIMEOUT).catch(async () => assert.fail(`the new view shows ${await page.locator('[role="columnheader"]').allInnerTexts()}; ${why()}`));
 	assert.equal((await titleCell.textContent()).trim(), 'kept');
+});
+
+test('a subfolder of a Workspace Folder shows the folder\'s property columns, with its files\' values', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1500, height: 900 } });
+	const root = await makeWorkspaceFolder(page, quorex.dirs.HOME, ['a.txt'], [{ id: TITLE, name: 'Title', type: 'text' }]);
+	await mkdir(path.join(root, 'Sub'));
+	await writeFile(path.join(root, 'Sub', 'x.txt'), 'x');
+	await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, 'Sub', 'x.txt'), filename: 'x.txt', propertyId: TITLE, value: { valueText: 'inside' } });
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['Sub', 'a.txt'], why);
+	await page.locator(`[role="columnheader"][data-column-id="prop_${TITLE}"]`).waitFor(TIMEOUT);
+
+	await page.locator('[role="row"][data-path$="/Sub"] .details__name-text').dblclick();
+	await waitForNames(page, ['x.txt'], why);
+	await page
+		.locator(`[role="columnheader"][data-column-id="prop_${TITLE}"]`)
+		.waitFor(TIMEOUT)
+		.catch(async () => assert.fail(`the subfolder shows ${await page.locator('[role="columnheader"]').allInnerTexts()}; ${why()}`));
+	await waitForCell(page, 'x.txt', `prop_${TITLE}`, 'inside', why);
 });

@@ -159,10 +159,13 @@ test('a two-way Relation within one folder shows both sides, and deleting one si
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, and kept after a reload', async (t) => {
-	const { quorex, page, errors, why } = await openMainPage(t, browser());
-	const shelf = path.join(quorex.dirs.HOME, 'Shelf');
-	const library = path.join(quorex.dirs.HOME, 'Library');
+/**
+ * "Shelf" (a.txt, b.txt) with a Relation "Sources" to "Library" (x.md, y.md, members) and a Count
+ * Rollup "Source count" over it, both shown; answers the paths and the two property ids.
+ */
+async function shelfAndLibrary(page, home) {
+	const shelf = path.join(home, 'Shelf');
+	const library = path.join(home, 'Library');
 	await mkdir(shelf);
 	await mkdir(library);
 	for (const name of ['a.txt', 'b.txt']) await writeFile(path.join(shelf, name), name);
@@ -193,6 +196,12 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 		config: { rollupRelationPropertyId: relationId, rollupSourcePropertyId: 'name', rollupCalculation: 'count-related', rollupOutputType: 'number' }
 	});
 	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${relationId}`, `prop_${rollupId}`], { width: 160 }) });
+	return { root, other, relationId, rollupId };
+}
+
+test('a Relation to another Workspace Folder is picked in a cell, read by its Rollup, and kept after a reload', async (t) => {
+	const { quorex, page, errors, why } = await openMainPage(t, browser());
+	const { root, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
 
 	await openInExplorerTab(page, root);
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
@@ -209,5 +218,61 @@ test('a Relation to another Workspace Folder is picked in a cell, read by its Ro
 	await waitForNames(page, ['a.txt', 'b.txt'], why);
 	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md', why);
 	await waitForCell(page, 'a.txt', `prop_${rollupId}`, '1', why);
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
+test('a Relation to another Workspace Folder is set on the Page and by Edit Property; its Rollup stops counting once that folder\'s data is in the Trash', async (t) => {
+	const { quorex, page, errors, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
+	const { root, relationId, rollupId } = await shelfAndLibrary(page, quorex.dirs.HOME);
+	await openInExplorerTab(page, root);
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	const row = (file) => page.locator(`[role="row"][data-path$="/${file}"]`);
+	const picker = page.getByRole('dialog', { name: 'Link files' });
+
+	// On b.txt's Page: the Relation's picker offers Library's files; y.md is chosen.
+	await row('b.txt').locator('.details__name-text').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Open Page' }).click();
+	const pageTab = page.locator('[data-page-tab][data-page-tab-mode="page"]');
+	const sources = pageTab.locator(`[data-property-id="${relationId}"]`);
+	// An empty property shows once "Show All" is pressed.
+	await pageTab.getByRole('button', { name: 'Show All' }).click();
+	await sources.waitFor(TIMEOUT).catch(() => assert.fail(`the Page shows no Sources; ${why()}`));
+	await sources.locator('button[aria-haspopup="dialog"]').click();
+	await picker.getByRole('button', { name: 'y.md' }).click().catch(() => assert.fail(`the Page's picker offers no y.md; ${why()}`));
+	await picker.getByText('Selected items').waitFor(TIMEOUT);
+	await page.keyboard.press('Escape');
+	await sources.getByText('y.md').waitFor(TIMEOUT).catch(async () => assert.fail(`the Page reads ${await sources.innerText()}; ${why()}`));
+	await page.locator('[data-center-tab]').filter({ hasText: 'Shelf' }).click();
+	await waitForCell(page, 'b.txt', `prop_${relationId}`, 'y.md', why);
+	await waitForCell(page, 'b.txt', `prop_${rollupId}`, '1', why);
+
+	// Edit Property on both rows: their values differ, so it starts empty; x.md goes to both.
+	await row('a.txt').locator('[data-column-id="name"]').click({ position: { x: 8, y: 8 } });
+	await page.keyboard.press('Control+a');
+	await row('b.txt').locator('[data-column-id="name"]').click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Edit Property' }).click();
+	await page.getByRole('menuitem', { name: 'Sources' }).click();
+	const popover = page.getByRole('dialog', { name: 'Sources' });
+	await popover.getByText('2 items').waitFor(TIMEOUT);
+	assert.equal(await popover.getByText('This property is not edited here.').count(), 0, 'Edit Property edits a Relation');
+	await popover.getByRole('button', { name: 'x.md' }).click().catch(() => assert.fail(`Edit Property offers no x.md; ${why()}`));
+	for (const file of ['a.txt', 'b.txt']) await waitForCell(page, file, `prop_${relationId}`, 'x.md', why);
+	await page.keyboard.press('Escape');
+	await popover.waitFor({ state: 'detached', ...TIMEOUT });
+	for (const file of ['a.txt', 'b.txt']) await waitForCell(page, file, `prop_${rollupId}`, '1', why);
+
+	// Library's data goes to the Trash from the Navigator; its files are no longer found or counted.
+	await page.locator('[data-module-tab-bar]').filter({ has: page.getByLabel('Navigator', { exact: true }) }).getByRole('button', { name: 'Module options' }).first().click();
+	await page.getByRole('menuitemcheckbox', { name: 'Show Workspaces' }).or(page.getByRole('menuitem', { name: 'Show Workspaces' })).first().click();
+	await page.keyboard.press('Escape');
+	await page.getByTestId('navigator').getByText('Library', { exact: true }).first().click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Remove Quorex data…' }).click();
+	await page.getByRole('button', { name: 'Move data to Trash' }).click();
+	await waitForCell(page, 'a.txt', `prop_${relationId}`, 'x.md (Not found)', why);
+	await waitForCell(page, 'a.txt', `prop_${rollupId}`, 'Unavailable', why);
+	await page.reload();
+	await waitForNames(page, ['a.txt', 'b.txt'], why);
+	await waitForCell(page, 'b.txt', `prop_${relationId}`, 'x.md (Not found)', why);
+	await waitForCell(page, 'b.txt', `prop_${rollupId}`, 'Unavailable', why);
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });

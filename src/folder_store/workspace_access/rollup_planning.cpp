@@ -39,9 +39,8 @@ std::optional<RollupCellPlan> plan_rollup_cell(const RollupPlanContext& context,
   auto targets = workspace::list_cell_relation_targets(context.db, cell.fileId, relation_id);
   if (relation == context.properties.end() || !targets) return ready(unavailable_rollup_value());
 
-  if (rollup.config->rollupCalculation == "count-related" || targets->empty()) {
-    return ready(workspace::compute_rollup_value(rollup.config, *targets, nullptr, {}));
-  }
+  // A count too waits for its target workspace: targets in one that is gone are not counted.
+  if (targets->empty()) return ready(workspace::compute_rollup_value(rollup.config, *targets, nullptr, {}));
   if (!relation->config) return ready(unavailable_rollup_value());
   const workspace::PropertyConfig& target = *relation->config;
   if (!target.targetWorkspaceId && !target.targetCollection) return ready(unavailable_rollup_value());

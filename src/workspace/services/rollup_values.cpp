@@ -44,8 +44,8 @@ std::string number_text(double number) {
 }
 
 bool counts_zero_without_targets(std::string_view calculation) {
-  return calculation == "sum" || calculation == "count-values" || calculation == "count-unique" ||
-         calculation == "count-empty" || calculation == "count-not-empty";
+  return calculation == "count-related" || calculation == "sum" || calculation == "count-values" ||
+         calculation == "count-unique" || calculation == "count-empty" || calculation == "count-not-empty";
 }
 
 bool is_option_type(PropertyType type) {
@@ -188,9 +188,9 @@ PropertyValue compute(const std::optional<PropertyConfig>& config, const std::ve
                       TargetReader* reader, const std::vector<PropertyDef>& target_properties) {
   if (!config) return unavailable();
   const std::string calculation = config->rollupCalculation.value_or("show-values");
-  if (calculation == "count-related") return number_value(static_cast<double>(targets.size()));
   if (targets.empty()) return counts_zero_without_targets(calculation) ? number_value(0) : PropertyValue{};
   if (!reader) return unavailable();
+  if (calculation == "count-related") return number_value(static_cast<double>(targets.size()));
   const std::string source_id = config->rollupSourcePropertyId.value_or("name");
   const PropertyDef* source = nullptr;
   if (source_id != "name") {

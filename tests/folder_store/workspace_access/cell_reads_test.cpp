@@ -130,8 +130,8 @@ TEST_F(CellReads, ARollupIntoAWorkspaceThatIsGoneAnswersUnavailable) {
   ASSERT_EQ(answer->cells.size(), 3u);
   EXPECT_EQ(value(answer->cells[0]), R"(a.txt {"rollupUnavailable":true})");
   EXPECT_EQ(value(answer->cells[1]), R"(a.txt {"valueText":"v0"})");
-  // Counting the relation rows needs no other workspace.
-  EXPECT_EQ(value(answer->cells[2]), R"(a.txt {"valueNumber":1.0})");
+  // Its targets are not counted either: they are not found.
+  EXPECT_EQ(value(answer->cells[2]), R"(a.txt {"rollupUnavailable":true})");
 }
 
 TEST_F(CellReads, AChangeBetweenReadAndCheckRestartsOnlyForPropertiesAndCatalog) {

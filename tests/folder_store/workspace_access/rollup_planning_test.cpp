@@ -53,7 +53,7 @@ TEST_F(RollupPlanning, EachRollupCellIsAnsweredNowOrWaitsForItsTargetWorkspace) 
       {"by id", rollup(by_id.to_string(), "show-values"), a, "id:" + other_id},
       {"by path", rollup(by_path.to_string(), "sum"), a, "path:/elsewhere"},
       {"no target workspace", rollup(nowhere.to_string(), "sum"), a, R"({"rollupUnavailable":true})"},
-      {"count-related is computed here", rollup(by_id.to_string(), "count-related"), a, R"({"valueNumber":1.0})"},
+      {"count-related waits for its target workspace too", rollup(by_id.to_string(), "count-related"), a, "id:" + other_id},
       {"no targets for this file", rollup(by_id.to_string(), "sum"), lonely, R"({"valueNumber":0.0})"},
       {"relation deleted", rollup(Uuid::random_v4().to_string(), "sum"), a, R"({"rollupUnavailable":true})"},
       {"relation of another type", rollup(text.to_string(), "sum"), a, R"({"rollupUnavailable":true})"},

@@ -181,10 +181,12 @@ TEST_F(RollupValues, AnyFailureMakesTheWholeRollupUnavailable) {
       {"a target that cannot be opened", compute_rollup_value(config("sum", N), targets({t1}), nullptr, props)},
       {"no configuration", compute_rollup_value(std::nullopt, targets({t1, t2, t3}), &db, props)},
       {"no configuration, count-related", compute_rollup_value(std::nullopt, {}, nullptr, props)},
+      {"a count into a target that cannot be opened",
+       compute_rollup_value(config("count-related", N), targets({t1, t3}), nullptr, props)},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.value), unavailable) << c.what;
-  // count-related never reads the target.
-  EXPECT_EQ(shown(compute_rollup_value(config("count-related", N), targets({t1, gone, t3}), nullptr, props)),
+  // count-related counts the stored targets once the target is open.
+  EXPECT_EQ(shown(compute_rollup_value(config("count-related", N), targets({t1, gone, t3}), &db, props)),
             R"({"valueNumber":3.0})");
   // A slot the target workspace does not use is a missing source.
   EXPECT_EQ(shown(compute_rollup_value(config("sum", "calendar"), targets({t1}), &db, props)), unavailable);
@@ -210,7 +212,7 @@ TEST_F(RollupValues, JobsKeepRequestOrderAndLeaveOutOtherCells) {
   EXPECT_EQ(shown(values[2].value), shown(values[0].value));
   auto closed = compute_rollup_jobs(jobs, nullptr, props);
   EXPECT_EQ(shown(closed[0].value), R"({"rollupUnavailable":true})");
-  EXPECT_EQ(shown(closed[1].value), R"({"valueNumber":2.0})");
+  EXPECT_EQ(shown(closed[1].value), R"({"rollupUnavailable":true})");
 }
 
 }  // namespace

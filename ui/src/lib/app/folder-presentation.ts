@@ -1,6 +1,7 @@
 import { normalizeForCompare, type CustomColor } from 'brenmoor-ui';
 import type { WorkspaceFolderSummary } from '$lib/session';
 import { workspaceViewFromRecord } from '$lib/layout/views/pane-saved-views.svelte';
+import { parentPath } from '$lib/workspace/interface/cell-keys';
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -31,6 +32,15 @@ export class FolderPresentationIndex {
 	getByPath(path: string): FolderPresentation | undefined {
 		if (!path) return undefined;
 		return this.#map.get(normalizeForCompare(path));
+	}
+
+	/** The known Workspace Folder whose root is the nearest folder above the path. */
+	containing(path: string): FolderPresentation | undefined {
+		for (let folder = parentPath(path); folder && folder !== path; path = folder, folder = parentPath(folder)) {
+			const found = this.getByPath(folder);
+			if (found) return found;
+		}
+		return undefined;
 	}
 
 	has(path: string): boolean {

@@ -30,6 +30,18 @@ describe('FolderPresentationIndex', () => {
 		expect(idx.has('')).toBe(false);
 	});
 
+	it('finds the nearest Workspace Folder above a folder, never the folder itself', () => {
+		const { index: idx } = index();
+		idx.put({ folderId: 'outer', rootPath: '/home/desk', name: 'desk', savedViews: [] });
+		idx.put({ folderId: 'inner', rootPath: '/home/desk/inner', name: 'inner', savedViews: [] });
+		expect(idx.containing('/home/desk/sub/deeper/')?.folderId).toBe('outer');
+		expect(idx.containing('/home/desk/inner/x')?.folderId).toBe('inner');
+		expect(idx.containing('/home/desk/inner')?.folderId).toBe('outer');
+		expect(idx.containing('/home/desk')).toBeUndefined();
+		expect(idx.containing('/home/deskmate/sub')).toBeUndefined();
+		expect(idx.containing('/')).toBeUndefined();
+	});
+
 	it('skips missing folders, keeps hidden ones, and drops what is no longer summarised', async () => {
 		const { index: idx } = index({ get_saved_views_cmd: () => [] });
 		idx.put({ folderId: 'x', rootPath: '/put', name: 'put', savedViews: [] });

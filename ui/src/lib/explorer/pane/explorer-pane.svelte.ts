@@ -116,7 +116,7 @@ export interface ExplorerRuntimeOptions {
 	/** Opens a web or mail address outside the program (a property's "Open link"). */
 	openUrl?: (url: string) => Promise<unknown>;
 	/** Opens a file in a Page tab (File mode) of the center. */
-	openFileTab?: (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean }) => Promise<unknown>;
+	openFileTab?: (path: string, options: { previewProviderId?: string; originatingPaneId: string; skipReplacement: boolean; focusEditor?: boolean }) => Promise<unknown>;
 	/** The window's metadata providers; the page's registry by default, none when null. */
 	metadataRegistry?: MetadataRegistry | null;
 	/** The Workspace feature's services; by default a repository of its own over the bridge. */
@@ -690,7 +690,12 @@ export class ExplorerRuntime {
 				void (pane.explorer as ExplorerPane | null | undefined)?.workspaceManager.requestActiveViewSemanticCells(),
 			dialogs: this.#options.dialogs,
 			events: this.#options.events,
-			savedViews: this.#savedViews
+			savedViews: this.#savedViews,
+			// A file made by the pane's dialog opens in a page tab beside the pane.
+			openFileTab: async (pane: { id: string }, entry: { path: string }, options: { focusEditor: boolean; skipReplacement: boolean }) => {
+				const { focusEditor, skipReplacement } = options;
+				await this.openFileTab?.(entry.path, { originatingPaneId: pane.id, skipReplacement, focusEditor })?.catch((e) => this.bridge.toastError(messageOf(e)));
+			}
 		};
 	}
 

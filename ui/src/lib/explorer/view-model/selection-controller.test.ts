@@ -49,7 +49,10 @@ describe('clicks', () => {
 		['Ctrl off the name toggles an unselected row in', [A], C, { toggle: true }, ['A', 'C'], 'selection'],
 		['Ctrl on a selected name keeps it', [A, B], A, { toggle: true, onRenameTarget: true }, ['A', 'B'], 'kept'],
 		['Shift on a selected name still extends the range', [A, C], C, { range: true, onRenameTarget: true }, ['A', 'B', 'C'], 'selection'],
-		['a click on a selected ".." name is a selection click', [PARENT], PARENT, { onRenameTarget: true }, [], 'selection']
+		['a click on a selected ".." name is a selection click', [PARENT], PARENT, { onRenameTarget: true }, [], 'selection'],
+		['a click opening a cell editor of the only selected row keeps it selected', [B], B, { onCellEditor: true }, ['B'], 'selection'],
+		['a click opening a cell editor narrows a multi-selection to its row', [A, B, C], B, { onCellEditor: true }, ['B'], 'selection'],
+		['Ctrl on a cell editor still toggles its row', [A, B], A, { toggle: true, onCellEditor: true }, ['B'], 'selection']
 	])('%s', (_name, selected, clicked, gesture, expected, outcome) => {
 		const s = setup(selected, selected[0] ?? null);
 		expect(s.controller.click(clicked, { ...plain, ...gesture })).toBe(outcome);

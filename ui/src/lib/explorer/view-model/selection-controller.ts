@@ -44,6 +44,8 @@ export interface ClickGesture {
 	range: boolean;
 	/** The click landed where a slow second click renames (the name cell in Details, the item elsewhere). */
 	onRenameTarget: boolean;
+	/** The click opens or closes a cell's value editor (Details), which selects its entry alone. */
+	onCellEditor?: boolean;
 }
 
 export interface KeyGesture {
@@ -76,6 +78,11 @@ export class SelectionController {
 		const now = this.#now();
 		const previous = this.#lastClick;
 		this.#lastClick = { path: entry.path, at: now };
+		// A plain click on the only selected entry would deselect it; editing one of its cells keeps it.
+		if (gesture.onCellEditor && !gesture.toggle && !gesture.range) {
+			target.selectSingle(entry);
+			return 'selection';
+		}
 		const keeps = gesture.onRenameTarget && !gesture.range && !isParentEntry(entry) && target.isPathSelected(entry.path);
 		if (!keeps) {
 			target.applyFileSelectionClick(target.displayOrderFiles, entry, gesture.toggle, gesture.range);

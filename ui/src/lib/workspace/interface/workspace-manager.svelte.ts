@@ -31,6 +31,8 @@ export interface WorkspaceContext {
 export interface FolderPresentationLookup {
 	getByPath(path: string): { folderId: string; rootPath: string; name: string; icon?: string; iconColor?: unknown; storageMode?: string; savedViews: unknown[] } | undefined;
 	discover(path: string): Promise<unknown>;
+	/** The known Workspace Folder a folder lies below. */
+	containing?(path: string): ReturnType<FolderPresentationLookup['getByPath']>;
 }
 
 export interface GlobalTagCatalog {
@@ -249,6 +251,8 @@ export class WorkspaceManager implements WorkspaceFields {
 			}
 		}
 		if (this.#navigation && !samePath(this.#navigation.path, path)) return;
+		// A folder below a Workspace Folder's root shows that Workspace Folder's members and properties.
+		presentation ??= this.env.folderPresentation?.containing?.(path);
 		if (!presentation) {
 			const wasIn = this.isInWorkspace;
 			this.clearWorkspace();

@@ -775,6 +775,21 @@ export class WorkspaceRepository {
 		this.#invalidateDerived({ workspaceId, propertyId });
 	}
 
+	/** A Workspace Folder's data is gone: the Rollups reading it, and what reads them, are fetched again. */
+	invalidateDerivedForWorkspace(workspaceId: string): void {
+		for (const record of this.#records.values()) {
+			const properties = record.properties;
+			const byId = new Map(properties.map((p) => [p.id, p]));
+			const ids = new Set<string>();
+			for (const p of properties) {
+				if (p.type !== 'rollup' || !this.#targetsWorkspace(byId.get(String(p.config?.rollupRelationPropertyId ?? '')), workspaceId)) continue;
+				ids.add(p.id);
+				for (const f of collectFormulaDependents(properties, p.id)) ids.add(f);
+			}
+			if (ids.size > 0) record.invalidateDerivedCells({ allPropertyIds: ids, filePropertyIds: new Map() });
+		}
+	}
+
 	#targetsWorkspace(relation: PropertyDef | undefined, workspaceId: string): boolean {
 		if (!relation || relation.type !== 'relation') return false;
 		const config = relation.config;
@@ -828,6 +843,9 @@ export class WorkspaceRepository {
 }
 
 let shared: WorkspaceRepository | null = null;
+
+/** The window's repository once made; none before any Workspace Folder was shown. */
+export const existingWorkspaceRepository = (): WorkspaceRepository | null => shared;
 
 /** The one repository of the window, made on first use with the page's bridge. */
 export function workspaceRepository(channel?: WorkspaceChannel): WorkspaceRepository {

@@ -14,6 +14,7 @@ function host(overrides: Partial<LifecycleHost> = {}) {
 		pickFolder: async () => '/chosen',
 		homePath: () => '/home/me',
 		refreshSummaries: vi.fn(async () => {}),
+		dataRemoved: vi.fn(),
 		...overrides
 	};
 	return { base, calls };
@@ -30,6 +31,7 @@ describe('WorkspaceLifecycle', () => {
 		expect((base.confirm as ReturnType<typeof vi.fn>).mock.calls[0][0]).toMatchObject({ title, danger: true });
 		expect(calls).toEqual([[command, { workspaceId: 'W' }]]);
 		expect(base.refreshSummaries).toHaveBeenCalledOnce();
+		expect(base.dataRemoved).toHaveBeenCalledWith('W');
 	});
 
 	it('passes the core\'s failure of a missing local workspace on unchanged', async () => {
@@ -42,6 +44,7 @@ describe('WorkspaceLifecycle', () => {
 			'Workspace root folder could not be resolved'
 		);
 		expect(base.refreshSummaries).not.toHaveBeenCalled();
+		expect(base.dataRemoved).not.toHaveBeenCalled();
 	});
 
 	it('refusing the confirmation or closing the picker calls no command', async () => {

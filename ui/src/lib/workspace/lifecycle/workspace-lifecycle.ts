@@ -6,6 +6,8 @@ export interface LifecycleHost {
 	pickFolder(initialPath: string | undefined, title: string): Promise<string | null | undefined>;
 	homePath(): string | undefined;
 	refreshSummaries(): Promise<unknown>;
+	/** A workspace's data is gone (moved to the Trash or forgotten). */
+	dataRemoved?(workspaceId: string): void;
 }
 
 export interface LifecycleWorkspace {
@@ -72,6 +74,7 @@ export class WorkspaceLifecycle {
 			});
 			if (!yes) return false;
 			await this.#done(this.#host.invoke('forget_missing_portable_workspace_cmd', { workspaceId: workspace.workspaceId }));
+			this.#removed(workspace);
 			return true;
 		}
 		const yes = await this.#host.confirm({
@@ -83,7 +86,12 @@ export class WorkspaceLifecycle {
 		});
 		if (!yes) return false;
 		await this.#done(this.#host.invoke('remove_workspace_cmd', { workspaceId: workspace.workspaceId }));
+		this.#removed(workspace);
 		return true;
+	}
+
+	#removed(workspace: LifecycleWorkspace): void {
+		if (workspace.workspaceId) this.#host.dataRemoved?.(workspace.workspaceId);
 	}
 
 	setWorkspaceDeveloperHidden(workspace: LifecycleWorkspace, hidden: boolean): Promise<unknown> {

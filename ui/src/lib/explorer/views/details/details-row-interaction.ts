@@ -5,6 +5,8 @@ import type { ExplorerPane } from '../../pane/explorer-pane.svelte';
 
 /** Where a slow second click renames: the drawn name, not the rest of the name cell. */
 const RENAME_TARGET = '.details__name-text';
+/** The triggers of the cells' value editors: text fields in place, option, date and relation panels. */
+const CELL_EDITOR = '.inline-cell, .popover-cell, .relation-cell';
 /** Elements of a floating property editor or an overlay layer, where a press does not end an edit. */
 const FLOATING_EDITOR = '.workspace-editor-floating, .fixed.z-50';
 
@@ -26,8 +28,15 @@ export function detailsRowGestures(paneOf: () => ExplorerPane): DetailsRowGestur
 	const vm = () => paneOf().viewManager;
 	return {
 		click(event, file) {
-			const onRenameTarget = !!(event.target as HTMLElement | null)?.closest(RENAME_TARGET);
-			vm().controller.click(file, { toggle: event.ctrlKey || event.metaKey, range: event.shiftKey, onRenameTarget });
+			const target = event.target as HTMLElement | null;
+			const toggle = event.ctrlKey || event.metaKey;
+			const range = event.shiftKey;
+			// The cell's own padding, around an editor's trigger, counts as the trigger.
+			const padded = target?.getAttribute('role') === 'gridcell' ? target.querySelector<HTMLElement>(CELL_EDITOR) : null;
+			const onRenameTarget = !!target?.closest(RENAME_TARGET);
+			const onCellEditor = !!padded || !!target?.closest(CELL_EDITOR);
+			vm().controller.click(file, { toggle, range, onRenameTarget, onCellEditor });
+			if (padded && !toggle && !range) padded.click();
 		},
 		doubleClick(file) {
 			vm().controller.doubleClick(file);

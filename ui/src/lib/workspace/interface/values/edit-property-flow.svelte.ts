@@ -13,6 +13,8 @@ export const EDIT_PROPERTY_MENU_ID = 'core.workspace.editProperty';
 export interface EditPropertyPane {
 	readonly workspaceManager: WorkspaceManager;
 	toastError(message: string): void;
+	/** The pane's explorer preferences, which say how relation targets' names show. */
+	preferences?(): { show_file_extensions?: boolean };
 }
 
 export interface EditPropertyAnchor {

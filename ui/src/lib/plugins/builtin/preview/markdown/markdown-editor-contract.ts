@@ -6,6 +6,8 @@ export interface ScrivetEditorEmbedderHandle {
 	hasActiveDraft(): boolean;
 	/** Commits that edit into the text. */
 	prepareForSave(): void | Promise<void>;
+	/** Puts the caret at the end of the document, for a person to write on. */
+	focusEnd?(): void;
 }
 
 export class EditorHandles {
