@@ -70,6 +70,9 @@ export async function makeWorkspace(browser, dirs, folder, names) {
 			path: folder,
 			view: allColumnsView(['name', ...TYPES.map((_, p) => `prop_${propertyId(p)}`)], { nameWidth: 220, width: 90 })
 		});
+	} catch (error) {
+		console.error(`the program's last words:\n${quorex.stderr()}`);
+		throw error;
 	} finally {
 		await context.close();
 		await quorex.halt();

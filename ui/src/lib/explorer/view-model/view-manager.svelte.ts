@@ -1,4 +1,5 @@
 // A pane's view: the mode and shared presentation state, its services, and the lists views render.
+import { untrack } from 'svelte';
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, filterPlainVisible, isExplorerEntryGloballyVisible } from '../visibility';
@@ -215,6 +216,33 @@ export function stepSource(
 // Criteria the comparator and the worker read from the listing alone.
 const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
+/**
+ * The context for a sort by `criteria` that follows each sorted Workspace property's one values
+ * revision, read here, and reads the values themselves untracked: a sort reads every file's value,
+ * and a signal per cell costs more than the sort. Unchanged when the workspace has no revisions.
+ */
+function followingValueRevisions(context: SortContext, criteria: readonly SortCriteria[]): SortContext {
+	const workspace = context.workspace;
+	if (!workspace.isInWorkspace || !workspace.valuesRevision) return context;
+	const sorted = criteria.filter((c) => !LISTING_FIELDS.has(c.property) && workspace.getProperty(c.property));
+	if (sorted.length === 0) return context;
+	for (const c of sorted) workspace.valuesRevision(c.property);
+	const untracked: WorkspaceFields = {
+		get isInWorkspace() {
+			return workspace.isInWorkspace;
+		},
+		get properties() {
+			return workspace.properties;
+		},
+		getProperty: (id) => workspace.getProperty(id),
+		fileIdForPath: (path) => workspace.fileIdForPath(path),
+		getPropertyValueByFileId: (fileId, id) => untrack(() => workspace.getPropertyValueByFileId(fileId, id)),
+		getPropertyValue: (path, id) => untrack(() => workspace.getPropertyValue(path, id)),
+		valuesRevision: (id) => workspace.valuesRevision?.(id) ?? 0
+	};
+	return { ...context, workspace: untracked };
+}
+
 interface SortRequest {
 	listed: Listed;
 	source: FileEntry[];
@@ -365,7 +393,7 @@ export class ViewManager {
 		const listed = this.#listed;
 		const { source, parent } = listed;
 		const criteria = this.sort.criteria.map((c) => ({ ...c }));
-		const context = this.sort.context();
+		const context = followingValueRevisions(this.sort.context(), criteria);
 		const job =
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
