@@ -30,6 +30,7 @@ const SORTED = ['number', 'text', 'date', 'select', 'boolean'].map((type) => TYP
 function installProbe(folder) {
 	const prefix = folder + '/';
 	const w = window;
+	performance.setResourceTimingBufferSize(1_000_000);
 	w.__wsProbe = { firstRowsAt: null, cellsAt: null, want: null, sawWantAt: null, clickAt: null };
 	const check = () => {
 		const probe = w.__wsProbe;
@@ -153,10 +154,28 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 				await page.waitForTimeout(1000);
 			});
 			result.sorts.push(await page.evaluate(() => ({ ms: window.__wsProbe.sawWantAt - window.__wsProbe.clickAt, task: window.__wsProbe.longestTask })));
+			if (process.env.BENCH_TRACE) {
+				const calls = await page.evaluate(() =>
+					performance
+						.getEntriesByType('resource')
+						.filter((e) => e.name.includes('/ipc/') && e.responseEnd >= window.__wsProbe.clickAt)
+						.map((e) => `${e.name.split('/ipc/')[1]} ${Math.round(e.startTime - window.__wsProbe.clickAt)}..${Math.round(e.responseEnd - window.__wsProbe.clickAt)} (${e.encodedBodySize} bytes)`)
+						.join('; ')
+				);
+				console.log(`sort by ${TYPES[p]}: ${Math.round(result.sorts.at(-1).ms)} ms, longest task ${Math.round(result.sorts.at(-1).task)} ms; calls after the click: ${calls}`);
+			}
 		}
-		await page.locator('[role="grid"] [role="row"][data-path]').first().click();
-		await page.keyboard.press('Control+a');
-		await page.waitForFunction(() => window.__selectAll.at > 0, undefined, TIMEOUT);
+		// A click on the name's cell away from its text selects the row and leaves no editor open.
+		await page.locator('[role="grid"] [role="row"][data-path] [data-column-id="name"]').first().click({ position: { x: 8, y: 8 } });
+		await profiled(page, `${runLabel}-select-all`, async () => {
+			await page.keyboard.press('Control+a');
+			await page.waitForFunction(() => window.__selectAll.at > 0, undefined, { timeout: 30_000 }).catch(async (error) => {
+				const rows = await page.evaluate(() => [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].map((r) => r.getAttribute('aria-selected')));
+				console.log(`Ctrl+A: ${rows.filter((s) => s === 'true').length} of ${rows.length} drawn rows selected`);
+				if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+				throw error;
+			});
+		});
 		result.selectAll = await page.evaluate(() => window.__selectAll.at - window.__selectAll.keyAt);
 		return result;
 	} finally {
