@@ -117,7 +117,7 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 		await page.goto(quorex.url);
 		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe, folder);
-		await openInExplorerTab(page, folder);
+		await profiled(page, `${runLabel}-first-rows-${dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {
 			if (process.env.BENCH_SHOT) {
 				await page.screenshot({ path: process.env.BENCH_SHOT });

@@ -93,6 +93,8 @@ describe('a sort by a Workspace property follows values that change after it', (
 			$effect(() => void vm.sortedFiles);
 		});
 		flushSync();
+		// Before the worker answers, the first screen is already in its final order.
+		expect(names(vm.sortedFiles.slice(0, 3))).toEqual(['f05198', 'f05196', 'f05194']);
 		await afterFirstPaint();
 		HeldWorker.all.at(-1)!.answer();
 		await afterFirstPaint();

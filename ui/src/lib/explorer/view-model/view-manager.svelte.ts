@@ -243,6 +243,26 @@ function followingValueRevisions(context: SortContext, criteria: readonly SortCr
 	return { ...context, workspace: untracked };
 }
 
+/**
+ * The request's context with the Workspace values its job already read, by index into the
+ * source: a first screen picked from thousands of entries compares each entry more than once.
+ */
+function jobValuesContext(request: SortRequest): SortContext {
+	const job = request.job;
+	if (!job || Object.keys(job.properties).length === 0) return request.context;
+	const indexOf = new Map<string, string>();
+	request.source.forEach((f, i) => indexOf.set(f.path, String(i)));
+	const workspace: WorkspaceFields = {
+		isInWorkspace: job.inWorkspace,
+		properties: Object.values(job.properties).map((p) => p.def),
+		getProperty: (id) => job.properties[id]?.def,
+		fileIdForPath: (path) => indexOf.get(path),
+		getPropertyValueByFileId: (index, id) => job.properties[id]?.values[Number(index)],
+		getPropertyValue: () => undefined
+	};
+	return { ...request.context, workspace };
+}
+
 interface SortRequest {
 	listed: Listed;
 	source: FileEntry[];
@@ -426,7 +446,7 @@ export class ViewManager {
 							(shown && sameOrdering(shown.request, request)
 								? keepShownOrder(shown.sorted, request.source, createComparator(request.criteria, request.context))
 								: null) ??
-							provisionalOrder(request.source, request.criteria, request.context));
+							provisionalOrder(request.source, request.criteria, jobValuesContext(request)));
 			}
 		}
 		this.#shown = { request, sorted, exact };
