@@ -14,18 +14,18 @@
 // the click to the paint (run<N>-open-page, run<N>-browser-first, run<N>-browser-expanded, each
 // .cpuprofile; open them in DevTools' Performance panel, or sum them with
 // bench/support/cpuprofile_summary.mjs).
+// BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
 // BENCH_COMPARE=<older quorex binary> alternates its runs with QUOREX_BIN's on the same folder
 // (BENCH_RUNS each) and prints the medians of both.
-import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { load, makeFolder, median } from './support/ui_bench.mjs';
-import { PROPERTIES, makeWorkspace } from './support/workspace_bench.mjs';
+import { load, median } from './support/ui_bench.mjs';
+import { PROPERTIES, preparedWorkspace } from './support/workspace_bench.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const COUNT = Number(process.argv[2] ?? 10_000);
@@ -285,29 +285,24 @@ async function propertyBrowserTime(page) {
 	return { first, expanded };
 }
 
-const root = await mkdtemp(path.join(tmpdir(), 'quorex-ws-page-'));
 let made = null;
 const browser = await launchBrowser();
 try {
-	const dirs = await makeHomes(await mkdtemp(path.join(root, 'page-')));
-	made = await makeFolder(COUNT, 'ws-page');
-	made.folder = await realpath(made.folder);
-	const t0 = Date.now();
-	await makeWorkspace(browser, dirs, made.folder, made.names);
-	{
+	made = await preparedWorkspace(browser, 'ws-page', COUNT, async (dirs, folder, names) => {
 		const quorex = await startQuorex([], { dirs });
 		const context = await browser.newContext();
 		try {
 			const page = await context.newPage();
 			await page.goto(quorex.url);
 			await page.waitForSelector('[data-center-tab]', TIMEOUT);
-			await tagAndRate(page, made.folder, made.names);
+			await tagAndRate(page, folder, names);
 		} finally {
 			await context.close();
 			await quorex.halt();
 		}
-	}
-	console.log(`set-up: ${COUNT.toLocaleString('en')} members × ${PROPERTIES + 2} values in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+	});
+	const dirs = made.dirs;
+	if (made.setUpSeconds !== null) console.log(`set-up: ${COUNT.toLocaleString('en')} members × ${PROPERTIES + 2} values in ${made.setUpSeconds.toFixed(1)} s`);
 	// With BENCH_COMPARE, the older binary's runs alternate with this one's.
 	const builds = COMPARE_BIN ? [{ label: 'new', bin: undefined }, { label: 'old', bin: COMPARE_BIN }] : [{ label: '', bin: undefined }];
 	const rowsOf = new Map(builds.map((b) => [b.label, []]));
@@ -353,6 +348,5 @@ try {
 	}
 } finally {
 	await browser.close();
-	await rm(root, { recursive: true, force: true });
-	if (made) await rm(made.folder, { recursive: true, force: true });
+	await made?.remove();
 }

@@ -20,7 +20,9 @@ export type EntryLookup = (path: string) => FileEntry | undefined;
 export class SelectionService {
 	// The entry last given for the focused path: the answer while the listing does not hold it.
 	#given = $state.raw<FileEntry | null>(null);
-	#paths = $state<string[]>([]);
+	// Replaced whole at every change, never changed in place: a proxy over thousands of paths
+	// would cost more than the change.
+	#paths = $state.raw<string[]>([]);
 	#set = $derived(new Set(this.#paths));
 	#anchor = $state<string | null>(null);
 	readonly #lookup: EntryLookup;

@@ -92,9 +92,22 @@ export function encodeSortJob(
 			continue;
 		}
 		const def = context.workspace.isInWorkspace ? context.workspace.getProperty(property) : undefined;
-		if (def) job.properties[property] = { def: plain(def), values: files.map((f) => plain(propertyValueOf(context.workspace, f, property))) };
+		if (def) job.properties[property] = { def: plain(def), values: files.map((f) => sortedFields(propertyValueOf(context.workspace, f, property), plain)) };
 	}
 	return job;
+}
+
+/** The fields of a value the comparator reads, copied: a whole value costs more to copy and post. */
+function sortedFields(value: PropertyValue | undefined, plain: <T>(value: T) => T): PropertyValue | undefined {
+	if (!value) return undefined;
+	const out: PropertyValue = {};
+	if (value.valueNumber != null) out.valueNumber = value.valueNumber;
+	if (value.valueText != null) out.valueText = value.valueText;
+	if (value.valueDate != null) out.valueDate = value.valueDate;
+	if (value.valueBoolean != null) out.valueBoolean = value.valueBoolean;
+	if (value.selectedOptions != null) out.selectedOptions = [...value.selectedOptions];
+	if (value.formulaResult != null) out.formulaResult = plain(value.formulaResult);
+	return out;
 }
 
 export const transferablesOf = (job: SortJob): ArrayBuffer[] =>

@@ -1,4 +1,5 @@
 // A pane's view: the mode and shared presentation state, its services, and the lists views render.
+import { untrack } from 'svelte';
 import { isFilesystemRoot, parentDir } from 'brenmoor-ui';
 import { isParentEntry, makeFileEntry, PARENT_ENTRY_NAME, type FileEntry } from '../file-entry';
 import { compileHiddenGlobMatchers, DEFAULT_HIDDEN_FILE_GLOBS, filterPlainVisible, isExplorerEntryGloballyVisible } from '../visibility';
@@ -215,6 +216,53 @@ export function stepSource(
 // Criteria the comparator and the worker read from the listing alone.
 const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
+/**
+ * The context for a sort by `criteria` that follows each sorted Workspace property's one values
+ * revision, read here, and reads the values themselves untracked: a sort reads every file's value,
+ * and a signal per cell costs more than the sort. Unchanged when the workspace has no revisions.
+ */
+function followingValueRevisions(context: SortContext, criteria: readonly SortCriteria[]): SortContext {
+	const workspace = context.workspace;
+	if (!workspace.isInWorkspace || !workspace.valuesRevision) return context;
+	const sorted = criteria.filter((c) => !LISTING_FIELDS.has(c.property) && workspace.getProperty(c.property));
+	if (sorted.length === 0) return context;
+	for (const c of sorted) workspace.valuesRevision(c.property);
+	const untracked: WorkspaceFields = {
+		get isInWorkspace() {
+			return workspace.isInWorkspace;
+		},
+		get properties() {
+			return workspace.properties;
+		},
+		getProperty: (id) => workspace.getProperty(id),
+		fileIdForPath: (path) => workspace.fileIdForPath(path),
+		getPropertyValueByFileId: (fileId, id) => untrack(() => workspace.getPropertyValueByFileId(fileId, id)),
+		getPropertyValue: (path, id) => untrack(() => workspace.getPropertyValue(path, id)),
+		valuesRevision: (id) => workspace.valuesRevision?.(id) ?? 0
+	};
+	return { ...context, workspace: untracked };
+}
+
+/**
+ * The request's context with the Workspace values its job already read, by index into the
+ * source: a first screen picked from thousands of entries compares each entry more than once.
+ */
+function jobValuesContext(request: SortRequest): SortContext {
+	const job = request.job;
+	if (!job || Object.keys(job.properties).length === 0) return request.context;
+	const indexOf = new Map<string, string>();
+	request.source.forEach((f, i) => indexOf.set(f.path, String(i)));
+	const workspace: WorkspaceFields = {
+		isInWorkspace: job.inWorkspace,
+		properties: Object.values(job.properties).map((p) => p.def),
+		getProperty: (id) => job.properties[id]?.def,
+		fileIdForPath: (path) => indexOf.get(path),
+		getPropertyValueByFileId: (index, id) => job.properties[id]?.values[Number(index)],
+		getPropertyValue: () => undefined
+	};
+	return { ...request.context, workspace };
+}
+
 interface SortRequest {
 	listed: Listed;
 	source: FileEntry[];
@@ -365,7 +413,7 @@ export class ViewManager {
 		const listed = this.#listed;
 		const { source, parent } = listed;
 		const criteria = this.sort.criteria.map((c) => ({ ...c }));
-		const context = this.sort.context();
+		const context = followingValueRevisions(this.sort.context(), criteria);
 		const job =
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
@@ -398,7 +446,7 @@ export class ViewManager {
 							(shown && sameOrdering(shown.request, request)
 								? keepShownOrder(shown.sorted, request.source, createComparator(request.criteria, request.context))
 								: null) ??
-							provisionalOrder(request.source, request.criteria, request.context));
+							provisionalOrder(request.source, request.criteria, jobValuesContext(request)));
 			}
 		}
 		this.#shown = { request, sorted, exact };

@@ -16,6 +16,8 @@ export const validCellKey = (cell: Partial<WorkspaceCellKey> | null | undefined)
 
 /** Trailing separator dropped, separators of the path's own kind, lower-cased for backslash paths. */
 export function comparisonPath(path: string): string {
+	// The common case, read for every value a view shows or sorts by: nothing to change.
+	if (!path.includes('\\') && !(path.length > 1 && path.endsWith('/'))) return path;
 	const backslash = path.includes('\\') && !path.startsWith('/');
 	let p = backslash ? path.replace(/\//g, '\\') : path.replace(/\\/g, '/');
 	const sep = backslash ? '\\' : '/';

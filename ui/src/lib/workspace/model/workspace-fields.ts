@@ -79,6 +79,8 @@ export interface WorkspaceFields {
 	getPropertyValueByFileId(fileId: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValue(path: string, propertyId: string): PropertyValue | undefined;
 	getPropertyValueStateByFileId?(fileId: string, propertyId: string): CellState | undefined;
+	/** Moves when any value of the property changes: for readers of every file's value at once. */
+	valuesRevision?(propertyId: string): number;
 }
 
 /** A metadata field's logical value for an entry; only a ready value of the current content counts. */

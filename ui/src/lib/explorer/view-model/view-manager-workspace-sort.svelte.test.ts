@@ -1,0 +1,116 @@
+import { flushSync } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CellMap } from '$lib/workspace/interface/cell-map.svelte';
+import type { FileEntry } from '../file-entry';
+import { SortJobRunner, type SortJob } from './sort-job';
+import { afterFirstPaint, entry, quietPane } from './test-entries';
+import { ViewManager } from './view-manager.svelte';
+import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
+
+/** A worker that answers in the same thread when the test says so. */
+class HeldWorker {
+	static all: HeldWorker[] = [];
+	onmessage: ((e: MessageEvent) => void) | null = null;
+	onerror = null;
+	onmessageerror = null;
+	inbox: { id: number; job: SortJob }[] = [];
+	runner = new SortJobRunner();
+	constructor() {
+		HeldWorker.all.push(this);
+	}
+	postMessage(message: { id: number; job: SortJob }) {
+		this.inbox.push(structuredClone(message));
+	}
+	answer() {
+		const { id, job } = this.inbox.shift()!;
+		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
+	}
+	terminate() {}
+}
+
+const PRICE: PropertyDef = { id: 'price', name: 'price', type: 'number' } as PropertyDef;
+
+/** A Workspace whose values live in a cell map, as the pane's are: one signal per cell, one revision per property. */
+function cellWorkspace() {
+	const cells = new CellMap<PropertyValue>((key) => key.slice(key.indexOf('\u0000') + 1));
+	const key = (fileId: string, propertyId: string) => `${fileId}\u0000${propertyId}`;
+	const workspace: WorkspaceFields = {
+		isInWorkspace: true,
+		properties: [PRICE],
+		getProperty: (id) => (id === PRICE.id ? PRICE : undefined),
+		fileIdForPath: (path) => path,
+		getPropertyValueByFileId: (fileId, id) => cells.get(key(fileId, id)),
+		getPropertyValue: () => undefined,
+		valuesRevision: (id) => cells.revisionOf(id)
+	};
+	return { workspace, set: (file: FileEntry, value: PropertyValue) => cells.set(key(file.path, PRICE.id), value) };
+}
+
+function paneWith(files: FileEntry[], workspace: WorkspaceFields) {
+	return { ...quietPane(() => files), workspace: () => workspace };
+}
+
+const names = (files: readonly FileEntry[]) => files.map((f) => f.name);
+
+describe('a sort by a Workspace property follows values that change after it', () => {
+	afterEach(() => {
+		vi.unstubAllGlobals();
+		HeldWorker.all = [];
+	});
+
+	it('on the calling thread: a value set later moves its file', () => {
+		const files = ['a', 'b', 'c'].map((n) => entry(n));
+		const { workspace, set } = cellWorkspace();
+		set(files[0], { valueNumber: 2 });
+		set(files[1], { valueNumber: 1 });
+		const vm = new ViewManager(paneWith(files, workspace));
+		vm.sort.criteria = [{ property: PRICE.id, order: 'desc' }];
+		const cleanup = $effect.root(() => {
+			$effect(() => void vm.sortedFiles);
+		});
+		flushSync();
+		// The empty value counts as 0.
+		expect(names(vm.sortedFiles)).toEqual(['a', 'b', 'c']);
+		set(files[2], { valueNumber: 5 });
+		flushSync();
+		expect(names(vm.sortedFiles)).toEqual(['c', 'a', 'b']);
+		set(files[0], { valueNumber: 0.5 });
+		flushSync();
+		expect(names(vm.sortedFiles)).toEqual(['c', 'b', 'a']);
+		cleanup();
+		vm.destroy();
+	});
+
+	it('on the worker: a value set after the sort was sent sends a new one with it', async () => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const files = Array.from({ length: 5_200 }, (_, i) => entry(`f${String(i).padStart(5, '0')}`));
+		const { workspace, set } = cellWorkspace();
+		// Every other file has a price, the rest are empty.
+		files.forEach((f, i) => i % 2 === 0 && set(f, { valueNumber: i }));
+		const vm = new ViewManager(paneWith(files, workspace));
+		vm.sort.criteria = [{ property: PRICE.id, order: 'desc' }];
+		const cleanup = $effect.root(() => {
+			$effect(() => void vm.sortedFiles);
+		});
+		flushSync();
+		// Before the worker answers, the first screen is already in its final order.
+		expect(names(vm.sortedFiles.slice(0, 3))).toEqual(['f05198', 'f05196', 'f05194']);
+		await afterFirstPaint();
+		HeldWorker.all.at(-1)!.answer();
+		await afterFirstPaint();
+		expect(names(vm.sortedFiles.slice(0, 2))).toEqual(['f05198', 'f05196']);
+		// Empty values tie at 0 and keep name order after the priced files.
+		expect(vm.sortedFiles.at(-1)!.name).toBe('f05199');
+
+		set(files[1], { valueNumber: 1_000_000 });
+		flushSync();
+		await afterFirstPaint();
+		const worker = HeldWorker.all.at(-1)!;
+		expect(worker.inbox).toHaveLength(1);
+		worker.answer();
+		await afterFirstPaint();
+		expect(names(vm.sortedFiles.slice(0, 2))).toEqual(['f00001', 'f05198']);
+		cleanup();
+		vm.destroy();
+	});
+});
