@@ -1,3 +1,4 @@
+import { SortJobRunner, type SortJob } from './sort-job';
 import { makeFileEntry, type FileEntry } from '../file-entry';
 import type { ViewManagerPane } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
@@ -45,3 +46,24 @@ export function quietPane(files: () => FileEntry[]): ViewManagerPane {
 
 /** Resolves once the first rows are drawn, when a listing goes to the sort worker. */
 export const afterFirstPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => setTimeout(r, 0), 0)));
+
+/** A worker that answers in the same thread when the test says so. */
+export class HeldWorker {
+	static all: HeldWorker[] = [];
+	onmessage: ((e: MessageEvent) => void) | null = null;
+	onerror = null;
+	onmessageerror = null;
+	inbox: { id: number; job: SortJob }[] = [];
+	runner = new SortJobRunner();
+	constructor() {
+		HeldWorker.all.push(this);
+	}
+	postMessage(message: { id: number; job: SortJob }) {
+		this.inbox.push(structuredClone(message));
+	}
+	answer() {
+		const { id, job } = this.inbox.shift()!;
+		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
+	}
+	terminate() {}
+}

@@ -3,32 +3,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileEntry } from '../file-entry';
 import { ListingChanges } from '../directory-runtime/listing-changes';
 import { markFirstRowsOnly, markWholeAfter } from '../directory-runtime/listing-encoding';
-import { SortJobRunner, type SortJob } from './sort-job';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
-import { afterFirstPaint, entry, quietPane } from './test-entries';
+import { afterFirstPaint, entry, HeldWorker, quietPane } from './test-entries';
 import { ViewManager } from './view-manager.svelte';
 import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
-
-/** A worker that answers in the same thread when the test says so. */
-class HeldWorker {
-	static all: HeldWorker[] = [];
-	onmessage: ((e: MessageEvent) => void) | null = null;
-	onerror = null;
-	onmessageerror = null;
-	inbox: { id: number; job: SortJob }[] = [];
-	runner = new SortJobRunner();
-	constructor() {
-		HeldWorker.all.push(this);
-	}
-	postMessage(message: { id: number; job: SortJob }) {
-		this.inbox.push(structuredClone(message));
-	}
-	answer() {
-		const { id, job } = this.inbox.shift()!;
-		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
-	}
-	terminate() {}
-}
 
 const settle = afterFirstPaint;
 const paths = (files: readonly FileEntry[]) => files.map((f) => f.path);

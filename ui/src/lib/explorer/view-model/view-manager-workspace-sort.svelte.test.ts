@@ -2,31 +2,9 @@ import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CellMap } from '$lib/workspace/interface/cell-map.svelte';
 import type { FileEntry } from '../file-entry';
-import { SortJobRunner, type SortJob } from './sort-job';
-import { afterFirstPaint, entry, quietPane } from './test-entries';
+import { afterFirstPaint, entry, HeldWorker, quietPane } from './test-entries';
 import { ViewManager } from './view-manager.svelte';
 import type { PropertyDef, PropertyValue, WorkspaceFields } from './workspace-fields';
-
-/** A worker that answers in the same thread when the test says so. */
-class HeldWorker {
-	static all: HeldWorker[] = [];
-	onmessage: ((e: MessageEvent) => void) | null = null;
-	onerror = null;
-	onmessageerror = null;
-	inbox: { id: number; job: SortJob }[] = [];
-	runner = new SortJobRunner();
-	constructor() {
-		HeldWorker.all.push(this);
-	}
-	postMessage(message: { id: number; job: SortJob }) {
-		this.inbox.push(structuredClone(message));
-	}
-	answer() {
-		const { id, job } = this.inbox.shift()!;
-		this.onmessage?.({ data: { id, order: this.runner.run(job) } } as MessageEvent);
-	}
-	terminate() {}
-}
 
 const PRICE: PropertyDef = { id: 'price', name: 'price', type: 'number' } as PropertyDef;
 
