@@ -13,6 +13,7 @@ const TEST_LINKS =
 describe('the Help tab', () => {
 	let browser;
 	let quorex;
+	let context;
 	let page;
 	let why;
 	const opened = [];
@@ -20,7 +21,7 @@ describe('the Help tab', () => {
 	before(async () => {
 		browser = await launchBrowser();
 		quorex = await startQuorex([]);
-		const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+		context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 		await context.route(
 			(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:opener|open_url',
 			(route) => {
@@ -41,6 +42,8 @@ describe('the Help tab', () => {
 	});
 
 	after(async () => {
+		// A chunk still passing through the route as the browser closed would fail the file after its tests.
+		await context?.unrouteAll({ behavior: 'wait' });
 		await browser?.close();
 		await quorex?.stop();
 	});

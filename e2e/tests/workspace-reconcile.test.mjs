@@ -20,9 +20,11 @@ test('both reconcile commands answer their texts for a folder that is no Workspa
 	await mkdir(folder);
 	const reconcile = { path: folder, allowHashRecovery: false };
 
+	// The program registers its stores in the background as it starts: the first call may come before
+	// or after, and is refused either way.
 	const early = await post('reconcile_workspace_cmd', reconcile);
 	assert.equal(early.ok, false);
-	assert.match(early.value, /^state not managed for field `folderStore` on command `reconcile_workspace_cmd`/);
+	assert.match(early.value, /^(state not managed for field `folderStore` on command `reconcile_workspace_cmd`|Not a Quorex Workspace Folder \(descriptor not found\)$)/);
 
 	const started = await post('run_startup_updates_cmd', {});
 	assert.equal(started.ok, true, started.value);
