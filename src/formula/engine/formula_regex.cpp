@@ -1,12 +1,19 @@
 #include "formula/engine/formula_regex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
 #include <re2/re2.h>
+#include <unicode/regex.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 namespace quorex::formula {
+
+struct IcuFormulaRegex {
+  std::unique_ptr<icu::RegexPattern> pattern;
+};
 
 namespace {
 
@@ -20,15 +27,35 @@ constexpr std::string_view kWordClass = "\\p{L}\\p{M}\\p{Nd}\\p{Pc}";
 constexpr std::string_view kSpaceClass =
     "\\x{9}-\\x{D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}";
 
+// ICU's match steps are on the order of a millisecond; one operation (every match of one
+// text) also ends at kIcuOperationTime. The backtracking stack is bounded like RE2's cache.
+constexpr std::int32_t kIcuTimeLimit = 1000;
+constexpr auto kIcuOperationTime = std::chrono::seconds(1);
+constexpr std::int32_t kIcuStackLimit = 262144;
+
+constexpr std::string_view kIcuWord = "[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]";
+
 using Set = icu::UnicodeSet;
 
+struct Flags {
+  bool x = false;
+  bool i = false;
+  bool m = false;
+  bool s = false;
+  bool R = false;
+  bool U = false;
+};
+
+// Into RE2 syntax, or with `icu` into ICU syntax where every flag is spelled out by hand.
 struct Translator {
   std::string_view in;
+  bool icu = false;
   std::size_t pos = 0;
   std::string out;
-  std::vector<bool> verbose{false};  // the x flag of each open group
+  std::vector<Flags> flags{Flags{}};  // the flags of each open group
   std::size_t depth = 0;
   std::string error;
+  bool needs_icu = false;  // a word boundary or the R flag: RE2 cannot match it
 
   bool fail_with(std::string message) {
     if (error.empty()) error = std::move(message);
@@ -62,7 +89,7 @@ struct Translator {
 
   bool atom() {
     char c = peek();
-    if (verbose.back()) {
+    if (flags.back().x) {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
         ++pos;
         return true;
@@ -85,10 +112,11 @@ struct Translator {
       case ')':
         ++pos;
         out += ')';
-        if (verbose.size() > 1) verbose.pop_back();
+        if (flags.size() > 1) flags.pop_back();
         if (depth > 0) --depth;
         return true;
       default: {
+        if (icu) return icu_atom(c);
         std::size_t start = pos;
         take_char();
         out.append(in.substr(start, pos - start));
@@ -97,63 +125,176 @@ struct Translator {
     }
   }
 
+  // Anchors, the dot, quantifiers and literals as the flags in force mean them.
+  bool icu_atom(char c) {
+    const Flags& f = flags.back();
+    switch (c) {
+      case '.':
+        ++pos;
+        out += f.s ? "[\\x{0}-\\x{10FFFF}]" : f.R ? "[^\\n\\r]" : "[^\\n]";
+        return true;
+      case '^':
+        ++pos;
+        out += !f.m ? "\\A" : f.R ? "(?<![^\\n\\r])(?!(?<=\\r)\\n)" : "(?<![^\\n])";
+        return true;
+      case '$':
+        ++pos;
+        out += !f.m ? "\\z" : f.R ? "(?![^\\n\\r])(?!(?<=\\r)\\n)" : "(?![^\\n])";
+        return true;
+      case '|':
+        ++pos;
+        out += '|';
+        return true;
+      case '*':
+      case '+':
+      case '?':
+        ++pos;
+        out += c;
+        greed_suffix();
+        return true;
+      case '{':
+        if (std::size_t end = repetition_end()) {
+          out.append(in.substr(pos, end - pos));
+          pos = end;
+          greed_suffix();
+          return true;
+        }
+        break;
+      default: break;
+    }
+    emit_literal(take_char());
+    return true;
+  }
+
+  // {n}, {n,} or {n,m} at `pos`: the index after it, or 0 when the brace is a literal.
+  std::size_t repetition_end() const {
+    std::size_t i = pos + 1;
+    auto digits = [&]() {
+      std::size_t from = i;
+      while (i < in.size() && in[i] >= '0' && in[i] <= '9') ++i;
+      return i - from;
+    };
+    if (digits() == 0) return 0;
+    if (i < in.size() && in[i] == ',') {
+      ++i;
+      digits();
+    }
+    return i < in.size() && in[i] == '}' ? i + 1 : 0;
+  }
+
+  void greed_suffix() {
+    bool lazy = peek() == '?';
+    if (lazy) ++pos;
+    if (lazy != flags.back().U) out += '?';
+  }
+
+  void emit_literal(char32_t cp) {
+    if (flags.back().i) {
+      emit_class(Set(static_cast<UChar32>(cp), static_cast<UChar32>(cp)), false);
+    } else {
+      out += fmt::format("\\x{{{:X}}}", static_cast<std::uint32_t>(cp));
+    }
+  }
+
   bool open_group() {
     if (!enter()) return false;
     ++pos;
     if (peek() != '?') {
       out += '(';
-      verbose.push_back(verbose.back());
+      flags.push_back(flags.back());
       return true;
     }
-    // (?<name>…) is RE2's (?P<name>…); look-behind stays for RE2 to refuse.
-    if (peek(1) == '<' && peek(2) != '=' && peek(2) != '!') {
-      pos += 2;
-      out += "(?P<";
-      verbose.push_back(verbose.back());
+    // (?<name>…) is RE2's (?P<name>…); look-behind stays for RE2 to refuse. ICU gets a plain
+    // group: the names are looked up through RE2, whose groups have the same numbers.
+    bool angle = peek(1) == '<' && peek(2) != '=' && peek(2) != '!';
+    if (angle || (icu && peek(1) == 'P' && peek(2) == '<')) {
+      if (icu) {
+        pos = in.find('>', pos) + 1;
+        out += '(';
+      } else {
+        pos += 2;
+        out += "(?P<";
+      }
+      flags.push_back(flags.back());
       return true;
     }
     std::size_t scan = pos + 1;
-    std::string flags;
+    std::string re2_flags;
     bool negate = false;
-    bool x = verbose.back();
+    Flags next = flags.back();
     while (scan < in.size() && in[scan] != ')' && in[scan] != ':') {
       char f = in[scan];
-      if (f == '-') {
-        negate = true;
-        flags += f;
-      } else if (f == 'x') {
-        x = !negate;
-      } else if (f == 'R') {
-        return fail_with("the R flag (CRLF line ends) is not supported");
-      } else if (f == 'i' || f == 'm' || f == 's' || f == 'U') {
-        flags += f;
-      } else {
-        // Not a flag group: (?:, (?P<, (?=… go to RE2 as written.
-        out += "(?";
-        ++pos;
-        verbose.push_back(verbose.back());
-        return true;
+      bool on = !negate;
+      switch (f) {
+        case '-': negate = true; re2_flags += f; break;
+        case 'x': next.x = on; break;
+        case 'R':
+          next.R = on;
+          needs_icu = needs_icu || on;
+          break;
+        case 'i': next.i = on; re2_flags += f; break;
+        case 'm': next.m = on; re2_flags += f; break;
+        case 's': next.s = on; re2_flags += f; break;
+        case 'U': next.U = on; re2_flags += f; break;
+        default:
+          // Not a flag group: (?:, (?P<, (?=… go to RE2 as written.
+          out += "(?";
+          ++pos;
+          flags.push_back(flags.back());
+          return true;
       }
       ++scan;
     }
     if (scan >= in.size()) return fail_with("missing closing ) of a flag group");
-    if (!flags.empty() && flags.back() == '-') flags.pop_back();
+    if (!re2_flags.empty() && re2_flags.back() == '-') re2_flags.pop_back();
+    // ICU is given no flags: each construct is written out under `flags`.
+    if (icu) re2_flags.clear();
     bool scoped = in[scan] == ':';
     pos = scan + 1;
     if (scoped) {
-      out += "(?" + flags + ":";
-      verbose.push_back(x);
+      out += "(?" + re2_flags + ":";
+      flags.push_back(next);
       return true;
     }
     --depth;
-    if (!flags.empty()) out += "(?" + flags + ")";
-    verbose.back() = x;
+    if (!re2_flags.empty()) out += "(?" + re2_flags + ")";
+    flags.back() = next;
     return true;
+  }
+
+  // A word boundary between Unicode word characters and the rest.
+  void icu_word_boundary(bool at_boundary) {
+    std::string w(kIcuWord);
+    out += at_boundary ? "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))"
+                       : "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
   }
 
   // \d, \w, \s and their negations as Unicode classes; \u{…} as \x{…}.
   bool escape_outside() {
     char e = peek(1);
+    if (icu) {
+      switch (e) {
+        case 'b':
+        case 'B':
+          icu_word_boundary(e == 'b');
+          pos += 2;
+          return true;
+        case 'A':
+        case 'z':
+          out.append(in.substr(pos, 2));
+          pos += 2;
+          return true;
+        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'p': case 'P': case '\0':
+          break;
+        default: {
+          char32_t cp;
+          if (!escaped_char(cp)) return false;
+          emit_literal(cp);
+          return true;
+        }
+      }
+    }
+    if (e == 'b' || e == 'B') needs_icu = true;
     switch (e) {
       case 'd': out += "\\p{Nd}"; pos += 2; return true;
       case 'D': out += "\\P{Nd}"; pos += 2; return true;
@@ -411,6 +552,10 @@ struct Translator {
   }
 
   void emit_class(Set set, bool negated) {
+    if (icu && flags.back().i) {
+      set.closeOver(USET_CASE_INSENSITIVE);
+      set.removeAllStrings();
+    }
     set.remove(0xD800, 0xDFFF);
     if (set.isEmpty()) {
       out += negated ? "[\\x{0}-\\x{10FFFF}]" : "[^\\x{0}-\\x{10FFFF}]";
@@ -434,6 +579,78 @@ std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
   return std::min(len, text.size() - pos);
 }
 
+// A text searched by RE2 or, for an ICU pattern, by one matcher over the UTF-8 bytes, whose
+// native indexes are the byte offsets.
+class Searcher {
+ public:
+  Searcher(const FormulaRegex& re, std::string_view text) : re_(re), text_(text) {
+    groups_ = re.re2->NumberOfCapturingGroups() + 1;
+    if (!re.icu) return;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_ = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    matcher_.reset(re.icu->pattern->matcher(status));
+    if (U_SUCCESS(status)) {
+      matcher_->reset(utext_);
+      matcher_->setTimeLimit(kIcuTimeLimit, status);
+      matcher_->setStackLimit(kIcuStackLimit, status);
+      deadline_ = std::chrono::steady_clock::now() + kIcuOperationTime;
+      matcher_->setMatchCallback(&Searcher::in_time, this, status);
+    }
+    status_ = status;
+  }
+  ~Searcher() {
+    matcher_.reset();
+    if (utext_) utext_close(utext_);
+  }
+  Searcher(const Searcher&) = delete;
+  Searcher& operator=(const Searcher&) = delete;
+
+  int group_count() const { return groups_; }
+
+  // The leftmost match at or after `pos`, with its groups; false when there is none.
+  FormulaResult<bool> next(std::size_t pos, std::vector<std::string_view>& groups) {
+    groups.assign(static_cast<std::size_t>(groups_), std::string_view());
+    if (!re_.icu) {
+      std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(groups_));
+      re2::StringPiece whole(text_.data(), text_.size());
+      if (!re_.re2->Match(whole, pos, text_.size(), re2::RE2::UNANCHORED, pieces.data(), groups_)) return false;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].data()) groups[i] = std::string_view(pieces[i].data(), pieces[i].size());
+      }
+      return true;
+    }
+    UErrorCode status = status_;
+    bool found = U_SUCCESS(status) && matcher_->find(static_cast<std::int64_t>(pos), status);
+    if (U_FAILURE(status)) {
+      return fail(formula_errors::regex(fmt::format("matching stopped at its limits ({})", u_errorName(status))));
+    }
+    if (!found) return false;
+    int icu_groups = matcher_->groupCount();
+    for (int i = 0; i < groups_ && i <= icu_groups; ++i) {
+      std::int64_t start = matcher_->start64(i, status);
+      std::int64_t end = matcher_->end64(i, status);
+      if (U_SUCCESS(status) && start >= 0) {
+        groups[static_cast<std::size_t>(i)] = text_.substr(static_cast<std::size_t>(start),
+                                                           static_cast<std::size_t>(end - start));
+      }
+    }
+    return true;
+  }
+
+ private:
+  static UBool in_time(const void* self, int32_t) {
+    return std::chrono::steady_clock::now() < static_cast<const Searcher*>(self)->deadline_;
+  }
+
+  const FormulaRegex& re_;
+  std::string_view text_;
+  int groups_ = 1;
+  UText* utext_ = nullptr;
+  std::unique_ptr<icu::RegexMatcher> matcher_;
+  std::chrono::steady_clock::time_point deadline_;
+  UErrorCode status_ = U_ZERO_ERROR;
+};
+
 }  // namespace
 
 FormulaResult<std::string> regex_pattern_text(const FormulaValue& pattern, FormulaConstructionBudget& budget) {
@@ -448,61 +665,83 @@ Result<std::string> translate_formula_regex(std::string_view pattern) {
   return std::move(t.out);
 }
 
-FormulaResult<const re2::RE2*> compile_formula_regex(const std::string& pattern, FormulaConstructionBudget& budget,
+Result<std::string> translate_formula_regex_for_icu(std::string_view pattern) {
+  Translator t{pattern, true};
+  if (!t.run()) return fail(t.error);
+  return std::move(t.out);
+}
+
+FormulaResult<const FormulaRegex*> compile_formula_regex(const std::string& pattern, FormulaConstructionBudget& budget,
                                                      FormulaRegexCache& cache) {
   if (auto it = cache.find(pattern); it != cache.end()) return it->second.get();
   QX_TRY_VOID(charge_construction_memory(budget, 524288));
   QX_TRY_VOID(charge_construction_memory(budget, pattern.size() + 112));
-  auto translated = translate_formula_regex(pattern);
-  if (!translated) return fail(formula_errors::regex(translated.error()));
+  // RE2 checks the syntax and the limits even of a pattern that ICU matches.
+  Translator t{pattern};
+  if (!t.run()) return fail(formula_errors::regex(t.error));
   re2::RE2::Options options;
   options.set_log_errors(false);
   options.set_max_mem(kRe2MaxMem);
-  auto re = std::make_shared<const re2::RE2>(*translated, options);
-  if (!re->ok()) return fail(formula_errors::regex(re->error()));
-  const re2::RE2* out = re.get();
-  cache.emplace(pattern, std::move(re));
+  auto compiled = std::make_shared<FormulaRegex>();
+  compiled->re2 = std::make_unique<const re2::RE2>(t.out, options);
+  if (!compiled->re2->ok()) return fail(formula_errors::regex(compiled->re2->error()));
+  if (t.needs_icu) {
+    auto translated = translate_formula_regex_for_icu(pattern);
+    if (!translated) return fail(formula_errors::regex(translated.error()));
+    UParseError where;
+    UErrorCode status = U_ZERO_ERROR;
+    auto icu = std::make_shared<IcuFormulaRegex>();
+    icu->pattern.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(*translated), 0, where, status));
+    if (U_FAILURE(status)) {
+      return fail(formula_errors::regex(fmt::format("{} at offset {}", u_errorName(status), where.offset)));
+    }
+    compiled->icu = std::move(icu);
+  }
+  const FormulaRegex* out = compiled.get();
+  cache.emplace(pattern, std::move(compiled));
   return out;
 }
 
-bool formula_regex_is_match(const re2::RE2& re, std::string_view text) {
-  return re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
+FormulaResult<bool> formula_regex_is_match(const FormulaRegex& re, std::string_view text) {
+  if (!re.icu) {
+    return re.re2->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED, nullptr,
+                         0);
+  }
+  Searcher searcher(re, text);
+  std::vector<std::string_view> groups;
+  return searcher.next(0, groups);
 }
 
-void for_each_formula_match(const re2::RE2& re, std::string_view text,
-                            const std::function<bool(const std::vector<std::string_view>& groups)>& visit) {
-  const int n = re.NumberOfCapturingGroups() + 1;
-  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(n));
-  std::vector<std::string_view> groups(static_cast<std::size_t>(n));
-  re2::StringPiece whole(text.data(), text.size());
+FormulaResult<void> for_each_formula_match(
+    const FormulaRegex& re, std::string_view text,
+    const std::function<bool(const std::vector<std::string_view>& groups)>& visit) {
+  Searcher searcher(re, text);
+  std::vector<std::string_view> groups;
   std::size_t pos = 0;
   std::size_t last_end = std::string_view::npos;
   while (pos <= text.size()) {
-    if (!re.Match(whole, pos, text.size(), re2::RE2::UNANCHORED, pieces.data(), n)) return;
-    auto start = static_cast<std::size_t>(pieces[0].data() - text.data());
-    std::size_t end = start + pieces[0].size();
+    if (!QX_TRY(searcher.next(pos, groups))) return {};
+    auto start = static_cast<std::size_t>(groups[0].data() - text.data());
+    std::size_t end = start + groups[0].size();
     if (start == end && start == last_end) {
       // An empty match where the previous match ended is skipped.
       pos = start + utf8_length_at(text, start);
       continue;
     }
-    for (int i = 0; i < n; ++i) {
-      const auto& p = pieces[static_cast<std::size_t>(i)];
-      groups[static_cast<std::size_t>(i)] = p.data() ? std::string_view(p.data(), p.size()) : std::string_view();
-    }
-    if (!visit(groups)) return;
+    if (!visit(groups)) return {};
     last_end = end;
     pos = start == end ? end + utf8_length_at(text, end) : end;
   }
+  return {};
 }
 
-std::size_t count_formula_matches(const re2::RE2& re, std::string_view text, std::size_t cap) {
+FormulaResult<std::size_t> count_formula_matches(const FormulaRegex& re, std::string_view text, std::size_t cap) {
   std::size_t count = 0;
-  for_each_formula_match(re, text, [&](const auto&) { return ++count < cap; });
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const auto&) { return ++count < cap; }));
   return count;
 }
 
-FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& re, std::string_view text,
+FormulaResult<std::uint64_t> estimate_regex_replacement_length(const FormulaRegex& re, std::string_view text,
                                                                std::string_view replacement, bool all) {
   std::uint64_t r = 0;
   if (!replacement.empty()) {
@@ -512,7 +751,7 @@ FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& r
   }
   std::uint64_t estimate = text.size();
   bool too_long = false;
-  for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
     estimate -= std::min<std::uint64_t>(estimate, groups[0].size());
     if (saturating_add(estimate, r) > kFormulaTextLimit) {
       too_long = true;
@@ -520,7 +759,7 @@ FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& r
     }
     estimate += r;
     return all;
-  });
+  }));
   if (too_long) return fail(formula_errors::text_limit());
   return estimate;
 }
@@ -583,22 +822,23 @@ void expand_replacement(const re2::RE2& re, std::string_view replacement, const 
 
 }  // namespace
 
-std::string formula_regex_replace(const re2::RE2& re, std::string_view text, std::string_view replacement, bool all) {
+FormulaResult<std::string> formula_regex_replace(const FormulaRegex& re, std::string_view text,
+                                                 std::string_view replacement, bool all) {
   std::string out;
   std::size_t copied = 0;
   bool literal = replacement.find('$') == std::string_view::npos;
-  for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
     auto start = static_cast<std::size_t>(groups[0].data() - text.data());
     if (groups[0].data() == nullptr) start = copied;
     out.append(text.substr(copied, start - copied));
     if (literal) {
       out.append(replacement);
     } else {
-      expand_replacement(re, replacement, groups, out);
+      expand_replacement(*re.re2, replacement, groups, out);
     }
     copied = start + groups[0].size();
     return all;
-  });
+  }));
   out.append(text.substr(copied));
   return out;
 }
