@@ -1,431 +1,31 @@
 #include "formula/engine/formula_regex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
 #include <re2/re2.h>
-#include <unicode/uniset.h>
-#include <unicode/unistr.h>
+#include <unicode/regex.h>
+#include <unicode/utext.h>
+
+#include "formula/engine/formula_regex_syntax.h"
 
 namespace quorex::formula {
 
+struct IcuFormulaRegex {
+  std::unique_ptr<icu::RegexPattern> pattern;
+};
+
 namespace {
 
-constexpr std::size_t kNestingLimit = 250;
 // RE2 gives two thirds of max_mem to the forward program and its automaton cache, so this
 // keeps each of them within 262,144 bytes.
 constexpr std::int64_t kRe2MaxMem = 262144 * 3 / 2;
 
-constexpr std::string_view kWordClass = "\\p{L}\\p{M}\\p{Nd}\\p{Pc}";
-// Unicode White_Space.
-constexpr std::string_view kSpaceClass =
-    "\\x{9}-\\x{D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}";
-
-using Set = icu::UnicodeSet;
-
-struct Translator {
-  std::string_view in;
-  std::size_t pos = 0;
-  std::string out;
-  std::vector<bool> verbose{false};  // the x flag of each open group
-  std::size_t depth = 0;
-  std::string error;
-
-  bool fail_with(std::string message) {
-    if (error.empty()) error = std::move(message);
-    return false;
-  }
-  bool at_end() const { return pos >= in.size(); }
-  char peek(std::size_t ahead = 0) const { return pos + ahead < in.size() ? in[pos + ahead] : '\0'; }
-
-  bool enter() {
-    if (++depth > kNestingLimit) return fail_with(fmt::format("nesting exceeds the limit of {}", kNestingLimit));
-    return true;
-  }
-
-  // One UTF-8 character starting at `pos`.
-  char32_t take_char() {
-    auto c = static_cast<unsigned char>(in[pos]);
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    len = std::min(len, in.size() - pos);
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(in[pos + i]) & 0x3F);
-    pos += len;
-    return cp;
-  }
-
-  bool run() {
-    while (!at_end()) {
-      if (!atom()) return false;
-    }
-    return true;
-  }
-
-  bool atom() {
-    char c = peek();
-    if (verbose.back()) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-        ++pos;
-        return true;
-      }
-      if (c == '#') {
-        while (!at_end() && peek() != '\n') ++pos;
-        return true;
-      }
-    }
-    switch (c) {
-      case '\\': return escape_outside();
-      case '[': {
-        Set set;
-        bool negated = false;
-        if (!char_class(set, negated)) return false;
-        emit_class(set, negated);
-        return true;
-      }
-      case '(': return open_group();
-      case ')':
-        ++pos;
-        out += ')';
-        if (verbose.size() > 1) verbose.pop_back();
-        if (depth > 0) --depth;
-        return true;
-      default: {
-        std::size_t start = pos;
-        take_char();
-        out.append(in.substr(start, pos - start));
-        return true;
-      }
-    }
-  }
-
-  bool open_group() {
-    if (!enter()) return false;
-    ++pos;
-    if (peek() != '?') {
-      out += '(';
-      verbose.push_back(verbose.back());
-      return true;
-    }
-    // (?<name>…) is RE2's (?P<name>…); look-behind stays for RE2 to refuse.
-    if (peek(1) == '<' && peek(2) != '=' && peek(2) != '!') {
-      pos += 2;
-      out += "(?P<";
-      verbose.push_back(verbose.back());
-      return true;
-    }
-    std::size_t scan = pos + 1;
-    std::string flags;
-    bool negate = false;
-    bool x = verbose.back();
-    while (scan < in.size() && in[scan] != ')' && in[scan] != ':') {
-      char f = in[scan];
-      if (f == '-') {
-        negate = true;
-        flags += f;
-      } else if (f == 'x') {
-        x = !negate;
-      } else if (f == 'R') {
-        return fail_with("the R flag (CRLF line ends) is not supported");
-      } else if (f == 'i' || f == 'm' || f == 's' || f == 'U') {
-        flags += f;
-      } else {
-        // Not a flag group: (?:, (?P<, (?=… go to RE2 as written.
-        out += "(?";
-        ++pos;
-        verbose.push_back(verbose.back());
-        return true;
-      }
-      ++scan;
-    }
-    if (scan >= in.size()) return fail_with("missing closing ) of a flag group");
-    if (!flags.empty() && flags.back() == '-') flags.pop_back();
-    bool scoped = in[scan] == ':';
-    pos = scan + 1;
-    if (scoped) {
-      out += "(?" + flags + ":";
-      verbose.push_back(x);
-      return true;
-    }
-    --depth;
-    if (!flags.empty()) out += "(?" + flags + ")";
-    verbose.back() = x;
-    return true;
-  }
-
-  // \d, \w, \s and their negations as Unicode classes; \u{…} as \x{…}.
-  bool escape_outside() {
-    char e = peek(1);
-    switch (e) {
-      case 'd': out += "\\p{Nd}"; pos += 2; return true;
-      case 'D': out += "\\P{Nd}"; pos += 2; return true;
-      case 'w': out += "[" + std::string(kWordClass) + "]"; pos += 2; return true;
-      case 'W': out += "[^" + std::string(kWordClass) + "]"; pos += 2; return true;
-      case 's': out += "[" + std::string(kSpaceClass) + "]"; pos += 2; return true;
-      case 'S': out += "[^" + std::string(kSpaceClass) + "]"; pos += 2; return true;
-      case 'u': {
-        pos += 2;
-        char32_t cp;
-        if (!braced_hex(cp)) return false;
-        out += fmt::format("\\x{{{:X}}}", static_cast<std::uint32_t>(cp));
-        return true;
-      }
-      case 'p':
-      case 'P': {
-        std::size_t start = pos;
-        Set set;
-        if (!property_class(set)) return false;
-        (void)start;
-        emit_class(set, false);
-        return true;
-      }
-      case '\0': return fail_with("trailing backslash");
-      default: {
-        std::size_t start = pos;
-        ++pos;
-        take_char();
-        out.append(in.substr(start, pos - start));
-        return true;
-      }
-    }
-  }
-
-  bool braced_hex(char32_t& cp) {
-    if (peek() != '{') return fail_with("\\u must be followed by {hex digits}");
-    std::size_t close = in.find('}', pos);
-    if (close == std::string_view::npos || close == pos + 1 || close - pos > 9) {
-      return fail_with("invalid \\u{…} escape");
-    }
-    std::uint32_t v = 0;
-    for (std::size_t i = pos + 1; i < close; ++i) {
-      char h = in[i];
-      int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-      if (d < 0) return fail_with("invalid \\u{…} escape");
-      v = v * 16 + static_cast<std::uint32_t>(d);
-      if (v > 0x10FFFF) return fail_with("\\u{…} escape beyond U+10FFFF");
-    }
-    pos = close + 1;
-    cp = v;
-    return true;
-  }
-
-  // \p{Name}, \pL, \P…, at `pos`; evaluated by ICU.
-  bool property_class(Set& set) {
-    bool negated = peek(1) == 'P';
-    pos += 2;
-    std::string name;
-    if (peek() == '{') {
-      std::size_t close = in.find('}', pos);
-      if (close == std::string_view::npos) return fail_with("missing } of a Unicode class");
-      name = std::string(in.substr(pos + 1, close - pos - 1));
-      pos = close + 1;
-    } else if (!at_end()) {
-      name = std::string(1, peek());
-      ++pos;
-    }
-    if (name.empty()) return fail_with("empty Unicode class name");
-    for (char c : name) {
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '=' ||
-                c == ' ' || c == '-' || c == '.';
-      if (!ok) return fail_with("invalid Unicode class name: " + name);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    Set p(icu::UnicodeString::fromUTF8("[\\p{" + name + "}]"), status);
-    if (U_FAILURE(status)) return fail_with("unknown Unicode class: " + name);
-    if (negated) p.complement();
-    set = p;
-    return true;
-  }
-
-  static Set icu_set(const char* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    return Set(icu::UnicodeString(pattern, -1, US_INV), status);
-  }
-
-  void perl_class(char e, Set& set) {
-    switch (e) {
-      case 'd': set = icu_set("[\\p{Nd}]"); break;
-      case 'D': set = icu_set("[\\P{Nd}]"); break;
-      case 'w': set = icu_set("[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]"); break;
-      case 'W': set = icu_set("[^\\p{L}\\p{M}\\p{Nd}\\p{Pc}]"); break;
-      case 's': set = icu_set("[\\p{White_Space}]"); break;
-      default: set = icu_set("[\\P{White_Space}]"); break;
-    }
-  }
-
-  bool ascii_class(std::string_view name, Set& set) {
-    bool negated = !name.empty() && name[0] == '^';
-    if (negated) name.remove_prefix(1);
-    static const std::pair<std::string_view, const char*> classes[] = {
-        {"alnum", "[0-9A-Za-z]"}, {"alpha", "[A-Za-z]"},        {"ascii", "[\\u0000-\\u007F]"},
-        {"blank", "[\\t\\ ]"},    {"cntrl", "[\\u0000-\\u001F\\u007F]"}, {"digit", "[0-9]"},
-        {"graph", "[!-~]"},       {"lower", "[a-z]"},           {"print", "[\\ -~]"},
-        {"punct", "[!-/\\:-@\\[-`\\{-~]"}, {"space", "[\\t\\n\\u000B\\f\\r\\ ]"}, {"upper", "[A-Z]"},
-        {"word", "[0-9A-Za-z_]"}, {"xdigit", "[0-9A-Fa-f]"}};
-    for (const auto& [n, p] : classes) {
-      if (n == name) {
-        set = icu_set(p);
-        if (negated) set.complement();
-        return true;
-      }
-    }
-    return fail_with("unknown ASCII class: " + std::string(name));
-  }
-
-  // One member of a class: a character, a range, an escape class or a nested class.
-  bool class_item(Set& set) {
-    char c = peek();
-    if (c == '[') {
-      if (peek(1) == ':') {
-        std::size_t close = in.find(":]", pos + 2);
-        if (close != std::string_view::npos) {
-          std::string_view name = in.substr(pos + 2, close - pos - 2);
-          pos = close + 2;
-          return ascii_class(name, set);
-        }
-      }
-      bool negated = false;
-      if (!char_class(set, negated)) return false;
-      if (negated) set.complement();
-      return true;
-    }
-    char32_t lo;
-    if (c == '\\') {
-      char e = peek(1);
-      if (e == 'd' || e == 'D' || e == 'w' || e == 'W' || e == 's' || e == 'S') {
-        perl_class(e, set);
-        pos += 2;
-        return true;
-      }
-      if (e == 'p' || e == 'P') return property_class(set);
-      if (!escaped_char(lo)) return false;
-    } else {
-      lo = take_char();
-    }
-    char32_t hi = lo;
-    if (peek() == '-' && peek(1) != ']' && peek(1) != '-' && pos + 1 < in.size()) {
-      ++pos;
-      if (peek() == '\\') {
-        if (!escaped_char(hi)) return false;
-      } else if (peek() == '[') {
-        return fail_with("invalid class range");
-      } else {
-        hi = take_char();
-      }
-      if (hi < lo) return fail_with("invalid class range");
-    }
-    set = Set(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
-    return true;
-  }
-
-  bool escaped_char(char32_t& cp) {
-    pos += 1;
-    if (at_end()) return fail_with("trailing backslash");
-    char e = peek();
-    ++pos;
-    switch (e) {
-      case 'n': cp = '\n'; return true;
-      case 't': cp = '\t'; return true;
-      case 'r': cp = '\r'; return true;
-      case 'f': cp = '\f'; return true;
-      case 'v': cp = '\v'; return true;
-      case 'a': cp = '\a'; return true;
-      case 'u': return braced_hex(cp);
-      case 'x': {
-        if (peek() == '{') return braced_hex(cp);
-        if (pos + 2 > in.size()) return fail_with("invalid \\x escape");
-        std::uint32_t v = 0;
-        for (int i = 0; i < 2; ++i) {
-          char h = in[pos + static_cast<std::size_t>(i)];
-          int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-          if (d < 0) return fail_with("invalid \\x escape");
-          v = v * 16 + static_cast<std::uint32_t>(d);
-        }
-        pos += 2;
-        cp = v;
-        return true;
-      }
-      default:
-        if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9')) {
-          return fail_with(fmt::format("invalid escape \\{} in a class", e));
-        }
-        --pos;
-        cp = take_char();
-        return true;
-    }
-  }
-
-  // A bracket class at `pos`, with nesting and the && -- ~~ operations, evaluated to a set.
-  bool char_class(Set& result, bool& negated) {
-    if (!enter()) return false;
-    ++pos;
-    negated = false;
-    if (peek() == '^') {
-      negated = true;
-      ++pos;
-    }
-    Set acc;
-    Set operand;
-    char op = 0;
-    bool first = true;
-    auto apply = [&]() {
-      switch (op) {
-        case 0: acc.addAll(operand); break;
-        case '&': acc.retainAll(operand); break;
-        case '-': acc.removeAll(operand); break;
-        default: {
-          Set both = acc;
-          both.retainAll(operand);
-          acc.addAll(operand);
-          acc.removeAll(both);
-        }
-      }
-      operand.clear();
-    };
-    while (true) {
-      if (at_end()) return fail_with("missing ] of a class");
-      char c = peek();
-      if (c == ']' && !first) {
-        ++pos;
-        break;
-      }
-      if ((c == '&' || c == '-' || c == '~') && peek(1) == c) {
-        apply();
-        op = c;
-        pos += 2;
-        first = false;
-        continue;
-      }
-      Set item;
-      if (first && c == ']') {
-        ++pos;
-        item = Set(']', ']');
-      } else if (!class_item(item)) {
-        return false;
-      }
-      operand.addAll(item);
-      first = false;
-    }
-    apply();
-    --depth;
-    result = acc;
-    return true;
-  }
-
-  void emit_class(Set set, bool negated) {
-    set.remove(0xD800, 0xDFFF);
-    if (set.isEmpty()) {
-      out += negated ? "[\\x{0}-\\x{10FFFF}]" : "[^\\x{0}-\\x{10FFFF}]";
-      return;
-    }
-    out += negated ? "[^" : "[";
-    for (int32_t i = 0; i < set.getRangeCount(); ++i) {
-      auto lo = static_cast<std::uint32_t>(set.getRangeStart(i));
-      auto hi = static_cast<std::uint32_t>(set.getRangeEnd(i));
-      out += fmt::format("\\x{{{:X}}}", lo);
-      if (hi != lo) out += fmt::format("-\\x{{{:X}}}", hi);
-    }
-    out += ']';
-  }
-};
+// ICU's match steps are on the order of a millisecond; one operation (every match of one
+// text) also ends at kIcuOperationTime. The backtracking stack is bounded like RE2's cache.
+constexpr std::int32_t kIcuTimeLimit = 1000;
+constexpr auto kIcuOperationTime = std::chrono::seconds(1);
+constexpr std::int32_t kIcuStackLimit = 262144;
 
 std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 1;
@@ -433,6 +33,78 @@ std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
   std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
   return std::min(len, text.size() - pos);
 }
+
+// A text searched by RE2 or, for an ICU pattern, by one matcher over the UTF-8 bytes, whose
+// native indexes are the byte offsets.
+class Searcher {
+ public:
+  Searcher(const FormulaRegex& re, std::string_view text) : re_(re), text_(text) {
+    groups_ = re.re2->NumberOfCapturingGroups() + 1;
+    if (!re.icu) return;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_ = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    matcher_.reset(re.icu->pattern->matcher(status));
+    if (U_SUCCESS(status)) {
+      matcher_->reset(utext_);
+      matcher_->setTimeLimit(kIcuTimeLimit, status);
+      matcher_->setStackLimit(kIcuStackLimit, status);
+      deadline_ = std::chrono::steady_clock::now() + kIcuOperationTime;
+      matcher_->setMatchCallback(&Searcher::in_time, this, status);
+    }
+    status_ = status;
+  }
+  ~Searcher() {
+    matcher_.reset();
+    if (utext_) utext_close(utext_);
+  }
+  Searcher(const Searcher&) = delete;
+  Searcher& operator=(const Searcher&) = delete;
+
+  int group_count() const { return groups_; }
+
+  // The leftmost match at or after `pos`, with its groups; false when there is none.
+  FormulaResult<bool> next(std::size_t pos, std::vector<std::string_view>& groups) {
+    groups.assign(static_cast<std::size_t>(groups_), std::string_view());
+    if (!re_.icu) {
+      std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(groups_));
+      re2::StringPiece whole(text_.data(), text_.size());
+      if (!re_.re2->Match(whole, pos, text_.size(), re2::RE2::UNANCHORED, pieces.data(), groups_)) return false;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].data()) groups[i] = std::string_view(pieces[i].data(), pieces[i].size());
+      }
+      return true;
+    }
+    UErrorCode status = status_;
+    bool found = U_SUCCESS(status) && matcher_->find(static_cast<std::int64_t>(pos), status);
+    if (U_FAILURE(status)) {
+      return fail(formula_errors::regex(fmt::format("matching stopped at its limits ({})", u_errorName(status))));
+    }
+    if (!found) return false;
+    int icu_groups = matcher_->groupCount();
+    for (int i = 0; i < groups_ && i <= icu_groups; ++i) {
+      std::int64_t start = matcher_->start64(i, status);
+      std::int64_t end = matcher_->end64(i, status);
+      if (U_SUCCESS(status) && start >= 0) {
+        groups[static_cast<std::size_t>(i)] = text_.substr(static_cast<std::size_t>(start),
+                                                           static_cast<std::size_t>(end - start));
+      }
+    }
+    return true;
+  }
+
+ private:
+  static UBool in_time(const void* self, int32_t) {
+    return std::chrono::steady_clock::now() < static_cast<const Searcher*>(self)->deadline_;
+  }
+
+  const FormulaRegex& re_;
+  std::string_view text_;
+  int groups_ = 1;
+  UText* utext_ = nullptr;
+  std::unique_ptr<icu::RegexMatcher> matcher_;
+  std::chrono::steady_clock::time_point deadline_;
+  UErrorCode status_ = U_ZERO_ERROR;
+};
 
 }  // namespace
 
@@ -442,67 +114,77 @@ FormulaResult<std::string> regex_pattern_text(const FormulaValue& pattern, Formu
   return text;
 }
 
-Result<std::string> translate_formula_regex(std::string_view pattern) {
-  Translator t{pattern};
-  if (!t.run()) return fail(t.error);
-  return std::move(t.out);
-}
-
-FormulaResult<const re2::RE2*> compile_formula_regex(const std::string& pattern, FormulaConstructionBudget& budget,
+FormulaResult<const FormulaRegex*> compile_formula_regex(const std::string& pattern, FormulaConstructionBudget& budget,
                                                      FormulaRegexCache& cache) {
   if (auto it = cache.find(pattern); it != cache.end()) return it->second.get();
   QX_TRY_VOID(charge_construction_memory(budget, 524288));
   QX_TRY_VOID(charge_construction_memory(budget, pattern.size() + 112));
-  auto translated = translate_formula_regex(pattern);
-  if (!translated) return fail(formula_errors::regex(translated.error()));
+  // RE2 checks the syntax and the limits even of a pattern that ICU matches.
+  auto syntax = translate_formula_regex_syntax(pattern);
+  if (!syntax) return fail(formula_errors::regex(syntax.error()));
   re2::RE2::Options options;
   options.set_log_errors(false);
   options.set_max_mem(kRe2MaxMem);
-  auto re = std::make_shared<const re2::RE2>(*translated, options);
-  if (!re->ok()) return fail(formula_errors::regex(re->error()));
-  const re2::RE2* out = re.get();
-  cache.emplace(pattern, std::move(re));
+  auto compiled = std::make_shared<FormulaRegex>();
+  compiled->re2 = std::make_unique<const re2::RE2>(syntax->re2, options);
+  if (!compiled->re2->ok()) return fail(formula_errors::regex(compiled->re2->error()));
+  if (syntax->needs_icu) {
+    auto translated = translate_formula_regex_for_icu(pattern);
+    if (!translated) return fail(formula_errors::regex(translated.error()));
+    UParseError where;
+    UErrorCode status = U_ZERO_ERROR;
+    auto icu = std::make_shared<IcuFormulaRegex>();
+    icu->pattern.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(*translated), 0, where, status));
+    if (U_FAILURE(status)) {
+      return fail(formula_errors::regex(fmt::format("{} at offset {}", u_errorName(status), where.offset)));
+    }
+    compiled->icu = std::move(icu);
+  }
+  const FormulaRegex* out = compiled.get();
+  cache.emplace(pattern, std::move(compiled));
   return out;
 }
 
-bool formula_regex_is_match(const re2::RE2& re, std::string_view text) {
-  return re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
+FormulaResult<bool> formula_regex_is_match(const FormulaRegex& re, std::string_view text) {
+  if (!re.icu) {
+    return re.re2->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED, nullptr,
+                         0);
+  }
+  Searcher searcher(re, text);
+  std::vector<std::string_view> groups;
+  return searcher.next(0, groups);
 }
 
-void for_each_formula_match(const re2::RE2& re, std::string_view text,
-                            const std::function<bool(const std::vector<std::string_view>& groups)>& visit) {
-  const int n = re.NumberOfCapturingGroups() + 1;
-  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(n));
-  std::vector<std::string_view> groups(static_cast<std::size_t>(n));
-  re2::StringPiece whole(text.data(), text.size());
+FormulaResult<void> for_each_formula_match(
+    const FormulaRegex& re, std::string_view text,
+    const std::function<bool(const std::vector<std::string_view>& groups)>& visit) {
+  Searcher searcher(re, text);
+  std::vector<std::string_view> groups;
   std::size_t pos = 0;
   std::size_t last_end = std::string_view::npos;
   while (pos <= text.size()) {
-    if (!re.Match(whole, pos, text.size(), re2::RE2::UNANCHORED, pieces.data(), n)) return;
-    auto start = static_cast<std::size_t>(pieces[0].data() - text.data());
-    std::size_t end = start + pieces[0].size();
+    if (!QX_TRY(searcher.next(pos, groups))) return {};
+    auto start = static_cast<std::size_t>(groups[0].data() - text.data());
+    std::size_t end = start + groups[0].size();
     if (start == end && start == last_end) {
       // An empty match where the previous match ended is skipped.
       pos = start + utf8_length_at(text, start);
       continue;
     }
-    for (int i = 0; i < n; ++i) {
-      const auto& p = pieces[static_cast<std::size_t>(i)];
-      groups[static_cast<std::size_t>(i)] = p.data() ? std::string_view(p.data(), p.size()) : std::string_view();
-    }
-    if (!visit(groups)) return;
+    if (!visit(groups)) return {};
     last_end = end;
     pos = start == end ? end + utf8_length_at(text, end) : end;
   }
+  return {};
 }
 
-std::size_t count_formula_matches(const re2::RE2& re, std::string_view text, std::size_t cap) {
+FormulaResult<std::size_t> count_formula_matches(const FormulaRegex& re, std::string_view text, std::size_t cap) {
   std::size_t count = 0;
-  for_each_formula_match(re, text, [&](const auto&) { return ++count < cap; });
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const auto&) { return ++count < cap; }));
   return count;
 }
 
-FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& re, std::string_view text,
+FormulaResult<std::uint64_t> estimate_regex_replacement_length(const FormulaRegex& re, std::string_view text,
                                                                std::string_view replacement, bool all) {
   std::uint64_t r = 0;
   if (!replacement.empty()) {
@@ -512,7 +194,7 @@ FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& r
   }
   std::uint64_t estimate = text.size();
   bool too_long = false;
-  for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
     estimate -= std::min<std::uint64_t>(estimate, groups[0].size());
     if (saturating_add(estimate, r) > kFormulaTextLimit) {
       too_long = true;
@@ -520,7 +202,7 @@ FormulaResult<std::uint64_t> estimate_regex_replacement_length(const re2::RE2& r
     }
     estimate += r;
     return all;
-  });
+  }));
   if (too_long) return fail(formula_errors::text_limit());
   return estimate;
 }
@@ -583,22 +265,23 @@ void expand_replacement(const re2::RE2& re, std::string_view replacement, const 
 
 }  // namespace
 
-std::string formula_regex_replace(const re2::RE2& re, std::string_view text, std::string_view replacement, bool all) {
+FormulaResult<std::string> formula_regex_replace(const FormulaRegex& re, std::string_view text,
+                                                 std::string_view replacement, bool all) {
   std::string out;
   std::size_t copied = 0;
   bool literal = replacement.find('$') == std::string_view::npos;
-  for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
+  QX_TRY_VOID(for_each_formula_match(re, text, [&](const std::vector<std::string_view>& groups) {
     auto start = static_cast<std::size_t>(groups[0].data() - text.data());
     if (groups[0].data() == nullptr) start = copied;
     out.append(text.substr(copied, start - copied));
     if (literal) {
       out.append(replacement);
     } else {
-      expand_replacement(re, replacement, groups, out);
+      expand_replacement(*re.re2, replacement, groups, out);
     }
     copied = start + groups[0].size();
     return all;
-  });
+  }));
   out.append(text.substr(copied));
   return out;
 }

@@ -71,10 +71,10 @@ ValueResult replace(BuiltinArguments& args, BuiltinContext& ctx, bool all) {
   std::string text = QX_TRY(text_argument(args[0], ctx.budget));
   std::string pattern = QX_TRY(regex_pattern_text(args[1], ctx.budget));
   std::string replacement = QX_TRY(text_argument(args[2], ctx.budget));
-  const re2::RE2* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
+  const FormulaRegex* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
   std::uint64_t estimate = QX_TRY(estimate_regex_replacement_length(*re, text, replacement, all));
   QX_TRY_VOID(charge_construction_memory(ctx.budget, estimate));
-  return text_value(formula_regex_replace(*re, text, replacement, all));
+  return text_value(QX_TRY(formula_regex_replace(*re, text, replacement, all)));
 }
 
 ValueResult contains(BuiltinArguments& args, BuiltinContext& ctx) {
@@ -151,20 +151,20 @@ ValueResult split(BuiltinArguments& args, BuiltinContext& ctx) {
 ValueResult test(BuiltinArguments& args, BuiltinContext& ctx) {
   std::string text = QX_TRY(text_argument(args[0], ctx.budget));
   std::string pattern = QX_TRY(regex_pattern_text(args[1], ctx.budget));
-  const re2::RE2* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
-  return boolean(formula_regex_is_match(*re, text));
+  const FormulaRegex* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
+  return boolean(QX_TRY(formula_regex_is_match(*re, text)));
 }
 
 ValueResult match(BuiltinArguments& args, BuiltinContext& ctx) {
   std::string text = QX_TRY(text_argument(args[0], ctx.budget));
   std::string pattern = QX_TRY(regex_pattern_text(args[1], ctx.budget));
-  const re2::RE2* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
-  std::size_t count = count_formula_matches(*re, text, kFormulaListLimit + 1);
+  const FormulaRegex* re = QX_TRY(compile_formula_regex(pattern, ctx.budget, ctx.regex_cache));
+  std::size_t count = QX_TRY(count_formula_matches(*re, text, kFormulaListLimit + 1));
   QX_TRY_VOID(check_formula_list_length(count));
   QX_TRY_VOID(charge_construction_memory(ctx.budget, saturating_mul(48, count)));
   std::vector<FormulaValue> items;
   std::optional<FormulaError> error;
-  for_each_formula_match(*re, text, [&](const std::vector<std::string_view>& groups) {
+  QX_TRY_VOID(for_each_formula_match(*re, text, [&](const std::vector<std::string_view>& groups) {
     auto charged = charge_construction_memory(ctx.budget, groups[0].size());
     if (!charged) {
       error = charged.error();
@@ -172,7 +172,7 @@ ValueResult match(BuiltinArguments& args, BuiltinContext& ctx) {
     }
     items.push_back(FormulaValue{value::Text{std::string(groups[0]), {}}});
     return true;
-  });
+  }));
   if (error) return fail(std::move(*error));
   return FormulaValue{value::List{std::move(items)}};
 }

@@ -59,18 +59,85 @@ TEST(FormulaRegex, TranslatedConstructsMatchAsTheFormulaSyntaxMeans) {
     FormulaRegexCache cache;
     auto re = compile_formula_regex(c.pattern, budget, cache);
     ASSERT_TRUE(re) << c.pattern << ": " << re.error().message << " / " << translate_formula_regex(c.pattern).value_or("");
-    EXPECT_EQ(formula_regex_is_match(**re, c.subject), c.matches) << c.pattern << " on " << c.subject;
+    EXPECT_EQ(formula_regex_is_match(**re, c.subject).value(), c.matches) << c.pattern << " on " << c.subject;
   }
 }
 
+TEST(FormulaRegex, WordBoundariesAndCrlfLineEndsMatchAsMeant) {
+  const MatchCase cases[] = {
+      {R"(\bété\b)", "un été chaud", true},         // Unicode letters are word characters
+      {R"(\bt\b)", "été", false},                   // no boundary inside a word with accents
+      {R"(^\w+\b)", "straße!", true},
+      {R"(a\b)", "aß", false},
+      {R"(\b東京\b)", "在東京", false},              // CJK letters are word characters
+      {R"(\b東京\b)", "在 東京。", true},
+      {R"(\b1\b)", "x1", false},                     // digits and underscore too
+      {R"(\b1\b)", "-1-", true},
+      {R"(a\b_)", "a_", false},
+      {R"(\Bé)", "cé", true},
+      {R"(\Bé)", " é", false},
+      {R"(^\B$)", "", true},
+      {R"(\b)", "", false},
+      {R"(\b\d)", "٣", true},                        // a Unicode digit starts a word
+      {R"((?i)\bÉTÉ\b)", "un été", true},
+      {R"((?i)\bß\b)", "SS", false},                 // still simple case folding
+      {R"((?i)^[^a]\b)", "A", false},
+      {R"((?mR)^b$)", "a\r\nb", true},
+      {R"((?mR)a$)", "a\r\nb", true},
+      {R"((?mR)^\n)", "a\r\nb", false},              // never between \r and \n
+      {R"((?mR)\r$)", "a\r\nb", false},
+      {R"((?mR)^b)", "a\rb", true},                   // a lone \r ends a line
+      {R"((?m)^b)", "a\rb", false},                   // without R it does not
+      {R"((?m)a$)", "a\r\nb", false},
+      {R"((?R)a.b)", "a\rb", false},                  // the dot takes neither \r nor \n
+      {R"((?R)a.b)", "a\nb", false},
+      {R"((?R)a.b)", "a\u2028b", true},
+      {R"(a.b)", "a\rb", true},
+      {R"((?Rs)a.b)", "a\rb", true},
+      {R"((?R:a.)b)", "a\rb", false},
+      {R"((?R:a).b)", "a\rb", true},                  // R ends with its group
+      {R"((?R-R)a.b)", "a\rb", true},
+      {R"((?R)^a$)", "a\r\n", false},                // without m the anchors are the text's ends
+      {R"((?R)\Aa\z)", "a", true},
+      {R"((?RU)^a+)", "aaa", true},
+      {R"((?R)a{2}\})", "aa}", true},
+      {R"((?R)a{,2})", "a{,2}", true},                 // a brace that is no repetition is literal
+      {R"((?Rx) a \  b # comment)", "a b", true},
+  };
+  for (const auto& c : cases) {
+    FormulaConstructionBudget budget;
+    FormulaRegexCache cache;
+    auto re = compile_formula_regex(c.pattern, budget, cache);
+    ASSERT_TRUE(re) << c.pattern << ": " << re.error().message << " / "
+                    << translate_formula_regex_for_icu(c.pattern).value_or("");
+    EXPECT_EQ(formula_regex_is_match(**re, c.subject).value(), c.matches)
+        << c.pattern << " on " << c.subject << " / " << translate_formula_regex_for_icu(c.pattern).value_or("");
+  }
+}
+
+TEST(FormulaRegex, IcuMatchesKeepByteOffsetsGroupsAndGreed) {
+  EXPECT_EQ(eval(R"(match("été à Zürich", "\\b\\w+\\b"))"), eval(R"(["été", "à", "Zürich"])"));
+  EXPECT_EQ(eval(R"(replaceAll("ça va, ça", "\\b(?<w>ça)\\b", "[${w}$1]"))"), eval(R"("[çaça] va, [çaça]")"));
+  EXPECT_EQ(eval(R"(replace("x東京y", "(東)(z)?\\B", "<$1$2>"))"), eval(R"("x<東>京y")"));
+  EXPECT_EQ(eval("match(\"a\r\nbb\rc\", \"(?mR)^\\\\w+$\")"), eval(R"(["a", "bb", "c"])"));
+  EXPECT_EQ(eval(R"(match("aaa", "(?RU)a+"))"), eval(R"(["a", "a", "a"])"));
+  EXPECT_EQ(eval(R"(match("aaa", "(?RU)a+?"))"), eval(R"(["aaa"])"));
+  EXPECT_EQ(eval(R"x(match("éé", "(?R)"))x"), eval(R"(["", "", ""])"));  // empty matches step by a character
+}
+
+TEST(FormulaRegex, RunawayIcuMatchEndsWithTheEngineError) {
+  std::string text(40, 'a');
+  auto r = eval(R"(test(")" + text + R"(!", "^(\\w|\\w\\w)*\\b$"))");
+  EXPECT_EQ(r, "formula-regex: Invalid or too complex regular expression: matching stopped at its limits "
+               "(U_REGEX_TIME_OUT)");
+}
+
 TEST(FormulaRegex, UnsupportedConstructsAreRefusedWithTheEngineDescription) {
-  const char* refused[] = {"(", "(a)\\1", "a(?=b)", "(?<=a)b", "(?R)a", "(?R:a)", "[a", "\\p{NoSuchClass}", "a{2,1}"};
+  const char* refused[] = {"(", "(a)\\1", "(a)\\1\\b", "a(?=b)", "(?R)a(?=b)", "(?<=a)b", "\\b(?<!a)b", "[a", "\\p{NoSuchClass}", "a{2,1}"};
   for (const char* pattern : refused) {
     auto r = eval(std::string("test(\"a\", \"") + json_escape(pattern) + "\")");
     EXPECT_TRUE(r.starts_with("formula-regex: Invalid or too complex regular expression: ")) << pattern << " → " << r;
   }
-  auto r = eval(R"(test("a", "(?R)a"))");
-  EXPECT_NE(r.find("R flag"), std::string::npos) << r;
 }
 
 TEST(FormulaRegex, PatternLengthAndNestingLimits) {
@@ -106,13 +173,13 @@ TEST(FormulaRegex, CacheCompilesOncePerEvaluationAndEightPatternsExhaustTheBudge
 TEST(FormulaRegex, ReplacementBoundFollowsTheEstimate) {
   FormulaConstructionBudget budget;
   FormulaRegexCache cache;
-  const re2::RE2& word = **compile_formula_regex("(\\w)", budget, cache);
+  const FormulaRegex& word = **compile_formula_regex("(\\w)", budget, cache);
   std::string letters(1000, 'a');
   EXPECT_EQ(estimate_regex_replacement_length(word, letters, "[$1]", false).value(), 4999u);
   EXPECT_EQ(estimate_regex_replacement_length(word, letters, "[$1]", true).error().code, "formula-text-limit");
   EXPECT_EQ(estimate_regex_replacement_length(word, letters, "[ab]", true).value(), 4000u);
   EXPECT_EQ(estimate_regex_replacement_length(word, letters, "", true).value(), 0u);
-  const re2::RE2& none = **compile_formula_regex("z", budget, cache);
+  const FormulaRegex& none = **compile_formula_regex("z", budget, cache);
   EXPECT_EQ(estimate_regex_replacement_length(none, letters, "$1$1$1", true).value(), 1000u);
 }
 
