@@ -69,7 +69,8 @@ export const recentsPlugin = (): QuorexPlugin => {
 		database: RECENTS_DATABASE_SCHEMA,
 		icons: [SystemIcons.history],
 		providers: [recentsModuleProvider],
-		onActivate: (api) => void (subscriptions = recordRecents(api.events, recentsStore())),
+		// A host without an event bus (a bare test host) records nothing.
+		onActivate: (api) => void (subscriptions = api.events ? recordRecents(api.events, recentsStore()) : []),
 		onDeactivate: () => {
 			for (const s of subscriptions) s.unsubscribe();
 			subscriptions = [];
