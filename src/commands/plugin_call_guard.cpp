@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -220,18 +223,93 @@ Status prepare(shell::CommandRequest& request, const std::string& id) {
   return {};
 }
 
+// Plug-in calls that change files run one at a time, each from its check until it is answered,
+// so that one call cannot swap a folder for a link between another's check and its work.
+class ChangeTurns {
+ public:
+  using Work = std::function<void(std::shared_ptr<void> turn)>;
+
+  void take(shell::App& app, Work work) {
+    {
+      std::lock_guard lock(mutex_);
+      if (busy_) {
+        waiting_.push_back(std::move(work));
+        return;
+      }
+      busy_ = true;
+    }
+    start(app, std::move(work));
+  }
+
+ private:
+  // The turn is given back when the last holder lets it go: the answer sent, or the call dropped.
+  void start(shell::App& app, Work work) {
+    std::shared_ptr<void> turn(static_cast<void*>(this), [&app](void* turns) { static_cast<ChangeTurns*>(turns)->pass_on(app); });
+    detail::post_to_pool(app, [work = std::move(work), turn = std::move(turn)]() mutable { work(std::move(turn)); });
+  }
+
+  void pass_on(shell::App& app) {
+    Work next;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) {
+        busy_ = false;
+        return;
+      }
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    start(app, std::move(next));
+  }
+
+  std::mutex mutex_;
+  bool busy_ = false;
+  std::deque<Work> waiting_;
+};
+
+ChangeTurns& change_turns() {
+  static ChangeTurns turns;
+  return turns;
+}
+
+bool changes_files(std::string_view command) {
+  const Rule* rule = rule_for(command);
+  return rule != nullptr && rule->need == Need::Write;
+}
+
 }  // namespace
 
 void guard_plugin_call(shell::CommandRequest&& request, Binding binding) {
   auto& app = *request.sender.app;
-  detail::post_to_pool(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)), binding]() mutable {
+  const bool changing = changes_files(request.name);
+  ChangeTurns::Work work = [request = std::make_shared<shell::CommandRequest>(std::move(request)),
+                            binding](std::shared_ptr<void> turn) mutable {
     const std::string id(request->headers.get(kPluginHeader).value_or(""));
     if (auto ready = prepare(*request, id); !ready) {
       request->reply.error(std::move(ready).error());
       return;
     }
+    if (turn) {
+      // The turn is held until the call is answered.
+      auto original = std::make_shared<shell::ReplyChannel>(std::move(request->reply));
+      request->reply = shell::ReplyChannel([original, turn = std::move(turn)](shell::Reply reply) {
+        switch (reply.kind) {
+          case shell::Reply::Kind::Json:
+            return original->json(std::move(reply.text));
+          case shell::Reply::Kind::Bytes:
+            return original->bytes(std::move(reply.bytes));
+          case shell::Reply::Kind::Error:
+            return original->error(std::move(reply.text));
+        }
+      });
+    }
     binding(std::move(*request));
-  });
+  };
+  if (changing) {
+    change_turns().take(app, std::move(work));
+  } else {
+    detail::post_to_pool(app, [work = std::move(work)]() mutable { work(nullptr); });
+  }
 }
 
 }  // namespace quorex::commands

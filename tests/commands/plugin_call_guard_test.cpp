@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "core/blake3_hash.h"
 #include "json/read.h"
@@ -30,6 +34,27 @@ std::string read_guarded(const fs::path& path) {
 void put_guarded(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Calls the guard passed on, kept unanswered until the test answers them.
+std::mutex held_mutex;
+std::condition_variable held_changed;
+std::vector<std::shared_ptr<shell::CommandRequest>> held;
+
+void hold(shell::CommandRequest&& request) {
+  std::lock_guard lock(held_mutex);
+  held.push_back(std::make_shared<shell::CommandRequest>(std::move(request)));
+  held_changed.notify_all();
+}
+
+bool held_count_reaches(std::size_t count) {
+  std::unique_lock lock(held_mutex);
+  return held_changed.wait_for(lock, std::chrono::seconds(10), [&] { return held.size() >= count; });
+}
+
+std::size_t held_count() {
+  std::lock_guard lock(held_mutex);
+  return held.size();
 }
 
 class PluginCallGuard : public ::testing::Test {
@@ -164,6 +189,40 @@ TEST_F(PluginCallGuard, PathsOutsideHomeWorkAsTheyDoUnrelayed) {
             "error: Failed to read file '" + notes + "/sub': Is a directory (os error 21)");
   const auto listing = call("acme.reader", "read_plugin_directory_cmd", {{"path", "/proc/self/root" + notes}});
   EXPECT_NE(listing.find("\"path\":\"" + notes + "/a.txt\""), std::string::npos) << listing;
+}
+
+TEST_F(PluginCallGuard, AChangingCallStartsOnlyOnceTheChangeBeforeItIsAnswered) {
+  held.clear();
+  auto request = [&](const std::string& command, const std::string& path) {
+    shell::CommandRequest r;
+    r.name = command;
+    r.body = json::Value{{"path", path}};
+    r.headers.add(std::string(kPluginHeader), "acme.writer");
+    r.sender = shell::Sender{&app_.app(), "main"};
+    r.reply = shell::ReplyChannel([](shell::Reply) {});
+    return r;
+  };
+  guard_plugin_call(request("create_directory_cmd", out_ + "/one"), &hold);
+  guard_plugin_call(request("create_directory_cmd", out_ + "/two"), &hold);
+  ASSERT_TRUE(held_count_reaches(1));
+  // A read is not held back by the change under way.
+  guard_plugin_call(request("read_plugin_directory_cmd", out_), &hold);
+  ASSERT_TRUE(held_count_reaches(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(held_count(), 2u) << "the second change started before the first was answered";
+  std::shared_ptr<shell::CommandRequest> first;
+  {
+    std::lock_guard lock(held_mutex);
+    first = held.front()->name == "create_directory_cmd" ? held.front() : held.back();
+  }
+  EXPECT_EQ(std::get<json::Value>(first->body)["path"], out_ + "/one");
+  first->reply.json("null");
+  ASSERT_TRUE(held_count_reaches(3));
+  std::lock_guard lock(held_mutex);
+  EXPECT_EQ(std::get<json::Value>(held.back()->body)["path"], out_ + "/two");
+  for (auto& r : held) {
+    if (!r->reply.answered()) r->reply.json("null");
+  }
 }
 
 }  // namespace
