@@ -9,7 +9,8 @@
 // "open": a 1 MiB and a 5 MB note, from "Open" to the first painted blocks (both include the file's
 // read), against the source view (CodeMirror 6) showing the same text with the blocks hidden (ratio),
 // and the time until the block editor has drawn every row.
-// BENCH_BLOCKS changes the block count.
+// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the
+// mid-document keys.
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -174,7 +175,11 @@ async function typing(browser) {
 		await allRowsDrawn(page);
 		console.log(`typing, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
 		await blockSurface(page, 'MIDDLE');
-		console.log('  ' + line('mid-document', await typeKeys(page), cmMid));
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		const mid = await typeKeys(page);
+		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+		console.log('  ' + line('mid-document', mid, cmMid));
 		await blockSurface(page, 'LAST');
 		console.log('  ' + line('at the end', await typeKeys(page), cmEnd));
 	} finally {
