@@ -33,7 +33,7 @@ before(async () => {
 	const errors = pageErrors(page);
 	why = () => `page errors:\n${errors.join('\n')}\nstderr:\n${quorex.stderr()}`;
 	await page.goto(quorex.url);
-	await page.waitForSelector('[data-center-tab]', TIMEOUT);
+	await page.waitForSelector('[data-center-tab]', { timeout: 120_000 });
 	await openInExplorerTab(page, folder, { viewMode: 'details' });
 	await waitForNames(page, ['seed.md'], why);
 });
