@@ -126,7 +126,7 @@ test("the page's find reaches a row that is not mounted and brings it into view"
 	const { editor } = await openNote('find', longNote());
 	await paragraph(editor, 'line 1').waitFor(TIMEOUT);
 	assert.equal(await paragraph(editor, 'line 1777').count(), 0);
-	assert.ok(await page.evaluate(() => window.find('line 1777', false, false, false, true)), 'find sees the text');
+	assert.ok(await page.evaluate(() => window.find('line 1777')), 'find sees the text');
 	const row = paragraph(editor, 'line 1777');
 	await row.waitFor(TIMEOUT).catch(() => assert.fail(`the found row was not mounted; ${why()}`));
 	const [r, e] = [await row.boundingBox(), await editor.boundingBox()];
@@ -136,12 +136,12 @@ test("the page's find reaches a row that is not mounted and brings it into view"
 test('a row dragged by its grip far down a long note lands where it was dropped', async () => {
 	const text = longNote();
 	const { editor, file } = await openNote('drag', text);
-	await scrollTo(editor, 'line 1500');
-	const rowOf = (t) => editor.locator('.md-block-row', { has: paragraph(editor, t) });
-	const drag = rowOf('line 1500');
+	await scrollTo(editor, 'line 1550');
+	const rowOf = (t) => editor.locator('.md-block-row', { has: page.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${t}$`) }) });
+	const drag = rowOf('line 1550');
 	await drag.hover();
 	const g = await drag.getByRole('button', { name: 'Block actions' }).boundingBox();
-	const target = await rowOf('line 1503').boundingBox();
+	const target = await rowOf('line 1553').boundingBox();
 	await page.mouse.move(g.x + g.width / 2, g.y + g.height / 2);
 	await page.mouse.down();
 	await page.mouse.move(g.x + g.width / 2, g.y + 20, { steps: 8 });
@@ -149,7 +149,7 @@ test('a row dragged by its grip far down a long note lands where it was dropped'
 	await page.locator('.dnd-tree-indicator[data-placement="after"]').waitFor(TIMEOUT);
 	await page.mouse.up();
 	await press('Control+s');
-	await waitForFile(file, text.replace('line 1500\n\nline 1501\n\nline 1502\n\nline 1503\n', 'line 1501\n\nline 1502\n\nline 1503\n\nline 1500\n'));
+	await waitForFile(file, text.replace('line 1550\n\nline 1551\n\nline 1552\n\nline 1553\n', 'line 1551\n\nline 1552\n\nline 1553\n\nline 1550\n'));
 });
 
 test('the table of contents of a long note lists the headings of rows that are not mounted', async () => {

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { blockSegments, type BlockSegment } from './block-segments';
-import { ChunkHeights, chunkText, chunksToMount, cutChunks } from './block-window';
+import { blockAtOffset, ChunkHeights, chunkText, chunksToMount, cutChunks } from './block-window';
 
 const note = (n: number) => parseMarkdownDocument(Array.from({ length: n }, (_, i) => `p ${i}`).join('\n\n') + '\n');
 
@@ -27,7 +27,11 @@ describe('chunks', () => {
 		const editor = new MarkdownEditor();
 		editor.setSource('# Title **bold**\n\n> [!note] Heads\n> inside\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');
 		const [chunk] = cutChunks(blockSegments(editor.document.blocks, true), []);
-		expect(chunkText(chunk, editor.source).split('\n')).toEqual(['Title bold', 'Heads', 'inside', 'a b', '1 x']);
+		const text = chunkText(chunk, editor.source);
+		expect(text.split('\n')).toEqual(['Title bold', 'Heads', 'inside', 'a b', '1 x']);
+		// A place in that text names its top-level block, as the page's find needs.
+		const [title, callout, table] = editor.document.blocks.map((b) => b.id);
+		expect([text.indexOf('bold'), text.indexOf('inside'), text.indexOf('1 x'), text.length + 5].map((at) => blockAtOffset(chunk, editor.source, at))).toEqual([title, callout, table, undefined]);
 	});
 });
 

@@ -45,6 +45,18 @@ export function chunkText(chunk: BlockChunk, source: string): string {
 	return lines.join('\n');
 }
 
+/** The block of a chunk whose stand-in text holds `offset`, as a block id. */
+export function blockAtOffset(chunk: BlockChunk, source: string, offset: number): string | undefined {
+	let at = 0;
+	for (const seg of chunk.segments) {
+		for (const it of seg.items) {
+			at += blockText(it.drawn, source).length + 1;
+			if (offset < at) return it.id;
+		}
+	}
+	return undefined;
+}
+
 /**
  * Cuts the segments into chunks. A chunk keeps its first segment's key from the last cut, so an edit
  * leaves the other chunks (and their mounted rows) as they were.
