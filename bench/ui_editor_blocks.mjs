@@ -209,9 +209,13 @@ async function typing(browser) {
 		await openNote(page, file, 'blocks');
 		// The keys wait until the diagrams on screen are drawn.
 		await diagramsDrawn(page);
-		// The fence's row is mounted once its place nears the viewport.
-		await page.getByTestId('scrivet-blocks').locator('.md-block-stand-in', { hasText: '// TYPE HERE' }).evaluate((el) => el.scrollIntoView({ block: 'center' }));
+		// The fence's row is mounted once its place nears the viewport; the rows mounted on the way
+		// change the heights above, so its stand-in is brought into view until it is.
 		const block = page.getByTestId('scrivet-blocks').locator('[data-block-kind="codeFence"]', { hasText: '// TYPE HERE' });
+		for (let i = 0; i < 50 && (await block.count()) === 0; i++) {
+			await page.getByTestId('scrivet-blocks').locator('.md-block-stand-in', { hasText: '// TYPE HERE' }).evaluate((el) => el.scrollIntoView({ block: 'center' }));
+			await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+		}
 		await block.waitFor(TIMEOUT);
 		await block.scrollIntoViewIfNeeded(TIMEOUT);
 		const fence = block.locator('.cm-line', { hasText: '// TYPE HERE' });

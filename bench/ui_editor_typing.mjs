@@ -138,7 +138,11 @@ async function typeKeys(page) {
 async function blockSurface(page, text) {
 	const blocks = page.getByTestId('scrivet-blocks');
 	const row = blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
-	if ((await row.count()) === 0) await blocks.locator('.md-block-stand-in', { hasText: text }).first().evaluate((el) => el.scrollIntoView({ block: 'center' }));
+	// Rows mounted there change the heights above, so the stand-in is brought into view until its row is mounted.
+	for (let i = 0; i < 50 && (await row.count()) === 0; i++) {
+		await blocks.locator('.md-block-stand-in', { hasText: new RegExp(`^${text}$`, 'm') }).first().evaluate((el) => el.scrollIntoView({ block: 'center' }));
+		await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	}
 	await row.first().scrollIntoViewIfNeeded(TIMEOUT);
 	await row.first().click();
 	await page.keyboard.press('End');
