@@ -3,15 +3,15 @@
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing|slash|drag]…
 // "open": a 10,000-block note with 500 code fences, 50 of them Mermaid diagrams: "Open" to the first
 // painted blocks, as a ratio over the page's CodeMirror 6 source view opening the same text with the
-// blocks hidden; then until every diagram is drawn, as a ratio over mermaid drawing the same 50
-// diagrams alone on a blank page.
+// blocks hidden; then until the diagrams of the mounted rows (those near the viewport) are drawn, as
+// a ratio over mermaid drawing as many alone on a blank page.
 // "typing": 50 characters typed into a fence's code editor in that note, each key timed to the next
 // painted frame, p50/p95/max against 16 ms and the p50 as a ratio over the same keys typed into the
 // bare CodeMirror 6 source view.
 // "slash": in that note, "/" typed at a new line's start and then the query "tab", each key timed to
 // the next painted frame (the menu opening, then filtering), against 16 ms.
 // "drag": the first block dragged by its grip down the whole viewport to below the last row drawn on
-// screen (60 pointer moves over the note's 10,000 registered rows), each move timed to the next
+// screen (60 pointer moves over the rows mounted near the viewport), each move timed to the next
 // painted frame, against 16 ms.
 // BENCH_BLOCKS changes the block count (one fence per 20 blocks, one diagram per 10 fences).
 import { mkdtemp, writeFile } from 'node:fs/promises';
@@ -112,20 +112,21 @@ async function openNote(page, file, view) {
 	return { t0, first: (await page.evaluate(() => window.__firstRow)) - t0 };
 }
 
-// Until the page shows `count` drawn diagrams; as the block list is drawn a frame at a time, the later
-// ones appear once their rows are drawn.
-const diagramsDrawn = (page, count) =>
+// Until the drawn diagrams have stayed the same for a second (at least one): when, and how many.
+const diagramsDrawn = (page) =>
 	page.evaluate(
-		(count) =>
+		() =>
 			new Promise((resolve) => {
-				const look = () => {
+				let count = -1;
+				let at = performance.now();
+				const poll = () => {
 					const n = document.querySelectorAll('[data-testid="scrivet-blocks"] [role="img"][aria-label="Diagram"] svg').length;
-					if (n >= count) resolve(performance.now());
-					else requestAnimationFrame(look);
+					if (n !== count) [count, at] = [n, performance.now()];
+					if (n > 0 && performance.now() - at > 1000) resolve({ at, count });
+					else setTimeout(poll, 50);
 				};
-				look();
-			}),
-		count
+				poll();
+			})
 	);
 
 // mermaid alone: the same diagrams drawn one after another on a blank page, with the editor's set-up.
@@ -161,11 +162,11 @@ async function opening(browser) {
 		await page.reload();
 		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 		const blocks = await openNote(page, file, 'blocks');
-		const drawnAt = await diagramsDrawn(page, diagrams);
-		const alone = await mermaidAlone(context, diagrams);
+		const { at: drawnAt, count } = await diagramsDrawn(page);
+		const alone = await mermaidAlone(context, count);
 		console.log(`open, ${BLOCKS.toLocaleString('en')} blocks, ${Math.round(BLOCKS / 20)} fences, ${diagrams} diagrams (${load()})`);
 		console.log(`  Open to first painted blocks ${ms(blocks.first)}; CodeMirror 6 source ${ms(cm.first)}, ratio ${(blocks.first / Math.max(cm.first, 0.1)).toFixed(2)}`);
-		console.log(`  every diagram drawn after ${ms(drawnAt - blocks.t0)}; mermaid alone ${ms(alone)}, ratio ${((drawnAt - blocks.t0) / Math.max(alone, 0.1)).toFixed(2)}`);
+		console.log(`  the ${count} diagrams of the mounted rows drawn after ${ms(drawnAt - blocks.t0)}; mermaid alone ${ms(alone)}, ratio ${((drawnAt - blocks.t0) / Math.max(alone, 0.1)).toFixed(2)}`);
 	} finally {
 		await close();
 	}
@@ -206,10 +207,15 @@ async function typing(browser) {
 		await page.reload();
 		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 		await openNote(page, file, 'blocks');
-		// The keys wait until the note is drawn, its diagrams too.
-		await diagramsDrawn(page, note(BLOCKS).diagrams);
-		// The fence's editor is built once its place nears the viewport.
+		// The keys wait until the diagrams on screen are drawn.
+		await diagramsDrawn(page);
+		// The fence's row is mounted once its place nears the viewport; the rows mounted on the way
+		// change the heights above, so its stand-in is brought into view until it is.
 		const block = page.getByTestId('scrivet-blocks').locator('[data-block-kind="codeFence"]', { hasText: '// TYPE HERE' });
+		for (let i = 0; i < 50 && (await block.count()) === 0; i++) {
+			await page.getByTestId('scrivet-blocks').locator('.md-block-stand-in', { hasText: '// TYPE HERE' }).evaluate((el) => el.scrollIntoView({ block: 'center' }));
+			await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+		}
 		await block.waitFor(TIMEOUT);
 		await block.scrollIntoViewIfNeeded(TIMEOUT);
 		const fence = block.locator('.cm-line', { hasText: '// TYPE HERE' });
@@ -235,10 +241,10 @@ const goal = (values) => {
 
 // The note drawn in the block view, its diagrams too, ready for the pointer and the keys.
 async function blocksOpen(browser) {
-	const { text, diagrams } = note(BLOCKS);
+	const { text } = note(BLOCKS);
 	const opened = await program(browser, { 'fences.md': text });
 	await openNote(opened.page, path.join(opened.dir, 'fences.md'), 'blocks');
-	await diagramsDrawn(opened.page, diagrams);
+	await diagramsDrawn(opened.page);
 	return opened;
 }
 

@@ -8,8 +8,9 @@
 // over the same keys typed into the page's CodeMirror 6 source view with the blocks hidden.
 // "open": a 1 MiB and a 5 MB note, from "Open" to the first painted blocks (both include the file's
 // read), against the source view (CodeMirror 6) showing the same text with the blocks hidden (ratio),
-// and the time until the block editor has drawn every row.
-// BENCH_BLOCKS changes the block count.
+// and the page's heap once it is open and after typing in its middle (goal 300 MB), with the keys' times.
+// BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the
+// mid-document keys.
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -133,11 +134,27 @@ async function typeKeys(page) {
 	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
 }
 
+// A paragraph of the note, scrolled to first when its row is not mounted (it stands in with its text).
 async function blockSurface(page, text) {
-	const row = page.getByTestId('scrivet-blocks').getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
-	await row.scrollIntoViewIfNeeded(TIMEOUT);
-	await row.click();
+	const blocks = page.getByTestId('scrivet-blocks');
+	const row = blocks.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: new RegExp(`^${text}$`) });
+	// Rows mounted there change the heights above, so the stand-in is brought into view until its row is mounted.
+	for (let i = 0; i < 50 && (await row.count()) === 0; i++) {
+		await blocks.locator('.md-block-stand-in', { hasText: new RegExp(`^${text}$`, 'm') }).first().evaluate((el) => el.scrollIntoView({ block: 'center' }));
+		await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+	}
+	await row.first().scrollIntoViewIfNeeded(TIMEOUT);
+	await row.first().click();
 	await page.keyboard.press('End');
+}
+
+// The page's JavaScript heap after a collection, in MB.
+async function heapMb(page) {
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('HeapProfiler.collectGarbage');
+	const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+	await cdp.detach();
+	return usedSize / 1e6;
 }
 
 async function sourceAt(page, text) {
@@ -174,7 +191,11 @@ async function typing(browser) {
 		await allRowsDrawn(page);
 		console.log(`typing, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
 		await blockSurface(page, 'MIDDLE');
-		console.log('  ' + line('mid-document', await typeKeys(page), cmMid));
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		const mid = await typeKeys(page);
+		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+		console.log('  ' + line('mid-document', mid, cmMid));
 		await blockSurface(page, 'LAST');
 		console.log('  ' + line('at the end', await typeKeys(page), cmEnd));
 	} finally {
@@ -199,14 +220,16 @@ async function opening(browser) {
 			const cm = await openNote(page, file, 'source');
 			await page.reload();
 			await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
-			const t0 = await page.evaluate(() => performance.now());
 			const blocks = await openNote(page, file, 'blocks');
 			console.log(`open ${label}: Open to first painted blocks ${ms(blocks)}; CodeMirror 6 source ${ms(cm)}, ratio ${(blocks / Math.max(cm, 0.1)).toFixed(2)} (${load()})`);
-			const all = await allRowsDrawn(page).then(
-				(at) => `after ${ms(at - t0)}`,
-				(e) => `not reached: ${String(e.message ?? e).split('\n')[0]}`
-			);
-			console.log(`  every row drawn: ${all}`);
+			await allRowsDrawn(page);
+			const opened = await heapMb(page);
+			await page.getByTestId('scrivet-blocks').locator('[data-scrivet-scroll]').evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+			await page.waitForTimeout(500);
+			await blockSurface(page, 'MIDDLE');
+			const keys = await typeKeys(page);
+			const typed = await heapMb(page);
+			console.log(`  page heap ${opened.toFixed(0)} MB open, ${typed.toFixed(0)} MB after typing (goal 300 MB); key to paint p50 ${ms(percentile(keys, 50))}, max ${ms(Math.max(...keys))}`);
 		} finally {
 			await close();
 		}

@@ -5,9 +5,6 @@ import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
 
-/** How many top-level segments a long text draws in its first frame. */
-export const FIRST_DRAWN_SEGMENTS = 300;
-
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
 	/** Changes whenever the document does. */

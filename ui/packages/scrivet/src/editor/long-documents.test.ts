@@ -1,24 +1,28 @@
-// A long document draws its first rows at once and the rest over the next frames, without
-// changing its text.
-import { cleanup, render, waitFor } from '@testing-library/svelte';
+// A long document mounts the rows near the viewport; the others stand in with their text, and
+// drawing changes nothing in the text.
+import { cleanup, render } from '@testing-library/svelte';
 import { afterEach, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
-import { FIRST_DRAWN_SEGMENTS } from './block-segments';
+import { WINDOWED_SEGMENTS } from './block-window';
 
 afterEach(cleanup);
 
-it('draws the first rows of 1,000 paragraphs at once, then all of them in order', async () => {
+it('mounts the first rows of 1,000 paragraphs and keeps the text of the rest in order', () => {
 	const value = Array.from({ length: 1000 }, (_, i) => `line ${i}`).join('\n\n') + '\n';
 	const changes: string[] = [];
 	const view = render(ScrivetEditor, { value, onchange: (s: string) => changes.push(s) });
-	const rows = () => view.container.querySelectorAll('[role="textbox"]');
-	expect(rows().length).toBe(FIRST_DRAWN_SEGMENTS);
-	expect(rows()[0].textContent).toBe('line 0');
-	// Each row carries its grip and chrome; jsdom's insertion cost grows with the rows already there,
-	// so drawing all 1,000 takes seconds here (a browser draws them within a few frames).
-	await waitFor(() => expect(rows().length).toBe(1000), { timeout: 45_000 });
-	expect([...rows()].every((row, i) => row.textContent === `line ${i}`)).toBe(true);
-
-	// Drawing the rest changes nothing in the text.
+	const rows = [...view.container.querySelectorAll('[role="textbox"]')];
+	expect(rows.length).toBeGreaterThan(10);
+	expect(rows.length).toBeLessThan(WINDOWED_SEGMENTS);
+	expect(rows.map((r) => r.textContent)).toEqual(rows.map((_, i) => `line ${i}`));
+	const standIns = [...view.container.querySelectorAll('.md-block-stand-in')].map((el) => el.textContent).join('\n');
+	expect(standIns).toBe(Array.from({ length: 1000 - rows.length }, (_, i) => `line ${i + rows.length}`).join('\n'));
 	expect(changes).toEqual([]);
-}, 60_000);
+});
+
+it('draws a note of a few hundred rows whole', () => {
+	const value = Array.from({ length: WINDOWED_SEGMENTS }, (_, i) => `line ${i}`).join('\n\n') + '\n';
+	const view = render(ScrivetEditor, { value });
+	expect(view.container.querySelectorAll('[role="textbox"]').length).toBe(WINDOWED_SEGMENTS);
+	expect(view.container.querySelector('.md-block-stand-in')).toBeNull();
+});

@@ -199,14 +199,4 @@ describe('surfaces in the editor', () => {
 		expect(queryByText('Parse notes')).toBeNull();
 		await waitFor(() => expect(queryByText(/synced block syntax/)).not.toBeNull(), { timeout: 3000 });
 	});
-
-	it('draws a long text from the top a frame at a time until every row is there', async () => {
-		const text = Array.from({ length: 700 }, (_, i) => `row ${i}`).join('\n\n') + '\n';
-		const { container } = render(ScrivetEditor, { value: text });
-		expect(surfaces(container, 'Paragraph').length).toBe(300);
-		expect(surfaces(container, 'Paragraph')[0].textContent).toBe('row 0');
-		// Rows carry their grip and chrome, which jsdom inserts slowly among many siblings.
-		await waitFor(() => expect(surfaces(container, 'Paragraph').length).toBe(700), { timeout: 30_000 });
-		expect(surfaces(container, 'Paragraph')[699].textContent).toBe('row 699');
-	}, 40_000);
 });

@@ -4,6 +4,7 @@ import { splitLinesWithOffsets, afterLineTerminator, sourceLineAndCharacterCount
 import { normalizeEmptySource, isEmptyParagraphMarkerLine, isBlankSeparatorLine } from './empty';
 import {
 	blockTreeDepth,
+	documentBlockDepth,
 	findEditorBlockIdAtSourceOffset,
 	normalizeListOrdinalsForest,
 	blockAtPath,
@@ -57,6 +58,14 @@ describe('tree utilities', () => {
 		expect(p.type).toBe('paragraph');
 		expect(blockTreeDepth(doc.blocks, p.id)).toBe(1);
 		expect(blockTreeDepth(doc.blocks, 'missing')).toBe(0);
+	});
+
+	it('gives every block the same depth when the whole tree is walked once', () => {
+		const all: string[] = [];
+		const walk = (bs: typeof doc.blocks) => bs.forEach((b) => (all.push(b.id), b.children && walk(b.children)));
+		walk(doc.blocks);
+		expect(all.map((id) => documentBlockDepth(doc.blocks, id))).toEqual(all.map((id) => blockTreeDepth(doc.blocks, id)));
+		expect(documentBlockDepth(doc.blocks, 'missing')).toBe(0);
 	});
 
 	it('finds the later block at a shared boundary, and a child over its parent', () => {

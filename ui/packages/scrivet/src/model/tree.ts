@@ -59,6 +59,29 @@ export function blockTreeDepth(blocks: EditorBlock[], id: string): number {
 	return Math.max(1, depth);
 }
 
+const depthsOf = new WeakMap<EditorBlock[], Map<string, number>>();
+
+/**
+ * `blockTreeDepth` for a document's tree that is no longer changed, found for every block in one walk
+ * and kept with the tree: each row of a long note asks it after every edit.
+ */
+export function documentBlockDepth(blocks: EditorBlock[], id: string): number {
+	let depths = depthsOf.get(blocks);
+	if (!depths) {
+		const all = new Map<string, number>();
+		const walk = (bs: EditorBlock[], depth: number) => {
+			for (const b of bs) {
+				if (!all.has(b.id)) all.set(b.id, Math.max(1, depth));
+				if (b.children) walk(b.children, b.type === 'columns' || b.type === 'column' ? depth : depth + 1);
+			}
+		};
+		walk(blocks, 1);
+		depths = all;
+		depthsOf.set(blocks, depths);
+	}
+	return depths.get(id) ?? 0;
+}
+
 export function blockCanMoveSibling(blocks: EditorBlock[], id: string, dir: 'up' | 'down'): boolean {
 	const loc = findBlockLocation(blocks, id);
 	if (!loc) return false;

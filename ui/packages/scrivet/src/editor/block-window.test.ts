@@ -1,0 +1,57 @@
+// @vitest-environment node
+// Chunks of a long note: cut so an edit leaves the others as they were, placed by measured or
+// estimated heights, and mounted near the viewport or where they are pinned.
+import { describe, expect, it } from 'vitest';
+import { parseMarkdownDocument } from '../reader/parse-document';
+import { MarkdownEditor } from './markdown-editor.svelte';
+import { blockSegments, type BlockSegment } from './block-segments';
+import { blockAtOffset, ChunkHeights, chunkText, chunksToMount, cutChunks } from './block-window';
+
+const note = (n: number) => parseMarkdownDocument(Array.from({ length: n }, (_, i) => `p ${i}`).join('\n\n') + '\n');
+
+describe('chunks', () => {
+	it('keeps every other chunk when a segment is added or removed in one', () => {
+		const seg = (key: string): BlockSegment => ({ key, list: false, items: [] });
+		const before = Array.from({ length: 200 }, (_, i) => seg(`b${i}`));
+		const first = cutChunks(before, []);
+		expect(first.map((c) => c.segments.length)).toEqual([40, 40, 40, 40, 40]);
+		const second = cutChunks([...before.slice(0, 46), seg('new'), ...before.slice(46)], first);
+		expect(second.map((c) => c.segments.length)).toEqual([40, 41, 40, 40, 40]);
+		expect(second.filter((c, i) => c === first[i]).length).toBe(4);
+		const removed = cutChunks([...before.slice(0, 40), ...before.slice(41)], first);
+		expect(removed.map((c) => c.segments.length)).toEqual([79, 40, 40, 40]);
+		expect(removed.slice(1)).toEqual(first.slice(2));
+	});
+
+	it('holds the display text of its blocks, nested ones too', () => {
+		const editor = new MarkdownEditor();
+		editor.setSource('# Title **bold**\n\n> [!note] Heads\n> inside\n\n| a | b |\n| --- | --- |\n| 1 | x |\n');
+		const [chunk] = cutChunks(blockSegments(editor.document.blocks, true), []);
+		const text = chunkText(chunk, editor.source);
+		expect(text.split('\n')).toEqual(['Title bold', 'Heads', 'inside', 'a b', '1 x']);
+		// A place in that text names its top-level block, as the page's find needs.
+		const [title, callout, table] = editor.document.blocks.map((b) => b.id);
+		expect([text.indexOf('bold'), text.indexOf('inside'), text.indexOf('1 x'), text.length + 5].map((at) => blockAtOffset(chunk, editor.source, at))).toEqual([title, callout, table, undefined]);
+	});
+});
+
+describe('placing chunks', () => {
+	const chunks = cutChunks(blockSegments(note(400).blocks, true), []);
+	it.each([
+		['the top', 0, 1000, [0, 1]],
+		['the middle', 5000, 6000, [3, 4, 5]],
+		['the end', 12000, 13000, [8, 9]]
+	])('mounts the chunks within a viewport of %s', (_, top, bottom, want) => {
+		const heights = new ChunkHeights();
+		// 40 segments at 32 pixels: 1,280 pixels a chunk.
+		expect([...chunksToMount(chunks, heights, top, bottom, new Set())].sort((a, b) => a - b)).toEqual(want);
+	});
+
+	it('places later chunks by the measured ones and keeps a pinned chunk', () => {
+		const heights = new ChunkHeights();
+		heights.measure(chunks[0], 40 * 64);
+		expect(heights.height(chunks[5])).toBe(40 * 64);
+		expect([...chunksToMount(chunks, heights, 0, 500, new Set([9]))].sort((a, b) => a - b)).toEqual([0, 9]);
+		expect(heights.measure(chunks[0], 40 * 64)).toBe(false);
+	});
+});

@@ -1,0 +1,142 @@
+// The drawn part of a long note: its top-level segments in chunks, of which only those near the
+// viewport (and the one holding the caret or a dragged row) are mounted as rows. Every other chunk is
+// a stand-in as high as its rows were measured, or estimated, holding their text, so the page's find
+// sees it; scrolling to it mounts its rows.
+import type { EditorBlock } from '../model/types';
+import { blockDisplayPlain } from '../model/display-plain';
+import { inlineNodesToPlainText } from '../inline/plain';
+import type { BlockSegment } from './block-segments';
+
+/** Notes of more top-level segments than this are drawn through the window. */
+export const WINDOWED_SEGMENTS = 300;
+/** The number of segments a chunk is cut at; an edit inside it may make it longer until the next load. */
+export const CHUNK_SEGMENTS = 40;
+/** The height of a segment before any was measured. */
+const FIRST_ESTIMATE = 32;
+/** Mounted beyond the viewport on each side, in viewport heights. */
+const OVERSCAN = 1;
+
+export interface BlockChunk {
+	readonly key: string;
+	readonly segments: readonly BlockSegment[];
+}
+
+const textOf = new WeakMap<EditorBlock, string>();
+
+function blockText(block: EditorBlock, source: string): string {
+	let text = textOf.get(block);
+	if (text !== undefined) return text;
+	text = block.inlines?.length ? inlineNodesToPlainText(block.inlines) : blockDisplayPlain(block, source);
+	if (block.type === 'table') {
+		const d = block.data as { headers?: string[]; rows?: string[][] } | undefined;
+		text = [d?.headers?.join(' ') ?? '', ...(d?.rows ?? []).map((r) => r.join(' '))].join('\n');
+	}
+	const title = (block.data as { title?: unknown } | undefined)?.title;
+	if (typeof title === 'string' && title && !text.includes(title)) text = title + (text ? '\n' + text : '');
+	if (block.children?.length) text += (text ? '\n' : '') + block.children.map((c) => blockText(c, source)).join('\n');
+	textOf.set(block, text);
+	return text;
+}
+
+/** The text a chunk's stand-in holds: its blocks' display text, a line each. */
+export function chunkText(chunk: BlockChunk, source: string): string {
+	const lines: string[] = [];
+	for (const seg of chunk.segments) for (const it of seg.items) lines.push(blockText(it.drawn, source));
+	return lines.join('\n');
+}
+
+/** The block of a chunk whose stand-in text holds `offset`, as a block id. */
+export function blockAtOffset(chunk: BlockChunk, source: string, offset: number): string | undefined {
+	let at = 0;
+	for (const seg of chunk.segments) {
+		for (const it of seg.items) {
+			at += blockText(it.drawn, source).length + 1;
+			if (offset < at) return it.id;
+		}
+	}
+	return undefined;
+}
+
+/**
+ * Cuts the segments into chunks. A chunk keeps its first segment's key from the last cut, so an edit
+ * leaves the other chunks (and their mounted rows) as they were.
+ */
+export function cutChunks(segments: readonly BlockSegment[], previous: readonly BlockChunk[]): BlockChunk[] {
+	const starts = new Set(previous.map((c) => c.key));
+	const old = new Map(previous.map((c) => [c.key, c]));
+	const out: BlockChunk[] = [];
+	let run: BlockSegment[] = [];
+	const close = () => {
+		if (!run.length) return;
+		const key = run[0].key;
+		const had = old.get(key);
+		out.push(had && had.segments.length === run.length && had.segments.every((s, i) => s === run[i]) ? had : { key, segments: run });
+		run = [];
+	};
+	for (const seg of segments) {
+		if (run.length && (starts.size ? starts.has(seg.key) || run.length >= 2 * CHUNK_SEGMENTS : run.length >= CHUNK_SEGMENTS)) close();
+		run.push(seg);
+	}
+	close();
+	return out;
+}
+
+/** Where chunks lie: measured heights where a chunk was drawn, an average per segment elsewhere. */
+export class ChunkHeights {
+	#measured = new Map<string, { height: number; segments: number }>();
+	#total = 0;
+	#count = 0;
+
+	get perSegment(): number {
+		return this.#count ? this.#total / this.#count : FIRST_ESTIMATE;
+	}
+
+	/** Records a drawn chunk's height; false when it is the height already known. */
+	measure(chunk: BlockChunk, height: number): boolean {
+		const had = this.#measured.get(chunk.key);
+		if (had && had.height === height && had.segments === chunk.segments.length) return false;
+		if (had) {
+			this.#total -= had.height;
+			this.#count -= had.segments;
+		}
+		this.#measured.set(chunk.key, { height, segments: chunk.segments.length });
+		this.#total += height;
+		this.#count += chunk.segments.length;
+		return true;
+	}
+
+	height(chunk: BlockChunk): number {
+		const had = this.#measured.get(chunk.key);
+		const n = chunk.segments.length;
+		if (!had) return n * this.perSegment;
+		return Math.max(0, had.height + (n - had.segments) * this.perSegment);
+	}
+}
+
+/**
+ * The chunks to mount: those within a viewport of the visible span `[top, bottom)` (pixels from the
+ * list's top), and the pinned ones.
+ */
+export function chunksToMount(chunks: readonly BlockChunk[], heights: ChunkHeights, top: number, bottom: number, pinned: ReadonlySet<number>): Set<number> {
+	const span = Math.max(0, bottom - top);
+	const from = top - span * OVERSCAN;
+	const to = bottom + span * OVERSCAN;
+	const out = new Set<number>(pinned);
+	let y = 0;
+	for (let i = 0; i < chunks.length; i++) {
+		const h = heights.height(chunks[i]);
+		if (y + h >= from && y <= to) out.add(i);
+		if (y > to) break;
+		y += h;
+	}
+	return out;
+}
+
+/** The element that scrolls the list: the nearest ancestor that scrolls its overflow, else the page. */
+export function scrollerOf(el: HTMLElement): HTMLElement | null {
+	for (let p = el.parentElement; p; p = p.parentElement) {
+		const o = getComputedStyle(p).overflowY;
+		if ((o === 'auto' || o === 'scroll') && p.scrollHeight > p.clientHeight + 1) return p;
+	}
+	return null;
+}
