@@ -186,7 +186,7 @@ test('New ▸ Add Property makes a plain folder a Workspace Folder whose cells a
 	for (const { type, read } of EDITS) await waitForText(page, 'a.txt', ids[type], read === 'march' ? march : read, why);
 	await waitForAttribute(page, checkbox, 'aria-checked', 'true', why);
 	await waitForAttribute(page, stars('a.txt'), 'aria-valuenow', '3', why);
-	assert.equal(await page.getByRole('button', { name: 'Revert' }).count(), 0, 'an unchanged view offers no Revert');
+	assert.equal(await page.getByRole('toolbar', { name: 'Saved views and explorer controls' }).getByRole('button', { name: 'Revert' }).count(), 0, 'an unchanged view offers no Revert');
 
 	// The bundle holds the properties and the values.
 	const kinds = sqlite(db, 'SELECT property_kind FROM properties ORDER BY property_kind;').trim().split('\n');
