@@ -32,7 +32,8 @@ struct RunOptions {
   // A program whose two outputs together pass this is killed and the run is OutputTooLarge.
   std::size_t output_cap = static_cast<std::size_t>(-1);
   // The child leads a session of its own, and everything in its process group is killed
-  // with it, so programs it started cannot outlive a limit.
+  // when it ends or is killed, so programs it started can neither outlive it nor hold its
+  // outputs open until the limit.
   bool own_session = false;
   // Both outputs go to the null device instead of being collected.
   bool discard_output = false;

@@ -174,8 +174,26 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
   std::array<pollfd, 2> fds{pollfd{out_read ? out_read.get() : -1, POLLIN, 0},
                             pollfd{err_read ? err_read.get() : -1, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&output.out, &output.err};
+  // A session leader is looked for every 10 ms while its outputs are drained; once it has
+  // ended, its group goes with it, so nothing it started holds the outputs open.
+  std::optional<int> ended;
+  const auto look_for_end = [&]() -> Status {
+    if (!options.own_session || ended) return {};
+    int status = 0;
+    const pid_t done = ::waitpid(child.pid(), &status, WNOHANG);
+    if (done < 0 && errno != EINTR) return fail(io_error_text(errno));
+    if (done == child.pid()) {
+      child.reaped();
+      ended = status;
+      ::kill(-pid, SIGKILL);
+    }
+    return {};
+  };
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const int ready = ::poll(fds.data(), fds.size(), milliseconds_left(deadline));
+    if (auto looked = look_for_end(); !looked) return tl::unexpected(RunProgramError{Kind::Wait, looked.error()});
+    int wait_ms = milliseconds_left(deadline);
+    if (options.own_session && !ended && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;
+    const int ready = ::poll(fds.data(), fds.size(), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return tl::unexpected(error_of(Kind::Io, errno));
@@ -199,6 +217,11 @@ Result<ProgramOutput, RunProgramError> run_program(const std::filesystem::path& 
     }
   }
 
+  if (ended) {
+    output.exit_code = exit_code_of(*ended);
+    if (WIFSIGNALED(*ended)) output.signal = WTERMSIG(*ended);
+    return output;
+  }
   // Both outputs are closed; the program may still be running.
   while (true) {
     int status = 0;

@@ -10,16 +10,13 @@
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "json/read.h"
-#include "platform/run_program.h"
+#include "services/metadata/external_tool.h"
 
 namespace quorex::metadata {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// ExifTool's JSON for one file is small; the cap only stops a runaway child.
-constexpr std::size_t kExifToolOutputCap = std::size_t{64} << 20;
 
 constexpr std::array<std::string_view, 28> kRawExtensions{
     "raw", "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2", "raf", "pef",
@@ -58,15 +55,10 @@ class ExifToolExtractor final : public MetadataExtractor {
     std::error_code error;
     const auto target = fs::absolute(path, error);
     if (error) return TimedMetadata{};
-    platform::RunOptions options;
-    options.limit = limit_;
-    options.own_session = true;
-    options.output_cap = kExifToolOutputCap;
-    auto run = platform::run_program(*exiftool_, {"-json", "-n", "-api", "LargeFileSupport=1", target.native()},
-                                     options);
-    if (!run) return TimedMetadata{{}, run.error().kind == platform::RunProgramError::Kind::TimedOut};
+    auto run = run_external_tool(*exiftool_, {"-json", "-n", "-api", "LargeFileSupport=1", target.native()}, limit_);
+    if (!run) return TimedMetadata{{}, run.error().kind == ToolRunError::Kind::TimedOut};
     if (run->exit_code != 0) return TimedMetadata{};
-    return TimedMetadata{exiftool_fields(run->out), false};
+    return TimedMetadata{exiftool_fields(run->stdout_bytes), false};
   }
 
  private:

@@ -8,7 +8,7 @@
 
 #include "core/unicode.h"
 #include "core/utf8.h"
-#include "platform/run_program.h"
+#include "services/metadata/external_tool.h"
 
 namespace quorex::metadata {
 namespace {
@@ -136,16 +136,13 @@ TimedMetadata run_ffprobe(const fs::path& ffprobe, const fs::path& file, std::ch
   const fs::path target = file.is_absolute() ? file : fs::absolute(file, ec);
   if (ec || !target.is_absolute()) return {};
 
-  platform::RunOptions options;
-  options.limit = limit;
-  options.output_cap = kOutputCap;
-  options.own_session = true;
-  auto run = platform::run_program(
-      ffprobe, {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", target.string()}, options);
-  if (!run) return TimedMetadata{{}, run.error().kind == platform::RunProgramError::Kind::TimedOut};
-  if (run->exit_code != 0 || run->signal != 0) return {};
-  if (!is_valid_utf8(run->out)) return {};
-  auto output = parse_ffprobe_output(run->out);
+  auto run = run_external_tool(
+      ffprobe, {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", target.string()}, limit,
+      kOutputCap);
+  if (!run) return TimedMetadata{{}, run.error().kind == ToolRunError::Kind::TimedOut};
+  if (run->exit_code != 0) return {};
+  if (!is_valid_utf8(run->stdout_bytes)) return {};
+  auto output = parse_ffprobe_output(run->stdout_bytes);
   if (!output) return {};
   return TimedMetadata{ffprobe_fields(*output), false};
 }
