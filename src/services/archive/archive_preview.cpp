@@ -11,7 +11,7 @@
 #include "core/utf8.h"
 #include "services/archive/archive_kind.h"
 #include "services/archive/libarchive_handle.h"
-#include "services/archive/seven_zip_tool.h"
+#include "services/archive/seven_zip_header.h"
 #include "services/archive/extraction_budget.h"
 #include "services/archive/zip_directory.h"
 
@@ -90,33 +90,16 @@ Status list_tar(const fs::path& path, ListingKind kind, Listing& listing) {
   return {};
 }
 
+// From the archive's own header: libarchive tells neither stored sizes nor deletion markers.
 Status list_seven_zip(const fs::path& path, Listing& listing) {
-  auto reader = open_archive_reader(path, ListingKind::SevenZip, std::nullopt);
-  if (!reader) return fail("Failed to read 7z: " + reader.error());
-  while (true) {
-    archive_entry* entry = nullptr;
-    const int read = archive_read_next_header(reader->get(), &entry);
-    if (read == ARCHIVE_EOF) break;
-    if (read < ARCHIVE_WARN) return fail("Failed to read 7z: " + archive_error_text(reader->get()));
-    const char* name = archive_entry_pathname_utf8(entry);
-    if (name == nullptr) name = archive_entry_pathname(entry);
-    std::string text = to_utf8_lossy(name != nullptr ? name : "");
-    const bool is_dir = archive_entry_filetype(entry) == AE_IFDIR;
-    // 7z stores a folder's name without the "/" libarchive adds.
-    if (is_dir && text.size() > 1 && text.back() == '/') text.pop_back();
-    listing.add(std::move(text), is_dir, static_cast<std::uint64_t>(archive_entry_size(entry)), std::nullopt);
+  auto read = read_seven_zip_listing(path);
+  if (!read) return fail("Failed to read 7z: " + read.error());
+  for (auto& entry : read->entries) {
+    if (entry.is_anti) continue;
+    listing.add(std::move(entry.name), entry.is_dir, entry.size, std::nullopt);
   }
   listing.preview().entry_count_total = listing.counted();
-  // libarchive does not tell stored sizes; 7-Zip's listing does.
-  if (auto tool = find_seven_zip_tool()) {
-    if (auto items = list_with_seven_zip(*tool, path, std::nullopt)) {
-      std::uint64_t packed = 0;
-      for (const auto& item : *items) {
-        if (!item.is_dir) packed = saturating_add(packed, item.packed);
-      }
-      listing.preview().total_compressed = packed;
-    }
-  }
+  listing.preview().total_compressed = read->packed_total;
   return {};
 }
 

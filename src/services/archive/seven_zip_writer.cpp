@@ -12,38 +12,17 @@
 #include "core/io_error.h"
 #include "core/utf8.h"
 #include "services/archive/lzma2_blocks.h"
+#include "services/archive/seven_zip_format.h"
 
 namespace quorex::services::archive {
 
 namespace {
 
-// Property ids of the 7z header.
-enum : std::uint8_t {
-  kEnd = 0x00,
-  kHeader = 0x01,
-  kMainStreamsInfo = 0x04,
-  kFilesInfo = 0x05,
-  kPackInfo = 0x06,
-  kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08,
-  kSize = 0x09,
-  kCrc = 0x0A,
-  kFolder = 0x0B,
-  kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D,
-  kEmptyStream = 0x0E,
-  kEmptyFile = 0x0F,
-  kName = 0x11,
-  kMTime = 0x14,
-  kAttributes = 0x15,
-  kEncodedHeader = 0x17,
-};
+using namespace seven_zip;
 
 constexpr std::uint8_t kLzma2Id = 0x21;
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
 constexpr std::uint32_t kArchiveAttribute = 0x20;  // set on files, as 7-Zip and libarchive do
 constexpr std::uint32_t kUnixExtension = 0x8000;  // the high 16 bits hold st_mode
-constexpr std::size_t kSignatureHeaderSize = 32;
 
 class Bytes {
  public:

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,32 @@ TEST_F(Compress, RefusesAnExistingOutputUnlessToldToOverwrite) {
   for (const auto& item : fs::directory_iterator(dir.path())) {
     EXPECT_FALSE(item.path().filename().string().starts_with(".")) << "temporary left: " << item.path();
   }
+}
+
+// The 7z writer streams each input from where it lies: each one is at the archive's top level
+// under its name, a missing parent folder of the output is made, and nothing is staged in
+// the temporary folder, whether the archive is written or not.
+TEST_F(Compress, SevenZipHoldsEachInputAtItsTopAndStagesNothing) {
+  testing::TempDir temporary;
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  const fs::path out = dir.path() / "made" / "for you" / "bundle.7z";
+  const auto made = archive_compress(inputs(), out, CompressFormat::SevenZip, std::nullopt);
+  const auto blocked =
+      archive_compress(inputs(), dir.path() / "notes.txt" / "bundle.7z", CompressFormat::SevenZip, std::nullopt);
+  if (old_tmpdir != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, out.string());
+  EXPECT_EQ(listed(out), (std::vector<std::string>{"notes.txt", "photos", "photos/a.jpg", "photos/trips",
+                                                   "photos/trips/b.jpg"}));
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("Failed to create 7z archive: ")) << blocked.error();
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
 TEST_F(Compress, NoExistingInputStillWritesAnEmptyArchive) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 #include "json/json.h"
@@ -103,7 +105,7 @@ TEST(ArchivePreview, SummarisesEachKind) {
   EXPECT_EQ(seven.format, "7-Zip");
   EXPECT_EQ(seven.load_error, std::nullopt);
   EXPECT_EQ(seven.dir_count, 1u);
-  ASSERT_TRUE(seven.total_compressed) << "7zz gives the stored sizes";
+  ASSERT_TRUE(seven.total_compressed);
   EXPECT_LT(*seven.total_compressed, 1000u);
 
   EXPECT_EQ(json::to_json(archive_preview(dir.path() / "empty.zip", 500)).value(),
@@ -112,6 +114,76 @@ TEST(ArchivePreview, SummarisesEachKind) {
   const ArchivePreview unknown = archive_preview(dir.path() / "data.gz", 500);
   EXPECT_EQ(unknown.format, "-");
   EXPECT_EQ(unknown.load_error, "Unsupported archive format");
+}
+
+// Stored sizes and deletion markers come from the archive's own header: no 7-Zip program is
+// asked, whichever writer made the archive and however its header is stored.
+TEST(ArchivePreview, SevenZipSummariesComeFromTheHeaderAndSkipDeletionMarkers) {
+  testing::TempDir dir;
+  const fs::path src = dir.path() / "src";
+  const std::vector<testing::FixtureEntry> docs{folder("docs/"), file("docs/a.txt", std::string(1000, 'a')),
+                                                file("docs/empty.txt", "")};
+  ASSERT_TRUE(testing::write_fixture(dir.path() / "libarchive.7z", FixtureFormat::SevenZip, docs));
+  fs::create_directories(src / "docs");
+  testing::write_text(src / "docs/a.txt", std::string(1000, 'a'));
+  testing::write_text(src / "docs/empty.txt", "");
+  ASSERT_TRUE(archive_compress({(src / "docs").string()}, dir.path() / "ours.7z", CompressFormat::SevenZip,
+                               std::nullopt));
+  const bool have_7zz = testing::run("command -v 7zz") == 0;
+  if (have_7zz) {
+    const std::string in_src = "cd '" + src.string() + "' && 7zz ";
+    ASSERT_EQ(testing::run(in_src + "a -bd ../packed.7z docs"), 0);
+    ASSERT_EQ(testing::run(in_src + "a -bd -mhc=off ../plain-header.7z docs"), 0);
+    ASSERT_EQ(testing::run(in_src + "a -bd -m0=lzma -mx=9 ../lzma.7z docs"), 0);
+  }
+
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path != nullptr ? old_path : "";
+  ::setenv("PATH", (dir.path() / "no-programs").c_str(), 1);
+  std::vector<std::string> names{"libarchive.7z", "ours.7z"};
+  if (have_7zz) names.insert(names.end(), {"packed.7z", "plain-header.7z", "lzma.7z"});
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const ArchivePreview preview = archive_preview(dir.path() / name, 500);
+    EXPECT_EQ(preview.load_error, std::nullopt);
+    EXPECT_EQ(preview.dir_count, 1u);
+    EXPECT_EQ(preview.file_count, 2u);
+    EXPECT_EQ(preview.entry_count_total, 3u);
+    EXPECT_EQ(preview.total_uncompressed, 1000u);
+    ASSERT_TRUE(preview.total_compressed);
+    EXPECT_GT(*preview.total_compressed, 0u);
+    EXPECT_LT(*preview.total_compressed, 1000u);
+    std::vector<std::string> listed;
+    for (const auto& entry : preview.entries) {
+      listed.push_back(entry.path + (entry.is_dir ? " dir" : " " + std::to_string(entry.size)));
+    }
+    std::sort(listed.begin(), listed.end());
+    // Names as stored: libarchive's writer ends a folder's name with "/".
+    const std::string docs = name == "libarchive.7z" ? "docs/ dir" : "docs dir";
+    EXPECT_EQ(listed, (std::vector<std::string>{docs, "docs/a.txt 1000", "docs/empty.txt 0"}));
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  if (!have_7zz) GTEST_SKIP() << "7zz makes the archive with deletion markers";
+
+  // An update archive: new.txt added, top.txt and the folder gone with its file marked deleted.
+  fs::create_directories(src / "gone");
+  testing::write_text(src / "gone/g.txt", "gone");
+  testing::write_text(src / "top.txt", "top");
+  ASSERT_EQ(testing::run("cd '" + src.string() + "' && 7zz a -bd ../base.7z ."), 0);
+  fs::remove_all(src / "gone");
+  fs::remove(src / "top.txt");
+  testing::write_text(src / "new.txt", "new!");
+  ASSERT_EQ(testing::run("cd '" + src.string() + "' && 7zz u -bd ../base.7z -u- '-up0q3x2z0!../update.7z' ."), 0);
+  ::setenv("PATH", (dir.path() / "no-programs").c_str(), 1);
+  const ArchivePreview update = archive_preview(dir.path() / "update.7z", 500);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(update.load_error, std::nullopt);
+  EXPECT_EQ(json::to_json(update.entries).value(), R"([{"path":"new.txt","isDir":false,"size":4}])");
+  EXPECT_EQ(update.file_count, 1u);
+  EXPECT_EQ(update.dir_count, 0u);
+  EXPECT_EQ(update.entry_count_total, 1u);
+  EXPECT_EQ(update.total_uncompressed, 4u);
+  EXPECT_GT(update.total_compressed.value_or(0), 0u);
 }
 
 TEST(ArchivePreview, EncryptedZipEndsItsListingAtTheFirstEncryptedEntry) {
