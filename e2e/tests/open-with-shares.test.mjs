@@ -162,7 +162,7 @@ async function startSessionBus(t, runtimeDir) {
 	return new Promise((resolve) => lines.once('line', (line) => resolve(line.trim())));
 }
 
-test('a mounted loopback share is listed among the drives with its network target', async (t) => {
+test('a mounted loopback share is listed among the drives with its network target and is ejected from its Navigator row', async (t) => {
 	const programs = ['/usr/sbin/smbd', '/usr/bin/smbpasswd', '/usr/sbin/useradd', '/usr/sbin/userdel', '/usr/bin/dbus-daemon', '/usr/libexec/gvfsd-smb', '/usr/libexec/gvfsd-fuse', '/usr/bin/fusermount3'];
 	if (process.getuid?.() !== 0) return t.skip('the share’s throwaway user can only be made as root');
 	if (!existsSync('/dev/fuse')) return t.skip('no FUSE (/dev/fuse)');
@@ -185,7 +185,16 @@ test('a mounted loopback share is listed among the drives with its network targe
 
 	await openInExplorerTab(page, mounted.mount_path);
 	await waitForNames(page, ['hello.txt'], why);
-	assert.equal(await callCore(page, 'disconnect_network_share_cmd', { mountPath: mounted.mount_path }), null);
+
+	// gvfs adds a share below its one FUSE mount, so the drive list is read afresh on a reload.
+	await page.reload();
+	const row = page.getByTestId('navigator').locator(`[data-navigator-row="drive:${mounted.mount_path}"]`);
+	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no Navigator row for the share; ${why()}`));
+	await row.click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Eject' }).click();
+	await row.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the share's row stayed after Eject; ${why()}`));
+	assert.equal(existsSync(path.join(mounted.mount_path, 'hello.txt')), false, 'the share is still mounted');
+	assert.equal(await page.getByText('Eject Failed').count(), 0, 'no "Eject Failed" alert');
 });
 
 test('“Open in…” an application that cannot start says why in an error toast', async (t) => {

@@ -1,5 +1,7 @@
 #include "commands/drive_commands.h"
 
+#include "platform/volume_eject.h"
+
 namespace quorex::commands {
 
 // The interface treats a failed listing as an empty one, so a listing that ends abnormally
@@ -20,6 +22,6 @@ Result<std::vector<cloud_locations::CloudLocationInfo>> get_cloud_locations_cmd(
   }
 }
 
-Status eject_volume_cmd(std::string) { return fail("Eject is not yet supported on Windows"); }
+Status eject_volume_cmd(std::string path) { return platform::eject_volume(path); }
 
 }  // namespace quorex::commands

@@ -13,7 +13,7 @@ namespace quorex::commands {
 Result<std::vector<network_mount::DriveInfo>> get_drives_cmd();
 Result<std::vector<cloud_locations::CloudLocationInfo>> get_cloud_locations_cmd();
 
-// Refuses for every path: "Eject is not yet supported on Windows".
+// Ejects the volume mounted at `path`, or unmounts it when it cannot be ejected.
 Status eject_volume_cmd(std::string path);
 
 }  // namespace quorex::commands

@@ -35,10 +35,12 @@ TEST(GetCloudLocationsCmd, ListsTheProviderFoldersOfTheHomeFolder) {
                         R"(","label":"Dropbox","provider":"Dropbox","status":"unknown","source":"common_folder"}])");
 }
 
-TEST(EjectVolumeCmd, RefusesAfterReadingThePath) {
+TEST(EjectVolumeCmd, APathThatIsNoMountedVolumeIsRefused) {
   testing::TestApp app;
-  EXPECT_EQ(shown(app.call_json("eject_volume_cmd", R"({"path":"/"})")),
-            "error: Eject is not yet supported on Windows");
+  testing::TempDir dir;
+  EXPECT_EQ(shown(app.call_json("eject_volume_cmd", R"({"path":"/"})")), "error: Not a mounted volume '/'");
+  EXPECT_EQ(shown(app.call_json("eject_volume_cmd", R"({"path":")" + dir.path().string() + R"(/"})")),
+            "error: Not a mounted volume '" + dir.path().string() + "'");
   EXPECT_EQ(shown(app.call_json("eject_volume_cmd", "{}")),
             "error: invalid args `path` for command `eject_volume_cmd`: command eject_volume_cmd missing required key "
             "path");

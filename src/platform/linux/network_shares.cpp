@@ -8,35 +8,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/linux/gio_operation.h"
+
 namespace quorex::platform {
 
 namespace {
-
-// A fresh main context made the thread's default for one operation, so GIO's callbacks
-// run here and nowhere else.
-class PrivateContext {
- public:
-  PrivateContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
-  ~PrivateContext() {
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
-  }
-  PrivateContext(const PrivateContext&) = delete;
-  PrivateContext& operator=(const PrivateContext&) = delete;
-
-  void wait_for(const bool& done) {
-    while (!done) g_main_context_iteration(context_, TRUE);
-  }
-
- private:
-  GMainContext* context_;
-};
-
-struct AsyncOutcome {
-  bool done = false;
-  GError* error = nullptr;
-  ~AsyncOutcome() { g_clear_error(&error); }
-};
 
 std::string escaped(const std::string& text, const char* allowed) {
   g_autofree char* out = g_uri_escape_string(text.c_str(), allowed, FALSE);
@@ -94,22 +70,6 @@ void on_ask_password(GMountOperation* op, const char*, const char*, const char* 
   g_mount_operation_reply(op, G_MOUNT_OPERATION_HANDLED);
 }
 
-// Nothing is ever confirmed on the user's behalf: not an unknown host key, not closing
-// programs that hold files open.
-void on_ask_question(GMountOperation* op, const char*, const char**, gpointer) {
-  g_mount_operation_reply(op, G_MOUNT_OPERATION_ABORTED);
-}
-void on_show_processes(GMountOperation* op, const char*, GArray*, const char**, gpointer) {
-  g_mount_operation_reply(op, G_MOUNT_OPERATION_ABORTED);
-}
-
-GMountOperation* refusing_operation() {
-  GMountOperation* op = g_mount_operation_new();
-  g_signal_connect(op, "ask-question", G_CALLBACK(on_ask_question), nullptr);
-  g_signal_connect(op, "show-processes", G_CALLBACK(on_show_processes), nullptr);
-  return op;
-}
-
 bool scheme_supported(const std::string& scheme) {
   const char* const* schemes = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
   for (; schemes != nullptr && *schemes != nullptr; ++schemes) {
@@ -136,29 +96,6 @@ void for_each_network_mount(Visit&& visit) {
     if (!visit(mount, NetworkMount{uri != nullptr ? uri : "", path != nullptr ? path : ""})) break;
   }
   g_list_free_full(mounts, g_object_unref);
-}
-
-// gvfs does not count files opened through its FUSE folder as in use, so an unforced unmount
-// would break them; this looks for them the way fuser does: descriptors and working folders.
-bool has_open_files_under(const std::string& root) {
-  namespace fs = std::filesystem;
-  const auto inside = [&](const fs::path& target) {
-    const std::string text = target.string();
-    return text == root || (text.starts_with(root) && text[root.size()] == '/');
-  };
-  std::error_code error;
-  for (fs::directory_iterator proc("/proc", error), end; !error && proc != end; proc.increment(error)) {
-    const std::string pid = proc->path().filename().string();
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code ignored;
-    if (inside(fs::read_symlink(proc->path() / "cwd", ignored))) return true;
-    for (fs::directory_iterator fd(proc->path() / "fd", ignored), fd_end; !ignored && fd != fd_end;
-         fd.increment(ignored)) {
-      std::error_code unreadable;
-      if (inside(fs::read_symlink(fd->path(), unreadable))) return true;
-    }
-  }
-  return false;
 }
 
 Status unmount_now(GMount* mount, const std::string& local_path) {
@@ -247,13 +184,7 @@ class GioNetworkShares final : public NetworkShares {
     }
     auto status = unmount_now(target, local_path);
     g_object_unref(target);
-    // The FUSE bridge drops the share's folder a moment after the unmount; the drive list reads
-    // that folder, so wait (briefly) until it is gone.
-    for (int i = 0; status && i < 60; ++i) {
-      std::error_code error;
-      if (!std::filesystem::exists(local_path, error) && !error) break;
-      g_usleep(50'000);
-    }
+    if (status) wait_until_path_is_gone(local_path);
     return status;
   }
 };

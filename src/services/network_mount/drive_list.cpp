@@ -102,6 +102,8 @@ std::vector<DriveInfo> gvfs_share_drives(const std::filesystem::path& gvfs_dir) 
     drive.path = services::file_ops::path_text(it->path());
     drive.label = "Network Drive (" + drive.path + ")";
     drive.drive_type = "network";
+    // Ejecting a share unmounts it; gvfs mounts are the user's own to undo.
+    drive.ejectable = true;
     drive.network_target = build_smb_share_url(server, share, port);
     drives.push_back(std::move(drive));
   }

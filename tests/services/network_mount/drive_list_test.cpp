@@ -133,7 +133,8 @@ TEST(DriveList, SmbTargetComesFromTheMountSource) {
   }
 }
 
-TEST(DriveList, SharesMountedThroughGioAreNetworkDrives) {
+// Ejecting one unmounts it, so each is ejectable.
+TEST(DriveList, SharesMountedThroughGioAreEjectableNetworkDrives) {
   testing::TempDir gvfs;
   for (const char* name :
        {"smb-share:server=NAS,share=media", "smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al",
@@ -143,9 +144,9 @@ TEST(DriveList, SharesMountedThroughGioAreNetworkDrives) {
   const auto at = [&](const char* name) { return (gvfs.path() / name).string(); };
   const std::vector<DriveInfo> expected{
       {at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al"),
-       "Network Drive (" + at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al") + ")", false, "network",
+       "Network Drive (" + at("smb-share:domain=HOME,port=8445,server=nas,share=a%2Cb,user=al") + ")", true, "network",
        "smb://nas:8445/a,b"},
-      {at("smb-share:server=NAS,share=media"), "Network Drive (" + at("smb-share:server=NAS,share=media") + ")", false,
+      {at("smb-share:server=NAS,share=media"), "Network Drive (" + at("smb-share:server=NAS,share=media") + ")", true,
        "network", "smb://nas/media"},
   };
   EXPECT_EQ(gvfs_share_drives(gvfs.path()), expected);
@@ -162,13 +163,14 @@ TEST(DriveList, ThisMachineListsItsRealMountPoints) {
     root_listed = root_listed || drive.path == "/";
     EXPECT_TRUE(fs::is_directory(drive.path)) << drive.path;
     EXPECT_TRUE(drive.label.ends_with(" (" + drive.path + ")")) << drive.label;
-    EXPECT_EQ(drive.ejectable, drive.drive_type == "external") << drive.path;
     const auto mount = std::find_if(table->begin(), table->end(),
                                     [&](const platform::MountEntry& e) { return e.mount_point == drive.path; });
     if (mount == table->end()) {  // a share mounted through GIO
       EXPECT_TRUE(drive.network_target) << drive.path;
+      EXPECT_TRUE(drive.ejectable) << drive.path;
       continue;
     }
+    EXPECT_EQ(drive.ejectable, drive.drive_type == "external") << drive.path;
     EXPECT_FALSE(platform::is_pseudo_filesystem(mount->fs_type)) << drive.path;
   }
   EXPECT_TRUE(root_listed);

@@ -368,6 +368,32 @@ TEST_F(ShareMounts, DisconnectLeavesABusyShareMounted) {
   EXPECT_TRUE(disconnected) << disconnected.error();
 }
 
+// A network share cannot be ejected: it is unmounted, unless a file on it is open.
+TEST_F(ShareMounts, EjectUnmountsAShareThatCannotBeEjected) {
+  if (!in_session()) {
+    start_smbd();
+    if (!IsSkipped() && !HasFatalFailure()) run_in_session();
+    return;
+  }
+  auto mounted = commands::mount_network_share_cmd(session_request(env("QX_SHARE_PASSWORD")));
+  ASSERT_TRUE(mounted) << mounted.error();
+  {
+    std::ifstream open_file(fs::path(mounted->mount_path) / "a.txt");
+    ASSERT_TRUE(open_file.is_open());
+    auto busy = commands::eject_volume_cmd(mounted->mount_path);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error(), "Eject failed for '" + mounted->mount_path + "': files on it are open");
+    EXPECT_EQ(share_drives().size(), 1u);
+  }
+  auto ejected = commands::eject_volume_cmd(mounted->mount_path + "/");
+  ASSERT_TRUE(ejected) << ejected.error();
+  EXPECT_TRUE(wait_until_gone(mounted->mount_path));
+  EXPECT_TRUE(share_drives().empty());
+  auto twice = commands::eject_volume_cmd(mounted->mount_path);
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error(), "Not a mounted volume '" + mounted->mount_path + "'");
+}
+
 // An SSH server that refuses the login: the second password request is refused, so the
 // mount ends instead of asking forever, and no host key is recorded as known. (gvfs skips
 // host-key checks for loopback servers, so the host-key question itself cannot be reached

@@ -147,7 +147,4 @@ export function readCloudLocations(list: readonly unknown[]): NavigatorCloudLoca
 	});
 }
 
-/** The core refuses every eject for now, so the Navigator offers none. */
-export const EJECT_SUPPORTED = false;
-
-export const canEject = (drive: NavigatorDrive): boolean => EJECT_SUPPORTED && drive.ejectable === true;
+export const canEject = (drive: NavigatorDrive): boolean => drive.ejectable === true;
