@@ -18,7 +18,7 @@
 # make fuzz  — libFuzzer (clang 14, ASan), FUZZ_TIME seconds (60) for each target in turn: the capture
 #              host's native messages, DDS and BCn textures, EXIF blocks, PNG text chunks, audio tags
 #              read and saved, binary appinfo.vdf and text .vdf files, ignore patterns, plug-in
-#              manifests and formula definitions (FUZZ_TARGETS picks some). Each starts from its
+#              manifests, formula definitions and 7z headers (FUZZ_TARGETS picks some). Each starts from its
 #              seed files in tests/fuzz/corpus/<target>; new inputs stay in build/fuzz/corpus/<target>,
 #              a crashing, slow (30 s) or memory-hungry (2 GiB) input is written to build/fuzz/<target>-,
 #              and the first finding stops the run
@@ -26,7 +26,7 @@
 SANITIZE ?= 0
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ignore_patterns plugin_manifest \
-  formula_definition
+  formula_definition seven_zip_header
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 E2E_JOBS ?= 2

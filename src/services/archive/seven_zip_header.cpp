@@ -204,8 +204,11 @@ Status read_sub_streams_info(Reader& in, StreamsInfo& info) {
     for (auto& folder : info.folders) folder.unpack_streams = QX_TRY(in.number());
     id = QX_TRY(in.byte());
   }
+  // Each stream is a file's, and each file takes bytes of the header still to come.
+  std::uint64_t streams = 0;
   for (const auto& folder : info.folders) {
-    if (folder.unpack_streams > in.left() + 1) return damaged("a folder's stream count");
+    streams = saturating_sum(streams, folder.unpack_streams);
+    if (streams > in.left()) return damaged("more streams than the header holds");
   }
   const bool sizes_given = id == kSize;
   for (const auto& folder : info.folders) {
@@ -478,13 +481,18 @@ Result<SevenZipListing> read_seven_zip_listing(const std::filesystem::path& arch
   // A packed header unpacks to the header itself (7-Zip packs at most once; twice is allowed).
   for (int depth = 0; depth < 4; ++depth) {
     Reader in(header);
-    const auto id = QX_TRY(in.byte());
-    if (id == kHeader) return read_header(in);
-    if (id != kEncodedHeader) return damaged("it starts with an unknown property");
+    if (QX_TRY(in.byte()) != kEncodedHeader) return parse_seven_zip_header(header);
     const auto packed = QX_TRY(read_streams_info(in));
     header = QX_TRY(decode_header(fd.get(), packed));
   }
   return damaged("it is packed too many times");
+}
+
+Result<SevenZipListing> parse_seven_zip_header(std::string_view header) {
+  using namespace header_reading;
+  Reader in(header);
+  if (QX_TRY(in.byte()) != kHeader) return damaged("it starts with an unknown property");
+  return read_header(in);
 }
 
 }  // namespace quorex::services::archive

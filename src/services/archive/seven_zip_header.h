@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -27,5 +28,8 @@ struct SevenZipListing {
 // Errors name the fault: "not a 7z archive", "damaged header: …", "the header is
 // encrypted, a password is required", "unsupported header method …", or a read error.
 Result<SevenZipListing> read_seven_zip_listing(const std::filesystem::path& archive);
+
+// A plain header (what follows the signature header once unpacked), from its first byte.
+Result<SevenZipListing> parse_seven_zip_header(std::string_view header);
 
 }  // namespace quorex::services::archive
