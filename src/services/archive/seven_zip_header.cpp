@@ -394,9 +394,11 @@ Result<std::string> read_at(int fd, std::uint64_t offset, std::uint64_t size) {
 Result<std::string> decode_header(int fd, const StreamsInfo& info) {
   if (info.folders.size() != 1 || info.pack_sizes.size() != 1) return damaged("a packed header of several parts");
   const Folder& folder = info.folders.front();
+  for (const auto& coder : folder.coders) {
+    if (coder.id == std::string("\x06\xF1\x07\x01", 4)) return fail("the header is encrypted, a password is required");
+  }
   if (folder.coders.size() != 1) return fail("unsupported header method: a chain of coders");
   const Coder& coder = folder.coders.front();
-  if (coder.id == std::string("\x06\xF1\x07\x01", 4)) return fail("the header is encrypted, a password is required");
   const std::uint64_t packed = info.pack_sizes.front();
   const std::uint64_t unpacked = folder.unpack_size();
   if (packed > kMaxHeaderSize || unpacked > kMaxHeaderSize) return damaged("it is too large");

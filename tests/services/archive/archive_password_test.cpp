@@ -52,7 +52,15 @@ class EncryptedArchives : public ::testing::TestWithParam<EncryptedCase> {
 // A folder packed with a password: its first entry, the folder, is not encrypted.
 TEST_P(EncryptedArchives, NeedAPasswordAndExtractOnlyWithTheRightOne) {
   EXPECT_EQ(archive_needs_password(archive), Result<bool>(true));
-  EXPECT_TRUE(archive_preview(archive, 10).password_required);
+  const ArchivePreview preview = archive_preview(archive, 10);
+  EXPECT_TRUE(preview.password_required);
+  // A 7z's names lie in its header: listed unless the header itself is encrypted.
+  if (GetParam().name == "SevenZipHeader") {
+    EXPECT_EQ(preview.load_error, "Failed to read 7z: the header is encrypted, a password is required");
+  } else if (GetParam().name == "SevenZipData") {
+    EXPECT_EQ(preview.load_error, std::nullopt);
+    EXPECT_EQ(preview.file_count, 2u);
+  }
 
   auto none = archive_extract(archive, dir.path() / "none", std::nullopt);
   ASSERT_FALSE(none);
