@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, existsSync, readFileSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -190,8 +190,24 @@ test('a mounted loopback share is listed among the drives with its network targe
 	await page.reload();
 	const row = page.getByTestId('navigator').locator(`[data-navigator-row="drive:${mounted.mount_path}"]`);
 	await row.waitFor(TIMEOUT).catch(() => assert.fail(`no Navigator row for the share; ${why()}`));
-	await row.click({ button: 'right' });
-	await page.getByRole('menuitem', { name: 'Eject' }).click();
+	const label = (await row.locator('.nav-row__label').textContent()).trim();
+	const eject = async () => {
+		await row.click({ button: 'right' });
+		await page.getByRole('menuitem', { name: 'Eject' }).click();
+	};
+
+	// A file open on the share keeps it mounted, and the alert says why.
+	const held = await open(path.join(mounted.mount_path, 'hello.txt'));
+	await eject();
+	const alert = page.getByRole('dialog').filter({ hasText: 'Eject Failed' });
+	await alert.waitFor(TIMEOUT).catch(() => assert.fail(`no "Eject Failed" alert; ${why()}`));
+	assert.match(await alert.textContent(), new RegExp(`Could not eject "${label.replace(/[()]/g, '\\$&')}": Eject failed for '.*': files on it are open`));
+	await alert.getByRole('button', { name: 'OK' }).click();
+	await alert.waitFor({ state: 'detached', ...TIMEOUT });
+	await held.close();
+	assert.equal(await row.count(), 1, 'the busy share stays listed');
+
+	await eject();
 	await row.waitFor({ state: 'detached', ...TIMEOUT }).catch(() => assert.fail(`the share's row stayed after Eject; ${why()}`));
 	assert.equal(existsSync(path.join(mounted.mount_path, 'hello.txt')), false, 'the share is still mounted');
 	assert.equal(await page.getByText('Eject Failed').count(), 0, 'no "Eject Failed" alert');
