@@ -1,6 +1,6 @@
-#include "lib/artifact_cache/artifact_cache.h"
+#include "artifact_cache/artifact_cache.h"
 
-#include "lib/artifact_cache/publication.h"
+#include "artifact_cache/publication.h"
 
 namespace quorex::artifact_cache {
 namespace fs = std::filesystem;

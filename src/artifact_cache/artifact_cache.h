@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "artifact_cache/documents.h"
+#include "artifact_cache/generation_walk.h"
+#include "artifact_cache/generations.h"
+#include "artifact_cache/placement.h"
 #include "core/result.h"
-#include "lib/artifact_cache/documents.h"
-#include "lib/artifact_cache/generation_walk.h"
-#include "lib/artifact_cache/generations.h"
-#include "lib/artifact_cache/placement.h"
 
 namespace quorex::artifact_cache {
 

@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/cache_error.h"
+#include "artifact_cache/cache_error.h"
 
 #include "core/io_error.h"
 #include "core/overloaded.h"

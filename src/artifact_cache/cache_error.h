@@ -5,8 +5,8 @@
 #include <system_error>
 #include <variant>
 
+#include "artifact_cache/generation_id.h"
 #include "core/result.h"
-#include "lib/artifact_cache/generation_id.h"
 
 namespace quorex::artifact_cache {
 

@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/checksummed_document.h"
+#include "artifact_cache/checksummed_document.h"
 
 #include "core/blake3_hash.h"
 #include "core/durable_file.h"

@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/documents.h"
+#include "artifact_cache/documents.h"
 
 namespace quorex::artifact_cache {
 

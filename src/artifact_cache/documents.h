@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "artifact_cache/generation_id.h"
 #include "json/json.h"
-#include "lib/artifact_cache/generation_id.h"
 
 namespace quorex::artifact_cache {
 

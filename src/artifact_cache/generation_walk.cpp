@@ -1,8 +1,8 @@
-#include "lib/artifact_cache/generation_walk.h"
+#include "artifact_cache/generation_walk.h"
 
 #include <chrono>
 
-#include "lib/artifact_cache/generations.h"
+#include "artifact_cache/generations.h"
 
 namespace quorex::artifact_cache {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "lib/artifact_cache/cache_error.h"
+#include "artifact_cache/cache_error.h"
 
 namespace quorex::artifact_cache {
 

@@ -1,12 +1,12 @@
-#include "lib/artifact_cache/generations.h"
+#include "artifact_cache/generations.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "artifact_cache/checksummed_document.h"
 #include "core/durable_file.h"
 #include "core/utf8.h"
-#include "lib/artifact_cache/checksummed_document.h"
 
 namespace quorex::artifact_cache {
 namespace fs = std::filesystem;

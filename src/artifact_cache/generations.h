@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/artifact_cache/cache_error.h"
-#include "lib/artifact_cache/documents.h"
+#include "artifact_cache/cache_error.h"
+#include "artifact_cache/documents.h"
 
 namespace quorex::artifact_cache {
 

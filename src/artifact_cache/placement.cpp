@@ -1,10 +1,10 @@
-#include "lib/artifact_cache/placement.h"
+#include "artifact_cache/placement.h"
 
 #include <algorithm>
 #include <string>
 
-#include "lib/artifact_cache/generation_walk.h"
-#include "lib/artifact_cache/generations.h"
+#include "artifact_cache/generation_walk.h"
+#include "artifact_cache/generations.h"
 
 namespace quorex::artifact_cache {
 namespace fs = std::filesystem;

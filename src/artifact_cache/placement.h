@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/artifact_cache/cache_error.h"
-#include "lib/artifact_cache/documents.h"
+#include "artifact_cache/cache_error.h"
+#include "artifact_cache/documents.h"
 
 namespace quorex::artifact_cache {
 

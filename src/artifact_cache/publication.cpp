@@ -1,7 +1,7 @@
-#include "lib/artifact_cache/publication.h"
+#include "artifact_cache/publication.h"
 
+#include "artifact_cache/checksummed_document.h"
 #include "core/durable_file.h"
-#include "lib/artifact_cache/checksummed_document.h"
 
 namespace quorex::artifact_cache {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/artifact_cache/generations.h"
+#include "artifact_cache/generations.h"
 #include "platform/file_lock.h"
 
 namespace quorex::artifact_cache {

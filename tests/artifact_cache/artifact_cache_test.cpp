@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/artifact_cache.h"
+#include "artifact_cache/artifact_cache.h"
 
 #include <functional>
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "lib/artifact_cache/checksummed_document.h"
-#include "lib/artifact_cache/generations.h"
-#include "lib/artifact_cache/publication.h"
+#include "artifact_cache/checksummed_document.h"
+#include "artifact_cache/generations.h"
+#include "artifact_cache/publication.h"
 #include "support/temp_dir.h"
 
 namespace quorex::artifact_cache::testing {

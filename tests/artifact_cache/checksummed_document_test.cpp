@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/checksummed_document.h"
+#include "artifact_cache/checksummed_document.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/generations.h"
+#include "artifact_cache/generations.h"
 
 #include <functional>
 

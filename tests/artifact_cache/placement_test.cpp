@@ -1,10 +1,10 @@
-#include "lib/artifact_cache/placement.h"
+#include "artifact_cache/placement.h"
 
 #include <chrono>
 #include <map>
 
+#include "artifact_cache/generation_walk.h"
 #include "cache_fixture.h"
-#include "lib/artifact_cache/generation_walk.h"
 
 namespace quorex::artifact_cache {
 namespace {

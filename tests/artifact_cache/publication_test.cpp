@@ -1,4 +1,4 @@
-#include "lib/artifact_cache/publication.h"
+#include "artifact_cache/publication.h"
 
 #include <chrono>
 #include <functional>

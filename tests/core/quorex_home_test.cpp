@@ -1,4 +1,4 @@
-#include "lib/quorex_home.h"
+#include "core/quorex_home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/external_image_names.h"
+#include "services/filesystem/external_image_names.h"
 
 #include <gtest/gtest.h>
 
