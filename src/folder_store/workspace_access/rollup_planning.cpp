@@ -8,6 +8,7 @@
 namespace quorex::folder_store {
 
 using workspace::PropertyDef;
+using workspace::PropertyType;
 using workspace::PropertyValue;
 
 RollupIndex index_rollup_properties(const std::vector<PropertyDef>& properties) {

@@ -1,8 +1,8 @@
-#include "folder_store/property_type.h"
+#include "workspace/model/property_type.h"
 
 #include <array>
 
-namespace quorex::folder_store {
+namespace quorex::workspace {
 
 namespace {
 
@@ -22,4 +22,4 @@ std::optional<PropertyType> property_type_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace quorex::folder_store
+}  // namespace quorex::workspace

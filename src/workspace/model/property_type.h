@@ -6,7 +6,7 @@
 
 #include "json/enumeration.h"
 
-namespace quorex::folder_store {
+namespace quorex::workspace {
 
 // The kinds of a workspace property, in their fixed order.
 enum class PropertyType {
@@ -53,4 +53,4 @@ auto json_description(json::Tag<T>) {
                          {T::Formula, "formula"}});
 }
 
-}  // namespace quorex::folder_store
+}  // namespace quorex::workspace
