@@ -1,4 +1,4 @@
-#include "workspace/services/file_listings.h"
+#include "folder_store/workspace_data/file_listings.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "core/utf8.h"
 #include "core/uuid.h"
 #include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/member_paths.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/file_notes.h"
+#include "folder_store/workspace_data/file_notes.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "json/writer.h"
-#include "workspace/services/member_paths.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 

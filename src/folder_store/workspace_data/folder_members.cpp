@@ -1,4 +1,4 @@
-#include "workspace/services/folder_members.h"
+#include "folder_store/workspace_data/folder_members.h"
 
 #include "folder_store/workspace_access/result_order.h"
 

@@ -1,4 +1,4 @@
-#include "workspace/services/global_properties.h"
+#include "folder_store/workspace_data/global_properties.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include "folder_store/profile_database.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/workspace_data/stored_values.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/stored_values.h"
 
 namespace quorex::workspace {
 

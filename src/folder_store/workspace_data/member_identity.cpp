@@ -1,4 +1,4 @@
-#include "workspace/services/member_identity.h"
+#include "folder_store/workspace_data/member_identity.h"
 
 #include <dirent.h>
 #include <fcntl.h>

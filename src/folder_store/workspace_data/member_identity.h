@@ -11,8 +11,8 @@
 
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_types.h"
+#include "workspace/computations/member_paths.h"
 #include "workspace/model/results.h"
-#include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/member_registration.h"
+#include "folder_store/workspace_data/member_registration.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,8 +16,8 @@
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
-#include "workspace/services/member_identity.h"
-#include "workspace/services/member_paths.h"
+#include "folder_store/workspace_data/member_identity.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 

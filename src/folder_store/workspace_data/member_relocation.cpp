@@ -1,4 +1,4 @@
-#include "workspace/services/member_relocation.h"
+#include "folder_store/workspace_data/member_relocation.h"
 
 #include <sys/stat.h>
 
@@ -12,9 +12,9 @@
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/workspace_data/member_registration.h"
 #include "json/json.h"
-#include "workspace/services/member_paths.h"
-#include "workspace/services/member_registration.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 

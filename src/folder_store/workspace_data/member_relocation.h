@@ -8,8 +8,8 @@
 #include "core/result.h"
 #include "core/sqlite/database.h"
 #include "core/uuid.h"
+#include "workspace/computations/member_paths.h"
 #include "workspace/model/results.h"
-#include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/property_batches.h"
+#include "folder_store/workspace_data/property_batches.h"
 
 #include <unordered_set>
 #include <utility>
@@ -6,11 +6,11 @@
 #include "core/unicode.h"
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/domain_commit.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/mutation_steps.h"
-#include "workspace/services/value_reads.h"
-#include "workspace/services/value_writes.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/value_writes.h"
+#include "workspace/computations/mutation_steps.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/requested_cells.h"
+#include "folder_store/workspace_data/requested_cells.h"
 
 #include <optional>
 #include <string>
@@ -10,8 +10,8 @@
 #include "core/sqlite/transaction.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/stored_cells.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/stored_cells.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/rollup_values.h"
+#include "folder_store/workspace_data/rollup_values.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/stored_cells.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/stored_cells.h"
 
 namespace quorex::workspace {
 

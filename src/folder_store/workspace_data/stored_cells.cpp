@@ -1,11 +1,11 @@
-#include "workspace/services/stored_cells.h"
+#include "folder_store/workspace_data/stored_cells.h"
 
 #include <tuple>
 #include <unordered_map>
 
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
-#include "workspace/services/stored_values.h"
+#include "folder_store/workspace_data/stored_values.h"
 
 namespace quorex::workspace {
 

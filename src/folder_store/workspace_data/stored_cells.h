@@ -12,8 +12,8 @@
 #include "core/uuid.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_types.h"
+#include "folder_store/workspace_data/stored_values.h"
 #include "workspace/model/property.h"
-#include "workspace/services/stored_values.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/stored_values.h"
+#include "folder_store/workspace_data/stored_values.h"
 
 #include <filesystem>
 

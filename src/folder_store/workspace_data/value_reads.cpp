@@ -1,4 +1,4 @@
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 #include <algorithm>
 #include <span>
@@ -9,12 +9,12 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/requested_cells.h"
+#include "folder_store/workspace_data/stored_cells.h"
+#include "folder_store/workspace_data/stored_values.h"
 #include "json/write.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/member_paths.h"
-#include "workspace/services/requested_cells.h"
-#include "workspace/services/stored_cells.h"
-#include "workspace/services/stored_values.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 

@@ -1,4 +1,4 @@
-#include "workspace/services/value_writes.h"
+#include "folder_store/workspace_data/value_writes.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,10 +10,10 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/mutation_steps.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "workspace/computations/mutation_steps.h"
 
 namespace quorex::workspace {
 

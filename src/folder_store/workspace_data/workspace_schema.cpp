@@ -1,4 +1,4 @@
-#include "workspace/services/workspace_schema.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 
 #include <mutex>
 #include <utility>

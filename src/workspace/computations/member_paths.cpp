@@ -1,4 +1,4 @@
-#include "workspace/services/member_paths.h"
+#include "workspace/computations/member_paths.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "workspace/services/mutation_steps.h"
+#include "workspace/computations/mutation_steps.h"
 
 #include "workspace/model/stored_forms.h"
 

@@ -1,4 +1,4 @@
-#include "workspace/services/record_steps.h"
+#include "workspace/computations/record_steps.h"
 
 #include <unordered_set>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "folder_store/property_definition_loader.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/workspace_fixture.h"
 
 namespace quorex::testing {
 

@@ -1,11 +1,11 @@
-#include "workspace/services/file_listings.h"
+#include "folder_store/workspace_data/file_listings.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/services/file_notes.h"
+#include "folder_store/workspace_data/file_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/blake3_hash.h"
 #include "folder_store/structured/member_notes.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/services/global_properties.h"
+#include "folder_store/workspace_data/global_properties.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "folder_store/profile_database.h"
+#include "folder_store/workspace_data/property_values.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/property_values.h"
-#include "workspace/services/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/services/member_registration.h"
+#include "folder_store/workspace_data/member_registration.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

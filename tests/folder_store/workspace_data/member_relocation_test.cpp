@@ -1,4 +1,4 @@
-#include "workspace/services/member_relocation.h"
+#include "folder_store/workspace_data/member_relocation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "folder_store/structured/bundle_fixture.h"
 #include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,13 +1,13 @@
-#include "workspace/services/requested_cells.h"
+#include "folder_store/workspace_data/requested_cells.h"
 
 #include <gtest/gtest.h>
 
 #include "core/sqlite/transaction.h"
 #include "folder_store/global_tags.h"
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/property_values.h"
+#include "folder_store/workspace_data/rollup_values.h"
 #include "formula/engine/workspace_support.h"
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/property_values.h"
-#include "workspace/services/rollup_values.h"
 
 namespace quorex::workspace {
 namespace {

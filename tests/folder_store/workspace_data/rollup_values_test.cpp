@@ -1,10 +1,10 @@
-#include "workspace/services/rollup_values.h"
+#include "folder_store/workspace_data/rollup_values.h"
 
 #include <gtest/gtest.h>
 
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/property_values.h"
 #include "formula/engine/workspace_support.h"
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/property_values.h"
 
 namespace quorex::workspace {
 namespace {

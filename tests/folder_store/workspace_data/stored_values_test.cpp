@@ -1,9 +1,9 @@
-#include "workspace/services/stored_values.h"
+#include "folder_store/workspace_data/stored_values.h"
 
 #include <gtest/gtest.h>
 
+#include "folder_store/workspace_data/property_values.h"
 #include "support/home_env.h"
-#include "workspace/services/property_values.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "folder_store/property_definition_loader.h"
+#include "folder_store/workspace_data/property_values.h"
+#include "folder_store/workspace_data/requested_cells.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 #include "json/writer.h"
-#include "workspace/services/property_values.h"
-#include "workspace/services/requested_cells.h"
-#include "workspace/services/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

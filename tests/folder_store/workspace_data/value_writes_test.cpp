@@ -1,4 +1,4 @@
-#include "workspace/services/value_writes.h"
+#include "folder_store/workspace_data/value_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "workspace/services/property_values.h"
-#include "workspace/services/value_reads.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/property_values.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::workspace {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/services/default_status_options.h"
+#include "workspace/computations/default_status_options.h"
 
 #include <gtest/gtest.h>
 
