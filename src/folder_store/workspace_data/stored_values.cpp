@@ -85,4 +85,22 @@ Result<PropertyValue> build_property_value(
 
 std::string profile_store_error_to_string(const folder_store::ProfileStoreError& error) { return error.message(); }
 
+Result<std::vector<folder_store::structured::StructuredRelationLink>> relation_target_rows(
+    const std::vector<RelationTarget>& targets) {
+  std::vector<folder_store::structured::StructuredRelationLink> rows;
+  rows.reserve(targets.size());
+  for (const RelationTarget& target : targets) {
+    if (!target.targetWorkspaceId) return fail("Relation target has no target Workspace ID");
+    auto folder = parse_uuid(*target.targetWorkspaceId);
+    if (!folder) return fail("Invalid target Workspace ID " + *target.targetWorkspaceId + ": " + folder.error());
+    auto member = parse_uuid(target.fileId);
+    if (!member) return fail("Invalid relation target member ID " + target.fileId + ": " + member.error());
+    rows.push_back(folder_store::structured::StructuredRelationLink{.target_folder_id = *folder,
+                                                                    .target_member_id = *member,
+                                                                    .display_snapshot_json =
+                                                                        serialize_relation_target(target)});
+  }
+  return rows;
+}
+
 }  // namespace quorex::workspace

@@ -33,6 +33,12 @@ Result<RelationTarget> parse_relation_display_snapshot(const folder_store::struc
 // in the path, refuses.
 bool lies_inside(std::string_view root, std::string_view path);
 
+// One row per target, in order, its display snapshot the whole target as compact JSON.
+// Failures, checked in this order per target: "Relation target has no target Workspace ID",
+// "Invalid target Workspace ID <id>: <reason>", "Invalid relation target member ID <id>: <reason>".
+Result<std::vector<folder_store::structured::StructuredRelationLink>> relation_target_rows(
+    const std::vector<RelationTarget>& targets);
+
 // One cell's value from its scalar row, its option ids in the given order and its relation
 // rows in row order. Fails only when a relation snapshot does not read.
 Result<PropertyValue> build_property_value(

@@ -12,6 +12,7 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/stored_values.h"
 #include "folder_store/workspace_data/value_reads.h"
 #include "workspace/computations/mutation_steps.h"
 

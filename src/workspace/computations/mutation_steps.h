@@ -10,7 +10,6 @@
 
 #include "core/result.h"
 #include "core/uuid.h"
-#include "folder_store/structured/domain_types.h"
 #include "workspace/model/property.h"
 #include "workspace/model/requests.h"
 #include "workspace/model/results.h"
@@ -19,12 +18,6 @@ namespace quorex::workspace {
 
 // One identifier per text, in order. Failure: "Invalid option ID <text>: <reason>".
 Result<std::vector<Uuid>> parse_option_ids(const std::vector<std::string>& texts);
-
-// One row per target, in order, its display snapshot the whole target as compact JSON.
-// Failures, checked in this order per target: "Relation target has no target Workspace ID",
-// "Invalid target Workspace ID <id>: <reason>", "Invalid relation target member ID <id>: <reason>".
-Result<std::vector<folder_store::structured::StructuredRelationLink>> relation_target_rows(
-    const std::vector<RelationTarget>& targets);
 
 // A null value clears, anything else sets.
 CellOperation mutation_label(const WorkspacePropertyValueMutation& mutation);

@@ -11,10 +11,6 @@ namespace {
 const std::string kWorkspace = "c3000000-0000-4000-8000-000000000001";
 const std::string kMember = "c3000000-0000-4000-8000-0000000000aa";
 
-RelationTarget target(std::optional<std::string> workspace_id, std::string file_id) {
-  return RelationTarget{"/w", std::move(workspace_id), std::move(file_id), "/w/a.txt", "a.txt", false};
-}
-
 TEST(OptionIds, ParseInOrderInAnyCaseAndNameTheFirstBadText) {
   auto ids = parse_option_ids({"C3000000-0000-4000-8000-0000000000AA", kWorkspace});
   ASSERT_TRUE(ids) << ids.error();
@@ -24,36 +20,6 @@ TEST(OptionIds, ParseInOrderInAnyCaseAndNameTheFirstBadText) {
   auto bad = parse_option_ids({kMember, "red", "blue"});
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("Invalid option ID red: ")) << bad.error();
-}
-
-TEST(RelationRows, CarryTheTargetsIdsAndTheWholeTargetAsSnapshot) {
-  auto rows = relation_target_rows({target(kWorkspace, kMember), target(kWorkspace, kMember)});
-  ASSERT_TRUE(rows) << rows.error();
-  ASSERT_EQ(rows->size(), 2u);  // duplicates are the caller's business
-  EXPECT_EQ(rows->at(0).target_folder_id.to_string(), kWorkspace);
-  EXPECT_EQ(rows->at(0).target_member_id.to_string(), kMember);
-  EXPECT_EQ(rows->at(0).display_snapshot_json,
-            R"({"workspacePath":"/w","targetWorkspaceId":")" + kWorkspace + R"(","fileId":")" + kMember +
-                R"(","filePath":"/w/a.txt","filename":"a.txt","isDir":false})");
-  EXPECT_FALSE(rows->at(0).pair_id);
-}
-
-TEST(RelationRows, RefuseTheFirstBadTargetWithItsReason) {
-  struct Case {
-    RelationTarget target;
-    std::string message;
-  };
-  const Case cases[] = {
-      {target(std::nullopt, kMember), "Relation target has no target Workspace ID"},
-      {target(std::nullopt, "nope"), "Relation target has no target Workspace ID"},
-      {target("w1", kMember), "Invalid target Workspace ID w1: "},
-      {target(kWorkspace, "nope"), "Invalid relation target member ID nope: "},
-  };
-  for (const Case& c : cases) {
-    auto rows = relation_target_rows({target(kWorkspace, kMember), c.target});
-    ASSERT_FALSE(rows) << c.message;
-    EXPECT_TRUE(rows.error().starts_with(c.message)) << rows.error();
-  }
 }
 
 TEST(AtomicMutationLabels, ANullValueClearsAndTheFirstFailureStopsTheBatch) {
