@@ -21,8 +21,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "artifact_cache/artifact_cache.h"
 #include "json/write.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/metadata/metadata_service.h"
 #include "support/loopback_channel.h"
 

@@ -24,11 +24,11 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access.h"
 #include "folder_store/workspace_access/cell_reads.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "support/must.h"
-#include "support/timing.h"
 #include "support/scratch_dir.h"
+#include "support/timing.h"
 #include "support/workspace_bundle.h"
-#include "workspace/services/global_properties.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/domain_commit.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/requested_cells.h"
 #include "support/must.h"
-#include "support/timing.h"
 #include "support/scratch_dir.h"
+#include "support/timing.h"
 #include "support/workspace_bundle.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/requested_cells.h"
 
 namespace {
 

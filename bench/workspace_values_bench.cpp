@@ -21,12 +21,12 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_data/property_batches.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/value_writes.h"
 #include "support/must.h"
-#include "support/timing.h"
 #include "support/scratch_dir.h"
-#include "workspace/services/property_batches.h"
-#include "workspace/services/value_reads.h"
-#include "workspace/services/value_writes.h"
+#include "support/timing.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "core/durable_file.h"
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "json/json.h"
-#include "lib/quorex_home.h"
 
 namespace quorex::config {
 std::string_view app_config_json();

@@ -18,8 +18,8 @@
 #include "core/unicode.h"
 #include "core/uuid.h"
 #include "folder_store/workspace_access/workspace_frames.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/property_batches.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/property_batches.h"
 
 namespace quorex::capture_host {
 

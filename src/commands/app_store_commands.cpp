@@ -7,8 +7,8 @@
 #include "app_store/app_db_backup.h"
 #include "app_store/dock_arrangement.h"
 #include "app_store/layout_catalog.h"
+#include "core/quorex_home.h"
 #include "core/utf8.h"
-#include "lib/quorex_home.h"
 
 namespace quorex::commands {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "lib/artifact_cache/artifact_cache.h"
+#include "artifact_cache/artifact_cache.h"
 #include "platform/trash.h"
 
 namespace quorex::commands {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "lib/main_window.h"
-#include "lib/quorex_home.h"
 #include "lib/session_store.h"
 #include "lib/system_paths.h"
 #include "platform/opener.h"

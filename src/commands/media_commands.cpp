@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "artifact_cache/artifact_cache.h"
 #include "commands/raw_body.h"
 #include "core/io_error.h"
-#include "lib/artifact_cache/artifact_cache.h"
+#include "services/filesystem/path_argument.h"
 #include "services/media/app_icon.h"
 #include "services/media/dds_preview.h"
 #include "services/media/image_codec.h"
 #include "services/media/image_edit.h"
 #include "services/media/image_thumbnail.h"
 #include "services/media/pdf_thumbnail.h"
-#include "services/filesystem/path_argument.h"
 #include "services/metadata/tool_discovery.h"
 
 namespace quorex::commands {

@@ -1,7 +1,7 @@
 #include "commands/metadata_commands.h"
 
+#include "artifact_cache/artifact_cache.h"
 #include "json/writer.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "platform/known_folders.h"
 #include "platform/opener.h"
 #include "services/metadata/metadata_request.h"

@@ -1,6 +1,6 @@
 #include "commands/open_with_commands.h"
 
-#include "lib/quorex_home.h"
+#include "core/quorex_home.h"
 
 namespace quorex::commands {
 

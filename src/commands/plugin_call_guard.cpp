@@ -11,7 +11,7 @@
 
 #include "commands/binding.h"
 #include "commands/raw_body.h"
-#include "lib/quorex_home.h"
+#include "core/quorex_home.h"
 #include "services/net/web_url.h"
 #include "services/plugins/plugin_path_confinement.h"
 #include "services/plugins/plugin_rules.h"

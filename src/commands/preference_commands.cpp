@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "core/quorex_home.h"
 #include "core/utf8.h"
 #include "lib/main_window.h"
-#include "lib/quorex_home.h"
 #include "platform/opener.h"
 #include "services/preferences/config_store.h"
 

@@ -1,8 +1,8 @@
 #include "commands/proxy_commands.h"
 
+#include "artifact_cache/artifact_cache.h"
 #include "commands/media_commands.h"
-#include "lib/artifact_cache/artifact_cache.h"
-#include "lib/quorex_home.h"
+#include "core/quorex_home.h"
 #include "services/media/audio_playback_proxy.h"
 #include "services/media/raw_proxy.h"
 #include "shell/startup_context.h"

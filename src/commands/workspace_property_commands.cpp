@@ -5,22 +5,22 @@
 
 #include "commands/folder_command.h"
 #include "commands/workspace_store_commands.h"
+#include "core/unicode.h"
 #include "core/utf8.h"
+#include "core/uuid.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/structured_location.h"
-#include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/workspace_access/formula_property_update.h"
 #include "folder_store/workspace_access/property_writers.h"
-#include "folder_store/workspace_access/search_readers.h"
 #include "folder_store/workspace_access/relation_writers.h"
+#include "folder_store/workspace_access/search_readers.h"
 #include "folder_store/workspace_access/value_writers.h"
 #include "folder_store/workspace_access/workspace_readers.h"
+#include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 #include "folder_store/workspace_health.h"
-#include "core/unicode.h"
-#include "core/uuid.h"
-#include "workspace/services/member_paths.h"
 #include "platform/trash.h"
-#include "workspace/services/workspace_schema.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::commands {
 

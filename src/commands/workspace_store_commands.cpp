@@ -10,8 +10,8 @@
 #include "folder_store/workspace_access/value_writers.h"
 #include "folder_store/workspace_access/workspace_document_writers.h"
 #include "folder_store/workspace_access/workspace_readers.h"
-#include "workspace/services/member_paths.h"
-#include "workspace/services/workspace_schema.h"
+#include "folder_store/workspace_data/workspace_schema.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::commands {
 

@@ -6,9 +6,9 @@
 #include "folder_store/profile_database.h"
 #include "folder_store/structured_location.h"
 #include "folder_store/workspace_access/workspace_readers.h"
+#include "folder_store/workspace_data/folder_members.h"
 #include "json/writer.h"
 #include "workspace/model/folder_presentation.h"
-#include "workspace/services/folder_members.h"
 
 namespace quorex::folder_store {
 

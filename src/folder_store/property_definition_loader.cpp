@@ -7,9 +7,9 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/property_rows.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "formula/engine/definition_check.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store {
 

@@ -7,7 +7,7 @@
 #include "core/utf8.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/workspace_access/workspace_frames.h"
-#include "workspace/services/member_relocation.h"
+#include "folder_store/workspace_data/member_relocation.h"
 
 namespace quorex::folder_store {
 

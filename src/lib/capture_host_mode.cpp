@@ -11,8 +11,8 @@
 #include "capture_host/capture_host_registration.h"
 #include "capture_host/native_message.h"
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "folder_store/folder_store.h"
-#include "lib/quorex_home.h"
 
 namespace quorex::lib {
 

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/file_bytes.h"
+#include "core/quorex_home.h"
 #include "core/sqlite/database.h"
 #include "core/sqlite/foreign_database.h"
 #include "core/utf8.h"
@@ -12,8 +14,6 @@
 #include "folder_store/portable_inspection.h"
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/structured/structured_error.h"
-#include "lib/artifact_cache/artifact_cache.h"
-#include "lib/quorex_home.h"
 #include "shell/startup_context.h"
 
 namespace quorex::lib {

@@ -3,11 +3,11 @@
 #include <system_error>
 
 #include "app_store/app_database.h"
+#include "artifact_cache/generations.h"
+#include "artifact_cache/publication.h"
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "folder_store/profile_database.h"
-#include "lib/artifact_cache/generations.h"
-#include "lib/artifact_cache/publication.h"
 #include "plugin_store/plugin_database.h"
 
 namespace quorex::lib {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "lib/quorex_home.h"
+#include "core/quorex_home.h"
 #include "services/archive/confined_folder.h"
 #include "services/file_ops/bulk_rename_journal.h"
 

@@ -11,10 +11,10 @@
 
 #include "core/durable_file.h"
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
 #include "json/write.h"
-#include "lib/quorex_home.h"
 
 namespace quorex::lib {
 

@@ -16,9 +16,9 @@
 #include "core/read_file.h"
 #include "folder_store/workspace_access.h"
 #include "folder_store/workspace_access/property_writers.h"
-#include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_access/workspace_bundle_fixture.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 namespace quorex::capture_host {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "lib/artifact_cache/artifact_cache.h"
-#include "services/folder_scan/folder_scan.h"
+#include "artifact_cache/artifact_cache.h"
 #include "services/archive/archive_fixtures.h"
+#include "services/folder_scan/folder_scan.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

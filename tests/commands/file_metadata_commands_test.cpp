@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "artifact_cache/artifact_cache.h"
 #include "commands/metadata_commands.h"
 #include "json/read.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/files/file_stat.h"
 #include "services/metadata/audio_metadata.h"
 #include "services/metadata/exiftool_metadata.h"

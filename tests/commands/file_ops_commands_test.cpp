@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "folder_store/folder_registry.h"
+#include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/registered_folders.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/domain_commit.h"
-#include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_data/member_identity.h"
 #include "folder_store/workspace_moves.h"
 #include "services/file_ops/file_tree.h"
 #include "support/test_app.h"
-#include "workspace/services/member_identity.h"
 
 namespace quorex::commands {
 namespace {

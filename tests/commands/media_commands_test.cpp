@@ -14,15 +14,15 @@
 
 #include <fmt/format.h>
 
+#include "artifact_cache/artifact_cache.h"
 #include "json/read.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/ffmpeg_thumbnail.h"
 #include "services/media/image_thumbnail.h"
+#include "services/media/media_fixture.h"
 #include "services/media/thumbnail_cache.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
-#include "services/media/media_fixture.h"
 
 namespace quorex::commands {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/blake3_hash.h"
+#include "core/quorex_home.h"
 #include "json/read.h"
-#include "lib/quorex_home.h"
 #include "services/plugins/plugin_state.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"

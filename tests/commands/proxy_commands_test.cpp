@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "artifact_cache/artifact_cache.h"
 #include "json/read.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/media_fixture.h"
 #include "support/home_env.h"
 #include "support/temp_dir.h"

@@ -14,13 +14,13 @@
 #include "commands/workspace_data_fixture.h"
 #include "folder_store/workspace_access/note_access.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/folder_members.h"
 #include "formula/engine/workspace_support.h"
 #include "json/json.h"
 #include "services/preferences/config_store.h"
-#include "workspace/model/stored_forms.h"
-#include "workspace/services/folder_members.h"
-#include "workspace/services/property_browser.h"
 #include "support/tree_snapshot.h"
+#include "workspace/model/stored_forms.h"
+#include "workspace/services/property_browser.h"
 
 namespace quorex::commands {
 namespace {

@@ -11,9 +11,9 @@
 #include "folder_store/folder_registry.h"
 #include "folder_store/workspace_access/property_writers.h"
 #include "folder_store/workspace_access/relation_writers.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 #include "formula/engine/workspace_support.h"
 #include "support/folder_store_app.h"
-#include "workspace/services/workspace_schema.h"
 
 namespace quorex::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::folder_store {
 namespace {

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "app_store/app_db_state.h"
+#include "artifact_cache/artifact_cache.h"
 #include "commands/directory_runtime_commands.h"
 #include "core/read_file.h"
 #include "core/sqlite/database.h"
 #include "folder_store/folder_store.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/metadata/metadata_service.h"

@@ -9,9 +9,9 @@
 
 #include "core/sqlite/database.h"
 #include "core/uuid.h"
-#include "folder_store/property_type.h"
 #include "folder_store/structured/domain_types.h"
 #include "folder_store/structured/structured_error.h"
+#include "workspace/model/property_type.h"
 
 namespace quorex::folder_store::structured {
 

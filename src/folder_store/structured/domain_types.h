@@ -8,7 +8,16 @@
 #include <vector>
 
 #include "core/uuid.h"
-#include "folder_store/property_type.h"
+#include "workspace/model/property_type.h"
+
+namespace quorex::folder_store {
+
+// The stores name the vocabulary's property kinds as their own.
+using workspace::PropertyType;
+using workspace::property_type_from_name;
+using workspace::property_type_name;
+
+}  // namespace quorex::folder_store
 
 namespace quorex::folder_store::structured {
 

@@ -8,8 +8,8 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/domain_commit.h"
 #include "formula/engine/update_closure.h"
+#include "workspace/computations/default_status_options.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/default_status_options.h"
 
 namespace quorex::folder_store::structured {
 

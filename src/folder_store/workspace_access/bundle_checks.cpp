@@ -14,7 +14,7 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/connection_configuration.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
-#include "workspace/services/member_relocation.h"
+#include "folder_store/workspace_data/member_relocation.h"
 
 namespace quorex::folder_store {
 

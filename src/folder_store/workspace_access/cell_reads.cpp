@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "folder_store/workspace_access/rollup_planning.h"
+#include "folder_store/workspace_data/rollup_values.h"
 #include "formula/engine/formula_cells.h"
-#include "workspace/services/member_paths.h"
-#include "workspace/services/rollup_values.h"
+#include "workspace/computations/member_paths.h"
 
 namespace quorex::folder_store {
 

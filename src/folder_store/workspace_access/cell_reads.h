@@ -10,9 +10,9 @@
 
 #include "core/result.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_data/requested_cells.h"
 #include "workspace/model/requests.h"
 #include "workspace/model/results.h"
-#include "workspace/services/requested_cells.h"
 
 namespace quorex::folder_store {
 

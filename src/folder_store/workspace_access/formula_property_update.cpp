@@ -4,9 +4,9 @@
 
 #include "core/sqlite/transaction.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "formula/engine/update_closure.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store {
 

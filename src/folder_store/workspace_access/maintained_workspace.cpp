@@ -5,8 +5,8 @@
 #include "folder_store/workspace_access.h"
 #include "folder_store/workspace_access/catalog_reconcile_step.h"
 #include "folder_store/workspace_access/workspace_frames.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/member_relocation.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/member_relocation.h"
 
 namespace quorex::folder_store {
 

@@ -7,8 +7,8 @@
 #include "core/utf8.h"
 #include "core/uuid.h"
 #include "folder_store/structured/domain_commit.h"
-#include "workspace/services/member_registration.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/member_registration.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 namespace quorex::folder_store {
 

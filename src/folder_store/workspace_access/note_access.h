@@ -11,8 +11,8 @@
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
+#include "folder_store/workspace_data/file_notes.h"
 #include "workspace/model/results.h"
-#include "workspace/services/file_notes.h"
 
 namespace quorex::folder_store {
 

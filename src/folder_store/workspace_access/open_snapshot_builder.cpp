@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include "folder_store/property_definition_loader.h"
-#include "workspace/services/file_listings.h"
-#include "workspace/services/file_notes.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/workspace_schema.h"
+#include "folder_store/workspace_data/file_listings.h"
+#include "folder_store/workspace_data/file_notes.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 
 namespace quorex::folder_store {
 

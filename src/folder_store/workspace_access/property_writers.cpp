@@ -9,10 +9,10 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_access/workspace_ids.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "formula/engine/definition_check.h"
+#include "workspace/computations/mutation_steps.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/mutation_steps.h"
 
 namespace quorex::folder_store {
 

@@ -11,10 +11,10 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_access/workspace_ids.h"
-#include "workspace/services/mutation_steps.h"
-#include "workspace/services/stored_values.h"
-#include "workspace/services/value_reads.h"
-#include "workspace/services/value_writes.h"
+#include "folder_store/workspace_data/stored_values.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/value_writes.h"
+#include "workspace/computations/mutation_steps.h"
 
 namespace quorex::folder_store {
 

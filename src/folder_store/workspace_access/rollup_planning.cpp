@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "workspace/services/rollup_values.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/rollup_values.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 namespace quorex::folder_store {
 
 using workspace::PropertyDef;
+using workspace::PropertyType;
 using workspace::PropertyValue;
 
 RollupIndex index_rollup_properties(const std::vector<PropertyDef>& properties) {

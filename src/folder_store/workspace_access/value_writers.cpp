@@ -4,8 +4,8 @@
 
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/workspace_access/workspace_frames.h"
-#include "workspace/services/property_batches.h"
-#include "workspace/services/value_writes.h"
+#include "folder_store/workspace_data/property_batches.h"
+#include "folder_store/workspace_data/value_writes.h"
 
 namespace quorex::folder_store {
 

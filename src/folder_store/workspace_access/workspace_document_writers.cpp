@@ -4,7 +4,7 @@
 
 #include "folder_store/structured/bundle_verification.h"
 #include "folder_store/workspace_access/workspace_frames.h"
-#include "workspace/services/workspace_schema.h"
+#include "folder_store/workspace_data/workspace_schema.h"
 
 namespace quorex::folder_store {
 

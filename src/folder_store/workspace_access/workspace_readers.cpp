@@ -17,12 +17,12 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/note_access.h"
+#include "folder_store/workspace_data/file_listings.h"
+#include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/stored_values.h"
+#include "folder_store/workspace_data/value_writes.h"
 #include "json/writer.h"
 #include "workspace/model/stored_forms.h"
-#include "workspace/services/file_listings.h"
-#include "workspace/services/global_properties.h"
-#include "workspace/services/stored_values.h"
-#include "workspace/services/value_writes.h"
 
 namespace quorex::folder_store {
 

@@ -12,13 +12,13 @@
 
 #include "core/result.h"
 #include "core/sqlite/database.h"
+#include "folder_store/structured/catalog_readers.h"
 #include "folder_store/workspace_access.h"
+#include "folder_store/workspace_data/file_notes.h"
+#include "folder_store/workspace_data/value_reads.h"
 #include "workspace/model/property.h"
 #include "workspace/model/registry.h"
 #include "workspace/model/results.h"
-#include "folder_store/structured/catalog_readers.h"
-#include "workspace/services/file_notes.h"
-#include "workspace/services/value_reads.h"
 
 namespace quorex::folder_store {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "lib/external_image_names.h"
 #include "services/filesystem/external_image.h"
+#include "services/filesystem/external_image_names.h"
 #include "services/net/http_fetch.h"
 #include "services/net/web_url.h"
 

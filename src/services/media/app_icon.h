@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/folder_thumbnail.h"
 
 namespace quorex::media {

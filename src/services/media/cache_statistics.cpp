@@ -1,8 +1,8 @@
 #include "services/media/cache_statistics.h"
 
+#include "artifact_cache/generations.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
-#include "lib/artifact_cache/generations.h"
 
 namespace quorex::media {
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "artifact_cache/artifact_cache.h"
 #include "json/json.h"
-#include "lib/artifact_cache/artifact_cache.h"
 
 namespace quorex::media {
 

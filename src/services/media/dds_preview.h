@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 
 namespace quorex::media {
 

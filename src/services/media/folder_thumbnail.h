@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
 #include "json/json.h"
-#include "lib/artifact_cache/artifact_cache.h"
 
 namespace quorex::media {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 
 namespace quorex::media {
 

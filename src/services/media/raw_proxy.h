@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 
 namespace quorex::media {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/media/image_codec.h"
 
 namespace quorex::media {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/metadata/metadata_extractor.h"
 
 namespace quorex::metadata {

@@ -15,9 +15,9 @@
 
 #include <boost/asio/thread_pool.hpp>
 
+#include "artifact_cache/artifact_cache.h"
 #include "core/event_sink.h"
 #include "core/result.h"
-#include "lib/artifact_cache/artifact_cache.h"
 #include "services/metadata/metadata_service.h"
 
 namespace quorex::metadata {

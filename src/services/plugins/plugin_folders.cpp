@@ -5,8 +5,8 @@
 
 #include "core/file_bytes.h"
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "core/utf8.h"
-#include "lib/quorex_home.h"
 #include "platform/file_status.h"
 #include "services/plugins/plugin_rules.h"
 

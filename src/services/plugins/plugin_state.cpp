@@ -8,9 +8,9 @@
 #include "core/file_bytes.h"
 #include "core/io_error.h"
 #include "core/poison_mutex.h"
+#include "core/quorex_home.h"
 #include "core/utf8.h"
 #include "json/indent.h"
-#include "lib/quorex_home.h"
 #include "platform/file_ops.h"
 #include "services/plugins/plugin_rules.h"
 

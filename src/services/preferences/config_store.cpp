@@ -5,9 +5,9 @@
 
 #include "core/durable_file.h"
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "core/read_file.h"
 #include "core/utf8.h"
-#include "lib/quorex_home.h"
 #include "services/preferences/config_reader.h"
 #include "services/preferences/config_writer.h"
 #include "services/preferences/toml_editor.h"

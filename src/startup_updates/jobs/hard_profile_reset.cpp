@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "core/read_file.h"
-#include "lib/quorex_home.h"
 #include "lib/startup_log.h"
 
 namespace quorex::startup_updates::jobs {

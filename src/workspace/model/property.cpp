@@ -41,7 +41,7 @@ Result<OptionThemeColor, json::ReadError> read_option_theme_color(const json::Va
 
 template <class W>
 void write_json(W& w, PropertyType type) {
-  w.string(folder_store::property_type_name(type));
+  w.string(property_type_name(type));
 }
 
 template <class W>

@@ -13,16 +13,14 @@
 #include <variant>
 #include <vector>
 
-#include "folder_store/property_type.h"
 #include "formula/definition.h"
 #include "formula/evaluation_result.h"
 #include "json/json.h"
 #include "json/reader_once.h"
+#include "workspace/model/property_type.h"
 #include "workspace/model/writing.h"
 
 namespace quorex::workspace {
-
-using folder_store::PropertyType;
 
 enum class RelationDirection { OneWay, TwoWay };
 

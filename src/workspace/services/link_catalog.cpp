@@ -11,8 +11,8 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/workspace_frames.h"
+#include "workspace/computations/member_paths.h"
 #include "workspace/services/link_search.h"
-#include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
 

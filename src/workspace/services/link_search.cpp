@@ -11,12 +11,12 @@
 #include "folder_store/folder_registry.h"
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
+#include "folder_store/workspace_data/folder_members.h"
 #include "folder_store/workspace_moves.h"
 #include "json/writer.h"
 #include "services/preferences/config_store.h"
-#include "workspace/services/folder_members.h"
+#include "workspace/computations/member_paths.h"
 #include "workspace/services/link_catalog.h"
-#include "workspace/services/member_paths.h"
 
 namespace quorex::workspace {
 

@@ -11,8 +11,8 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/domain_fixture.h"
 #include "folder_store/structured/property_rows.h"
+#include "folder_store/workspace_data/global_properties.h"
 #include "formula/engine/workspace_support.h"
-#include "workspace/services/global_properties.h"
 
 namespace quorex::folder_store::structured {
 namespace {

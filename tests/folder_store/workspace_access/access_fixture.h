@@ -13,7 +13,7 @@
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::testing {
 

@@ -11,8 +11,8 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access.h"
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/property_values.h"
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/property_values.h"
 
 namespace quorex::testing {
 

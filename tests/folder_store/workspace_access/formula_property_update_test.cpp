@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/sqlite/transaction.h"
+#include "folder_store/workspace_data/bundle_values.h"
 #include "formula/engine/workspace_support.h"
-#include "workspace/services/bundle_values.h"
 
 namespace quorex::folder_store {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "folder_store/member_catalog_reconciler.h"
 #include "folder_store/structured/catalog_readers.h"
-#include "folder_store/workspace_access/access_fixture.h"
 #include "folder_store/structured/member_notes.h"
+#include "folder_store/workspace_access/access_fixture.h"
 #include "folder_store/workspace_access/catalog_reconcile_step.h"
-#include "workspace/services/file_notes.h"
-#include "workspace/services/member_registration.h"
+#include "folder_store/workspace_data/file_notes.h"
+#include "folder_store/workspace_data/member_registration.h"
 
 namespace quorex::folder_store {
 namespace {

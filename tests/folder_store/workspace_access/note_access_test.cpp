@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "core/blake3_hash.h"
-#include "workspace/services/file_notes.h"
-#include "workspace/services/value_reads.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/file_notes.h"
+#include "folder_store/workspace_data/value_reads.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::folder_store {
 namespace {

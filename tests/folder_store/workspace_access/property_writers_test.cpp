@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "workspace/services/bundle_values.h"
+#include "folder_store/workspace_data/bundle_values.h"
 
 namespace quorex::folder_store {
 namespace {

@@ -11,7 +11,7 @@
 #include "folder_store/property_definition_loader.h"
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/workspace_access.h"
-#include "workspace/services/workspace_fixture.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 
 namespace quorex::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 namespace quorex::folder_store {
 namespace {

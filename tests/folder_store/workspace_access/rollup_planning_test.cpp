@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/property_values.h"
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/property_values.h"
 
 namespace quorex::folder_store {
 namespace {

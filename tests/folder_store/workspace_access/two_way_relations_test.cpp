@@ -10,8 +10,8 @@
 #include "folder_store/structured/bundle_lifecycle.h"
 #include "folder_store/workspace_access/relation_writers.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
-#include "workspace/services/bundle_values.h"
-#include "workspace/services/value_reads.h"
+#include "folder_store/workspace_data/bundle_values.h"
+#include "folder_store/workspace_data/value_reads.h"
 
 namespace quorex::folder_store {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/blake3_hash.h"
 #include "folder_store/workspace_access/reader_access.h"
+#include "folder_store/workspace_data/file_notes.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 #include "json/writer.h"
-#include "workspace/services/file_notes.h"
-#include "workspace/services/workspace_fixture.h"
 
 namespace quorex::folder_store {
 namespace {

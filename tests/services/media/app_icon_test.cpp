@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "lib/artifact_cache/artifact_cache.h"
+#include "artifact_cache/artifact_cache.h"
 #include "services/media/image_codec.h"
 #include "services/media/media_fixture.h"
 #include "support/home_env.h"

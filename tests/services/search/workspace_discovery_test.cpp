@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "folder_store/folder_registry.h"
+#include "folder_store/workspace_data/workspace_fixture.h"
 #include "services/folder_scan/folder_scan.h"
 #include "support/folder_store_app.h"
 #include "support/recording_sink.h"
-#include "workspace/services/workspace_fixture.h"
 
 namespace quorex::search {
 namespace {

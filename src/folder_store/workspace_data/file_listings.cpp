@@ -1,0 +1,141 @@
+#include "folder_store/workspace_data/file_listings.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core/io_error.h"
+#include "core/owned_dir.h"
+#include "core/unicode.h"
+#include "core/utf8.h"
+#include "core/uuid.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "workspace/computations/member_paths.h"
+
+namespace quorex::workspace {
+
+namespace fs = std::filesystem;
+namespace structured = folder_store::structured;
+
+namespace {
+
+// The root's text, a separator unless it ends with one, and the stored relative path.
+std::string member_path_text(const fs::path& root, const std::string& relative) {
+  std::string text = to_utf8_lossy(root.native());
+  if (text.empty() || text.back() != '/') text += '/';
+  return text + relative;
+}
+
+std::optional<std::int64_t> non_negative(const std::optional<std::int64_t>& value) {
+  if (value && *value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Result<std::vector<WorkspaceFile>> list_workspace_files(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  auto members = structured::list_structured_folder_members(db);
+  if (!members) return fail(structured::structured_error_text(members.error()));
+  std::vector<WorkspaceFile> files;
+  for (const auto& member : *members) {
+    if (member.lifecycle != structured::MemberLifecycle::Active) continue;
+    files.push_back(WorkspaceFile{member.member_id.to_string(), member_path_text(workspace_root(descriptor), member.relative_path),
+                                  member.basename, member.content_fingerprint, non_negative(member.observed_size),
+                                  non_negative(member.observed_mtime_unix_ms), member.created_at_unix_ms, "active",
+                                  member.member_kind == structured::MemberKind::Directory, false});
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const WorkspaceFile& a, const WorkspaceFile& b) { return a.filename < b.filename; });
+  return files;
+}
+
+Result<std::vector<WorkspaceFile>> list_workspace_files_in_dir(sqlite::Database& db,
+                                                               const WorkspaceDescriptor& descriptor,
+                                                               const fs::path& folder) {
+  const fs::path root = workspace_root(descriptor).lexically_normal();
+  const fs::path given = folder.lexically_normal();
+  auto r = root.begin();
+  auto g = given.begin();
+  for (; r != root.end(); ++r, ++g) {
+    if (r->empty()) continue;
+    if (g == given.end() || *r != *g) return fail("Directory is not inside the Workspace Folder root");
+  }
+  for (; g != given.end(); ++g) {
+    if (*g == "..") return fail("Directory is not inside the Workspace Folder root");
+  }
+  auto files = QX_TRY(list_workspace_files(db, descriptor));
+  std::vector<WorkspaceFile> kept;
+  for (auto& file : files) {
+    if (is_direct_child(given.native(), fs::path(file.path))) kept.push_back(std::move(file));
+  }
+  return kept;
+}
+
+Result<std::vector<FileBrief>> list_workspace_files_brief(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  const fs::path& root = workspace_root(descriptor);
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0) return fail("Workspace directory does not exist");
+  if (!S_ISDIR(info.st_mode)) return fail("Path is not a directory");
+
+  OwnedDir dir(::opendir(root.c_str()));
+  if (!dir) return fail("Failed to read directory " + to_utf8_lossy(root.native()) + ": " + io_error_text(errno));
+  struct Entry {
+    fs::path path;
+    std::string name;
+    bool is_dir;
+  };
+  std::vector<Entry> entries;
+  const bool bundle_inside = bundle_inside_root(descriptor);
+  while (dirent* entry = ::readdir(dir.get())) {
+    std::string raw = entry->d_name;
+    if (raw.starts_with('.')) continue;  // dot names, the bundle folder of a portable workspace among them
+    fs::path path = root / raw;
+    if (bundle_inside && same_location(path.native(), bundle_root(descriptor).native())) continue;
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) {
+      if (errno == ENOENT) continue;  // removed since it was listed
+      return fail("Failed to stat " + to_utf8_lossy(path.native()) + ": " + io_error_text(errno));
+    }
+    bool is_dir = S_ISDIR(own.st_mode);
+    if (S_ISLNK(own.st_mode)) {
+      struct stat target {};
+      is_dir = ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    }
+    entries.push_back(Entry{std::move(path), to_utf8_lossy(raw), is_dir});
+  }
+
+  auto members = structured::list_structured_folder_members(db);
+  if (!members) return fail(structured::structured_error_text(members.error()));
+  std::unordered_map<std::string, std::string> ids;
+  for (const auto& member : *members) {
+    if (member.lifecycle == structured::MemberLifecycle::Active) {
+      ids.emplace(member_path_text(root, member.relative_path), member.member_id.to_string());
+    }
+  }
+
+  std::vector<FileBrief> briefs;
+  std::vector<std::string> keys;
+  for (const Entry& entry : entries) {
+    std::string path = to_utf8_lossy(entry.path.native());
+    auto found = ids.find(path);
+    std::string id = found != ids.end() ? found->second : Uuid::random_v4().to_string();
+    briefs.push_back(FileBrief{std::move(id), std::move(path), entry.name, entry.is_dir});
+  }
+  std::vector<std::size_t> order(briefs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    keys.push_back(to_lower_full(briefs[i].filename));
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<FileBrief> sorted;
+  for (std::size_t i : order) sorted.push_back(std::move(briefs[i]));
+  return sorted;
+}
+
+}  // namespace quorex::workspace

@@ -1,0 +1,218 @@
+#include "folder_store/workspace_data/stored_cells.h"
+
+#include <tuple>
+#include <unordered_map>
+
+#include "folder_store/structured/catalog_readers.h"
+#include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_data/stored_values.h"
+
+namespace quorex::workspace {
+
+namespace structured = folder_store::structured;
+
+namespace {
+
+constexpr const char* kScalarColumns =
+    "value_kind, text_value, integer_value, real_value, boolean_value, unix_ms_value, unix_ms_end_value,"
+    " include_time, value_revision";
+
+using ScalarColumns = std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                                 std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                                 std::optional<std::int64_t>, std::optional<bool>, std::int64_t>;
+
+std::string store_text(const char* context, sqlite::Error error) {
+  return structured::structured_error_text(
+      folder_store::StructuredFolderError{folder_store::StructuredFolderError::Sqlite{context, std::move(error)}});
+}
+
+// The statement prepared on first use, reset and bound to the parameters.
+template <class... P>
+Result<sqlite::Statement*> ready(sqlite::Database& db, sqlite::Statement& statement, const std::string& sql,
+                                 const char* context, const P&... params) {
+  if (!statement.handle()) {
+    auto prepared = db.prepare(sql);
+    if (!prepared) return fail(store_text(context, std::move(prepared).error()));
+    statement = std::move(*prepared);
+  }
+  auto bound = statement.reset().and_then([&] { return statement.bind_all(params...); });
+  if (!bound) return fail(store_text(context, std::move(bound).error()));
+  return &statement;
+}
+
+// Every row of a bound statement, read as `Row`.
+template <class... C>
+Result<std::vector<std::tuple<C...>>> rows_of(sqlite::Statement& statement, const char* context) {
+  std::vector<std::tuple<C...>> rows;
+  while (true) {
+    auto more = statement.step();
+    if (!more) return fail(store_text(context, std::move(more).error()));
+    if (!*more) return rows;
+    auto row = statement.read_row<C...>();
+    if (!row) return fail(store_text(context, std::move(row).error()));
+    rows.push_back(std::move(*row));
+  }
+}
+
+structured::StructuredScalarRow scalar_row(ScalarColumns&& row) {
+  auto& [kind, text, integer, real, boolean, start, end, include_time, revision] = row;
+  return {std::move(kind), std::move(text), integer, real, boolean, start, end, include_time, revision};
+}
+
+Result<std::vector<Uuid>> ids_of(std::vector<std::tuple<std::string>> rows, const char* what) {
+  std::vector<Uuid> ids;
+  ids.reserve(rows.size());
+  for (auto& [text] : rows) {
+    auto id = parse_uuid(text);
+    if (!id) return fail(std::string(what) + ": " + id.error());
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& property_id) {
+  const std::string member = member_id.to_string();
+  const std::string property = property_id.to_string();
+  constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
+  auto* scalar = QX_TRY(ready(
+      db_, scalar_,
+      std::string("SELECT ") + kScalarColumns + " FROM member_scalar_values WHERE member_id = ?1 AND property_id = ?2",
+      kScalar, member, property));
+  auto scalars = QX_TRY((rows_of<std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                                 std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                                 std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)));
+  constexpr const char* kOptions = "failed to read Structured Folder option cell";
+  auto* options = QX_TRY(ready(db_, options_,
+                               "SELECT option_id FROM member_option_values WHERE member_id = ?1 AND property_id = ?2"
+                               " ORDER BY option_id",
+                               kOptions, member, property));
+  auto option_ids = QX_TRY(ids_of(QX_TRY(rows_of<std::string>(*options, kOptions)),
+                                  "failed to decode Structured Folder option cell: invalid option ID"));
+  constexpr const char* kRelations = "failed to list Structured Folder relations";
+  auto* relations = QX_TRY(ready(db_, relations_,
+                                 "SELECT target_folder_id, target_member_id, display_snapshot_json FROM relations"
+                                 " WHERE source_member_id = ?1 AND source_property_id = ?2"
+                                 " ORDER BY target_folder_id, target_member_id",
+                                 kRelations, member, property));
+  auto relation_rows = QX_TRY((rows_of<std::string, std::string, std::string>(*relations, kRelations)));
+
+  std::optional<structured::StructuredScalarRow> row;
+  if (!scalars.empty()) row = scalar_row(std::move(scalars.front()));
+  std::vector<structured::StructuredRelation> relation_list;
+  relation_list.reserve(relation_rows.size());
+  for (auto& [folder, target, snapshot] : relation_rows) {
+    auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
+    relation_list.push_back(structured::StructuredRelation{.source_member_id = member_id,
+                                                           .source_property_id = property_id,
+                                                           .target_folder_id = keys[0],
+                                                           .target_member_id = keys[1],
+                                                           .display_snapshot_json = std::move(snapshot)});
+  }
+  return stored_cell_value(row, option_ids, relation_list);
+}
+
+Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(const Uuid& member_id) {
+  const std::string member = member_id.to_string();
+  struct Rows {
+    std::optional<structured::StructuredScalarRow> scalar;
+    std::vector<Uuid> option_ids;
+    std::vector<structured::StructuredRelation> relations;
+  };
+  std::unordered_map<Uuid, Rows> cells;
+  auto property_of = [](const std::string& text, const char* what) -> Result<Uuid> {
+    auto id = parse_uuid(text);
+    if (!id) return fail(std::string(what) + ": " + id.error());
+    return *id;
+  };
+  constexpr const char* kScalar = "failed to read Structured Folder scalar cell";
+  auto* scalar = QX_TRY(ready(db_, member_scalars_,
+                              std::string("SELECT property_id, ") + kScalarColumns +
+                                  " FROM member_scalar_values WHERE member_id = ?1 AND property_id IS NOT NULL",
+                              kScalar, member));
+  for (auto& row : QX_TRY((rows_of<std::string, std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                                   std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                                   std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)))) {
+    const Uuid property = QX_TRY(property_of(std::get<0>(row), "failed to read Structured Folder scalar cell"));
+    Rows& cell = cells[property];
+    if (!cell.scalar) {
+      auto& [id, kind, text, integer, real, boolean, start, end, include_time, revision] = row;
+      cell.scalar = structured::StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean,
+                                                    start, end, include_time, revision};
+    }
+  }
+  constexpr const char* kOptions = "failed to read Structured Folder option cell";
+  auto* options = QX_TRY(ready(db_, member_options_,
+                               "SELECT property_id, option_id FROM member_option_values WHERE member_id = ?1"
+                               " AND property_id IS NOT NULL ORDER BY property_id, option_id",
+                               kOptions, member));
+  for (auto& [property_text, option] : QX_TRY((rows_of<std::string, std::string>(*options, kOptions)))) {
+    const Uuid property = QX_TRY(property_of(property_text, "failed to read Structured Folder option cell"));
+    auto ids = QX_TRY(ids_of({{option}}, "failed to decode Structured Folder option cell: invalid option ID"));
+    cells[property].option_ids.push_back(ids[0]);
+  }
+  constexpr const char* kRelations = "failed to list Structured Folder relations";
+  auto* relations = QX_TRY(ready(db_, member_relations_,
+                                 "SELECT source_property_id, target_folder_id, target_member_id, display_snapshot_json"
+                                 " FROM relations WHERE source_member_id = ?1"
+                                 " ORDER BY source_property_id, target_folder_id, target_member_id",
+                                 kRelations, member));
+  for (auto& [property_text, folder, target, snapshot] :
+       QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
+    const Uuid property = QX_TRY(property_of(property_text, "failed to list Structured Folder relations"));
+    auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
+    cells[property].relations.push_back(structured::StructuredRelation{.source_member_id = member_id,
+                                                                       .source_property_id = property,
+                                                                       .target_folder_id = keys[0],
+                                                                       .target_member_id = keys[1],
+                                                                       .display_snapshot_json = std::move(snapshot)});
+  }
+  std::unordered_map<Uuid, PropertyValue> values;
+  values.reserve(cells.size());
+  for (auto& [property, rows] : cells) {
+    values.emplace(property, QX_TRY(stored_cell_value(rows.scalar, rows.option_ids, rows.relations)));
+  }
+  return values;
+}
+
+Result<PropertyValue> stored_cell_value(const std::optional<structured::StructuredScalarRow>& scalar,
+                                        const std::vector<Uuid>& option_ids,
+                                        const std::vector<structured::StructuredRelation>& relations) {
+  PropertyValue value = QX_TRY(build_property_value(scalar, option_ids, {}));
+  for (const auto& relation : relations) {
+    if (auto decoded = parse_relation_display_snapshot(relation)) value.relations.push_back(std::move(*decoded));
+  }
+  return value;
+}
+
+Result<std::optional<PropertyValue>> StoredCellReader::read_slot(const Uuid& member_id, structured::GlobalSlot slot) {
+  const std::string member = member_id.to_string();
+  if (slot == structured::GlobalSlot::Tags) {
+    constexpr const char* kTags = "failed to list global tag assignments";
+    auto* tags = QX_TRY(ready(db_, slot_tags_,
+                              "SELECT tag_id FROM member_option_values WHERE member_id = ?1 AND global_slot = 'tags'"
+                              " ORDER BY tag_id",
+                              kTags, member));
+    auto ids = QX_TRY(
+        ids_of(QX_TRY(rows_of<std::string>(*tags, kTags)), "failed to decode global tag assignments: invalid tag ID"));
+    if (ids.empty()) return std::optional<PropertyValue>();
+    PropertyValue value;
+    for (const Uuid& id : ids) value.selectedOptions.push_back(id.to_string());
+    return std::optional<PropertyValue>(std::move(value));
+  }
+  constexpr const char* kScalar = "failed to list global scalar values";
+  auto* scalar = QX_TRY(ready(
+      db_, slot_scalar_,
+      std::string("SELECT ") + kScalarColumns + " FROM member_scalar_values WHERE member_id = ?1 AND global_slot = ?2",
+      kScalar, member, std::string(structured::global_slot_name(slot))));
+  auto rows = QX_TRY((rows_of<std::string, std::optional<std::string>, std::optional<std::int64_t>,
+                              std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
+                              std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)));
+  if (rows.empty()) return std::optional<PropertyValue>();
+  PropertyValue value;
+  apply_scalar_row(scalar_row(std::move(rows.front())), value);
+  return std::optional<PropertyValue>(std::move(value));
+}
+
+}  // namespace quorex::workspace

@@ -1,0 +1,126 @@
+#include "workspace/computations/member_paths.h"
+
+#include <sys/stat.h>
+
+#include "core/utf8.h"
+
+namespace quorex::workspace {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rest of `path` after the components of `root`, or none.
+std::optional<fs::path> rest_below(const fs::path& root, const fs::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator
+    if (p == path.end() || *r != *p) return std::nullopt;
+  }
+  fs::path rest;
+  for (; p != path.end(); ++p) {
+    if (p->empty()) continue;
+    if (*p == "..") return std::nullopt;
+    rest /= *p;
+  }
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+std::optional<fs::path> canonical_or_parent(const fs::path& path) {
+  std::error_code error;
+  fs::path whole = fs::canonical(path, error);
+  if (!error) return whole;
+  fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  fs::path parent = fs::canonical(path.parent_path(), error);
+  if (error) return std::nullopt;
+  return parent / name;
+}
+
+std::string with_slashes(const fs::path& rest) {
+  std::string out;
+  for (const auto& part : rest) {
+    if (!out.empty()) out += '/';
+    out += part.native();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> workspace_relative_bytes(const fs::path& root, const fs::path& path) {
+  const fs::path normal_root = root.lexically_normal();
+  const fs::path normal_path = path.lexically_normal();
+  if (auto rest = rest_below(normal_root, normal_path)) return with_slashes(*rest);
+  std::error_code error;
+  fs::path canonical_root = fs::canonical(root, error);
+  if (error) return std::nullopt;
+  auto canonical_path = canonical_or_parent(normal_path);
+  if (!canonical_path) return std::nullopt;
+  if (auto rest = rest_below(canonical_root, *canonical_path)) return with_slashes(*rest);
+  return std::nullopt;
+}
+
+Status require_inside_workspace_root(const WorkspaceDescriptor& descriptor, const std::filesystem::path& path) {
+  if (!workspace_relative_bytes(workspace_root(descriptor), path)) return fail("File is outside the resolved Workspace root");
+  return {};
+}
+
+std::optional<std::string> workspace_relative_path(const fs::path& root, const fs::path& path) {
+  auto bytes = workspace_relative_bytes(root, path);
+  if (!bytes) return std::nullopt;
+  return to_utf8_lossy(*bytes);
+}
+
+ObservedEntry observe_entry(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  return observe_stat(info);
+}
+
+ObservedEntry observe_stat(const struct stat& info) {
+  ObservedEntry entry;
+  entry.is_folder = S_ISDIR(info.st_mode);
+  entry.size = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_mtim.tv_sec >= 0) {
+    entry.mtime_unix_ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
+                          static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+  }
+  entry.platform_identity = "linux:" + std::to_string(static_cast<std::uint64_t>(info.st_dev)) + ":" +
+                            std::to_string(static_cast<std::uint64_t>(info.st_ino));
+  return entry;
+}
+
+bool is_folder_path(const fs::path& path) { return observe_entry(path).is_folder; }
+
+std::optional<std::string> platform_identity(const fs::path& path) { return observe_entry(path).platform_identity; }
+
+bool same_location(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  std::error_code error;
+  fs::path first = fs::canonical(fs::path(a), error);
+  if (error) return false;
+  fs::path second = fs::canonical(fs::path(b), error);
+  if (error) return false;
+  return first == second;
+}
+
+bool is_direct_child(std::string_view folder, const fs::path& path) {
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
+  fs::path parent = path.parent_path();
+  if (parent.empty() || parent == path) return false;
+  return same_location(folder, parent.native());
+}
+
+std::string workspace_absolute_path(std::string_view root, std::string_view relative) {
+  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+  if (relative.empty()) return std::string(root);
+  std::string out(root);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += relative;
+  return out;
+}
+
+}  // namespace quorex::workspace
