@@ -105,6 +105,20 @@ describe('SettingsApp', { timeout: 20_000 }, () => {
 		expect(screen.getByRole('main').textContent?.trim()).toBe('');
 	});
 
+	it('once listening, goes to the category the core kept from a request sent before, and reads it once', async () => {
+		const { core, invoke } = fakeCore();
+		let kept: string | null = 'updates';
+		invoke.mockImplementation((async (name: string) => {
+			if (name !== 'take_settings_navigation_cmd') return null;
+			const category = kept;
+			kept = null;
+			return category;
+		}) as never);
+		render(SettingsApp, { core, initialCategory: 'media' });
+		await vi.waitFor(() => expect(activeItem()).toBe('Updates'));
+		expect((invoke.mock.calls as unknown[][]).filter(([name]) => name === 'take_settings_navigation_cmd')).toHaveLength(1);
+	});
+
 	it('draws the title bar with the window controls', () => {
 		const { core } = fakeCore();
 		render(SettingsApp, { core });
