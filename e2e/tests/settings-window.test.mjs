@@ -297,7 +297,7 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	await settings.getByRole('button', { name: 'Check for updates' }).click();
 	await settings.getByText('Version 9.9.9 is ready to install.').waitFor(TIMEOUT);
 
-	// The shell refuses to install on this system; the page says so under its note.
+	// The core itself found no update (the test answered the check), so it refuses to install; the page says so under its note.
 	await settings.getByRole('button', { name: 'Install & restart' }).click();
 	await settings.getByText("Couldn't check for updates right now. Try again shortly.").waitFor(TIMEOUT);
 	const refusal = await settings.getByTestId('update-install-error').textContent();
@@ -330,11 +330,18 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('offline, the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console', async (t) => {
-	const closed = await closedPort();
+// A refused connection, and a host whose name does not resolve (a machine without a name server).
+const OFFLINE_ENDPOINTS = [
+	['a closed port', async () => `http://127.0.0.1:${await closedPort()}/{{target}}/{{arch}}?current_version={{current_version}}`],
+	['a host that does not resolve', async () => 'http://quorex-no-such-host.invalid/{{target}}/{{arch}}?current_version={{current_version}}']
+];
+
+for (const [offline, endpoint] of OFFLINE_ENDPOINTS)
+test(`offline (${offline}), the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console`, async (t) => {
+	const address = await endpoint();
 	const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
 		prepare: async (dirs) => {
-			dirs.QUOREX_UPDATE_ENDPOINT = `http://127.0.0.1:${closed}/{{target}}/{{arch}}?current_version={{current_version}}`;
+			dirs.QUOREX_UPDATE_ENDPOINT = address;
 		}
 	});
 	// The checks go to the core as they do for a person, not to the test's stand-in answer.
