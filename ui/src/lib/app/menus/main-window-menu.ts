@@ -1,0 +1,84 @@
+// The main window's menu: the catalogue's menus behind the title bar's menu button and F10,
+// enabled and checked from the command pane, the center and the docks.
+import type { MenuItem } from 'brenmoor-ui';
+import type { Core } from '../core.svelte';
+import type { LayoutRuntime } from '$lib/layout';
+import { closeShellWindow } from '../window-close';
+import { WindowMenuHost, type WindowMenuPlatform } from './window-menu-host';
+import { runStandardEditItem } from './standard-items';
+
+export interface WindowMenuOpener {
+	/** Notes what has the focus, for the editing items, before the button takes it. */
+	noteFocus(): void;
+	open(anchor: HTMLElement | null): void;
+}
+
+type OpenMenu = (items: () => MenuItem[], x: number, y: number, options: { ariaLabel: string; anchor: 'end' }) => void;
+
+export const WINDOW_MENU_KEY = 'F10';
+
+export function createMainWindowMenu(
+	core: Core,
+	layout: Pick<LayoutRuntime, 'ops' | 'modules'>,
+	platform: () => WindowMenuPlatform,
+	openMenu: OpenMenu
+): { opener: WindowMenuOpener; install(): () => void } {
+	let focusBefore: Element | null = null;
+	const host = new WindowMenuHost({
+		platform: platform(),
+		commands: {
+			has: (id) => core.commands.hasCommand(id),
+			isEnabled: (id) => core.commands.isCommandEnabled(id),
+			accelerator: (id) => core.commands.getCommandAccelerator(id),
+			run: (id) => core.commands.execute(id)
+		},
+		state: () => {
+			const hasDocks = core.shellKind === 'main' && core.isReady;
+			return {
+				hasExplorerFolder: !!core.commands.resolveCommandPane()?.currentPath,
+				hasActiveTab: !!layout.ops.center.activeTab,
+				hasDocks,
+				leftDockVisible: hasDocks && !layout.modules.leftPanel.collapsed,
+				rightDockVisible: hasDocks && !layout.modules.rightPanel.collapsed,
+				bottomDockVisible: hasDocks && !layout.modules.bottomPanel.collapsed
+			};
+		},
+		closeWindow: () => closeShellWindow(core.bridge),
+		predefined: (item) => {
+			if (item === 'Quit') void core.bridge.invokePlugin('process', 'exit', {}).catch(() => {});
+			else runStandardEditItem(item, focusBefore);
+		}
+	});
+	const opener: WindowMenuOpener = {
+		noteFocus: () => (focusBefore = document.activeElement),
+		open: (anchor) => {
+			if (!host.installed) return;
+			const box = anchor?.getBoundingClientRect();
+			openMenu(() => host.items(), box ? box.right : window.innerWidth - 8, box ? box.bottom : 40, {
+				ariaLabel: 'Window menu',
+				anchor: 'end'
+			});
+		}
+	};
+	const onKeydown = (event: KeyboardEvent) => {
+		if (event.defaultPrevented || !host.installed) return;
+		if (event.key === WINDOW_MENU_KEY && !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey) {
+			event.preventDefault();
+			opener.noteFocus();
+			opener.open(document.querySelector<HTMLElement>('[data-window-menu-button]'));
+			return;
+		}
+		host.handleKeydown(event);
+	};
+	return {
+		opener,
+		install: () => {
+			host.install();
+			window.addEventListener('keydown', onKeydown);
+			return () => {
+				window.removeEventListener('keydown', onKeydown);
+				host.teardown();
+			};
+		}
+	};
+}
