@@ -336,42 +336,43 @@ const OFFLINE_ENDPOINTS = [
 	['a host that does not resolve', async () => 'http://quorex-no-such-host.invalid/{{target}}/{{arch}}?current_version={{current_version}}']
 ];
 
-for (const [offline, endpoint] of OFFLINE_ENDPOINTS)
-test(`offline (${offline}), the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console`, async (t) => {
-	const address = await endpoint();
-	const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
-		prepare: async (dirs) => {
-			dirs.QUOREX_UPDATE_ENDPOINT = address;
-		}
-	});
-	// The checks go to the core as they do for a person, not to the test's stand-in answer.
-	const context = main.context();
-	await context.unrouteAll();
-	const checks = [];
-	context.on('response', (response) => {
-		if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
-	});
+for (const [offline, endpoint] of OFFLINE_ENDPOINTS) {
+	test(`offline (${offline}), the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console`, async (t) => {
+		const address = await endpoint();
+		const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
+			prepare: async (dirs) => {
+				dirs.QUOREX_UPDATE_ENDPOINT = address;
+			}
+		});
+		// The checks go to the core as they do for a person, not to the test's stand-in answer.
+		const context = main.context();
+		await context.unrouteAll();
+		const checks = [];
+		context.on('response', (response) => {
+			if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
+		});
 
-	const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
-	const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
-	// The window's own check comes 5 s after it starts; a check by hand ends the same way.
-	await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
-	const before = checks.length;
-	await settings.getByRole('button', { name: 'Check for updates' }).click();
-	for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
-	await settings.waitForFunction(
-		(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
-		"Couldn't check for updates right now. Try again shortly.",
-		TIMEOUT
-	);
-	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
-	assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
-	assert.equal(await settings.getByText('Update available').count(), 0);
-	assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
-	assert.deepEqual([...new Set(checks)], [200]);
-	assert.deepEqual([...mainErrors, ...errors], [], why());
-	assert.doesNotMatch(quorex.stderr(), /Update check/);
-});
+		const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
+		const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
+		// The window's own check comes 5 s after it starts; a check by hand ends the same way.
+		await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
+		const before = checks.length;
+		await settings.getByRole('button', { name: 'Check for updates' }).click();
+		for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
+		await settings.waitForFunction(
+			(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
+			"Couldn't check for updates right now. Try again shortly.",
+			TIMEOUT
+		);
+		await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
+		assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
+		assert.equal(await settings.getByText('Update available').count(), 0);
+		assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
+		assert.deepEqual([...new Set(checks)], [200]);
+		assert.deepEqual([...mainErrors, ...errors], [], why());
+		assert.doesNotMatch(quorex.stderr(), /Update check/);
+	});
+}
 
 test("the path bar's Edit Path Bar opens the settings window on the Path Bar page", async (t) => {
 	const { quorex, page: main } = await mainWindowOnFolder(t);
