@@ -4,8 +4,7 @@ import type { MenuItem } from 'brenmoor-ui';
 import type { Core } from '../core.svelte';
 import type { LayoutRuntime } from '$lib/layout';
 import { closeShellWindow } from '../window-close';
-import { WindowMenuHost, type WindowMenuPlatform } from './window-menu-host';
-import { runStandardEditItem } from './standard-items';
+import type { WindowMenuHost, WindowMenuHostDeps, WindowMenuPlatform } from './window-menu-host';
 
 export interface WindowMenuOpener {
 	/** Notes what has the focus, for the editing items, before the button takes it. */
@@ -24,7 +23,7 @@ export function createMainWindowMenu(
 	openMenu: OpenMenu
 ): { opener: WindowMenuOpener; install(): () => void } {
 	let focusBefore: Element | null = null;
-	const host = new WindowMenuHost({
+	const deps = (): WindowMenuHostDeps => ({
 		platform: platform(),
 		commands: {
 			has: (id) => core.commands.hasCommand(id),
@@ -46,22 +45,26 @@ export function createMainWindowMenu(
 		closeWindow: () => closeShellWindow(core.bridge),
 		predefined: (item) => {
 			if (item === 'Quit') void core.bridge.invokePlugin('process', 'exit', {}).catch(() => {});
-			else runStandardEditItem(item, focusBefore);
+			else runStandardEditItem?.(item, focusBefore);
 		}
 	});
+	// The menu's code loads after the first rows, when it is installed.
+	let host: WindowMenuHost | null = null;
+	let runStandardEditItem: typeof import('./standard-items').runStandardEditItem | null = null;
 	const opener: WindowMenuOpener = {
 		noteFocus: () => (focusBefore = document.activeElement),
 		open: (anchor) => {
-			if (!host.installed) return;
+			if (!host?.installed) return;
 			const box = anchor?.getBoundingClientRect();
-			openMenu(() => host.items(), box ? box.right : window.innerWidth - 8, box ? box.bottom : 40, {
+			const shown = host;
+			openMenu(() => shown.items(), box ? box.right : window.innerWidth - 8, box ? box.bottom : 40, {
 				ariaLabel: 'Window menu',
 				anchor: 'end'
 			});
 		}
 	};
 	const onKeydown = (event: KeyboardEvent) => {
-		if (event.defaultPrevented || !host.installed) return;
+		if (event.defaultPrevented || !host?.installed) return;
 		if (event.key === WINDOW_MENU_KEY && !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey) {
 			event.preventDefault();
 			opener.noteFocus();
@@ -73,11 +76,19 @@ export function createMainWindowMenu(
 	return {
 		opener,
 		install: () => {
-			host.install();
+			let stopped = false;
+			void Promise.all([import('./window-menu-host'), import('./standard-items')]).then(([menu, editing]) => {
+				if (stopped) return;
+				runStandardEditItem = editing.runStandardEditItem;
+				host = new menu.WindowMenuHost(deps());
+				host.install();
+			});
 			window.addEventListener('keydown', onKeydown);
 			return () => {
+				stopped = true;
 				window.removeEventListener('keydown', onKeydown);
-				host.teardown();
+				host?.teardown();
+				host = null;
 			};
 		}
 	};
