@@ -139,6 +139,26 @@ test('opening the settings window again for "updates" switches the open window w
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
 });
 
+test('the settings window has the window menu in its title bar, with what needs a folder, a tab or the docks disabled', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'general');
+	await settings.getByRole('button', { name: 'Window menu' }).click();
+	const rootMenu = settings.getByRole('menu', { name: 'Window menu' });
+	await rootMenu.waitFor(TIMEOUT).catch(() => assert.fail(`no window menu; ${why()}`));
+	const item = (name) => settings.getByRole('menuitem', { name: new RegExp(`^${name}( |$)`) });
+	await item('File').click();
+	for (const [name, off] of [['New Folder', 'true'], ['New File', 'true'], ['Close Tab', 'true'], ['Close Window', null], ['Quit', null]])
+		assert.equal(await item(name).getAttribute('aria-disabled'), off, name);
+	await item('View').hover();
+	const dock = settings.getByRole('menuitemcheckbox', { name: 'Left Dock', exact: true });
+	await dock.waitFor(TIMEOUT);
+	assert.equal(await dock.getAttribute('aria-disabled'), 'true', 'a settings window has no docks');
+	await settings.keyboard.press('Escape');
+	await settings.keyboard.press('Escape');
+	await rootMenu.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
 test('the page a person picks stays in the address and comes back after a reload, in the window and in a tab opened at /settings', async (t) => {
 	const { quorex, page: main, why } = await mainWindowOnFolder(t);
 	const { settings } = await openSettingsWindow(main, quorex, 'general');

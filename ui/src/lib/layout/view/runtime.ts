@@ -13,7 +13,7 @@ import type { ModuleManager } from '../modules/module-manager.svelte';
 import type { PaneContext } from '../center/pane-context.svelte';
 import type { FolderDisplayIdentitySources } from '$lib/explorer/folder-identity';
 import type { PathBarHost } from '$lib/explorer/pathbar/path-bar-host';
-import type { WindowMenuOpener } from '$lib/app/menus/main-window-menu';
+import type { WindowMenuOpener } from '$lib/app/menus/window-menu-opener';
 
 export type OpenMenu = (items: unknown[], x: number, y: number, options?: { ariaLabel?: string }) => void;
 

@@ -1,8 +1,7 @@
-// The main window's menu: the catalogue's menus behind the title bar's menu button and F10,
-// enabled and checked from the command pane, the center and the docks.
+// A window's menu: the catalogue's menus behind the title bar's menu button and F10, enabled and
+// checked from the command pane, the center and the docks.
 import type { MenuItem } from 'brenmoor-ui';
 import type { Core } from '../core.svelte';
-import type { LayoutRuntime } from '$lib/layout';
 import { closeShellWindow } from '../window-close';
 import type { WindowMenuHost, WindowMenuHostDeps, WindowMenuPlatform } from './window-menu-host';
 
@@ -16,9 +15,15 @@ type OpenMenu = (items: () => MenuItem[], x: number, y: number, options: { ariaL
 
 export const WINDOW_MENU_KEY = 'F10';
 
-export function createMainWindowMenu(
+/** What of the window the menu reads: its center's active tab and its docks (none outside the main window). */
+export interface WindowMenuView {
+	hasActiveTab(): boolean;
+	docks(): { left: boolean; right: boolean; bottom: boolean } | null;
+}
+
+export function createWindowMenu(
 	core: Core,
-	layout: Pick<LayoutRuntime, 'ops' | 'modules'>,
+	view: WindowMenuView,
 	platform: () => WindowMenuPlatform,
 	openMenu: OpenMenu
 ): { opener: WindowMenuOpener; install(): () => void } {
@@ -32,14 +37,14 @@ export function createMainWindowMenu(
 			run: (id) => core.commands.execute(id)
 		},
 		state: () => {
-			const hasDocks = core.shellKind === 'main' && core.isReady;
+			const docks = core.shellKind === 'main' && core.isReady ? view.docks() : null;
 			return {
 				hasExplorerFolder: !!core.commands.resolveCommandPane()?.currentPath,
-				hasActiveTab: !!layout.ops.center.activeTab,
-				hasDocks,
-				leftDockVisible: hasDocks && !layout.modules.leftPanel.collapsed,
-				rightDockVisible: hasDocks && !layout.modules.rightPanel.collapsed,
-				bottomDockVisible: hasDocks && !layout.modules.bottomPanel.collapsed
+				hasActiveTab: view.hasActiveTab(),
+				hasDocks: docks !== null,
+				leftDockVisible: !!docks?.left,
+				rightDockVisible: !!docks?.right,
+				bottomDockVisible: !!docks?.bottom
 			};
 		},
 		closeWindow: () => closeShellWindow(core.bridge),
