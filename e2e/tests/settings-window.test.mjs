@@ -139,6 +139,26 @@ test('opening the settings window again for "updates" switches the open window w
 	assert.equal(await settings.evaluate(() => (window).__stillTheSamePage), true);
 });
 
+test('the settings window has the window menu in its title bar, with what needs a folder, a tab or the docks disabled', async (t) => {
+	const { quorex, page: main, why } = await mainWindowOnFolder(t);
+	const { settings, errors } = await openSettingsWindow(main, quorex, 'general');
+	await settings.getByRole('button', { name: 'Window menu' }).click();
+	const rootMenu = settings.getByRole('menu', { name: 'Window menu' });
+	await rootMenu.waitFor(TIMEOUT).catch(() => assert.fail(`no window menu; ${why()}`));
+	const item = (name) => settings.getByRole('menuitem', { name: new RegExp(`^${name}( |$)`) });
+	await item('File').click();
+	for (const [name, off] of [['New Folder', 'true'], ['New File', 'true'], ['Close Tab', 'true'], ['Close Window', null], ['Quit', null]])
+		assert.equal(await item(name).getAttribute('aria-disabled'), off, name);
+	await item('View').hover();
+	const dock = settings.getByRole('menuitemcheckbox', { name: 'Left Dock', exact: true });
+	await dock.waitFor(TIMEOUT);
+	assert.equal(await dock.getAttribute('aria-disabled'), 'true', 'a settings window has no docks');
+	await settings.keyboard.press('Escape');
+	await settings.keyboard.press('Escape');
+	await rootMenu.waitFor({ state: 'detached', ...TIMEOUT });
+	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
+});
+
 test('the page a person picks stays in the address and comes back after a reload, in the window and in a tab opened at /settings', async (t) => {
 	const { quorex, page: main, why } = await mainWindowOnFolder(t);
 	const { settings } = await openSettingsWindow(main, quorex, 'general');
@@ -297,7 +317,7 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	await settings.getByRole('button', { name: 'Check for updates' }).click();
 	await settings.getByText('Version 9.9.9 is ready to install.').waitFor(TIMEOUT);
 
-	// The shell refuses to install on this system; the page says so under its note.
+	// The core itself found no update (the test answered the check), so it refuses to install; the page says so under its note.
 	await settings.getByRole('button', { name: 'Install & restart' }).click();
 	await settings.getByText("Couldn't check for updates right now. Try again shortly.").waitFor(TIMEOUT);
 	const refusal = await settings.getByTestId('update-install-error').textContent();
@@ -330,41 +350,49 @@ test('updates and release notes are answered by a loopback server: offer, refuse
 	assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], why());
 });
 
-test('offline, the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console', async (t) => {
-	const closed = await closedPort();
-	const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
-		prepare: async (dirs) => {
-			dirs.QUOREX_UPDATE_ENDPOINT = `http://127.0.0.1:${closed}/{{target}}/{{arch}}?current_version={{current_version}}`;
-		}
-	});
-	// The checks go to the core as they do for a person, not to the test's stand-in answer.
-	const context = main.context();
-	await context.unrouteAll();
-	const checks = [];
-	context.on('response', (response) => {
-		if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
-	});
+// A refused connection, and a host whose name does not resolve (a machine without a name server).
+const OFFLINE_ENDPOINTS = [
+	['a closed port', async () => `http://127.0.0.1:${await closedPort()}/{{target}}/{{arch}}?current_version={{current_version}}`],
+	['a host that does not resolve', async () => 'http://quorex-no-such-host.invalid/{{target}}/{{arch}}?current_version={{current_version}}']
+];
 
-	const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
-	const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
-	// The window's own check comes 5 s after it starts; a check by hand ends the same way.
-	await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
-	const before = checks.length;
-	await settings.getByRole('button', { name: 'Check for updates' }).click();
-	for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
-	await settings.waitForFunction(
-		(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
-		"Couldn't check for updates right now. Try again shortly.",
-		TIMEOUT
-	);
-	await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
-	assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
-	assert.equal(await settings.getByText('Update available').count(), 0);
-	assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
-	assert.deepEqual([...new Set(checks)], [200]);
-	assert.deepEqual([...mainErrors, ...errors], [], why());
-	assert.doesNotMatch(quorex.stderr(), /Update check/);
-});
+for (const [offline, endpoint] of OFFLINE_ENDPOINTS) {
+	test(`offline (${offline}), the update check fails quietly: a plain note on the Updates page, no failed call, nothing on the console`, async (t) => {
+		const address = await endpoint();
+		const { quorex, page: main, errors: mainErrors, why } = await openMainPage(t, browser(), {
+			prepare: async (dirs) => {
+				dirs.QUOREX_UPDATE_ENDPOINT = address;
+			}
+		});
+		// The checks go to the core as they do for a person, not to the test's stand-in answer.
+		const context = main.context();
+		await context.unrouteAll();
+		const checks = [];
+		context.on('response', (response) => {
+			if (decodeURIComponent(new URL(response.url()).pathname) === '/ipc/plugin:updater|check') checks.push(response.status());
+		});
+
+		const { settings, errors } = await openSettingsWindow(main, quorex, 'updates');
+		const note = settings.getByText("Couldn't check for updates right now. Try again shortly.");
+		// The window's own check comes 5 s after it starts; a check by hand ends the same way.
+		await note.waitFor(TIMEOUT).catch(() => assert.fail(`no offline note; ${why()}`));
+		const before = checks.length;
+		await settings.getByRole('button', { name: 'Check for updates' }).click();
+		for (const started = Date.now(); checks.length === before && Date.now() - started < 15_000; ) await new Promise((r) => setTimeout(r, 50));
+		await settings.waitForFunction(
+			(text) => document.body.innerText.includes(text) && ![...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-busy') === 'true'),
+			"Couldn't check for updates right now. Try again shortly.",
+			TIMEOUT
+		);
+		await settings.screenshot({ path: path.join(process.env.QUOREX_SHOT_DIR ?? '/tmp', 'updates-offline.png') });
+		assert.equal(await settings.getByText("You're on the latest version.").count(), 0);
+		assert.equal(await settings.getByText('Update available').count(), 0);
+		assert.ok(checks.length > before, `checks answered: ${checks.join(', ')}`);
+		assert.deepEqual([...new Set(checks)], [200]);
+		assert.deepEqual([...mainErrors, ...errors], [], why());
+		assert.doesNotMatch(quorex.stderr(), /Update check/);
+	});
+}
 
 test("the path bar's Edit Path Bar opens the settings window on the Path Bar page", async (t) => {
 	const { quorex, page: main } = await mainWindowOnFolder(t);

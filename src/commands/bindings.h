@@ -169,6 +169,7 @@ void kill_terminal_cmd(shell::CommandRequest&& request);
 // Further main windows and the settings window.
 void create_new_window_cmd(shell::CommandRequest&& request);
 void open_settings_window_cmd(shell::CommandRequest&& request);
+void take_settings_navigation_cmd(shell::CommandRequest&& request);
 
 // Web-browser views and link previews.
 void create_web_browser_webview_cmd(shell::CommandRequest&& request);

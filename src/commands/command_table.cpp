@@ -163,6 +163,7 @@ constexpr auto kCommands = [] {
       // Further main windows and the settings window.
       CommandEntry{"create_new_window_cmd", &bindings::create_new_window_cmd},
       CommandEntry{"open_settings_window_cmd", &bindings::open_settings_window_cmd},
+      CommandEntry{"take_settings_navigation_cmd", &bindings::take_settings_navigation_cmd},
       // Community plug-ins: folders and files, enabled and trust state, staged installs.
       CommandEntry{"get_plugins_dir_cmd", &bindings::get_plugins_dir_cmd},
       CommandEntry{"list_installed_plugins_cmd", &bindings::list_installed_plugins_cmd},

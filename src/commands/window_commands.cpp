@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -30,9 +32,29 @@ std::optional<std::string> find_reference_main_window(shell::WindowHost& windows
   return std::nullopt;
 }
 
+// The category last sent to an open settings window: a page whose event connection was not
+// open yet when it was sent reads it once it listens.
+struct SettingsNavigation {
+  std::mutex mutex;
+  std::optional<std::string> pending;
+};
+
+SettingsNavigation& settings_navigation(shell::App& app) {
+  if (auto state = app.state<SettingsNavigation>()) return *state;
+  (void)app.manage(std::make_shared<SettingsNavigation>());  // a concurrent first call may have won
+  return *app.state<SettingsNavigation>();
+}
+
+void keep_settings_navigation(shell::App& app, std::optional<std::string> category) {
+  auto& navigation = settings_navigation(app);
+  std::scoped_lock lock(navigation.mutex);
+  navigation.pending = std::move(category);
+}
+
 Status emit_settings_navigate(shell::App& app, const std::string& category) {
   auto quoted = json::to_json(category);
   if (!quoted) return fail(quoted.error());
+  keep_settings_navigation(app, category);
   app.events().emit_all("quorex-settings-navigate", "{\"category\":" + *quoted + "}");
   return {};
 }
@@ -113,6 +135,8 @@ Status open_settings_window_cmd(std::reference_wrapper<shell::App> app_ref, std:
     return {};
   }
 
+  // A new page learns its category from its address.
+  keep_settings_navigation(app, std::nullopt);
   shell::WindowOptions options;
   options.label = kSettingsLabel;
   // Percent-encoded, so a "#" or "&" in it does not cut it short.
@@ -131,6 +155,12 @@ Status open_settings_window_cmd(std::reference_wrapper<shell::App> app_ref, std:
   lib::apply_window_transparency(windows, kSettingsLabel, config ? config->appearance.window_transparency : true);
   if (auto shown = windows.show(kSettingsLabel); !shown) return fail("Failed to show settings window: " + shown.error());
   return {};
+}
+
+Result<std::optional<std::string>> take_settings_navigation_cmd(std::reference_wrapper<shell::App> app) {
+  auto& navigation = settings_navigation(app.get());
+  std::scoped_lock lock(navigation.mutex);
+  return std::exchange(navigation.pending, std::nullopt);
 }
 
 }  // namespace quorex::commands

@@ -24,6 +24,10 @@ Result<std::string> create_new_window_cmd(std::reference_wrapper<shell::App> app
 // "quorex-settings-navigate" with the category instead.
 Status open_settings_window_cmd(std::reference_wrapper<shell::App> app, std::optional<std::string> initial_category);
 
+// The category last sent to the open settings window, once, or null: a page reads it when it
+// has started listening, so a request sent before then is not lost.
+Result<std::optional<std::string>> take_settings_navigation_cmd(std::reference_wrapper<shell::App> app);
+
 // Browser-served runs: a settings tab whose page holds no event connection for `grace` (after
 // it was opened, or after its last connection closed) counts as closed, so the next open makes
 // a new tab. `watch_new_settings_window` starts the count for a window just created.

@@ -24,6 +24,7 @@ struct AppIdentity {
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string pubkey;  // base64 of the two-line public-key file
+  std::string program;  // the file an install replaces; the running program's when empty
 };
 
 // Everything the shell is handed when the program starts; built once, read-only after.

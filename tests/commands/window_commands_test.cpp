@@ -234,6 +234,22 @@ TEST_F(WindowCommands, OpenSettingsWindowIsFocusedAndToldTheTrimmedCategory) {
                                                       R"(quorex-settings-navigate {"category":"updates"})"}));
 }
 
+TEST_F(WindowCommands, TheLastCategorySentIsKeptForAPageThatWasNotListeningYet) {
+  EXPECT_EQ(call("take_settings_navigation_cmd", "{}"), "null");
+  ASSERT_EQ(call("open_settings_window_cmd", R"({"initialCategory":"media"})"), "null");
+  EXPECT_EQ(call("take_settings_navigation_cmd", "{}"), "null") << "a new page reads its address";
+  // Sent while the page's connection is still opening: the event reaches nobody.
+  ASSERT_EQ(call("open_settings_window_cmd", R"({"initialCategory":"toolbar"})"), "null");
+  ASSERT_EQ(call("open_settings_window_cmd", R"({"initialCategory":" updates "})"), "null");
+  EXPECT_EQ(call("take_settings_navigation_cmd", "{}"), R"("updates")");
+  EXPECT_EQ(call("take_settings_navigation_cmd", "{}"), "null") << "read once, so a reload keeps its own page";
+  // A request left for a window that then closed does not steer the next one.
+  ASSERT_EQ(call("open_settings_window_cmd", R"({"initialCategory":"general"})"), "null");
+  ASSERT_TRUE(windows_.destroy("quorex-settings"));
+  ASSERT_EQ(call("open_settings_window_cmd", "{}"), "null");
+  EXPECT_EQ(call("take_settings_navigation_cmd", "{}"), "null");
+}
+
 TEST_F(WindowCommands, SettingsWindowIsCentredOverTheFirstMainKindWindowUnclamped) {
   // A 2000 by 1600 physical window at (100, 200) on scale 2 is 1000 by 800 at (50, 100).
   windows_.add("quorex-author", 0, 0, 4000, 4000, 1);

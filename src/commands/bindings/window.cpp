@@ -13,4 +13,8 @@ void open_settings_window_cmd(shell::CommandRequest&& request) {
       std::move(request));
 }
 
+void take_settings_navigation_cmd(shell::CommandRequest&& request) {
+  io_inline_cmd<commands::take_settings_navigation_cmd, AppHandle>(std::move(request));
+}
+
 }  // namespace quorex::commands::bindings

@@ -43,6 +43,16 @@ Result<std::vector<std::string>> own_command_line() {
   return args;
 }
 
+Result<std::string> own_program_path() {
+  std::error_code ec;
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return fail("Failed to read /proc/self/exe: " + io_error_text(ec));
+  // A file replaced by rename leaves the running program on the old, unlinked one.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
 void exit_process(int code) {
   std::fflush(nullptr);
   ::_exit(code);
@@ -55,6 +65,9 @@ Status restart_process(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   std::fflush(nullptr);
   close_on_exec_from(3);
+  if (auto program = own_program_path(); program && ::access(program->c_str(), X_OK) == 0) {
+    ::execv(program->c_str(), argv.data());
+  }
   ::execv("/proc/self/exe", argv.data());
   return fail("Failed to restart: " + io_error_text(errno));
 }

@@ -15,19 +15,36 @@ struct CurlFree {
 };
 
 struct Sink {
+  const HttpGet& request;
+  CURL* handle;
   std::string body;
-  std::size_t max_bytes;
   bool too_large = false;
+  bool started = false;
+  bool reporting = false;
 };
+
+// The body of a redirect that is followed never reaches here, so the first piece is the answer's.
+void report_start(Sink& sink) {
+  sink.started = true;
+  long status = 0;
+  curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
+  sink.reporting = status >= 200 && status < 300 && (sink.request.on_start || sink.request.on_chunk);
+  if (!sink.reporting || !sink.request.on_start) return;
+  curl_off_t length = -1;
+  curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  sink.request.on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+}
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const std::size_t bytes = size * count;
-  if (sink->body.size() + bytes > sink->max_bytes) {
+  if (sink->body.size() + bytes > sink->request.max_bytes) {
     sink->too_large = true;
     return 0;  // ends the transfer
   }
+  if (!sink->started) report_start(*sink);
   sink->body.append(data, bytes);
+  if (sink->reporting && sink->request.on_chunk) sink->request.on_chunk(bytes);
   return bytes;
 }
 
@@ -47,9 +64,9 @@ Result<HttpAnswer> http_get(const HttpGet& request) {
     (void)headers.release();
     headers.reset(grown);
   }
-  Sink sink{{}, request.max_bytes};
-  char error[CURL_ERROR_SIZE] = {};
   CURL* handle = curl.get();
+  Sink sink{request, handle};
+  char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -66,6 +83,7 @@ Result<HttpAnswer> http_get(const HttpGet& request) {
   if (sink.too_large)
     return fail(request.url + ": the answer is larger than " + std::to_string(request.max_bytes) + " bytes");
   if (code != CURLE_OK) return fail(request.url + ": " + (error[0] != '\0' ? error : curl_easy_strerror(code)));
+  if (!sink.started) report_start(sink);  // an empty body
   HttpAnswer answer;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.body = std::move(sink.body);

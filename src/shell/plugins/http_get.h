@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,10 @@ struct HttpGet {
   HttpHeaders headers;
   std::chrono::milliseconds timeout{30000};
   std::size_t max_bytes = 1024 * 1024;
+  // For a success status: the announced length when the body begins (nothing when none was
+  // announced), then the size of each piece of the body as it arrives.
+  std::function<void(std::optional<std::uint64_t> length)> on_start;
+  std::function<void(std::size_t bytes)> on_chunk;
 };
 
 struct HttpAnswer {

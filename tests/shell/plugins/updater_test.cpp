@@ -4,11 +4,15 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "shell/plugins/local_http_server.h"
 #include "shell/plugins/plugin_harness.h"
 #include "shell/plugins/plugins.h"
+#include "support/temp_dir.h"
 
 namespace quorex::shell {
 namespace {
@@ -191,18 +195,101 @@ TEST_F(UpdaterCheck, NoAnswerFromAnyEndpointIsToldAsUnreachableNotAsAFailedCall)
   EXPECT_EQ(harness_.call("check"), "error: Update check failed: HTTP 500");
 }
 
-TEST_F(UpdaterCheck, DownloadVerifiesThenRefusesToInstall) {
-  EXPECT_EQ(harness_.call("download_and_install"), "error: No update to download; check for updates first");
-  answer_ = {200,
-             json{{"version", "0.3.0"}, {"url", server_.url() + "/package.tar.gz"}, {"signature", key_.sign(package_)}}
-                 .dump()};
-  const json found = harness_.value("check");
-  EXPECT_EQ(harness_.call("download_and_install", {{"rid", found["rid"]}}),
-            "error: Installing updates is not supported on this system; download the new version from the project "
-            "page");
+TEST_F(UpdaterCheck, AHostThatDoesNotResolveIsToldAsUnreachable) {
+  const std::string url = "http://quorex-no-such-host.invalid/{{target}}";
+  harness_.context().updater.endpoints = {url};
+  const json answer = harness_.value("check", {{"timeout", 5000}});
+  EXPECT_EQ(answer["available"], false) << answer;
+  EXPECT_TRUE(answer["unreachable"].get<std::string>().starts_with("Update check failed: http://quorex-no-such-host.invalid/linux: "))
+      << answer;
+}
+
+class UpdaterInstall : public UpdaterCheck {
+ protected:
+  UpdaterInstall() {
+    std::ofstream(program_, std::ios::binary) << "the old version";
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
+    harness_.context().updater.program = program_.string();
+    package_ = std::string(600 * 1024, 'n');  // several progress steps
+    offer(key_.sign(package_));
+  }
+  void offer(const std::string& signature) {
+    answer_ = {200, json{{"version", "0.3.0"}, {"url", server_.url() + "/package.tar.gz"}, {"signature", signature}}.dump()};
+    rid_ = harness_.value("check")["rid"];
+  }
+  std::string program_text() {
+    std::ifstream in(program_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The steps told on the page's event, in order: "Started:<length>", "Progress:<bytes>", "Finished".
+  std::vector<std::string> steps() {
+    std::vector<std::string> out;
+    for (const auto& e : harness_.events().taken()) {
+      EXPECT_EQ(e.target, "main");
+      EXPECT_EQ(e.event, "update-download:1");
+      const json step = json::parse(e.payload);
+      const std::string name = step["event"];
+      if (name == "Started") out.push_back(name + ":" + step["data"]["contentLength"].dump());
+      else if (name == "Progress") out.push_back(name + ":" + step["data"]["chunkLength"].dump());
+      else out.push_back(name);
+    }
+    return out;
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path program_ = dir_.path() / "quorex";
+  json rid_;
+};
+
+TEST_F(UpdaterInstall, DownloadTellsItsStepsVerifiesAndReplacesTheProgramFileWhole) {
+  EXPECT_EQ(harness_.call("download_and_install", {{"rid", rid_}, {"progressEvent", "update-download:1"}}), "null");
+  EXPECT_EQ(program_text(), package_);
+  EXPECT_EQ(std::filesystem::status(program_).permissions() & std::filesystem::perms::all, std::filesystem::perms(0755));
+  // Started with the length, then pieces of at least 256 KiB (the last one the rest) adding up to it.
+  const auto told = steps();
+  ASSERT_GE(told.size(), 4u);
+  EXPECT_EQ(told.front(), "Started:614400");
+  EXPECT_EQ(told.back(), "Finished");
+  std::uint64_t sum = 0;
+  for (std::size_t i = 1; i + 1 < told.size(); ++i) {
+    ASSERT_TRUE(told[i].starts_with("Progress:")) << told[i];
+    const std::uint64_t piece = std::stoull(told[i].substr(9));
+    if (i + 2 < told.size()) EXPECT_GE(piece, 256u * 1024) << i;
+    sum += piece;
+  }
+  EXPECT_EQ(sum, package_.size());
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(UpdaterInstall, DownloadThenInstallAndRefusals) {
+  EXPECT_EQ(harness_.call("install", {{"rid", rid_}}), "error: No downloaded update to install; download it first");
+  EXPECT_EQ(harness_.call("download", {{"rid", rid_}}), "null");
+  EXPECT_EQ(program_text(), "the old version") << "a download alone installs nothing";
+  EXPECT_EQ(harness_.call("install", {{"rid", rid_}}), "null");
+  EXPECT_EQ(program_text(), package_);
+
+  // A package that does not match its signature, or is not there, leaves the program as it is.
+  std::ofstream(program_, std::ios::binary) << "the old version";
+  const std::string signature = key_.sign(package_);
   package_ = "tampered on the way";
-  EXPECT_EQ(harness_.call("download"),
+  offer(signature);
+  EXPECT_EQ(harness_.call("download_and_install", {{"rid", rid_}}),
             "error: Failed to verify the update signature: the signature does not match the package");
+  answer_ = {200, json{{"version", "0.3.0"}, {"url", server_.url() + "/missing"}, {"signature", signature}}.dump()};
+  rid_ = harness_.value("check")["rid"];
+  answer_ = {404, ""};
+  EXPECT_EQ(harness_.call("download_and_install", {{"rid", rid_}}), "error: Failed to download the update: HTTP 404");
+  EXPECT_EQ(program_text(), "the old version");
+  EXPECT_EQ(harness_.call("download", {{"rid", rid_}, {"progressEvent", "bad name!"}}),
+            "error: invalid value for key progressEvent");
+
+  // A program folder the user may not write to: the install says so and changes nothing.
+  package_ = "the new version";
+  offer(key_.sign(package_));
+  harness_.context().updater.program = (dir_.path() / "missing-parent-file" / "quorex").string();
+  std::ofstream(dir_.path() / "missing-parent-file") << "a file, not a folder";
+  EXPECT_TRUE(harness_.call("download_and_install", {{"rid", rid_}}).starts_with("error: Failed to install the update: "));
 }
 
 }  // namespace

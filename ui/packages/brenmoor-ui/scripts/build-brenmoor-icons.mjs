@@ -5,6 +5,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { getIconData } from '@iconify/utils';
 import { BRENMOOR_COLORED_SOURCES, BRENMOOR_MONO_SOURCES } from '../src/icons/brenmoor-sources.js';
+import { BRENMOOR_MONO_FILL } from '../src/icons/brenmoor-mono-fill.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
@@ -52,11 +53,22 @@ const monoCategories = Object.fromEntries(
 );
 const mono = build('brenmoor-mono', 'Brenmoor Mono', monoEntries, false, monoCategories);
 const colored = build('brenmoor-colored', 'Brenmoor Colored', Object.entries(BRENMOOR_COLORED_SOURCES), true);
+// The rest of the set, taken in after the first screen: tabler glyphs under their own names.
+const fillEntries = Object.values(BRENMOOR_MONO_FILL).flatMap((names) => names.map((name) => [name, `tabler:${name}`]));
+const clashes = fillEntries.filter(([name]) => name in mono.icons).map(([name]) => name);
+if (clashes.length > 0) {
+	console.error('Glyph names already in brenmoor-mono:\n' + clashes.join('\n'));
+	process.exit(1);
+}
+const more = build('brenmoor-mono', 'Brenmoor Mono', fillEntries, false, BRENMOOR_MONO_FILL);
 
 if (missing.length > 0) {
 	console.error('Missing source glyphs:\n' + missing.join('\n'));
 	process.exit(1);
 }
 writeFileSync(join(here, '../src/icons/data/brenmoor-mono.json'), JSON.stringify(mono) + '\n');
+writeFileSync(join(here, '../src/icons/data/brenmoor-mono-more.json'), JSON.stringify(more) + '\n');
 writeFileSync(join(here, '../src/icons/data/brenmoor-colored.json'), JSON.stringify(colored) + '\n');
-console.log(`brenmoor-mono: ${mono.info.total} glyphs, brenmoor-colored: ${colored.info.total} glyphs`);
+console.log(
+	`brenmoor-mono: ${mono.info.total} glyphs at load and ${more.info.total} more, brenmoor-colored: ${colored.info.total} glyphs`
+);

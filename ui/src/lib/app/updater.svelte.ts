@@ -23,10 +23,33 @@ export type DownloadEvent =
 
 export interface UpdateManagerOptions {
 	invokePlugin: PluginInvoke;
+	/** The window's events, on which the shell tells the download's steps. */
+	listen?: <T>(event: string, handler: (payload: T) => void) => Promise<() => void>;
 	/** Opens the settings window at a category. */
 	openSettings: (category: string) => Promise<unknown> | void;
-	/** Downloads and installs through the update's handle; the shell's plug-in by default (it reports no progress). */
+	/** Downloads and installs through the update's handle; the shell's plug-in by default. */
 	install?: (update: AvailableUpdate, onEvent: (event: DownloadEvent) => void) => Promise<void>;
+}
+
+let downloads = 0;
+
+/** The shell's download and install, its steps told on an event of this download's own. */
+export async function installThroughShell(
+	options: Pick<UpdateManagerOptions, 'invokePlugin' | 'listen'>,
+	update: AvailableUpdate,
+	onEvent: (event: DownloadEvent) => void
+): Promise<void> {
+	const event = `quorex-update-download:${Date.now()}-${++downloads}`;
+	const stop = options.listen ? await options.listen<DownloadEvent>(event, onEvent).catch(() => null) : null;
+	const args: Record<string, unknown> = update.rid !== null ? { rid: update.rid } : {};
+	if (stop) args.progressEvent = event;
+	try {
+		await options.invokePlugin('updater', 'download_and_install', args);
+	} finally {
+		stop?.();
+	}
+	// The last steps may come after the answer, which says the install is done.
+	onEvent({ event: 'Finished' });
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : null);
@@ -144,11 +167,7 @@ export class UpdateManager implements CoreModule {
 			} else if (e.event === 'Finished') this.progress = 100;
 		};
 		try {
-			if (this.#options.install) await this.#options.install(handle, onEvent);
-			else {
-				await this.#options.invokePlugin('updater', 'download_and_install', handle.rid !== null ? { rid: handle.rid } : {});
-				onEvent({ event: 'Finished' });
-			}
+			await (this.#options.install ?? ((update, report) => installThroughShell(this.#options, update, report)))(handle, onEvent);
 			await this.#options.invokePlugin('process', 'restart', {});
 		} catch (err) {
 			this.#setError(errorMessage(err), 'install');

@@ -99,6 +99,36 @@ describe('UpdateManager', () => {
 		expect(updates.progress).toBe(100);
 	});
 
+	it("follows the shell's download steps on an event of its own, then restarts", async () => {
+		const handlers = new Map<string, (payload: unknown) => void>();
+		const listen = vi.fn(async (event: string, handler: (payload: unknown) => void) => {
+			handlers.set(event, handler);
+			return () => handlers.delete(event);
+		});
+		const seen: number[] = [];
+		const invokePlugin = vi.fn(async (_plugin: string, command: string, args?: Record<string, unknown>) => {
+			if (command === 'check') return found;
+			if (command === 'download_and_install') {
+				const tell = handlers.get(args?.progressEvent as string)!;
+				tell({ event: 'Started', data: { contentLength: 1000 } });
+				for (const chunk of [250, 250, 400]) {
+					tell({ event: 'Progress', data: { chunkLength: chunk } });
+					seen.push(updates.progress);
+				}
+			}
+			return null;
+		});
+		const updates = new UpdateManager({ invokePlugin: invokePlugin as never, listen: listen as never, openSettings: vi.fn() });
+		await updates.checkForUpdates();
+		await updates.downloadAndInstall();
+		expect(seen).toEqual([25, 50, 90]);
+		expect(updates.progress).toBe(100);
+		const [, , args] = invokePlugin.mock.calls.find(([, command]) => command === 'download_and_install')!;
+		expect(args).toEqual({ rid: 1, progressEvent: expect.stringMatching(/^quorex-update-download:/) });
+		expect(handlers.size).toBe(0);
+		expect(invokePlugin).toHaveBeenLastCalledWith('process', 'restart', {});
+	});
+
 	it("keeps the offer and the shell's refusal when installing fails", async () => {
 		const refusal = 'Installing updates is not supported on this system; download the new version from the project page';
 		const invokePlugin = vi.fn(async (_plugin: string, command: string) => {

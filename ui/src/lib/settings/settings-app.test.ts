@@ -105,12 +105,29 @@ describe('SettingsApp', { timeout: 20_000 }, () => {
 		expect(screen.getByRole('main').textContent?.trim()).toBe('');
 	});
 
-	it('draws the title bar with the window controls', () => {
+	it('once listening, goes to the category the core kept from a request sent before, and reads it once', async () => {
+		const { core, invoke } = fakeCore();
+		let kept: string | null = 'updates';
+		invoke.mockImplementation((async (name: string) => {
+			if (name !== 'take_settings_navigation_cmd') return null;
+			const category = kept;
+			kept = null;
+			return category;
+		}) as never);
+		render(SettingsApp, { core, initialCategory: 'media' });
+		await vi.waitFor(() => expect(activeItem()).toBe('Updates'));
+		expect((invoke.mock.calls as unknown[][]).filter(([name]) => name === 'take_settings_navigation_cmd')).toHaveLength(1);
+	});
+
+	it('draws the title bar with the window controls and the window menu button', async () => {
 		const { core } = fakeCore();
-		render(SettingsApp, { core });
+		const windowMenu = { noteFocus: vi.fn(), open: vi.fn() };
+		render(SettingsApp, { core, windowMenu });
 		for (const name of ['Minimize window', 'Maximize or restore window', 'Close window'])
 			expect(screen.getByRole('button', { name })).toBeTruthy();
 		expect(activeItem()).toBe('General');
+		await fireEvent.click(screen.getByRole('button', { name: 'Window menu' }));
+		expect(windowMenu.open).toHaveBeenCalledWith(screen.getByRole('button', { name: 'Window menu' }));
 	});
 
 	it('shows the command pages only once the plug-ins are registered', async () => {

@@ -7,7 +7,7 @@ import * as iconoir from 'virtual:glyph-index/subset/iconoir';
 import * as lineMd from 'virtual:glyph-index/subset/line-md';
 import * as mdi from 'virtual:glyph-index/subset/mdi';
 import * as svgSpinners from 'virtual:glyph-index/subset/svg-spinners';
-import { registerBrenmoorColored, registerBrenmoorMono } from './collections';
+import { loadWholeBrenmoorMono, registerBrenmoorColored, registerBrenmoorMono } from './collections';
 import { iconRegistry, type IconSetData } from './registry.svelte';
 import { fetchGlyphIndex, lazyIconSet, type FetchedGlyphIndexModule } from './glyph-index';
 
@@ -31,7 +31,11 @@ export function registerFirstPaintIconSets(): void {
 
 const whole = (module: Promise<FetchedGlyphIndexModule>) => module.then((m) => fetchGlyphIndex(m)).then(lazyIconSet) as Promise<IconSetData>;
 
-export const firstPaintIconSetLoaders: Record<FirstPaintIconSet, () => Promise<IconSetData>> = {
+/** The sets whose whole data replaces what the first paint registered, in this order. */
+export const WHOLE_FIRST_PAINT_SETS = ['brenmoor-mono', ...FIRST_PAINT_ICON_SETS] as const;
+
+export const firstPaintIconSetLoaders: Record<(typeof WHOLE_FIRST_PAINT_SETS)[number], () => Promise<IconSetData>> = {
+	'brenmoor-mono': loadWholeBrenmoorMono,
 	mdi: () => whole(import('virtual:glyph-index/fetched/mdi')),
 	carbon: async () => {
 		const [set, meta] = await Promise.all([whole(import('virtual:glyph-index/fetched/carbon')), import('@iconify-json/carbon/metadata.json')]);

@@ -82,9 +82,10 @@ describe('the first-paint subsets', () => {
 		expect(iconRegistry.resolve(`carbon:${unnamed}`)).toBeNull();
 		open();
 		await done;
-		// Each set waited for the gate.
-		expect(asked).toBe(5);
+		// Each set waited for the gate: the whole own monochrome set and the five published ones.
+		expect(asked).toBe(6);
 		expect(iconRegistry.prefixes()).toEqual(FIRST_PAINT);
+		expect(iconRegistry.get('brenmoor-mono')?.info?.total).toBe(674);
 		expect(drawn(iconRegistry.get('carbon'), unnamed)).toBe(drawn(readJson('carbon'), unnamed));
 		expect(Object.keys(iconRegistry.get('carbon')!.categories ?? {}).length).toBeGreaterThan(0);
 	}, 120_000);

@@ -5,7 +5,8 @@ import { getIconData } from '@iconify/utils';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import './first-paint';
 import { BRENMOOR_COLORED_SOURCES, BRENMOOR_MONO_SOURCES } from './brenmoor-sources.js';
-import { brenmoorColoredCollection, brenmoorMonoCollection } from './collections';
+import { brenmoorColoredCollection, brenmoorMonoCollection, loadWholeBrenmoorMono } from './collections';
+import { BRENMOOR_MONO_FILL } from './brenmoor-mono-fill.js';
 import { extensionIcons, fileIcon, getFolderIcon, specialFileIcons } from './file-icons';
 import { DEFERRED_ICON_SETS, IconSetLoading, type IconSetLoader } from './icon-sets';
 import { FIRST_PAINT_ICON_SETS } from './first-paint-sets';
@@ -77,6 +78,31 @@ describe('icon sets', () => {
 		check(brenmoorMonoCollection, Object.assign({}, ...Object.values(BRENMOOR_MONO_SOURCES)));
 		check(brenmoorColoredCollection, BRENMOOR_COLORED_SOURCES);
 		expect(brenmoorColoredCollection.info?.palette).toBe(true);
+	});
+
+	it('the whole mono set holds 674 glyphs drawn alike, and every glyph name the sets are documented with', async () => {
+		const whole = await loadWholeBrenmoorMono();
+		expect(Object.keys(whole.icons)).toHaveLength(674);
+		expect(whole.info?.total).toBe(674);
+		// The rest are tabler's own glyphs under their own names, 2-pixel round strokes on the same grid.
+		for (const [category, names] of Object.entries(BRENMOOR_MONO_FILL)) {
+			expect(whole.categories?.[category]?.slice(-names.length), category).toEqual(names);
+			for (const name of names) {
+				expect(whole.icons[name]?.body, name).toBe(getIconData(readSet('tabler'), name)?.body);
+				expect(whole.icons[name]).toMatchObject({ width: 24, height: 24 });
+				expect(whole.icons[name].body, name).toMatch(/stroke="currentColor"[^>]*stroke-width="2"|stroke-width="2"[^>]*stroke="currentColor"/);
+			}
+		}
+		expect(Object.values(whole.categories ?? {}).flat().sort()).toEqual(Object.keys(whole.icons).sort());
+		iconRegistry.add(whole);
+		const documented = [
+			...['arrow-down', 'arrow-left', 'arrow-up', 'calendar', 'check', 'chevron-down', 'chevron-left', 'chevron-right', 'chevron-up'],
+			...['circle-chevron-down', 'circle-info', 'circle-plus', 'clock', 'close', 'file-outline', 'folder', 'folder-open', 'formula'],
+			...['link', 'moon', 'open-external', 'overflow-handle', 'panel-left', 'panel-left-alt', 'panel-right', 'panel-right-alt'],
+			...['pencil', 'plus-medium', 'quoret', 'quoret-note', 'quoret-pencil', 'quoret-plus', 'quoret-sync', 'refresh', 'relation'],
+			...['search', 'sort', 'star', 'star-filled', 'star-half-filled', 'sun', 'sun-moon', 'trash', 'view-grid', 'warning']
+		];
+		expect(documented.filter((name) => !iconRegistry.resolve(`brenmoor-mono:${name}`))).toEqual([]);
 	});
 
 	it('SystemIcons shares chevron-up across its four up keys', () => {

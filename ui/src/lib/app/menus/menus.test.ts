@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { MenuItem } from 'brenmoor-ui';
 import { builtinCommandProviders } from '$lib/plugins/builtin/commands';
 import { fakeHost, fakePane, file, folder } from '$lib/plugins/builtin/commands/test-support';
@@ -13,6 +13,7 @@ import {
 	type CatalogRegistration
 } from './context-menu-catalog';
 import { buildWindowMenuCatalog, windowMenuItemStates, type WindowMenuEnablementState } from './window-menu';
+import { WindowMenuHost } from './window-menu-host';
 
 const cmd = (id: string, order?: number, submenu?: { id: string; label: string }): BuiltinCommand => ({
 	id,
@@ -191,3 +192,110 @@ describe('window menu', () => {
 		expect(states.get('core.file.newFolder')?.enabled).toBe(true);
 	});
 });
+
+describe('the window menu drawn in the window', () => {
+	type Row = { type: string; id?: string; label?: string; disabled?: boolean; shortcut?: string; value?: boolean; items?: Row[]; action?: () => void; onchange?: (v: boolean) => void };
+	function setup(patch: Partial<WindowMenuEnablementState> = {}) {
+		const shortcuts = new Map([
+			['core.file.newFolder', 'CmdOrCtrl+Shift+N'],
+			['core.tab.close', 'CmdOrCtrl+W']
+		]);
+		const run = vi.fn();
+		const closeWindow = vi.fn();
+		const predefined = vi.fn();
+		const current: WindowMenuEnablementState = {
+			hasExplorerFolder: true,
+			hasActiveTab: true,
+			hasDocks: true,
+			leftDockVisible: true,
+			rightDockVisible: false,
+			bottomDockVisible: false,
+			...patch
+		};
+		const host = new WindowMenuHost({
+			platform: 'linux',
+			commands: { has: () => true, isEnabled: () => true, accelerator: (id) => shortcuts.get(id), run },
+			state: () => current,
+			closeWindow,
+			predefined
+		});
+		const menus = () => host.items() as Row[];
+		const row = (label: string, rows: Row[] = menus()): Row | undefined => {
+			for (const r of rows) {
+				if (r.label === label) return r;
+				const inner = r.items && row(label, r.items);
+				if (inner) return inner;
+			}
+			return undefined;
+		};
+		return { host, menus, row, run, closeWindow, predefined, shortcuts, current };
+	}
+
+	it('shows nothing until installed, then File, Edit and View with the exact labels', () => {
+		const { host, menus } = setup();
+		expect(menus()).toEqual([]);
+		host.install();
+		expect(menus().map((m) => [m.label, m.items?.map((r) => r.label ?? '—')])).toEqual([
+			['File', ['New Folder', 'New Markdown File', 'New File', '—', 'Close Tab', 'Close Window', '—', 'Settings', '—', 'Quit']],
+			['Edit', ['Undo', 'Redo', '—', 'Cut', 'Copy', 'Paste', 'Select All']],
+			['View', ['Left Dock', 'Right Dock', 'Bottom Dock']]
+		]);
+	});
+
+	it.each([
+		[
+			'without an explorer folder or a tab',
+			{ hasExplorerFolder: false, hasActiveTab: false },
+			{ 'New Folder': true, 'New Markdown File': true, 'New File': true, 'Spreadsheet (CSV)': true, 'Close Tab': true, 'Left Dock': false, Settings: false, 'Close Window': false }
+		],
+		[
+			'in a window without docks',
+			{ hasDocks: false, leftDockVisible: false },
+			{ 'New Folder': false, 'Close Tab': false, 'Left Dock': true, 'Right Dock': true, 'Bottom Dock': true }
+		]
+	] as const)('disables by the menu rules %s', (_name, patch, disabled) => {
+		const { host, row } = setup(patch);
+		host.install();
+		for (const [label, off] of Object.entries(disabled)) expect(!!row(label)?.disabled, label).toBe(off);
+	});
+
+	it('reads the states each time it opens, checks the visible docks and runs a chosen command', () => {
+		const { host, row, run, current } = setup();
+		host.install();
+		expect(row('Left Dock')).toMatchObject({ type: 'boolean', value: true });
+		expect(row('Right Dock')).toMatchObject({ type: 'boolean', value: false });
+		current.leftDockVisible = false;
+		expect(row('Left Dock')?.value).toBe(false);
+		row('Right Dock')?.onchange?.(true);
+		row('New Folder')?.action?.();
+		expect(run.mock.calls).toEqual([['core.panel.right.toggle'], ['core.file.newFolder']]);
+	});
+
+	it('shows the accelerators read when it was installed, and the close-window key closes the window', () => {
+		const { host, row, shortcuts, closeWindow, predefined } = setup();
+		host.install();
+		expect(row('New Folder')?.shortcut).toBe('Ctrl+Shift+N');
+		expect(row('Close Tab')?.shortcut).toBe('Ctrl+W');
+		expect(row('Close Window')?.shortcut).toBe('Ctrl+Shift+W');
+		expect(row('Copy')?.shortcut).toBe('Ctrl+C');
+		shortcuts.set('core.file.newFolder', 'CmdOrCtrl+Alt+N');
+		expect(row('New Folder')?.shortcut).toBe('Ctrl+Shift+N');
+		host.install();
+		expect(row('New Folder')?.shortcut).toBe('Ctrl+Alt+N');
+
+		const key = (init: Partial<KeyboardEvent>) => {
+			const event = { ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, defaultPrevented: false, ...init } as KeyboardEvent & { defaultPrevented: boolean };
+			event.preventDefault = () => (event.defaultPrevented = true);
+			return event;
+		};
+		expect(host.handleKeydown(key({ key: 'W', code: 'KeyW', ctrlKey: true }))).toBe(false);
+		const close = key({ key: 'W', code: 'KeyW', ctrlKey: true, shiftKey: true });
+		expect(host.handleKeydown(close)).toBe(true);
+		expect(close.defaultPrevented).toBe(true);
+		expect(closeWindow).toHaveBeenCalledTimes(1);
+		row('Select All')?.action?.();
+		row('Quit')?.action?.();
+		expect(predefined.mock.calls).toEqual([['SelectAll'], ['Quit']]);
+	});
+});
+

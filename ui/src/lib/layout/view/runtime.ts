@@ -13,6 +13,7 @@ import type { ModuleManager } from '../modules/module-manager.svelte';
 import type { PaneContext } from '../center/pane-context.svelte';
 import type { FolderDisplayIdentitySources } from '$lib/explorer/folder-identity';
 import type { PathBarHost } from '$lib/explorer/pathbar/path-bar-host';
+import type { WindowMenuOpener } from '$lib/app/menus/window-menu-opener';
 
 export type OpenMenu = (items: unknown[], x: number, y: number, options?: { ariaLabel?: string }) => void;
 
@@ -46,6 +47,8 @@ export interface LayoutViewRuntime {
 export interface WindowChrome {
 	platform(): 'macos' | 'windows' | 'linux';
 	bridge: WindowControlsBridge;
+	/** The window menu, drawn beside the window buttons. */
+	menu?: WindowMenuOpener;
 }
 
 /** What the window buttons need of the core's channel. */
