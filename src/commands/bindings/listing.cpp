@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/listing_commands.h"
 
 namespace quorex::commands::bindings {
@@ -21,12 +22,12 @@ void get_path_entry_cmd(shell::CommandRequest&& request) {
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Recursive scan task join error: ", commands::read_directory_recursive_cmd,
+  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, commands::encode_directory_tree_result>,
                PathArg<std::string, "path">>(std::move(request));
 }
 
 void list_directories_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Directory index task join error: ", commands::list_directories_recursive_cmd,
+  blocking_cmd<"Directory index task join error: ", encoded_reply<commands::list_directories_recursive_cmd, commands::encode_directory_list_reply>,
                PathArg<std::string, "path">, PathArg<std::vector<std::string>, "stopPaths">>(std::move(request));
 }
 

@@ -1,6 +1,7 @@
 #include "commands/binding.h"
 #include "commands/limited_binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_data_commands.h"
 
@@ -53,7 +54,7 @@ void is_workspace_cmd(shell::CommandRequest&& request) {
 }
 
 void list_workspace_folder_summaries_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Workspace registry summary task join error: ", commands::list_workspace_folder_summaries_cmd,
+  blocking_cmd<"Workspace registry summary task join error: ", encoded_reply<commands::list_workspace_folder_summaries_cmd, commands::encode_workspace_folder_summaries_reply>,
                FolderStoreState>(std::move(request));
 }
 
