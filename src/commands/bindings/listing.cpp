@@ -1,9 +1,15 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
-#include "commands/reply_encoders.h"
 #include "commands/listing_commands.h"
+#include "commands/reply_encoders.h"
 
 namespace quorex::commands::bindings {
+
+namespace {
+
+Result<std::string> path_entry_reply(files::FileEntry entry) { return files::file_entry_to_json(entry); }
+
+}  // namespace
 
 void read_directory(shell::CommandRequest&& request) {
   blocking_cmd<"Directory read task join error: ", commands::read_directory, PathArg<std::string, "path">,
@@ -17,7 +23,7 @@ void read_plugin_directory_cmd(shell::CommandRequest&& request) {
 }
 
 void get_path_entry_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Path entry task join error: ", commands::get_path_entry_cmd, PathArg<std::string, "path">>(
+  blocking_cmd<"Path entry task join error: ", encoded_reply<commands::get_path_entry_cmd, path_entry_reply>, PathArg<std::string, "path">>(
       std::move(request));
 }
 
