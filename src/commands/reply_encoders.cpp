@@ -37,6 +37,9 @@ Result<std::string> encode_plugin_trust_state_reply(services::plugins::PluginTru
 Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState value) {
   return encoded(std::move(value));
 }
+Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value) {
+  return encoded(std::move(value));
+}
 Result<std::string> encode_link_preview_reply(net::LinkPreview value) { return encoded(std::move(value)); }
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value) { return encoded(std::move(value)); }
 Result<std::string> encode_git_info_reply(repository::GitInfo value) { return encoded(std::move(value)); }
@@ -85,6 +88,13 @@ Result<std::string> encode_relation_targets_reply(std::vector<workspace::Relatio
 }
 Result<std::string> encode_property_values_batch_reply(std::vector<workspace::WorkspaceCellValue> value) {
   return encoded(std::move(value));
+}
+Result<std::string> encode_global_tags_reply(std::vector<folder_store::GlobalTagRecord> value) {
+  json::Writer w;
+  w.begin_array();
+  for (const auto& tag : value) w.written(QX_TRY(folder_store::serialize_global_tag(tag)));
+  w.end_array();
+  return std::move(w).take();
 }
 Result<std::string> encode_network_bookmarks_reply(std::vector<folder_store::NetworkBookmark> value) {
   return encoded(std::move(value));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "folder_store/global_tags.h"
 #include "folder_store/network_bookmarks.h"
 #include "folder_store/portable_inspection.h"
 #include "formula/evaluation_result.h"
@@ -31,6 +32,7 @@
 #include "workspace/model/registry.h"
 #include "workspace/model/results.h"
 #include "workspace/model/view.h"
+#include "workspace/services/link_search.h"
 
 namespace quorex::commands {
 
@@ -39,6 +41,7 @@ Result<std::string> encode_search_files_reply(search::SearchFilesResult value);
 Result<std::string> encode_portable_workspace_inspection_reply(folder_store::PortableWorkspaceInspection value);
 Result<std::string> encode_plugin_trust_state_reply(services::plugins::PluginTrustState value);
 Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState value);
+Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value);
 Result<std::string> encode_link_preview_reply(net::LinkPreview value);
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value);
 Result<std::string> encode_git_info_reply(repository::GitInfo value);
@@ -58,6 +61,8 @@ Result<std::string> encode_properties_reply(std::vector<workspace::PropertyDef> 
 Result<std::string> encode_saved_views_reply(std::vector<workspace::SavedWorkspaceView> value);
 Result<std::string> encode_relation_targets_reply(std::vector<workspace::RelationTarget> value);
 Result<std::string> encode_property_values_batch_reply(std::vector<workspace::WorkspaceCellValue> value);
+// Each tag by its own writer; the first tag that fails ends the encoding with its failure.
+Result<std::string> encode_global_tags_reply(std::vector<folder_store::GlobalTagRecord> value);
 Result<std::string> encode_network_bookmarks_reply(std::vector<folder_store::NetworkBookmark> value);
 Result<std::string> encode_workspace_folder_summaries_reply(std::vector<workspace::WorkspaceFolderSummary> value);
 // "local" or "portable" as a bare JSON string.

@@ -277,8 +277,9 @@ Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearch
   return JsonText{QX_TRY(workspace::search_wiki_links(*store, request))};
 }
 
-Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request) {
-  return JsonText{QX_TRY(workspace::resolve_wiki_link(*store, request))};
+Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
+                                                              workspace::WikiLinkResolveRequest request) {
+  return workspace::resolve_wiki_link(*store, request);
 }
 
 Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request) {

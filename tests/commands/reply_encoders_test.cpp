@@ -30,6 +30,8 @@ TEST(ReplyEncoders, AbsentValuesKeepTheirKeysAsNull) {
             R"("developer":null,"publisher":null,"gameType":null,"oslist":null,"homepage":null,"lastPlayed":null,)"
             R"("playtimeSeconds":null,"librarycacheRoot":null,"coverPath":null,"heroPath":null,"iconPath":null,)"
             R"("errorHint":null})");
+  EXPECT_EQ(*encode_wiki_link_resolve_reply({"notFound", {}, {}, {}, {}}),
+            R"({"state":"notFound","absolutePath":null,"tooltip":null,"icon":null,"workspaceId":null})");
   EXPECT_EQ(*encode_folder_thumbnail_reply({"/t.png", "folder-image"}), R"({"path":"/t.png","kind":"folder-image"})");
 }
 

@@ -79,7 +79,7 @@ void search_wiki_links_cmd(shell::CommandRequest&& request) {
 }
 
 void resolve_wiki_link_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Wiki-link resolution task join error: ", commands::resolve_wiki_link_cmd, FolderStoreState,
+  blocking_cmd<"Wiki-link resolution task join error: ", encoded_reply<commands::resolve_wiki_link_cmd, commands::encode_wiki_link_resolve_reply>, FolderStoreState,
                Arg<workspace::WikiLinkResolveRequest, "request">>(std::move(request));
 }
 

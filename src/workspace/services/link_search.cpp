@@ -69,15 +69,6 @@ HiddenGlobs hidden_globs() {
   return out;
 }
 
-void write_nullable(json::Writer& w, std::string_view key, const std::optional<std::string>& value) {
-  w.key(key);
-  if (value) {
-    w.string(*value);
-  } else {
-    w.null();
-  }
-}
-
 std::string parent_path_text(const std::string& path) {
   return std::filesystem::path(path).parent_path().lexically_normal().native();
 }
@@ -350,7 +341,7 @@ Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLi
   return std::move(w).take();
 }
 
-Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
+Result<WikiLinkResolveResult> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
   const std::string t = trimmed_text(request.target);
   std::optional<WikiLinkEntry> chosen_one;
   std::size_t chosen = 0;
@@ -398,23 +389,15 @@ Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLi
     }
   }
   const WikiLinkEntry* one = chosen_one ? &*chosen_one : nullptr;
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
-  w.string(one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous");
-  std::optional<std::string> path, tooltip, icon, id;
+  WikiLinkResolveResult result;
+  result.state = one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous";
   if (one) {
-    path = workspace_absolute_path(one->rootPath, one->relativePath);
-    tooltip = tooltip_of(*one);
-    icon = std::string(icon_of(one->isDir));
-    id = one->workspaceId;
+    result.absolutePath = workspace_absolute_path(one->rootPath, one->relativePath);
+    result.tooltip = tooltip_of(*one);
+    result.icon = std::string(icon_of(one->isDir));
+    result.workspaceId = one->workspaceId;
   }
-  write_nullable(w, "absolutePath", path);
-  write_nullable(w, "tooltip", tooltip);
-  write_nullable(w, "icon", icon);
-  write_nullable(w, "workspaceId", id);
-  w.end_object();
-  return std::move(w).take();
+  return result;
 }
 
 Result<std::string> search_relation_targets(const fs::FolderStore& store, const RelationTargetSearchRequest& request) {

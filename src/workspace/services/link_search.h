@@ -67,13 +67,32 @@ struct WikiLinkEntry {
   bool is_root() const { return isDir && relativePath.empty(); }
 };
 
+// How a wiki-link target resolved: "exact", "ambiguous", "unavailable" or "notFound"; the
+// four texts only for "exact" and "unavailable".
+struct WikiLinkResolveResult {
+  std::string state;
+  std::optional<std::string> absolutePath;
+  std::optional<std::string> tooltip;
+  std::optional<std::string> icon;
+  std::optional<std::string> workspaceId;
+};
+
+template <std::same_as<WikiLinkResolveResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
+  return json::record<R>("WikiLinkResolveResult", json::required("state", &R::state),
+                         json::optional("absolutePath", &R::absolutePath), json::optional("tooltip", &R::tooltip),
+                         json::optional("icon", &R::icon), json::optional("workspaceId", &R::workspaceId));
+}
+
 // The entries of every registered Workspace Folder in path order; a root whose registration
 // cannot be summarised is left out and logged.
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
 
 // The replies' JSON texts.
 Result<std::string> search_wiki_links(const folder_store::FolderStore& store, const WikiLinkSearchRequest& request);
-Result<std::string> resolve_wiki_link(const folder_store::FolderStore& store, const WikiLinkResolveRequest& request);
+Result<WikiLinkResolveResult> resolve_wiki_link(const folder_store::FolderStore& store,
+                                                const WikiLinkResolveRequest& request);
 Result<std::string> search_relation_targets(const folder_store::FolderStore& store,
                                             const RelationTargetSearchRequest& request);
 
