@@ -40,6 +40,9 @@ Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState v
 Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value) {
   return encoded(std::move(value));
 }
+Result<std::string> encode_relation_target_search_reply(workspace::RelationTargetSearchResult value) {
+  return encoded(std::move(value));
+}
 Result<std::string> encode_link_preview_reply(net::LinkPreview value) { return encoded(std::move(value)); }
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value) { return encoded(std::move(value)); }
 Result<std::string> encode_git_info_reply(repository::GitInfo value) { return encoded(std::move(value)); }

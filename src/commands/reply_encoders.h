@@ -42,6 +42,7 @@ Result<std::string> encode_portable_workspace_inspection_reply(folder_store::Por
 Result<std::string> encode_plugin_trust_state_reply(services::plugins::PluginTrustState value);
 Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState value);
 Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value);
+Result<std::string> encode_relation_target_search_reply(workspace::RelationTargetSearchResult value);
 Result<std::string> encode_link_preview_reply(net::LinkPreview value);
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value);
 Result<std::string> encode_git_info_reply(repository::GitInfo value);

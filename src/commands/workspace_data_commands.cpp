@@ -282,8 +282,9 @@ Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
   return workspace::resolve_wiki_link(*store, request);
 }
 
-Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request) {
-  return JsonText{QX_TRY(workspace::search_relation_targets(*store, request))};
+Result<workspace::RelationTargetSearchResult> search_relation_targets_cmd(
+    StoreRef store, workspace::RelationTargetSearchRequest request) {
+  return workspace::search_relation_targets(*store, request);
 }
 
 }  // namespace quorex::commands

@@ -103,6 +103,7 @@ Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
 Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request);
 Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
                                                               workspace::WikiLinkResolveRequest request);
-Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request);
+Result<workspace::RelationTargetSearchResult> search_relation_targets_cmd(
+    StoreRef store, workspace::RelationTargetSearchRequest request);
 
 }  // namespace quorex::commands

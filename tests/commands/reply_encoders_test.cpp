@@ -32,6 +32,9 @@ TEST(ReplyEncoders, AbsentValuesKeepTheirKeysAsNull) {
             R"("errorHint":null})");
   EXPECT_EQ(*encode_wiki_link_resolve_reply({"notFound", {}, {}, {}, {}}),
             R"({"state":"notFound","absolutePath":null,"tooltip":null,"icon":null,"workspaceId":null})");
+  EXPECT_EQ(*encode_relation_target_search_reply({"notFound", {}}), R"({"state":"notFound","files":[]})");
+  EXPECT_EQ(*encode_relation_target_search_reply({"ready", {{"i", "/r/a", "a", false}}}),
+            R"({"state":"ready","files":[{"id":"i","path":"/r/a","filename":"a","isDir":false}]})");
   EXPECT_EQ(*encode_folder_thumbnail_reply({"/t.png", "folder-image"}), R"({"path":"/t.png","kind":"folder-image"})");
 }
 

@@ -84,7 +84,7 @@ void resolve_wiki_link_cmd(shell::CommandRequest&& request) {
 }
 
 void search_relation_targets_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Relation target search task join error: ", commands::search_relation_targets_cmd, FolderStoreState,
+  blocking_cmd<"Relation target search task join error: ", encoded_reply<commands::search_relation_targets_cmd, commands::encode_relation_target_search_reply>, FolderStoreState,
                Arg<workspace::RelationTargetSearchRequest, "request">>(std::move(request));
 }
 

@@ -400,13 +400,14 @@ Result<WikiLinkResolveResult> resolve_wiki_link(const fs::FolderStore& store, co
   return result;
 }
 
-Result<std::string> search_relation_targets(const fs::FolderStore& store, const RelationTargetSearchRequest& request) {
+Result<RelationTargetSearchResult> search_relation_targets(const fs::FolderStore& store,
+                                                           const RelationTargetSearchRequest& request) {
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   const fs::StructuredRootEntry* found = nullptr;
   for (const auto& root : roots) {
     if (root.folder_id && root.folder_id->to_string() == request.targetWorkspaceId) found = &root;
   }
-  if (!found || !found->summary) return std::string(R"({"state":"notFound","files":[]})");
+  if (!found || !found->summary) return RelationTargetSearchResult{"notFound", {}};
   auto access = QX_TRY(fs::require_workspace_access(store));
   const CatalogPtr catalog = QX_TRY(read_catalog(*access, found->root_path));
   const std::string query = to_lower_full(trim_unicode_space(request.query));
@@ -423,16 +424,7 @@ Result<std::string> search_relation_targets(const fs::FolderStore& store, const 
     files.push_back({m.id.to_string(), workspace_absolute_path(found->root_path, catalog->view(m.stored)),
                      std::string(catalog->view(m.basename)), m.is_dir});
   }
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
-  w.string(is_directory(found->root_path) ? "ready" : "unavailable");
-  w.key("files");
-  w.begin_array();
-  for (const auto& file : files) write_json(w, file);
-  w.end_array();
-  w.end_object();
-  return std::move(w).take();
+  return RelationTargetSearchResult{is_directory(found->root_path) ? "ready" : "unavailable", std::move(files)};
 }
 
 }  // namespace quorex::workspace

@@ -85,6 +85,19 @@ auto json_description(json::Tag<T>) {
                          json::optional("icon", &R::icon), json::optional("workspaceId", &R::workspaceId));
 }
 
+// The files of a relation-target search: state "ready", "unavailable" or "notFound".
+struct RelationTargetSearchResult {
+  std::string state;
+  std::vector<FileBrief> files;
+};
+
+template <std::same_as<RelationTargetSearchResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
+  return json::record<R>("RelationTargetSearchResult", json::required("state", &R::state),
+                         json::required("files", &R::files));
+}
+
 // The entries of every registered Workspace Folder in path order; a root whose registration
 // cannot be summarised is left out and logged.
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
@@ -93,7 +106,7 @@ Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::
 Result<std::string> search_wiki_links(const folder_store::FolderStore& store, const WikiLinkSearchRequest& request);
 Result<WikiLinkResolveResult> resolve_wiki_link(const folder_store::FolderStore& store,
                                                 const WikiLinkResolveRequest& request);
-Result<std::string> search_relation_targets(const folder_store::FolderStore& store,
-                                            const RelationTargetSearchRequest& request);
+Result<RelationTargetSearchResult> search_relation_targets(const folder_store::FolderStore& store,
+                                                           const RelationTargetSearchRequest& request);
 
 }  // namespace quorex::workspace
