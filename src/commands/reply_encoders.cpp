@@ -22,6 +22,16 @@ Result<std::string> encoded_list(std::vector<T> values, Serialize serialize) {
   return std::move(w).take();
 }
 
+// The `candidates` member: "[", each candidate with "," between them, "]"; the first candidate
+// that fails ends the writing.
+Status write_json_field_wiki_link_candidates(json::Writer& w, const std::vector<workspace::WikiLinkCandidate>& candidates) {
+  w.key("candidates");
+  w.begin_array();
+  for (const auto& candidate : candidates) QX_TRY_VOID(json::write_with(w, candidate));
+  w.end_array();
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> encode_folder_thumbnail_reply(media::FolderThumbnailResult value) {
@@ -36,6 +46,16 @@ Result<std::string> encode_plugin_trust_state_reply(services::plugins::PluginTru
 }
 Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState value) {
   return encoded(std::move(value));
+}
+Result<std::string> encode_wiki_link_search_reply(workspace::WikiLinkSearchResult value) {
+  json::Writer w;
+  w.begin_object();
+  w.key("state");
+  w.string(value.state);
+  QX_TRY_VOID(write_json_field_wiki_link_candidates(w, value.candidates));
+  QX_TRY_VOID(json::write_field(w, "unavailableWorkspaceIds", value.unavailableWorkspaceIds));
+  w.end_object();
+  return std::move(w).take();
 }
 Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value) {
   return encoded(std::move(value));

@@ -41,6 +41,8 @@ Result<std::string> encode_search_files_reply(search::SearchFilesResult value);
 Result<std::string> encode_portable_workspace_inspection_reply(folder_store::PortableWorkspaceInspection value);
 Result<std::string> encode_plugin_trust_state_reply(services::plugins::PluginTrustState value);
 Result<std::string> encode_plugins_state_reply(services::plugins::PluginsState value);
+// `candidates` by write_json_field_wiki_link_candidates: each candidate by its own writer.
+Result<std::string> encode_wiki_link_search_reply(workspace::WikiLinkSearchResult value);
 Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveResult value);
 Result<std::string> encode_relation_target_search_reply(workspace::RelationTargetSearchResult value);
 Result<std::string> encode_link_preview_reply(net::LinkPreview value);

@@ -273,8 +273,9 @@ Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
   return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
 }
 
-Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request) {
-  return JsonText{QX_TRY(workspace::search_wiki_links(*store, request))};
+Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,
+                                                             workspace::WikiLinkSearchRequest request) {
+  return workspace::search_wiki_links(*store, request);
 }
 
 Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,

@@ -100,7 +100,8 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
 
 Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
 
-Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request);
+Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,
+                                                             workspace::WikiLinkSearchRequest request);
 Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
                                                               workspace::WikiLinkResolveRequest request);
 Result<workspace::RelationTargetSearchResult> search_relation_targets_cmd(

@@ -35,6 +35,11 @@ TEST(ReplyEncoders, AbsentValuesKeepTheirKeysAsNull) {
   EXPECT_EQ(*encode_relation_target_search_reply({"notFound", {}}), R"({"state":"notFound","files":[]})");
   EXPECT_EQ(*encode_relation_target_search_reply({"ready", {{"i", "/r/a", "a", false}}}),
             R"({"state":"ready","files":[{"id":"i","path":"/r/a","filename":"a","isDir":false}]})");
+  EXPECT_EQ(*encode_wiki_link_search_reply({"notFound", {}, {}}),
+            R"({"state":"notFound","candidates":[],"unavailableWorkspaceIds":[]})");
+  EXPECT_EQ(*encode_wiki_link_search_reply({"unavailable", {{"/r/a.md", "a", "a", "R", "file", "R/a.md", "unavailable"}}, {"w"}}),
+            R"({"state":"unavailable","candidates":[{"id":"/r/a.md","target":"a","label":"a","subtitle":"R",)"
+            R"("icon":"file","tooltip":"R/a.md","availability":"unavailable"}],"unavailableWorkspaceIds":["w"]})");
   EXPECT_EQ(*encode_folder_thumbnail_reply({"/t.png", "folder-image"}), R"({"path":"/t.png","kind":"folder-image"})");
 }
 

@@ -74,7 +74,7 @@ void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
 }
 
 void search_wiki_links_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Wiki-link search task join error: ", commands::search_wiki_links_cmd, FolderStoreState,
+  blocking_cmd<"Wiki-link search task join error: ", encoded_reply<commands::search_wiki_links_cmd, commands::encode_wiki_link_search_reply>, FolderStoreState,
                Arg<workspace::WikiLinkSearchRequest, "request">>(std::move(request));
 }
 

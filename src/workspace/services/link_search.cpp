@@ -213,7 +213,7 @@ Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStor
   return entries;
 }
 
-Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
+Result<WikiLinkSearchResult> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
   const HiddenGlobs globs = hidden_globs();
   const auto spaces = QX_TRY(gather_spaces(store));
   const auto current = current_workspace(spaces, request.currentFilePath);
@@ -298,47 +298,27 @@ Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLi
     first = last;
   }
 
-  std::vector<std::string> unavailable;
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
+  WikiLinkSearchResult result;
   bool any_available = false;
   for (const auto& k : kept) any_available = any_available || k.files->space->available;
-  w.string(kept.empty() ? "notFound" : any_available ? "ready" : "unavailable");
-  w.key("candidates");
-  w.begin_array();
+  result.state = kept.empty() ? "notFound" : any_available ? "ready" : "unavailable";
+  result.candidates.reserve(kept.size());
+  auto& unavailable = result.unavailableWorkspaceIds;
   for (const auto& k : kept) {
     const Space& s = *k.files->space;
     const WikiLinkEntry e = k.member ? member_entry(s, *k.member) : root_entry(s);
     if (!e.available && std::find(unavailable.begin(), unavailable.end(), e.workspaceId) == unavailable.end()) {
       unavailable.push_back(e.workspaceId);
     }
-    const std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
+    std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
     const std::string parent = parent_of(e.relativePath);
-    w.begin_object();
-    w.key("id");
-    w.string(workspace_absolute_path(e.rootPath, e.relativePath));
-    w.key("target");
-    w.string(target);
-    w.key("label");
-    w.string(e.label);
-    w.key("subtitle");
-    w.string(target == e.label || parent.empty() ? e.workspaceName : e.workspaceName + " \u00b7 " + parent);
-    w.key("icon");
-    w.string(icon_of(e.isDir));
-    w.key("tooltip");
-    w.string(tooltip_of(e));
-    w.key("availability");
-    w.string(e.available ? "available" : "unavailable");
-    w.end_object();
+    std::string subtitle =
+        target == e.label || parent.empty() ? e.workspaceName : e.workspaceName + " \u00b7 " + parent;
+    result.candidates.push_back({workspace_absolute_path(e.rootPath, e.relativePath), std::move(target), e.label,
+                                 std::move(subtitle), std::string(icon_of(e.isDir)), tooltip_of(e),
+                                 e.available ? "available" : "unavailable"});
   }
-  w.end_array();
-  w.key("unavailableWorkspaceIds");
-  w.begin_array();
-  for (const auto& id : unavailable) w.string(id);
-  w.end_array();
-  w.end_object();
-  return std::move(w).take();
+  return result;
 }
 
 Result<WikiLinkResolveResult> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {

@@ -67,6 +67,33 @@ struct WikiLinkEntry {
   bool is_root() const { return isDir && relativePath.empty(); }
 };
 
+// One offered wiki link: `availability` is "available" or "unavailable".
+struct WikiLinkCandidate {
+  std::string id;  // the absolute path
+  std::string target;
+  std::string label;
+  std::string subtitle;
+  std::string icon;
+  std::string tooltip;
+  std::string availability;
+};
+
+template <std::same_as<WikiLinkCandidate> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
+  return json::record<C>("WikiLinkCandidate", json::required("id", &C::id), json::required("target", &C::target),
+                         json::required("label", &C::label), json::required("subtitle", &C::subtitle),
+                         json::required("icon", &C::icon), json::required("tooltip", &C::tooltip),
+                         json::required("availability", &C::availability));
+}
+
+// The candidates of a wiki-link search: state "ready", "notFound" or "unavailable".
+struct WikiLinkSearchResult {
+  std::string state;
+  std::vector<WikiLinkCandidate> candidates;
+  std::vector<std::string> unavailableWorkspaceIds;
+};
+
 // How a wiki-link target resolved: "exact", "ambiguous", "unavailable" or "notFound"; the
 // four texts only for "exact" and "unavailable".
 struct WikiLinkResolveResult {
@@ -102,8 +129,8 @@ auto json_description(json::Tag<T>) {
 // cannot be summarised is left out and logged.
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
 
-// The replies' JSON texts.
-Result<std::string> search_wiki_links(const folder_store::FolderStore& store, const WikiLinkSearchRequest& request);
+Result<WikiLinkSearchResult> search_wiki_links(const folder_store::FolderStore& store,
+                                              const WikiLinkSearchRequest& request);
 Result<WikiLinkResolveResult> resolve_wiki_link(const folder_store::FolderStore& store,
                                                 const WikiLinkResolveRequest& request);
 Result<RelationTargetSearchResult> search_relation_targets(const folder_store::FolderStore& store,
