@@ -65,6 +65,11 @@ Result<std::string> encode_relation_target_search_reply(workspace::RelationTarge
 }
 Result<std::string> encode_link_preview_reply(net::LinkPreview value) { return encoded(std::move(value)); }
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value) { return encoded(std::move(value)); }
+Result<std::string> encode_property_browser_projection_reply(workspace::PropertyBrowserProjection value) {
+  json::Writer w;
+  workspace::write_property_browser_projection(w, value);
+  return std::move(w).take();
+}
 Result<std::string> encode_git_info_reply(repository::GitInfo value) { return encoded(std::move(value)); }
 Result<std::string> encode_exiftool_status_reply(metadata::MediaToolStatus value) {
   return encoded(std::move(value));

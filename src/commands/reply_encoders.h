@@ -33,6 +33,7 @@
 #include "workspace/model/results.h"
 #include "workspace/model/view.h"
 #include "workspace/services/link_search.h"
+#include "workspace/services/property_browser.h"
 
 namespace quorex::commands {
 
@@ -47,6 +48,7 @@ Result<std::string> encode_wiki_link_resolve_reply(workspace::WikiLinkResolveRes
 Result<std::string> encode_relation_target_search_reply(workspace::RelationTargetSearchResult value);
 Result<std::string> encode_link_preview_reply(net::LinkPreview value);
 Result<std::string> encode_steam_game_preview_reply(steam::SteamGameInfo value);
+Result<std::string> encode_property_browser_projection_reply(workspace::PropertyBrowserProjection value);
 Result<std::string> encode_git_info_reply(repository::GitInfo value);
 Result<std::string> encode_exiftool_status_reply(metadata::MediaToolStatus value);
 Result<std::string> encode_repo_languages_reply(repository::RepoLanguages value);

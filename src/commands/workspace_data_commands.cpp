@@ -269,8 +269,8 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
   return result;
 }
 
-Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
-  return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
+Result<workspace::PropertyBrowserProjection> get_property_browser_projection_cmd(StoreRef store) {
+  return workspace::build_property_browser_projection(*store);
 }
 
 Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,

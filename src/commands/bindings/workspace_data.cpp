@@ -69,7 +69,7 @@ void release_folder_observe_cmd(shell::CommandRequest&& request) {
 }
 
 void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
+  blocking_cmd<"Property Browser snapshot task join error: ", encoded_reply<commands::get_property_browser_projection_cmd, commands::encode_property_browser_projection_reply>,
                FolderStoreState>(std::move(request));
 }
 
