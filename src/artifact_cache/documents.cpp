@@ -2,8 +2,17 @@
 
 namespace quorex::artifact_cache {
 
+std::vector<std::string> artifact_namespace_names(const std::array<ArtifactNamespace, 4>& namespaces) {
+  std::vector<std::string> names;
+  names.reserve(namespaces.size());
+  for (ArtifactNamespace ns : namespaces) names.emplace_back(namespace_name(ns));
+  return names;
+}
+
 ArtifactGenerationManifest new_manifest(const GenerationId& id, std::uint64_t created_at_unix_ms) {
-  return {kDocumentFormatVersion, id, created_at_unix_ms, {kNamespaceNames.begin(), kNamespaceNames.end()}};
+  using enum ArtifactNamespace;
+  return {kDocumentFormatVersion, id, created_at_unix_ms,
+          artifact_namespace_names({Thumbnails, Metadata, MediaProxies, ProviderPayloads})};
 }
 
 Result<Checksummed<CurrentGenerationPointer>, json::ReadError> parse_checksummed_pointer(std::string_view bytes) {

@@ -25,6 +25,9 @@ inline constexpr std::array<std::string_view, 4> kNamespaceNames = {"thumbnails"
 
 inline std::string_view namespace_name(ArtifactNamespace ns) { return kNamespaceNames[static_cast<std::size_t>(ns)]; }
 
+// The names of the given namespaces, in the order given: what a generation manifest lists.
+std::vector<std::string> artifact_namespace_names(const std::array<ArtifactNamespace, 4>& namespaces);
+
 struct CurrentGenerationPointer {
   std::uint32_t format_version = kDocumentFormatVersion;
   GenerationId generation_id;

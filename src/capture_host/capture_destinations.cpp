@@ -54,15 +54,20 @@ bool capture_property_writable(PropertyType type) {
   return type != PropertyType::Relation && type != PropertyType::Rollup && type != PropertyType::Formula;
 }
 
+std::vector<OptionWire> capture_option_wires(const std::vector<workspace::PropertyOption>& options) {
+  std::vector<OptionWire> wires;
+  wires.reserve(options.size());
+  for (const auto& option : options) wires.push_back({option.id, option.value});
+  return wires;
+}
+
 std::vector<PropertyWire> build_capture_destination_properties(const std::vector<workspace::PropertyDef>& properties) {
   std::vector<PropertyWire> out;
   out.reserve(properties.size());
   for (const auto& property : properties) {
     PropertyWire wire{property.id, property.displayName, std::string(capture_property_type_name(property.type)),
                       capture_property_writable(property.type), {}};
-    if (property.config) {
-      for (const auto& option : property.config->options) wire.options.push_back({option.id, option.value});
-    }
+    if (property.config) wire.options = capture_option_wires(property.config->options);
     out.push_back(std::move(wire));
   }
   return out;

@@ -27,6 +27,9 @@ Result<folder_store::StructuredRootSummary> find_capture_destination(const folde
 std::string_view capture_property_type_name(workspace::PropertyType type);
 bool capture_property_writable(workspace::PropertyType type);
 
+// One wire per option, in option order: its id and its label.
+std::vector<OptionWire> capture_option_wires(const std::vector<workspace::PropertyOption>& options);
+
 std::vector<PropertyWire> build_capture_destination_properties(const std::vector<workspace::PropertyDef>& properties);
 
 // The destination of a listed root; a schema that cannot be read gives no properties.

@@ -102,13 +102,6 @@ std::optional<workspace::PropertyValue> capture_property_value(const workspace::
                                                                const WriteValue& value) {
   const PropertyType type = property.type;
   workspace::PropertyValue out;
-  auto is_option = [&](const std::string& id) {
-    if (!property.config) return false;
-    for (const auto& option : property.config->options) {
-      if (option.id == id) return true;
-    }
-    return false;
-  };
   return std::visit(
       Overloaded{
           [&](const write_value::Text& v) -> std::optional<workspace::PropertyValue> {
@@ -138,12 +131,10 @@ std::optional<workspace::PropertyValue> capture_property_value(const workspace::
           [&](const write_value::Options& v) -> std::optional<workspace::PropertyValue> {
             const bool single = type == PropertyType::Select || type == PropertyType::Status;
             if (!single && type != PropertyType::MultiSelect && type != PropertyType::Tags) return std::nullopt;
-            for (const auto& id : v.ids) {
-              if (!is_option(id)) continue;
-              out.selectedOptions.push_back(id);
-              if (single) break;
-            }
-            if (out.selectedOptions.empty()) return std::nullopt;
+            auto ids = select_capture_option_ids(v.ids, property);
+            if (ids.empty()) return std::nullopt;
+            if (single) ids.resize(1);
+            out.selectedOptions = std::move(ids);
             return out;
           },
       },
@@ -157,6 +148,19 @@ struct MemberWritten {
 };
 
 }  // namespace
+
+std::vector<std::string> select_capture_option_ids(const std::vector<std::string>& submitted,
+                                                   const workspace::PropertyDef& property) {
+  std::set<std::string_view> ids;
+  if (property.config) {
+    for (const auto& option : property.config->options) ids.insert(option.id);
+  }
+  std::vector<std::string> selected;
+  for (const auto& id : submitted) {
+    if (ids.contains(id)) selected.push_back(id);
+  }
+  return selected;
+}
 
 std::string capture_title_to_file_stem(std::string_view title) {
   std::string_view trimmed = trim_unicode_space(title);

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture_host/capture_records.h"
 #include "capture_host/capture_request.h"
 #include "folder_store/folder_store.h"
+#include "workspace/model/property.h"
 
 namespace quorex::capture_host {
 
@@ -17,6 +19,11 @@ namespace quorex::capture_host {
 // characters, cut at 80 characters, trimmed again and of full stops at both ends; "Untitled"
 // when nothing is left. Followed by ".md".
 std::string capture_title_to_file_stem(std::string_view title);
+
+// The submitted ids, in request order and with repeats, that name options of `property`;
+// nothing for a property without configuration.
+std::vector<std::string> select_capture_option_ids(const std::vector<std::string>& submitted,
+                                                   const workspace::PropertyDef& property);
 
 // `name` when nothing is found at folder/name, else "<base> (n).md" for the first free n from
 // 2 to 9999, else "<base>-<uuid>.md" untested. Names compare as the file system does.

@@ -316,6 +316,16 @@ void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, Tup
 
 }  // namespace detail
 
+// `Fn`, answered with the text that `Encode`, the encoder of its result type, writes.
+template <auto Fn, auto Encode>
+inline constexpr auto encoded_reply = [](auto... values) -> Result<JsonText> {
+  auto result = std::invoke(Fn, std::move(values)...);
+  if (!result) return fail(std::move(result).error());
+  auto text = Encode(std::move(*result));
+  if (!text) return fail(std::move(text).error());
+  return JsonText{std::move(*text)};
+};
+
 // Answered as one call with no join error, like the io kind below, but run on the blocking
 // pool: a slow disk, database or child process never holds an io thread.
 template <auto Fn, class... P>

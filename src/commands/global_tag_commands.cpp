@@ -1,6 +1,7 @@
 #include "commands/global_tag_commands.h"
 
 #include "commands/folder_command.h"
+#include "commands/reply_encoders.h"
 #include "core/uuid.h"
 #include "folder_store/global_tags.h"
 
@@ -18,13 +19,7 @@ Result<Uuid> parse_tag_id(std::string_view text) {
 
 Result<JsonText> list_global_tags_cmd(std::shared_ptr<folder_store::FolderStore> store, bool include_retired) {
   auto tags = QX_TRY(store_answer(folder_store::list_global_tags(*store, include_retired)));
-  std::string text = "[";
-  for (const auto& tag : tags) {
-    if (text.size() > 1) text += ',';
-    text += QX_TRY(folder_store::serialize_global_tag(tag));
-  }
-  text += ']';
-  return JsonText{std::move(text)};
+  return JsonText{QX_TRY(encode_global_tags_reply(std::move(tags)))};
 }
 
 Result<JsonText> upsert_global_tag_cmd(std::shared_ptr<folder_store::FolderStore> store,

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "commands/development_commands.h"
+#include "commands/reply_encoders.h"
 #include "core/unicode.h"
 #include "lib/pending_opens.h"
 #include "platform/fonts.h"
@@ -41,7 +42,7 @@ Result<bool> is_macos_cmd() { return false; }
 
 Result<JsonText> get_full_disk_access_status_cmd() { return JsonText{R"({"granted":true})"}; }
 
-Result<JsonText> get_migration_diagnostics_cmd() { return JsonText{"[]"}; }
+Result<JsonText> get_migration_diagnostics_cmd() { return JsonText{QX_TRY(encode_migration_diagnostics_reply())}; }
 
 Result<std::string> get_app_version_cmd(std::reference_wrapper<shell::App>) { return std::string(QUOREX_VERSION); }
 

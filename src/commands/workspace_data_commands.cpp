@@ -269,20 +269,23 @@ Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRe
   return result;
 }
 
-Result<JsonText> get_property_browser_projection_cmd(StoreRef store) {
-  return JsonText{QX_TRY(workspace::build_property_browser_projection(*store))};
+Result<workspace::PropertyBrowserProjection> get_property_browser_projection_cmd(StoreRef store) {
+  return workspace::build_property_browser_projection(*store);
 }
 
-Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request) {
-  return JsonText{QX_TRY(workspace::search_wiki_links(*store, request))};
+Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,
+                                                             workspace::WikiLinkSearchRequest request) {
+  return workspace::search_wiki_links(*store, request);
 }
 
-Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request) {
-  return JsonText{QX_TRY(workspace::resolve_wiki_link(*store, request))};
+Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
+                                                              workspace::WikiLinkResolveRequest request) {
+  return workspace::resolve_wiki_link(*store, request);
 }
 
-Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request) {
-  return JsonText{QX_TRY(workspace::search_relation_targets(*store, request))};
+Result<workspace::RelationTargetSearchResult> search_relation_targets_cmd(
+    StoreRef store, workspace::RelationTargetSearchRequest request) {
+  return workspace::search_relation_targets(*store, request);
 }
 
 }  // namespace quorex::commands

@@ -22,6 +22,7 @@
 #include "workspace/model/requests.h"
 #include "workspace/model/results.h"
 #include "workspace/services/link_search.h"
+#include "workspace/services/property_browser.h"
 
 namespace quorex::workspace {
 // The selector's path is a path argument: refused when it holds a NUL byte.
@@ -98,10 +99,13 @@ Result<workspace::WorkspaceDescriptor> make_workspace_portable_cmd(StoreRef stor
 // two-way Relations is reported as a failure and kept.
 Result<workspace::WorkspaceCleanupResult> cleanup_missing_workspaces_cmd(StoreRef store, AccessRef access);
 
-Result<JsonText> get_property_browser_projection_cmd(StoreRef store);
+Result<workspace::PropertyBrowserProjection> get_property_browser_projection_cmd(StoreRef store);
 
-Result<JsonText> search_wiki_links_cmd(StoreRef store, workspace::WikiLinkSearchRequest request);
-Result<JsonText> resolve_wiki_link_cmd(StoreRef store, workspace::WikiLinkResolveRequest request);
-Result<JsonText> search_relation_targets_cmd(StoreRef store, workspace::RelationTargetSearchRequest request);
+Result<workspace::WikiLinkSearchResult> search_wiki_links_cmd(StoreRef store,
+                                                             workspace::WikiLinkSearchRequest request);
+Result<workspace::WikiLinkResolveResult> resolve_wiki_link_cmd(StoreRef store,
+                                                              workspace::WikiLinkResolveRequest request);
+Result<workspace::RelationTargetSearchResult> search_relation_targets_cmd(
+    StoreRef store, workspace::RelationTargetSearchRequest request);
 
 }  // namespace quorex::commands

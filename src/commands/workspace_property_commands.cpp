@@ -64,6 +64,12 @@ std::string canonical_or_given(const std::string& path) {
   return to_utf8_lossy(canonical.native());
 }
 
+JsonText nav_context_reply(const std::optional<workspace::WorkspaceNavContext>& context) {
+  json::Writer w;
+  workspace::serialize_workspace_root_result(w, context);
+  return JsonText{std::move(w).take()};
+}
+
 }  // namespace
 
 Result<JsonText> resolve_workspace_nav_context_cmd(std::shared_ptr<folder_store::FolderStore> store,
@@ -73,14 +79,14 @@ Result<JsonText> resolve_workspace_nav_context_cmd(std::shared_ptr<folder_store:
   auto roots = QX_TRY(store_answer(folder_store::with_profile_store(
       *store, [](folder_store::ProfileStore& profile) { return folder_store::list_structured_paths_query(profile.connection); })));
   if (std::find(roots.begin(), roots.end(), canonical) != roots.end()) {
-    return JsonText{workspace::encode_workspace_nav_context(WorkspaceNavContext{canonical})};
+    return nav_context_reply(WorkspaceNavContext{canonical});
   }
   auto resolved = QX_TRY(store_answer(folder_store::resolve_folder_path(path)));
   auto located = QX_TRY(store_answer(folder_store::with_profile_store(*store, [&](folder_store::ProfileStore& profile) {
     return folder_store::locate_structured_folder(profile, resolved.normalized_path);
   })));
-  if (!located) return JsonText{workspace::encode_workspace_nav_context(std::nullopt)};
-  return JsonText{workspace::encode_workspace_nav_context(WorkspaceNavContext{resolved.normalized_path})};
+  if (!located) return nav_context_reply(std::nullopt);
+  return nav_context_reply(WorkspaceNavContext{resolved.normalized_path});
 }
 
 namespace {

@@ -60,8 +60,32 @@ QX_FORMULA_WRITERS(const FormulaGraphPosition&)
 QX_FORMULA_WRITERS(const FormulaGraphViewport&)
 QX_FORMULA_WRITERS(const FormulaDefinition&)
 
+Result<FormulaDefinition, json::ReadError> deserialize_formula_definition(json::TextSource source) {
+  return json::read_described<FormulaDefinition>(source);
+}
+
+Result<FormulaGraphViewport, json::ReadError> deserialize_formula_graph_viewport(json::TextSource source) {
+  return json::read_described<FormulaGraphViewport>(source);
+}
+
+Result<FormulaGraphPosition, json::ReadError> deserialize_formula_graph_position(json::TextSource source) {
+  return json::read_described<FormulaGraphPosition>(source);
+}
+
 }  // namespace quorex::formula
 
-QX_JSON_READER(quorex::formula::FormulaGraphPosition)
-QX_JSON_READER(quorex::formula::FormulaGraphViewport)
-QX_JSON_READER(quorex::formula::FormulaDefinition)
+// The text readers are the named ones above; a parsed tree is read through the descriptions.
+#define QX_FORMULA_DEFINITION_READER(T, text_reader)                                                     \
+  ::quorex::Result<T, ::quorex::json::ReadError> quorex::json::Reader<T>::read_from(ValueSource source) { \
+    return read_described<T>(source);                                                                     \
+  }                                                                                                       \
+  ::quorex::Result<T, ::quorex::json::ReadError> quorex::json::Reader<T>::read_from(TextSource source) {  \
+    return text_reader(source);                                                                           \
+  }                                                                                                       \
+  ::quorex::Result<T, ::quorex::json::ReadError> quorex::json::Reader<T>::read(const Value& value) {      \
+    return from_value<T>(value);                                                                          \
+  }
+
+QX_FORMULA_DEFINITION_READER(quorex::formula::FormulaGraphPosition, quorex::formula::deserialize_formula_graph_position)
+QX_FORMULA_DEFINITION_READER(quorex::formula::FormulaGraphViewport, quorex::formula::deserialize_formula_graph_viewport)
+QX_FORMULA_DEFINITION_READER(quorex::formula::FormulaDefinition, quorex::formula::deserialize_formula_definition)

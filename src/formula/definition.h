@@ -55,15 +55,14 @@ void write_json(W& w, const FormulaDefinition& definition);
 template <std::same_as<FormulaGraphPosition> T>
 auto json_description(json::Tag<T>) {
   using P = T;
-  return json::record<P>("FormulaGraphPosition", json::required("x", &P::x), json::required("y", &P::y)).objects_only();
+  return json::record<P>("FormulaGraphPosition", json::required("x", &P::x), json::required("y", &P::y));
 }
 
 template <std::same_as<FormulaGraphViewport> T>
 auto json_description(json::Tag<T>) {
   using V = T;
   return json::record<V>("FormulaGraphViewport", json::required("x", &V::x), json::required("y", &V::y),
-                         json::required("zoom", &V::zoom))
-      .arrays_in_trees_only();
+                         json::required("zoom", &V::zoom));
 }
 
 template <std::same_as<FormulaDefinition> T>
@@ -73,9 +72,15 @@ auto json_description(json::Tag<T>) {
                          json::required("source", &D::source), json::required("ast", &D::ast),
                          json::required("outputType", &D::outputType),
                          json::required("dependencies", &D::dependencies), json::defaulted("layout", &D::layout),
-                         json::optional("viewport", &D::viewport))
-      .arrays_in_trees_only();
+                         json::optional("viewport", &D::viewport));
 }
+
+// The readers of the stored text form: an object, or an array of the fields in declaration
+// order; a `layout` member given twice keeps the later position. Errors carry their line and
+// column.
+Result<FormulaDefinition, json::ReadError> deserialize_formula_definition(json::TextSource source);
+Result<FormulaGraphViewport, json::ReadError> deserialize_formula_graph_viewport(json::TextSource source);
+Result<FormulaGraphPosition, json::ReadError> deserialize_formula_graph_position(json::TextSource source);
 
 }  // namespace quorex::formula
 

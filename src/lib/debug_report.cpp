@@ -64,7 +64,7 @@ DbInfo failed_entry(std::string name, std::string error) {
 
 const std::string& identifier(const shell::App& app) { return app.context().identity.identifier; }
 
-TableStat count_table_rows(sqlite::ForeignDatabase& db, const std::string& name) {
+DebugTableEntry count_table_rows(sqlite::ForeignDatabase& db, const std::string& name) {
   std::string quoted = "\"";
   for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   quoted += '"';
@@ -129,6 +129,13 @@ RuntimeInfo collect_debug_paths(shell::App& app) {
   return info;
 }
 
+std::vector<DebugTableEntry> debug_table_entries(sqlite::ForeignDatabase& db, const std::vector<std::string>& names) {
+  std::vector<DebugTableEntry> entries;
+  entries.reserve(names.size());
+  for (const auto& name : names) entries.push_back(count_table_rows(db, name));
+  return entries;
+}
+
 DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
   DbInfo info;
   info.name = std::move(label);
@@ -157,7 +164,7 @@ DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
       if (auto name = statement->read_text(0)) names.push_back(std::move(*name));
     }
   }
-  for (const auto& name : names) info.tables.push_back(count_table_rows(*foreign, name));
+  info.tables = debug_table_entries(*foreign, names);
   return info;
 }
 
@@ -220,15 +227,11 @@ WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string w
   return info;
 }
 
-Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderStore& store) {
-  DebugInfo info;
-  info.runtime = collect_debug_paths(app);
-  info.app_dbs = collect_debug_databases(app);
-  info.caches = collect_debug_caches(app);
-  auto roots = folder_store::list_structured_folder_roots(store);
-  if (!roots) return fail(roots.error().message());
+std::vector<WorkspaceDebugInfo> workspace_debug_reports(const folder_store::FolderStore& store,
+                                                        const std::vector<folder_store::StructuredRootEntry>& rows) {
+  std::vector<WorkspaceDebugInfo> reports;
   auto workspaces = home::workspaces_dir();
-  for (const auto& root : *roots) {
+  for (const auto& root : rows) {
     if (!root.folder_id) continue;  // not located
     const std::string id = root.folder_id->to_string();
     const fs::path local_root = workspaces ? *workspaces / id : fs::path();
@@ -239,8 +242,19 @@ Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderS
     auto entry = inspect_workspace_bundle(root.root_path, id, local, storage_root, hidden && *hidden);
     // A bundle whose files are there but that does not open as the binding says.
     if (!root.summary && entry.bundle_health == "healthy") entry.bundle_health = "descriptor error";
-    info.workspaces.push_back(std::move(entry));
+    reports.push_back(std::move(entry));
   }
+  return reports;
+}
+
+Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderStore& store) {
+  DebugInfo info;
+  info.runtime = collect_debug_paths(app);
+  info.app_dbs = collect_debug_databases(app);
+  info.caches = collect_debug_caches(app);
+  auto roots = folder_store::list_structured_folder_roots(store);
+  if (!roots) return fail(roots.error().message());
+  info.workspaces = workspace_debug_reports(store, *roots);
   return info;
 }
 

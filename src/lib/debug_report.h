@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "core/result.h"
+#include "folder_store/folder_registry.h"
 #include "folder_store/folder_store.h"
 #include "json/json.h"
 #include "services/media/cache_statistics.h"
 #include "shell/app.h"
+
+namespace quorex::sqlite {
+class ForeignDatabase;
+}  // namespace quorex::sqlite
 
 namespace quorex::lib {
 
@@ -36,7 +41,7 @@ struct RuntimeInfo {
   std::optional<std::string> legacy_app_data_dir;
 };
 
-struct TableStat {
+struct DebugTableEntry {
   std::string name;
   std::optional<std::int64_t> row_count;
   std::optional<std::string> error;
@@ -47,7 +52,7 @@ struct DbInfo {
   std::string path;
   bool exists = false;
   std::optional<std::uint64_t> size_bytes;
-  std::vector<TableStat> tables;
+  std::vector<DebugTableEntry> tables;
   std::optional<std::string> error;
 };
 
@@ -99,9 +104,9 @@ auto json_description(json::Tag<T>) {
       json::optional("legacyAppDataDir", &R::legacy_app_data_dir));
 }
 
-template <std::same_as<TableStat> T>
+template <std::same_as<DebugTableEntry> T>
 auto json_description(json::Tag<T>) {
-  return json::record<T>("TableStat", json::required("name", &T::name), json::optional("rowCount", &T::row_count),
+  return json::record<T>("DebugTableEntry", json::required("name", &T::name), json::optional("rowCount", &T::row_count),
                          json::optional("error", &T::error));
 }
 
@@ -151,12 +156,20 @@ RuntimeInfo collect_debug_paths(shell::App& app);
 std::vector<DbInfo> collect_debug_databases(shell::App& app);
 media::CacheStatistics collect_debug_caches(shell::App& app);
 
+// One entry per table name, in the order given: its row count, or the count's failure.
+std::vector<DebugTableEntry> debug_table_entries(sqlite::ForeignDatabase& db, const std::vector<std::string>& names);
+
 // One database file, opened read-only; failures go into its "error".
 DbInfo inspect_sqlite_database(std::string label, const std::filesystem::path& path);
 
 // One registered workspace's bundle.
 WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string workspace_id, bool local,
                                             const std::filesystem::path& storage_root, bool developer_hidden);
+
+// One bundle report per listed root whose folder was found, in listing order; a root whose
+// lookup failed or found nothing is left out.
+std::vector<WorkspaceDebugInfo> workspace_debug_reports(const folder_store::FolderStore& store,
+                                                        const std::vector<folder_store::StructuredRootEntry>& rows);
 
 // The whole report; fails only when the registry cannot be listed.
 Result<DebugInfo> gather_debug_info(shell::App& app, const folder_store::FolderStore& store);

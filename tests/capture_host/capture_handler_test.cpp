@@ -284,6 +284,23 @@ TEST(CapturePropertyTypes, NamesAndWritability) {
   EXPECT_TRUE(capture_property_writable(PropertyType::Boolean));
 }
 
+TEST(CaptureOptions, SubmittedIdsKeepOnlyThePropertysOptionsAndWiresNameThem) {
+  workspace::PropertyDef tags;
+  tags.type = PropertyType::Tags;
+  tags.config.emplace();
+  tags.config->options = {{"x", "Red", {}, {}, 0}, {"y", "Blue", {}, {}, 1}};
+  const std::vector<std::string> submitted = {"y", "gone", "x", "y"};
+  EXPECT_EQ(select_capture_option_ids(submitted, tags), (std::vector<std::string>{"y", "x", "y"}));
+  workspace::PropertyDef bare;
+  bare.type = PropertyType::Select;
+  EXPECT_TRUE(select_capture_option_ids(submitted, bare).empty());
+
+  const auto wires = capture_option_wires(tags.config->options);
+  ASSERT_EQ(wires.size(), 2u);
+  EXPECT_EQ(wires[0].id + "=" + wires[0].name + "," + wires[1].id + "=" + wires[1].name, "x=Red,y=Blue");
+  EXPECT_TRUE(capture_option_wires({}).empty());
+}
+
 struct StemCase {
   std::string title;
   std::string name;

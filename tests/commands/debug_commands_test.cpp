@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "core/sqlite/database.h"
+#include "core/sqlite/foreign_database.h"
 #include "folder_store/folder_registry.h"
+#include "lib/debug_report.h"
 #include "support/folder_store_app.h"
 
 namespace quorex::commands {
@@ -122,6 +124,39 @@ TEST_F(DebugReport, DatabasesTablesAndWorkspaces) {
   EXPECT_EQ(gone[0]["bundleHealth"], "missing bundle");
   EXPECT_EQ(gone[0]["metadataDb"]["exists"], false);
   EXPECT_EQ(gone[0]["metadataDb"]["error"], nullptr);
+}
+
+TEST_F(DebugReport, TableEntriesCarryTheirCountOrItsFailureAndUnfoundRootsAreLeftOut) {
+  const fs::path path = env.root() / "tables.db";
+  {
+    auto db = sqlite::Database::open(path, {.create = true}).value();
+    ASSERT_TRUE(db.execute(R"(CREATE TABLE "a""b" (x); INSERT INTO "a""b" VALUES (1), (2), (3);)"));
+  }
+  auto foreign = sqlite::ForeignDatabase::open(path);
+  ASSERT_TRUE(foreign) << foreign.error().message;
+  auto entries = lib::debug_table_entries(*foreign, {"a\"b", "gone"});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "a\"b");
+  EXPECT_EQ(entries[0].row_count, 3);
+  EXPECT_EQ(entries[0].error, std::nullopt);
+  EXPECT_EQ(entries[1].name, "gone");
+  EXPECT_EQ(entries[1].row_count, std::nullopt);
+  ASSERT_TRUE(entries[1].error);
+  EXPECT_NE(entries[1].error->find("no such table: gone"), std::string::npos) << *entries[1].error;
+
+  auto data = env.root() / "work" / "found";
+  fs::create_directories(data);
+  auto location = folder_store::initialize_structured_folder(*store, data.native(), "Found", 500);
+  ASSERT_TRUE(location) << location.error().message();
+  auto rows = folder_store::list_structured_folder_roots(*store);
+  ASSERT_TRUE(rows && rows->size() == 1u);
+  std::vector<folder_store::StructuredRootEntry> listed = {
+      {"/nowhere", std::nullopt, fail(folder_store::ProfileStoreError::invalid("no binding")), std::nullopt},
+      (*rows)[0]};
+  auto reports = lib::workspace_debug_reports(*store, listed);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].root_path, location->root_path);
+  EXPECT_EQ(reports[0].bundle_health, "healthy");
 }
 
 }  // namespace

@@ -88,6 +88,23 @@ TEST(FormulaDefinitionJson, LayoutAndViewportAreLeftOutWhenEmptyOrAbsent) {
   EXPECT_TRUE(to_json_value(d)["viewport"]["zoom"].is_null());
 }
 
+TEST(FormulaDefinitionJson, StoredTextKeepsTheLaterLayoutEntryRepeatsAndAnyVersion) {
+  auto read = json::from_text<FormulaDefinition>(
+      minimal(R"(,"layout":{"n":{"x":10,"y":20.5},"n":[1,2]},"viewport":[0,0,1])").replace(11, 1, "2").replace(
+          minimal("").find(R"("dependencies":[])"), 17, R"("dependencies":["p","p"])"));
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->version, 2u);
+  EXPECT_EQ(read->layout, (std::map<std::string, FormulaGraphPosition>{{"n", {1, 2}}}));
+  EXPECT_EQ(read->viewport, (FormulaGraphViewport{0, 0, 1}));
+  EXPECT_EQ(read->dependencies, (std::vector<std::string>{"p", "p"}));
+
+  auto positional = json::from_text<FormulaDefinition>(
+      R"([1,"1",{"kind":"literal","id":"r","span":{"start":0,"end":1},"value":1},{"kind":"number"},[],{},null])");
+  ASSERT_TRUE(positional) << positional.error().display();
+  EXPECT_TRUE(positional->layout.empty());
+  EXPECT_EQ(positional->viewport, std::nullopt);
+}
+
 TEST(FormulaDefinitionJson, ReaderMessages) {
   expect_reads<FormulaDefinition>({
       {minimal("").replace(11, 1, "4294967296"), "invalid value: integer `4294967296`, expected u32",
@@ -106,27 +123,35 @@ TEST(FormulaDefinitionJson, ReaderMessages) {
       {minimal(R"(,"layout":{"a":{"x":"1","y":0}})"), R"(invalid type: string "1", expected f64)",
        R"(invalid type: string "1", expected f64 at line 1 column 179)"},
       {minimal(R"(,"layout":{"a":{"x":1}})"), "missing field `y`", "missing field `y` at line 1 column 178"},
-      {minimal(R"(,"layout":{"a":[1,2]})"), "invalid type: sequence, expected struct FormulaGraphPosition",
-       "invalid type: sequence, expected struct FormulaGraphPosition at line 1 column 172"},
       {minimal(R"(,"viewport":{"x":0,"y":0,"zoom":true})"), "invalid type: boolean `true`, expected f64",
        "invalid type: boolean `true`, expected f64 at line 1 column 192"},
       {minimal(R"(,"viewport":{"x":0,"y":0,"x":1,"zoom":1})"), "ok",
        "duplicate field `x` at line 1 column 184"},
-      // Positional forms, from a parsed tree only.
-      {minimal(R"(,"viewport":[0,0,1])"), "ok",
-       "invalid type: sequence, expected struct FormulaGraphViewport at line 1 column 169"},
+      {minimal(R"(,"viewport":{"x":0,"y":0})"), "missing field `zoom`", "missing field `zoom` at line 1 column 181"},
+      {minimal(R"(,"source":"2")"), "ok", "duplicate field `source` at line 1 column 165"},
+      {minimal("").replace(11, 1, "\"1\""), R"(invalid type: string "1", expected u32)",
+       R"(invalid type: string "1", expected u32 at line 1 column 14)"},
+      // Positional forms, in text as in a parsed tree.
+      {minimal(R"(,"layout":{"a":[1,2]})"), "ok"},
+      {minimal(R"(,"layout":{"a":[1]})"), "invalid length 1, expected struct FormulaGraphPosition with 2 elements",
+       "invalid length 1, expected struct FormulaGraphPosition with 2 elements at line 1 column 174"},
+      {minimal(R"(,"viewport":[0,0,1])"), "ok"},
       {minimal(R"(,"viewport":[0,0])"), "invalid length 2, expected struct FormulaGraphViewport with 3 elements",
-       "invalid type: sequence, expected struct FormulaGraphViewport at line 1 column 169"},
+       "invalid length 2, expected struct FormulaGraphViewport with 3 elements at line 1 column 173"},
       {minimal(R"(,"viewport":[0,0,1,2])"), "invalid length 4, expected fewer elements in array",
-       "invalid type: sequence, expected struct FormulaGraphViewport at line 1 column 169"},
-      {R"([1,"1",["literal","r",{"start":0,"end":1},1],["number"],[],{},null])", "ok",
-       "invalid type: sequence, expected struct FormulaDefinition at line 1 column 1"},
-      {R"([1,"1",["literal","r",{"start":0,"end":1},1],["number"],[]])",
+       "trailing characters at line 1 column 176"},
+      {R"([1,"1",{"kind":"literal","id":"r","span":{"start":0,"end":1},"value":1},{"kind":"number"},[],{},null])",
+       "ok"},
+      {R"([1,"1",{"kind":"literal","id":"r","span":{"start":0,"end":1},"value":1},{"kind":"number"},[]])",
        "invalid length 6, expected struct FormulaDefinition with 7 elements",
-       "invalid type: sequence, expected struct FormulaDefinition at line 1 column 1"},
-      {R"([1,"1",["literal","r",{"start":0,"end":1},1],["number"],[],{},null,0])",
-       "invalid length 8, expected fewer elements in array",
-       "invalid type: sequence, expected struct FormulaDefinition at line 1 column 1"},
+       "invalid length 6, expected struct FormulaDefinition with 7 elements at line 1 column 93"},
+      {R"([1,"1",{"kind":"literal","id":"r","span":{"start":0,"end":1},"value":1},{"kind":"number"},[],{}])",
+       "invalid length 6, expected struct FormulaDefinition with 7 elements",
+       "invalid length 6, expected struct FormulaDefinition with 7 elements at line 1 column 96"},
+      {R"([1,"1",{"kind":"literal","id":"r","span":{"start":0,"end":1},"value":1},{"kind":"number"},[],{},null,0])",
+       "invalid length 8, expected fewer elements in array", "trailing characters at line 1 column 102"},
+      {R"([1,"1"])", "invalid length 2, expected struct FormulaDefinition with 7 elements",
+       "invalid length 2, expected struct FormulaDefinition with 7 elements at line 1 column 7"},
   });
 }
 

@@ -1,22 +1,23 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/file_ops_commands.h"
 
 namespace quorex::commands::bindings {
 
 void copy_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Copy task join error: ", commands::copy_files_cmd, AbsolutePathArg<std::vector<std::string>, "sources">,
+  blocking_cmd<"Copy task join error: ", encoded_reply<commands::copy_files_cmd, commands::encode_file_operation_result>, AbsolutePathArg<std::vector<std::string>, "sources">,
                AbsolutePathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
 void move_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Move task join error: ", commands::move_files_cmd, State<folder_store::FolderStore, "folderStore">,
+  blocking_cmd<"Move task join error: ", encoded_reply<commands::move_files_cmd, commands::encode_file_operation_result>, State<folder_store::FolderStore, "folderStore">,
                AbsolutePathArg<std::vector<std::string>, "sources">, AbsolutePathArg<std::string, "destDir">,
                Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
 void symlink_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Symlink task join error: ", commands::symlink_files_cmd, AbsolutePathArg<std::vector<std::string>, "sources">,
+  blocking_cmd<"Symlink task join error: ", encoded_reply<commands::symlink_files_cmd, commands::encode_file_operation_result>, AbsolutePathArg<std::vector<std::string>, "sources">,
                AbsolutePathArg<std::string, "destDir">, Arg<std::string, "conflictResolution">>(std::move(request));
 }
 
@@ -31,7 +32,7 @@ void delete_files_cmd(shell::CommandRequest&& request) {
 }
 
 void flatten_directory_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::flatten_directory_cmd, AppHandle, AbsolutePathArg<std::string, "path">>(std::move(request));
+  inline_cmd<encoded_reply<commands::flatten_directory_cmd, commands::encode_flattened_paths_reply>, AppHandle, AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 
 void rename_path_cmd(shell::CommandRequest&& request) {

@@ -1,12 +1,13 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/folder_presentation_commands.h"
 
 namespace quorex::commands::bindings {
 
 void inspect_folder_presentation_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Folder inspection task failed: ", commands::inspect_folder_presentation_cmd, FolderStoreAtState,
+  blocking_cmd<"Folder inspection task failed: ", encoded_reply<commands::inspect_folder_presentation_cmd, commands::encode_folder_presentation_inspection_reply>, FolderStoreAtState,
                PathArg<std::string, "path">>(std::move(request));
 }
 

@@ -1,12 +1,13 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/folder_registry_commands.h"
 
 namespace quorex::commands::bindings {
 
 void inspect_portable_workspace_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Inspect portable workspace task join error: ", commands::inspect_portable_workspace_cmd,
+  blocking_cmd<"Inspect portable workspace task join error: ", encoded_reply<commands::inspect_portable_workspace_cmd, commands::encode_portable_workspace_inspection_reply>,
                FolderStoreState, AbsolutePathArg<std::string, "path">>(std::move(request));
 }
 

@@ -1,8 +1,15 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
 #include "commands/listing_commands.h"
+#include "commands/reply_encoders.h"
 
 namespace quorex::commands::bindings {
+
+namespace {
+
+Result<std::string> path_entry_reply(files::FileEntry entry) { return files::file_entry_to_json(entry); }
+
+}  // namespace
 
 void read_directory(shell::CommandRequest&& request) {
   blocking_cmd<"Directory read task join error: ", commands::read_directory, PathArg<std::string, "path">,
@@ -16,17 +23,17 @@ void read_plugin_directory_cmd(shell::CommandRequest&& request) {
 }
 
 void get_path_entry_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Path entry task join error: ", commands::get_path_entry_cmd, PathArg<std::string, "path">>(
+  blocking_cmd<"Path entry task join error: ", encoded_reply<commands::get_path_entry_cmd, path_entry_reply>, PathArg<std::string, "path">>(
       std::move(request));
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Recursive scan task join error: ", commands::read_directory_recursive_cmd,
+  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, commands::encode_directory_tree_result>,
                PathArg<std::string, "path">>(std::move(request));
 }
 
 void list_directories_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Directory index task join error: ", commands::list_directories_recursive_cmd,
+  blocking_cmd<"Directory index task join error: ", encoded_reply<commands::list_directories_recursive_cmd, commands::encode_directory_list_reply>,
                PathArg<std::string, "path">, PathArg<std::vector<std::string>, "stopPaths">>(std::move(request));
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/media_commands.h"
 
 namespace quorex::commands::bindings {
@@ -61,7 +62,7 @@ void get_app_icon_cmd(shell::CommandRequest&& request) {
 }
 
 void get_folder_thumbnail_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Folder thumbnail task join error: ", commands::get_folder_thumbnail_cmd, AppHandle,
+  blocking_cmd<"Folder thumbnail task join error: ", encoded_reply<commands::get_folder_thumbnail_cmd, commands::encode_folder_thumbnail_reply>, AppHandle,
                AbsolutePathArg<std::string, "path">, Arg<std::uint32_t, "size">, Arg<std::string, "format">,
                Arg<std::uint8_t, "quality">>(std::move(request));
 }

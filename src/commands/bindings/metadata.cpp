@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/metadata_commands.h"
 
 namespace quorex::commands::bindings {
@@ -56,7 +57,7 @@ void exiftool_available_cmd(shell::CommandRequest&& request) {
 }
 
 void get_exiftool_status_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_exiftool_status_cmd>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_exiftool_status_cmd, commands::encode_exiftool_status_reply>>(std::move(request));
 }
 
 void open_ffmpeg_legal_notices_cmd(shell::CommandRequest&& request) {

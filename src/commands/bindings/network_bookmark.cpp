@@ -1,12 +1,13 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/network_bookmark_commands.h"
 
 namespace quorex::commands::bindings {
 
 void list_network_bookmarks_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Network bookmarks task join error: ", commands::list_network_bookmarks_cmd, FolderStoreState>(
+  blocking_cmd<"Network bookmarks task join error: ", encoded_reply<commands::list_network_bookmarks_cmd, commands::encode_network_bookmarks_reply>, FolderStoreState>(
       std::move(request));
 }
 

@@ -1,12 +1,13 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/open_with_commands.h"
 
 namespace quorex::commands::bindings {
 
 // The path checks read the disk, so they run in the blocking work with the rest.
 void get_open_with_handlers_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"get_handlers task join error: ", commands::get_open_with_handlers_cmd, PathArg<std::string, "path">>(
+  blocking_cmd<"get_handlers task join error: ", encoded_reply<commands::get_open_with_handlers_cmd, commands::encode_open_with_handlers_reply>, PathArg<std::string, "path">>(
       std::move(request));
 }
 

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/plugin_store_commands.h"
 
 namespace quorex::commands::bindings {
@@ -25,7 +26,7 @@ void read_plugin_manifest_cmd(shell::CommandRequest&& request) {
 }
 
 void get_plugins_state_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_plugins_state_cmd, AppHandle>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_plugins_state_cmd, commands::encode_plugins_state_reply>, AppHandle>(std::move(request));
 }
 
 void set_plugin_enabled_cmd(shell::CommandRequest&& request) {
@@ -33,7 +34,7 @@ void set_plugin_enabled_cmd(shell::CommandRequest&& request) {
 }
 
 void get_plugin_trust_state_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_plugin_trust_state_cmd, AppHandle>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_plugin_trust_state_cmd, commands::encode_plugin_trust_state_reply>, AppHandle>(std::move(request));
 }
 
 void set_plugin_trust_state_cmd(shell::CommandRequest&& request) {

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/repository_commands.h"
 
 namespace quorex::commands::bindings {
@@ -11,11 +12,11 @@ void get_package_info_cmd(shell::CommandRequest&& request) {
 }
 
 void get_git_info_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::get_git_info_cmd, Arg<std::string, "path">>(std::move(request));
+  blocking_cmd<"Task join error: ", encoded_reply<commands::get_git_info_cmd, commands::encode_git_info_reply>, Arg<std::string, "path">>(std::move(request));
 }
 
 void get_repo_languages_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Task join error: ", commands::get_repo_languages_cmd, Arg<std::string, "path">>(std::move(request));
+  blocking_cmd<"Task join error: ", encoded_reply<commands::get_repo_languages_cmd, commands::encode_repo_languages_reply>, Arg<std::string, "path">>(std::move(request));
 }
 
 }  // namespace quorex::commands::bindings

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/search_commands.h"
 
@@ -8,7 +9,7 @@ namespace quorex::commands::bindings {
 using SearchCancelParam = State<services::SearchCancelState, "state">;
 
 void search_files_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Search task join error: ", commands::search_files_cmd, SearchCancelParam, FolderStoreState,
+  blocking_cmd<"Search task join error: ", encoded_reply<commands::search_files_cmd, commands::encode_search_files_reply>, SearchCancelParam, FolderStoreState,
                Arg<search::SearchQuery, "query">, Arg<std::uint64_t, "generation">>(std::move(request));
 }
 

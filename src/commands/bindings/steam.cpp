@@ -6,6 +6,7 @@
 
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "services/steam/preview_runs.h"
 
 namespace quorex::commands::bindings {
@@ -32,7 +33,10 @@ void get_steam_game_preview_cmd(shell::CommandRequest&& request) {
         auto runs = preview_runs(app);
         auto path = std::get<0>(std::move(values));
         auto joined = runs->join(path, [request](const Result<steam::SteamGameInfo>& result) {
-          detail::answer(request->reply, Result<steam::SteamGameInfo>(result));
+          if (!result) return detail::answer(request->reply, Result<JsonText>(fail(result.error())));
+          auto text = commands::encode_steam_game_preview_reply(*result);
+          if (!text) return detail::answer(request->reply, Result<JsonText>(fail(std::move(text).error())));
+          detail::answer(request->reply, Result<JsonText>(JsonText{std::move(*text)}));
         });
         if (joined.run_scan) detail::post_to_pool(app, [runs, scan = std::move(joined.run_scan)] { scan(); });
         auto timer = std::make_shared<boost::asio::steady_timer>(app.io(), runs->deadline());

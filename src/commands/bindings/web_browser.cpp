@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/web_browser_commands.h"
 
 namespace quorex::commands::bindings {
@@ -44,7 +45,7 @@ void destroy_web_browser_webview_cmd(shell::CommandRequest&& request) {
 }
 
 void fetch_link_preview_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Link preview task join error: ", commands::fetch_link_preview_cmd, Arg<std::string, "url">>(
+  blocking_cmd<"Link preview task join error: ", encoded_reply<commands::fetch_link_preview_cmd, commands::encode_link_preview_reply>, Arg<std::string, "url">>(
       std::move(request));
 }
 

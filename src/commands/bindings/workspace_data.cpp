@@ -1,6 +1,7 @@
 #include "commands/binding.h"
 #include "commands/limited_binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_data_commands.h"
 
@@ -53,7 +54,7 @@ void is_workspace_cmd(shell::CommandRequest&& request) {
 }
 
 void list_workspace_folder_summaries_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Workspace registry summary task join error: ", commands::list_workspace_folder_summaries_cmd,
+  blocking_cmd<"Workspace registry summary task join error: ", encoded_reply<commands::list_workspace_folder_summaries_cmd, commands::encode_workspace_folder_summaries_reply>,
                FolderStoreState>(std::move(request));
 }
 
@@ -68,22 +69,22 @@ void release_folder_observe_cmd(shell::CommandRequest&& request) {
 }
 
 void get_property_browser_projection_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Property Browser snapshot task join error: ", commands::get_property_browser_projection_cmd,
+  blocking_cmd<"Property Browser snapshot task join error: ", encoded_reply<commands::get_property_browser_projection_cmd, commands::encode_property_browser_projection_reply>,
                FolderStoreState>(std::move(request));
 }
 
 void search_wiki_links_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Wiki-link search task join error: ", commands::search_wiki_links_cmd, FolderStoreState,
+  blocking_cmd<"Wiki-link search task join error: ", encoded_reply<commands::search_wiki_links_cmd, commands::encode_wiki_link_search_reply>, FolderStoreState,
                Arg<workspace::WikiLinkSearchRequest, "request">>(std::move(request));
 }
 
 void resolve_wiki_link_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Wiki-link resolution task join error: ", commands::resolve_wiki_link_cmd, FolderStoreState,
+  blocking_cmd<"Wiki-link resolution task join error: ", encoded_reply<commands::resolve_wiki_link_cmd, commands::encode_wiki_link_resolve_reply>, FolderStoreState,
                Arg<workspace::WikiLinkResolveRequest, "request">>(std::move(request));
 }
 
 void search_relation_targets_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Relation target search task join error: ", commands::search_relation_targets_cmd, FolderStoreState,
+  blocking_cmd<"Relation target search task join error: ", encoded_reply<commands::search_relation_targets_cmd, commands::encode_relation_target_search_reply>, FolderStoreState,
                Arg<workspace::RelationTargetSearchRequest, "request">>(std::move(request));
 }
 

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_property_commands.h"
 
@@ -39,7 +40,7 @@ void get_workspace_id_cmd(shell::CommandRequest&& request) {
 }
 
 void get_workspace_storage_mode_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_storage_mode_cmd, PathArg<std::string, "path">, WorkspaceAccessReady>(
+  inline_cmd<encoded_reply<commands::get_workspace_storage_mode_cmd, commands::encode_workspace_storage_mode_reply>, PathArg<std::string, "path">, WorkspaceAccessReady>(
       std::move(request));
 }
 
@@ -72,7 +73,7 @@ void reorder_properties_cmd(shell::CommandRequest&& request) {
 }
 
 void get_properties_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_properties_cmd, WorkspacePath, WorkspaceAccessReady>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_properties_cmd, commands::encode_properties_reply>, WorkspacePath, WorkspaceAccessReady>(std::move(request));
 }
 
 void add_property_option_cmd(shell::CommandRequest&& request) {

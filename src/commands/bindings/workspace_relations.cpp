@@ -2,6 +2,7 @@
 
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_property_commands.h"
 
@@ -20,7 +21,7 @@ void set_file_relations_cmd(shell::CommandRequest&& request) {
 }
 
 void get_file_relations_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_file_relations_cmd, WorkspacePath, PathArg<std::string, "filePath">,
+  inline_cmd<encoded_reply<commands::get_file_relations_cmd, commands::encode_relation_targets_reply>, WorkspacePath, PathArg<std::string, "filePath">,
              Arg<std::string, "propertyId">, WorkspaceAccessReady>(std::move(request));
 }
 

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_store_commands.h"
 
@@ -31,7 +32,7 @@ void get_all_file_property_values_cmd(shell::CommandRequest&& request) {
 }
 
 void get_workspace_property_values_batch_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_property_values_batch_cmd, FolderStoreState, WorkspacePath,
+  inline_cmd<encoded_reply<commands::get_workspace_property_values_batch_cmd, commands::encode_property_values_batch_reply>, FolderStoreState, WorkspacePath,
              PathArg<std::vector<std::string>, "filePaths">, Arg<std::vector<std::string>, "propertyIds">,
              WorkspaceAccessReady>(std::move(request));
 }
@@ -60,16 +61,16 @@ void set_workspace_folder_tags_cmd(shell::CommandRequest&& request) {
 // Listings and membership.
 
 void get_workspace_files_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_files_cmd, FolderStoreState, Path, WorkspaceAccessReady>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_workspace_files_cmd, commands::encode_workspace_files_reply>, FolderStoreState, Path, WorkspaceAccessReady>(std::move(request));
 }
 
 void get_workspace_files_brief_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_files_brief_cmd, FolderStoreState, Path, WorkspaceAccessReady>(
+  inline_cmd<encoded_reply<commands::get_workspace_files_brief_cmd, commands::encode_workspace_files_brief_reply>, FolderStoreState, Path, WorkspaceAccessReady>(
       std::move(request));
 }
 
 void get_workspace_files_for_dir_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_workspace_files_for_dir_cmd, FolderStoreState, WorkspacePath,
+  inline_cmd<encoded_reply<commands::get_workspace_files_for_dir_cmd, commands::encode_workspace_files_reply>, FolderStoreState, WorkspacePath,
              PathArg<std::string, "dirPath">, WorkspaceAccessReady>(std::move(request));
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/reply_encoders.h"
 #include "commands/folder_command.h"
 #include "commands/workspace_store_commands.h"
 
@@ -22,7 +23,7 @@ void get_workspace_schema_cmd(shell::CommandRequest&& request) {
 }
 
 void get_saved_views_cmd(shell::CommandRequest&& request) {
-  inline_cmd<commands::get_saved_views_cmd, FolderStoreState, Path>(std::move(request));
+  inline_cmd<encoded_reply<commands::get_saved_views_cmd, commands::encode_saved_views_reply>, FolderStoreState, Path>(std::move(request));
 }
 
 void save_workspace_schema_cmd(shell::CommandRequest&& request) {

@@ -387,6 +387,7 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
     rest = rest.substr(end);
     std::string userinfo;
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+      if (url.scheme == "file") return std::nullopt;  // a file host takes no credentials
       std::string_view credentials = authority.substr(0, at);
       authority = authority.substr(at + 1);
       auto colon_at = credentials.find(':');
@@ -400,7 +401,10 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
     std::string port;
     std::size_t bracket = authority.rfind(']');
     std::size_t port_colon = authority.rfind(':');
-    if (port_colon != std::string_view::npos && (bracket == std::string_view::npos || port_colon > bracket)) {
+    // A file URL has no port: its whole authority is the host.
+    const bool file = url.scheme == "file";
+    if (!file && port_colon != std::string_view::npos &&
+        (bracket == std::string_view::npos || port_colon > bracket)) {
       host_text = authority.substr(0, port_colon);
       std::string_view digits = authority.substr(port_colon + 1);
       if (!std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
@@ -422,13 +426,17 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
       auto parsed = parse_host(host_text, special);
       if (!parsed) return std::nullopt;
       host = *parsed;
+      if (file && host == "localhost") host.clear();
     }
     serialized += "//" + userinfo + host + port;
     std::string path = parse_path(rest, special);
     if (path.empty() && special) path = "/";
     serialized += path;
   } else if (!rest.empty() && rest[0] == '/') {
-    serialized += parse_path(rest, false);
+    // Without a host, a path that starts with an empty segment would read back as a host.
+    std::string path = parse_path(rest, false);
+    if (path.starts_with("//")) serialized += "/.";
+    serialized += path;
   } else {
     serialized += encode(rest, EncodeSet::c0);
   }

@@ -105,6 +105,14 @@ CloudLocationInfo cloud_location_from_candidate(CloudLocationCandidate candidate
   return info;
 }
 
+std::vector<CloudLocationInfo> cloud_location_records(std::vector<CloudLocationCandidate> candidates,
+                                                      const ProviderCounts& counts) {
+  std::vector<CloudLocationInfo> records;
+  records.reserve(candidates.size());
+  for (auto& candidate : candidates) records.push_back(cloud_location_from_candidate(std::move(candidate), counts));
+  return records;
+}
+
 std::vector<CloudLocationInfo> list_cloud_locations(const CloudSources& sources) {
   std::vector<CloudLocationCandidate> gathered;
   auto add = [&](fs::path path, std::string_view name, const char* source, std::uint8_t priority) {
@@ -143,9 +151,10 @@ std::vector<CloudLocationInfo> list_cloud_locations(const CloudSources& sources)
   for (const auto& [key, candidate] : kept) {
     if (candidate.provider) ++counts[*candidate.provider];
   }
-  std::vector<CloudLocationInfo> records;
-  records.reserve(kept.size());
-  for (auto& [key, candidate] : kept) records.push_back(cloud_location_from_candidate(std::move(candidate), counts));
+  std::vector<CloudLocationCandidate> candidates;
+  candidates.reserve(kept.size());
+  for (auto& [key, candidate] : kept) candidates.push_back(std::move(candidate));
+  auto records = cloud_location_records(std::move(candidates), counts);
 
   std::vector<std::pair<std::pair<std::string, std::string>, CloudLocationInfo>> keyed;
   keyed.reserve(records.size());

@@ -53,6 +53,11 @@ std::string disambiguated_label(const CloudLocationCandidate& candidate, const P
 
 CloudLocationInfo cloud_location_from_candidate(CloudLocationCandidate candidate, const ProviderCounts& counts);
 
+// One record per candidate, in candidate order, labelled against `counts` (the candidates per
+// provider); status "unknown".
+std::vector<CloudLocationInfo> cloud_location_records(std::vector<CloudLocationCandidate> candidates,
+                                                      const ProviderCounts& counts);
+
 // Where the listing looks: the environment and the user's home folder.
 struct CloudSources {
   std::function<std::optional<std::string>(const char* name)> environment;

@@ -17,6 +17,19 @@ namespace quorex::services::file_ops {
 
 namespace fs = std::filesystem;
 
+void serialize_moved_path(json::Writer& w, const FlattenMove& move) {
+  w.begin_object();
+  w.key("from");
+  w.string(move.from);
+  w.key("to");
+  w.string(move.to);
+  w.key("is_file");
+  w.boolean(move.is_file);
+  w.key("is_dir");
+  w.boolean(move.is_dir);
+  w.end_object();
+}
+
 namespace {
 
 std::string moved_before(std::size_t count) {

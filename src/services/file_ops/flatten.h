@@ -26,6 +26,21 @@ auto json_description(json::Tag<T>) {
                          json::required("is_file", &T::is_file), json::required("is_dir", &T::is_dir));
 }
 
+// Appends one move: `from`, `to`, `is_file`, `is_dir`.
+void serialize_moved_path(json::Writer& w, const FlattenMove& move);
+
+}  // namespace quorex::services::file_ops
+
+template <>
+struct quorex::json::Write<quorex::services::file_ops::FlattenMove> {
+  static Status write(Writer& w, const quorex::services::file_ops::FlattenMove& move) {
+    quorex::services::file_ops::serialize_moved_path(w, move);
+    return {};
+  }
+};
+
+namespace quorex::services::file_ops {
+
 // One move as the Folder Store hears of it: the item's canonical path before the move, and
 // where it went.
 struct MovedPath {

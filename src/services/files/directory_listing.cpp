@@ -231,4 +231,19 @@ Result<DirectoryReadResult> read_plugin_directory(const std::string& path,
   return result;
 }
 
+void serialize_directory_read_failure(json::Writer& w, const DirectoryReadFailure& failure) {
+  w.begin_object();
+  w.key("code");
+  w.string(failure.code);
+  w.key("message");
+  w.string(failure.message);
+  w.key("path");
+  if (failure.path) {
+    w.string(*failure.path);
+  } else {
+    w.null();
+  }
+  w.end_object();
+}
+
 }  // namespace quorex::files

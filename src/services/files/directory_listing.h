@@ -46,6 +46,21 @@ auto json_description(json::Tag<T>) {
                          json::required("message", &T::message), json::optional("path", &T::path));
 }
 
+// Appends one failure: `code`, `message`, then `path` or null.
+void serialize_directory_read_failure(json::Writer& w, const DirectoryReadFailure& failure);
+
+}  // namespace quorex::files
+
+template <>
+struct quorex::json::Write<quorex::files::DirectoryReadFailure> {
+  static Status write(Writer& w, const quorex::files::DirectoryReadFailure& failure) {
+    quorex::files::serialize_directory_read_failure(w, failure);
+    return {};
+  }
+};
+
+namespace quorex::files {
+
 struct DirectoryReadResult {
   std::vector<FileEntry> entries;
   std::vector<DirectoryReadFailure> failures;

@@ -58,6 +58,13 @@ auto json_description(json::Tag<T>) {
                          json::required("symlink_broken", &T::symlink_broken));
 }
 
+// The channel form of the two records: every key in table order, a value that is absent as
+// null. Each serializer appends one value to `w`.
+void serialize_file_entry(json::Writer& w, const FileEntry& entry);
+void serialize_symlink_info(json::Writer& w, const PathLinkInfo& info);
+// The reply of `get_path_entry_cmd`.
+Result<std::string> file_entry_to_json(const FileEntry& entry);
+
 // What the file system says of one path; the name, path and workspace flags come from the
 // caller.
 struct FileFacts {
@@ -108,3 +115,19 @@ std::string join_path(std::string_view folder, std::string_view name);
 Result<std::uint64_t> now_unix_ms();
 
 }  // namespace quorex::files
+
+template <>
+struct quorex::json::Write<quorex::files::FileEntry> {
+  static Status write(Writer& w, const quorex::files::FileEntry& entry) {
+    quorex::files::serialize_file_entry(w, entry);
+    return {};
+  }
+};
+
+template <>
+struct quorex::json::Write<quorex::files::PathLinkInfo> {
+  static Status write(Writer& w, const quorex::files::PathLinkInfo& info) {
+    quorex::files::serialize_symlink_info(w, info);
+    return {};
+  }
+};

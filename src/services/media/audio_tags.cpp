@@ -34,6 +34,14 @@
 
 namespace quorex::media {
 
+std::vector<std::size_t> cover_picture_positions(const std::vector<int>& picture_types) {
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < picture_types.size(); ++i) {
+    if (picture_types[i] == 3 || picture_types[i] == 4) positions.push_back(i);
+  }
+  return positions;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,16 +240,29 @@ Result<NewCover> decode_cover(const WriteAudioCoverInput& input) {
   return NewCover{mime, std::move(*bytes)};
 }
 
-bool is_cover_type(int type) { return type == 3 || type == 4; }
+// Removes the covers among `pictures` from the highest position down, so that the earlier
+// positions stay valid; `type` gives a picture's type, -1 for one that has none.
+template <class Picture, class Type, class Remove>
+void remove_covers(const std::vector<Picture*>& pictures, Type type, Remove remove) {
+  std::vector<int> types;
+  types.reserve(pictures.size());
+  for (auto* picture : pictures) types.push_back(type(picture));
+  auto positions = cover_picture_positions(types);
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) remove(pictures[*at]);
+}
 
 TagLib::ByteVector byte_vector(const std::string& s) { return TagLib::ByteVector(s.data(), unsigned(s.size())); }
 
 void replace_id3v2_covers(TagLib::ID3v2::Tag& tag, const std::optional<NewCover>& cover) {
-  auto frames = tag.frameList("APIC");
-  for (auto* frame : frames) {
-    auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-    if (pic && is_cover_type(pic->type())) tag.removeFrame(pic, true);
-  }
+  const auto& list = tag.frameList("APIC");
+  std::vector<TagLib::ID3v2::Frame*> frames(list.begin(), list.end());
+  remove_covers(
+      frames,
+      [](TagLib::ID3v2::Frame* frame) {
+        auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        return pic ? static_cast<int>(pic->type()) : -1;
+      },
+      [&](TagLib::ID3v2::Frame* frame) { tag.removeFrame(frame, true); });
   if (!cover) return;
   auto* pic = new TagLib::ID3v2::AttachedPictureFrame;
   pic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
@@ -259,9 +280,11 @@ TagLib::FLAC::Picture* flac_picture(const NewCover& cover) {
 }
 
 void replace_xiph_covers(TagLib::Ogg::XiphComment& tag, const std::optional<NewCover>& cover) {
-  for (auto* pic : tag.pictureList()) {
-    if (is_cover_type(pic->type())) tag.removePicture(pic, true);
-  }
+  const auto list = tag.pictureList();
+  remove_covers(
+      std::vector<TagLib::FLAC::Picture*>(list.begin(), list.end()),
+      [](TagLib::FLAC::Picture* pic) { return static_cast<int>(pic->type()); },
+      [&](TagLib::FLAC::Picture* pic) { tag.removePicture(pic, true); });
   if (cover) tag.addPicture(flac_picture(*cover));
 }
 
@@ -269,9 +292,11 @@ void replace_covers(OpenedAudio& o, TagLib::Tag* target, const std::optional<New
   if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(target)) return replace_id3v2_covers(*id3, cover);
   if (o.format == AudioFormat::flac) {
     auto& f = static_cast<TagLib::FLAC::File&>(*o.file);
-    for (auto* pic : f.pictureList()) {
-      if (is_cover_type(pic->type())) f.removePicture(pic, true);
-    }
+    const auto list = f.pictureList();
+    remove_covers(
+        std::vector<TagLib::FLAC::Picture*>(list.begin(), list.end()),
+        [](TagLib::FLAC::Picture* pic) { return static_cast<int>(pic->type()); },
+        [&](TagLib::FLAC::Picture* pic) { f.removePicture(pic, true); });
     if (cover) f.addPicture(flac_picture(*cover));
     return;
   }

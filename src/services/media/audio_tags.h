@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "json/json.h"
@@ -51,6 +52,10 @@ auto json_description(json::Tag<T>) {
 }
 
 inline constexpr std::size_t kMaxCoverBytes = 8 * 1024 * 1024;
+
+// The positions, ascending, of the front (3) and back (4) covers among a tag's pictures,
+// given by their attached-picture types in tag order.
+std::vector<std::size_t> cover_picture_positions(const std::vector<int>& picture_types);
 
 // Writes `fields` and the cover choice into the file. The file is edited in memory, written
 // to a synced temporary sibling and renamed over it, and writes to one path take turns, so

@@ -79,19 +79,21 @@ std::optional<std::string> exif_value_text(const json::Value& value) {
     return std::string(trimmed);
   }
   if (value.is_array()) {
-    std::string joined;
-    bool any = false;
-    for (const auto& element : value) {
-      auto text = exif_value_text(element);
-      if (!text) continue;
-      if (any) joined += ", ";
-      joined += *text;
-      any = true;
-    }
-    if (!any) return std::nullopt;
+    auto texts = exiftool_list_text(value);
+    if (texts.empty()) return std::nullopt;
+    std::string joined = std::move(texts.front());
+    for (std::size_t i = 1; i < texts.size(); ++i) joined += ", " + texts[i];
     return joined;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> exiftool_list_text(const json::Value& elements) {
+  std::vector<std::string> texts;
+  for (const auto& element : elements) {
+    if (auto text = exif_value_text(element)) texts.push_back(std::move(*text));
+  }
+  return texts;
 }
 
 MetadataMap exiftool_fields(std::string_view output) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/json.h"
 #include "services/metadata/metadata_extractor.h"
@@ -23,6 +24,10 @@ std::unique_ptr<MetadataExtractor> make_exiftool_extractor(std::optional<std::fi
 // One value of ExifTool's JSON as text; none for null, objects, blank texts and arrays with
 // nothing left.
 std::optional<std::string> exif_value_text(const json::Value& value);
+
+// The texts of an array's elements, in order, each by exif_value_text; elements without
+// text are left out.
+std::vector<std::string> exiftool_list_text(const json::Value& elements);
 
 // The fields of ExifTool's `-json` output: the first object's members but "ExifTool" and
 // "SourceFile", with "Width" and "Height" added from the usual dimension keys.

@@ -115,7 +115,13 @@ void write_json(W& w, const WorkspaceCleanupResult& r) {
   unsigned_key(w, "trashedBundleCount", r.trashedBundleCount);
   unsigned_key(w, "registryOnlyCount", r.registryOnlyCount);
   w.key("failures");
-  writing::list(w, r.failures);
+  if constexpr (std::same_as<W, json::Writer>) {
+    w.begin_array();
+    for (const auto& failure : r.failures) serialize_workspace_cleanup_failure(w, failure);
+    w.end_array();
+  } else {
+    writing::list(w, r.failures);
+  }
   w.end_object();
 }
 
@@ -194,8 +200,40 @@ void write_json(W& w, const FileBrief& b) {
   w.end_object();
 }
 
-std::string encode_workspace_nav_context(const std::optional<WorkspaceNavContext>& context) {
-  return context ? to_json_text(*context) : std::string("null");
+void serialize_workspace_location(json::Writer& w, const WorkspaceLocation& location) { write_json(w, location); }
+
+std::string workspace_location_to_json(const WorkspaceLocation& location) {
+  json::Writer w;
+  serialize_workspace_location(w, location);
+  return std::move(w).take();
+}
+
+void serialize_workspace_root_result(json::Writer& w, const std::optional<WorkspaceNavContext>& context) {
+  if (context) {
+    write_json(w, *context);
+  } else {
+    w.null();
+  }
+}
+
+void serialize_workspace_registry_entry(json::Writer& w, const WorkspaceFolderSummary& summary) {
+  write_json(w, summary);
+}
+
+std::string serialize_open_as_copy_result(const OpenWorkspaceAsCopyResult& result) {
+  json::Writer w;
+  write_json(w, result);
+  return std::move(w).take();
+}
+
+std::string serialize_missing_workspace_cleanup_result(const WorkspaceCleanupResult& result) {
+  json::Writer w;
+  write_json(w, result);
+  return std::move(w).take();
+}
+
+void serialize_workspace_cleanup_failure(json::Writer& w, const WorkspaceCleanupFailure& failure) {
+  write_json(w, failure);
 }
 
 std::string encode_reconcile_result(const ReconcileResult& result) { return to_json_text(result); }

@@ -150,8 +150,16 @@ void write_json(W& w, const NetworkBookmark& bookmark);
 template <class W>
 void write_json(W& w, const FileBrief& brief);
 
+// The channel forms of the registry's answers. A serializer appends one value to `w`; the
+// ones that give text give a whole reply.
+void serialize_workspace_location(json::Writer& w, const WorkspaceLocation& location);
+std::string workspace_location_to_json(const WorkspaceLocation& location);
 // The reply of `resolve_workspace_nav_context_cmd`: the record, or a bare null.
-std::string encode_workspace_nav_context(const std::optional<WorkspaceNavContext>& context);
+void serialize_workspace_root_result(json::Writer& w, const std::optional<WorkspaceNavContext>& context);
+void serialize_workspace_registry_entry(json::Writer& w, const WorkspaceFolderSummary& summary);
+std::string serialize_open_as_copy_result(const OpenWorkspaceAsCopyResult& result);
+std::string serialize_missing_workspace_cleanup_result(const WorkspaceCleanupResult& result);
+void serialize_workspace_cleanup_failure(json::Writer& w, const WorkspaceCleanupFailure& failure);
 std::string encode_reconcile_result(const ReconcileResult& result);
 std::string encode_catalog_reconciled_payload(const WorkspaceCatalogReconciledPayload& payload);
 std::string encode_folder_presentation_document(const FolderPresentationDocument& document);

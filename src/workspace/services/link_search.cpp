@@ -69,15 +69,6 @@ HiddenGlobs hidden_globs() {
   return out;
 }
 
-void write_nullable(json::Writer& w, std::string_view key, const std::optional<std::string>& value) {
-  w.key(key);
-  if (value) {
-    w.string(*value);
-  } else {
-    w.null();
-  }
-}
-
 std::string parent_path_text(const std::string& path) {
   return std::filesystem::path(path).parent_path().lexically_normal().native();
 }
@@ -222,7 +213,7 @@ Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const fs::FolderStor
   return entries;
 }
 
-Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
+Result<WikiLinkSearchResult> search_wiki_links(const fs::FolderStore& store, const WikiLinkSearchRequest& request) {
   const HiddenGlobs globs = hidden_globs();
   const auto spaces = QX_TRY(gather_spaces(store));
   const auto current = current_workspace(spaces, request.currentFilePath);
@@ -307,50 +298,30 @@ Result<std::string> search_wiki_links(const fs::FolderStore& store, const WikiLi
     first = last;
   }
 
-  std::vector<std::string> unavailable;
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
+  WikiLinkSearchResult result;
   bool any_available = false;
   for (const auto& k : kept) any_available = any_available || k.files->space->available;
-  w.string(kept.empty() ? "notFound" : any_available ? "ready" : "unavailable");
-  w.key("candidates");
-  w.begin_array();
+  result.state = kept.empty() ? "notFound" : any_available ? "ready" : "unavailable";
+  result.candidates.reserve(kept.size());
+  auto& unavailable = result.unavailableWorkspaceIds;
   for (const auto& k : kept) {
     const Space& s = *k.files->space;
     const WikiLinkEntry e = k.member ? member_entry(s, *k.member) : root_entry(s);
     if (!e.available && std::find(unavailable.begin(), unavailable.end(), e.workspaceId) == unavailable.end()) {
       unavailable.push_back(e.workspaceId);
     }
-    const std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
+    std::string target = k.member ? shortest_file_target(visible, *k.files, *k.member) : e.workspaceName + "/";
     const std::string parent = parent_of(e.relativePath);
-    w.begin_object();
-    w.key("id");
-    w.string(workspace_absolute_path(e.rootPath, e.relativePath));
-    w.key("target");
-    w.string(target);
-    w.key("label");
-    w.string(e.label);
-    w.key("subtitle");
-    w.string(target == e.label || parent.empty() ? e.workspaceName : e.workspaceName + " \u00b7 " + parent);
-    w.key("icon");
-    w.string(icon_of(e.isDir));
-    w.key("tooltip");
-    w.string(tooltip_of(e));
-    w.key("availability");
-    w.string(e.available ? "available" : "unavailable");
-    w.end_object();
+    std::string subtitle =
+        target == e.label || parent.empty() ? e.workspaceName : e.workspaceName + " \u00b7 " + parent;
+    result.candidates.push_back({workspace_absolute_path(e.rootPath, e.relativePath), std::move(target), e.label,
+                                 std::move(subtitle), std::string(icon_of(e.isDir)), tooltip_of(e),
+                                 e.available ? "available" : "unavailable"});
   }
-  w.end_array();
-  w.key("unavailableWorkspaceIds");
-  w.begin_array();
-  for (const auto& id : unavailable) w.string(id);
-  w.end_array();
-  w.end_object();
-  return std::move(w).take();
+  return result;
 }
 
-Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
+Result<WikiLinkResolveResult> resolve_wiki_link(const fs::FolderStore& store, const WikiLinkResolveRequest& request) {
   const std::string t = trimmed_text(request.target);
   std::optional<WikiLinkEntry> chosen_one;
   std::size_t chosen = 0;
@@ -398,32 +369,25 @@ Result<std::string> resolve_wiki_link(const fs::FolderStore& store, const WikiLi
     }
   }
   const WikiLinkEntry* one = chosen_one ? &*chosen_one : nullptr;
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
-  w.string(one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous");
-  std::optional<std::string> path, tooltip, icon, id;
+  WikiLinkResolveResult result;
+  result.state = one ? (one->available ? "exact" : "unavailable") : chosen == 0 ? "notFound" : "ambiguous";
   if (one) {
-    path = workspace_absolute_path(one->rootPath, one->relativePath);
-    tooltip = tooltip_of(*one);
-    icon = std::string(icon_of(one->isDir));
-    id = one->workspaceId;
+    result.absolutePath = workspace_absolute_path(one->rootPath, one->relativePath);
+    result.tooltip = tooltip_of(*one);
+    result.icon = std::string(icon_of(one->isDir));
+    result.workspaceId = one->workspaceId;
   }
-  write_nullable(w, "absolutePath", path);
-  write_nullable(w, "tooltip", tooltip);
-  write_nullable(w, "icon", icon);
-  write_nullable(w, "workspaceId", id);
-  w.end_object();
-  return std::move(w).take();
+  return result;
 }
 
-Result<std::string> search_relation_targets(const fs::FolderStore& store, const RelationTargetSearchRequest& request) {
+Result<RelationTargetSearchResult> search_relation_targets(const fs::FolderStore& store,
+                                                           const RelationTargetSearchRequest& request) {
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   const fs::StructuredRootEntry* found = nullptr;
   for (const auto& root : roots) {
     if (root.folder_id && root.folder_id->to_string() == request.targetWorkspaceId) found = &root;
   }
-  if (!found || !found->summary) return std::string(R"({"state":"notFound","files":[]})");
+  if (!found || !found->summary) return RelationTargetSearchResult{"notFound", {}};
   auto access = QX_TRY(fs::require_workspace_access(store));
   const CatalogPtr catalog = QX_TRY(read_catalog(*access, found->root_path));
   const std::string query = to_lower_full(trim_unicode_space(request.query));
@@ -440,16 +404,7 @@ Result<std::string> search_relation_targets(const fs::FolderStore& store, const 
     files.push_back({m.id.to_string(), workspace_absolute_path(found->root_path, catalog->view(m.stored)),
                      std::string(catalog->view(m.basename)), m.is_dir});
   }
-  json::Writer w;
-  w.begin_object();
-  w.key("state");
-  w.string(is_directory(found->root_path) ? "ready" : "unavailable");
-  w.key("files");
-  w.begin_array();
-  for (const auto& file : files) write_json(w, file);
-  w.end_array();
-  w.end_object();
-  return std::move(w).take();
+  return RelationTargetSearchResult{is_directory(found->root_path) ? "ready" : "unavailable", std::move(files)};
 }
 
 }  // namespace quorex::workspace

@@ -67,14 +67,73 @@ struct WikiLinkEntry {
   bool is_root() const { return isDir && relativePath.empty(); }
 };
 
+// One offered wiki link: `availability` is "available" or "unavailable".
+struct WikiLinkCandidate {
+  std::string id;  // the absolute path
+  std::string target;
+  std::string label;
+  std::string subtitle;
+  std::string icon;
+  std::string tooltip;
+  std::string availability;
+};
+
+template <std::same_as<WikiLinkCandidate> T>
+auto json_description(json::Tag<T>) {
+  using C = T;
+  return json::record<C>("WikiLinkCandidate", json::required("id", &C::id), json::required("target", &C::target),
+                         json::required("label", &C::label), json::required("subtitle", &C::subtitle),
+                         json::required("icon", &C::icon), json::required("tooltip", &C::tooltip),
+                         json::required("availability", &C::availability));
+}
+
+// The candidates of a wiki-link search: state "ready", "notFound" or "unavailable".
+struct WikiLinkSearchResult {
+  std::string state;
+  std::vector<WikiLinkCandidate> candidates;
+  std::vector<std::string> unavailableWorkspaceIds;
+};
+
+// How a wiki-link target resolved: "exact", "ambiguous", "unavailable" or "notFound"; the
+// four texts only for "exact" and "unavailable".
+struct WikiLinkResolveResult {
+  std::string state;
+  std::optional<std::string> absolutePath;
+  std::optional<std::string> tooltip;
+  std::optional<std::string> icon;
+  std::optional<std::string> workspaceId;
+};
+
+template <std::same_as<WikiLinkResolveResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
+  return json::record<R>("WikiLinkResolveResult", json::required("state", &R::state),
+                         json::optional("absolutePath", &R::absolutePath), json::optional("tooltip", &R::tooltip),
+                         json::optional("icon", &R::icon), json::optional("workspaceId", &R::workspaceId));
+}
+
+// The files of a relation-target search: state "ready", "unavailable" or "notFound".
+struct RelationTargetSearchResult {
+  std::string state;
+  std::vector<FileBrief> files;
+};
+
+template <std::same_as<RelationTargetSearchResult> T>
+auto json_description(json::Tag<T>) {
+  using R = T;
+  return json::record<R>("RelationTargetSearchResult", json::required("state", &R::state),
+                         json::required("files", &R::files));
+}
+
 // The entries of every registered Workspace Folder in path order; a root whose registration
 // cannot be summarised is left out and logged.
 Result<std::vector<WikiLinkEntry>> gather_wiki_link_entries(const folder_store::FolderStore& store);
 
-// The replies' JSON texts.
-Result<std::string> search_wiki_links(const folder_store::FolderStore& store, const WikiLinkSearchRequest& request);
-Result<std::string> resolve_wiki_link(const folder_store::FolderStore& store, const WikiLinkResolveRequest& request);
-Result<std::string> search_relation_targets(const folder_store::FolderStore& store,
-                                            const RelationTargetSearchRequest& request);
+Result<WikiLinkSearchResult> search_wiki_links(const folder_store::FolderStore& store,
+                                              const WikiLinkSearchRequest& request);
+Result<WikiLinkResolveResult> resolve_wiki_link(const folder_store::FolderStore& store,
+                                                const WikiLinkResolveRequest& request);
+Result<RelationTargetSearchResult> search_relation_targets(const folder_store::FolderStore& store,
+                                                           const RelationTargetSearchRequest& request);
 
 }  // namespace quorex::workspace

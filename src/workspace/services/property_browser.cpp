@@ -23,31 +23,6 @@ namespace {
 
 namespace fs = folder_store;
 
-struct Calendar {
-  std::int64_t start = 0;
-  std::optional<std::int64_t> end;
-  bool include_time = false;
-};
-
-struct BrowserFile {
-  std::string path;
-  std::string workspace_id;
-  std::string file_id;
-  std::string root;
-  std::string display_name;
-  bool is_dir = false;
-  bool available = false;
-  std::vector<std::string> tags;
-  std::optional<std::int64_t> rating;
-  std::optional<Calendar> calendar;
-};
-
-struct TagOption {
-  std::string value;
-  std::optional<OptionColor> color;
-  std::optional<std::string> icon;
-};
-
 struct MemberRow {
   std::string relative_path;
   bool is_dir = false;
@@ -120,28 +95,28 @@ std::string join_workspace_path(std::string_view root, std::string_view relative
   return std::string(root) + "/" + std::string(trimmed);
 }
 
-Result<std::string> build_property_browser_projection(const fs::FolderStore& store) {
+Result<PropertyBrowserProjection> build_property_browser_projection(const fs::FolderStore& store) {
   auto tags = QX_TRY(profile_answer(fs::list_global_tags(store, false)));
   std::unordered_map<std::string, std::string> labels;
-  std::vector<TagOption> options;
+  std::vector<PropertyBrowserOption> options;
   for (const auto& tag : tags) {
     labels.emplace(tag.tag_id.to_string(), tag.label);
-    TagOption option{tag.label, std::nullopt, tag.icon};
+    PropertyBrowserOption option{tag.label, std::nullopt, tag.icon};
     if (tag.color_json) {
       auto color = json::from_text<OptionColor>(*tag.color_json);
       if (color) option.color = std::move(*color);
     }
     options.push_back(std::move(option));
   }
-  fs::stable_sort_by_text(options, [](const TagOption& o) -> std::string_view { return o.value; },
+  fs::stable_sort_by_text(options, [](const PropertyBrowserOption& o) -> std::string_view { return o.value; },
                           fs::folded_exact_order_less);
 
   auto roots = QX_TRY(profile_answer(fs::list_structured_folder_roots(store)));
   auto access = QX_TRY(fs::require_workspace_access(store));
 
-  std::vector<BrowserFile> files;
-  std::vector<std::string> path_order;
-  std::unordered_map<std::string, std::vector<std::string>> tags_by_path;
+  PropertyBrowserProjection projection;
+  auto& files = projection.files;
+  auto& tags_by_path = projection.tagsByPath;
   for (const auto& entry : roots) {
     if (!entry.summary) {
       fs::transitions::log_warning("Property Browser left out " + entry.root_path + ": " +
@@ -158,7 +133,7 @@ Result<std::string> build_property_browser_projection(const fs::FolderStore& sto
     }
     const std::string workspace_id = entry.summary->folder_id.to_string();
     std::unordered_map<std::string, std::size_t> by_member;
-    auto file_of = [&](const std::string& member_id, const MemberRow& member) -> BrowserFile& {
+    auto file_of = [&](const std::string& member_id, const MemberRow& member) -> PropertyBrowserFile& {
       auto [at, made] = by_member.try_emplace(member_id, files.size());
       if (made) {
         files.push_back({join_workspace_path(entry.root_path, member.relative_path), workspace_id, member_id,
@@ -171,10 +146,8 @@ Result<std::string> build_property_browser_projection(const fs::FolderStore& sto
       auto member = rows->active.find(member_id);
       auto label = labels.find(tag_id);
       if (member == rows->active.end() || label == labels.end()) continue;
-      BrowserFile& file = file_of(member_id, member->second);
-      auto [listed, first] = tags_by_path.try_emplace(file.path);
-      if (first) path_order.push_back(file.path);
-      listed->second.push_back(label->second);
+      PropertyBrowserFile& file = file_of(member_id, member->second);
+      tags_by_path[file.path].push_back(label->second);
       if (std::find(file.tags.begin(), file.tags.end(), label->second) == file.tags.end()) {
         file.tags.push_back(label->second);
       }
@@ -182,23 +155,28 @@ Result<std::string> build_property_browser_projection(const fs::FolderStore& sto
     for (const auto& row : rows->scalars) {
       auto member = rows->active.find(row.member_id);
       if (member == rows->active.end()) continue;
-      BrowserFile& file = file_of(row.member_id, member->second);
+      PropertyBrowserFile& file = file_of(row.member_id, member->second);
       if (row.slot == "rating") {
         std::optional<double> stored = row.real;
         if (!stored && row.integer) stored = static_cast<double>(*row.integer);
         if (stored) file.rating = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(*stored)), 1, 5);
       } else if (row.slot == "calendar" && row.start) {
-        file.calendar = Calendar{*row.start, row.end, row.include_time.value_or(0) != 0};
+        file.calendar = PropertyBrowserCalendar{*row.start, row.end, row.include_time.value_or(0) != 0};
       }
     }
   }
-  fs::sort_browser_files(files, [](const BrowserFile& f) -> std::string_view { return f.path; });
+  fs::sort_browser_files(files, [](const PropertyBrowserFile& f) -> std::string_view { return f.path; });
 
-  json::Writer w;
+  for (const auto& option : options) projection.optionLabels.push_back(option.value);
+  projection.options = std::move(options);
+  return projection;
+}
+
+void write_property_browser_projection(json::Writer& w, const PropertyBrowserProjection& projection) {
   w.begin_object();
   w.key("files");
   w.begin_array();
-  for (const auto& f : files) {
+  for (const auto& f : projection.files) {
     w.begin_object();
     w.key("path");
     w.string(f.path);
@@ -244,14 +222,14 @@ Result<std::string> build_property_browser_projection(const fs::FolderStore& sto
   w.end_array();
   w.key("tagsByPath");
   w.begin_object();
-  for (const auto& path : path_order) {
+  for (const auto& [path, labels] : projection.tagsByPath) {
     w.key(path);
-    write_text_list(w, tags_by_path[path]);
+    write_text_list(w, labels);
   }
   w.end_object();
   w.key("options");
   w.begin_array();
-  for (const auto& option : options) {
+  for (const auto& option : projection.options) {
     w.begin_object();
     w.key("value");
     w.string(option.value);
@@ -270,10 +248,9 @@ Result<std::string> build_property_browser_projection(const fs::FolderStore& sto
   w.end_array();
   w.key("optionLabels");
   w.begin_array();
-  for (const auto& option : options) w.string(option.value);
+  for (const auto& label : projection.optionLabels) w.string(label);
   w.end_array();
   w.end_object();
-  return std::move(w).take();
 }
 
 }  // namespace quorex::workspace

@@ -59,6 +59,15 @@ const UrlCase kNodeUrls[] = {
     {"https://@example.com/", "https://example.com/"},
     {"https://%41.com/", "https://a.com/"},
     {"http://[::ffff:1.2.3.4]/", "http://[::ffff:102:304]/"},
+    // Without a host, a path starting with an empty segment keeps "/." so no host appears.
+    {"quorex:/.//x", "quorex:/.//x"},
+    {"quorex:/a/..//x", "quorex:/.//x"},
+    {"quorex://h//x", "quorex://h//x"},
+    {"quorex:///x", "quorex:///x"},
+    // File URLs: "localhost" is no host, and there is no port or user.
+    {"file://localhost/etc", "file:///etc"},
+    {"file://host:80/", std::nullopt},
+    {"file://u@host/", std::nullopt},
 };
 
 TEST(FormulaUrl, SerializationsMatchNodesUrl) {

@@ -149,6 +149,15 @@ TEST(CloudLocations, ProviderWithoutAccountKeepsItsLabelButCounts) {
   EXPECT_EQ(disambiguated_label(plain, counts), "Dropbox");
   EXPECT_EQ(disambiguated_label(work, counts), "Dropbox - Work");
   EXPECT_EQ(disambiguated_label(work, {{"Dropbox", 1}}), "Dropbox");
+
+  const CloudLocationCandidate loose{"/c", "Cloud Folder", std::nullopt, std::nullopt, "common_folder", 20};
+  auto records = cloud_location_records({work, loose}, counts);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(*json::to_json(records[0]),
+            R"({"path":"/b","label":"Dropbox - Work","provider":"Dropbox","status":"unknown","source":"onedrive_env"})");
+  EXPECT_EQ(records[1].label, "Cloud Folder");
+  EXPECT_EQ(records[1].provider, std::nullopt);
+  EXPECT_EQ(records[1].status, "unknown");
 }
 
 }  // namespace

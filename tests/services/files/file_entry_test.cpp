@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "services/file_ops/flatten.h"
+#include "services/files/directory_listing.h"
 #include "services/files/file_tree.h"
 
 namespace quorex::files {
@@ -157,13 +159,42 @@ TEST_F(FileEntryTest, LinkInfoOfLinksAndOfEverythingElse) {
   }
 }
 
-TEST(FileEntryJson, ExifDataIsNullOrAnObject) {
+TEST(FileEntryJson, EveryKeyInOrderWithNullsNegativeTimesAndMetadataForms) {
   FileEntry entry;
-  entry.name = "a";
+  entry.name = "a\tb";
+  entry.path = "/x/a\tb";
+  entry.is_file = true;
+  entry.size = 18446744073709551615ull;
+  entry.modified = -1500;
+  const std::string plain =
+      R"({"name":"a\tb","path":"/x/a\tb","is_file":true,"is_dir":false,"is_workspace":false,)"
+      R"("is_child_workspace":false,"is_symlink":false,"symlink_target":null,"symlink_broken":false,)"
+      R"("online_only":false,"size":18446744073709551615,"created":null,"modified":-1500,"exif_data":null})";
+  EXPECT_EQ(*file_entry_to_json(entry), plain);
+  EXPECT_EQ(*json::to_json(std::vector<FileEntry>{entry}), "[" + plain + "]") << "lists embed the same form";
   entry.exif_data.emplace();
-  EXPECT_NE(json::to_json(entry)->find(R"("exif_data":{})"), std::string::npos);
+  EXPECT_NE(file_entry_to_json(entry)->find(R"("exif_data":{})"), std::string::npos);
   entry.exif_data = std::map<std::string, std::string>{{"Make", "Canon"}};
-  EXPECT_NE(json::to_json(entry)->find(R"("exif_data":{"Make":"Canon"})"), std::string::npos);
+  EXPECT_NE(file_entry_to_json(entry)->find(R"("exif_data":{"Make":"Canon"})"), std::string::npos);
+  EXPECT_EQ(*json::to_json(std::vector<FileEntry>{}), "[]");
+}
+
+TEST(FileEntryJson, ReadFailuresMovesAndLinkInfo) {
+  auto written = [](const auto& value, auto serialize) {
+    json::Writer w;
+    serialize(w, value);
+    return std::move(w).take();
+  };
+  EXPECT_EQ(written(DirectoryReadFailure{"io-error", "broken", std::nullopt}, serialize_directory_read_failure),
+            R"({"code":"io-error","message":"broken","path":null})");
+  EXPECT_EQ(written(DirectoryReadFailure{"permission-denied", "no", "/p"}, serialize_directory_read_failure),
+            R"({"code":"permission-denied","message":"no","path":"/p"})");
+  EXPECT_EQ(written(services::file_ops::FlattenMove{"/a/b/c", "/a/c", false, true}, services::file_ops::serialize_moved_path),
+            R"({"from":"/a/b/c","to":"/a/c","is_file":false,"is_dir":true})");
+  EXPECT_EQ(written(PathLinkInfo{true, "gone", true}, serialize_symlink_info),
+            R"({"is_symlink":true,"symlink_target":"gone","symlink_broken":true})");
+  EXPECT_EQ(written(PathLinkInfo{}, serialize_symlink_info),
+            R"({"is_symlink":false,"symlink_target":null,"symlink_broken":false})");
 }
 
 }  // namespace

@@ -373,6 +373,20 @@ TEST(AacTagWrites, WriteTheID3v2TagAndRefuseAStreamWithoutOne) {
   EXPECT_EQ(file_bytes(plain), before);
 }
 
+TEST(CoverPicturePositions, FrontAndBackCoversInAscendingOrder) {
+  struct Case {
+    std::vector<int> types;
+    std::vector<std::size_t> positions;
+  };
+  const std::vector<Case> cases = {
+      {{4, 8, 3}, {0, 2}},  // back cover, artist, front cover
+      {{0, 5, 8}, {}},
+      {{}, {}},
+      {{3, 3, 4}, {0, 1, 2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cover_picture_positions(c.types), c.positions);
+}
+
 TEST(AudioBase64, EncodesWithPadding) {
   EXPECT_EQ(encode_base64(""), "");
   EXPECT_EQ(encode_base64("f"), "Zg==");

@@ -136,6 +136,15 @@ TEST(ExifToolValues, TextFormsOfEveryJsonKind) {
   }
 }
 
+TEST(ExifToolValues, ListTextKeepsTheElementsThatHaveTextInOrder) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {R"([null, "  ", 3, ["x"]])", {"3", "x"}},
+      {R"([null, null])", {}},
+      {R"([[1, [2, null]], " a "])", {"1, 2", "a"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(exiftool_list_text(*json::parse(text)), expected) << text;
+}
+
 struct OutputCase {
   std::string output;
   MetadataMap fields;

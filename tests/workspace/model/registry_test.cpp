@@ -8,29 +8,45 @@ namespace {
 
 using namespace testing;
 
+template <class T, class Serialize>
+std::string appended(const T& value, Serialize serialize) {
+  json::Writer w;
+  serialize(w, value);
+  return std::move(w).take();
+}
+
 TEST(RegistryResultsJson, EveryKeyAlwaysWrittenInOrder) {
-  EXPECT_EQ(to_json_text(WorkspaceLocation{"w", "/r", "local", "/home/.quorex/w"}),
-            R"({"workspaceId":"w","rootPath":"/r","storageMode":"local","storageRoot":"/home/.quorex/w"})");
-  EXPECT_EQ(encode_workspace_nav_context(std::nullopt), "null");
-  EXPECT_EQ(encode_workspace_nav_context(WorkspaceNavContext{"/r"}), R"({"workspaceRoot":"/r"})");
-  EXPECT_EQ(to_json_text(WorkspaceFolderSummary{"w", "/r", "portable", "missing", true, "R", std::nullopt, std::nullopt}),
+  const WorkspaceLocation location{"w", "/r", "local", "/home/.quorex/w"};
+  const std::string location_text =
+      R"({"workspaceId":"w","rootPath":"/r","storageMode":"local","storageRoot":"/home/.quorex/w"})";
+  EXPECT_EQ(workspace_location_to_json(location), location_text);
+  EXPECT_EQ(appended(location, serialize_workspace_location), location_text);
+  EXPECT_EQ(to_json_text(location), location_text) << "the open snapshot's descriptor";
+  EXPECT_EQ(appended(std::optional<WorkspaceNavContext>(), serialize_workspace_root_result), "null");
+  EXPECT_EQ(appended(std::optional<WorkspaceNavContext>(WorkspaceNavContext{"/r"}), serialize_workspace_root_result),
+            R"({"workspaceRoot":"/r"})");
+  EXPECT_EQ(appended(WorkspaceFolderSummary{"w", "/r", "portable", "missing", true, "R", std::nullopt, std::nullopt},
+                     serialize_workspace_registry_entry),
             R"({"workspaceId":"w","rootPath":"/r","storageMode":"portable","status":"missing",)"
             R"("developerHidden":true,"name":"R","icon":null,"iconColor":null})");
-  EXPECT_EQ(to_json_text(WorkspaceFolderSummary{"w", "/r", "local", "active", false, "R", "star",
-                                                option_color::Theme{OptionThemeColor::Blue}}),
+  EXPECT_EQ(appended(WorkspaceFolderSummary{"w", "/r", "local", "active", false, "R", "star",
+                                            option_color::Theme{OptionThemeColor::Blue}},
+                     serialize_workspace_registry_entry),
             R"({"workspaceId":"w","rootPath":"/r","storageMode":"local","status":"active",)"
             R"("developerHidden":false,"name":"R","icon":"star","iconColor":{"kind":"theme","token":"blue"}})");
-  EXPECT_EQ(to_json_text(OpenWorkspaceAsCopyResult{"w", "/r", "/r/.quorex", {}}),
+  EXPECT_EQ(serialize_open_as_copy_result(OpenWorkspaceAsCopyResult{"w", "/r", "/r/.quorex", {}}),
             R"({"workspaceId":"w","rootPath":"/r","storageRoot":"/r/.quorex","tagCapsuleConflicts":[]})");
   EXPECT_EQ(to_json_text(TagCapsuleConflict{"t", "k", std::nullopt, "L", std::nullopt, std::nullopt, std::nullopt, 3, "o"}),
             R"({"tagId":"t","kind":"k","profileLabel":null,"capsuleLabel":"L","capsuleIcon":null,)"
             R"("capsuleColorJson":null,"profileDefinitionRevision":null,"capsuleDefinitionRevision":3,)"
             R"("capsuleOriginProfileId":"o"})");
-  EXPECT_EQ(to_json_text(WorkspaceCleanupResult{2, 1, 1, {}}),
+  EXPECT_EQ(serialize_missing_workspace_cleanup_result(WorkspaceCleanupResult{2, 1, 1, {}}),
             R"({"removedCount":2,"trashedBundleCount":1,"registryOnlyCount":1,"failures":[]})");
-  EXPECT_EQ(to_json_text(WorkspaceCleanupResult{0, 0, 0, {{"w", "/r", "busy"}}}),
+  EXPECT_EQ(serialize_missing_workspace_cleanup_result(WorkspaceCleanupResult{0, 0, 0, {{"w", "/r", "busy"}}}),
             R"({"removedCount":0,"trashedBundleCount":0,"registryOnlyCount":0,"failures":[{"workspaceId":"w",)"
             R"("rootPath":"/r","error":"busy"}]})");
+  EXPECT_EQ(appended(WorkspaceCleanupFailure{"w", "/r", "a \"quoted\"\tcause"}, serialize_workspace_cleanup_failure),
+            R"({"workspaceId":"w","rootPath":"/r","error":"a \"quoted\"\tcause"})");
 }
 
 TEST(ReconcileReportJson, CountsAndEventPayload) {

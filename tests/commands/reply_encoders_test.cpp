@@ -1,0 +1,99 @@
+#include "commands/reply_encoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorex::commands {
+namespace {
+
+TEST(ReplyEncoders, EmptyListsAndBareValues) {
+  EXPECT_EQ(*encode_drives_reply({}), "[]");
+  EXPECT_EQ(*encode_properties_reply({}), "[]");
+  EXPECT_EQ(*encode_migration_diagnostics_reply(), "[]");
+  EXPECT_EQ(*encode_workspace_storage_mode_reply("local"), R"("local")");
+  EXPECT_EQ(*encode_workspace_storage_mode_reply("portable"), R"("portable")");
+}
+
+TEST(ReplyEncoders, AbsentValuesKeepTheirKeysAsNull) {
+  EXPECT_EQ(*encode_portable_workspace_inspection_reply({}),
+            R"({"hasPortableBundle":false,"folderId":null,"hasCollision":false,"alreadyRegistered":false})");
+  EXPECT_EQ(*encode_git_info_reply({}), R"({"is_git_repo":false,"branch":null,"remote_url":null,"status":null})");
+  EXPECT_EQ(*encode_git_info_reply({true, "main", std::nullopt, repository::GitStatus{1, 2, 3}}),
+            R"({"is_git_repo":true,"branch":"main","remote_url":null,)"
+            R"("status":{"modified":1,"untracked":2,"staged":3}})");
+  EXPECT_EQ(*encode_exiftool_status_reply({}), R"({"available":false,"path":null,"version":null,"bundled":false})");
+  EXPECT_EQ(*encode_link_preview_reply({}), R"({"title":null,"description":null,"image":null,"favicon":null})");
+  EXPECT_EQ(*encode_steam_game_preview_reply({}),
+            R"({"appId":null,"name":null,"installdir":null,"sizeOnDisk":null,"lastUpdated":null,"buildId":null,)"
+            R"("developer":null,"publisher":null,"gameType":null,"oslist":null,"homepage":null,"lastPlayed":null,)"
+            R"("playtimeSeconds":null,"librarycacheRoot":null,"coverPath":null,"heroPath":null,"iconPath":null,)"
+            R"("errorHint":null})");
+  EXPECT_EQ(*encode_wiki_link_resolve_reply({"notFound", {}, {}, {}, {}}),
+            R"({"state":"notFound","absolutePath":null,"tooltip":null,"icon":null,"workspaceId":null})");
+  EXPECT_EQ(*encode_relation_target_search_reply({"notFound", {}}), R"({"state":"notFound","files":[]})");
+  EXPECT_EQ(*encode_relation_target_search_reply({"ready", {{"i", "/r/a", "a", false}}}),
+            R"({"state":"ready","files":[{"id":"i","path":"/r/a","filename":"a","isDir":false}]})");
+  EXPECT_EQ(*encode_wiki_link_search_reply({"notFound", {}, {}}),
+            R"({"state":"notFound","candidates":[],"unavailableWorkspaceIds":[]})");
+  EXPECT_EQ(*encode_wiki_link_search_reply({"unavailable", {{"/r/a.md", "a", "a", "R", "file", "R/a.md", "unavailable"}}, {"w"}}),
+            R"({"state":"unavailable","candidates":[{"id":"/r/a.md","target":"a","label":"a","subtitle":"R",)"
+            R"("icon":"file","tooltip":"R/a.md","availability":"unavailable"}],"unavailableWorkspaceIds":["w"]})");
+  EXPECT_EQ(*encode_folder_thumbnail_reply({"/t.png", "folder-image"}), R"({"path":"/t.png","kind":"folder-image"})");
+}
+
+TEST(ReplyEncoders, FloatsTextsAndOrderedMaps) {
+  repository::RepoLanguages languages;
+  languages.languages = {{"C", 10, 50.0, "#555555"}, {"X", 0, std::nan(""), "#ffffff"}};
+  languages.total_bytes = 10;
+  EXPECT_EQ(*encode_repo_languages_reply(languages),
+            R"({"languages":[{"name":"C","bytes":10,"percentage":50.0,"color":"#555555"},)"
+            R"({"name":"X","bytes":0,"percentage":null,"color":"#ffffff"}],"total_bytes":10})");
+
+  net::LinkPreview preview;
+  preview.title = "a\tb\nc\"d\\e\x1b\u00e9/";
+  EXPECT_EQ(*encode_link_preview_reply(preview),
+            "{\"title\":\"a\\tb\\nc\\\"d\\\\e\\u001b\u00e9/\",\"description\":null,\"image\":null,\"favicon\":null}");
+
+  services::plugins::PluginTrustState trust;
+  trust.approved_permissions = {{"zeta", {"fs:read"}}, {"alpha", {}}};
+  EXPECT_EQ(*encode_plugin_trust_state_reply(trust),
+            R"({"approvedPermissions":{"alpha":[],"zeta":["fs:read"]},"installMeta":{}})");
+  EXPECT_EQ(*encode_plugins_state_reply({{"b", "a"}}), R"({"enabled":["b","a"]})");
+}
+
+TEST(ReplyEncoders, PropertyBrowserFilesWithoutValuesHoldNullAndOptionsLeaveOutAbsentColours) {
+  workspace::PropertyBrowserProjection projection;
+  projection.files.push_back({"/r/a", "w", "f", "/r", "R", false, true, {}, std::nullopt, std::nullopt});
+  projection.files.push_back(
+      {"/r/b", "w", "g", "/r", "R", true, false, {"T"}, 3, workspace::PropertyBrowserCalendar{-5, std::nullopt, true}});
+  projection.tagsByPath["/r/b"] = {"T"};
+  projection.options.push_back({"T", std::nullopt, std::nullopt});
+  projection.optionLabels = {"T"};
+  EXPECT_EQ(*encode_property_browser_projection_reply(projection),
+            R"({"files":[{"path":"/r/a","workspaceId":"w","fileId":"f","workspaceRootPath":"/r",)"
+            R"("workspaceDisplayName":"R","isDir":false,"available":true,"tags":[],"rating":null,"calendar":null},)"
+            R"({"path":"/r/b","workspaceId":"w","fileId":"g","workspaceRootPath":"/r","workspaceDisplayName":"R",)"
+            R"("isDir":true,"available":false,"tags":["T"],"rating":3,)"
+            R"("calendar":{"start":-5,"end":null,"includeTime":true}}],"tagsByPath":{"/r/b":["T"]},)"
+            R"("options":[{"value":"T","icon":null}],"optionLabels":["T"]})");
+}
+
+TEST(ReplyEncoders, ListsAreWrittenByTheirRecordsOwnWriters) {
+  EXPECT_EQ(*encode_flattened_paths_reply({{"/a/x/1", "/a/1", true, false}, {"/a/x/d", "/a/d", false, true}}),
+            R"([{"from":"/a/x/1","to":"/a/1","is_file":true,"is_dir":false},)"
+            R"({"from":"/a/x/d","to":"/a/d","is_file":false,"is_dir":true}])");
+  files::FileEntry entry;
+  entry.name = "n";
+  entry.path = "/n";
+  EXPECT_EQ(*encode_directory_tree_result({entry, entry}), "[" + *files::file_entry_to_json(entry) + "," +
+                                                               *files::file_entry_to_json(entry) + "]");
+  EXPECT_EQ(*encode_workspace_folder_summaries_reply(
+                {{"w", "/r", "local", "active", false, "R", std::nullopt, std::nullopt}}),
+            R"([{"workspaceId":"w","rootPath":"/r","storageMode":"local","status":"active",)"
+            R"("developerHidden":false,"name":"R","icon":null,"iconColor":null}])");
+}
+
+}  // namespace
+}  // namespace quorex::commands
