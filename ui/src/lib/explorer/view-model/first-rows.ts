@@ -15,9 +15,10 @@ export interface FirstRowsFilter {
 
 /**
  * The first `head` entries that a plain filter (`filterPlainVisible`) and a full sort by listing
- * fields would show, in that order, and their indexes in the listing. Only those entries are made;
- * the others are compared through one reused record, and most names are passed over by their
- * first characters in the joined names, without being made.
+ * fields (or, `withPaths`, also by values found by each entry's path) would show, in that order,
+ * and their indexes in the listing. Only those entries are made; the others are compared through
+ * one reused record, and most names are passed over by their first characters in the joined
+ * names, without being made.
  */
 export function pickFirstRows(
 	folder: string,
@@ -25,7 +26,8 @@ export function pickFirstRows(
 	criteria: readonly SortCriteria[],
 	context: SortContext,
 	filter: FirstRowsFilter,
-	head = PROVISIONAL_HEAD
+	head = PROVISIONAL_HEAD,
+	withPaths = false
 ): FirstRows {
 	if (columns.count === 0) return { entries: [], indexes: [] };
 	const reader = listingEntryReader(folder, columns);
@@ -48,6 +50,8 @@ export function pickFirstRows(
 		const m = modified[i];
 		probe.created = c === null || c !== c ? null : c;
 		probe.modified = m === null || m !== m ? null : m;
+		// A Workspace value is found by the entry's path.
+		if (withPaths) probe.path = pathAt(i);
 		return probe;
 	};
 	const leadRejects = createTextLeadRejection(criteria, context, isPrintableAscii(names));
