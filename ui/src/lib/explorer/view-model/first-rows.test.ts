@@ -126,4 +126,14 @@ describe('pickFirstRows by Workspace values', () => {
 		// Read without the paths, every entry would be compared by the first entry's values.
 		expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64).entries)).not.toEqual(paths(final.slice(0, 64)));
 	});
+
+	it('gives the full sort\'s first rows while no value of the property is held yet', () => {
+		const empty: WorkspaceFields = { ...held, getPropertyValueByFileId: () => undefined };
+		const context: SortContext = { foldersFirst: false, workspace: empty, metadata: NO_METADATA };
+		const filter = { showHidden: true, showFiles: true, globs };
+		for (const criteria of [[{ property: 'price', order: 'desc' }], [{ property: 'note', order: 'asc' }, { property: 'size', order: 'desc' }]] as SortCriteria[][]) {
+			const final = sortFiles(filterPlainVisible(whole, true, true, globs), criteria, context);
+			expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64, true).entries)).toEqual(paths(final.slice(0, 64)));
+		}
+	});
 });

@@ -6,6 +6,10 @@ import { plainVisibility, type CompiledHiddenGlobs } from '../visibility';
 import { firstInOrder, PROVISIONAL_HEAD } from './sort-worker-client';
 import { isPrintableAscii } from './collation-keys';
 import { createTextLeadRejection, type SortContext, type SortCriteria } from './sorting';
+import { propertyValueOf } from './workspace-fields';
+
+// The fields every listing entry carries.
+const LISTED_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', 'extension', 'fileType']);
 
 export interface FirstRowsFilter {
 	showHidden: boolean;
@@ -32,6 +36,15 @@ export function pickFirstRows(
 	if (columns.count === 0) return { entries: [], indexes: [] };
 	const reader = listingEntryReader(folder, columns);
 	const { names, bounds, nameAt, pathAt, isDir, isFile } = reader;
+	if (withPaths) {
+		// A property none of the entries has a value of yet ties them all: the pick goes without it.
+		const held = (property: string) => {
+			for (let i = 0; i < columns.count; i++) if (propertyValueOf(context.workspace, { path: pathAt(i) } as FileEntry, property) !== undefined) return true;
+			return false;
+		};
+		criteria = criteria.filter((c) => LISTED_FIELDS.has(c.property) || held(c.property));
+		withPaths = !criteria.every((c) => LISTED_FIELDS.has(c.property));
+	}
 	const visible = plainVisibility(filter.showHidden, filter.showFiles, filter.globs);
 	const probe: FileEntry = reader.entryAt(0);
 	const { size, created, modified } = columns;
