@@ -39,6 +39,8 @@ export function pickFirstRows(
 	if (withPaths) {
 		// A property none of the entries has a value of yet ties them all: the pick goes without it.
 		const held = (property: string) => {
+			const holds = context.workspace.holdsValuesOf?.(property);
+			if (holds !== undefined) return holds;
 			for (let i = 0; i < columns.count; i++) if (propertyValueOf(context.workspace, { path: pathAt(i) } as FileEntry, property) !== undefined) return true;
 			return false;
 		};
