@@ -15,6 +15,7 @@
 // .cpuprofile; open them in DevTools' Performance panel, or sum them with
 // bench/support/cpuprofile_summary.mjs).
 // BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
+// BENCH_SKIP_NOTE=1 leaves out the keystrokes and the save of the long note.
 // BENCH_COMPARE=<older quorex binary> alternates its runs with QUOREX_BIN's on the same folder
 // (BENCH_RUNS each) and prints the medians of both.
 import { mkdir, rm, writeFile } from 'node:fs/promises';
@@ -322,9 +323,10 @@ try {
 				await page.waitForSelector('[data-center-tab]', TIMEOUT);
 				await openInExplorerTab(page, made.folder);
 				const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
-				const keyMs = await keystrokeTime(page);
-				const bareKeyMs = await bareKeystrokeTime(browser);
-				const { save, bare } = await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
+				const skipNote = !!process.env.BENCH_SKIP_NOTE;
+				const keyMs = skipNote ? null : await keystrokeTime(page);
+				const bareKeyMs = skipNote ? null : await bareKeystrokeTime(browser);
+				const { save, bare } = skipNote ? { save: null, bare: null } : await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
 				const { first, expanded } = await propertyBrowserTime(page);
 				rowsOf.get(build.label).push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
 				console.log(

@@ -141,3 +141,62 @@ test('an unregistered portable bundle opens as a Workspace Folder only after the
 		TIMEOUT
 	);
 });
+
+/** The names of the first `count` rows drawn, in row order. */
+const firstRows = (page, count) =>
+	page.evaluate((count) => {
+		const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
+			(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
+		);
+		return rows.slice(0, count).map((r) => r.getAttribute('data-path').split('/').pop());
+	}, count);
+
+async function waitForFirstRows(page, expected, why) {
+	await page
+		.waitForFunction(
+			(expected) => {
+				const rows = [...document.querySelectorAll('[role="grid"] [role="row"][data-path]')].sort(
+					(a, b) => Number(a.getAttribute('aria-rowindex')) - Number(b.getAttribute('aria-rowindex'))
+				);
+				return JSON.stringify(rows.slice(0, expected.length).map((r) => r.getAttribute('data-path').split('/').pop())) === JSON.stringify(expected);
+			},
+			expected,
+			{ timeout: 60_000 }
+		)
+		.catch(async () => assert.fail(`expected first rows ${JSON.stringify(expected)}, saw ${JSON.stringify(await firstRows(page, expected.length))}; ${why()}`));
+}
+
+test('a Workspace Folder of 6,000 files sorts by a number column from its menu, and shows its first rows sorted again after a reload', async (t) => {
+	const { quorex, page, why } = await openMainPage(t, browser(), ZONE);
+	const folder = path.join(quorex.dirs.HOME, 'Crates');
+	await mkdir(folder);
+	const names = Array.from({ length: 6_000 }, (_, i) => `crate-${String(i).padStart(4, '0')}.txt`);
+	for (const name of names) await writeFile(path.join(folder, name), '');
+	const root = await realpath(folder);
+	await callCore(page, 'init_workspace_cmd', { path: root, name: 'Crates' });
+	await callCore(page, 'reconcile_workspace_cmd', { path: root, allowHashRecovery: false });
+	const weight = '7a000000-0000-4000-8000-0000000000a1';
+	await callCore(page, 'create_property_cmd', { workspacePath: root, propertyId: weight, name: weight, displayName: 'Weight', propertyType: 'number', config: null });
+	// Three crates far down the name order weigh something; the rest are empty and count as 0.
+	for (const [name, kg] of [['crate-4321.txt', 8], ['crate-5999.txt', 40], ['crate-0777.txt', 15]]) {
+		await callCore(page, 'set_file_property_value_cmd', { workspacePath: root, filePath: path.join(root, name), filename: name, propertyId: weight, value: { valueNumber: kg } });
+	}
+	await callCore(page, 'save_workspace_view_cmd', { path: root, view: allColumnsView(['name', `prop_${weight}`], { id: '7a000000-0000-4000-8000-0000000000f2', nameWidth: 220, width: 110 }) });
+	await openInExplorerTab(page, root);
+	await waitForFirstRows(page, ['crate-0000.txt', 'crate-0001.txt'], why);
+
+	await page.locator(`[role="columnheader"][data-column-id="prop_${weight}"]`).click({ button: 'right' });
+	await page.getByRole('menuitem', { name: 'Sort Descending' }).click();
+	// The heaviest first, then the empty ones by name.
+	await waitForFirstRows(page, ['crate-5999.txt', 'crate-0777.txt', 'crate-4321.txt', 'crate-0000.txt'], why);
+	await waitForCell(page, 'crate-5999.txt', `prop_${weight}`, '40', why);
+
+	// The sort saved with the view comes back after a reload: the first rows a person sees settle on
+	// the heaviest crates.
+	const save = page.getByRole('button', { name: 'Save view' });
+	await save.click();
+	await save.waitFor({ state: 'hidden', timeout: 15_000 });
+	await page.reload();
+	await waitForFirstRows(page, ['crate-5999.txt', 'crate-0777.txt', 'crate-4321.txt', 'crate-0000.txt'], why);
+	await waitForCell(page, 'crate-5999.txt', `prop_${weight}`, '40', why);
+});

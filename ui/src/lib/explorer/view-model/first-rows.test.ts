@@ -5,7 +5,7 @@ import { expandListingColumns, type ListingColumns } from '../directory-runtime/
 import { compileHiddenGlobMatchers, filterPlainVisible } from '../visibility';
 import { pickFirstRows } from './first-rows';
 import { sortFiles, type SortContext, type SortCriteria } from './sorting';
-import { NO_METADATA, NO_WORKSPACE } from './workspace-fields';
+import { NO_METADATA, NO_WORKSPACE, type PropertyDef, type PropertyValue, type WorkspaceFields } from './workspace-fields';
 
 const STEMS = ['file', 'File', 'école', 'Éclair', 'IMG_', 'img-', '日本', 'a b', '.hidden', 'Z'];
 // Printable ASCII alone: the pick then reads the names' first characters in the joined text.
@@ -91,6 +91,49 @@ describe.each([
 			expect(() => pickFirstRows('/t', columns, [{ property: 'name', order: 'asc' }], context, filter)).toThrow(
 				`Malformed listing from the core: ${names.split('/').length} names for ${count} entries`
 			);
+		}
+	});
+});
+
+describe('pickFirstRows by Workspace values', () => {
+	const columns = listing(6_000);
+	const whole = expandListingColumns('/t', columns);
+	const price: PropertyDef = { id: 'price', name: 'Price', type: 'number' };
+	const note: PropertyDef = { id: 'note', name: 'Note', type: 'text' };
+	// Every third entry without a value, tied prices, one entry found at a path of its own.
+	const values = new Map<string, Record<string, PropertyValue>>();
+	whole.forEach((f, i) => {
+		if (i % 3 !== 0) values.set(f.path, { price: { valueNumber: i % 17 }, note: { valueText: `n${i % 23}` } });
+	});
+	const held: WorkspaceFields = {
+		isInWorkspace: true,
+		properties: [price, note],
+		getProperty: (id) => [price, note].find((p) => p.id === id),
+		fileIdForPath: (path) => path,
+		getPropertyValueByFileId: (path, id) => values.get(path)?.[id],
+		getPropertyValue: () => undefined
+	};
+
+	it.each<[string, SortCriteria[]]>([
+		['a number descending', [{ property: 'price', order: 'desc' }]],
+		['a text ascending, then size', [{ property: 'note', order: 'asc' }, { property: 'size', order: 'desc' }]]
+	])('gives the full sort\'s first rows by the values held: %s', (_name, criteria) => {
+		const context: SortContext = { foldersFirst: true, workspace: held, metadata: NO_METADATA };
+		const filter = { showHidden: false, showFiles: true, globs };
+		const final = sortFiles(filterPlainVisible(whole, false, true, globs), criteria, context);
+		const first = pickFirstRows('/t', columns, criteria, context, filter, 64, true);
+		expect(paths(first.entries)).toEqual(paths(final.slice(0, 64)));
+		// Read without the paths, every entry would be compared by the first entry's values.
+		expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64).entries)).not.toEqual(paths(final.slice(0, 64)));
+	});
+
+	it('gives the full sort\'s first rows while no value of the property is held yet', () => {
+		const empty: WorkspaceFields = { ...held, getPropertyValueByFileId: () => undefined };
+		const context: SortContext = { foldersFirst: false, workspace: empty, metadata: NO_METADATA };
+		const filter = { showHidden: true, showFiles: true, globs };
+		for (const criteria of [[{ property: 'price', order: 'desc' }], [{ property: 'note', order: 'asc' }, { property: 'size', order: 'desc' }]] as SortCriteria[][]) {
+			const final = sortFiles(filterPlainVisible(whole, true, true, globs), criteria, context);
+			expect(paths(pickFirstRows('/t', columns, criteria, context, filter, 64, true).entries)).toEqual(paths(final.slice(0, 64)));
 		}
 	});
 });

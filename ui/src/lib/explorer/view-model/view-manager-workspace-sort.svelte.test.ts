@@ -91,4 +91,52 @@ describe('a sort by a Workspace property follows values that change after it', (
 		cleanup();
 		vm.destroy();
 	});
+
+	it('on the worker: values still being fetched are waited for, and only their sort is sent', async () => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const files = Array.from({ length: 5_200 }, (_, i) => entry(`f${String(i).padStart(5, '0')}`));
+		// Cell states as the repository holds them: every price is being fetched.
+		const states = new CellMap<{ status: string; value?: PropertyValue | null }>((key) => key.slice(key.indexOf('\u0000') + 1));
+		const key = (fileId: string) => `${fileId}\u0000${PRICE.id}`;
+		for (const f of files) states.set(key(f.path), { status: 'loading' });
+		const workspace: WorkspaceFields = {
+			isInWorkspace: true,
+			properties: [PRICE],
+			getProperty: (id) => (id === PRICE.id ? PRICE : undefined),
+			fileIdForPath: (path) => path,
+			getPropertyValueByFileId: (fileId) => {
+				const s = states.get(key(fileId));
+				return s?.status === 'ready' ? (s.value ?? undefined) : undefined;
+			},
+			getPropertyValueStateByFileId: (fileId) => states.get(key(fileId)),
+			getPropertyValue: () => undefined,
+			valuesRevision: (id) => states.revisionOf(id)
+		};
+		const vm = new ViewManager(paneWith(files, workspace));
+		const cleanup = $effect.root(() => {
+			$effect(() => void vm.sortedFiles);
+		});
+		flushSync();
+		await afterFirstPaint();
+		// The listing's own sort by name.
+		HeldWorker.all.at(-1)!.answer();
+		await afterFirstPaint();
+		const before = HeldWorker.all.flatMap((w) => w.inbox).length;
+		vm.sort.criteria = [{ property: PRICE.id, order: 'desc' }];
+		flushSync();
+		await afterFirstPaint();
+		// Nothing is sent while the values are on their way; the rows keep their order.
+		expect(HeldWorker.all.flatMap((w) => w.inbox).length).toBe(before);
+		expect(names(vm.sortedFiles.slice(0, 2))).toEqual(['f00000', 'f00001']);
+		files.forEach((f, i) => states.set(key(f.path), { status: 'ready', value: { valueNumber: i % 7 === 3 ? 100 : 1 } }));
+		flushSync();
+		await afterFirstPaint();
+		const sent = HeldWorker.all.flatMap((w) => w.inbox);
+		expect(sent.length).toBe(before + 1);
+		HeldWorker.all.at(-1)!.answer();
+		await afterFirstPaint();
+		expect(names(vm.sortedFiles.slice(0, 2))).toEqual(['f00003', 'f00010']);
+		cleanup();
+		vm.destroy();
+	});
 });

@@ -16,7 +16,7 @@ import { encodeSortJob, type SortJob } from './sort-job';
 import { listingStepOf, type ListingStep } from '../directory-runtime/listing-changes';
 import { firstRowsThenRest, keepShownOrder, OFF_THREAD_SORT_MIN, OffThreadSorter, provisionalOrder, stepShownOrder } from './sort-worker-client';
 import { createComparator, sortFiles, type SortContext, type SortCriteria, type SortOrder } from './sorting';
-import type { MetadataFields, WorkspaceFields } from './workspace-fields';
+import type { MetadataFields, PropertyValue, WorkspaceFields } from './workspace-fields';
 import type { FileGroupData } from './grouping';
 import type { ViewStateHost } from '$lib/plugins/types';
 
@@ -221,12 +221,14 @@ const LISTING_FIELDS = new Set(['name', 'size', 'created', 'modified', 'type', '
  * revision, read here, and reads the values themselves untracked: a sort reads every file's value,
  * and a signal per cell costs more than the sort. Unchanged when the workspace has no revisions.
  */
-function followingValueRevisions(context: SortContext, criteria: readonly SortCriteria[]): SortContext {
+function followingValueRevisions(context: SortContext, criteria: readonly SortCriteria[]): SortContext & { loading?: LoadingWatch } {
 	const workspace = context.workspace;
 	if (!workspace.isInWorkspace || !workspace.valuesRevision) return context;
 	const sorted = criteria.filter((c) => !LISTING_FIELDS.has(c.property) && workspace.getProperty(c.property));
 	if (sorted.length === 0) return context;
 	for (const c of sorted) workspace.valuesRevision(c.property);
+	const stateOf = workspace.getPropertyValueStateByFileId?.bind(workspace);
+	const loading: LoadingWatch = { seen: false };
 	const untracked: WorkspaceFields = {
 		get isInWorkspace() {
 			return workspace.isInWorkspace;
@@ -236,11 +238,22 @@ function followingValueRevisions(context: SortContext, criteria: readonly SortCr
 		},
 		getProperty: (id) => workspace.getProperty(id),
 		fileIdForPath: (path) => workspace.fileIdForPath(path),
-		getPropertyValueByFileId: (fileId, id) => untrack(() => workspace.getPropertyValueByFileId(fileId, id)),
+		getPropertyValueByFileId: (fileId, id) =>
+			untrack(() => {
+				if (!stateOf) return workspace.getPropertyValueByFileId(fileId, id);
+				const state = stateOf(fileId, id) as { status: string; value?: PropertyValue | null } | undefined;
+				if (state?.status === 'loading') loading.seen = true;
+				return state?.status === 'ready' ? (state.value ?? undefined) : undefined;
+			}),
 		getPropertyValue: (path, id) => untrack(() => workspace.getPropertyValue(path, id)),
 		valuesRevision: (id) => workspace.valuesRevision?.(id) ?? 0
 	};
-	return { ...context, workspace: untracked };
+	return { ...context, workspace: untracked, loading };
+}
+
+/** Set while a job is read when a value it read was still being fetched. */
+interface LoadingWatch {
+	seen: boolean;
 }
 
 /**
@@ -271,6 +284,8 @@ interface SortRequest {
 	parent: FileEntry | null;
 	/** Set when the list is long enough to sort on the worker. */
 	job: SortJob | null;
+	/** Set when some value the job read was still being fetched: the worker waits for the values. */
+	waiting: boolean;
 }
 
 export interface PaneSearchState {
@@ -418,7 +433,7 @@ export class ViewManager {
 			source.length >= OFF_THREAD_SORT_MIN && OffThreadSorter.supported && !this.#sorterFailed
 				? encodeSortJob(source, criteria, context, snapshot, false)
 				: null;
-		return { listed, source, criteria, context, parent, job };
+		return { listed, source, criteria, context, parent, job, waiting: !!job && context.loading?.seen === true };
 	}
 
 	#sorted(): FileEntry[] {
@@ -434,7 +449,10 @@ export class ViewManager {
 			else if (stepped?.exact) sorted = stepped.sorted;
 			else {
 				exact = false;
-				this.#startOffThread(request);
+				// A sort by values still being fetched would be answered and dropped: the worker gets the
+				// request the fetched values make.
+				if (request.waiting) this.#started = request;
+				else this.#startOffThread(request);
 				// The same entries in a new order keep their current order until the worker answers, and
 				// so does a listing that differs from the shown one by a few entries (those placed by
 				// the comparator); any other listing shows its first rows in their final place at once.
@@ -464,16 +482,20 @@ export class ViewManager {
 
 	/**
 	 * The first rows of a large listing of `folder`, picked from its columns, when this pane shows
-	 * it sorted by listing fields alone with no filter, search or groups; else null.
+	 * it with no filter, search or groups, sorted by listing fields or by Workspace properties (by
+	 * the values held now, as the first screen before the sorted listing would be); else null.
 	 */
 	firstRowsOf(folder: string, columns: ListingColumns): FirstRows | null {
 		const pane = this.#pane;
 		if (this.#mode !== 'details' && !THUMBNAIL_FAMILY.has(this.#mode)) return null;
-		if (pane.search().active || this.filter.hasConditions || this.group.isActive || pane.workspace().isInWorkspace) return null;
+		if (pane.search().active || this.filter.hasConditions || this.group.isActive) return null;
 		const criteria = this.sort.criteria;
-		if (!criteria.every((c) => LISTING_FIELDS.has(c.property))) return null;
+		const context = this.sort.context();
+		const workspace = context.workspace;
+		const byListing = criteria.every((c) => LISTING_FIELDS.has(c.property));
+		if (!byListing && !criteria.every((c) => LISTING_FIELDS.has(c.property) || (workspace.isInWorkspace && workspace.getProperty(c.property)))) return null;
 		const filter = { showHidden: pane.preferences().show_hidden_files === true, showFiles: this.filter.showFiles, globs: this.#hiddenGlobs };
-		return pickFirstRows(folder, columns, criteria, this.sort.context(), filter);
+		return untrack(() => pickFirstRows(folder, columns, criteria, context, filter, undefined, !byListing));
 	}
 
 	// A listing brought up to date by a few changes since the shown one carries the shown order

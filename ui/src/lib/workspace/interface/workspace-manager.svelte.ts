@@ -575,6 +575,10 @@ export class WorkspaceManager implements WorkspaceFields {
 		return this.#record?.cells.revisionOf(propertyId) ?? 0;
 	}
 
+	holdsValuesOf(propertyId: string): boolean {
+		return this.#record?.holdsValuesOf(propertyId) ?? false;
+	}
+
 	/** Reads many values of the current record, found once here; run it untracked, beside `valuesRevision`. */
 	valueReader(): (path: string, propertyId: string) => PropertyValue | undefined {
 		const record = this.#record;

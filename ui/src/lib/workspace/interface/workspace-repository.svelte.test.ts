@@ -176,6 +176,16 @@ describe('workspace repository: deltas and writes', () => {
 		expect(record.value('w1-a', 'p')?.valueText).toBe(text);
 	});
 
+	it('tells whether it holds a value of a property: a cleared or pending cell holds none', async () => {
+		const record = await repo.acquireByPath('/ws');
+		expect(record.holdsValuesOf('p')).toBe(false);
+		record.applyCanonicalDeltas([{ ...delta('w1-a', 'p', 1, null), operation: 'clear' }, { ...delta('w1-b', 'p', 1, null), value: { rollupPending: true } }]);
+		expect(record.holdsValuesOf('p')).toBe(false);
+		record.applyCanonicalDeltas([delta('w1-c', 'p', 1, 'set')]);
+		expect(record.holdsValuesOf('p')).toBe(true);
+		expect(record.holdsValuesOf('q')).toBe(false);
+	});
+
 	it('removes a pending cell nobody demands without fetching, and refetches a demanded one', async () => {
 		const record = await repo.acquireByPath('/ws');
 		record.applyCanonicalDeltas([delta('w1-a', 'p', 1, 'old'), delta('w1-b', 'p', 1, 'old')]);

@@ -190,6 +190,12 @@ export class WorkspaceRepositoryRecord {
 		return s.status === 'ready' && s.value !== null ? s.value : undefined;
 	}
 
+	/** Whether a value of the property is held for any file; untracked. */
+	holdsValuesOf(propertyId: string): boolean {
+		for (const [key, s] of this.cells.entries()) if (s.status === 'ready' && s.value !== null && cellKeyPropertyId(key) === propertyId) return true;
+		return false;
+	}
+
 	subscribe(subscriber: Subscriber): () => void {
 		this.#subscribers.add(subscriber);
 		return () => this.#subscribers.delete(subscriber);

@@ -81,6 +81,8 @@ export interface WorkspaceFields {
 	getPropertyValueStateByFileId?(fileId: string, propertyId: string): CellState | undefined;
 	/** Moves when any value of the property changes: for readers of every file's value at once. */
 	valuesRevision?(propertyId: string): number;
+	/** Whether any file's value of the property is held, found without reading each file's. */
+	holdsValuesOf?(propertyId: string): boolean;
 }
 
 /** A metadata field's logical value for an entry; only a ready value of the current content counts. */

@@ -7,6 +7,9 @@ import type { WorkspaceFields } from '../../view-model/workspace-fields';
 
 export const SEMANTIC_CELLS_OWNER = 'details:semantic';
 export const CALCULATION_CELLS_OWNER = 'details:calculations';
+// A property column's menu opened: its values are fetched before "Sort Ascending" or "Sort
+// Descending" is chosen.
+export const SORT_INTENT_CELLS_OWNER = 'details:sort-intent';
 
 /** What a Workspace offers for cell demand. */
 export interface WorkspaceCellDemand {
@@ -47,8 +50,13 @@ export class DetailsWorkspaceDemand {
 			queueMicrotask(() => {
 				if (generation !== this.#generation) return;
 				this.presentation([], [], []);
-				for (const owner of [SEMANTIC_CELLS_OWNER, CALCULATION_CELLS_OWNER]) this.#semantic(owner, [], []);
+				for (const owner of [SEMANTIC_CELLS_OWNER, CALCULATION_CELLS_OWNER, SORT_INTENT_CELLS_OWNER]) this.#semantic(owner, [], []);
 			});
+	}
+
+	/** Every member's value of a property a sort is about to be asked by; the next one replaces it. */
+	sortIntent(fileIds: string[], propertyId: string): void {
+		this.#semantic(SORT_INTENT_CELLS_OWNER, fileIds, [propertyId]);
 	}
 
 	/** The mounted rows' cells of the visible property columns. */
