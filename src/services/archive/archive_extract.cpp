@@ -148,14 +148,15 @@ Result<std::uint64_t> extract_with_libarchive(const fs::path& archive, ListingKi
     const char* raw = archive_entry_pathname(entry);
     std::string name = raw != nullptr ? raw : "";
     if (kind == ListingKind::Zip) name = decode_zip_name(name, false);
-    const auto path = safe_entry_path(name);
+    const auto path = is_tar ? tar_entry_path(name) : safe_entry_path(name);
     const auto type = archive_entry_filetype(entry);
     const bool is_dir = type == AE_IFDIR || name.ends_with('/') || name.ends_with('\\');
     bool keep = path.has_value() && !path->empty();
     const bool is_hardlink = archive_entry_hardlink(entry) != nullptr;
     if (keep && !is_dir && !is_hardlink && type != AE_IFREG && type != AE_IFLNK) keep = false;  // devices, FIFOs, sockets
     if (keep && is_hardlink) {
-      const auto target = safe_entry_path(archive_entry_hardlink(entry));
+      const char* link = archive_entry_hardlink(entry);
+      const auto target = is_tar ? tar_entry_path(link) : safe_entry_path(link);
       keep = target.has_value() && !target->empty() && is_plain_file(root_fd, *target);
       if (keep) archive_entry_set_hardlink(entry, target->c_str());
     } else if (keep && type == AE_IFLNK) {

@@ -107,6 +107,27 @@ std::optional<std::string> safe_entry_path(std::string_view name) {
   return joined(parts);
 }
 
+std::optional<std::string> tar_entry_path(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  for (;;) {
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+      name.remove_prefix(2);
+    } else if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+      name.remove_prefix(1);
+    } else if (name == "." || name.starts_with("./") || name.starts_with(".\\")) {
+      name.remove_prefix(1);
+    } else {
+      break;
+    }
+  }
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+    if (name.substr(start, end - start) == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return safe_entry_path(name);
+}
+
 std::optional<std::string> link_target_inside(std::string_view link_path, std::string_view target) {
   if (target.empty() || target.find('\0') != std::string_view::npos || begins_with_root_or_drive(target)) {
     return std::nullopt;

@@ -28,6 +28,10 @@ std::filesystem::path default_destination(const std::filesystem::path& archive);
 // with a root or a drive, or climbs above the destination. The empty text is the destination.
 std::optional<std::string> safe_entry_path(std::string_view name);
 
+// A tar entry's name as the tar reader unpacks it: leading roots, drives and "." components
+// dropped; none when it holds a NUL or any ".." component.
+std::optional<std::string> tar_entry_path(std::string_view name);
+
 // A link's target, resolved against the folder of the link at `link_path` (a safe entry path),
 // as a relative path under the destination; none when it is absolute or climbs above it.
 std::optional<std::string> link_target_inside(std::string_view link_path, std::string_view target);

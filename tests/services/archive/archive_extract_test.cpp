@@ -100,10 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
     Corpus, HostileArchives,
     ::testing::Values(
         HostileCase{"DotDot", FixtureFormat::Tar, {file("../evil", "x"), kOk}, {{"ok.txt", "ok"}}, 1},
-        HostileCase{"Absolute", FixtureFormat::Tar, {file("/abs", "x"), kOk}, {{"ok.txt", "ok"}}, 1},
+        // A tar name loses its leading roots and "." as tar unpacks it; any ".." skips it.
+        HostileCase{"Absolute", FixtureFormat::Tar, {file("/abs", "x"), file("//./deep/f", "y"), kOk},
+                    {{"abs", "x"}, {"deep", "dir"}, {"deep/f", "y"}, {"ok.txt", "ok"}}, 3},
         HostileCase{"InnerClimb", FixtureFormat::Tar, {file("a/../../x", "x")}, {}, 0},
         HostileCase{"BackslashClimb", FixtureFormat::Tar, {file("..\\evil", "x")}, {}, 0},
-        HostileCase{"DotDotThatStaysInside", FixtureFormat::Tar, {file("a/../b.txt", "b")}, {{"b.txt", "b"}}, 1},
+        HostileCase{"DotDotInATarName", FixtureFormat::Tar, {file("a/../b.txt", "b"), kOk}, {{"ok.txt", "ok"}}, 1},
+        HostileCase{"DotDotThatStaysInside", FixtureFormat::Zip, {file("a/../b.txt", "b")}, {{"b.txt", "b"}}, 1},
         HostileCase{"ZipNames", FixtureFormat::Zip,
                     {file("../evil.txt", "x"), file("/abs.txt", "x"), file("..\\w.txt", "x"), kOk},
                     {{"ok.txt", "ok"}}, 1},
