@@ -30,6 +30,8 @@ FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ign
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
 E2E_JOBS ?= 2
+# Few cores: larger unity batches, which cost less CPU in all (see CMakeLists.txt).
+UNITY_SCALE ?= $(if $(filter 1 2 3 4,$(JOBS)),2,1)
 # Extra arguments for the runners (scripts/test-cost adds its reporters).
 VITEST_FLAGS ?=
 E2E_FLAGS ?=
@@ -70,7 +72,7 @@ $(TEST_BUILD)/build.ninja:
 	  -DQUOREX_BUILD_BENCH=OFF -DQUOREX_GCC_LARGE_HEAP=ON $(TEST_FLAGS) >/dev/null
 
 test-build: ui $(TEST_BUILD)/build.ninja
-	@cmake -S . -B $(TEST_BUILD) >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DQUOREX_UNITY_SCALE=$(UNITY_SCALE) >/dev/null
 	@$(PHASE) "core build" cmake --build $(TEST_BUILD) -j $(JOBS)
 
 # The development program (the content author window) for its end-to-end test: the test tree's

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<fs::path> files_in(const fs::path& dir) {
+std::vector<fs::path> proxy_files_in(const fs::path& dir) {
   std::vector<fs::path> found;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(dir, ignored)) found.push_back(entry.path());
@@ -99,7 +99,7 @@ class RawProxy : public ::testing::Test {
   // The arguments of each run of one tool, oldest first.
   std::vector<std::string> runs_of(std::string_view tool) const {
     std::vector<std::tuple<fs::file_time_type, std::string, std::string>> runs;
-    for (const auto& file : files_in(bin() / "runs")) {
+    for (const auto& file : proxy_files_in(bin() / "runs")) {
       const bool exiftool_run = file.filename().string().starts_with("exiftool.");
       if (exiftool_run != (tool == "exiftool")) continue;
       runs.emplace_back(fs::last_write_time(file), file.filename().string(), testing::file_bytes(file));
@@ -144,7 +144,7 @@ TEST_F(RawProxy, AnEmbeddedPreviewWithOrientationSixBecomesAnUprightProxyOnce) {
   // A second request answers the published file and starts nothing.
   EXPECT_EQ(proxy(exiftool(), std::nullopt).value(), *made);
   EXPECT_EQ(runs_of("exiftool").size(), 5u);
-  EXPECT_EQ(files_in(fs::path(*made).parent_path()).size(), 1u);
+  EXPECT_EQ(proxy_files_in(fs::path(*made).parent_path()).size(), 1u);
 }
 
 struct PreviewCase {
@@ -178,7 +178,7 @@ TEST_P(EmbeddedPreviews, TheLargestUsablePreviewWinsElseFfmpegDecodes) {
   const fs::path source = GetParam().expected == "ffmpeg" ? dir.path() / "frame.jpg" : answers() / GetParam().expected;
   EXPECT_TRUE(testing::file_bytes(*made) == testing::file_bytes(source));
   EXPECT_EQ(runs_of("ffmpeg").size(), GetParam().expected == "ffmpeg" ? 1u : 0u);
-  for (const auto& file : files_in(fs::path(*made).parent_path())) {
+  for (const auto& file : proxy_files_in(fs::path(*made).parent_path())) {
     EXPECT_EQ(file.filename().string().find(".tmp."), std::string::npos) << file;
   }
 }
@@ -324,7 +324,7 @@ TEST_F(RawProxy, TwoSimultaneousRequestsMakeOneProxy) {
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(runs_of("exiftool").size(), 5u);
   EXPECT_TRUE(testing::file_bytes(*a) == testing::file_bytes(answers() / "PreviewImage"));
-  EXPECT_EQ(files_in(leftover_dir), std::vector<fs::path>{fs::path(*a)});
+  EXPECT_EQ(proxy_files_in(leftover_dir), std::vector<fs::path>{fs::path(*a)});
 }
 
 TEST_F(RawProxy, ANewProxyHoldsTheCacheToItsBudget) {

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& bytes) {
+void write_fixture(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
@@ -47,13 +47,13 @@ TEST(MetadataRegistry, DispatchGivesNoExtractorForUnclaimedFilesAndNeverTheFileS
   testing::TempDir dir;
   auto registry = build_metadata_extractors(std::nullopt, std::nullopt);
   for (const auto* name : {"README", ".gitignore", "notes.txt"}) {
-    write_file(dir.path() / name, "a\n");
+    write_fixture(dir.path() / name, "a\n");
     auto outcome = run_metadata_extractor(*registry, dir.path() / name);
     ASSERT_TRUE(outcome) << name;
     EXPECT_TRUE(std::holds_alternative<NoExtractor>(*outcome)) << name;
   }
   // Without an ExifTool a RAW file is an empty map, not a failure.
-  write_file(dir.path() / "x.nef", "raw");
+  write_fixture(dir.path() / "x.nef", "raw");
   auto raw = run_metadata_extractor(*registry, dir.path() / "x.nef");
   ASSERT_TRUE(raw);
   ASSERT_TRUE(std::holds_alternative<TimedMetadata>(*raw));
@@ -97,7 +97,7 @@ TEST(CodeLineCount, CountsLinesWithOrWithoutAFinalLineFeedUpToTenMiB) {
   int n = 0;
   for (const auto& c : cases) {
     const auto path = dir.path() / ("f" + std::to_string(n++) + ".rs");
-    write_file(path, c.content);
+    write_fixture(path, c.content);
     auto fields = count_code_lines(path);
     ASSERT_TRUE(fields) << c.content.size();
     if (c.expected.empty()) {
@@ -169,7 +169,7 @@ TEST(ExifToolValues, FieldsOfTheFirstObjectWithCommonDimensions) {
 
 TEST(FileSystemMetadata, NameExtensionSizeTypeAndTimes) {
   testing::TempDir dir;
-  write_file(dir.path() / "Report.Final.PDF", "12345");
+  write_fixture(dir.path() / "Report.Final.PDF", "12345");
   auto fields = file_system_metadata(dir.path() / "Report.Final.PDF");
   EXPECT_EQ(fields["FileName"], "Report.Final.PDF");
   EXPECT_EQ(fields["Extension"], "PDF");
