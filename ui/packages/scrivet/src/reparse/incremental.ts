@@ -118,6 +118,9 @@ function shiftInlines(list: InlineNode[], dOff: number, dLine: number): InlineNo
 	return out;
 }
 
+/** A block `shiftBlockQuick` made, to the block it moved: the two differ only in their place. */
+export const movedFrom = new WeakMap<EditorBlock, EditorBlock>();
+
 /** The same block as `shiftBlock` gives, built with fewer copies: a splice moves every block after the edit. */
 export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
 	if (dOff === 0 && dLine === 0) return b;
@@ -140,6 +143,7 @@ export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): Ed
 	} else out = { ...b, sourceRange, data };
 	if (b.inlines) out.inlines = shiftInlines(b.inlines, dOff, dLine);
 	if (b.children) out.children = b.children.map((c) => shiftBlockQuick(c, dOff, dLine));
+	movedFrom.set(out, b);
 	return out;
 }
 
