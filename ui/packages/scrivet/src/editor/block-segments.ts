@@ -4,7 +4,7 @@
 import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
-import { movedFrom } from '../reparse/incremental';
+import { movedOnly } from '../reparse/incremental';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -46,7 +46,7 @@ export function sameApartFromPlace(a: unknown, b: unknown): boolean {
 
 /** `b` is `drawn` moved by an edit above it (known without comparing them), or equal to it apart from its place. */
 function sameBlockMoved(drawn: EditorBlock, b: EditorBlock): boolean {
-	return movedFrom.get(b) === drawn || sameApartFromPlace(drawn, b);
+	return movedOnly(drawn, b) || sameApartFromPlace(drawn, b);
 }
 
 /** One drawn block. `block` is the block as the document holds it now, read when asked. */
