@@ -257,6 +257,9 @@ async function slash(browser) {
 		await page.keyboard.press('Enter');
 		await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
 		const keys = [];
+		// BENCH_PROFILE=FILE writes a Chromium CPU profile of these keys to FILE-slash.
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
 		for (const key of ['/', 't', 'a', 'b']) {
 			await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
 			await page.keyboard.press(key);
@@ -265,6 +268,7 @@ async function slash(browser) {
 			const { frames, events } = await page.evaluate(() => window.__keys);
 			keys.push(...frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms))));
 		}
+		if (cdp) await writeFile(`${process.env.BENCH_PROFILE}-slash`, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		await page.getByRole('listbox', { name: 'Insert block' }).getByRole('option', { name: /Table/ }).first().waitFor(TIMEOUT);
 		console.log(`slash menu, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
 		console.log(`  "/" then "tab": key to paint ${goal(keys)}`);

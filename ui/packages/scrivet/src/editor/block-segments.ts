@@ -4,6 +4,7 @@
 import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
+import { movedOnly } from '../reparse/incremental';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -43,6 +44,11 @@ export function sameApartFromPlace(a: unknown, b: unknown): boolean {
 	return n === 0;
 }
 
+/** `b` is `drawn` moved by an edit above it (known without comparing them), or equal to it apart from its place. */
+function sameBlockMoved(drawn: EditorBlock, b: EditorBlock): boolean {
+	return movedOnly(drawn, b) || sameApartFromPlace(drawn, b);
+}
+
 /** One drawn block. `block` is the block as the document holds it now, read when asked. */
 export class BlockSegmentItem {
 	readonly id: string;
@@ -76,7 +82,7 @@ export class BlockSegmentItem {
 		// that only moved): the row takes the moved block when it still has the same content.
 		const now = live.get(this.id);
 		this.#at = live.version();
-		if (now && now !== this.#given && sameApartFromPlace(this.#given, now)) this.#given = now;
+		if (now && now !== this.#given && sameBlockMoved(this.#given, now)) this.#given = now;
 		return this.#given;
 	}
 
@@ -119,7 +125,7 @@ export function blockSegments(blocks: EditorBlock[], topLevel: boolean, previous
 		const canMoveDown = i < blocks.length - 1;
 		const had = items.get(block.id);
 		let item: BlockSegmentItem;
-		if (had && had.ordinal === ordinal && had.canMoveUp === canMoveUp && had.canMoveDown === canMoveDown && (had.drawn === block || sameApartFromPlace(had.drawn, block))) {
+		if (had && had.ordinal === ordinal && had.canMoveUp === canMoveUp && had.canMoveDown === canMoveDown && (had.drawn === block || sameBlockMoved(had.drawn, block))) {
 			had.moveTo(block);
 			item = had;
 		} else item = new BlockSegmentItem(block, ordinal, canMoveUp, canMoveDown, live);

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { parseMarkdownDocument } from '../reader/parse-document';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { blockSegments, type BlockSegment } from './block-segments';
-import { blockAtOffset, ChunkHeights, chunkText, chunksToMount, cutChunks } from './block-window';
+import { blockAtOffset, chunkAt, ChunkHeights, chunkText, chunksToMount, chunkTop, cutChunks } from './block-window';
 
 const note = (n: number) => parseMarkdownDocument(Array.from({ length: n }, (_, i) => `p ${i}`).join('\n\n') + '\n');
 
@@ -53,5 +53,24 @@ describe('placing chunks', () => {
 		expect(heights.height(chunks[5])).toBe(40 * 64);
 		expect([...chunksToMount(chunks, heights, 0, 500, new Set([9]))].sort((a, b) => a - b)).toEqual([0, 9]);
 		expect(heights.measure(chunks[0], 40 * 64)).toBe(false);
+	});
+
+	it('keeps the chunk in view mounted when rows mounted beside it are taller than estimated', () => {
+		// 250 chunks; the view is on chunk 125 and its neighbours turn out twice as tall as estimated,
+		// which moves the estimate of every chunk above by thousands of pixels.
+		const long = cutChunks(blockSegments(note(10_000).blocks, true), []);
+		const heights = new ChunkHeights();
+		heights.measure(long[0], 40 * 30);
+		let top = chunkTop(long, heights, long[125].key)! + 100;
+		const anchor = chunkAt(long, heights, top)!;
+		expect(anchor).toEqual({ key: long[125].key, offset: 100 });
+		const before = chunkTop(long, heights, anchor.key)!;
+		for (const i of [124, 125, 126]) heights.measure(long[i], 40 * 64);
+		const shift = chunkTop(long, heights, anchor.key)! - before;
+		expect(Math.abs(shift)).toBeGreaterThan(40 * 1000);
+		// Scrolled by the shift, the view is still on chunk 125.
+		top += shift;
+		expect(chunkAt(long, heights, top)).toEqual(anchor);
+		expect(chunksToMount(long, heights, top, top + 1000, new Set()).has(125)).toBe(true);
 	});
 });

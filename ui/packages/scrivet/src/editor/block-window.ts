@@ -132,6 +132,27 @@ export function chunksToMount(chunks: readonly BlockChunk[], heights: ChunkHeigh
 	return out;
 }
 
+/** The chunk at `y` (pixels from the list's top) and how far into it `y` lies. */
+export function chunkAt(chunks: readonly BlockChunk[], heights: ChunkHeights, y: number): { key: string; offset: number } | null {
+	let top = 0;
+	for (const c of chunks) {
+		const h = heights.height(c);
+		if (y < top + h) return { key: c.key, offset: y - top };
+		top += h;
+	}
+	return null;
+}
+
+/** Where the chunk of `key` starts, in pixels from the list's top; undefined when it is gone. */
+export function chunkTop(chunks: readonly BlockChunk[], heights: ChunkHeights, key: string): number | undefined {
+	let top = 0;
+	for (const c of chunks) {
+		if (c.key === key) return top;
+		top += heights.height(c);
+	}
+	return undefined;
+}
+
 /** The element that scrolls the list: the nearest ancestor that scrolls its overflow, else the page. */
 export function scrollerOf(el: HTMLElement): HTMLElement | null {
 	for (let p = el.parentElement; p; p = p.parentElement) {

@@ -118,6 +118,16 @@ function shiftInlines(list: InlineNode[], dOff: number, dLine: number): InlineNo
 	return out;
 }
 
+// Blocks `shiftBlockQuick` made from one another share a token: they differ only in their place. A
+// token, not the block moved, so the versions of a block do not keep each other alive.
+const contentTokens = new WeakMap<EditorBlock, object>();
+
+/** True when `a` and `b` are one block moved by `shiftBlockQuick`, without comparing them. */
+export function movedOnly(a: EditorBlock, b: EditorBlock): boolean {
+	const t = contentTokens.get(a);
+	return t !== undefined && t === contentTokens.get(b);
+}
+
 /** The same block as `shiftBlock` gives, built with fewer copies: a splice moves every block after the edit. */
 export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): EditorBlock {
 	if (dOff === 0 && dLine === 0) return b;
@@ -140,6 +150,9 @@ export function shiftBlockQuick(b: EditorBlock, dOff: number, dLine: number): Ed
 	} else out = { ...b, sourceRange, data };
 	if (b.inlines) out.inlines = shiftInlines(b.inlines, dOff, dLine);
 	if (b.children) out.children = b.children.map((c) => shiftBlockQuick(c, dOff, dLine));
+	let token = contentTokens.get(b);
+	if (!token) contentTokens.set(b, (token = {}));
+	contentTokens.set(out, token);
 	return out;
 }
 
