@@ -37,13 +37,34 @@ function listEdit(mutation: (top: Parameters<typeof listIndentItem>[0], id: stri
 const enterCases: Case[] = [
 	...(
 		[
-			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', '> [!note] Title\n> body\n\n \n\n\nend\n'],
-			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', '+++ T\nbody\n+++\n\n \n\n\nend\n']
+			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', '> [!note] Title\n> body\n\n \n\nend\n'],
+			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', '+++ T\nbody\n+++\n\n \n\nend\n']
 		] as const
 	).map(([kind, source, after]) => ({
 		name: `Enter on a second empty line leaves the ${kind} with no empty line left inside it`,
 		source,
 		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, 2), 0, ''),
+		want: () => ({ source: after })
+	})),
+	// A quote's lines: a new line where the caret was, kept at the quote's level; an empty last line leaves.
+	...(
+		[
+			['at the end of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 1, 'a'], '> a\n>  \n'],
+			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> b\n>  \n\nend\n'],
+			['inside a line with a mark', '> **bold** x\n', (d: EditorDocument) => [id(d, 0), 2, 'bold x'], '> **bo**\n> **ld** x\n'],
+			['at the start of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 0, 'a'], '>  \n> a\n'],
+			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n> b\n\n \n\nend\n'],
+			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>  \n>  \n> b\n'],
+			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> > b\n> >  \n'],
+			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n> > b\n>  \n']
+		] as const
+	).map(([where, source, args, after]) => ({
+		name: `Enter in a quote ${where}`,
+		source,
+		run: (s: string, d: EditorDocument) => {
+			const [row, offset, text] = args(d) as [string, number, string];
+			return buildEnterCommand(s, d, row, offset, text);
+		},
 		want: () => ({ source: after })
 	})),
 	{

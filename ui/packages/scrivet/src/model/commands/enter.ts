@@ -1,5 +1,5 @@
 // Enter: dispatched by where the block lives, then by its kind; each case is one transaction with a focus outcome.
-import type { EditorBlock, EditorDocument } from '../types';
+import type { EditorBlock, EditorDocument, InlineNode } from '../types';
 import { isSourceAnchored } from '../types';
 import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
 import { freshBlockId } from '../ids';
@@ -17,6 +17,7 @@ import { focusedBlockTreeTransaction } from '../transactions/structural-transact
 import { caret, fail, replaceSlice, sourceEditToTransaction, type EditorTransaction, type SourceEditResult } from '../transactions/editor-transaction';
 import type { FocusOutcome } from '../../editor/focus-outcome';
 import { containerExitTransaction } from './container-edits';
+import { isNestedQuoteChild } from '../../block-specs/blockquote/syntax';
 import { demoteItemToParagraph, listRegionStructMutation, setListItemBodyPlain, textNodes } from './list-edits';
 
 export type EnterResult =
@@ -82,60 +83,96 @@ function isEmptyQuoteRow(b: EditorBlock | undefined, source?: string): boolean {
 	return !!b && b.type === 'blockquote' && blockquoteDisplayPlain(b, source) === '';
 }
 
-/** Quote Enter on a copy of a quote; `exit` means the quote is written again followed by a new paragraph. */
-export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean }) | null {
+/**
+ * Quote Enter on a copy of a quote; `exit` means the quote is written again followed by a new paragraph.
+ * A new row goes where the caret was: after the row's line (for a row that opens a level, the quote
+ * itself or a deeper quote, first among its own rows). An empty last row, or one after an empty row,
+ * leaves its level and takes the empty rows with it.
+ */
+type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome };
+
+export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): QuoteEnter | null {
 	const loc = rowId === root.id ? null : findBlockLocation(root.children ?? [], rowId);
-	const row = loc ? loc.block : root;
 	if (rowId !== root.id && !loc) return null;
+	const row = loc ? loc.block : root;
 	const parent = loc ? (loc.parent ?? root) : null;
-	const kids = () => (root.children ??= []);
-	const empty = () => newRow('blockquote', row, '');
+	const opensLevel = !loc || (source !== undefined && isNestedQuoteChild(source, parent!, row));
+	const placeAfter = (n: EditorBlock) => {
+		if (opensLevel) (row.children ??= []).unshift(n);
+		else loc!.siblings.splice(loc!.index + 1, 0, n);
+	};
+	const at0 = { start: 0, end: 0 };
+	// Row ids outlive the reparse; a new row is found from the row it follows.
+	const result = (newId: string | null): QuoteEnter => ({
+		rowId,
+		newId,
+		sameParent: !opensLevel,
+		exit: false,
+		focus: newId === null ? { mode: 'blockId', blockId: rowId, plain: at0 } : opensLevel ? { mode: 'blockChild', parentBlockId: rowId, childIndex: 0, plain: at0 } : { mode: 'siblingOffset', anchorBlockId: rowId, offset: 1, plain: at0 }
+	});
 	if (text.length === 0) {
-		let exit = false;
-		if (!loc) exit = isEmptyQuoteRow(kids()[kids().length - 1], source);
-		else if (loc.index > 0) exit = isEmptyQuoteRow(loc.siblings[loc.index - 1], source);
-		else exit = parent !== null && blockquoteDisplayPlain(parent, source) === '';
-		if (exit) {
-			if (!loc) {
-				setBlockquoteText(root, '');
-				while (root.children?.length && isEmptyQuoteRow(root.children[root.children.length - 1], source)) root.children.pop();
-				if (root.children?.length === 0) delete root.children;
-			} else {
-				loc.siblings.splice(loc.index, 1);
-				if (loc.siblings.length === 0 && parent) delete parent.children;
+		if (opensLevel) {
+			const kids = row.children ?? [];
+			if (kids.length && !isEmptyQuoteRow(kids[kids.length - 1], source)) {
+				const n = newRow('blockquote', row, '');
+				placeAfter(n);
+				return result(n.id);
 			}
-			return { rowId, newId: null, sameParent: false, exit: true };
+			while (row.children?.length && isEmptyQuoteRow(row.children[row.children.length - 1], source)) row.children.pop();
+			if (row.children?.length === 0) delete row.children;
+			return leaveQuoteLevel(root, row, rowId);
 		}
-		const n = empty();
-		if (!loc) kids().push(n);
-		else loc.siblings.splice(loc.index + 1, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+		const { siblings, index } = loc!;
+		const prevEmpty = index > 0 && isEmptyQuoteRow(siblings[index - 1], source);
+		const leaves = index === siblings.length - 1 || prevEmpty || (index === 0 && blockquoteDisplayPlain(parent!, source) === '');
+		if (!leaves) {
+			const n = newRow('blockquote', row, '');
+			placeAfter(n);
+			return result(n.id);
+		}
+		siblings.splice(prevEmpty ? index - 1 : index, prevEmpty ? 2 : 1);
+		if (siblings.length === 0) delete parent!.children;
+		return leaveQuoteLevel(root, parent!, rowId);
 	}
-	if (offset <= 0) {
-		const n = empty();
-		if (!loc) kids().unshift(n);
-		else loc.siblings.splice(loc.index, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+	const at = Math.max(0, Math.min(text.length, offset));
+	const nodes = row.inlines && inlineNodesToPlainText(row.inlines) === text ? row.inlines : textNodes(text);
+	if (at === 0) {
+		// The text moves down a line with the caret at its start.
+		if (!opensLevel) loc!.siblings.splice(loc!.index, 0, newRow('blockquote', row, ''));
+		else {
+			const n = newRow('blockquote', row, '');
+			n.inlines = nodes;
+			placeAfter(n);
+			setBlockquoteNodes(row, []);
+		}
+		return result(null);
 	}
-	if (offset >= text.length) {
-		const n = empty();
-		if (!loc) kids().push(n);
-		else loc.siblings.splice(loc.index + 1, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
-	}
-	setBlockquoteText(row, text.slice(0, offset));
-	const n = newRow('blockquote', row, text.slice(offset));
-	if (!loc) kids().unshift(n);
-	else loc.siblings.splice(loc.index + 1, 0, n);
-	return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+	const { left, right } = at >= text.length ? { left: nodes, right: [] } : splitInlineNodesAtPlainOffset(nodes, at);
+	if (at < text.length) setBlockquoteNodes(row, left);
+	const n = newRow('blockquote', row, '');
+	n.inlines = right;
+	placeAfter(n);
+	return result(n.id);
 }
 
-function setBlockquoteText(row: EditorBlock, text: string): void {
-	row.inlines = textNodes(text);
+/** Leaves a quote level: the quote itself exits; a deeper level gets a new empty row of its parent's level after it. */
+function leaveQuoteLevel(root: EditorBlock, level: EditorBlock, rowId: string): QuoteEnter {
+	const plain = { start: 0, end: 0 };
+	if (level === root) return { rowId, newId: null, sameParent: false, exit: true, focus: { mode: 'blockId', blockId: rowId, plain } };
+	const at = findBlockLocation(root.children ?? [], level.id)!;
+	const n = newRow('blockquote', level, '');
+	at.siblings.splice(at.index + 1, 0, n);
+	return { rowId, newId: n.id, sameParent: false, exit: false, focus: { mode: 'siblingOffset', anchorBlockId: level.id, offset: 1, plain } };
+}
+
+function setBlockquoteNodes(row: EditorBlock, nodes: InlineNode[]): void {
+	row.inlines = nodes;
+	// Its soft-broken lines were its text; the nodes are now.
+	if (row.data?.lines) delete row.data.lines;
 }
 
 /** Enter in a body row of a callout or toggle (a copy); `exit` leaves the container. */
-export function containerChildEnterAtPlain(container: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean; byId?: boolean }) | null {
+export function containerChildEnterAtPlain(container: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean; quoteFocus?: FocusOutcome }) | null {
 	const loc = findBlockLocation(container.children ?? [], rowId);
 	if (!loc) return null;
 	const row = loc.block;
@@ -170,18 +207,20 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 	if (row.type === 'blockquote') {
 		// The quote directly inside the container that holds the row.
 		const top = findBlockLocation(container.children ?? [], rowId);
-		let quoteIndex = top ? top.path[0] : -1;
+		const quoteIndex = top ? top.path[0] : -1;
 		const quote = (container.children ?? [])[quoteIndex];
 		if (!quote || quote.type !== 'blockquote') return null;
 		const r = quoteEnterAtPlain(quote, rowId, text, offset, source);
 		if (!r) return null;
 		if (r.exit) {
+			// The quote keeps its text and a new paragraph follows it; an empty quote is replaced by it.
 			const n = newRow('paragraph', quote, '');
-			container.children![quoteIndex] = n;
-			quoteIndex = -1;
-			return { rowId, newId: n.id, sameParent: false, exit: false, byId: true };
+			const emptyQuote = !quote.children?.length && blockquoteDisplayPlain(quote, source) === '';
+			container.children!.splice(quoteIndex + (emptyQuote ? 0 : 1), emptyQuote ? 1 : 0, n);
+			const at = quoteIndex + (emptyQuote ? 0 : 1);
+			return { rowId, newId: n.id, sameParent: false, exit: false, quoteFocus: { mode: 'blockChild', parentBlockId: container.id, childIndex: at, plain: { start: 0, end: 0 } } };
 		}
-		return { ...r, exit: false, byId: true };
+		return { ...r, exit: false, quoteFocus: r.focus };
 	}
 	return null;
 }
@@ -222,9 +261,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		if (!isSourceAnchored(top)) return fail('Block is not editable.');
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
-		const focus = r.byId && r.newId
-			? ({ mode: 'blockId', blockId: r.newId, plain: { start: 0, end: 0 } } as FocusOutcome)
-			: focusFor(r, copy.children ?? []);
+		const focus = r.quoteFocus ?? focusFor(r, copy.children ?? []);
 		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 
@@ -265,7 +302,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		}
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
-		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus: focusFor(r, [copy]), dirtyTopLevelIndex: loc.topLevelIndex };
+		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus: r.focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 	return fail('Enter not supported for this block type.');
 }
@@ -302,7 +339,7 @@ function nestedEnter(source: string, doc: EditorDocument, topIndex: number, bloc
 				after = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
 				return after;
 			}
-			after = focusFor(r, [b]);
+			after = r.focus;
 			return after;
 		}
 		if (b.type === 'paragraph' || b.type === 'heading') {
