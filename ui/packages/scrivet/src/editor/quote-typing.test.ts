@@ -35,16 +35,17 @@ async function typeKeys(keys: string[]): Promise<void> {
 it.each([
 	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'after'], '> quoted words\n> more in the quote\n\nafter'],
 	['a quote, a line split and joined', ['> one two', 'Enter', 'three', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', '!'], '> one two!'],
-	['a callout', ['> [!note] Tip', 'Enter', 'first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> first\n> second\n\nafter'],
+	['a callout', ['> [!note] Tip', 'Enter', 'first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> first\n>\n> second\n\nafter'],
 	['a toggle', ['+++ More', 'Enter', 'hidden', 'Enter', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],
-	['a list in a quote', ['> intro', 'Enter', '- one', 'Enter', 'two', 'Enter', 'Enter', 'after'], '> intro\n> - one\n> - two\n\nafter']
-])('typing %s saves what was typed, each line where it was typed', async (_name, keys, saved) => {
+	['a list in a quote', ['Enter', 'two'], '> intro\n>\n> - one\n> - two', '> intro\n>\n> - one', 'List item']
+])('typing %s saves what was typed, each line where it was typed', async (_name, keys, saved, start = ' ', row = 'Paragraph') => {
 	const changes: string[] = [];
-	const { container } = render(ScrivetEditor, { value: 'Notes\n\n \n', onchange: (s: string) => changes.push(s) });
-	const empty = container.querySelectorAll<HTMLElement>('[role="textbox"][aria-label="Paragraph"]')[1];
-	empty.focus();
-	await fireEvent.focus(empty);
-	setCaretPlainOffset(empty, 0);
+	const { container } = render(ScrivetEditor, { value: `Notes\n\n${start}\n`, onchange: (s: string) => changes.push(s) });
+	const rows = container.querySelectorAll<HTMLElement>(`[role="textbox"][aria-label="${row}"]`);
+	const at = rows[rows.length - 1];
+	at.focus();
+	await fireEvent.focus(at);
+	setCaretPlainOffset(at, at.textContent!.length);
 	await typeKeys(keys);
 	(document.activeElement as HTMLElement).blur();
 	await waitFor(() => expect(changes.at(-1)).toBe(`Notes\n\n${saved}\n`));

@@ -313,6 +313,7 @@ export function serializeBlockquoteBlock(
 	// Without text of its own, a first child that is no quote would be read back as the quote's text.
 	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
 	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
+	let prev: EditorBlock | null = null;
 	for (const c of block.children ?? []) {
 		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
 		// A row made in the editor has no depth of its own yet: it continues its parent's level.
@@ -323,11 +324,12 @@ export function serializeBlockquoteBlock(
 			parts.push(body === '' && writesAsEmptyRow(c, source) ? EMPTY_PARAGRAPH_MARKER : body);
 			for (const g of c.children ?? []) parts.push('', writeChild(g));
 		} else {
-			// A deeper quote read right under its parent's line stays there.
-			const underLine = c.type === 'blockquote' && myDepth !== null && cd !== null && cd > myDepth && !followsBlankQuoteLine(source!, c);
-			if (parts.length && !underLine) parts.push('');
+			// The items of one list are one run of lines.
+			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
+			if (parts.length && !nextItem) parts.push('');
 			parts.push(writeChild(c));
 		}
+		prev = c;
 	}
 	return blockquotePrefix(parts.join('\n'));
 }

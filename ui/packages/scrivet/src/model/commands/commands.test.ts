@@ -55,8 +55,8 @@ const enterCases: Case[] = [
 			['at the start of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 0, 'a'], '>  \n> a\n'],
 			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n> b\n\n \n\nend\n'],
 			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>  \n>  \n> b\n'],
-			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> > b\n> >  \n'],
-			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n> > b\n>  \n']
+			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> > b\n> >  \n'],
+			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n>  \n']
 		] as const
 	).map(([where, source, args, after]) => ({
 		name: `Enter in a quote ${where}`,

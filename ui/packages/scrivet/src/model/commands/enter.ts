@@ -180,9 +180,10 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		const list = loc.siblings;
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
-			if (prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '') {
-				// Leaving takes both empty lines along: none stays behind in the container.
-				list.splice(loc.index - 1, 2);
+			const prevBlank = !!prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '';
+			// An empty last line leaves, as does one after an empty line; none stays behind in the container.
+			if (prevBlank || (loc.index === list.length - 1 && list === container.children)) {
+				list.splice(prevBlank ? loc.index - 1 : loc.index, prevBlank ? 2 : 1);
 				return { rowId, newId: null, sameParent: false, exit: true };
 			}
 			const n = newRow('paragraph', row, '');
