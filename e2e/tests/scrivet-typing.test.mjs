@@ -175,24 +175,55 @@ for (const place of PLACES) {
 		}
 	});
 
-	test(`a line begun with ">" in the ${place} becomes a quote at Enter and the caret goes on in it`, async () => {
+	test(`lines typed into a quote in the ${place} are saved where they were typed, and Enter on an empty line leaves it`, async () => {
 		const { editor, file } = await openNote(place, 'quote', 'Notes\n');
 		await clickEndOf(editor, 'Notes');
 		await press('Enter');
 		await typeSlowly('> quoted words');
 		await press('Enter');
-		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^quoted words$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`no quote; ${why()}`));
-		await typeSlowly(' more');
-		await waitForFile(file, 'Notes\n\n> quoted words more\n');
+		await typeSlowly('more in the quote');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^more in the quote$/ }).waitFor(TIMEOUT).catch(async () => assert.fail(`no second quote line but ${JSON.stringify(await editor.getByRole('textbox').allTextContents())}; ${why()}`));
+		await press('Enter');
+		await press('Enter');
+		await typeSlowly('after');
+		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^after$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`"after" is not a paragraph after the quote; ${why()}`));
+		await waitForFile(file, 'Notes\n\n> quoted words\n> more in the quote\n\nafter\n');
 	});
 
-	test(`Ctrl+S inside a code fence in the ${place} saves the code typed so far`, async () => {
+	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
+		const { editor, file } = await openNote(place, 'whole', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('A **bold** and *it* end');
+		await press('Enter');
+		await typeSlowly('> quoted words');
+		await press('Enter');
+		await typeSlowly('more in the quote');
+		await press('Enter');
+		await press('Enter');
+		await typeSlowly('See ![logo](pic.png)');
+		await typeSlowly(' now');
+		await press('Enter');
+		await typeSlowly('undo me');
+		await press('Control+z');
+		await press('Control+Shift+z');
+		await press('Enter');
+		await typeSlowly('/code');
+		await page.getByRole('listbox', { name: 'Insert block' }).getByRole('option', { name: /Code/ }).first().waitFor(TIMEOUT).catch(() => assert.fail(`no slash menu; ${why()}`));
+		await press('Enter');
+		await editor.locator('.cm-content').waitFor(TIMEOUT);
+		await typeSlowly('let a = 1;');
+		await press('Control+s');
+		const saved = 'Notes\n\nA **bold** and *it* end\n\n> quoted words\n> more in the quote\n\nSee ![logo](pic.png) now\n\nundo me\n\n```\nlet a = 1;\n```\n';
+		await waitForFile(file, saved);
+	});
+
+	test(`code typed in a fence in the ${place} is saved as it is typed, and Ctrl+S saves it too`, async () => {
 		const { editor, file } = await openNote(place, 'code', 'Notes\n\n```js\nlet a = 1;\n```\n');
 		await editor.locator('.cm-line', { hasText: 'let a = 1;' }).click();
 		await press('End');
 		await press('Enter');
 		await typeSlowly('let b = 2;');
-		await press('Control+s');
 		await waitForFile(file, 'Notes\n\n```js\nlet a = 1;\nlet b = 2;\n```\n');
 		// The code editor keeps the caret: typing goes on where it was.
 		await typeSlowly(' // ok');
@@ -242,7 +273,7 @@ const KIND_CHANGES = [
 	{ typed: ['- item one'], saved: '- item one', shows: ['List item', 'item one'] },
 	{ typed: ['1. first'], saved: '1. first', shows: ['List item', 'first'] },
 	{ typed: ['> quoted words', 'Control+s', ' more'], saved: '> quoted words more', shows: ['Blockquote', 'quoted words more'] },
-	{ typed: ['> said', 'Enter', ' twice'], saved: '> said twice', shows: ['Blockquote', 'said twice'] }
+	{ typed: ['> said', 'Enter', 'twice'], saved: '> said\n> twice', shows: ['Blockquote', 'twice'] }
 ];
 
 /** The row a person sees: its kind's textbox holding exactly `text`. */

@@ -608,6 +608,13 @@ export class MarkdownEditor {
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
 	}
 
+	/** The host hears of a block's edit not yet committed (code typed in a fence) while the document keeps its blocks. */
+	reportBlockDraft(blockId: string, replacement: EditorBlock): void {
+		if (this.readonly) return;
+		const built = replaceBlockByIdTransaction(this.source, this.document, blockId, replacement);
+		if (built.ok) this.#reportDraftSource(built.transaction);
+	}
+
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
 		this.#flushDraft();
 		this.commitPlainEditSession();
