@@ -21,6 +21,7 @@ let browser;
 let page;
 let why;
 let opened = 0;
+let lastNote = null;
 
 before(async () => {
 	scratch = await mkdtemp(path.join(tmpdir(), 'quorex-typing-'));
@@ -89,6 +90,12 @@ async function openNote(place, name, text) {
 		await tab.getByRole('button', { name: 'Close tab' }).click();
 		await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	}
+	// The last test's note goes, so that the folder's rows stay within sight.
+	if (lastNote) {
+		await rm(lastNote, { force: true });
+		await page.locator(`[role="row"][data-path="${lastNote}"]`).waitFor({ state: 'detached', ...SLOW });
+	}
+	lastNote = file;
 	const row = page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
 	await row.waitFor(SLOW).catch(() => assert.fail(`no row for ${file}; ${why()}`));
 	let editor;
