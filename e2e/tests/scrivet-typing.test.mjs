@@ -223,6 +223,15 @@ for (const place of PLACES) {
 		await press('Control+s');
 		const saved = 'Notes\n\nA **bold** and *it* end\n\n> quoted words\n> more in the quote\n\nSee ![logo](pic.png) now\n\nundo me\n\n```\nlet a = 1;\n```\n';
 		await waitForFile(file, saved);
+		// After a reload the note reads as it was typed: each line in its block.
+		await page.reload();
+		await openInExplorerTab(page, folder, { viewMode: 'details' });
+		const again = await openNote(place, 'whole-again', await readFile(file, 'utf8'));
+		for (const [kind, text] of [['Paragraph', /^A bold and it end$/], ['Blockquote', /^quoted words$/], ['Blockquote', /^more in the quote$/], ['Paragraph', /^See .*now$/], ['Paragraph', /^undo me$/]]) {
+			await again.editor.getByRole('textbox', { name: kind }).filter({ hasText: text }).waitFor(TIMEOUT).catch(async () => assert.fail(`the reopened note shows no ${kind} ${text} but ${JSON.stringify(await again.editor.getByRole('textbox').allTextContents())}; ${why()}`));
+		}
+		await again.editor.locator('.cm-line', { hasText: 'let a = 1;' }).waitFor(TIMEOUT);
+		assert.equal(await readFile(again.file, 'utf8'), saved);
 	});
 
 	test(`code typed in a fence in the ${place} is saved as it is typed, and Ctrl+S saves it too`, async () => {
