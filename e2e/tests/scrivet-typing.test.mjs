@@ -197,6 +197,19 @@ for (const place of PLACES) {
 		await waitForFile(file, 'Notes\n\n> quoted words\n> more in the quote\n\nafter\n');
 	});
 
+	test(`Enter at the start and in the middle of a quote's line in the ${place} moves the text after the caret to a new line, the caret with it`, async () => {
+		const { editor, file } = await openNote(place, 'quote-split', 'Notes\n\n> abc\n> def\n');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^def$/ }).click();
+		await press('Home');
+		await press('Enter');
+		await typeSlowly('x');
+		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xdef\n');
+		await press('ArrowRight');
+		await press('Enter');
+		await typeSlowly('y');
+		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xd\n> yef\n');
+	});
+
 	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
 		const { editor, file } = await openNote(place, 'whole', 'Notes\n');
 		await clickEndOf(editor, 'Notes');

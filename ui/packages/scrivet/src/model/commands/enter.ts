@@ -89,7 +89,7 @@ function isEmptyQuoteRow(b: EditorBlock | undefined, source?: string): boolean {
  * itself or a deeper quote, first among its own rows). An empty last row, or one after an empty row,
  * leaves its level and takes the empty rows with it.
  */
-type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome };
+type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome; before?: boolean };
 
 export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): QuoteEnter | null {
 	const loc = rowId === root.id ? null : findBlockLocation(root.children ?? [], rowId);
@@ -135,24 +135,29 @@ export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string
 		return leaveQuoteLevel(root, parent!, rowId);
 	}
 	const at = Math.max(0, Math.min(text.length, offset));
-	const nodes = row.inlines && inlineNodesToPlainText(row.inlines) === text ? row.inlines : textNodes(text);
 	if (at === 0) {
-		// The text moves down a line with the caret at its start.
-		if (!opensLevel) loc!.siblings.splice(loc!.index, 0, newRow('blockquote', row, ''));
-		else {
-			const n = newRow('blockquote', row, '');
-			n.inlines = nodes;
-			placeAfter(n);
-			setBlockquoteNodes(row, []);
-		}
-		return result(null);
+		// The text moves down a line with the caret at its start: an empty line goes before it, for
+		// the quote's first line an empty paragraph before the quote.
+		if (!loc) return { ...result(null), before: true };
+		loc.siblings.splice(loc.index, 0, newRow('blockquote', row, ''));
+		// By place: the line's id may go to the empty line now where it was.
+		return { ...result(null), focus: { mode: 'blockChild', parentBlockId: parent!.id, childIndex: loc.index + 1, plain: at0 } };
 	}
+	const nodes = row.inlines && inlineNodesToPlainText(row.inlines) === text ? row.inlines : textNodes(text);
 	const { left, right } = at >= text.length ? { left: nodes, right: [] } : splitInlineNodesAtPlainOffset(nodes, at);
 	if (at < text.length) setBlockquoteNodes(row, left);
 	const n = newRow('blockquote', row, '');
 	n.inlines = right;
 	placeAfter(n);
 	return result(n.id);
+}
+
+/** The caret at the start of the text of a written quote's second line. */
+function secondLineFocus(written: string, start: number): FocusOutcome {
+	const at = written.indexOf('\n') + 1;
+	const line = written.slice(at).split('\n')[0];
+	const marker = /^(?:>[ \t]?)+/.exec(line)?.[0].length ?? 0;
+	return { mode: 'sourceOffset', offset: start + at + marker, plain: { start: 0, end: 0 } };
 }
 
 /** Leaves a quote level: the quote itself exits; a deeper level gets a new empty row of its parent's level after it. */
@@ -213,6 +218,10 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		if (!quote || quote.type !== 'blockquote') return null;
 		const r = quoteEnterAtPlain(quote, rowId, text, offset, source);
 		if (!r) return null;
+		if (r.before) {
+			container.children!.splice(quoteIndex, 0, newRow('paragraph', quote, ''));
+			return { ...r, exit: false, quoteFocus: r.focus };
+		}
 		if (r.exit) {
 			// The quote keeps its text and a new paragraph follows it; an empty quote is replaced by it.
 			const n = newRow('paragraph', quote, '');
@@ -296,6 +305,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const copy = deepCloneBlock(top);
 		const r = quoteEnterAtPlain(copy, blockId, snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
+		if (r.before) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, loc.topLevelIndex, 'before'), r.focus, loc.topLevelIndex);
 		if (r.exit) {
 			const built = containerExitTransaction('blockquote', source, doc, loc.topLevelIndex, copy);
 			if (!built.ok) return built;
@@ -303,7 +313,9 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		}
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
-		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus: r.focus, dirtyTopLevelIndex: loc.topLevelIndex };
+		// A new line under the quote's first line is found by its place: the first line's id may go to it.
+		const focus = blockId === top.id && r.newId !== null ? secondLineFocus(written, start) : r.focus;
+		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 	return fail('Enter not supported for this block type.');
 }
@@ -335,6 +347,7 @@ function nestedEnter(source: string, doc: EditorDocument, topIndex: number, bloc
 		if (b.type === 'blockquote') {
 			const r = quoteEnterAtPlain(b, blockId, text, offset, source);
 			if (!r) return null;
+			if (r.before) t.siblings.splice(t.index, 0, newEmptyParagraph(b.sourceRange.startLine));
 			if (r.exit) {
 				t.siblings.splice(t.index + 1, 0, newEmptyParagraph(b.sourceRange.startLine));
 				after = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
