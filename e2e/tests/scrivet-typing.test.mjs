@@ -182,7 +182,7 @@ for (const place of PLACES) {
 		}
 	});
 
-	test(`lines typed into a quote in the ${place} are saved where they were typed, and Enter on an empty line leaves it`, async () => {
+	test(`lines typed into a quote in the ${place} are saved where they were typed, and Enter on an empty line after an empty line leaves it`, async () => {
 		const { editor, file } = await openNote(place, 'quote', 'Notes\n');
 		await clickEndOf(editor, 'Notes');
 		await press('Enter');
@@ -190,6 +190,8 @@ for (const place of PLACES) {
 		await press('Enter');
 		await typeSlowly('more in the quote');
 		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^more in the quote$/ }).waitFor(TIMEOUT).catch(async () => assert.fail(`no second quote line but ${JSON.stringify(await editor.getByRole('textbox').allTextContents())}; ${why()}`));
+		// An empty line, then Enter on it adds a second; Enter on that one leaves the quote.
+		await press('Enter');
 		await press('Enter');
 		await press('Enter');
 		await typeSlowly('after');
@@ -219,6 +221,7 @@ for (const place of PLACES) {
 		await typeSlowly('> quoted words');
 		await press('Enter');
 		await typeSlowly('more in the quote');
+		await press('Enter');
 		await press('Enter');
 		await press('Enter');
 		await typeSlowly('See ![logo](pic.png)');

@@ -1,5 +1,5 @@
 // Lines typed into quotes, callouts, toggles and lists in a quote, key by key with frames between:
-// Enter starts the next line where the caret is, Enter on an empty line leaves, Backspace at the start
+// Enter starts the next line where the caret is, Enter on an empty line after an empty line leaves, Backspace at the start
 // of a line joins it to the line above, and the saved text is what was typed.
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, expect, it } from 'vitest';
@@ -33,10 +33,10 @@ async function typeKeys(keys: string[]): Promise<void> {
 }
 
 it.each([
-	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'after'], '> quoted words\n> more in the quote\n\nafter'],
+	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'Enter', 'after'], '> quoted words\n> more in the quote\n\nafter'],
 	['a quote, a line split and joined', ['> one two', 'Enter', 'three', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', 'Backspace', '!'], '> one two!'],
-	['a callout', ['> [!note] Tip', 'Enter', 'first', 'Enter', 'second', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> first\n>\n> second\n\nafter'],
-	['a toggle', ['+++ More', 'Enter', 'hidden', 'Enter', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],
+	['a callout', ['> [!note] Tip', 'Enter', 'first', 'Enter', 'second', 'Enter', 'Enter', 'Enter', 'after'], '> [!note] Tip\n> first\n>\n> second\n\nafter'],
+	['a toggle', ['+++ More', 'Enter', 'hidden', 'Enter', 'Enter', 'Enter', 'after'], '+++ More\nhidden\n+++\n\nafter'],
 	['a list in a quote', ['Enter', 'two'], '> intro\n>\n> - one\n> - two', '> intro\n>\n> - one', 'List item'],
 	['Enter at the start of a quote', ['Enter', 'x'], ' \n\n> xabc', '> abc', 'Blockquote', 0],
 	['Backspace at the start of a quote line', ['Backspace', '!'], '> one !two', '> one\n> two', 'Blockquote', 0],

@@ -9,6 +9,7 @@ import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writ
 import { splitInlineNodesAtPlainOffset } from '../inline/inline-edits';
 import {
 	insertEmptyParagraphRelative,
+	replaceBlockMarkdownSlice,
 	newEmptyParagraph,
 	setBlockInlines,
 	splitBlockAtPlainOffset
@@ -111,28 +112,27 @@ export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string
 		focus: newId === null ? { mode: 'blockId', blockId: rowId, plain: at0 } : opensLevel ? { mode: 'blockChild', parentBlockId: rowId, childIndex: 0, plain: at0 } : { mode: 'siblingOffset', anchorBlockId: rowId, offset: 1, plain: at0 }
 	});
 	if (text.length === 0) {
-		if (opensLevel) {
-			const kids = row.children ?? [];
-			if (kids.length && !isEmptyQuoteRow(kids[kids.length - 1], source)) {
-				const n = newRow('blockquote', row, '');
-				placeAfter(n);
-				return result(n.id);
-			}
-			while (row.children?.length && isEmptyQuoteRow(row.children[row.children.length - 1], source)) row.children.pop();
-			if (row.children?.length === 0) delete row.children;
-			return leaveQuoteLevel(root, row, rowId);
-		}
-		const { siblings, index } = loc!;
-		const prevEmpty = index > 0 && isEmptyQuoteRow(siblings[index - 1], source);
-		const leaves = index === siblings.length - 1 || prevEmpty || (index === 0 && blockquoteDisplayPlain(parent!, source) === '');
-		if (!leaves) {
+		const kids = row.children ?? [];
+		// A row that opens a level leaves it when its last row is empty too; a line without rows of its
+		// own leaves when the line before it, or the row it is the first line of, is empty too.
+		const lastEmpty = opensLevel && kids.length > 0 && isEmptyQuoteRow(kids[kids.length - 1], source);
+		const prevEmpty = !!loc && kids.length === 0 && loc.index > 0 && isEmptyQuoteRow(loc.siblings[loc.index - 1], source);
+		const underEmpty = !!loc && kids.length === 0 && loc.index === 0 && blockquoteDisplayPlain(parent!, source) === '';
+		if (!lastEmpty && !prevEmpty && !underEmpty) {
 			const n = newRow('blockquote', row, '');
 			placeAfter(n);
 			return result(n.id);
 		}
+		if (lastEmpty) {
+			while (row.children?.length && isEmptyQuoteRow(row.children[row.children.length - 1], source)) row.children.pop();
+			if (row.children?.length === 0) delete row.children;
+			return leaveQuoteLevel(root, row, rowId, source);
+		}
+		// Leaving takes the empty line before it along: none stays behind in the quote.
+		const { siblings, index } = loc!;
 		siblings.splice(prevEmpty ? index - 1 : index, prevEmpty ? 2 : 1);
 		if (siblings.length === 0) delete parent!.children;
-		return leaveQuoteLevel(root, parent!, rowId);
+		return leaveQuoteLevel(root, parent!, rowId, source);
 	}
 	const at = Math.max(0, Math.min(text.length, offset));
 	if (at === 0) {
@@ -160,14 +160,26 @@ function secondLineFocus(written: string, start: number): FocusOutcome {
 	return { mode: 'sourceOffset', offset: start + at + marker, plain: { start: 0, end: 0 } };
 }
 
-/** Leaves a quote level: the quote itself exits; a deeper level gets a new empty row of its parent's level after it. */
-function leaveQuoteLevel(root: EditorBlock, level: EditorBlock, rowId: string): QuoteEnter {
+/**
+ * Leaves a quote level: the quote itself exits; a deeper level gets a new empty row of its parent's
+ * level after it, in its place when nothing is left of it.
+ */
+function leaveQuoteLevel(root: EditorBlock, level: EditorBlock, rowId: string, source?: string): QuoteEnter {
 	const plain = { start: 0, end: 0 };
 	if (level === root) return { rowId, newId: null, sameParent: false, exit: true, focus: { mode: 'blockId', blockId: rowId, plain } };
 	const at = findBlockLocation(root.children ?? [], level.id)!;
 	const n = newRow('blockquote', level, '');
+	if (isWhollyEmptyQuote(level, source)) {
+		at.siblings[at.index] = n;
+		return { rowId, newId: n.id, sameParent: false, exit: false, focus: { mode: 'blockChild', parentBlockId: (at.parent ?? root).id, childIndex: at.index, plain } };
+	}
 	at.siblings.splice(at.index + 1, 0, n);
 	return { rowId, newId: n.id, sameParent: false, exit: false, focus: { mode: 'siblingOffset', anchorBlockId: level.id, offset: 1, plain } };
+}
+
+/** A quote without text and without rows: leaving it leaves nothing of it behind. */
+export function isWhollyEmptyQuote(b: EditorBlock, source?: string): boolean {
+	return !b.children?.length && blockquoteDisplayPlain(b, source) === '';
 }
 
 function setBlockquoteNodes(row: EditorBlock, nodes: InlineNode[]): void {
@@ -186,9 +198,9 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
 			const prevBlank = !!prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '';
-			// An empty last line leaves, as does one after an empty line; none stays behind in the container.
-			if (prevBlank || (loc.index === list.length - 1 && list === container.children)) {
-				list.splice(prevBlank ? loc.index - 1 : loc.index, prevBlank ? 2 : 1);
+			// An empty line after an empty line leaves, taking both along: none stays behind in the container.
+			if (prevBlank) {
+				list.splice(loc.index - 1, 2);
 				return { rowId, newId: null, sameParent: false, exit: true };
 			}
 			const n = newRow('paragraph', row, '');
@@ -225,7 +237,7 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		if (r.exit) {
 			// The quote keeps its text and a new paragraph follows it; an empty quote is replaced by it.
 			const n = newRow('paragraph', quote, '');
-			const emptyQuote = !quote.children?.length && blockquoteDisplayPlain(quote, source) === '';
+			const emptyQuote = isWhollyEmptyQuote(quote, source);
 			container.children!.splice(quoteIndex + (emptyQuote ? 0 : 1), emptyQuote ? 1 : 0, n);
 			const at = quoteIndex + (emptyQuote ? 0 : 1);
 			return { rowId, newId: n.id, sameParent: false, exit: false, quoteFocus: { mode: 'blockChild', parentBlockId: container.id, childIndex: at, plain: { start: 0, end: 0 } } };
@@ -306,6 +318,11 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const r = quoteEnterAtPlain(copy, blockId, snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
 		if (r.before) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, loc.topLevelIndex, 'before'), r.focus, loc.topLevelIndex);
+		if (r.exit && isWhollyEmptyQuote(copy, source)) {
+			// Nothing is left of the quote: an empty paragraph takes its place.
+			const { start } = top.sourceRange;
+			return editToEnter(tx, source, replaceBlockMarkdownSlice(source, doc, loc.topLevelIndex, ' '), { mode: 'sourceOffset', offset: start, plain: { start: 0, end: 0 } }, loc.topLevelIndex);
+		}
 		if (r.exit) {
 			const built = containerExitTransaction('blockquote', source, doc, loc.topLevelIndex, copy);
 			if (!built.ok) return built;
@@ -349,8 +366,10 @@ function nestedEnter(source: string, doc: EditorDocument, topIndex: number, bloc
 			if (!r) return null;
 			if (r.before) t.siblings.splice(t.index, 0, newEmptyParagraph(b.sourceRange.startLine));
 			if (r.exit) {
-				t.siblings.splice(t.index + 1, 0, newEmptyParagraph(b.sourceRange.startLine));
-				after = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
+				const gone = isWhollyEmptyQuote(b, source);
+				t.siblings.splice(t.index + (gone ? 0 : 1), gone ? 1 : 0, newEmptyParagraph(b.sourceRange.startLine));
+				const plain = { start: 0, end: 0 };
+				after = gone && parent ? { mode: 'blockChild', parentBlockId: parent.id, childIndex: t.index, plain } : { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain };
 				return after;
 			}
 			after = r.focus;
