@@ -87,8 +87,8 @@ function isEmptyQuoteRow(b: EditorBlock | undefined, source?: string): boolean {
 /**
  * Quote Enter on a copy of a quote; `exit` means the quote is written again followed by a new paragraph.
  * A new row goes where the caret was: after the row's line (for a row that opens a level, the quote
- * itself or a deeper quote, first among its own rows). An empty last row, or one after an empty row,
- * leaves its level and takes the empty rows with it.
+ * itself or a deeper quote, first among its own rows). An empty row leaves its level only after an
+ * empty row (or, opening a level, when its last row is empty) and takes the empty rows with it.
  */
 type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome; before?: boolean };
 
