@@ -134,10 +134,11 @@ test('Enter on empty lines leaves a callout with nothing empty inside it, and th
 	await body.waitFor(TIMEOUT);
 	await body.click();
 	await press(page, 'End');
+	// Enter starts a new line in the callout, Enter on it a second; Enter on that one leaves it.
 	for (let i = 0; i < 3; i++) await press(page, 'Enter');
 	await page.keyboard.type('after', { delay: KEY_DELAY });
 	await press(page, 'Control+s');
-	await waitForFile(file, '> [!note] Title\n> body\n\nafter\n\n\nend\n', why);
+	await waitForFile(file, '> [!note] Title\n> body\n\nafter\n\nend\n', why);
 
 	await press(page, 'Enter');
 	await page.keyboard.type('/', { delay: KEY_DELAY });

@@ -21,6 +21,7 @@ let browser;
 let page;
 let why;
 let opened = 0;
+let lastNote = null;
 
 before(async () => {
 	scratch = await mkdtemp(path.join(tmpdir(), 'quorex-typing-'));
@@ -89,6 +90,12 @@ async function openNote(place, name, text) {
 		await tab.getByRole('button', { name: 'Close tab' }).click();
 		await tab.waitFor({ state: 'detached', ...TIMEOUT });
 	}
+	// The last test's note goes, so that the folder's rows stay within sight.
+	if (lastNote) {
+		await rm(lastNote, { force: true });
+		await page.locator(`[role="row"][data-path="${lastNote}"]`).waitFor({ state: 'detached', ...SLOW });
+	}
+	lastNote = file;
 	const row = page.locator(`[role="row"][data-path="${file}"] .details__name-text`);
 	await row.waitFor(SLOW).catch(() => assert.fail(`no row for ${file}; ${why()}`));
 	let editor;
@@ -175,24 +182,80 @@ for (const place of PLACES) {
 		}
 	});
 
-	test(`a line begun with ">" in the ${place} becomes a quote at Enter and the caret goes on in it`, async () => {
+	test(`lines typed into a quote in the ${place} are saved where they were typed, and Enter on an empty line after an empty line leaves it`, async () => {
 		const { editor, file } = await openNote(place, 'quote', 'Notes\n');
 		await clickEndOf(editor, 'Notes');
 		await press('Enter');
 		await typeSlowly('> quoted words');
 		await press('Enter');
-		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^quoted words$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`no quote; ${why()}`));
-		await typeSlowly(' more');
-		await waitForFile(file, 'Notes\n\n> quoted words more\n');
+		await typeSlowly('more in the quote');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^more in the quote$/ }).waitFor(TIMEOUT).catch(async () => assert.fail(`no second quote line but ${JSON.stringify(await editor.getByRole('textbox').allTextContents())}; ${why()}`));
+		// An empty line, then Enter on it adds a second; Enter on that one leaves the quote.
+		await press('Enter');
+		await press('Enter');
+		await press('Enter');
+		await typeSlowly('after');
+		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^after$/ }).waitFor(TIMEOUT).catch(() => assert.fail(`"after" is not a paragraph after the quote; ${why()}`));
+		await waitForFile(file, 'Notes\n\n> quoted words\n> more in the quote\n\nafter\n');
 	});
 
-	test(`Ctrl+S inside a code fence in the ${place} saves the code typed so far`, async () => {
+	test(`Enter at the start and in the middle of a quote's line in the ${place} moves the text after the caret to a new line, the caret with it`, async () => {
+		const { editor, file } = await openNote(place, 'quote-split', 'Notes\n\n> abc\n> def\n');
+		await editor.getByRole('textbox', { name: 'Blockquote' }).filter({ hasText: /^def$/ }).click();
+		await press('Home');
+		await press('Enter');
+		await typeSlowly('x');
+		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xdef\n');
+		await press('ArrowRight');
+		await press('Enter');
+		await typeSlowly('y');
+		await waitForFile(file, 'Notes\n\n> abc\n>  \n> xd\n> yef\n');
+	});
+
+	test(`a whole note typed in the ${place} is saved byte for byte as typed`, async () => {
+		const { editor, file } = await openNote(place, 'whole', 'Notes\n');
+		await clickEndOf(editor, 'Notes');
+		await press('Enter');
+		await typeSlowly('A **bold** and *it* end');
+		await press('Enter');
+		await typeSlowly('> quoted words');
+		await press('Enter');
+		await typeSlowly('more in the quote');
+		await press('Enter');
+		await press('Enter');
+		await press('Enter');
+		await typeSlowly('See ![logo](pic.png)');
+		await typeSlowly(' now');
+		await press('Enter');
+		await typeSlowly('undo me');
+		await press('Control+z');
+		await press('Control+Shift+z');
+		await press('Enter');
+		await typeSlowly('/code');
+		await page.getByRole('listbox', { name: 'Insert block' }).getByRole('option', { name: /Code/ }).first().waitFor(TIMEOUT).catch(() => assert.fail(`no slash menu; ${why()}`));
+		await press('Enter');
+		await editor.locator('.cm-content').waitFor(TIMEOUT);
+		await typeSlowly('let a = 1;');
+		await press('Control+s');
+		const saved = 'Notes\n\nA **bold** and *it* end\n\n> quoted words\n> more in the quote\n\nSee ![logo](pic.png) now\n\nundo me\n\n```\nlet a = 1;\n```\n';
+		await waitForFile(file, saved);
+		// After a reload the note reads as it was typed: each line in its block.
+		await page.reload();
+		await openInExplorerTab(page, folder, { viewMode: 'details' });
+		const again = await openNote(place, 'whole-again', await readFile(file, 'utf8'));
+		for (const [kind, text] of [['Paragraph', /^A bold and it end$/], ['Blockquote', /^quoted words$/], ['Blockquote', /^more in the quote$/], ['Paragraph', /^See .*now$/], ['Paragraph', /^undo me$/]]) {
+			await again.editor.getByRole('textbox', { name: kind }).filter({ hasText: text }).waitFor(TIMEOUT).catch(async () => assert.fail(`the reopened note shows no ${kind} ${text} but ${JSON.stringify(await again.editor.getByRole('textbox').allTextContents())}; ${why()}`));
+		}
+		await again.editor.locator('.cm-line', { hasText: 'let a = 1;' }).waitFor(TIMEOUT);
+		assert.equal(await readFile(again.file, 'utf8'), saved);
+	});
+
+	test(`code typed in a fence in the ${place} is saved as it is typed, and Ctrl+S saves it too`, async () => {
 		const { editor, file } = await openNote(place, 'code', 'Notes\n\n```js\nlet a = 1;\n```\n');
 		await editor.locator('.cm-line', { hasText: 'let a = 1;' }).click();
 		await press('End');
 		await press('Enter');
 		await typeSlowly('let b = 2;');
-		await press('Control+s');
 		await waitForFile(file, 'Notes\n\n```js\nlet a = 1;\nlet b = 2;\n```\n');
 		// The code editor keeps the caret: typing goes on where it was.
 		await typeSlowly(' // ok');
@@ -242,7 +305,7 @@ const KIND_CHANGES = [
 	{ typed: ['- item one'], saved: '- item one', shows: ['List item', 'item one'] },
 	{ typed: ['1. first'], saved: '1. first', shows: ['List item', 'first'] },
 	{ typed: ['> quoted words', 'Control+s', ' more'], saved: '> quoted words more', shows: ['Blockquote', 'quoted words more'] },
-	{ typed: ['> said', 'Enter', ' twice'], saved: '> said twice', shows: ['Blockquote', 'said twice'] }
+	{ typed: ['> said', 'Enter', 'twice'], saved: '> said\n> twice', shows: ['Blockquote', 'twice'] }
 ];
 
 /** The row a person sees: its kind's textbox holding exactly `text`. */

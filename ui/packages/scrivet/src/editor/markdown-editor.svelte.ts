@@ -551,6 +551,8 @@ export class MarkdownEditor {
 	commitInlineDraftAtBlock(blockId: string, inlines: InlineNode[], plainCaret: number): boolean {
 		if (this.readonly) return false;
 		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		// In a callout's or toggle's title Enter opens its first line.
+		if (b && (b.type === 'callout' || b.type === 'toggle')) return this.insertContainerBodyParagraphById(blockId);
 		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
 		const built = commitBlockInlineDraftTransaction(this.source, this.document, blockId, inlines, plainCaret);
 		if (!built.ok && built.reason === 'no-change') {
@@ -604,6 +606,13 @@ export class MarkdownEditor {
 	replaceBlockById(blockId: string, replacement: EditorBlock, focus?: FocusOutcome): boolean {
 		this.#flushDraft();
 		return this.#commitBuilt(replaceBlockByIdTransaction(this.source, this.document, blockId, replacement, focus));
+	}
+
+	/** The host hears of a block's edit not yet committed (code typed in a fence) while the document keeps its blocks. */
+	reportBlockDraft(blockId: string, replacement: EditorBlock): void {
+		if (this.readonly) return;
+		const built = replaceBlockByIdTransaction(this.source, this.document, blockId, replacement);
+		if (built.ok) this.#reportDraftSource(built.transaction);
 	}
 
 	replaceBlockByIdWithoutFocus(blockId: string, replacement: EditorBlock): boolean {
@@ -667,6 +676,15 @@ export class MarkdownEditor {
 	enterAt(req: { blockId: string; plainOffset: number; plainText: string }): boolean {
 		if (this.readonly) return false;
 		return this.#commitBuilt(buildEnterCommand(this.source, this.document, req.blockId, req.plainOffset, req.plainText));
+	}
+
+	/** Enter at a place in a block (where a line that changed kind left the caret); false for kinds without Enter. */
+	enterAtBlockOffset(blockId: string, offset: number): boolean {
+		const b = findBlockLocation(this.document.blocks, blockId)?.block;
+		// In a callout's or toggle's title Enter opens its first line.
+		if (b && (b.type === 'callout' || b.type === 'toggle')) return this.insertContainerBodyParagraphById(blockId);
+		if (!b || !['paragraph', 'heading', 'listItem', 'blockquote'].includes(b.type)) return false;
+		return this.enterAt({ blockId, plainOffset: offset, plainText: blockDisplayPlain(b, this.source) });
 	}
 
 	backspaceAtContainerChild(req: { blockId: string; plainText: string }): boolean {

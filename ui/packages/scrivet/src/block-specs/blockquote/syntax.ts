@@ -1,7 +1,7 @@
 // Quotes and the shared reader of container bodies (quotes, callouts, toggles).
 import { lineAt } from '../../model/lines';
 import type { EditorBlock, ParagraphLine } from '../../model/types';
-import { isBlankSeparatorLine } from '../../model/empty';
+import { EMPTY_PARAGRAPH_MARKER, isBlankSeparatorLine } from '../../model/empty';
 import { serializeInlineNodes } from '../../writer/inline-writer';
 import { FENCE_CLOSE, FENCE_OPEN, fenceLanguage, lineSpanRange, makeBlock, type ReadContext } from '../../reader/context';
 import { paragraphBlocksFromLines } from '../paragraph/syntax';
@@ -71,6 +71,14 @@ export function buildBlockquoteAtDepth(ctx: ReadContext, infos: QuoteLineInfo[],
 			i = j;
 			continue;
 		}
+		// A line holding only the empty-line marker is an empty row of this level.
+		if (info.content === EMPTY_PARAGRAPH_MARKER) {
+			const q = quoteBlock(ctx, info.index, info.index, null);
+			if (!self) self = q;
+			else children.push(q);
+			i++;
+			continue;
+		}
 		if (info.content.trim() === '') {
 			i++;
 			continue;
@@ -99,7 +107,7 @@ export function tryParseContainerBlockquoteAt(ctx: ReadContext, i: number, end: 
 	if (regionEnd === i) return null;
 	let sep = -1;
 	for (let k = i; k < regionEnd; k++) {
-		if (readBodyLine(ctx.lines[k].line, q + 1)!.trim() === '') {
+		if (isBlankSeparatorLine(readBodyLine(ctx.lines[k].line, q + 1)!)) {
 			sep = k;
 			break;
 		}
@@ -151,6 +159,11 @@ export function parseContainerBodyBlocks(ctx: ReadContext, start: number, end: n
 		parseListLine(s, k) !== null;
 	while (i < end) {
 		const s = readBodyLine(ctx.lines[i].line, depth);
+		if (s === ' ' && quoteParagraphs) {
+			out.push(quoteBlock(ctx, i, i, null));
+			i++;
+			continue;
+		}
 		if (s === ' ') {
 			out.push(makeBlock('paragraph', lineSpanRange(ctx, i, i), paragraphData(i, [{ text: ' ', softBreakAfter: false }])));
 			i++;
@@ -267,7 +280,18 @@ function followsBlankQuoteLine(source: string, block: EditorBlock): boolean {
 	let s = e;
 	while (s > 0 && source[s - 1] !== '\n' && source[s - 1] !== '\r') s--;
 	const p = parseBlockquoteLine(source.slice(s, e));
-	return p !== null && p.text.trim() === '';
+	return p !== null && isBlankSeparatorLine(p.text);
+}
+
+/**
+ * Whether a row without text is written as an empty line of its level (the marker), so that it is
+ * read back as a row: one made in the editor, one read from the marker, or one whose text was taken away.
+ */
+function writesAsEmptyRow(block: EditorBlock, source?: string): boolean {
+	if (block.sourceRange.synthetic || block.sourceRange.start < 0) return true;
+	if (source === undefined) return false;
+	const text = parseBlockquoteLine(lineAt(source, block.sourceRange.start))?.text;
+	return text === EMPTY_PARAGRAPH_MARKER || (block.inlines !== undefined && text !== undefined && text.trim() !== '');
 }
 
 /**
@@ -285,19 +309,27 @@ export function serializeBlockquoteBlock(
 	const parts: string[] = [];
 	const own = blockquoteOwnBody(block, source);
 	if (own !== '') parts.push(own);
+	else if (writesAsEmptyRow(block, source)) parts.push(EMPTY_PARAGRAPH_MARKER);
 	// Without text of its own, a first child that is no quote would be read back as the quote's text.
 	else if (block.children?.length && block.children[0].type !== 'blockquote') parts.push('');
 	const myDepth = source !== undefined ? quoteDepthFromBlock(source, block) : null;
+	let prev: EditorBlock | null = null;
 	for (const c of block.children ?? []) {
 		const cd = source !== undefined && c.type === 'blockquote' ? quoteDepthFromBlock(source, c) : null;
-		if (c.type === 'blockquote' && myDepth !== null && cd === myDepth) {
-			if (parts.length && (separateSameDepth || followsBlankQuoteLine(source!, c))) parts.push('');
-			parts.push(blockquoteOwnBody(c, source));
+		// A row made in the editor has no depth of its own yet: it continues its parent's level.
+		const sameDepth = cd === myDepth || (cd === null && c.sourceRange.synthetic);
+		if (c.type === 'blockquote' && myDepth !== null && sameDepth) {
+			if (parts.length && (separateSameDepth || (!c.sourceRange.synthetic && followsBlankQuoteLine(source!, c)))) parts.push('');
+			const body = blockquoteOwnBody(c, source);
+			parts.push(body === '' && writesAsEmptyRow(c, source) ? EMPTY_PARAGRAPH_MARKER : body);
 			for (const g of c.children ?? []) parts.push('', writeChild(g));
 		} else {
-			if (parts.length) parts.push('');
+			// The items of one list are one run of lines.
+			const nextItem = c.type === 'listItem' && prev?.type === 'listItem';
+			if (parts.length && !nextItem) parts.push('');
 			parts.push(writeChild(c));
 		}
+		prev = c;
 	}
 	return blockquotePrefix(parts.join('\n'));
 }

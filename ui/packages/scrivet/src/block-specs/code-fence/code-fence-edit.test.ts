@@ -32,6 +32,19 @@ describe('code fence editing', () => {
 		await waitFor(() => expect(getByRole('textbox', { name: 'Code block content' }).textContent).toContain('graph TD; A-->'));
 	});
 
+	it('code typed in the code editor reaches the host at once, while the focus stays in the code', async () => {
+		const changes: string[] = [];
+		const { getByRole } = render(ScrivetEditor, { value: '```js\nlet a = 1;\n```\n', onchange: (s: string) => changes.push(s) });
+		const code = await waitFor(() => getByRole('textbox', { name: 'Code block content' }));
+		code.focus();
+		await fireEvent.focusIn(code);
+		const { EditorView } = await import('@codemirror/view');
+		EditorView.findFromDOM(code)!.dispatch({ changes: { from: 10, insert: '\nlet b = 2;' } });
+		await waitFor(() => expect(changes.at(-1)).toBe('```js\nlet a = 1;\nlet b = 2;\n```\n'));
+		// The code editor still holds its text and the document its block.
+		expect(code.textContent).toContain('let b = 2;');
+	});
+
 	it('a language without a grammar edits as plain text', async () => {
 		const { getByRole } = render(ScrivetEditor, { value: '```no-such-language\nsome code\n```\n' });
 		await waitFor(() => expect(getByRole('textbox', { name: 'Code block content' }).textContent).toBe('some code'));

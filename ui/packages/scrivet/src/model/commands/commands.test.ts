@@ -34,18 +34,59 @@ function listEdit(mutation: (top: Parameters<typeof listIndentItem>[0], id: stri
 	return (s: string, d: EditorDocument, rowId: string) => listRegionStructMutation(s, d, rowId, (top) => mutation(top, rowId), 'list-edit', rowId);
 }
 
+/** The new empty paragraph's marker after a container or quote was left. */
+const markerAt = (s: string) => s.lastIndexOf('\n \n') + 1;
+
 const enterCases: Case[] = [
+	// A callout's or toggle's lines: an empty line adds one; an empty line after an empty line leaves,
+	// with no empty line left inside, the caret in the new paragraph after it.
 	...(
 		[
-			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', '> [!note] Title\n> body\n\n \n\n\nend\n'],
-			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', '+++ T\nbody\n+++\n\n \n\n\nend\n']
+			['callout', '> [!note] Title\n> body\n>\n>  \n\nend\n', 1, '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n'],
+			['toggle', '+++ T\nbody\n\n \n+++\n\nend\n', 1, '+++ T\nbody\n\n \n\n \n+++\n\nend\n'],
+			['callout', '> [!note] Title\n> body\n>\n>  \n>\n>  \n\nend\n', 2, '> [!note] Title\n> body\n\n \n\nend\n'],
+			['toggle', '+++ T\nbody\n\n \n\n \n+++\n\nend\n', 2, '+++ T\nbody\n+++\n\n \n\nend\n']
 		] as const
-	).map(([kind, source, after]) => ({
-		name: `Enter on a second empty line leaves the ${kind} with no empty line left inside it`,
+	).map(([kind, source, row, after]) => ({
+		name: `Enter on the ${row === 1 ? 'first' : 'second'} empty line of a ${kind} ${row === 1 ? 'adds a line' : 'leaves it'}`,
 		source,
-		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, 2), 0, ''),
-		want: () => ({ source: after })
+		run: (s: string, d: EditorDocument) => buildEnterCommand(s, d, id(d, 0, row), 0, ''),
+		want: () => ({ source: after, ...(row === 2 ? { focus: { mode: 'sourceOffset' as const, offset: markerAt(after) } } : {}) })
 	})),
+	// A quote's lines: a new line where the caret was, kept at the quote's level; an empty line after an
+	// empty line leaves its level, taking the empty lines along.
+	...(
+		[
+			['at the end of the first line', '> a\n', (d: EditorDocument) => [id(d, 0), 1, 'a'], '> a\n>  \n'],
+			['at the end of a later line', '> a\n> b\n\nend\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n> b\n>  \n\nend\n'],
+			['inside a line with a mark', '> **bold** x\n', (d: EditorDocument) => [id(d, 0), 2, 'bold x'], '> **bo**\n> **ld** x\n'],
+			['at the start of the first line', 'x\n\n> a\n', (d: EditorDocument) => [id(d, 1), 0, 'a'], 'x\n\n \n\n> a\n'],
+			['at the start of a later line', '> a\n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, 'b'], '> a\n>  \n> b\n'],
+			['on the empty last line', '> a\n> b\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 1), 0, ''], '> a\n> b\n>  \n>  \n\nend\n'],
+			['on an empty line after an empty line', '> a\n> b\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 0, 2), 0, ''], '> a\n> b\n\n \n\nend\n', true],
+			['on an empty line before a line', '> a\n>  \n> b\n', (d: EditorDocument) => [id(d, 0, 0), 0, ''], '> a\n>  \n>  \n> b\n'],
+			['on an empty first line whose last line is empty', '>  \n> a\n>  \n\nend\n', (d: EditorDocument) => [id(d, 0), 0, ''], '>  \n> a\n\n \n\nend\n', true],
+			['on the only line, empty', 'x\n\n>  \n', (d: EditorDocument) => [id(d, 1), 0, ''], 'x\n\n>  \n>  \n'],
+			['on the empty line under an empty first line', 'x\n\n>  \n>  \n\nend\n', (d: EditorDocument) => [id(d, 1, 0), 0, ''], 'x\n\n \n\nend\n', true],
+			['at the end of a deeper line', '> a\n> > b\n', (d: EditorDocument) => [id(d, 0, 0), 1, 'b'], '> a\n>\n> > b\n> >  \n'],
+			['on the empty last deeper line', '> a\n> > b\n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 0), 0, ''], '> a\n>\n> > b\n> >  \n> >  \n'],
+			['on an empty deeper line after an empty one', '> a\n> > b\n> >  \n> >  \n', (d: EditorDocument) => [id(d, 0, 0, 1), 0, ''], '> a\n>\n> > b\n>  \n']
+		] as const
+	).map(([where, source, args, after, exits]) => ({
+		name: `Enter in a quote ${where}`,
+		source,
+		run: (s: string, d: EditorDocument) => {
+			const [row, offset, text] = args(d) as [string, number, string];
+			return buildEnterCommand(s, d, row, offset, text);
+		},
+		want: () => ({ source: after, ...(exits ? { focus: { mode: 'sourceOffset' as const, offset: markerAt(after) } } : {}) })
+	})),
+	{
+		name: 'Enter on the second empty line of a quote in a callout keeps the quote and its text, and an empty line after it in the callout takes the caret',
+		source: '> [!note] T\n> > q\n> >\n> >  \n> >\n> >  \n\nend\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 0, 0, 1), 0, ''),
+		want: (d) => ({ source: '> [!note] T\n> > q\n>\n>  \n\nend\n', focus: { mode: 'blockChild', parentBlockId: id(d, 0), childIndex: 1 } })
+	},
 	{
 		name: 'Enter in a paragraph before a link leaves the link, with its target, in the new paragraph',
 		source: 'intro\n\nsee [the docs](https://x.test/a) now\n\nend\n',

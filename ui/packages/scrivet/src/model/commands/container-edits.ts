@@ -55,9 +55,15 @@ export function containerExitTransaction(kind: string, source: string, doc: Edit
 	if (!b || b.type !== kind) return fail(`Expected ${kind} block.`);
 	if (!isSourceAnchored(b)) return fail(`Cannot edit synthetic ${kind}.`);
 	const { start, end } = b.sourceRange;
-	const md = serializeEditorBlock(after, source);
-	const written = normalizeBlockSliceReplacement(source, start, end, md + '\n\n \n\n');
-	const at = start + md.length + 4;
+	const md = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(after, source));
+	// The new paragraph's marker line after a blank line, as many line breaks as the place had.
+	const br = md.endsWith('\r\n') ? '\r\n' : '\n';
+	const endsLine = md.endsWith('\n');
+	const lead = endsLine ? br : '\n\n';
+	const next = doc.blocks[index + 1];
+	const tail = next && isSourceAnchored(next) && next.sourceRange.start === end ? (endsLine ? br : '\n') : '';
+	const written = md + lead + ' ' + (endsLine ? br : '') + tail;
+	const at = start + md.length + lead.length;
 	return {
 		ok: true,
 		transaction: { id: `container-exit:${b.id}`, operations: [replaceSlice(start, end, written)], selection: caret(at) },

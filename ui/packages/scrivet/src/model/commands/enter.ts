@@ -1,5 +1,5 @@
 // Enter: dispatched by where the block lives, then by its kind; each case is one transaction with a focus outcome.
-import type { EditorBlock, EditorDocument } from '../types';
+import type { EditorBlock, EditorDocument, InlineNode } from '../types';
 import { isSourceAnchored } from '../types';
 import { deepCloneBlock, findBlockLocation, normalizeListOrdinalsForest } from '../tree';
 import { freshBlockId } from '../ids';
@@ -9,6 +9,7 @@ import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writ
 import { splitInlineNodesAtPlainOffset } from '../inline/inline-edits';
 import {
 	insertEmptyParagraphRelative,
+	replaceBlockMarkdownSlice,
 	newEmptyParagraph,
 	setBlockInlines,
 	splitBlockAtPlainOffset
@@ -17,6 +18,7 @@ import { focusedBlockTreeTransaction } from '../transactions/structural-transact
 import { caret, fail, replaceSlice, sourceEditToTransaction, type EditorTransaction, type SourceEditResult } from '../transactions/editor-transaction';
 import type { FocusOutcome } from '../../editor/focus-outcome';
 import { containerExitTransaction } from './container-edits';
+import { isNestedQuoteChild } from '../../block-specs/blockquote/syntax';
 import { demoteItemToParagraph, listRegionStructMutation, setListItemBodyPlain, textNodes } from './list-edits';
 
 export type EnterResult =
@@ -82,60 +84,112 @@ function isEmptyQuoteRow(b: EditorBlock | undefined, source?: string): boolean {
 	return !!b && b.type === 'blockquote' && blockquoteDisplayPlain(b, source) === '';
 }
 
-/** Quote Enter on a copy of a quote; `exit` means the quote is written again followed by a new paragraph. */
-export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean }) | null {
+/**
+ * Quote Enter on a copy of a quote; `exit` means the quote is written again followed by a new paragraph.
+ * A new row goes where the caret was: after the row's line (for a row that opens a level, the quote
+ * itself or a deeper quote, first among its own rows). An empty row leaves its level only after an
+ * empty row (or, opening a level, when its last row is empty) and takes the empty rows with it.
+ */
+type QuoteEnter = RowFocus & { exit: boolean; focus: FocusOutcome; before?: boolean };
+
+export function quoteEnterAtPlain(root: EditorBlock, rowId: string, text: string, offset: number, source?: string): QuoteEnter | null {
 	const loc = rowId === root.id ? null : findBlockLocation(root.children ?? [], rowId);
-	const row = loc ? loc.block : root;
 	if (rowId !== root.id && !loc) return null;
+	const row = loc ? loc.block : root;
 	const parent = loc ? (loc.parent ?? root) : null;
-	const kids = () => (root.children ??= []);
-	const empty = () => newRow('blockquote', row, '');
+	const opensLevel = !loc || (source !== undefined && isNestedQuoteChild(source, parent!, row));
+	const placeAfter = (n: EditorBlock) => {
+		if (opensLevel) (row.children ??= []).unshift(n);
+		else loc!.siblings.splice(loc!.index + 1, 0, n);
+	};
+	const at0 = { start: 0, end: 0 };
+	// Row ids outlive the reparse; a new row is found from the row it follows.
+	const result = (newId: string | null): QuoteEnter => ({
+		rowId,
+		newId,
+		sameParent: !opensLevel,
+		exit: false,
+		focus: newId === null ? { mode: 'blockId', blockId: rowId, plain: at0 } : opensLevel ? { mode: 'blockChild', parentBlockId: rowId, childIndex: 0, plain: at0 } : { mode: 'siblingOffset', anchorBlockId: rowId, offset: 1, plain: at0 }
+	});
 	if (text.length === 0) {
-		let exit = false;
-		if (!loc) exit = isEmptyQuoteRow(kids()[kids().length - 1], source);
-		else if (loc.index > 0) exit = isEmptyQuoteRow(loc.siblings[loc.index - 1], source);
-		else exit = parent !== null && blockquoteDisplayPlain(parent, source) === '';
-		if (exit) {
-			if (!loc) {
-				setBlockquoteText(root, '');
-				while (root.children?.length && isEmptyQuoteRow(root.children[root.children.length - 1], source)) root.children.pop();
-				if (root.children?.length === 0) delete root.children;
-			} else {
-				loc.siblings.splice(loc.index, 1);
-				if (loc.siblings.length === 0 && parent) delete parent.children;
-			}
-			return { rowId, newId: null, sameParent: false, exit: true };
+		const kids = row.children ?? [];
+		// A row that opens a level leaves it when its last row is empty too; a line without rows of its
+		// own leaves when the line before it, or the row it is the first line of, is empty too.
+		const lastEmpty = opensLevel && kids.length > 0 && isEmptyQuoteRow(kids[kids.length - 1], source);
+		const prevEmpty = !!loc && kids.length === 0 && loc.index > 0 && isEmptyQuoteRow(loc.siblings[loc.index - 1], source);
+		const underEmpty = !!loc && kids.length === 0 && loc.index === 0 && blockquoteDisplayPlain(parent!, source) === '';
+		if (!lastEmpty && !prevEmpty && !underEmpty) {
+			const n = newRow('blockquote', row, '');
+			placeAfter(n);
+			return result(n.id);
 		}
-		const n = empty();
-		if (!loc) kids().push(n);
-		else loc.siblings.splice(loc.index + 1, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+		if (lastEmpty) {
+			while (row.children?.length && isEmptyQuoteRow(row.children[row.children.length - 1], source)) row.children.pop();
+			if (row.children?.length === 0) delete row.children;
+			return leaveQuoteLevel(root, row, rowId, source);
+		}
+		// Leaving takes the empty line before it along: none stays behind in the quote.
+		const { siblings, index } = loc!;
+		siblings.splice(prevEmpty ? index - 1 : index, prevEmpty ? 2 : 1);
+		if (siblings.length === 0) delete parent!.children;
+		return leaveQuoteLevel(root, parent!, rowId, source);
 	}
-	if (offset <= 0) {
-		const n = empty();
-		if (!loc) kids().unshift(n);
-		else loc.siblings.splice(loc.index, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+	const at = Math.max(0, Math.min(text.length, offset));
+	if (at === 0) {
+		// The text moves down a line with the caret at its start: an empty line goes before it, for
+		// the quote's first line an empty paragraph before the quote.
+		if (!loc) return { ...result(null), before: true };
+		loc.siblings.splice(loc.index, 0, newRow('blockquote', row, ''));
+		// By place: the line's id may go to the empty line now where it was.
+		return { ...result(null), focus: { mode: 'blockChild', parentBlockId: parent!.id, childIndex: loc.index + 1, plain: at0 } };
 	}
-	if (offset >= text.length) {
-		const n = empty();
-		if (!loc) kids().push(n);
-		else loc.siblings.splice(loc.index + 1, 0, n);
-		return { rowId, newId: n.id, sameParent: !!loc, exit: false };
-	}
-	setBlockquoteText(row, text.slice(0, offset));
-	const n = newRow('blockquote', row, text.slice(offset));
-	if (!loc) kids().unshift(n);
-	else loc.siblings.splice(loc.index + 1, 0, n);
-	return { rowId, newId: n.id, sameParent: !!loc, exit: false };
+	const nodes = row.inlines && inlineNodesToPlainText(row.inlines) === text ? row.inlines : textNodes(text);
+	const { left, right } = at >= text.length ? { left: nodes, right: [] } : splitInlineNodesAtPlainOffset(nodes, at);
+	if (at < text.length) setBlockquoteNodes(row, left);
+	const n = newRow('blockquote', row, '');
+	n.inlines = right;
+	placeAfter(n);
+	return result(n.id);
 }
 
-function setBlockquoteText(row: EditorBlock, text: string): void {
-	row.inlines = textNodes(text);
+/** The caret at the start of the text of a written quote's second line. */
+function secondLineFocus(written: string, start: number): FocusOutcome {
+	const at = written.indexOf('\n') + 1;
+	const line = written.slice(at).split('\n')[0];
+	const marker = /^(?:>[ \t]?)+/.exec(line)?.[0].length ?? 0;
+	return { mode: 'sourceOffset', offset: start + at + marker, plain: { start: 0, end: 0 } };
+}
+
+/**
+ * Leaves a quote level: the quote itself exits; a deeper level gets a new empty row of its parent's
+ * level after it, in its place when nothing is left of it.
+ */
+function leaveQuoteLevel(root: EditorBlock, level: EditorBlock, rowId: string, source?: string): QuoteEnter {
+	const plain = { start: 0, end: 0 };
+	if (level === root) return { rowId, newId: null, sameParent: false, exit: true, focus: { mode: 'blockId', blockId: rowId, plain } };
+	const at = findBlockLocation(root.children ?? [], level.id)!;
+	const n = newRow('blockquote', level, '');
+	if (isWhollyEmptyQuote(level, source)) {
+		at.siblings[at.index] = n;
+		return { rowId, newId: n.id, sameParent: false, exit: false, focus: { mode: 'blockChild', parentBlockId: (at.parent ?? root).id, childIndex: at.index, plain } };
+	}
+	at.siblings.splice(at.index + 1, 0, n);
+	return { rowId, newId: n.id, sameParent: false, exit: false, focus: { mode: 'siblingOffset', anchorBlockId: level.id, offset: 1, plain } };
+}
+
+/** A quote without text and without rows: leaving it leaves nothing of it behind. */
+export function isWhollyEmptyQuote(b: EditorBlock, source?: string): boolean {
+	return !b.children?.length && blockquoteDisplayPlain(b, source) === '';
+}
+
+function setBlockquoteNodes(row: EditorBlock, nodes: InlineNode[]): void {
+	row.inlines = nodes;
+	// Its soft-broken lines were its text; the nodes are now.
+	if (row.data?.lines) delete row.data.lines;
 }
 
 /** Enter in a body row of a callout or toggle (a copy); `exit` leaves the container. */
-export function containerChildEnterAtPlain(container: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean; byId?: boolean }) | null {
+export function containerChildEnterAtPlain(container: EditorBlock, rowId: string, text: string, offset: number, source?: string): (RowFocus & { exit: boolean; quoteFocus?: FocusOutcome }) | null {
 	const loc = findBlockLocation(container.children ?? [], rowId);
 	if (!loc) return null;
 	const row = loc.block;
@@ -143,8 +197,9 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 		const list = loc.siblings;
 		if (text.trim() === '') {
 			const prev = list[loc.index - 1];
-			if (prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '') {
-				// Leaving takes both empty lines along: none stays behind in the container.
+			const prevBlank = !!prev && prev.type === 'paragraph' && blockDisplayPlain(prev).trim() === '';
+			// An empty line after an empty line leaves, taking both along: none stays behind in the container.
+			if (prevBlank) {
 				list.splice(loc.index - 1, 2);
 				return { rowId, newId: null, sameParent: false, exit: true };
 			}
@@ -170,18 +225,24 @@ export function containerChildEnterAtPlain(container: EditorBlock, rowId: string
 	if (row.type === 'blockquote') {
 		// The quote directly inside the container that holds the row.
 		const top = findBlockLocation(container.children ?? [], rowId);
-		let quoteIndex = top ? top.path[0] : -1;
+		const quoteIndex = top ? top.path[0] : -1;
 		const quote = (container.children ?? [])[quoteIndex];
 		if (!quote || quote.type !== 'blockquote') return null;
 		const r = quoteEnterAtPlain(quote, rowId, text, offset, source);
 		if (!r) return null;
-		if (r.exit) {
-			const n = newRow('paragraph', quote, '');
-			container.children![quoteIndex] = n;
-			quoteIndex = -1;
-			return { rowId, newId: n.id, sameParent: false, exit: false, byId: true };
+		if (r.before) {
+			container.children!.splice(quoteIndex, 0, newRow('paragraph', quote, ''));
+			return { ...r, exit: false, quoteFocus: r.focus };
 		}
-		return { ...r, exit: false, byId: true };
+		if (r.exit) {
+			// The quote keeps its text and a new paragraph follows it; an empty quote is replaced by it.
+			const n = newRow('paragraph', quote, '');
+			const emptyQuote = isWhollyEmptyQuote(quote, source);
+			container.children!.splice(quoteIndex + (emptyQuote ? 0 : 1), emptyQuote ? 1 : 0, n);
+			const at = quoteIndex + (emptyQuote ? 0 : 1);
+			return { rowId, newId: n.id, sameParent: false, exit: false, quoteFocus: { mode: 'blockChild', parentBlockId: container.id, childIndex: at, plain: { start: 0, end: 0 } } };
+		}
+		return { ...r, exit: false, quoteFocus: r.focus };
 	}
 	return null;
 }
@@ -222,9 +283,7 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		if (!isSourceAnchored(top)) return fail('Block is not editable.');
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
-		const focus = r.byId && r.newId
-			? ({ mode: 'blockId', blockId: r.newId, plain: { start: 0, end: 0 } } as FocusOutcome)
-			: focusFor(r, copy.children ?? []);
+		const focus = r.quoteFocus ?? focusFor(r, copy.children ?? []);
 		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 
@@ -258,6 +317,12 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		const copy = deepCloneBlock(top);
 		const r = quoteEnterAtPlain(copy, blockId, snap.text, snap.offset, source);
 		if (!r) return fail('Enter not supported for this block type.');
+		if (r.before) return editToEnter(tx, source, insertEmptyParagraphRelative(source, doc, loc.topLevelIndex, 'before'), r.focus, loc.topLevelIndex);
+		if (r.exit && isWhollyEmptyQuote(copy, source)) {
+			// Nothing is left of the quote: an empty paragraph takes its place.
+			const { start } = top.sourceRange;
+			return editToEnter(tx, source, replaceBlockMarkdownSlice(source, doc, loc.topLevelIndex, ' '), { mode: 'sourceOffset', offset: start, plain: { start: 0, end: 0 } }, loc.topLevelIndex);
+		}
 		if (r.exit) {
 			const built = containerExitTransaction('blockquote', source, doc, loc.topLevelIndex, copy);
 			if (!built.ok) return built;
@@ -265,7 +330,9 @@ export function buildEnterCommand(source: string, doc: EditorDocument, blockId: 
 		}
 		const { start, end } = top.sourceRange;
 		const written = normalizeBlockSliceReplacement(source, start, end, serializeEditorBlock(copy, source));
-		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus: focusFor(r, [copy]), dirtyTopLevelIndex: loc.topLevelIndex };
+		// A new line under the quote's first line is found by its place: the first line's id may go to it.
+		const focus = blockId === top.id && r.newId !== null ? secondLineFocus(written, start) : r.focus;
+		return { ok: true, transaction: { id: tx, operations: [replaceSlice(start, end, written)], selection: caret(start) }, focus, dirtyTopLevelIndex: loc.topLevelIndex };
 	}
 	return fail('Enter not supported for this block type.');
 }
@@ -297,12 +364,15 @@ function nestedEnter(source: string, doc: EditorDocument, topIndex: number, bloc
 		if (b.type === 'blockquote') {
 			const r = quoteEnterAtPlain(b, blockId, text, offset, source);
 			if (!r) return null;
+			if (r.before) t.siblings.splice(t.index, 0, newEmptyParagraph(b.sourceRange.startLine));
 			if (r.exit) {
-				t.siblings.splice(t.index + 1, 0, newEmptyParagraph(b.sourceRange.startLine));
-				after = { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain: { start: 0, end: 0 } };
+				const gone = isWhollyEmptyQuote(b, source);
+				t.siblings.splice(t.index + (gone ? 0 : 1), gone ? 1 : 0, newEmptyParagraph(b.sourceRange.startLine));
+				const plain = { start: 0, end: 0 };
+				after = gone && parent ? { mode: 'blockChild', parentBlockId: parent.id, childIndex: t.index, plain } : { mode: 'siblingOffset', anchorBlockId: blockId, offset: 1, plain };
 				return after;
 			}
-			after = focusFor(r, [b]);
+			after = r.focus;
 			return after;
 		}
 		if (b.type === 'paragraph' || b.type === 'heading') {
