@@ -10,6 +10,11 @@ import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
 import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
+import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+
+// A development build, whose runtime metrics the tests read.
+vi.mock('$lib/app/build-flags', async (original) => ({ ...(await original<object>()), isDevelopmentBuild: true }));
+vi.mock('$lib/app/debug/perf-metrics', () => ({ recordWorkspaceRuntimeMetric: vi.fn() }));
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -156,7 +161,7 @@ describe('workspace manager: navigation steps', () => {
 		let shown: typeof presentation | undefined = presentation;
 		const { channel } = channelOf({
 			inspect_portable_workspace_cmd: noPortable,
-			reconcile_workspace_cmd: () => null,
+			reconcile_workspace_cmd: () => ({ active: 3, indexed: 2, missing: 4, recovered: 0 }),
 			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
 		});
 		const owner = { ...pane('pane-1'), navigationTrace: () => trace as never };
@@ -169,6 +174,9 @@ describe('workspace manager: navigation steps', () => {
 		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'foreground' });
 		await vi.waitFor(() => expect(names()).toContain('workspace-register-known'));
 		expect(names()).toEqual(['workspace-bind-views', 'workspace-reconcile', 'workspace-merge-tags', 'workspace-sync-columns', 'workspace-register-known']);
+		expect(recordWorkspaceRuntimeMetric).toHaveBeenCalledWith(
+			expect.objectContaining({ metric: 'workspace-reconcile', workspaceId: 'w1', entriesWalked: 5, bytesHashed: 0 })
+		);
 
 		steps.length = 0;
 		shown = undefined;

@@ -2,6 +2,16 @@
 // record it is bound to, and every read, demand and write its views make.
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PerfTrace } from '$lib/app/debug/perf';
+import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+import { isDevelopmentBuild } from '$lib/app/build-flags';
+
+/** The counts a member reconcile answers: listed entries matched and newly indexed, members missing and recovered. */
+interface ReconcileCounts {
+	active?: number;
+	indexed?: number;
+	missing?: number;
+	recovered?: number;
+}
 import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
 import {
 	defaultWorkspaceSchema,
@@ -325,8 +335,14 @@ export class WorkspaceManager implements WorkspaceFields {
 				}
 				await this.env.globalTags?.()?.ready().catch(() => {});
 			}
-			if (reconcile === 'foreground')
-				await this.#timedAsync('workspace-reconcile', () => this.env.channel.invoke('reconcile_workspace_cmd', { path, allowHashRecovery: true }));
+			let reconciled: { counts: ReconcileCounts | null; ms: number } | null = null;
+			if (reconcile === 'foreground') {
+				const started = performance.now();
+				const counts = await this.#timedAsync('workspace-reconcile', () =>
+					this.env.channel.invoke<ReconcileCounts | null>('reconcile_workspace_cmd', { path, allowHashRecovery: true })
+				);
+				reconciled = { counts, ms: performance.now() - started };
+			}
 			const bound = this.#record;
 			let record: WorkspaceRepositoryRecord;
 			if (bound && samePath(bound.rootPath, path)) {
@@ -338,6 +354,15 @@ export class WorkspaceManager implements WorkspaceFields {
 				return;
 			}
 			this.#swap(record);
+			// The reconcile walks the listed entries (matched or newly indexed); it hashes no file contents.
+			if (isDevelopmentBuild && reconciled)
+				recordWorkspaceRuntimeMetric({
+					metric: 'workspace-reconcile',
+					workspaceId: record.workspaceId,
+					durationMs: reconciled.ms,
+					entriesWalked: (reconciled.counts?.active ?? 0) + (reconciled.counts?.indexed ?? 0),
+					bytesHashed: 0
+				});
 			const snapshot = record.snapshot;
 			this.currentWorkspace = { path, schema: snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: snapshot.storageMode };
 			const noted = new Set(snapshot.notedFileIds ?? []);
