@@ -174,14 +174,15 @@ const VIEWS = [
 
 for (const view of VIEWS) {
 	test(`in the ${view.name} view a file is dragged onto a folder and into the other pane, each target highlighted`, async (t) => {
-		const { a, b } = await folders(t, ['inbox/', 'report.txt', 'note.txt'], ['old.txt']);
+		// Sorted after the folder and before note.txt, so even Masonry's tall cards show both at once.
+		const { a, b } = await folders(t, ['inbox/', 'first.txt', 'note.txt'], ['old.txt']);
 		await openTwoPanes(page, a, b, { l: { viewMode: view.mode } });
 		const item = (name) => page.locator(view.item(path.join(a, name))).first();
 		await item('note.txt').waitFor(TIMEOUT).catch(() => assert.fail(`no ${view.name} item for note.txt; ${why()}`));
 		await shown(path.join(b, 'old.txt'));
 
 		if (view.folders) {
-			await dragTo(item('report.txt'), item('inbox'), {
+			await dragTo(item('first.txt'), item('inbox'), {
 				beforeRelease: async () => {
 					await page.locator('[data-file-drag-ghost]').waitFor(TIMEOUT).catch(() => assert.fail(`no drag ghost; ${why()}`));
 					await item('inbox').locator('[data-drop-indicator="folder"]').waitFor(TIMEOUT)
@@ -189,8 +190,8 @@ for (const view of VIEWS) {
 					await page.screenshot({ path: shot(`file-drag-${view.mode}`) });
 				}
 			});
-			await until(() => existsSync(path.join(a, 'inbox', 'report.txt')), `report.txt is not inside inbox; ${why()}`);
-			await item('report.txt').waitFor({ state: 'detached', ...TIMEOUT });
+			await until(() => existsSync(path.join(a, 'inbox', 'first.txt')), `first.txt is not inside inbox; ${why()}`);
+			await item('first.txt').waitFor({ state: 'detached', ...TIMEOUT });
 		}
 
 		const other = page.getByRole('region', { name: 'Files' }).nth(1);
