@@ -214,8 +214,13 @@ test('in the Columns view a file dragged over a column highlights only that colu
 	await item(path.join(a, 'inner')).click();
 	await item(path.join(a, 'inner', 'deep.txt')).waitFor(TIMEOUT).catch(() => assert.fail(`the inner column is not shown; ${why()}`));
 	const column = (p) => page.locator(`.column-list[data-column-path="${p}"]`);
+	// The strip scrolls the last column into view: the pointer goes to the first column's visible part.
 	const first = await column(a).boundingBox();
-	await dragTo(item(path.join(a, 'inner', 'deep.txt')), { x: first.x + first.width / 2, y: first.y + first.height - 30 }, {
+	const strip = await page.locator('.column-view').boundingBox();
+	const left = Math.max(first.x, strip.x);
+	const right = Math.min(first.x + first.width, strip.x + strip.width);
+	assert.ok(right - left > 20, 'the first column is scrolled out of sight');
+	await dragTo(item(path.join(a, 'inner', 'deep.txt')), { x: (left + right) / 2, y: first.y + first.height - 30 }, {
 		beforeRelease: async () => {
 			await column(a).locator('[data-drop-indicator="pane"]').waitFor(TIMEOUT)
 				.catch(() => assert.fail(`the first column shows no drop highlight; ${why()}`));
