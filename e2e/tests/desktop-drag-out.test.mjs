@@ -130,9 +130,15 @@ test('a file dragged out of the desktop window past the File panel leaves its te
 	await xdotool('windowmove', windowId, '0', '0', 'windowsize', windowId, String(WINDOW.width), String(WINDOW.height));
 
 	// notes.txt chosen: the File panel shows its lines.
+	// The list drawn first; then the pointer comes onto notes.txt's row, as a hand does, and clicks.
 	await until(async () => {
-		await xdotool('mousemove', '--sync', String(ROW.notes.x), String(ROW.notes.y), 'click', '1');
-		return showsText(await tally(TEXT));
+		const rows = await tally({ x: 262, y: 165, width: 100, height: 105 });
+		return rows.light > rows.total / 2 && rows.dark > 40;
+	}, 'the list was never drawn', 60_000, 500);
+	await until(async () => {
+		await glide([[600, 600], [450, 400], [ROW.notes.x, ROW.notes.y]]);
+		await xdotool('click', '1');
+		return until(async () => showsText(await tally(TEXT)), 'notes.txt was not shown', 3_000).catch(() => false);
 	}, 'the File panel never showed the text of notes.txt', 60_000, 1_500);
 	const header = await pixels(NAME_HEADER);
 	assert.equal((await tally(TEXT)).selected, 0, 'text is selected before the drag');
