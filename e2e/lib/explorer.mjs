@@ -65,15 +65,15 @@ export async function waitForNames(page, expected, why) {
 
 /**
  * Makes the active Layout two Explorer panes side by side, on `left` and `right`, the left one
- * active, and reloads the page onto it.
+ * active, and reloads the page onto it; `panes.l` and `panes.r` add fields to either pane.
  */
-export async function openTwoPanes(page, left, right) {
+export async function openTwoPanes(page, left, right, panes = {}) {
 	const id = `panes-${Date.now()}`;
 	const tab = (side, folder) => ({
 		kind: 'explorer',
 		id: `${id}-${side}-t`,
 		pinned: false,
-		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0 }
+		pane: { id: `${id}-${side}-p`, path: folder, historyStack: [folder], historyIndex: 0, ...panes[side] }
 	});
 	const group = (side) => ({ kind: 'group', id: `${id}-${side}-g`, tabIds: [`${id}-${side}-t`], activeTabId: `${id}-${side}-t` });
 	const snapshot = {

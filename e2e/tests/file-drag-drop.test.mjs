@@ -163,3 +163,85 @@ test('a file held over a tab for 500 ms switches to it and drops into its folder
 	assert.deepEqual((await readdir(b)).sort(), ['note.txt', 'old.txt']);
 	assert.deepEqual(await readdir(a), []);
 });
+
+// Each view's items, as a person finds them: the tile, card or column row of a path.
+const VIEWS = [
+	{ mode: 'thumbnails', name: 'Grid', item: (p) => `[data-file-tile][data-path="${p}"]`, folders: true },
+	{ mode: 'masonry', name: 'Masonry', item: (p) => `[data-file-tile][data-path="${p}"]`, folders: true },
+	{ mode: 'gallery', name: 'Gallery', item: (p) => `[data-gallery-path="${p}"]`, folders: false },
+	{ mode: 'column', name: 'Columns', item: (p) => `[data-column-item][data-path="${p}"]`, folders: true }
+];
+
+for (const view of VIEWS) {
+	test(`in the ${view.name} view a file is dragged onto a folder and into the other pane, each target highlighted`, async (t) => {
+		// Sorted after the folder and before note.txt, so even Masonry's tall cards show both at once.
+		const { a, b } = await folders(t, ['inbox/', 'first.txt', 'note.txt'], ['old.txt']);
+		await openTwoPanes(page, a, b, { l: { viewMode: view.mode } });
+		const item = (name) => page.locator(view.item(path.join(a, name))).first();
+		await item('note.txt').waitFor(TIMEOUT).catch(() => assert.fail(`no ${view.name} item for note.txt; ${why()}`));
+		await shown(path.join(b, 'old.txt'));
+
+		if (view.folders) {
+			await dragTo(item('first.txt'), item('inbox'), {
+				beforeRelease: async () => {
+					await page.locator('[data-file-drag-ghost]').waitFor(TIMEOUT).catch(() => assert.fail(`no drag ghost; ${why()}`));
+					await item('inbox').locator('[data-drop-indicator="folder"]').waitFor(TIMEOUT)
+						.catch(() => assert.fail(`the folder shows no drop highlight; ${why()}`));
+					await page.screenshot({ path: shot(`file-drag-${view.mode}`) });
+				}
+			});
+			await until(() => existsSync(path.join(a, 'inbox', 'first.txt')), `first.txt is not inside inbox; ${why()}`);
+			await item('first.txt').waitFor({ state: 'detached', ...TIMEOUT });
+		}
+
+		const other = page.getByRole('region', { name: 'Files' }).nth(1);
+		const box = await other.boundingBox();
+		await dragTo(item('note.txt'), { x: box.x + box.width / 2, y: box.y + box.height - 40 }, {
+			beforeRelease: () => other.locator('[data-drop-indicator="pane"]').waitFor(TIMEOUT)
+				.catch(() => assert.fail(`the other pane shows no drop highlight; ${why()}`))
+		});
+		await shown(path.join(b, 'note.txt'));
+		await item('note.txt').waitFor({ state: 'detached', ...TIMEOUT });
+		assert.deepEqual((await readdir(b)).sort(), ['note.txt', 'old.txt']);
+	});
+}
+
+test('in the Columns view a file dragged over a column highlights only that column and drops into its folder', async (t) => {
+	const { a, b } = await folders(t, ['inner/', 'top.txt'], []);
+	await writeFile(path.join(a, 'inner', 'deep.txt'), 'deep');
+	await openTwoPanes(page, a, b, { l: { viewMode: 'column' } });
+	const item = (p) => page.locator(`[data-column-item][data-path="${p}"]`);
+	await item(path.join(a, 'inner')).click();
+	await item(path.join(a, 'inner', 'deep.txt')).waitFor(TIMEOUT).catch(() => assert.fail(`the inner column is not shown; ${why()}`));
+	const column = (p) => page.locator(`.column-list[data-column-path="${p}"]`);
+	// The strip scrolls the last column into view: the pointer goes to the first column's visible part.
+	const first = await column(a).boundingBox();
+	const strip = await page.locator('.column-view').boundingBox();
+	const left = Math.max(first.x, strip.x);
+	const right = Math.min(first.x + first.width, strip.x + strip.width);
+	assert.ok(right - left > 20, 'the first column is scrolled out of sight');
+	await dragTo(item(path.join(a, 'inner', 'deep.txt')), { x: (left + right) / 2, y: first.y + first.height - 30 }, {
+		beforeRelease: async () => {
+			await column(a).locator('[data-drop-indicator="pane"]').waitFor(TIMEOUT)
+				.catch(() => assert.fail(`the first column shows no drop highlight; ${why()}`));
+			assert.equal(await column(path.join(a, 'inner')).locator('[data-drop-indicator]').count(), 0, 'the column the file came from is highlighted too');
+		}
+	});
+	await until(() => existsSync(path.join(a, 'deep.txt')), `deep.txt did not move up; ${why()}`);
+	assert.deepEqual(await readdir(path.join(a, 'inner')), []);
+});
+
+test('a file dragged from the list onto a Calendar pane highlights it and moves into its folder', async (t) => {
+	const { a, b } = await folders(t, ['dated.txt'], ['old.txt']);
+	await openTwoPanes(page, a, b, { r: { viewMode: 'calendar' } });
+	await shown(path.join(a, 'dated.txt'));
+	const calendar = page.locator('.calendar-view');
+	await calendar.waitFor(TIMEOUT).catch(() => assert.fail(`no Calendar; ${why()}`));
+	const box = await calendar.boundingBox();
+	await dragTo(row(path.join(a, 'dated.txt')), { x: box.x + box.width / 2, y: box.y + box.height / 2 }, {
+		beforeRelease: () => calendar.locator('[data-drop-indicator="pane"]').waitFor(TIMEOUT)
+			.catch(() => assert.fail(`the Calendar shows no drop highlight; ${why()}`))
+	});
+	await gone(path.join(a, 'dated.txt'));
+	await until(() => existsSync(path.join(b, 'dated.txt')), `dated.txt did not move; ${why()}`);
+});

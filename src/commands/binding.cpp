@@ -1,5 +1,8 @@
 #include "commands/binding.h"
 
+#include <algorithm>
+#include "commands/command_table.h"
+
 #include <utility>
 #include <variant>
 
@@ -23,6 +26,41 @@ Result<const json::Value*> lookup_json_argument(const ArgumentItem& item) {
   auto it = body->find(std::string(item.key));
   if (it == body->end()) return nullptr;
   return &*it;
+}
+
+namespace {
+
+// The command's fixed place: its row in the command table, counted from 1 (0 outside it).
+std::string command_line(std::string_view command) {
+  const auto table = command_table();
+  const auto it = std::find_if(table.begin(), table.end(), [&](const CommandEntry& e) { return e.name == command; });
+  return std::to_string(it == table.end() ? 0 : it - table.begin() + 1);
+}
+
+}  // namespace
+
+void mark_handler(std::string_view command, std::string_view kind) {
+  auto span = trace::Span::open("ipc::request::handler", kLibraryTarget, trace::Level::debug, [&] {
+    return trace::Fields{{"cmd", std::string(command)},
+                         {"kind", std::string(kind)},
+                         {"loc.line", command_line(command)},
+                         {"loc.col", "0"},
+                         {"is_internal", "false"}};
+  });
+  span.enter();
+  span.close();
+}
+
+std::shared_ptr<trace::Span> open_run_span() {
+  // Unheard, every request shares one empty span, which nothing ever changes.
+  static const auto unheard = std::make_shared<trace::Span>();
+  if (!trace::enabled(trace::Level::debug)) return unheard;
+  return std::make_shared<trace::Span>(trace::Span::open("ipc::request::run", kLibraryTarget, trace::Level::debug));
+}
+
+trace::Span open_argument_span(std::string_view key) {
+  return trace::Span::open("ipc::request::deserialize_arg", kCommandModuleTarget, trace::Level::trace,
+                           [&] { return trace::Fields{{"arg", std::string(key)}}; });
 }
 
 void post_to_io(shell::App& app, std::function<void()> task) { boost::asio::post(app.io(), std::move(task)); }

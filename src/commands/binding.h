@@ -25,6 +25,7 @@
 
 #include "commands/json_text.h"
 #include "core/result.h"
+#include "core/trace_span.h"
 #include "json/json.h"
 #include "services/files/path_argument.h"
 #include "shell/app.h"
@@ -62,6 +63,16 @@ template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause);
+
+// The arms' trace spans: "ipc::request::handler" marks a request's arrival ("sync" for the
+// inline arms, "async" for the task arms), "ipc::request::run" covers its binding, call and
+// answer, and "ipc::request::deserialize_arg" the reading of one JSON argument.
+inline constexpr std::string_view kLibraryTarget = "quorex_lib";
+inline constexpr std::string_view kCommandModuleTarget = "quorex::commands::binding";
+void mark_handler(std::string_view command, std::string_view kind);
+// Shared: a task's run span goes with its work from thread to thread.
+std::shared_ptr<trace::Span> open_run_span();
+trace::Span open_argument_span(std::string_view key);
 // The value under `key`, nullptr when absent (or when the body is not an object);
 // fails for a raw body.
 Result<const json::Value*> lookup_json_argument(const ArgumentItem& item);
@@ -184,6 +195,15 @@ struct State {
 namespace detail {
 
 template <class P>
+struct is_json_argument : std::false_type {};
+template <class T, Key K>
+struct is_json_argument<Arg<T, K>> : std::true_type {};
+template <class T, Key K>
+struct is_json_argument<PathArg<T, K>> : std::true_type {};
+template <class T, Key K>
+struct is_json_argument<AbsolutePathArg<T, K>> : std::true_type {};
+
+template <class P>
 constexpr std::string_view key_of() {
   if constexpr (requires { P::key_view; }) {
     return P::key_view;
@@ -212,7 +232,11 @@ Result<std::tuple<typename P::type...>> read_parameters(const shell::CommandRequ
   auto read_one = [&]<std::size_t I, class Param>() {
     if (failed) return;
     ArgumentItem item{request.name, key_of_arg(static_cast<Param*>(nullptr)), request};
+    trace::Span span;
+    if constexpr (is_json_argument<Param>::value) span = open_argument_span(item.key);
+    span.enter();
     auto value = Param::read(item);
+    span.close();
     if (!value) {
       failed = true;
       error = std::move(value).error();
@@ -287,28 +311,38 @@ void run_now(shell::CommandRequest& request) {
 
 // Posts to the async run time a task that reads the request's parameters and hands the
 // request and their values to `then`; parameters that cannot be read are answered at once.
+// `then` gets the run span, to enter while it answers.
 template <class... P, class Then>
 void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
   auto& app = *request.sender.app;
-  post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)),
+  mark_handler(request.name, "async");
+  post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)), run = open_run_span(),
                    then = std::move(then)]() mutable {
-    auto values = read_parameters<P...>(*request);
+    auto values = [&] {
+      trace::Entered entered(*run);
+      return read_parameters<P...>(*request);
+    }();
     if (!values) {
+      trace::Entered entered(*run);
       request->reply.error(std::move(values).error());
       return;
     }
-    then(request, std::move(*values));
+    then(request, std::move(run), std::move(*values));
   });
 }
 
 // Runs `Fn` on the blocking pool and answers with its result; when it does not end normally the
 // answer is `JoinFailure` followed by the run time's description of how it ended.
 template <Key JoinFailure, auto Fn, class Tuple>
-void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, Tuple values) {
-  post_to_pool(*request->sender.app, [request, values = std::move(values)]() mutable {
+void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, std::shared_ptr<trace::Span> run,
+                      Tuple values) {
+  post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
     try {
-      answer(request->reply, call<Fn>(std::move(values)));
+      auto result = call<Fn>(std::move(values));
+      trace::Entered entered(*run);
+      answer(request->reply, std::move(result));
     } catch (...) {
+      trace::Entered entered(*run);
       request->reply.error(std::string(JoinFailure.view()) + describe_abnormal_end(std::current_exception()));
     }
   });
@@ -331,7 +365,10 @@ inline constexpr auto encoded_reply = [](auto... values) -> Result<JsonText> {
 template <auto Fn, class... P>
 void inline_cmd(shell::CommandRequest&& request) {
   auto& app = *request.sender.app;
+  detail::mark_handler(request.name, "sync");
   detail::post_to_pool(app, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+    auto run = detail::open_run_span();
+    trace::Entered entered(*run);
     detail::run_now<Fn, P...>(*request);
   });
 }
@@ -340,6 +377,9 @@ void inline_cmd(shell::CommandRequest&& request) {
 // commands that touch nothing but memory, so they answer even while the pool is busy.
 template <auto Fn, class... P>
 void io_inline_cmd(shell::CommandRequest&& request) {
+  detail::mark_handler(request.name, "sync");
+  auto run = detail::open_run_span();
+  trace::Entered entered(*run);
   detail::run_now<Fn, P...>(request);
 }
 
@@ -347,7 +387,10 @@ void io_inline_cmd(shell::CommandRequest&& request) {
 template <auto Fn, class... P>
 void task_cmd(shell::CommandRequest&& request) {
   auto& app = *request.sender.app;
-  detail::post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+  detail::mark_handler(request.name, "async");
+  detail::post_to_io(app, [request = std::make_shared<shell::CommandRequest>(std::move(request)),
+                           run = detail::open_run_span()] {
+    trace::Entered entered(*run);
     detail::run_now<Fn, P...>(*request);
   });
 }
@@ -356,8 +399,8 @@ void task_cmd(shell::CommandRequest&& request) {
 // answer is `JoinFailure` followed by the run time's description of how it ended.
 template <Key JoinFailure, auto Fn, class... P>
 void blocking_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
-    detail::answer_from_pool<JoinFailure, Fn>(request, std::move(values));
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto run, auto values) {
+    detail::answer_from_pool<JoinFailure, Fn>(request, std::move(run), std::move(values));
   });
 }
 

@@ -33,27 +33,35 @@ struct AnswerRace {
 // not ended by then the answer is `TimedOut`, and the work runs on with its result dropped.
 template <Key JoinFailure, Key TimedOut, int LimitMs, auto Fn, class... P>
 void limited_blocking_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto run, auto values) {
     auto race = std::make_shared<detail::AnswerRace>();
     // The timer is only touched on its strand: the pool thread's cancel is posted there.
     auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                              std::chrono::milliseconds(LimitMs));
     auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, race, timer, values = std::move(values)]() mutable {
+    // Only the side that claims the answer enters the run span.
+    boost::asio::post(pool, [request, race, timer, run, values = std::move(values)]() mutable {
       try {
         auto result = detail::call<Fn>(std::move(values));
-        if (race->claim()) detail::answer(request->reply, std::move(result));
+        if (race->claim()) {
+          trace::Entered entered(*run);
+          detail::answer(request->reply, std::move(result));
+        }
       } catch (...) {
         if (race->claim()) {
+          trace::Entered entered(*run);
           request->reply.error(std::string(JoinFailure.view()) +
                                detail::describe_abnormal_end(std::current_exception()));
         }
       }
       boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
     });
-    boost::asio::post(timer->get_executor(), [request, race, timer] {
-      timer->async_wait([request, race, timer](const boost::system::error_code& error) {
-        if (!error && race->claim()) request->reply.error(std::string(TimedOut.view()));
+    boost::asio::post(timer->get_executor(), [request, race, timer, run] {
+      timer->async_wait([request, race, timer, run](const boost::system::error_code& error) {
+        if (!error && race->claim()) {
+          trace::Entered entered(*run);
+          request->reply.error(std::string(TimedOut.view()));
+        }
       });
     });
   });

@@ -10,6 +10,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "core/trace_span.h"
 #include "support/collected.h"
 #include "support/test_app.h"
 
@@ -231,6 +232,92 @@ TEST(Binding, InlineCommandsStuckOnTheDiskLeaveTheIoThreadsAnswering) {
   ASSERT_TRUE(stuck_answers.wait_for_count(4, std::chrono::seconds(5)));
   EXPECT_EQ(stuck_answers.items(), std::vector<std::string>(4, R"("/slow")"));
   slow_mount = nullptr;
+}
+
+// Everything the arms tell a listener, one line per event: "open handler cmd=… kind=…", "enter run", ….
+class SpanLog {
+ public:
+  explicit SpanLog(trace::Level least = trace::Level::trace) {
+    trace::set_subscriber(std::make_shared<trace::Subscriber>([this](const trace::SpanEvent& e) { add(e); }), least);
+  }
+  ~SpanLog() { trace::set_subscriber(nullptr); }
+  // The lines once the run span closed: an arm closes it just after its answer went out.
+  std::vector<std::string> lines() {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::scoped_lock lock(mutex_);
+        if (!lines_.empty() && lines_.back() == "close run") return lines_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::scoped_lock lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  void add(const trace::SpanEvent& e) {
+    static constexpr const char* kKinds[] = {"open", "enter", "leave", "close"};
+    std::string name(e.name.substr(e.name.rfind(':') + 1));
+    std::string line = std::string(kKinds[static_cast<int>(e.kind)]) + " " + name;
+    if (e.fields) {
+      line += std::string(" [") + std::string(e.target) + "]";
+      for (const auto& f : *e.fields) line += " " + f.name + "=" + f.value;
+    }
+    std::scoped_lock lock(mutex_);
+    lines_.push_back(std::move(line));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST(Binding, EachArmMarksItsArrivalAndCoversItsRunAndEachJsonArgumentWithSpans) {
+  TestApp app;
+  auto store = std::make_shared<FakeStore>();
+  app.app().manage(store);
+  {
+    SpanLog log;
+    EXPECT_EQ(shown(app.call_json("update_property_cmd", R"({"path":"/a","width":2})", kDescribe)),
+              R"("/a|<none>|2")");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "open handler [quorex_lib] cmd=update_property_cmd kind=sync loc.line=" +
+                                   std::to_string([] {
+                                     const auto t = command_table();
+                                     for (std::size_t i = 0; i < t.size(); ++i)
+                                       if (t[i].name == "update_property_cmd") return i + 1;
+                                     return std::size_t{0};
+                                   }()) +
+                                   " loc.col=0 is_internal=false",
+                               "enter handler", "leave handler", "close handler", "open run [quorex_lib]", "enter run",
+                               "open deserialize_arg [quorex::commands::binding] arg=path", "enter deserialize_arg",
+                               "leave deserialize_arg", "close deserialize_arg",
+                               "open deserialize_arg [quorex::commands::binding] arg=icon", "enter deserialize_arg",
+                               "leave deserialize_arg", "close deserialize_arg",
+                               "open deserialize_arg [quorex::commands::binding] arg=width", "enter deserialize_arg",
+                               "leave deserialize_arg", "close deserialize_arg", "leave run", "close run"}));
+  }
+  {
+    // A task's arrival says "async"; an injected state is read without a span; a failed
+    // argument ends the run there.
+    SpanLog log;
+    EXPECT_TRUE(shown(app.call_json("my_task_cmd", R"({"path":5})", kTaskWithStore)).starts_with("error: invalid"));
+    const auto lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "open handler [quorex_lib] cmd=my_task_cmd kind=async loc.line=0 loc.col=0 is_internal=false");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
+              (std::vector<std::string>{"open run [quorex_lib]", "enter run",
+                                        "open deserialize_arg [quorex::commands::binding] arg=path",
+                                        "enter deserialize_arg", "leave deserialize_arg", "close deserialize_arg",
+                                        "leave run", "close run"}));
+  }
+  {
+    // Heard only from debug up, the argument spans stay silent; nothing at all once nobody listens.
+    SpanLog log(trace::Level::debug);
+    EXPECT_EQ(shown(app.call_json("retire_global_tag_cmd", R"({"path":"/t"})", kTaskWithStore)), R"("/t")");
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("deserialize_arg"), std::string::npos) << line;
+    EXPECT_EQ(log.lines().size(), 8u);
+  }
+  EXPECT_FALSE(trace::enabled(trace::Level::debug));
+  EXPECT_EQ(shown(app.call_json("retire_global_tag_cmd", R"({"path":"/t"})", kTaskWithStore)), R"("/t")");
 }
 
 }  // namespace

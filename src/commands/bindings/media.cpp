@@ -13,7 +13,7 @@ namespace {
 // to the blocking pool, with the same arguments.
 template <Key JoinFailure, auto Lookup, auto Generate, class... P>
 void cached_blocking_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto run, auto values) {
     auto hit = [&] {
       auto copy = values;
       return detail::call<Lookup>(std::move(copy));
@@ -26,7 +26,7 @@ void cached_blocking_cmd(shell::CommandRequest&& request) {
       request->reply.json(*json::to_json(**hit));
       return;
     }
-    detail::answer_from_pool<JoinFailure, Generate>(request, std::move(values));
+    detail::answer_from_pool<JoinFailure, Generate>(request, std::move(run), std::move(values));
   });
 }
 

@@ -11,10 +11,13 @@ namespace {
 // work; the command hands its file work to the blocking pool itself.
 template <auto Fn, class... P>
 void callback_cmd(shell::CommandRequest&& request) {
-  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto values) {
+  detail::with_parameters_on_io<P...>(std::move(request), [](const auto& request, auto run, auto values) {
     std::apply(
         [&](auto&&... v) {
-          std::invoke(Fn, std::move(v)..., [request](auto result) { detail::answer(request->reply, std::move(result)); });
+          std::invoke(Fn, std::move(v)..., [request, run](auto result) {
+            trace::Entered entered(*run);
+            detail::answer(request->reply, std::move(result));
+          });
         },
         std::move(values));
   });

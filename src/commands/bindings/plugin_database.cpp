@@ -18,14 +18,19 @@ using HostToken = Arg<std::optional<std::string>, "hostToken">;
 // before the store is registered the call is answered at once with the unmanaged-state message.
 template <auto Fn, class... P>
 void plugin_cmd(shell::CommandRequest&& request) {
+  detail::mark_handler(request.name, "async");
+  auto run = detail::open_run_span();
   auto store = request.sender.app->state<plugin_store::PluginStore>();
   if (!store) {
+    trace::Entered entered(*run);
     detail::run_now<Fn, P...>(request);
     return;
   }
-  boost::asio::post(store->executor(), [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
-    detail::run_now<Fn, P...>(*request);
-  });
+  boost::asio::post(store->executor(),
+                    [request = std::make_shared<shell::CommandRequest>(std::move(request)), run = std::move(run)] {
+                      trace::Entered entered(*run);
+                      detail::run_now<Fn, P...>(*request);
+                    });
 }
 }  // namespace
 

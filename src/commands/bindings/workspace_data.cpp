@@ -32,7 +32,7 @@ void get_workspace_open_snapshot_cmd(shell::CommandRequest&& request) {
 // Answers false after 8 s while the probe runs on; a second call for the same path joins it.
 void is_workspace_cmd(shell::CommandRequest&& request) {
   detail::with_parameters_on_io<FolderStoreState, PathArg<std::string, "path">>(
-      std::move(request), [](const auto& request, auto values) {
+      std::move(request), [](const auto& request, auto run, auto values) {
         auto [store, path] = std::move(values);
         auto race = std::make_shared<detail::AnswerRace>();
         auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
@@ -41,13 +41,19 @@ void is_workspace_cmd(shell::CommandRequest&& request) {
         commands::workspace_probes().join(
             path, [&pool](std::function<void()> work) { boost::asio::post(pool, std::move(work)); },
             [store = store, path = path] { return commands::probe_workspace_folder(*store, path); },
-            [request, race, timer](bool answer) {
-              if (race->claim()) request->reply.json(answer ? "true" : "false");
+            [request, race, timer, run](bool answer) {
+              if (race->claim()) {
+                trace::Entered entered(*run);
+                request->reply.json(answer ? "true" : "false");
+              }
               boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
             });
-        boost::asio::post(timer->get_executor(), [request, race, timer] {
-          timer->async_wait([request, race, timer](const boost::system::error_code& error) {
-            if (!error && race->claim()) request->reply.json("false");
+        boost::asio::post(timer->get_executor(), [request, race, timer, run] {
+          timer->async_wait([request, race, timer, run](const boost::system::error_code& error) {
+            if (!error && race->claim()) {
+              trace::Entered entered(*run);
+              request->reply.json("false");
+            }
           });
         });
       });

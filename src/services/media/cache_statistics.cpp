@@ -1,5 +1,6 @@
 #include "services/media/cache_statistics.h"
 
+#include "artifact_cache/generation_walk.h"
 #include "artifact_cache/generations.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
@@ -26,6 +27,20 @@ DirStat dir_stat(const fs::path& dir) {
   return stat;
 }
 
+Result<DirStat> artifact_cache_usage(const artifact_cache::ArtifactCache& cache) {
+  DirStat usage;
+  usage.path = to_utf8_lossy(cache.root().native());
+  usage.exists = true;
+  auto current = artifact_cache::open_current_artifact_generation(cache.root());
+  if (!current) return fail(current.error().text());
+  if (!*current) return usage;
+  auto entries = artifact_cache::walk_artifact_generation((*current)->dir);
+  if (!entries) return fail(entries.error().text());
+  for (const auto& entry : *entries) usage.size_bytes += entry.size_bytes;
+  usage.file_count = entries->size();
+  return usage;
+}
+
 CacheStatistics cache_statistics(const artifact_cache::ArtifactCache* cache, const fs::path& app_cache_dir) {
   CacheStatistics statistics;
   statistics.app_cache_dir = dir_stat(app_cache_dir);
@@ -33,15 +48,11 @@ CacheStatistics cache_statistics(const artifact_cache::ArtifactCache* cache, con
     statistics.thumbnail_cache.error = std::string(artifact_cache::kArtifactCacheNotActive);
     return statistics;
   }
-  auto current = artifact_cache::open_current_artifact_generation(cache->root());
-  if (!current || !*current) {
-    statistics.thumbnail_cache.path = to_utf8_lossy(cache->root().native());
-    statistics.thumbnail_cache.error =
-        current ? std::string("Artifact Cache has no current generation") : current.error().text();
-    return statistics;
+  if (auto usage = artifact_cache_usage(*cache)) {
+    statistics.thumbnail_cache = std::move(*usage);
+  } else {
+    statistics.thumbnail_cache.error = std::move(usage.error());
   }
-  statistics.thumbnail_cache = dir_stat((*current)->dir / artifact_cache::namespace_name(
-                                                              artifact_cache::ArtifactNamespace::Thumbnails));
   return statistics;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "artifact_cache/artifact_cache.h"
+#include "core/result.h"
 #include "json/json.h"
 
 namespace quorex::media {
@@ -44,8 +45,12 @@ auto json_description(json::Tag<T>) {
 // Regular files under `dir` at any depth, links not followed.
 DirStat dir_stat(const std::filesystem::path& dir);
 
-// The thumbnails namespace of the current generation (when the cache is active) and the
-// application cache folder. Reads the disk.
+// The cache root with the bytes and files of its current generation (both 0 when none is
+// current), or the cache's error text when that generation cannot be opened or walked.
+Result<DirStat> artifact_cache_usage(const artifact_cache::ArtifactCache& cache);
+
+// The Artifact Cache's usage (when the cache is active) and the application cache folder.
+// Reads the disk.
 CacheStatistics cache_statistics(const artifact_cache::ArtifactCache* cache, const std::filesystem::path& app_cache_dir);
 
 }  // namespace quorex::media

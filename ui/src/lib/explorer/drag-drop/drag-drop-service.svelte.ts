@@ -152,7 +152,12 @@ export class DragDropService {
 	}
 
 	isFolderDropTarget = (file: FileEntry) => this.isDragging && this.hoveredTarget?.type === 'folder' && this.hoveredTarget.path === file.path;
-	isPaneDropTarget = (paneId: string) => this.isDragging && this.hoveredTarget?.type === 'pane-background' && this.hoveredTarget.paneId === paneId;
+	/** With `path`, only while the pane is hovered at that folder (one column of the column view). */
+	isPaneDropTarget = (paneId: string, path?: string) =>
+		this.isDragging &&
+		this.hoveredTarget?.type === 'pane-background' &&
+		this.hoveredTarget.paneId === paneId &&
+		(path === undefined || this.hoveredTarget.path === path);
 	canDropOnFolder = (file: FileEntry, paneId: string) =>
 		file.is_dir && file.name !== '..' && this.canDropOn({ type: 'folder', path: file.path, paneId });
 	isNavigatorDropTarget = (path: string) => this.isDragging && this.hoveredTarget?.type === 'navigator' && this.hoveredTarget.path === path;

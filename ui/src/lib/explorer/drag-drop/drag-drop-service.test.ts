@@ -149,6 +149,26 @@ describe('dragging an item', () => {
 		service.cancelDrag();
 	});
 
+	it('takes a press on an item from the page, focusing its list as a press would, but leaves a press in a control to it', () => {
+		const files = [entry('/a/one.txt')];
+		const service = new DragDropService();
+		service.configure(fakeHost().host);
+		document.body.insertAdjacentHTML('beforeend', '<div id="list" tabindex="0"><div id="tile"><span id="label">one</span><input id="rename"></div></div><input id="elsewhere">');
+		const tile = document.getElementById('tile')!;
+		fileDraggable({ file: files[0], pane: { id: 'p1', fileSystem: { isPending: false } }, view: view([], files) }, service)(tile);
+		document.getElementById('elsewhere')!.focus();
+		const press = mouse('mousedown', 5, 5, { cancelable: true });
+		document.getElementById('label')!.dispatchEvent(press);
+		expect(press.defaultPrevented).toBe(true);
+		expect(document.activeElement?.id).toBe('list');
+		document.dispatchEvent(mouse('mouseup', 5, 5));
+		const inControl = mouse('mousedown', 5, 5, { cancelable: true });
+		document.getElementById('rename')!.dispatchEvent(inControl);
+		expect(inControl.defaultPrevented).toBe(false);
+		document.getElementById('list')!.remove();
+		document.getElementById('elsewhere')!.remove();
+	});
+
 	it('warns before dragging from a portable bundle folder and drags once confirmed', async () => {
 		const confirmProtected = vi.fn(async () => true);
 		const service = new DragDropService();

@@ -26,6 +26,14 @@ export function pressedControl(target: Element | null, item: Element): boolean {
 	return false;
 }
 
+/** Focuses what a press on `target` would have focused: its nearest focusable element, else nothing. */
+export function focusPressed(target: Element | null): void {
+	const focusable = target?.closest<HTMLElement>('[tabindex], button, a[href], [contenteditable="true"]');
+	if (focusable) {
+		if (document.activeElement !== focusable) focusable.focus({ preventScroll: true });
+	} else (document.activeElement as HTMLElement | null)?.blur?.();
+}
+
 /** Tracks one press on `element`; answers the function that stops tracking. */
 export function trackPress(
 	element: HTMLElement,
@@ -59,6 +67,11 @@ export function fileDraggable(options: FileDraggableOptions, service: DragDropSe
 		const onMouseDown = (event: MouseEvent) => {
 			if (!draggable || event.button !== 0 || options.pane.fileSystem.isPending) return;
 			if (pressedControl(event.target as Element | null, element)) return;
+			// The press is the drag's, not a text selection's: the page would otherwise select the
+			// text the pointer crosses (an editor's too) and scroll after it, and, once the system
+			// took the drag and the button went up elsewhere, go on selecting as the pointer comes back.
+			event.preventDefault();
+			focusPressed(event.target as Element | null);
 			stop?.();
 			stop = trackPress(element, event, options, service);
 		};

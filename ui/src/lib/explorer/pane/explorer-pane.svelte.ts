@@ -173,6 +173,7 @@ export class ExplorerPane implements FileSystemPane, ViewManagerPane {
 				propertiesChanged: () => this.columns.syncPropertyColumns(),
 				cellChanged: (path) => this.calculations.invalidatePath(path, 'population'),
 				leftWorkspace: () => this.viewManager.ensureAvailableViewMode(),
+				navigationTrace: () => owner.navigation.trace ?? null,
 				showPropertyColumn: (propertyId, persist) => this.#showPropertyColumn(propertyId, persist),
 				resetCalendarDateSource: (propertyId) => {
 					const calendar = this.viewManager.existingViewState<CalendarViewState>('calendar');

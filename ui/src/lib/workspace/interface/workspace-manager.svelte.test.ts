@@ -10,6 +10,11 @@ import { WORKSPACE_EVENTS, type WorkspaceEventBus } from './workspace-events';
 import { WorkspaceManager, boardsColumnProperty, type WorkspaceEnvironment } from './workspace-manager.svelte';
 import { RatingsAndTags, createProperty, deleteProperty, setPropertyValue } from './workspace-mutations';
 import { WorkspaceRepository } from './workspace-repository.svelte';
+import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+
+// A development build, whose runtime metrics the tests read.
+vi.mock('$lib/app/build-flags', async (original) => ({ ...(await original<object>()), isDevelopmentBuild: true }));
+vi.mock('$lib/app/debug/perf-metrics', () => ({ recordWorkspaceRuntimeMetric: vi.fn() }));
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -140,6 +145,53 @@ describe('workspace manager: binding', () => {
 			{ path: '/ws', name: 'Shelf', workspaceId: 'w1', lastOpened: 9 },
 			{ path: '/other', name: 'Other', lastOpened: 2 }
 		]);
+	});
+});
+
+describe('workspace manager: navigation steps', () => {
+	const traced = () => {
+		const steps: { name: string; metadata?: Record<string, unknown> }[] = [];
+		const trace = { logStep: (name: string, _ms: number, metadata?: Record<string, unknown>) => void steps.push({ name, metadata }) };
+		return { steps, trace, names: () => steps.map((s) => s.name) };
+	};
+
+	it('times the Workspace steps a navigation runs into its trace, in and out of a Workspace Folder', async () => {
+		const { steps, trace, names } = traced();
+		const presentation = { folderId: 'w1', rootPath: '/ws', name: 'Shelf', savedViews: [] };
+		let shown: typeof presentation | undefined = presentation;
+		const { channel } = channelOf({
+			inspect_portable_workspace_cmd: noPortable,
+			reconcile_workspace_cmd: () => ({ active: 3, indexed: 2, missing: 4, recovered: 0 }),
+			get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws')
+		});
+		const owner = { ...pane('pane-1'), navigationTrace: () => trace as never };
+		const manager = new WorkspaceManager(owner, {
+			channel,
+			repository: new WorkspaceRepository(channel),
+			folderPresentation: { getByPath: () => shown, discover: async () => undefined }
+		});
+		manager.init();
+		await manager.checkAndLoadWorkspace('/ws', { reconcile: 'foreground' });
+		await vi.waitFor(() => expect(names()).toContain('workspace-register-known'));
+		expect(names()).toEqual(['workspace-bind-views', 'workspace-reconcile', 'workspace-merge-tags', 'workspace-sync-columns', 'workspace-register-known']);
+		expect(recordWorkspaceRuntimeMetric).toHaveBeenCalledWith(
+			expect.objectContaining({ metric: 'workspace-reconcile', workspaceId: 'w1', entriesWalked: 5, bytesHashed: 0 })
+		);
+
+		steps.length = 0;
+		shown = undefined;
+		await manager.checkAndLoadWorkspace('/plain');
+		expect(names()).toEqual(['workspace-clear', 'workspace-view-fallback']);
+		expect(owner.leftWorkspace).toHaveBeenCalledOnce();
+	});
+
+	it('records a failed reconcile as an errored step', async () => {
+		const { steps, trace } = traced();
+		const { channel } = channelOf({ inspect_portable_workspace_cmd: noPortable, reconcile_workspace_cmd: () => Promise.reject(new Error('disk gone')) });
+		const manager = new WorkspaceManager({ ...pane('pane-1'), navigationTrace: () => trace as never }, { channel, repository: new WorkspaceRepository(channel) });
+		manager.init();
+		await manager.loadWorkspace('/ws', { reconcile: 'foreground' });
+		expect(steps[0]).toEqual({ name: 'workspace-reconcile', metadata: { status: 'error', error: 'disk gone' } });
 	});
 });
 

@@ -1,6 +1,17 @@
 // A pane's view of the Workspace Folder it shows: whether the folder belongs to one, the shared
 // record it is bound to, and every read, demand and write its views make.
 import type { FileEntry } from '$lib/explorer/file-entry';
+import type { PerfTrace } from '$lib/app/debug/perf';
+import { recordWorkspaceRuntimeMetric } from '$lib/app/debug/perf-metrics';
+import { isDevelopmentBuild } from '$lib/app/build-flags';
+
+/** The counts a member reconcile answers: listed entries matched and newly indexed, members missing and recovered. */
+interface ReconcileCounts {
+	active?: number;
+	indexed?: number;
+	missing?: number;
+	recovered?: number;
+}
 import type { CellState, PropertyDef, PropertyOption, PropertyValue, WorkspaceFields } from '../model/workspace-fields';
 import {
 	defaultWorkspaceSchema,
@@ -86,6 +97,8 @@ export interface WorkspaceManagerPane {
 	savedViewsStored?(): void;
 	/** Formulas changed output type: the live view drops what they can no longer feed, without saving. */
 	normalizeLiveView?(propertyIds: ReadonlySet<string>, savedViews?: unknown[]): void;
+	/** The trace of the pane's running navigation, which times the Workspace steps. */
+	navigationTrace?(): PerfTrace | null;
 	/** The navigation's own answer, asked a moment before, whether the folder is a Workspace Folder; once. */
 	takeWorkspaceAnswer?(path: string): Promise<boolean> | undefined;
 }
@@ -238,7 +251,7 @@ export class WorkspaceManager implements WorkspaceFields {
 		if (!presentation && (await (this.#pane.takeWorkspaceAnswer?.(path) ?? this.isWorkspace(path)))) {
 			if (generation !== this.#generation && this.#navigation?.path !== path) return;
 			if (!(await bindPortableWorkspace(this.env.channel, path, this.env.consent))) {
-				this.clearWorkspace();
+				this.#timed('workspace-clear', () => this.clearWorkspace());
 				return;
 			}
 			await this.env.folderPresentation?.discover(path);
@@ -255,12 +268,12 @@ export class WorkspaceManager implements WorkspaceFields {
 		presentation ??= this.env.folderPresentation?.containing?.(path);
 		if (!presentation) {
 			const wasIn = this.isInWorkspace;
-			this.clearWorkspace();
-			if (wasIn) this.#pane.leftWorkspace?.();
+			this.#timed('workspace-clear', () => this.clearWorkspace());
+			if (wasIn) this.#timed('workspace-view-fallback', () => this.#pane.leftWorkspace?.());
 			return;
 		}
 		this.#navigation = { path, root: presentation.rootPath };
-		this.#bindPresentation(presentation);
+		this.#timed('workspace-bind-views', () => this.#bindPresentation(presentation));
 		if (reconcile === 'foreground') await this.loadWorkspace(presentation.rootPath, { reconcile: 'foreground', showLoading: false });
 		else if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path: presentation.rootPath }).catch(() => {});
 	}
@@ -322,7 +335,14 @@ export class WorkspaceManager implements WorkspaceFields {
 				}
 				await this.env.globalTags?.()?.ready().catch(() => {});
 			}
-			if (reconcile === 'foreground') await this.env.channel.invoke('reconcile_workspace_cmd', { path, allowHashRecovery: true });
+			let reconciled: { counts: ReconcileCounts | null; ms: number } | null = null;
+			if (reconcile === 'foreground') {
+				const started = performance.now();
+				const counts = await this.#timedAsync('workspace-reconcile', () =>
+					this.env.channel.invoke<ReconcileCounts | null>('reconcile_workspace_cmd', { path, allowHashRecovery: true })
+				);
+				reconciled = { counts, ms: performance.now() - started };
+			}
 			const bound = this.#record;
 			let record: WorkspaceRepositoryRecord;
 			if (bound && samePath(bound.rootPath, path)) {
@@ -334,12 +354,21 @@ export class WorkspaceManager implements WorkspaceFields {
 				return;
 			}
 			this.#swap(record);
+			// The reconcile walks the listed entries (matched or newly indexed); it hashes no file contents.
+			if (isDevelopmentBuild && reconciled)
+				recordWorkspaceRuntimeMetric({
+					metric: 'workspace-reconcile',
+					workspaceId: record.workspaceId,
+					durationMs: reconciled.ms,
+					entriesWalked: (reconciled.counts?.active ?? 0) + (reconciled.counts?.indexed ?? 0),
+					bytesHashed: 0
+				});
 			const snapshot = record.snapshot;
 			this.currentWorkspace = { path, schema: snapshot.schema, files: record.workspaceFiles, loading: false, storageMode: snapshot.storageMode };
 			const noted = new Set(snapshot.notedFileIds ?? []);
 			this.#notedPaths = new Set(record.workspaceFiles.filter((f) => noted.has(f.id)).map((f) => comparisonPath(f.path)));
 			this.setPropertyList(snapshot.properties);
-			if (!options.catalogOnly) void this.#register(path, snapshot.schema);
+			if (!options.catalogOnly) void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
 			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
 			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
 		} catch {
@@ -423,14 +452,42 @@ export class WorkspaceManager implements WorkspaceFields {
 
 	/** Sets the pane's property list, tags merged with the profile's catalog, and writes it into the record. */
 	setPropertyList(properties: readonly PropertyDef[]): void {
-		const catalog = this.env.globalTags?.()?.tags;
-		const merged = properties.map((p) =>
-			p.type === 'tags' || p.id === 'tags' ? { ...p, id: 'tags', name: p.name || 'Tags', ...(catalog ? { options: [...catalog] } : {}) } : p
-		);
+		const merged = this.#timed('workspace-merge-tags', () => {
+			const catalog = this.env.globalTags?.()?.tags;
+			return properties.map((p) =>
+				p.type === 'tags' || p.id === 'tags' ? { ...p, id: 'tags', name: p.name || 'Tags', ...(catalog ? { options: [...catalog] } : {}) } : p
+			);
+		});
 		this.#propertyList = merged;
 		const record = this.#record;
 		if (record) record.snapshot = { ...record.snapshot, properties: merged };
-		this.#pane.propertiesChanged?.();
+		this.#timed('workspace-sync-columns', () => this.#pane.propertiesChanged?.());
+	}
+
+	// A step of the pane's running navigation, timed into its trace; without one it just runs.
+	#timed<T>(step: string, run: () => T): T {
+		const trace = this.#pane.navigationTrace?.();
+		if (!trace) return run();
+		const started = performance.now();
+		try {
+			return run();
+		} finally {
+			trace.logStep(step, performance.now() - started);
+		}
+	}
+
+	async #timedAsync<T>(step: string, run: () => Promise<T>): Promise<T> {
+		const trace = this.#pane.navigationTrace?.();
+		if (!trace) return run();
+		const started = performance.now();
+		try {
+			const result = await run();
+			trace.logStep(step, performance.now() - started);
+			return result;
+		} catch (err) {
+			trace.logStep(step, performance.now() - started, { status: 'error', error: err instanceof Error ? err.message : String(err) });
+			throw err;
+		}
 	}
 
 	/** A committed schema change: the list is set, and every other pane and window showing the workspace hears of it. */

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createPerf, type PerfEnvironment } from '$lib/app/debug/perf';
-import { DetailsTrace, type DetailsTraceView } from './details-trace';
+import { DetailsEditorTrace, DetailsTrace, type DetailsTraceView } from './details-trace';
 
 function setup(scopes = 'details') {
 	let clock = 0;
@@ -38,7 +38,7 @@ function setup(scopes = 'details') {
 		frames.clear();
 		for (const [, cb] of due) cb();
 	};
-	return { trace, view, table, frame, drain: () => ((depth = 0), queueListener?.()), watching: () => queueListener !== null, frames };
+	return { perf, trace, view, table, frame, drain: () => ((depth = 0), queueListener?.()), watching: () => queueListener !== null, frames };
 }
 
 const steps = (table: ReturnType<typeof vi.fn>) => (table.mock.calls[0][0] as { step: string }[]).map((r) => r.step);
@@ -77,6 +77,40 @@ describe('DetailsTrace', () => {
 		t.frame(16);
 		t.frame(16);
 		t.drain();
+		expect(t.table).not.toHaveBeenCalled();
+	});
+});
+
+describe('DetailsEditorTrace', () => {
+	it('times each edit from its start until painted and counts the editors left once it closed', () => {
+		const t = setup();
+		const editors = new DetailsEditorTrace(t.perf);
+		let left = 1;
+		const view = { retainedEditors: () => left };
+		editors.editing({ filePath: '/d/a.txt', columnId: 'name' }, view);
+		t.frame(16);
+		t.frame(16);
+		editors.editing({ filePath: '/d/a.txt', columnId: 'name' }, view);
+		expect(t.table).not.toHaveBeenCalled();
+		left = 0;
+		editors.editing({ filePath: '/d/b.txt', columnId: 'prop_x' }, view);
+		const rows = t.table.mock.calls[0][0] as { step: string; ms: number; notes: string }[];
+		expect(rows.map((r) => r.step)).toEqual(['editor-mount', 'editor-retained-resources']);
+		expect(rows[0].ms).toBe(32);
+		// The second edit closes with the view.
+		t.frame(16);
+		t.frame(16);
+		editors.cancel(view);
+		expect(t.table).toHaveBeenCalledTimes(2);
+		editors.editing(null, view);
+		expect(t.table).toHaveBeenCalledTimes(2);
+	});
+
+	it('starts nothing while the scope is off', () => {
+		const t = setup('nav');
+		const editors = new DetailsEditorTrace(t.perf);
+		editors.editing({ filePath: '/d/a.txt', columnId: 'name' }, { retainedEditors: () => 0 });
+		editors.editing(null, { retainedEditors: () => 0 });
 		expect(t.table).not.toHaveBeenCalled();
 	});
 });

@@ -107,3 +107,46 @@ export class DetailsTrace {
 		this.#queueLogged = false;
 	}
 }
+
+/** What the editor trace reads of the view: the editors still held in it. */
+export interface DetailsEditorTraceView {
+	retainedEditors(): number;
+}
+
+/** One "details" trace per cell edit: the editor's mount until painted, and what stays once it closes. */
+export class DetailsEditorTrace {
+	readonly #perf: DetailsPerf;
+	#trace: PerfTrace | null = null;
+	#cell: string | null = null;
+
+	constructor(perf: DetailsPerf = pagePerf) {
+		this.#perf = perf;
+	}
+
+	/** The cell being edited changed: `cell` is its path and column, or none when editing ended. */
+	editing(cell: { filePath: string; columnId: string } | null, view: DetailsEditorTraceView): void {
+		const key = cell ? `${cell.filePath}\u0000${cell.columnId}` : null;
+		if (key === this.#cell) return;
+		this.#close(view);
+		this.#cell = key;
+		if (!cell || !this.#perf.isPerfScopeEnabled('details')) return;
+		const trace = this.#perf.startTrace('details', `editor ${cell.columnId} ${cell.filePath}`, { path: cell.filePath, column: cell.columnId });
+		if (!trace) return;
+		this.#trace = trace;
+		this.#perf.waitPaint((ms) => trace.logStep('editor-mount', ms, { column: cell.columnId }));
+	}
+
+	/** The view goes away: an open edit's trace ends as it closes. */
+	cancel(view: DetailsEditorTraceView): void {
+		this.#close(view);
+		this.#cell = null;
+	}
+
+	#close(view: DetailsEditorTraceView): void {
+		const trace = this.#trace;
+		this.#trace = null;
+		if (!trace) return;
+		trace.logStep('editor-retained-resources', 0, { count: view.retainedEditors() });
+		trace.end({ status: 'ok' });
+	}
+}
