@@ -482,7 +482,7 @@ const std::set<std::string_view> kWithoutPathArguments{
     "get_layout_snapshot_cmd", "list_work_environment_catalog_cmd", "get_dock_arrangement_cmd",
     "set_dock_arrangement_cmd", "get_plugins_db_path_cmd", "get_config_cmd", "get_config_path_cmd", "set_config_cmd",
     "reveal_config_file_cmd", "take_pending_capture_open_cmd", "register_capture_host_cmd", "debug_emit_drives_changed_cmd", "get_drives_cmd",
-    "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd",
+    "get_cloud_locations_cmd", "cancel_folder_scan_cmd", "create_new_window_cmd", "open_settings_window_cmd", "take_settings_navigation_cmd",
     "write_binary_file_cmd", "write_plugin_binary_file_cmd", "get_plugins_dir_cmd", "list_installed_plugins_cmd",
     "get_plugins_state_cmd", "get_plugin_trust_state_cmd", "set_plugin_trust_state_cmd", "write_terminal_cmd",
     "resize_terminal_cmd", "kill_terminal_cmd", "mount_network_share_cmd",
