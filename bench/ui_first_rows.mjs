@@ -1,6 +1,7 @@
 // Time to first rows and name-descending sort time of an Explorer tab on folders of 10,000 and
 // 100,000 files, in the real program (`quorex --serve`, binary from QUOREX_BIN) driven by headless
-// Chromium. Run from the repository root:
+// Chromium, divided by the bare `read_directory` call from the page and from a plain HTTP client
+// outside it (goal: 1.5x the latter), with the load. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_first_rows.mjs [sizes…]
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
