@@ -1,13 +1,14 @@
 // Time to first rows and name-descending sort time of an Explorer tab on folders of 10,000 and
 // 100,000 files, in the real program (`quorex --serve`, binary from QUOREX_BIN) driven by headless
-// Chromium. Run from the repository root:
+// Chromium, divided by the bare `read_directory` call from the page and from a plain HTTP client
+// outside it (goal: 1.5x the latter), with the load. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_first_rows.mjs [sizes…]
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
 import { rm } from 'node:fs/promises';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { bareListing, makeFolder } from './support/ui_bench.mjs';
+import { bareListing, load, makeFolder, plainListing } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
@@ -77,12 +78,14 @@ async function measure(browser, { folder, names }, count) {
 			longest: window.__rowsProbe.longestTaskDuringSort
 		}));
 		const bare = await bareListing(page, folder);
+		const plain = await plainListing(page, quorex.origin, folder);
 		return {
 			count,
 			firstRowsAt,
 			afterRequest: request === null ? null : firstRowsAt - request.start,
 			afterReply: request === null ? null : firstRowsAt - request.end,
 			bare,
+			plain,
 			sort,
 			longest
 		};
@@ -104,12 +107,14 @@ try {
 			for (let run = 0; run < RUNS; run++) {
 				const r = await measure(browser, made, count);
 				const ratio = r.afterRequest === null ? null : r.afterRequest / r.bare.call;
-				if (ratio !== null) ratios.push(ratio);
+				const plainRatio = r.afterRequest === null ? null : r.afterRequest / r.plain.call;
+				if (plainRatio !== null) ratios.push(plainRatio);
 				console.log(
 					`${count.toLocaleString('en')} entries: first rows ${ms(r.afterRequest)} after the listing request ` +
 						`(${ms(r.firstRowsAt)} after page load, ${ms(r.afterReply)} after the reply); ` +
 						`bare read_directory call ${ms(r.bare.call)} (${(r.bare.bytes / 1e6).toFixed(1)} MB, parse ${ms(r.bare.parse)} more): ` +
-						`ratio ${ratio === null ? 'n/a' : `${ratio.toFixed(2)}x`}; name-descending sort ${ms(r.sort)} (longest main-thread task meanwhile ${ms(r.longest)})`
+						`ratio ${ratio === null ? 'n/a' : `${ratio.toFixed(2)}x`}; ` +
+						`plain client's read_directory ${ms(r.plain.call)}: ratio ${plainRatio === null ? 'n/a' : `${plainRatio.toFixed(2)}x`} (goal 1.5x), ${load()}; name-descending sort ${ms(r.sort)} (longest main-thread task meanwhile ${ms(r.longest)})`
 				);
 			}
 		} finally {
@@ -117,7 +122,7 @@ try {
 		}
 		if (ratios.length > 1) {
 			const sorted = [...ratios].sort((a, b) => a - b);
-			console.log(`${count.toLocaleString('en')} entries: median ratio ${sorted[sorted.length >> 1].toFixed(2)}x over ${ratios.length} runs (${sorted[0].toFixed(2)}x to ${sorted.at(-1).toFixed(2)}x)`);
+			console.log(`${count.toLocaleString('en')} entries: median ratio to the plain client ${sorted[sorted.length >> 1].toFixed(2)}x over ${ratios.length} runs (${sorted[0].toFixed(2)}x to ${sorted.at(-1).toFixed(2)}x)`);
 		}
 	}
 } finally {

@@ -40,6 +40,26 @@ export const bareListing = (page, folder) =>
 		return best;
 	}, folder);
 
+// The same call from a plain HTTP client outside the browser, with the page's session cookie,
+// until its whole reply is in; the fastest of three runs.
+export async function plainListing(page, origin, folder) {
+	const cookie = (await page.context().cookies(origin)).map((c) => `${c.name}=${c.value}`).join('; ');
+	let best = null;
+	for (let run = 0; run < 3; run++) {
+		const t0 = performance.now();
+		const res = await fetch(`${origin}/ipc/read_directory`, {
+			method: 'POST',
+			headers: { 'Content-Type': 'application/json', Cookie: cookie },
+			body: JSON.stringify({ path: folder })
+		});
+		if (!res.ok) throw new Error(`read_directory from a plain client answered ${res.status}`);
+		const bytes = (await res.arrayBuffer()).byteLength;
+		const call = performance.now() - t0;
+		if (!best || call < best.call) best = { call, bytes };
+	}
+	return best;
+}
+
 export const median = (values) => {
 	const sorted = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
 	return sorted.length === 0 ? null : sorted[sorted.length >> 1];

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -68,6 +68,38 @@ test('a file copied by Ctrl+C in one pane and pasted by Ctrl+V in the other is l
 	await shown(path.join(b, 'report.txt'));
 	await shown(path.join(a, 'report.txt'));
 	assert.deepEqual(await readdir(b), ['report.txt']);
+	await dismissToasts();
+});
+
+test('thousands of files pasted by Ctrl+A, Ctrl+C, Ctrl+V are all listed, whole, and the progress goes away', async (t) => {
+	const count = 4_000;
+	const { a, b } = await folders(t);
+	for (let i = 0; i < count; i += 500)
+		await Promise.all(Array.from({ length: 500 }, (_, k) => writeFile(path.join(a, `file-${i + k}.txt`), `content ${i + k}`)));
+	const rows = (index) =>
+		page.evaluate((index) => Number(document.querySelectorAll('[role="region"][aria-label="Files"]')[index]?.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') ?? -1), index);
+	await openTwoPanes(page, a, b);
+	await page.waitForFunction(
+		(count) => document.querySelector('[role="region"][aria-label="Files"] [role="grid"]')?.getAttribute('aria-rowcount') === String(count),
+		count,
+		TIMEOUT
+	);
+	await row(path.join(a, 'file-0.txt')).click();
+	await page.keyboard.press('Control+A');
+	await page.keyboard.press('Control+C');
+	await toast(`Copied ${count} items to clipboard`).waitFor(TIMEOUT).catch(() => assert.fail(`no copy toast; ${why()}`));
+	await focusPane(1);
+	await page.keyboard.press('Control+V');
+	await toast(`Pasted ${count} items`).waitFor({ timeout: 60_000 }).catch(() => assert.fail(`no paste toast; ${why()}`));
+	await page.waitForFunction(
+		(count) => document.querySelectorAll('[role="region"][aria-label="Files"]')[1]?.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') === String(count),
+		count,
+		{ timeout: 60_000 }
+	).catch(async () => assert.fail(`the target pane lists ${await rows(1)} rows; ${why()}`));
+	await page.locator('[role="status"][aria-busy="true"]').waitFor({ state: 'detached', ...TIMEOUT });
+	const names = await readdir(b);
+	assert.equal(names.length, count);
+	for (const i of [0, 1_999, count - 1]) assert.equal(await readFile(path.join(b, `file-${i}.txt`), 'utf8'), `content ${i}`);
 	await dismissToasts();
 });
 

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -329,6 +332,27 @@ FileOperation merge(const fs::path& source, const fs::path& target, bool moving,
   return row(source_text, target_text, success, std::move(joined));
 }
 
+// Many sources, each to a name of its own that nothing holds yet, are copied by several
+// threads, each over one contiguous run; otherwise one by one, so that the free names a clash
+// takes stay in the sources' order.
+constexpr std::size_t kSourcesPerThread = 256;
+constexpr std::size_t kMaxCopyThreads = 4;
+
+std::size_t copy_thread_count(const std::vector<std::string>& sources, const fs::path& destination,
+                              ConflictResolution resolution) {
+  const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  const std::size_t threads = std::clamp<std::size_t>(sources.size() / kSourcesPerThread, 1, std::min(kMaxCopyThreads, cores));
+  if (threads == 1 || resolution == ConflictResolution::Replace) return 1;
+  std::unordered_set<std::string> names;
+  names.reserve(sources.size());
+  for (const std::string& source : sources) {
+    std::string name = final_name(source);
+    if (name.empty()) continue;
+    if (stat_itself(destination / name) || !names.insert(std::move(name)).second) return 1;
+  }
+  return threads;
+}
+
 const char* kIntoItself = "cannot place a folder into itself or one of its own subfolders";
 
 }  // namespace
@@ -491,8 +515,24 @@ Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& so
                                               ConflictResolution resolution) {
   QX_TRY_VOID(check_destination(destination));
   remove_stale_staged(destination);
-  std::vector<FileOperation> rows;
-  for (const std::string& source : sources) rows.push_back(copy_item(source, destination, resolution));
+  std::vector<FileOperation> rows(sources.size());
+  const std::size_t threads = copy_thread_count(sources, destination, resolution);
+  const std::size_t per_thread = (sources.size() + threads - 1) / threads;
+  auto run = [&](std::size_t begin) {
+    const std::size_t end = std::min(sources.size(), begin + per_thread);
+    for (std::size_t i = begin; i < end; ++i) rows[i] = copy_item(sources[i], destination, resolution);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(run, t * per_thread);
+      } catch (const std::system_error&) {
+        run(t * per_thread);  // no thread to be had: this one does the run
+      }
+    }
+    run(0);
+  }
   return rows;
 }
 

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "services/file_ops/file_tree.h"
 #include "support/kill_mid_write.h"
@@ -81,6 +84,34 @@ TEST(Transfer, DestinationChecksFailTheWholeCall) {
   EXPECT_EQ(move_files({source}, file, R::Rename, nullptr).error(), "Destination is not a directory");
   EXPECT_EQ(symlink_files({}, tree.dir("d"), R::Rename).value(), std::vector<FileOperation>{});
   EXPECT_TRUE(FileTree::exists(source));
+}
+
+// Enough sources for the copy to share them out: every file lands whole, the rows in the
+// sources' order; with names that clash, the free names follow that order too.
+TEST(Transfer, ManySourcesAllLandInTheirOrder) {
+  FileTree tree;
+  constexpr int kFiles = 1'500;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kFiles; ++i) sources.push_back(tree.write("src/f" + std::to_string(i) + ".txt", std::to_string(i)));
+  sources.insert(sources.begin() + 3, tree.path("src/missing"));
+  std::string dest = tree.dir("dest");
+  auto rows = copy_files(sources, dest, R::Rename).value();
+  ASSERT_EQ(rows.size(), sources.size());
+  EXPECT_EQ(rows[3].error, "Source does not exist");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == 3) continue;
+    const std::string name = fs::path(sources[i]).filename().native();
+    ASSERT_EQ(rows[i], ok(sources[i], dest + "/" + name));
+    ASSERT_EQ(FileTree::read(dest + "/" + name), FileTree::read(sources[i]));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), kFiles);
+
+  std::vector<std::string> clashing;
+  for (int i = 0; i < kFiles; ++i) clashing.push_back(tree.write("other/" + std::to_string(i % 2) + "/f" + std::to_string(i / 2) + ".txt", "x"));
+  rows = copy_files(clashing, dest, R::Rename).value();
+  EXPECT_EQ(rows[0], ok(clashing[0], dest + "/f0 (1).txt", "f0 (1).txt"));
+  EXPECT_EQ(rows[1], ok(clashing[1], dest + "/f0 (2).txt", "f0 (2).txt"));
+  EXPECT_EQ(rows[kFiles - 1].was_renamed, "f" + std::to_string(kFiles / 2 - 1) + " (2).txt");
 }
 
 TEST(Transfer, BadSourcesFailTheirRowOnly) {

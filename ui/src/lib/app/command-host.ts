@@ -16,6 +16,7 @@ import { calendarTransferFor } from './calendar-transfer-host';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';
+import { pasteProgress } from '$lib/explorer/operation-progress.svelte';
 
 export interface CommandCenter {
 	readonly activeExplorerPane: unknown;
@@ -63,7 +64,8 @@ export function createClipboardService(core: Core, center: CommandCenter): Clipb
 			const pane = center.activeExplorerPane as CommandPane | undefined;
 			const explorer = pane?.explorer as { refresh?(): Promise<void> } | undefined;
 			await (explorer?.refresh ? explorer.refresh() : pane?.navigation.refresh?.());
-		}
+		},
+		progress: (message) => (pasteProgress.message = message)
 	});
 }
 

@@ -1,6 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
+import { progressMessage } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -51,7 +52,12 @@ export interface ClipboardServiceHost {
 	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
 	calendarTransfer?(): CalendarTransfer | undefined;
 	refreshActivePane(): Promise<void> | void;
+	/** The progress overlay's text while a long paste runs, or null to hide it. */
+	progress?(message: string | null): void;
 }
+
+/** A paste that runs longer than this shows its progress. */
+export const PASTE_PROGRESS_DELAY_MS = 300;
 
 interface Content {
 	paths: string[];
@@ -167,6 +173,15 @@ export class ClipboardService {
 		if (!content || content.paths.length === 0 || !targetDir) return null;
 		const sources = [...content.paths];
 		const { operation } = content;
+		const progress = this.#host.progress;
+		let visible = false;
+		const timer =
+			progress && operation !== 'copySymlink'
+				? setTimeout(() => {
+						visible = true;
+						progress(progressMessage(operation === 'cut' ? 'move' : 'copy', sources.length));
+					}, PASTE_PROGRESS_DELAY_MS)
+				: undefined;
 		try {
 			const transfer = operation === 'copySymlink' ? undefined : this.#host.calendarTransfer?.();
 			const prepared = transfer ? await transfer.prepare(sources, targetDir, operation === 'cut' ? 'move' : 'copy') : undefined;
@@ -201,6 +216,9 @@ export class ClipboardService {
 			const reason = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
 			this.#outcome = reason ? { kind: 'error', reason } : { kind: 'error' };
 			return null;
+		} finally {
+			clearTimeout(timer);
+			if (visible) progress?.(null);
 		}
 	}
 

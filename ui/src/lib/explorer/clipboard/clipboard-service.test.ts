@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readExplorerClipboard } from '$lib/app/commands/clipboard-state';
-import { ClipboardService, type FileOperation, type SystemFileClipboard, type SystemFileList } from './clipboard-service.svelte';
+import { ClipboardService, PASTE_PROGRESS_DELAY_MS, type FileOperation, type SystemFileClipboard, type SystemFileList } from './clipboard-service.svelte';
 
 const ok = (source: string, destDir: string): FileOperation => ({
 	source,
@@ -151,6 +151,36 @@ describe('ClipboardService', () => {
 		s.clipboard.copy(['/a/x']);
 		expect(await s.clipboard.paste('')).toBeNull();
 		expect(s.calls).toEqual([]);
+	});
+
+	it('shows the progress of a paste that runs long, and none of a quick one', async () => {
+		vi.useFakeTimers();
+		try {
+			const shown: (string | null)[] = [];
+			let finish: () => void = () => {};
+			const clipboard = new ClipboardService({
+				invoke: (async (_name: string, args: { sources: string[]; destDir: string }) => {
+					if (args.sources.length > 1) await new Promise<void>((r) => (finish = r));
+					return args.sources.map((s) => ok(s, args.destDir));
+				}) as never,
+				refreshActivePane: () => {},
+				progress: (message) => shown.push(message)
+			});
+			clipboard.copy(['/a/x']);
+			await clipboard.paste('/b');
+			await vi.advanceTimersByTimeAsync(PASTE_PROGRESS_DELAY_MS * 2);
+			expect(shown).toEqual([]);
+
+			clipboard.cut(['/a/x', '/a/y']);
+			const pasting = clipboard.paste('/b');
+			await vi.advanceTimersByTimeAsync(PASTE_PROGRESS_DELAY_MS);
+			expect(shown).toEqual(['Moving 2 files...']);
+			finish();
+			expect((await pasting)?.length).toBe(2);
+			expect(shown).toEqual(['Moving 2 files...', null]);
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 });
 
