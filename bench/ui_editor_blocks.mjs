@@ -190,6 +190,9 @@ async function diagrams(browser) {
 	const COUNT = 50;
 	const { page, dir, context, close } = await program(browser, { 'diagrams.md': diagramNote(COUNT) });
 	try {
+		// BENCH_PROFILE=FILE writes a Chromium CPU profile from "Open" to every diagram drawn.
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
 		const opened = await openNote(page, path.join(dir, 'diagrams.md'), 'blocks');
 		const figures = await page.evaluate(
 			async ([count, timeout]) => {
@@ -222,6 +225,11 @@ async function diagrams(browser) {
 			},
 			[COUNT, TIMEOUT.timeout]
 		);
+		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+		if (process.env.BENCH_TRACE === '1') {
+			const loads = await page.evaluate((t0) => performance.getEntriesByType('resource').filter((e) => e.startTime >= t0).map((e) => `${Math.round(e.startTime - t0)}–${Math.round(e.responseEnd - t0)} ms ${e.name.split('/').pop()}`), opened.t0);
+			console.log(`  first row ${ms(opened.first)}; loads after "Open":\n    ${loads.join('\n    ')}`);
+		}
 		const aloneVisible = await mermaidAlone(context, figures.visible.count);
 		const aloneAll = await mermaidAlone(context, COUNT);
 		const ratio = (a, b) => (a / Math.max(b, 0.1)).toFixed(2);
