@@ -1,6 +1,6 @@
 // Code fences and diagrams in the block editor on the developer page `/scrivet` of the real program
 // (`quorex --serve`, binary from QUOREX_BIN) in headless Chromium. Run from the repository root:
-//   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing|slash|drag]…
+//   QUOREX_BIN=$PWD/build/test/quorex node bench/ui_editor_blocks.mjs [open|typing|slash|drag|diagrams]…
 // "open": a 10,000-block note with 500 code fences, 50 of them Mermaid diagrams: "Open" to the first
 // painted blocks, as a ratio over the page's CodeMirror 6 source view opening the same text with the
 // blocks hidden; then until the diagrams of the mounted rows (those near the viewport) are drawn, as
@@ -13,6 +13,9 @@
 // "drag": the first block dragged by its grip down the whole viewport to below the last row drawn on
 // screen (60 pointer moves over the rows mounted near the viewport), each move timed to the next
 // painted frame, against 16 ms.
+// "diagrams": a note of 50 Mermaid diagrams with paragraphs between them: "Open" to the diagrams on
+// screen drawn, then each next undrawn diagram scrolled into view until all 50 are drawn, each as a
+// ratio over mermaid drawing as many alone on a blank page (goal 2x).
 // BENCH_BLOCKS changes the block count (one fence per 20 blocks, one diagram per 10 fences).
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -172,6 +175,72 @@ async function opening(browser) {
 	}
 }
 
+// 50 diagrams, four paragraphs before each.
+function diagramNote(count) {
+	const out = [];
+	for (let k = 0; k < count; k++) {
+		out.push(`## Section ${k}`);
+		for (let p = 0; p < 4; p++) out.push(`Paragraph ${k}.${p} with *some* words in it.`);
+		out.push('```mermaid\n' + diagram(k * 10) + '\n```');
+	}
+	return out.join('\n\n') + '\n';
+}
+
+async function diagrams(browser) {
+	const COUNT = 50;
+	const { page, dir, context, close } = await program(browser, { 'diagrams.md': diagramNote(COUNT) });
+	try {
+		// BENCH_PROFILE=FILE writes a Chromium CPU profile from "Open" to every diagram drawn.
+		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
+		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
+		const opened = await openNote(page, path.join(dir, 'diagrams.md'), 'blocks');
+		const figures = await page.evaluate(
+			async ([count, timeout]) => {
+				const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+				const all = () => [...document.querySelectorAll('[data-testid="scrivet-blocks"] [data-testid="mermaid-preview"]')];
+				const drawn = (el) => !!el.querySelector('[role="img"][aria-label="Diagram"] svg');
+				const onScreen = (el) => {
+					const r = el.getBoundingClientRect();
+					return r.bottom > 0 && r.top < innerHeight && r.height > 0;
+				};
+				const start = performance.now();
+				let visible = null;
+				while (performance.now() - start < timeout) {
+					const shown = all().filter(onScreen);
+					if (shown.length > 0 && shown.every(drawn)) {
+						visible = { at: performance.now(), count: shown.length };
+						break;
+					}
+					await frame();
+				}
+				while (performance.now() - start < timeout) {
+					const list = all();
+					const next = list.find((el) => !drawn(el));
+					if (list.length >= count && !next) return { visible, allAt: performance.now(), count: list.length };
+					if (next && !onScreen(next)) next.scrollIntoView({ block: 'center' });
+					await frame();
+				}
+				const list = all();
+				throw new Error(`${list.filter(drawn).length} of ${list.length} diagrams drawn, ${list.filter(onScreen).length} on screen; visible at ${visible?.at ?? 'never'}`);
+			},
+			[COUNT, TIMEOUT.timeout]
+		);
+		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+		if (process.env.BENCH_TRACE === '1') {
+			const loads = await page.evaluate((t0) => performance.getEntriesByType('resource').filter((e) => e.startTime >= t0).map((e) => `${Math.round(e.startTime - t0)}–${Math.round(e.responseEnd - t0)} ms ${e.name.split('/').pop()}`), opened.t0);
+			console.log(`  first row ${ms(opened.first)}; loads after "Open":\n    ${loads.join('\n    ')}`);
+		}
+		const aloneVisible = await mermaidAlone(context, figures.visible.count);
+		const aloneAll = await mermaidAlone(context, COUNT);
+		const ratio = (a, b) => (a / Math.max(b, 0.1)).toFixed(2);
+		console.log(`diagrams, ${COUNT} Mermaid diagrams in a note (${load()})`);
+		console.log(`  the ${figures.visible.count} on screen drawn after ${ms(figures.visible.at - opened.t0)}; mermaid alone ${ms(aloneVisible)}, ratio ${ratio(figures.visible.at - opened.t0, aloneVisible)} (goal 2)`);
+		console.log(`  all ${COUNT}, each scrolled to, drawn after ${ms(figures.allAt - opened.t0)}; mermaid alone ${ms(aloneAll)}, ratio ${ratio(figures.allAt - opened.t0, aloneAll)} (goal 2)`);
+	} finally {
+		await close();
+	}
+}
+
 async function typeKeys(page) {
 	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
 	for (const key of KEYS) {
@@ -313,6 +382,7 @@ try {
 	if (wanted('typing')) await typing(browser);
 	if (wanted('slash')) await slash(browser);
 	if (wanted('drag')) await dragging(browser);
+	if (wanted('diagrams')) await diagrams(browser);
 } finally {
 	await browser.close();
 }

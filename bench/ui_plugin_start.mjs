@@ -3,6 +3,8 @@
 // 200 KiB of main.js, against the same home without them; the median of 10 starts each, timed to the
 // loader's ready mark. Prints the added time against a 400 ms goal. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_plugin_start.mjs [plugins] [starts]
+// BENCH_PROFILE=FILE writes a Chromium CPU profile of the last start with plug-ins, to the ready mark;
+// BENCH_TRACE=1 prints that start's requests (calls of the channel grouped by name) and marks.
 import { createHash } from 'node:crypto';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -58,8 +60,27 @@ async function startTimes(browser, withPlugins) {
 		const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 		try {
 			const page = await context.newPage();
+			const last = withPlugins && run === STARTS - 1;
+			const cdp = last && process.env.BENCH_PROFILE ? await context.newCDPSession(page) : null;
+			if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.setSamplingInterval', { interval: 200 })).then(() => cdp.send('Profiler.start'));
 			await page.goto(quorex.url);
 			const mark = await page.waitForFunction(() => performance.getEntriesByName('quorex-community-plugins-ready')[0]?.startTime, undefined, { timeout: 120_000 });
+			if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
+			if (last && process.env.BENCH_TRACE === '1') {
+				const trace = await page.evaluate(() => {
+					const groups = new Map();
+					for (const e of performance.getEntriesByType('resource')) {
+						const name = e.name.includes('/ipc/') ? e.name.slice(e.name.indexOf('/ipc/')) : e.name.split('/').pop();
+						const g = groups.get(name) ?? { n: 0, first: e.startTime, last: e.responseEnd };
+						g.n++;
+						g.first = Math.min(g.first, e.startTime);
+						g.last = Math.max(g.last, e.responseEnd);
+						groups.set(name, g);
+					}
+					return [...groups].sort((a, b) => a[1].first - b[1].first).map(([name, g]) => `${Math.round(g.first)}–${Math.round(g.last)} ms ×${g.n} ${name}`);
+				});
+				console.log(`  the last start's requests:\n    ${trace.join('\n    ')}`);
+			}
 			if (withPlugins) {
 				const frames = await page.evaluate(() => document.querySelectorAll('iframe.plugin-realm-frame').length);
 				if (frames !== PLUGINS) throw new Error(`${frames} of ${PLUGINS} plug-ins are running`);

@@ -11,7 +11,7 @@
 //   ratio over a bare autosave_file_note_cmd of the same text;
 //   the Property Browser added to the left dock to its first tree painted (goal 300 ms).
 // BENCH_PROFILE=<folder> writes a Chromium CPU profile of each timed step of each run there, from
-// the click to the paint (run<N>-open-page, run<N>-browser-first, run<N>-browser-expanded, each
+// the click to the paint (run<N>-open-page, run<N>-save, run<N>-browser-first, run<N>-browser-expanded, each
 // .cpuprofile; open them in DevTools' Performance panel, or sum them with
 // bench/support/cpuprofile_summary.mjs).
 // BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
@@ -213,13 +213,28 @@ async function bareEditorBundle() {
 }
 
 async function keystrokeTime(page) {
-	// A long note's rows are drawn a slice after each frame: the keys wait for the last one.
+	// A long note mounts the rows near the viewport: the note is scrolled down until its last row is.
 	const lines = '[data-page-tab][data-page-tab-mode="page"] [data-page-note] [role="textbox"]';
-	await page.waitForFunction(([selector, count]) => document.querySelectorAll(selector).length >= count, [lines, NOTE_LINES], TIMEOUT).catch(async (error) => {
-		if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
-		throw error;
-	});
-	await page.locator(lines).nth(NOTE_LINES - 1).click(TIMEOUT);
+	await page
+		.waitForFunction(
+			(selector) => {
+				const rows = document.querySelectorAll(selector);
+				const last = rows[rows.length - 1];
+				if (!last) return false;
+				const note = last.closest('[data-page-note]');
+				const later = [...note.querySelectorAll('.md-block-stand-in')].some((s) => last.compareDocumentPosition(s) & Node.DOCUMENT_POSITION_FOLLOWING);
+				if (!later) return true;
+				last.scrollIntoView({ block: 'end' });
+				return false;
+			},
+			lines,
+			{ ...TIMEOUT, polling: 100 }
+		)
+		.catch(async (error) => {
+			if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+			throw error;
+		});
+	await page.locator(lines).last().click(TIMEOUT);
 	await page.keyboard.press('End');
 	return median(await keystrokesToPaint(page, KEYS));
 }
@@ -243,10 +258,12 @@ async function saveTime(page, folder, filePath) {
 	await page.waitForTimeout(3_000);
 	await page.keyboard.type('s');
 	const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/autosave_file_note_cmd'), TIMEOUT);
-	const t0 = performance.now();
-	await page.keyboard.press('Control+s');
-	await (await reply).finished();
-	const save = performance.now() - t0;
+	const save = await profiled(page, 'save', async () => {
+		const t0 = performance.now();
+		await page.keyboard.press('Control+s');
+		await (await reply).finished();
+		return performance.now() - t0;
+	});
 	const bare = await page.evaluate(
 		async ([folder, filePath, text]) => {
 			const post = (name, body) =>

@@ -17,10 +17,25 @@ function loadMermaid(): Promise<Mermaid> {
 	return mermaid;
 }
 
+let drawingBox: HTMLElement | null = null;
+
+/**
+ * Where diagrams are drawn and measured: out of sight, and contained, so measuring a diagram lays
+ * out this box alone and not the page around it.
+ */
+function drawingHost(): HTMLElement {
+	if (drawingBox?.isConnected) return drawingBox;
+	drawingBox = document.createElement('div');
+	drawingBox.setAttribute('aria-hidden', 'true');
+	drawingBox.style.cssText = 'position:fixed;left:0;top:0;width:1600px;height:1200px;contain:strict;visibility:hidden;pointer-events:none;z-index:-1';
+	document.body.append(drawingBox);
+	return drawingBox;
+}
+
 /** The SVG of one diagram, drawn under the element id given; rejects with mermaid's error. */
 export async function renderMermaidSvg(id: string, code: string): Promise<string> {
 	const m = await loadMermaid();
-	const { svg } = await m.render(id, code);
+	const { svg } = await m.render(id, code, drawingHost());
 	return svg;
 }
 

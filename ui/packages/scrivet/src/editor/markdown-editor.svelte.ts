@@ -406,7 +406,9 @@ export class MarkdownEditor {
 				if (built.ok) this.#commitBuilt(built);
 			}
 		}
-		this.#applySourceAndSelection(this.source, this.selection, { silent: true });
+		// The commits above read what they changed as a read of the whole text would; a text read
+		// already is not read again (a long note's blocks would all be rebuilt and redrawn).
+		if (this.#draftSource !== null || this.document?.source !== this.source) this.#applySourceAndSelection(this.source, this.selection, { silent: true });
 		return this.source;
 	}
 

@@ -335,4 +335,25 @@ describe('edits on a long note', () => {
 		expect(e.undo()).toBe(true);
 		expect(e.source).toBe(note);
 	});
+
+	it('a save after typing in a long note keeps the document its typing made, as a full read gives it', () => {
+		const e = new MarkdownEditor();
+		e.setSource(note);
+		const target = e.document.blocks.find((b) => b.type === 'paragraph')!;
+		let draft = 'Paragraph 0 with *some* words.';
+		let committed: unknown = null;
+		e.beginPlainEditSessionForBlock(target.id);
+		const flush = () => {
+			e.commitInlineDraftAtBlock(target.id, buildDetachedInlines(draft), draft.length);
+			committed = e.document;
+		};
+		e.registerActiveSaveFlush(target.id, flush, () => draft !== '');
+		draft += ' More';
+		const saved = e.prepareForSave();
+		expect(saved).toContain('Paragraph 0 with *some* words. More');
+		// The document is not rebuilt (each block of a long note would be drawn again).
+		expect(e.document).toBe(committed);
+		const shape = (bs: { type: string; sourceRange: unknown }[]) => bs.map((b) => [b.type, b.sourceRange]);
+		expect(shape(e.document.blocks)).toEqual(shape(readDocument(saved).blocks));
+	});
 });

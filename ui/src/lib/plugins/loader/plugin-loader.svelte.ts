@@ -127,6 +127,7 @@ export class PluginLoader {
 	#manifestTexts = new Map<string, string>();
 	/** main.js of enabled plug-ins, read at start beside their manifests; taken (once) by their activation. */
 	#prefetched = new Map<string, Promise<string>>();
+	#pluginsDirAsked: Promise<string | undefined> | null = null;
 	/** Plug-ins whose files changed since their approval: they wait for a new one. */
 	#changed = new Set<string>();
 	/** The checked text of each file of the plug-ins activated, as read when checked. */
@@ -155,6 +156,7 @@ export class PluginLoader {
 				Promise.all((ids ?? []).map((id) => invoke<string>('read_plugin_manifest_cmd', { pluginId: id }).then((text) => [id, text] as const, () => [id, null] as const)))
 			);
 			const trusted = this.#readTrust();
+			void this.#pluginsDir();
 			const runtime = cachePluginRuntimeFromNative(invoke);
 			const safeMode = this.refreshCommunitySafeModeFromConfig();
 			for (const later of [texts, runtime, safeMode]) later.catch(() => {});
@@ -477,9 +479,18 @@ export class PluginLoader {
 		}
 	}
 
+	/** The folder of the installed plug-ins: asked once (a failed ask is asked again). */
+	#pluginsDir(): Promise<string | undefined> {
+		const asked = (this.#pluginsDirAsked ??= this.#host.invoke<string>('get_plugins_dir_cmd').then(
+			(dir) => dir,
+			() => ((this.#pluginsDirAsked = null), undefined)
+		));
+		return asked;
+	}
+
 	/** "themes/<slug>/theme.json" and "theme.css" of each theme folder the plug-in holds. */
 	async #themeFileNames(id: string): Promise<string[]> {
-		const dir = await this.#host.invoke<string>('get_plugins_dir_cmd').catch(() => undefined);
+		const dir = await this.#pluginsDir();
 		if (typeof dir !== 'string' || !dir) return [];
 		const sep = dir.includes('\\') ? '\\' : '/';
 		const listing = async (path: string) => {
@@ -768,6 +779,9 @@ export class PluginLoader {
 			const kept = this.#manifestTexts.get(id);
 			const early = this.#prefetched.get(id);
 			this.#prefetched.delete(id);
+			// Its theme folders are listed while its files are read.
+			const listed = this.#themeFileNames(id);
+			listed.catch(() => {});
 			const files = await Promise.all(
 				checked.map(async (filename) => ({
 					filename,
@@ -780,7 +794,7 @@ export class PluginLoader {
 				}))
 			);
 			// A theme the approval did not cover counts as a change too.
-			const themes = await this.#themeFileNames(id);
+			const themes = await listed;
 			const uncovered = themes.some((name) => !checked.includes(name));
 			if (uncovered || (await checksumCandidate(files)) !== meta!.candidateChecksum) {
 				// A changed plug-in waits for the person to approve it as it now stands.
