@@ -10,10 +10,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openTwoPanes } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const TIMEOUT = benchTimeout(300_000);
 const GOAL_MS = 50;
 
 async function makeTree(dir) {

@@ -16,20 +16,14 @@ import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const FILES = Number(process.env.BENCH_FILES ?? 10_000);
 const STEPS = Number(process.env.BENCH_STEPS ?? 200);
 const THUMBNAILS = Number(process.env.BENCH_THUMBNAILS ?? 1_000);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const TIMEOUT = benchTimeout(120_000);
+const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
 
 async function callCore(page, name, args) {
 	return page.evaluate(

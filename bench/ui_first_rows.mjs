@@ -7,11 +7,11 @@
 import { rm } from 'node:fs/promises';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { bareListing, makeFolder } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, makeFolder } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 
 // Records, from the page's own clock, when the first row of `folder` is in the document and when
 // the first row shows a given name, so the figures exclude Playwright's polling.

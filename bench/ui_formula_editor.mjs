@@ -15,20 +15,13 @@ import { interfaceModule } from '../e2e/lib/interface.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { allColumnsView } from '../e2e/lib/workspace.mjs';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const ROWS = Number(process.env.BENCH_ROWS ?? 10_000);
 const KEYS = Number(process.env.BENCH_KEYS ?? 60);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const TIMEOUT = benchTimeout(120_000);
+const wanted = wantedParts();
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
-
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (n) => `${n.toFixed(1)} ms`;
 
 async function callCore(page, name, args) {
 	return page.evaluate(

@@ -9,10 +9,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openTwoPanes } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const TIMEOUT = benchTimeout(300_000);
 
 // The tree of the file operations benchmark: file-<i>.txt holding "content <i>".
 async function makeTree(dir) {
@@ -37,7 +37,6 @@ function installProbe() {
 		for (const t of list.getEntries()) window.__tasks.push({ at: performance.timeOrigin + t.startTime, duration: t.duration });
 	}).observe({ type: 'longtask', buffered: true });
 }
-
 
 // An empty folder shows no grid at all, which reads as -1.
 const rowCount = (index) =>

@@ -14,12 +14,12 @@ import { mkdir, realpath, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load, makeFolder, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, makeFolder, median } from './support/ui_bench.mjs';
 import { OPTIONS, PROPERTIES, TYPES, preparedWorkspace, propertyId, valueOf } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100 };
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.

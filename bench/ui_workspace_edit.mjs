@@ -13,14 +13,14 @@ import path from 'node:path';
 import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { load, makeFolder, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, makeFolder, median } from './support/ui_bench.mjs';
 import { makeWorkspace, propertyId } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const BULK = Number(process.env.BENCH_BULK ?? 1_000);
 const EDITS = 50;
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const GOALS = { local: 16, p50: 100, p95: 200 };
 // The first text property of the benchmark folder (P8).
 const TEXT = propertyId(8);

@@ -47,3 +47,20 @@ export const median = (values) => {
 
 /** The one-minute load average, to print beside a figure taken on a shared machine. */
 export const load = () => `load ${loadavg()[0].toFixed(2)}`;
+
+/** How long a step may wait: BENCH_TIMEOUT_MS, else the benchmark's own `fallback` (ms). */
+export const benchTimeout = (fallback) => ({ timeout: Number(process.env.BENCH_TIMEOUT_MS ?? fallback) });
+
+/** Whether a part named on the command line is to run; with none named, every part runs. */
+export function wantedParts(parts = process.argv.slice(2)) {
+	return (part) => parts.length === 0 || parts.includes(part);
+}
+
+/** The value below which `p` percent of `values` lie (the nearest rank). */
+export const percentile = (values, p) => {
+	const sorted = [...values].sort((a, b) => a - b);
+	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+
+/** A time to a tenth of a millisecond. */
+export const ms = (n) => `${n.toFixed(1)} ms`;
