@@ -14,9 +14,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout, load, percentile, wantedParts } from './support/ui_bench.mjs';
+import { benchTimeout, load, openProgram, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const FILES = Number(process.env.BENCH_FILES ?? 10_000);
 const STEPS = Number(process.env.BENCH_STEPS ?? 200);
@@ -62,12 +62,8 @@ async function rows(browser) {
 	for (let i = 0; i < names.length; i += 256) {
 		await Promise.all(names.slice(i, i + 256).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
 	}
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe);
 		const group = (id, type) => ({ id, modules: [{ id: `${id}-m`, type }], activeModuleId: `${id}-m` });
 		await callCore(page, 'set_dock_arrangement_cmd', {
@@ -157,12 +153,8 @@ async function thumbnails(browser) {
 		}
 		sets.push({ label, files });
 	}
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1200, height: 800 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.evaluate(await serviceBundle());
 		const times = {};
 		for (const { label, files } of sets) {

@@ -5,9 +5,9 @@
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
 import { rm } from 'node:fs/promises';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { bareListing, benchTimeout, makeFolder } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, makeFolder, openProgram } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
@@ -53,12 +53,8 @@ const listingRequest = (page, before) =>
 	}, before);
 
 async function measure(browser, { folder, names }, count) {
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe, folder);
 		await openInExplorerTab(page, folder);
 		await page.waitForFunction(() => window.__rowsProbe?.firstRowsAt != null, undefined, TIMEOUT);

@@ -24,7 +24,7 @@ import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { benchTimeout, load, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, median, openProgram } from './support/ui_bench.mjs';
 import { PROPERTIES, preparedWorkspace } from './support/workspace_bench.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -289,12 +289,8 @@ let made = null;
 const browser = await launchBrowser();
 try {
 	made = await preparedWorkspace(browser, 'ws-page', COUNT, async (dirs, folder, names) => {
-		const quorex = await startQuorex([], { dirs });
-		const context = await browser.newContext();
+		const { quorex, context, page } = await openProgram(browser, { options: { dirs }, timeout: TIMEOUT });
 		try {
-			const page = await context.newPage();
-			await page.goto(quorex.url);
-			await page.waitForSelector('[data-center-tab]', TIMEOUT);
 			await tagAndRate(page, folder, names);
 		} finally {
 			await context.close();

@@ -2,6 +2,7 @@
 import { mkdtemp, open } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
+import { startQuorex } from '../../e2e/lib/quorex.mjs';
 
 const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
 const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
@@ -64,3 +65,23 @@ export const percentile = (values, p) => {
 
 /** A time to a tenth of a millisecond. */
 export const ms = (n) => `${n.toFixed(1)} ms`;
+
+/**
+ * The program (`startQuorex(folders, options)`) with its main page open in a new context of `browser`,
+ * once the page shows its first tab. The caller closes the context and stops the program; a start
+ * that fails does both itself.
+ */
+export async function openProgram(browser, { folders = [], options = {}, viewport, timeout } = {}) {
+	const quorex = await startQuorex(folders, options);
+	const context = await browser.newContext(viewport ? { viewport } : undefined);
+	try {
+		const page = await context.newPage();
+		await page.goto(quorex.url);
+		await page.waitForSelector('[data-center-tab]', timeout);
+		return { quorex, context, page };
+	} catch (error) {
+		await context.close();
+		await quorex.stop();
+		throw error;
+	}
+}
