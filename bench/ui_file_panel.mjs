@@ -16,6 +16,7 @@ import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { callCore } from '../e2e/lib/page.mjs';
 import { benchTimeout, load, openProgram, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const FILES = Number(process.env.BENCH_FILES ?? 10_000);
@@ -24,18 +25,6 @@ const THUMBNAILS = Number(process.env.BENCH_THUMBNAILS ?? 1_000);
 const TIMEOUT = benchTimeout(120_000);
 const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-
-async function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args), credentials: 'same-origin' });
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
-	);
-}
 
 // Records, on the page's clock, each key press and when the File panel first shows rows for a path.
 function installProbe() {

@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { interfaceModule } from '../e2e/lib/interface.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { callCore } from '../e2e/lib/page.mjs';
 import { allColumnsView } from '../e2e/lib/workspace.mjs';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
@@ -22,18 +23,6 @@ const KEYS = Number(process.env.BENCH_KEYS ?? 60);
 const TIMEOUT = benchTimeout(120_000);
 const wanted = wantedParts();
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
-
-async function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args), credentials: 'same-origin' });
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
-	);
-}
 
 /** A balanced sum of `leaves` terms: 2 × leaves − 1 nodes, shallow enough for every limit. */
 function balancedSum(leaves) {
