@@ -17,6 +17,7 @@
 
 #include "capture_host/capture_destinations.h"
 #include "capture_host/native_message.h"
+#include "core/write_all.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/folder_store.h"
 #include "lib/capture_host_mode.h"
@@ -36,12 +37,8 @@ std::string framed(std::string_view body) {
   return out + std::string(body);
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::abort();
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+void write_or_abort(int fd, std::string_view bytes) {
+  if (write_all(fd, bytes) != 0) std::abort();
 }
 
 std::string read_exact(int fd, std::size_t size) {
@@ -76,7 +73,7 @@ struct PipedHost {
   }
 
   std::string ask(std::string_view body) {
-    write_all(to_host[1], framed(body));
+    write_or_abort(to_host[1], framed(body));
     std::uint32_t length = 0;
     std::memcpy(&length, read_exact(from_host[0], 4).data(), 4);
     return read_exact(from_host[0], length);

@@ -12,11 +12,11 @@ import path from 'node:path';
 import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { call } from './support/workspace_bench.mjs';
-import { load, makeFolder } from './support/ui_bench.mjs';
+import { benchTimeout, load, makeFolder } from './support/ui_bench.mjs';
 
 const COUNT = Number(process.env.BENCH_CALENDAR ?? 10_000);
 const NEXTS = 3;
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const TIMEOUT = benchTimeout(300_000);
 // The built-in global Calendar property has its fixed id.
 const PROPERTY = 'calendar';
 

@@ -5,42 +5,17 @@
 // the pointer drags (goal: under 50 ms). Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_drag_drop.mjs [files]
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openTwoPanes } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { installLongTaskProbe, makeTree, rowCount, seconds } from './support/file_ops_ui.mjs';
+import { benchTimeout, load } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const TIMEOUT = benchTimeout(300_000);
 const GOAL_MS = 50;
-
-async function makeTree(dir) {
-	await mkdir(dir, { recursive: true });
-	for (let i = 0; i < COUNT; i += 256)
-		await Promise.all(
-			Array.from({ length: Math.min(256, COUNT - i) }, (_, k) => writeFile(path.join(dir, `file-${i + k}.txt`), `content ${i + k}`))
-		);
-}
-
-function seconds(run) {
-	execFileSync('sync');
-	const start = process.hrtime.bigint();
-	run();
-	execFileSync('sync');
-	return Number(process.hrtime.bigint() - start) / 1e9;
-}
-
-function installProbe() {
-	window.__tasks = [];
-	new PerformanceObserver((list) => {
-		for (const t of list.getEntries()) window.__tasks.push({ at: performance.timeOrigin + t.startTime, duration: t.duration });
-	}).observe({ type: 'longtask', buffered: true });
-}
-
-const rowCount = (index) =>
-	`Number(document.querySelectorAll('[role="region"][aria-label="Files"]')[${index}]?.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') ?? -1)`;
 
 const root = await mkdtemp(path.join(tmpdir(), 'quorex-drag-bench-'));
 const quorex = await startQuorex([]);
@@ -48,8 +23,8 @@ const browser = await launchBrowser();
 try {
 	const dirs = Object.fromEntries(['src', 'dest', 'peer-src', 'peer-dest'].map((d) => [d, path.join(root, d)]));
 	const target = path.join(dirs.dest, 'target');
-	await makeTree(dirs.src);
-	await makeTree(dirs['peer-src']);
+	await makeTree(dirs.src, COUNT);
+	await makeTree(dirs['peer-src'], COUNT);
 	await mkdir(target, { recursive: true });
 	await mkdir(dirs['peer-dest']);
 
@@ -57,7 +32,7 @@ try {
 	const page = await context.newPage();
 	await page.goto(quorex.url);
 	await page.waitForSelector('[data-center-tab]', TIMEOUT);
-	await page.addInitScript(installProbe);
+	await page.addInitScript(installLongTaskProbe);
 	await openTwoPanes(page, dirs.src, dirs.dest);
 	await page.waitForFunction(`${rowCount(0)} === ${COUNT} && ${rowCount(1)} === 1`, null, TIMEOUT);
 

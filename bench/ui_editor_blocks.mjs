@@ -17,25 +17,20 @@
 // screen drawn, then each next undrawn diagram scrolled into view until all 50 are drawn, each as a
 // ratio over mermaid drawing as many alone on a blank page (goal 2x).
 // BENCH_BLOCKS changes the block count (one fence per 20 blocks, one diagram per 10 fences).
-import { mkdtemp, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
+import { installKeyProbe, openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
+import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
+const TIMEOUT = benchTimeout(300_000);
 const MERMAID = path.join(path.dirname(fileURLToPath(import.meta.url)), '../ui/node_modules/mermaid/dist/mermaid.min.js');
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const wanted = wantedParts();
 const KEYS = [...'const quick = brown.fox(jumps, over) + lazy dog;'.padEnd(50, ' ')];
 const LANGUAGES = ['js', 'python', 'sh', 'rust', 'ts', 'json', 'go', 'ruby', 'yaml'];
 
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (n) => `${n.toFixed(1)} ms`;
 const diagram = (i) => `graph TD; A${i}[Start ${i}]-->B${i}{Check}; B${i}-->C${i}[Done]; B${i}-->A${i}`;
 
 // Groups of 20 blocks, each with one fence; every tenth fence is a diagram. `TYPE HERE` marks the
@@ -53,9 +48,9 @@ function note(blocks) {
 	return { text: out.join('\n\n') + '\n', diagrams: Math.ceil(groups / 10) };
 }
 
-function installProbe() {
+// Runs in the page: each move of a pressed pointer timed to the next frame.
+function installMoveProbe() {
 	const w = window;
-	w.__keys = { frames: [], events: [] };
 	w.__moves = [];
 	w.addEventListener(
 		'pointermove',
@@ -66,54 +61,10 @@ function installProbe() {
 		},
 		true
 	);
-	w.addEventListener(
-		'keydown',
-		() => {
-			const at = performance.now();
-			requestAnimationFrame(() => setTimeout(() => w.__keys.frames.push({ at, ms: performance.now() - at }), 0));
-		},
-		true
-	);
-	new PerformanceObserver((list) => {
-		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ at: e.startTime, ms: e.duration });
-	}).observe({ type: 'event', durationThreshold: 16, buffered: false });
 }
 
-async function program(browser, files) {
-	let dir = '';
-	const quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			dir = await mkdtemp(path.join(dirs.HOME, 'notes-'));
-			for (const [name, text] of Object.entries(files)) await writeFile(path.join(dir, name), text);
-		}
-	});
-	const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
-	const first = await context.newPage();
-	await first.goto(quorex.url);
-	await first.close();
-	const page = await context.newPage();
-	await page.addInitScript(installProbe);
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
-	return { page, dir, context, close: async () => (await context.close(), await quorex.stop()) };
-}
-
-// From "Open" to the first frame that draws a row of the note; `until` optionally waits on in the page.
-async function openNote(page, file, view) {
-	await page.getByLabel('View').selectOption(view);
-	await page.getByLabel('Path').fill(file);
-	const first = view === 'blocks' ? '[data-testid="scrivet-blocks"] [data-md-inline-surface]' : '[data-testid="scrivet-source"] .cm-line';
-	const t0 = await page.evaluate((first) => {
-		window.__firstRow = new Promise((resolve) => {
-			const drawn = () => [...document.querySelectorAll(first)].some((el) => el.textContent.includes('Section'));
-			const look = () => (drawn() ? resolve(performance.now()) : requestAnimationFrame(look));
-			requestAnimationFrame(look);
-		});
-		return performance.now();
-	}, first);
-	await page.getByRole('button', { name: 'Open' }).click();
-	return { t0, first: (await page.evaluate(() => window.__firstRow)) - t0 };
-}
+// The program with the note in its home, keys and pointer moves timed.
+const program = (browser, files) => openScrivet(browser, files, TIMEOUT, [installKeyProbe, installMoveProbe]);
 
 // Until the drawn diagrams have stayed the same for a second (at least one): when, and how many.
 const diagramsDrawn = (page) =>
@@ -241,17 +192,6 @@ async function diagrams(browser) {
 	}
 }
 
-async function typeKeys(page) {
-	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
-	for (const key of KEYS) {
-		await page.keyboard.press(key === ' ' ? 'Space' : key);
-		await page.waitForTimeout(40);
-	}
-	await page.waitForTimeout(500);
-	const { frames, events } = await page.evaluate(() => window.__keys);
-	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
-}
-
 function line(label, keys, base) {
 	const [p50, p95, max] = [percentile(keys, 50), percentile(keys, 95), Math.max(...keys)];
 	const b = percentile(base, 50);
@@ -272,7 +212,7 @@ async function typing(browser) {
 			view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
 			view.focus();
 		});
-		const bare = await typeKeys(page);
+		const bare = await typeKeys(page, KEYS);
 		await page.reload();
 		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 		await openNote(page, file, 'blocks');
@@ -294,7 +234,7 @@ async function typing(browser) {
 		// BENCH_PROFILE=FILE writes a Chromium CPU profile of the fence's keys.
 		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
 		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
-		const keys = await typeKeys(page);
+		const keys = await typeKeys(page, KEYS);
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log(`typing in a fence, ${BLOCKS.toLocaleString('en')} blocks (${load()})`);
 		console.log('  ' + line('fence', keys, bare));

@@ -11,23 +11,17 @@
 // and the page's heap once it is open and after typing in its middle (goal 300 MB), with the keys' times.
 // BENCH_BLOCKS changes the block count; BENCH_PROFILE=FILE writes a Chromium CPU profile of the
 // mid-document keys.
-import { mkdtemp, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
+import { openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
+import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const TIMEOUT = benchTimeout(300_000);
+const wanted = wantedParts();
 const KEYS = [...'The quick brown fox jumps over the lazy dog, again'.slice(0, 50)].concat(Array(20).fill('Enter'));
-
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (n) => `${n.toFixed(1)} ms`;
 
 // Ten blocks of the editor's kinds, repeated; `MIDDLE` and `LAST` mark where the keys go.
 function note(blocks, fill = '') {
@@ -52,41 +46,6 @@ function note(blocks, fill = '') {
 	return out.join('\n\n') + '\n';
 }
 
-function installProbe() {
-	const w = window;
-	w.__keys = { frames: [], events: [] };
-	w.addEventListener(
-		'keydown',
-		() => {
-			const at = performance.now();
-			requestAnimationFrame(() => setTimeout(() => w.__keys.frames.push({ at, ms: performance.now() - at }), 0));
-		},
-		true
-	);
-	new PerformanceObserver((list) => {
-		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ at: e.startTime, ms: e.duration });
-	}).observe({ type: 'event', durationThreshold: 16, buffered: false });
-}
-
-async function program(browser, files) {
-	let dir = '';
-	const quorex = await startQuorex([], {
-		prepare: async (dirs) => {
-			dir = await mkdtemp(path.join(dirs.HOME, 'notes-'));
-			for (const [name, text] of Object.entries(files)) await writeFile(path.join(dir, name), text);
-		}
-	});
-	const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
-	const first = await context.newPage();
-	await first.goto(quorex.url);
-	await first.close();
-	const page = await context.newPage();
-	await page.addInitScript(installProbe);
-	await page.goto(`${quorex.origin}/scrivet`);
-	await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
-	return { page, dir, close: async () => (await context.close(), await quorex.stop()) };
-}
-
 // When the block editor last added rows: the count has then stayed the same for a second.
 const allRowsDrawn = (page) =>
 	page.evaluate(
@@ -103,36 +62,6 @@ const allRowsDrawn = (page) =>
 				poll();
 			})
 	);
-
-async function openNote(page, file, view) {
-	await page.getByLabel('View').selectOption(view);
-	await page.getByLabel('Path').fill(file);
-	const first = view === 'blocks' ? '[data-testid="scrivet-blocks"] [data-md-inline-surface]' : '[data-testid="scrivet-source"] .cm-line';
-	// The page itself notes the first frame that draws the row (its paint follows that frame's callbacks).
-	const t0 = await page.evaluate((first) => {
-		window.__firstRow = new Promise((resolve) => {
-			// A row of the note (the empty source view has a line of its own).
-			const drawn = () => [...document.querySelectorAll(first)].some((el) => el.textContent.includes('Section'));
-			const look = () => (drawn() ? resolve(performance.now()) : requestAnimationFrame(look));
-			requestAnimationFrame(look);
-		});
-		return performance.now();
-	}, first);
-	await page.getByRole('button', { name: 'Open' }).click();
-	return page.evaluate(() => window.__firstRow).then((t1) => t1 - t0);
-}
-
-// Each key's time: its Event Timing entry when it took 16 ms or more, else the probe's.
-async function typeKeys(page) {
-	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
-	for (const key of KEYS) {
-		await page.keyboard.press(key === ' ' ? 'Space' : key);
-		await page.waitForTimeout(40);
-	}
-	await page.waitForTimeout(500);
-	const { frames, events } = await page.evaluate(() => window.__keys);
-	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
-}
 
 // A paragraph of the note, scrolled to first when its row is not mounted (it stands in with its text).
 async function blockSurface(page, text) {
@@ -175,15 +104,15 @@ function line(label, keys, base) {
 
 async function typing(browser) {
 	const text = note(BLOCKS);
-	const { page, dir, close } = await program(browser, { 'blocks.md': text });
+	const { page, dir, close } = await openScrivet(browser, { 'blocks.md': text }, TIMEOUT);
 	try {
 		const file = path.join(dir, 'blocks.md');
 		// CodeMirror first: its figures are the base of both ratios.
 		await openNote(page, file, 'source');
 		await sourceAt(page, 'MIDDLE');
-		const cmMid = await typeKeys(page);
+		const cmMid = await typeKeys(page, KEYS);
 		await sourceAt(page, 'LAST');
-		const cmEnd = await typeKeys(page);
+		const cmEnd = await typeKeys(page, KEYS);
 		await page.reload();
 		await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
 		await openNote(page, file, 'blocks');
@@ -193,11 +122,11 @@ async function typing(browser) {
 		await blockSurface(page, 'MIDDLE');
 		const cdp = process.env.BENCH_PROFILE ? await page.context().newCDPSession(page) : null;
 		if (cdp) await cdp.send('Profiler.enable').then(() => cdp.send('Profiler.start'));
-		const mid = await typeKeys(page);
+		const mid = await typeKeys(page, KEYS);
 		if (cdp) await writeFile(process.env.BENCH_PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 		console.log('  ' + line('mid-document', mid, cmMid));
 		await blockSurface(page, 'LAST');
-		console.log('  ' + line('at the end', await typeKeys(page), cmEnd));
+		console.log('  ' + line('at the end', await typeKeys(page, KEYS), cmEnd));
 	} finally {
 		await close();
 	}
@@ -214,20 +143,20 @@ async function opening(browser) {
 		['1 MiB', 1_048_576],
 		['5 MB', 5_000_000]
 	]) {
-		const { page, dir, close } = await program(browser, { 'big.md': sized(bytes) });
+		const { page, dir, close } = await openScrivet(browser, { 'big.md': sized(bytes) }, TIMEOUT);
 		try {
 			const file = path.join(dir, 'big.md');
-			const cm = await openNote(page, file, 'source');
+			const { first: cm } = await openNote(page, file, 'source');
 			await page.reload();
 			await page.getByTestId('scrivet-workbench').waitFor(TIMEOUT);
-			const blocks = await openNote(page, file, 'blocks');
+			const { first: blocks } = await openNote(page, file, 'blocks');
 			console.log(`open ${label}: Open to first painted blocks ${ms(blocks)}; CodeMirror 6 source ${ms(cm)}, ratio ${(blocks / Math.max(cm, 0.1)).toFixed(2)} (${load()})`);
 			await allRowsDrawn(page);
 			const opened = await heapMb(page);
 			await page.getByTestId('scrivet-blocks').locator('[data-scrivet-scroll]').evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
 			await page.waitForTimeout(500);
 			await blockSurface(page, 'MIDDLE');
-			const keys = await typeKeys(page);
+			const keys = await typeKeys(page, KEYS);
 			const typed = await heapMb(page);
 			console.log(`  page heap ${opened.toFixed(0)} MB open, ${typed.toFixed(0)} MB after typing (goal 300 MB); key to paint p50 ${ms(percentile(keys, 50))}, max ${ms(Math.max(...keys))}`);
 		} finally {

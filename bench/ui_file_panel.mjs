@@ -14,34 +14,17 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { callCore } from '../e2e/lib/page.mjs';
+import { benchTimeout, load, openProgram, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const FILES = Number(process.env.BENCH_FILES ?? 10_000);
 const STEPS = Number(process.env.BENCH_STEPS ?? 200);
 const THUMBNAILS = Number(process.env.BENCH_THUMBNAILS ?? 1_000);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const TIMEOUT = benchTimeout(120_000);
+const wanted = wantedParts();
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-
-async function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args), credentials: 'same-origin' });
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
-	);
-}
 
 // Records, on the page's clock, each key press and when the File panel first shows rows for a path.
 function installProbe() {
@@ -68,12 +51,8 @@ async function rows(browser) {
 	for (let i = 0; i < names.length; i += 256) {
 		await Promise.all(names.slice(i, i + 256).map(async (name) => (await open(path.join(folder, name), 'w')).close()));
 	}
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe);
 		const group = (id, type) => ({ id, modules: [{ id: `${id}-m`, type }], activeModuleId: `${id}-m` });
 		await callCore(page, 'set_dock_arrangement_cmd', {
@@ -163,12 +142,8 @@ async function thumbnails(browser) {
 		}
 		sets.push({ label, files });
 	}
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1200, height: 800 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.evaluate(await serviceBundle());
 		const times = {};
 		for (const { label, files } of sets) {

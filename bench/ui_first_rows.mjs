@@ -6,13 +6,13 @@
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
 import { rm } from 'node:fs/promises';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { bareListing, load, makeFolder, plainListing } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, load, makeFolder, openProgram, plainListing } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 
 // Records, from the page's own clock, when the first row of `folder` is in the document and when
 // the first row shows a given name, so the figures exclude Playwright's polling.
@@ -54,12 +54,8 @@ const listingRequest = (page, before) =>
 	}, before);
 
 async function measure(browser, { folder, names }, count) {
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe, folder);
 		await openInExplorerTab(page, folder);
 		await page.waitForFunction(() => window.__rowsProbe?.firstRowsAt != null, undefined, TIMEOUT);

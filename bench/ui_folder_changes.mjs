@@ -8,9 +8,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { benchTimeout } from './support/ui_bench.mjs';
 
 const [COUNT = 100_000, RATE = 10, SECONDS = 6] = process.argv.slice(2).map(Number);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function makeFolder(count) {

@@ -13,34 +13,16 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { interfaceModule } from '../e2e/lib/interface.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { callCore } from '../e2e/lib/page.mjs';
 import { allColumnsView } from '../e2e/lib/workspace.mjs';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const ROWS = Number(process.env.BENCH_ROWS ?? 10_000);
 const KEYS = Number(process.env.BENCH_KEYS ?? 60);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
-const parts = process.argv.slice(2);
-const wanted = (part) => parts.length === 0 || parts.includes(part);
+const TIMEOUT = benchTimeout(120_000);
+const wanted = wantedParts();
 const { parseFormula } = await interfaceModule('src/lib/workspace/formula/formula-parser.logic.ts');
-
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (n) => `${n.toFixed(1)} ms`;
-
-async function callCore(page, name, args) {
-	return page.evaluate(
-		async ([name, args]) => {
-			const res = await fetch('/ipc/' + name, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args), credentials: 'same-origin' });
-			const text = await res.text();
-			if (!res.ok) throw new Error(text);
-			return text === '' ? null : JSON.parse(text);
-		},
-		[name, args]
-	);
-}
 
 /** A balanced sum of `leaves` terms: 2 × leaves − 1 nodes, shallow enough for every limit. */
 function balancedSum(leaves) {

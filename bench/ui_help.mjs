@@ -10,13 +10,13 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, median } from './support/ui_bench.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const DOCS = path.join(ROOT, 'ui/packages/documentation');
 const GOAL_MS = 150;
 const PAGES = 30;
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 60_000) };
+const TIMEOUT = benchTimeout(60_000);
 const SETS = { user: 'quorex', developer: 'quorex-developer' };
 
 const manifest = JSON.parse(readFileSync(path.join(DOCS, 'generated/manifest.json'), 'utf8'));

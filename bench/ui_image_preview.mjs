@@ -15,17 +15,13 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, serveHtml, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, percentile } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const MOVES = Number(process.env.BENCH_MOVES ?? 200);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) => {
-	const sorted = [...values].sort((a, b) => a - b);
-	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
 
 // On the page's clock: the last click, and when the File panel first and fully shows each path.
 function installProbe() {

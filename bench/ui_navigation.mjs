@@ -9,10 +9,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { benchTimeout } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
 const BUDGET_MS = 50;
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function makeTree(count) {

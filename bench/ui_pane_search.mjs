@@ -11,11 +11,11 @@ import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
 import { makeSearchTree } from './support/search_tree.mjs';
-import { makeFolder, median } from './support/ui_bench.mjs';
+import { makeFolder, median, openProgram } from './support/ui_bench.mjs';
 
 const run = promisify(execFile);
 const FILES = Number(process.env.BENCH_FILES ?? 100_000);
@@ -63,12 +63,8 @@ function installProbe(query) {
 }
 
 async function searchRun(browser) {
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await openInExplorerTab(page, treeRoot);
 		await page.waitForSelector('[role="grid"] [role="row"][data-path]', TIMEOUT);
 		await page.evaluate(installProbe, QUERY);
@@ -90,12 +86,8 @@ async function searchRun(browser) {
 }
 
 async function pillSwitchRun(browser, folder) {
-	const quorex = await startQuorex([]);
-	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { viewport: { width: 1400, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		const views = [
 			{ id: '7b000000-0000-4000-8000-0000000000a1', name: 'By name', viewMode: 'details', sortCriteria: [{ property: 'name', order: 'asc' }] },
 			{ id: '7b000000-0000-4000-8000-0000000000a2', name: 'Name descending', viewMode: 'details', sortCriteria: [{ property: 'name', order: 'desc' }] }

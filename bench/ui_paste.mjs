@@ -4,44 +4,16 @@
 // in the same run, and the longest main-thread task. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_paste.mjs [files]
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openTwoPanes } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { installLongTaskProbe, makeTree, rowCount, seconds } from './support/file_ops_ui.mjs';
+import { benchTimeout, load } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 300_000) };
-
-// The tree of the file operations benchmark: file-<i>.txt holding "content <i>".
-async function makeTree(dir) {
-	await mkdir(dir, { recursive: true });
-	for (let i = 0; i < COUNT; i += 256)
-		await Promise.all(
-			Array.from({ length: Math.min(256, COUNT - i) }, (_, k) => writeFile(path.join(dir, `file-${i + k}.txt`), `content ${i + k}`))
-		);
-}
-
-function seconds(run) {
-	execFileSync('sync');
-	const start = process.hrtime.bigint();
-	run();
-	execFileSync('sync');
-	return Number(process.hrtime.bigint() - start) / 1e9;
-}
-
-function installProbe() {
-	window.__tasks = [];
-	new PerformanceObserver((list) => {
-		for (const t of list.getEntries()) window.__tasks.push({ at: performance.timeOrigin + t.startTime, duration: t.duration });
-	}).observe({ type: 'longtask', buffered: true });
-}
-
-
-// An empty folder shows no grid at all, which reads as -1.
-const rowCount = (index) =>
-	`Number(document.querySelectorAll('[role="region"][aria-label="Files"]')[${index}]?.querySelector('[role="grid"]')?.getAttribute('aria-rowcount') ?? -1)`;
+const TIMEOUT = benchTimeout(300_000);
 
 async function clickPane(page, index) {
 	const box = await page.getByRole('region', { name: 'Files' }).nth(index).boundingBox();
@@ -70,15 +42,15 @@ const quorex = await startQuorex([]);
 const browser = await launchBrowser();
 try {
 	const dirs = Object.fromEntries(['src', 'copied', 'moved', 'peer-src', 'peer-copy', 'peer-moved'].map((d) => [d, path.join(root, d)]));
-	await makeTree(dirs.src);
-	await makeTree(dirs['peer-src']);
+	await makeTree(dirs.src, COUNT);
+	await makeTree(dirs['peer-src'], COUNT);
 	for (const d of ['copied', 'moved', 'peer-moved']) await mkdir(dirs[d]);
 
 	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 	const page = await context.newPage();
 	await page.goto(quorex.url);
 	await page.waitForSelector('[data-center-tab]', TIMEOUT);
-	await page.addInitScript(installProbe);
+	await page.addInitScript(installLongTaskProbe);
 
 	await openTwoPanes(page, dirs.src, dirs.copied);
 	await page.waitForFunction(`${rowCount(0)} === ${COUNT}`, null, TIMEOUT);

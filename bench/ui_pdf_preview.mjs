@@ -20,15 +20,14 @@ import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { pdfWithLines } from '../e2e/lib/pdf-writer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, ms } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 180_000) };
+const TIMEOUT = benchTimeout(180_000);
 const GOAL_MS = 150;
 const UI = path.resolve(import.meta.dirname, '../ui');
 const { zipSync, strToU8 } = createRequire(path.join(UI, 'package.json'))('fflate');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const ms = (n) => `${n.toFixed(1)} ms`;
 
 function docxOfPages(pages) {
 	const paragraphs = Array.from({ length: pages }, (_, i) =>

@@ -16,14 +16,14 @@ import { mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, makeHomes, quorexBin, startQuorex } from '../e2e/lib/quorex.mjs';
-import { bareListing, load, makeFolder, median } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, load, makeFolder, median } from './support/ui_bench.mjs';
 
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 5));
 const TRACE = process.env.BENCH_TRACE === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE || null;
 const SIZES = (process.env.BENCH_SIZES ?? '10,100000').split(',').map(Number);
 const WINDOW = process.env.BENCH_WINDOW !== '0';
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 // The main window's size in config/app.json: with no window manager it fills a screen this size.
 const SCREEN = { width: 1600, height: 1200 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

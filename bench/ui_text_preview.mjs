@@ -14,15 +14,14 @@ import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load } from './support/ui_bench.mjs';
+import { benchTimeout, load, percentile } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const KEYS = Number(process.env.BENCH_KEYS ?? 40);
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((values.length * p) / 100))];
 const verdict = (ms, goal) => `goal ${goal} ms: ${ms <= goal ? 'met' : 'missed'}`;
 
 function typescriptSource(bytes) {

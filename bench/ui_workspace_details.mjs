@@ -12,14 +12,14 @@
 // over every row drawn selected within 100 ms.
 import { mkdir, realpath, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { load, makeFolder, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 import { OPTIONS, PROPERTIES, TYPES, preparedWorkspace, propertyId, valueOf } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const GOALS = { ratio: 1.2, cells: 250, sort: 400, task: 100, selectAll: 100 };
 const PROFILE_DIR = process.env.BENCH_PROFILE ? path.resolve(process.env.BENCH_PROFILE) : null;
 // One column of each kind, sorted in turn.
@@ -110,12 +110,8 @@ let runLabel = 'run';
 
 async function measure(browser, dirs, folder, { wants } = {}) {
 	// The plain folder runs in fresh homes, so no session of the other folder comes back.
-	const quorex = await startQuorex([], dirs ? { dirs } : {});
-	const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+	const { quorex, context, page } = await openProgram(browser, { options: dirs ? { dirs } : {}, viewport: { width: 1600, height: 900 }, timeout: TIMEOUT });
 	try {
-		const page = await context.newPage();
-		await page.goto(quorex.url);
-		await page.waitForSelector('[data-center-tab]', TIMEOUT);
 		await page.addInitScript(installProbe, folder);
 		await profiled(page, `${runLabel}-first-rows-${dirs ? 'workspace' : 'plain'}`, () => openInExplorerTab(page, folder).then(() => page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT)));
 		await page.waitForFunction(() => window.__wsProbe?.firstRowsAt != null, undefined, TIMEOUT).catch(async (e) => {

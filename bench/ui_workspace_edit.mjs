@@ -13,14 +13,14 @@ import path from 'node:path';
 import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { load, makeFolder, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 import { makeWorkspace, propertyId } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
 const BULK = Number(process.env.BENCH_BULK ?? 1_000);
 const EDITS = 50;
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const GOALS = { local: 16, p50: 100, p95: 200 };
 // The first text property of the benchmark folder (P8).
 const TEXT = propertyId(8);
@@ -170,12 +170,8 @@ try {
 			let bulkMs;
 			let bulkBare;
 			{
-				const quorex = await startQuorex([], { dirs: bulkDirs });
-				const context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
+				const { quorex, context, page } = await openProgram(browser, { options: { dirs: bulkDirs }, viewport: { width: 1600, height: 900 }, timeout: TIMEOUT });
 				try {
-					const page = await context.newPage();
-					await page.goto(quorex.url);
-					await page.waitForSelector('[data-center-tab]', TIMEOUT);
 					await openInExplorerTab(page, bulk.folder);
 					bulkMs = await editPropertyOnAll(page, bulk.folder, bulk.names, `bulk${run}`);
 					bulkBare = (await bareWrites(page, bulk.folder, bulk.names, BULK, `bulkbare${run}-`)).reduce((n, t) => n + t, 0);

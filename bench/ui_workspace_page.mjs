@@ -25,14 +25,14 @@ import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { load, median } from './support/ui_bench.mjs';
+import { benchTimeout, load, median, openProgram } from './support/ui_bench.mjs';
 import { PROPERTIES, preparedWorkspace } from './support/workspace_bench.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const COUNT = Number(process.argv[2] ?? 10_000);
 const KEYS = Number(process.env.BENCH_KEYS ?? 40);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
-const TIMEOUT = { timeout: Number(process.env.BENCH_TIMEOUT_MS ?? 120_000) };
+const TIMEOUT = benchTimeout(120_000);
 const GOALS = { page: 150, key: 16, browser: 300 };
 const TAG = '5b000000-0000-4000-8000-0000000000b1';
 const NOTE_LINES = 12_900;
@@ -307,12 +307,8 @@ let made = null;
 const browser = await launchBrowser();
 try {
 	made = await preparedWorkspace(browser, 'ws-page', COUNT, async (dirs, folder, names) => {
-		const quorex = await startQuorex([], { dirs });
-		const context = await browser.newContext();
+		const { quorex, context, page } = await openProgram(browser, { options: { dirs }, timeout: TIMEOUT });
 		try {
-			const page = await context.newPage();
-			await page.goto(quorex.url);
-			await page.waitForSelector('[data-center-tab]', TIMEOUT);
 			await tagAndRate(page, folder, names);
 		} finally {
 			await context.close();

@@ -2,6 +2,7 @@
 import { mkdtemp, open } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
+import { startQuorex } from '../../e2e/lib/quorex.mjs';
 
 const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
 const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
@@ -67,3 +68,40 @@ export const median = (values) => {
 
 /** The one-minute load average, to print beside a figure taken on a shared machine. */
 export const load = () => `load ${loadavg()[0].toFixed(2)}`;
+
+/** How long a step may wait: BENCH_TIMEOUT_MS, else the benchmark's own `fallback` (ms). */
+export const benchTimeout = (fallback) => ({ timeout: Number(process.env.BENCH_TIMEOUT_MS ?? fallback) });
+
+/** Whether a part named on the command line is to run; with none named, every part runs. */
+export function wantedParts(parts = process.argv.slice(2)) {
+	return (part) => parts.length === 0 || parts.includes(part);
+}
+
+/** The value below which `p` percent of `values` lie (the nearest rank). */
+export const percentile = (values, p) => {
+	const sorted = [...values].sort((a, b) => a - b);
+	return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+
+/** A time to a tenth of a millisecond. */
+export const ms = (n) => `${n.toFixed(1)} ms`;
+
+/**
+ * The program (`startQuorex(folders, options)`) with its main page open in a new context of `browser`,
+ * once the page shows its first tab. The caller closes the context and stops the program; a start
+ * that fails does both itself.
+ */
+export async function openProgram(browser, { folders = [], options = {}, viewport, timeout } = {}) {
+	const quorex = await startQuorex(folders, options);
+	const context = await browser.newContext(viewport ? { viewport } : undefined);
+	try {
+		const page = await context.newPage();
+		await page.goto(quorex.url);
+		await page.waitForSelector('[data-center-tab]', timeout);
+		return { quorex, context, page };
+	} catch (error) {
+		await context.close();
+		await quorex.stop();
+		throw error;
+	}
+}

@@ -17,6 +17,7 @@
 #include "core/overloaded.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
+#include "core/write_all.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/member_registration.h"
 #include "folder_store/workspace_data/property_batches.h"
@@ -79,15 +80,7 @@ Status create_exclusive(const fs::path& path, std::string_view bytes, bool& take
     ::unlink(path.c_str());
     return fail(io_error_text(error));
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (int error = write_all(fd, bytes); error != 0) return failed(error);
   if (::fsync(fd) != 0) return failed(errno);
   if (::close(fd) != 0) {
     int error = errno;

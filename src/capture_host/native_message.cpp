@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex::capture_host {
 
@@ -101,14 +102,8 @@ Result<std::string> native_reply_frame(const CaptureResponse& response) {
 
 Status write_native_message(int fd, const CaptureResponse& response) {
   const std::string frame = QX_TRY(native_reply_frame(response));
-  std::size_t written = 0;
-  while (written < frame.size()) {
-    ssize_t n = ::write(fd, frame.data() + written, frame.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("failed to write native response: " + io_error_text(errno));
-    }
-    written += static_cast<std::size_t>(n);
+  if (int error = write_all(fd, frame); error != 0) {
+    return fail("failed to write native response: " + io_error_text(error));
   }
   return {};
 }

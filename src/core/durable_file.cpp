@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex {
 
@@ -91,17 +92,7 @@ Result<void, DurableWriteError> write_file_durably_in_steps(const std::filesyste
     ::unlink(temp.c_str());
     return tl::unexpected(DurableWriteError{step, path, io_error_text(error)});
   };
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(Step::Write, temp, errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (int error = write_all(fd.get(), bytes); error != 0) return abandon(Step::Write, temp, error);
   if (::fsync(fd.get()) != 0) return abandon(Step::Sync, temp, errno);
   if (fd.release_and_close() != 0) return abandon(Step::Close, temp, errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(Step::Replace, target, errno);

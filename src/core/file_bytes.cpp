@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "core/write_all.h"
+
 namespace quorex {
 namespace {
 
@@ -158,17 +160,7 @@ Result<void, CreateFileError> create_file_durably(const std::filesystem::path& p
     ::unlink(path.c_str());
     return tl::unexpected(CreateFileError{CreateFileError::Step::Persist, error});
   };
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd.get(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(last_error());
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (write_all(fd.get(), bytes) != 0) return abandon(last_error());
   if (::fsync(fd.get()) != 0) return abandon(last_error());
   if (fd.close() != 0) return abandon(last_error());
   return {};

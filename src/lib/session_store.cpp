@@ -14,6 +14,7 @@
 #include "core/quorex_home.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "core/write_all.h"
 #include "json/write.h"
 
 namespace quorex::lib {
@@ -50,14 +51,7 @@ int copy_and_flush(int in, int out) {
       return errno;
     }
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += w;
-    }
+    if (int error = write_all(out, {buffer, static_cast<std::size_t>(n)}); error != 0) return error;
   }
   return ::fsync(out) == 0 ? 0 : errno;
 }

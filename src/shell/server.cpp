@@ -106,9 +106,7 @@ Response text_response(const Header& request, http::status status, std::string b
   Response response{status, request.version()};
   response.set(http::field::content_type, type);
   response.set(http::field::cache_control, "no-store");
-  response.keep_alive(keeps_alive(request));
   response.body() = std::move(body);
-  response.prepare_payload();
   return response;
 }
 
@@ -170,7 +168,7 @@ void HttpSession::handle(const Header& request) {
   auto& server = *server_;
   const auto host = header(request, http::to_string(http::field::host));
   if (!host || !server.access.host_allowed(*host) || !server.access.origin_allowed(header(request, "Origin"))) {
-    return write(forbidden(request));
+    return write_whole(request, forbidden(request));
   }
   std::string_view target = request.target();
   std::string_view path = target.substr(0, target.find('?'));
@@ -202,10 +200,10 @@ void HttpSession::handle(const Header& request) {
     }
   }
   auto label = server.authenticate(request, protocol_secret);
-  if (!label) return write(forbidden(request));
+  if (!label) return write_whole(request, forbidden(request));
 
   if (websocket::is_upgrade(request)) {
-    if (path != "/__quorex/events" || body_unread_) return write(forbidden(request));
+    if (path != "/__quorex/events" || body_unread_) return write_whole(request, forbidden(request));
     EventSocketOptions options{std::move(*label), std::move(protocol), server.limits.event_queue_limit,
                                [server = server_] { return !server->stopped; },
                                std::make_shared<ConnectionSlot>(std::move(slot_))};
@@ -214,13 +212,14 @@ void HttpSession::handle(const Header& request) {
   }
   if (path.starts_with("/ipc/")) {
     if (request.method() != http::verb::post) {
-      return write(json_error(request, http::status::method_not_allowed, "Commands are called with POST"));
+      return write_whole(request,
+                         json_error(request, http::status::method_not_allowed, "Commands are called with POST"));
     }
     return command_body(std::move(*label), percent_decode(path.substr(5)));
   }
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
-    return write(text_response(request, http::status::method_not_allowed, "Method not allowed",
-                               "text/plain; charset=utf-8"));
+    return write_whole(request, text_response(request, http::status::method_not_allowed, "Method not allowed",
+                                              "text/plain; charset=utf-8"));
   }
   if (path.starts_with(kLocalFileRoute)) return local_file(percent_decode(path.substr(kLocalFileRoute.size() - 1)));
   asset(request);
@@ -232,7 +231,8 @@ void HttpSession::plugin_realm(const Header& request) {
   const AssetEntry* page = server_->assets.find("/plugin-realm.html");
   const AssetEntry* policy = server_->assets.find("/plugin-realm.csp");
   auto missing = [&] {
-    return write(text_response(request, http::status::not_found, "Plugin realm page is missing", "text/plain; charset=utf-8"));
+    return write_whole(request, text_response(request, http::status::not_found, "Plugin realm page is missing",
+                                              "text/plain; charset=utf-8"));
   };
   if (!page || !policy) return missing();
   auto html = decompress_asset(*page);
@@ -251,7 +251,7 @@ void HttpSession::plugin_realm(const Header& request) {
 void HttpSession::redeem(const Header& request) {
   auto token = query_value(request.target(), "token");
   auto grant = token ? server_->access.redeem_token(*token) : std::nullopt;
-  if (!grant) return write(forbidden(request));
+  if (!grant) return write_whole(request, forbidden(request));
   const auto& [label, secret] = *grant;
   Response response{http::status::see_other, request.version()};
   // The label rides on the redirect, not on a cookie: cookies are shared by every tab of the
@@ -262,9 +262,7 @@ void HttpSession::redeem(const Header& request) {
   response.set(http::field::cache_control, "no-store");
   response.insert(http::field::set_cookie, std::string(kSessionCookiePrefix) + label + "=" + secret +
                                                "; Path=/; HttpOnly; SameSite=Strict");
-  response.keep_alive(keeps_alive(request));
-  response.prepare_payload();
-  write(std::move(response));
+  write_whole(request, std::move(response));
 }
 
 void HttpSession::command(const Header& request, std::string label, std::string name, Headers headers, RequestBody body) {
@@ -287,7 +285,7 @@ void HttpSession::command(const Header& request, std::string label, std::string 
   }
   const std::string requested = call.name;
   if (!server_->routes.command(std::move(call))) {
-    write(json_error(request, http::status::not_found, "Command " + requested + " not found"));
+    write_whole(request, json_error(request, http::status::not_found, "Command " + requested + " not found"));
   }
 }
 

@@ -42,13 +42,15 @@ void HttpSession::answer(unsigned version, bool keep_alive, Reply reply) {
       break;
   }
   response.keep_alive(keep_alive);
-  response.prepare_payload();
   write(std::move(response));
 }
 
 void HttpSession::asset(const Header& request) {
   auto found = find_page_asset(server_->assets, request.target());
-  if (!found) return write(text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
+  if (!found) {
+    return write_whole(request,
+                       text_response(request, http::status::not_found, found.error(), "text/plain; charset=utf-8"));
+  }
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, found->content_type);
   // Frames of the program's pages load and navigate only within the program: a plug-in's frame
@@ -64,8 +66,8 @@ void HttpSession::asset(const Header& request) {
     response.body().assign(reinterpret_cast<const char*>(found->entry->data), found->entry->size);
   } else {
     auto bytes = decompress_asset(*found->entry);
-    if (!bytes) return write(text_response(request, http::status::internal_server_error, bytes.error(),
-                                           "text/plain; charset=utf-8"));
+    if (!bytes) return write_whole(request, text_response(request, http::status::internal_server_error, bytes.error(),
+                                                          "text/plain; charset=utf-8"));
     response.body().assign(bytes->begin(), bytes->end());
   }
   response.set(http::field::vary, "Accept-Encoding");

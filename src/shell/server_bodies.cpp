@@ -23,8 +23,8 @@ std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) 
 
 void HttpSession::too_large(const Header& request, std::uint64_t limit) {
   body_unread_ = true;
-  write(json_error(request, http::status::payload_too_large,
-                   "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
+  write_whole(request, json_error(request, http::status::payload_too_large,
+                                  "Request body exceeds the " + mebibytes(limit) + " limit of this call"));
 }
 
 void HttpSession::command_body(std::string label, std::string name) {
@@ -70,8 +70,8 @@ void HttpSession::read_body(std::string label, std::string name, Headers headers
       } else {
         auto parsed = json::parse(text);
         if (!parsed) {
-          return self->write(json_error(message, http::status::bad_request,
-                                        "Invalid JSON body: " + parsed.error().display()));
+          return self->write_whole(message, json_error(message, http::status::bad_request,
+                                                       "Invalid JSON body: " + parsed.error().display()));
         }
         body = std::move(*parsed);
       }

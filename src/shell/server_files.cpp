@@ -30,9 +30,10 @@ void HttpSession::local_file(std::string file_path) {
 }
 
 void HttpSession::local_file_error(http::status status, const std::string& why) {
-  auto response = text_response(header_->get(), status, why, "text/plain; charset=utf-8");
+  const Header& request = header_->get();
+  auto response = text_response(request, status, why, "text/plain; charset=utf-8");
   mark_inert(response);
-  write(std::move(response));
+  write_whole(request, std::move(response));
 }
 
 void HttpSession::serve_file(OpenedFile opened, const std::string& file_path) {
@@ -45,8 +46,7 @@ void HttpSession::serve_file(OpenedFile opened, const std::string& file_path) {
     Response refused{http::status::range_not_satisfiable, request.version()};
     refused.set(http::field::content_range, "bytes */" + std::to_string(size));
     mark_inert(refused);
-    refused.keep_alive(keeps_alive(request));
-    return write(std::move(refused));
+    return write_whole(request, std::move(refused));
   }
   const bool ranged = range.kind == ServedRange::Kind::Partial;
   const std::uint64_t first = range.first, last = range.last;

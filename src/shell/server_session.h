@@ -219,7 +219,8 @@ class HttpSession final : public Evictable, public std::enable_shared_from_this<
   // `keep_length`: a HEAD answer whose Content-Length names the body it leaves out. A body
   // left unread ends the connection after the answer.
   void write(Response response, bool keep_length = false);
-  // A whole answer to GET or HEAD: sized for its body, which a HEAD answer then leaves out.
+  // Every answer to a request whose header was read: kept alive as the request asks and sized
+  // for its body, which an answer to HEAD then leaves out.
   void write_whole(const Header& request, Response response);
 
   struct PendingCall {

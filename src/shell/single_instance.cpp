@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex::shell {
 
@@ -103,19 +104,6 @@ void set_timeouts(int fd, int seconds) {
 }
 
 // 0, or the errno of the failure (EPIPE for an early end of the stream).
-int send_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return 0;
-}
-
 int receive_all(int fd, char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t got = ::recv(fd, data, size, 0);
@@ -135,8 +123,8 @@ int send_message(int fd, const std::string& text) {
   const auto size = static_cast<std::uint32_t>(text.size());
   const char header[4] = {static_cast<char>(size & 0xff), static_cast<char>((size >> 8) & 0xff),
                           static_cast<char>((size >> 16) & 0xff), static_cast<char>((size >> 24) & 0xff)};
-  if (int error = send_all(fd, header, sizeof header); error != 0) return error;
-  return send_all(fd, text.data(), text.size());
+  if (int error = send_all(fd, {header, sizeof header}); error != 0) return error;
+  return send_all(fd, text);
 }
 
 Result<nlohmann::json> receive_message(int fd) {

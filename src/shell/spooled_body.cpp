@@ -6,6 +6,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "core/write_all.h"
+
 namespace quorex::shell {
 
 SpooledBody::SpooledBody(SpoolPlace place, boost::asio::thread_pool& cleanup) : cleanup_(cleanup) {
@@ -33,15 +35,7 @@ void SpooledBody::append(std::string_view bytes) {
   size_ += bytes.size();
   hasher_.update(bytes);
   if (failure_) return;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file_.fd(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure_ = Failure{Failure::Step::Write, errno};
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (int error = write_all(file_.fd(), bytes); error != 0) failure_ = Failure{Failure::Step::Write, error};
 }
 
 }  // namespace quorex::shell

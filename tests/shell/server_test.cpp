@@ -512,6 +512,42 @@ TEST_F(ServerTest, LocalFilesAreServedWholeOrByRange) {
   EXPECT_EQ(send(missing).result(), http::status::not_found);
 }
 
+// An answer to HEAD states its length and leaves its body out, refusals and missing files too:
+// the next answer on the connection is read as sent.
+TEST_F(ServerTest, AnswersToHeadLeaveTheBodyOutAndTheConnectionGoesOn) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "a.txt") << "0123456789";
+  struct Case {
+    std::string target;
+    bool with_cookie;
+    http::status status;
+  };
+  for (const Case& c : {Case{"/", true, http::status::ok},
+                        Case{"/__quorex/asset" + (dir.path() / "a.txt").string(), true, http::status::ok},
+                        Case{"/__quorex/asset/nowhere/x", true, http::status::not_found},
+                        Case{"/__quorex/asset/nowhere/x", false, http::status::forbidden},
+                        Case{"/", false, http::status::forbidden}}) {
+    auto stream = open_connection();
+    const std::string head = "HEAD " + c.target + " HTTP/1.1\r\nHost: " + host_ + "\r\n" +
+                             (c.with_cookie ? "Cookie: " + cookie() + "\r\n" : "") + "\r\n";
+    const std::string get = "GET / HTTP/1.1\r\nHost: " + host_ + "\r\nCookie: " + cookie() + "\r\n\r\n";
+    asio::write(*stream, asio::buffer(head + get));
+    stream->expires_after(std::chrono::seconds(5));
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> head_answer;
+    head_answer.skip(true);
+    auto error = run_client([&](auto done) { http::async_read(*stream, buffer, head_answer, done); });
+    ASSERT_FALSE(error) << c.target << ": " << error.message();
+    EXPECT_EQ(head_answer.get().result(), c.status) << c.target;
+    EXPECT_NE(head_answer.get()[http::field::content_length], "0") << c.target;
+    http::response<http::string_body> next;
+    error = run_client([&](auto done) { http::async_read(*stream, buffer, next, done); });
+    ASSERT_FALSE(error) << c.target << ": " << error.message();
+    EXPECT_EQ(next.result(), http::status::ok) << c.target;
+    EXPECT_EQ(next.body(), "<html>main</html>") << c.target;
+  }
+}
+
 TEST_F(ServerTest, LocalFilesAreNeverActiveContent) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "page.html") << "<script>fetch('/ipc/greet')</script>";

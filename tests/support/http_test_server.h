@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/write_all.h"
+
 namespace quorex::testing {
 
 // An HTTP/1.1 server on 127.0.0.1 with a port of its own, answering each connection on a
@@ -29,12 +31,7 @@ class HttpTestServer {
     Connection(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
     // Writes everything; false once the client has gone.
     bool send(std::string_view bytes) const {
-      while (!bytes.empty()) {
-        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      }
-      return true;
+      return send_all(fd_, bytes) == 0;
     }
     // Waits up to `limit`, returning early when the server stops.
     void stall(std::chrono::milliseconds limit) const {

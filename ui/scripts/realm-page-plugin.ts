@@ -1,9 +1,9 @@
-// Writes the plug-in frame's page: its one script inline, and the policy that allows only that
-// script (by hash) and blob: modules, served by the core beside it.
+// Writes the plug-in frame's page: its one script inline (the frame's code with what it imports),
+// and the policy that allows only that script (by hash) and blob: modules, served by the core beside it.
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { transformWithEsbuild, type Plugin } from 'vite';
+import { build } from 'esbuild';
+import type { Plugin } from 'vite';
 
 export function realmPagePlugin(root: string): Plugin {
 	let ssr = false;
@@ -16,8 +16,8 @@ export function realmPagePlugin(root: string): Plugin {
 		async generateBundle() {
 			if (ssr) return;
 			const file = path.join(root, 'src/realm/realm-frame.ts');
-			const { code } = await transformWithEsbuild(readFileSync(file, 'utf8'), file, { loader: 'ts', format: 'esm', minify: true, target: 'es2022' });
-			const script = code.trim();
+			const built = await build({ entryPoints: [file], bundle: true, write: false, format: 'esm', minify: true, target: 'es2022' });
+			const script = built.outputFiles[0].text.trim();
 			const hash = createHash('sha256').update(script, 'utf8').digest('base64');
 			const policy = [
 				"default-src 'none'",

@@ -14,6 +14,7 @@
 
 #include "core/file_bytes.h"
 #include "core/io_error.h"
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::sqlite {
@@ -87,11 +88,8 @@ Result<void> copy_into(int from, const std::filesystem::path& to, std::uint64_t&
           kForeignCopyLimit >> 20));
     }
     budget -= static_cast<std::uint64_t>(got);
-    for (ssize_t written = 0; written < got;) {
-      const ssize_t n = ::write(out.get(), buffer.data() + written, static_cast<std::size_t>(got - written));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return refuse(fmt::format("Failed to write {}: {}", to.string(), io_error_text(errno)));
-      written += n;
+    if (int error = write_all(out.get(), {buffer.data(), static_cast<std::size_t>(got)}); error != 0) {
+      return refuse(fmt::format("Failed to write {}: {}", to.string(), io_error_text(error)));
     }
   }
 }

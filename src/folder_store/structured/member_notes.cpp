@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/sqlite/transaction.h"
+#include "core/write_all.h"
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/structured/member_note_write_hook.h"
 #include "folder_store/structured/presentation_write.h"
@@ -52,16 +53,10 @@ std::string note_payload(const NoteWrite& w) {
 StructuredResult<void> write_new_file(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return io_failure("failed to stage Structured Folder member note", last_error());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::error_code error = last_error();
-      ::close(fd);
-      return io_failure("failed to flush Structured Folder member note", error);
-    }
-    done += static_cast<std::size_t>(n);
+  if (write_all(fd, bytes) != 0) {
+    std::error_code error = last_error();
+    ::close(fd);
+    return io_failure("failed to flush Structured Folder member note", error);
   }
   if (::fsync(fd) != 0) {
     std::error_code error = last_error();

@@ -14,6 +14,7 @@
 #include "core/durable_file.h"
 #include "core/file_bytes.h"
 #include "core/sqlite/transaction.h"
+#include "core/write_all.h"
 
 namespace quorex::folder_store::structured {
 
@@ -72,15 +73,7 @@ StructuredResult<void> write_staged_file(const std::filesystem::path& path, std:
     remove_quietly(path);
     return io_failure(context, error);
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_with("failed to flush staged Structured Folder presentation");
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (write_all(fd, bytes) != 0) return fail_with("failed to flush staged Structured Folder presentation");
   if (::fsync(fd) != 0) return fail_with("failed to flush staged Structured Folder presentation");
   if (mode && ::fchmod(fd, *mode & 07777) != 0) {
     return fail_with("failed to preserve Structured Folder presentation permissions");

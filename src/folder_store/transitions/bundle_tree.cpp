@@ -12,6 +12,7 @@
 #include "core/owned_dir.h"
 #include "core/utf8.h"
 #include "core/uuid.h"
+#include "core/write_all.h"
 #include "platform/file_ops.h"
 
 namespace quorex::folder_store {
@@ -68,13 +69,8 @@ ProfileResult<void> copy_file(const fs::path& from, const fs::path& to, mode_t m
         if (errno == EINTR) continue;
         return tl::unexpected(ProfileStoreError::io(kContext, last_error()));
       }
-      for (ssize_t done = 0; done < got;) {
-        ssize_t wrote = ::write(out.fd, buffer.data() + done, static_cast<size_t>(got - done));
-        if (wrote < 0) {
-          if (errno == EINTR) continue;
-          return tl::unexpected(ProfileStoreError::io(kContext, last_error()));
-        }
-        done += wrote;
+      if (write_all(out.fd, {buffer.data(), static_cast<std::size_t>(got)}) != 0) {
+        return tl::unexpected(ProfileStoreError::io(kContext, last_error()));
       }
     }
   }

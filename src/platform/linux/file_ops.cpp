@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/staged_file.h"
 
@@ -41,14 +42,7 @@ FsStatus copy_contents(int in, int out) {
       if (errno == EINTR) continue;
       return last_error();
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
-      done += w;
-    }
+    if (write_all(out, {buffer.data(), static_cast<std::size_t>(n)}) != 0) return last_error();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 
 extern char** environ;
@@ -23,16 +24,7 @@ namespace quorex::platform {
 
 namespace {
 
-void write_text(int fd, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t n = ::write(fd, text, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
+void write_text(int fd, const char* text) { (void)write_all(fd, text); }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void become_program(const char* program, char* const* argv, char* const* envp, const char* cwd) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 
 extern char** environ;
@@ -66,17 +67,7 @@ int write_input(int fd, const std::string& input) {
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
-  int error = 0;
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = write_all(fd, input);
   if (error == EPIPE) {
     const timespec none{0, 0};
     ::sigtimedwait(&pipe_only, nullptr, &none);

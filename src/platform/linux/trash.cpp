@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::platform {
@@ -139,19 +140,6 @@ std::string deletion_date() {
   return text;
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void remove_info(const TrashDir& trash, const std::string& name) {
   ::unlinkat(trash.info.get(), (name + ".trashinfo").c_str(), 0);
 }
@@ -181,7 +169,7 @@ Result<std::string> move_into(const TrashDir& trash, const fs::path& item) {
       if (errno == EEXIST) continue;
       return fail(failure(info_path, errno));
     }
-    if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0) {
+    if (write_all(fd.get(), text) != 0 || ::fsync(fd.get()) != 0) {
       int error = errno;
       fd.reset();
       remove_info(trash, name);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex::services::archive {
 
@@ -34,16 +35,7 @@ std::size_t output_bound(std::size_t input) {
 }  // namespace
 
 Status write_fully(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(io_error_text(errno));
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (int error = write_all(fd, {static_cast<const char*>(data), size}); error != 0) return fail(io_error_text(error));
   return {};
 }
 

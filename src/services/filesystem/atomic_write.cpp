@@ -15,6 +15,7 @@
 #include "core/blake3_hash.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
+#include "core/write_all.h"
 #include "platform/linux/unique_fd.h"
 
 namespace quorex::services {
@@ -168,17 +169,7 @@ Result<void, ReplaceFailure> replace_file_contents(const std::string& path, std:
   remove_stale_temporaries(*split);
   auto created = platform::StagedFile::create(split->parent, autosave_prefix(split->name), kAutosaveSuffix, 0666);
   if (!created) return failure(Step::Create, created.error());
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(created->fd(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(Step::Write, errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (int error = write_all(created->fd(), bytes); error != 0) return failure(Step::Write, error);
   return finish_replacement(*split, *created);
 }
 

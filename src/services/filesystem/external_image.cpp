@@ -9,6 +9,7 @@
 
 #include "core/io_error.h"
 #include "core/unicode.h"
+#include "core/write_all.h"
 #include "services/file_ops/path_text.h"
 
 namespace quorex::services {
@@ -50,18 +51,6 @@ std::string numbered_name(std::string_view name, int number) {
 
 file_ops::FileOperation failed(std::string source, const fs::path& destination, std::string cause) {
   return {std::move(source), file_ops::path_text(destination), false, "Import failed: " + cause, std::nullopt};
-}
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(io_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 }  // namespace
@@ -122,7 +111,8 @@ Result<file_ops::FileOperation> save_external_image_bytes(const fs::path& dest_d
     destination = dest_dir / *renamed;
   }
 
-  Status written = write_all(fd, content);
+  Status written;
+  if (int error = write_all(fd, content); error != 0) written = fail(io_error_text(error));
   if (::close(fd) != 0 && errno != EINTR && written) written = fail(io_error_text(errno));
   if (!written) {
     ::unlink(destination.c_str());

@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "core/durable_file.h"
+#include "core/write_all.h"
 #include "services/media/audio_file.h"
 #include "services/media/image_edit.h"
 
@@ -415,13 +416,7 @@ Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib
     return fail("Failed to save audio tags: " + io_text(err));
   };
   ::fchmod(fd, mode & 07777);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failed(n < 0 ? errno : EIO);
-    done += std::size_t(n);
-  }
+  if (int error = write_all(fd, {data.data(), data.size()}); error != 0) return failed(error);
   if (::fsync(fd) != 0) return failed(errno);
   const int rc = ::close(fd);
   fd = -1;

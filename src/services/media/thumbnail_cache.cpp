@@ -14,6 +14,7 @@
 #include "core/blake3_hash.h"
 #include "core/io_error.h"
 #include "core/utf8.h"
+#include "core/write_all.h"
 
 namespace quorex::media {
 namespace fs = std::filesystem;
@@ -172,16 +173,9 @@ void sweep_stale_temporaries(const fs::path& dir, std::chrono::seconds age) {
 Status write_thumbnail_bytes(const fs::path& path, std::string_view bytes, std::string_view prefix, bool sync) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return fail(std::string(prefix) + io_error_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return fail(std::string(prefix) + io_error_text(saved));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int saved = write_all(fd, bytes); saved != 0) {
+    ::close(fd);
+    return fail(std::string(prefix) + io_error_text(saved));
   }
   if (sync && ::fsync(fd) != 0) {
     const int saved = errno;

@@ -11,6 +11,7 @@
 #include "core/durable_file.h"
 #include "core/io_error.h"
 #include "core/file_bytes.h"
+#include "core/write_all.h"
 #include "json/read.h"
 #include "json/write.h"
 #include "services/files/file_stat.h"
@@ -42,18 +43,12 @@ std::optional<MetadataMap> read_data(const json::Value& data) {
   return fields;
 }
 
-Status write_all(const fs::path& target, std::string_view bytes) {
+Status write_file(const fs::path& target, std::string_view bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(io_error_text(errno));
-  while (!bytes.empty()) {
-    const auto wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fail(io_error_text(error));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  if (int error = write_all(fd, bytes); error != 0) {
+    ::close(fd);
+    return fail(io_error_text(error));
   }
   if (::close(fd) != 0) return fail(io_error_text(errno));
   return {};
@@ -127,7 +122,7 @@ Status write_metadata_disk_cache(artifact_cache::ArtifactCache& cache, const std
   if (error) return fail("Failed to create metadata cache dir: " + io_error_text(error));
   const auto document = metadata_cache_document(fields);
   const auto temporary = target.parent_path() / temporary_name(key + ".tmp.", ".json");
-  if (auto wrote = write_all(temporary, document); !wrote) {
+  if (auto wrote = write_file(temporary, document); !wrote) {
     ::unlink(temporary.c_str());
     return fail("Failed to write metadata cache: " + wrote.error());
   }

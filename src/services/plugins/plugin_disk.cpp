@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex::services::plugins {
 
@@ -86,18 +87,6 @@ Status removal_status(const std::filesystem::path& path, Result<void, RemoveFail
   if (removed) return {};
   return fail(std::string(removed.error().inspecting ? "Failed to inspect " : "Failed to remove ") + path.string() +
               ": " + io_error_text(removed.error().error));
-}
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 }  // namespace

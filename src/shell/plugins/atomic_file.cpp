@@ -9,6 +9,7 @@
 
 #include "core/file_bytes.h"
 #include "core/io_error.h"
+#include "core/write_all.h"
 
 namespace quorex::shell {
 
@@ -27,19 +28,6 @@ struct Fd {
 
 std::string failed(const char* verb, const std::filesystem::path& path, int error) {
   return std::string("Failed to ") + verb + " " + path.string() + ": " + io_error_text(error);
-}
-
-// 0, or the errno of the failed write.
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // Removes the temporary file unless the rename consumed it.

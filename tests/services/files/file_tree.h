@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "core/write_all.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
@@ -32,12 +33,7 @@ inline std::string run_unprivileged(const std::function<std::string()>& work) {
     ::close(fds[0]);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     std::string out = work();
-    std::size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    (void)write_all(fds[1], out);
     ::_exit(0);
   }
   ::close(fds[1]);

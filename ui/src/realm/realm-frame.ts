@@ -2,40 +2,15 @@
 // code from a blob address, and answers the host's calls. Everything the plug-in asks of the host
 // goes through the port; the frame has no other way out.
 
+import { getBasename, getDirname, getExtension, joinPath } from '../lib/plugins/api/path-names';
+
 // No way off the machine through WebRTC: Chromium honours no policy directive for it, so its
 // interfaces go before any plug-in code runs (a blank frame nested in this opaque origin cannot
 // hand fresh ones back).
 for (const name of Object.getOwnPropertyNames(globalThis)) if (/^(webkit)?RTC/.test(name)) delete (globalThis as Record<string, unknown>)[name];
 
-// The interface object's path helpers answer at once, as they do in the host (this page is one
-// script, so they are written out here; a test keeps them equal to the host's).
-const separator = (path: string) => (path.includes('\\') && !path.includes('/') ? '\\' : '/');
-
-export function getBasename(path: string): string {
-	const trimmed = String(path).replace(/[\\/]+$/, '');
-	return trimmed.slice(Math.max(trimmed.lastIndexOf('/'), trimmed.lastIndexOf('\\')) + 1);
-}
-
-export function getDirname(path: string): string {
-	const text = String(path).replace(/[\\/]+$/, '');
-	const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
-	if (cut < 0) return '';
-	return cut === 0 ? text.slice(0, 1) : text.slice(0, cut);
-}
-
-export function getExtension(path: string): string {
-	const name = getBasename(path);
-	const dot = name.lastIndexOf('.');
-	return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
-}
-
-export function joinPath(...parts: string[]): string {
-	const s = separator(parts.find((p) => p) ?? '/');
-	return parts
-		.filter((p) => p !== '')
-		.map((p, i) => (i === 0 ? p.replace(/[\\/]+$/, '') || p : p.replace(/^[\\/]+|[\\/]+$/g, '')))
-		.join(s);
-}
+// The interface object's path helpers answer at once, as they do in the host.
+export { getBasename, getDirname, getExtension, joinPath };
 
 const LOCAL_MEMBERS: Record<string, (...args: any[]) => unknown> = {
 	'files.getBasename': getBasename,

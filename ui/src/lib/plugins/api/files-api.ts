@@ -3,6 +3,7 @@ import type { CoreInvoke } from './gated-invoke';
 import type { FileEntry } from '$lib/explorer/file-entry';
 import type { PluginBinaryFileSnapshot } from '$lib/shared/binary-ipc';
 import { addPluginWatch, dropPluginWatch } from './plugin-watches';
+import { getBasename, getDirname, getExtension, joinPath } from './path-names';
 
 export { endPluginFileWatches, pluginWatchCount } from './plugin-watches';
 
@@ -65,37 +66,11 @@ export function checkAbsolutePath(path: unknown): string {
 	return `/${out.join('/')}`;
 }
 
+export { getBasename, getDirname, getExtension, joinPath };
+
 export interface FilesAccess {
 	read: boolean;
 	write: boolean;
-}
-
-const sep = (path: string) => (path.includes('\\') && !path.includes('/') ? '\\' : '/');
-
-export function getBasename(path: string): string {
-	const trimmed = String(path).replace(/[\\/]+$/, '');
-	return trimmed.slice(Math.max(trimmed.lastIndexOf('/'), trimmed.lastIndexOf('\\')) + 1);
-}
-
-export function getDirname(path: string): string {
-	const text = String(path).replace(/[\\/]+$/, '');
-	const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
-	if (cut < 0) return '';
-	return cut === 0 ? text.slice(0, 1) : text.slice(0, cut);
-}
-
-export function getExtension(path: string): string {
-	const name = getBasename(path);
-	const dot = name.lastIndexOf('.');
-	return dot <= 0 ? '' : name.slice(dot + 1).toLowerCase();
-}
-
-export function joinPath(...parts: string[]): string {
-	const s = sep(parts.find((p) => p) ?? '/');
-	return parts
-		.filter((p) => p !== '')
-		.map((p, i) => (i === 0 ? p.replace(/[\\/]+$/, '') || p : p.replace(/^[\\/]+|[\\/]+$/g, '')))
-		.join(s);
 }
 
 /** One item an operation could not handle, reported inside its result rather than thrown. */

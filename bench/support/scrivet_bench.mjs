@@ -1,0 +1,74 @@
+// The block editor benchmarks' start: the developer page `/scrivet` of the real program with the
+// note files in a folder of its home, each key timed to its next painted frame, and a note opened
+// in the blocks or the source view.
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { startQuorex } from '../../e2e/lib/quorex.mjs';
+
+// Runs in the page: each keydown's time to the next frame, and the Event Timing entries of 16 ms or more.
+export function installKeyProbe() {
+	const w = window;
+	w.__keys = { frames: [], events: [] };
+	w.addEventListener(
+		'keydown',
+		() => {
+			const at = performance.now();
+			requestAnimationFrame(() => setTimeout(() => w.__keys.frames.push({ at, ms: performance.now() - at }), 0));
+		},
+		true
+	);
+	new PerformanceObserver((list) => {
+		for (const e of list.getEntries()) if (e.name === 'keydown') w.__keys.events.push({ at: e.startTime, ms: e.duration });
+	}).observe({ type: 'event', durationThreshold: 16, buffered: false });
+}
+
+/** The program with `files` (name → text) in a folder of its home and `/scrivet` open, each of `probes` run in the page. */
+export async function openScrivet(browser, files, timeout, probes = [installKeyProbe]) {
+	let dir = '';
+	const quorex = await startQuorex([], {
+		prepare: async (dirs) => {
+			dir = await mkdtemp(path.join(dirs.HOME, 'notes-'));
+			for (const [name, text] of Object.entries(files)) await writeFile(path.join(dir, name), text);
+		}
+	});
+	const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
+	const first = await context.newPage();
+	await first.goto(quorex.url);
+	await first.close();
+	const page = await context.newPage();
+	for (const probe of probes) await page.addInitScript(probe);
+	await page.goto(`${quorex.origin}/scrivet`);
+	await page.getByTestId('scrivet-workbench').waitFor(timeout);
+	return { page, dir, context, close: async () => (await context.close(), await quorex.stop()) };
+}
+
+/** From "Open" to the first frame that draws a row of the note: when "Open" was pressed, and the time to that frame. */
+export async function openNote(page, file, view) {
+	await page.getByLabel('View').selectOption(view);
+	await page.getByLabel('Path').fill(file);
+	const first = view === 'blocks' ? '[data-testid="scrivet-blocks"] [data-md-inline-surface]' : '[data-testid="scrivet-source"] .cm-line';
+	// The page itself notes the first frame that draws the row (its paint follows that frame's callbacks).
+	const t0 = await page.evaluate((first) => {
+		window.__firstRow = new Promise((resolve) => {
+			// A row of the note (the empty source view has a line of its own).
+			const drawn = () => [...document.querySelectorAll(first)].some((el) => el.textContent.includes('Section'));
+			const look = () => (drawn() ? resolve(performance.now()) : requestAnimationFrame(look));
+			requestAnimationFrame(look);
+		});
+		return performance.now();
+	}, first);
+	await page.getByRole('button', { name: 'Open' }).click();
+	return { t0, first: (await page.evaluate(() => window.__firstRow)) - t0 };
+}
+
+/** Types `keys`, 40 ms apart; each key's time is its Event Timing entry when it took 16 ms or more, else the probe's. */
+export async function typeKeys(page, keys) {
+	await page.evaluate(() => ((window.__keys.frames = []), (window.__keys.events = [])));
+	for (const key of keys) {
+		await page.keyboard.press(key === ' ' ? 'Space' : key);
+		await page.waitForTimeout(40);
+	}
+	await page.waitForTimeout(500);
+	const { frames, events } = await page.evaluate(() => window.__keys);
+	return frames.map((f) => Math.max(f.ms, ...events.filter((e) => Math.abs(e.at - f.at) < 2).map((e) => e.ms)));
+}
