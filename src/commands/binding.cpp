@@ -1,5 +1,7 @@
 #include "commands/binding.h"
 
+#include "commands/command_lanes.h"
+
 #include <utility>
 #include <variant>
 
@@ -28,8 +30,14 @@ Result<const json::Value*> lookup_json_argument(const ArgumentItem& item) {
 void post_to_io(shell::App& app, std::function<void()> task) { boost::asio::post(app.io(), std::move(task)); }
 
 void post_to_pool(shell::App& app, std::function<void()> task) {
-  boost::asio::post(app.blocking_pool(), std::move(task));
+  app.lanes().post(shell::Lane::Person, std::move(task));
 }
+
+void post_to_pool(shell::App& app, shell::Lane lane, std::function<void()> task) {
+  app.lanes().post(lane, std::move(task));
+}
+
+shell::Lane lane_of(const shell::CommandRequest& request) { return lane_of_command(request.name); }
 
 std::string describe_abnormal_end(std::exception_ptr error) {
   try {

@@ -38,8 +38,8 @@ void limited_blocking_cmd(shell::CommandRequest&& request) {
     // The timer is only touched on its strand: the pool thread's cancel is posted there.
     auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                              std::chrono::milliseconds(LimitMs));
-    auto& pool = request->sender.app->blocking_pool();
-    boost::asio::post(pool, [request, race, timer, values = std::move(values)]() mutable {
+    auto& app = *request->sender.app;
+    detail::post_to_pool(app, detail::lane_of(*request), [request, race, timer, values = std::move(values)]() mutable {
       try {
         auto result = detail::call<Fn>(std::move(values));
         if (race->claim()) detail::answer(request->reply, std::move(result));

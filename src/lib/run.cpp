@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "shell/app.h"
 #include "shell/assets.h"
 #include "shell/events.h"
+#include "shell/idle_memory.h"
 #include "shell/gtk/gtk_clipboard.h"
 #include "shell/gtk/gtk_file_drag_out.h"
 #include "shell/gtk/gtk_windows.h"
@@ -69,7 +71,12 @@ bool refuse_plugin_files(const std::string& path) {
 
 
 constexpr unsigned kIoThreads = 4;
-constexpr unsigned kBlockingThreads = 8;
+constexpr unsigned kBlockingThreads = 10;
+// Bulk work keeps the share of the pool it had alone; the two threads beyond it answer clicks.
+constexpr unsigned kBulkWorkers = 8;
+// Freed memory goes back to the system after two quiet seconds.
+constexpr std::chrono::milliseconds kQuietTick{1000};
+constexpr int kQuietTicks = 2;
 
 std::string json_quote_js(const std::string& text) {
   // Labels and secrets are [A-Za-z0-9-]; quoting keeps the script well-formed regardless.
@@ -177,7 +184,8 @@ int run(std::vector<std::string> args) {
   boost::asio::io_context io;
   auto work = boost::asio::make_work_guard(io);
   boost::asio::thread_pool blocking(kBlockingThreads);
-  shell::App app(io, blocking, *context);
+  shell::App app(io, blocking, *context, kBulkWorkers);
+  shell::release_memory_when_quiet(io, blocking, app.lanes(), kQuietTick, kQuietTicks);
   app.set_args(line.app_args);
   shell::EventHub events;
   app.set_events(&events);
