@@ -8,7 +8,8 @@
 // load's requests per second, the load average, and the core's VmRSS/VmHWM at the load's end and
 // 10 s after. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/channel_busy_click.mjs
-// BENCH_SECONDS (30) per load; BENCH_CLIENTS ("8,16,48"); BENCH_FILES (20000); BENCH_PHOTOS (200).
+// BENCH_SECONDS (30) per load; BENCH_CLIENTS ("8,16,48"); BENCH_FILES (20000); BENCH_PHOTOS (200);
+// BENCH_NO_FFMPEG=1 starts the core without ffmpeg on its path (libvips makes every thumbnail).
 // Needs vips.
 import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -159,7 +160,12 @@ let quorex = null;
 try {
 	console.log(`making ${PHOTOS} photos of 1600 x 1200 in ${work}`);
 	const photos = await makePhotos(path.join(work, 'photos'), PHOTOS);
-	quorex = await startQuorex([shown.folder]);
+	const savedPath = process.env.PATH;
+	if (process.env.BENCH_NO_FFMPEG === '1') {
+		process.env.PATH = path.join(work, 'bin');
+		await mkdir(process.env.PATH);
+	}
+	quorex = await startQuorex([shown.folder]).finally(() => (process.env.PATH = savedPath));
 	const pid = quorex.pid;
 	const { cookie } = await authCookie(quorex.url);
 	// Start-up activates the thumbnail cache on its own; wait for it.
@@ -173,7 +179,8 @@ try {
 	}
 	const clickFile = path.join(shown.folder, shown.names[0]);
 	const data = { port: quorex.port, cookie, big: big.folder, bigNames: big.names, small: small.folder, photos };
-	console.log(`core pid ${pid} at start: ${mb(await memory(pid))} (${load()})`);
+	const ffmpeg = process.env.BENCH_NO_FFMPEG === '1' ? 'without ffmpeg' : 'ffmpeg on the path';
+	console.log(`core pid ${pid} (${ffmpeg}) at start: ${mb(await memory(pid))} (${load()})`);
 
 	const aloneUntil = performance.now() + Math.min(10, SECONDS) * 1000;
 	const alone = summary(await clicks(quorex.port, cookie, shown.folder, clickFile, () => performance.now() > aloneUntil));

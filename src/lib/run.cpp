@@ -32,6 +32,7 @@
 #include "lib/pending_opens.h"
 #include "lib/quorex_home.h"
 #include "lib/startup_context.h"
+#include "platform/memory.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
 #include "services/terminal/terminal_state.h"
@@ -77,6 +78,8 @@ constexpr unsigned kBulkWorkers = 8;
 // Freed memory goes back to the system after two quiet seconds.
 constexpr std::chrono::milliseconds kQuietTick{1000};
 constexpr int kQuietTicks = 2;
+// Fewer arenas than threads: a burst of big listings left about 10 MB in each thread's own.
+constexpr int kHeapArenas = 4;
 
 std::string json_quote_js(const std::string& text) {
   // Labels and secrets are [A-Za-z0-9-]; quoting keeps the script well-formed regardless.
@@ -159,6 +162,7 @@ int run(std::vector<std::string> args) {
     }
   }
 
+  platform::limit_heap_arenas(kHeapArenas);
   auto context = build_startup_context(shell::embedded_assets());
   if (!context) {
     std::fprintf(stderr, "quorex: creating the generated application context failed: %s\n", context.error().c_str());

@@ -6,4 +6,6 @@ namespace quorex::platform {
 
 void release_free_heap() { ::malloc_trim(0); }
 
+void limit_heap_arenas(int arenas) { ::mallopt(M_ARENA_MAX, arenas); }
+
 }  // namespace quorex::platform
