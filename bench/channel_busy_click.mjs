@@ -2,7 +2,7 @@
 // QUOREX_BIN, fresh home, loopback only). 8, 16 and 48 clients, what two windows with Grids, a big
 // folder and a plug-in send, each calling in turn: `read_directory` of a 20,000-entry folder,
 // `get_path_entry_cmd` of one of its files, `get_image_thumbnail_cmd` of one of 200 photos of
-// 1600 x 1200 (the size changes from call to call, as a Grid's zoom does, so most are made afresh)
+// 1600 x 1200 (photo and size picked at random, as a Grid's zoom changes it, so most are made afresh)
 // and `read_directory` of a small folder. Meanwhile a person lists a 10-file folder and stats a
 // file every ~200 ms. Prints the click's p50/p99 alone and under each load (ratio to alone), the
 // load's requests per second, the load average, and the core's VmRSS/VmHWM at the load's end and
@@ -84,7 +84,7 @@ const call = (name, args) => new Promise((resolve) => {
 			const answer =
 				step === 0 ? call('read_directory', { path: big }) :
 				step === 1 ? call('get_path_entry_cmd', { path: big + '/' + bigNames[n % bigNames.length] }) :
-				step === 2 ? call('get_image_thumbnail_cmd', { path: photos[n % photos.length], size: 96 + (n % 300), format: 'jpg', quality: 80 }) :
+				step === 2 ? call('get_image_thumbnail_cmd', { path: photos[Math.floor(Math.random() * photos.length)], size: 96 + Math.floor(Math.random() * 400), format: 'jpg', quality: 80 }) :
 				call('read_directory', { path: small });
 			if (await answer) done++; else failed++;
 		}
