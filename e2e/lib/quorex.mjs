@@ -115,6 +115,7 @@ export async function startQuorex(args = [], { prepare, dirs: reused, bin = quor
 		url: url.href,
 		origin: url.origin,
 		port: Number(url.port),
+		pid: child.pid,
 		dirs,
 		stderr: () => stderr,
 		/** The address of the next window the program opens (each is printed on a line of its own). */

@@ -1,12 +1,13 @@
 #include "commands/binding.h"
 
 #include <algorithm>
-#include "commands/command_table.h"
-
 #include <utility>
 #include <variant>
 
 #include <boost/asio/post.hpp>
+
+#include "commands/command_lanes.h"
+#include "commands/command_table.h"
 
 namespace quorex::commands::detail {
 
@@ -66,8 +67,14 @@ trace::Span open_argument_span(std::string_view key) {
 void post_to_io(shell::App& app, std::function<void()> task) { boost::asio::post(app.io(), std::move(task)); }
 
 void post_to_pool(shell::App& app, std::function<void()> task) {
-  boost::asio::post(app.blocking_pool(), std::move(task));
+  app.lanes().post(shell::Lane::Person, std::move(task));
 }
+
+void post_to_pool(shell::App& app, shell::Lane lane, std::function<void()> task) {
+  app.lanes().post(lane, std::move(task));
+}
+
+shell::Lane lane_of(const shell::CommandRequest& request) { return lane_of_command(request.name); }
 
 std::string describe_abnormal_end(std::exception_ptr error) {
   try {

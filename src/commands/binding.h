@@ -285,8 +285,12 @@ std::string describe_abnormal_end(std::exception_ptr error);
 
 // Hand a task to the async run time or to the blocking pool. The posting is compiled once, in
 // binding.cpp, instead of once for every command's task type.
+// A task posted to the pool without a lane waits in the person's lane.
 void post_to_io(shell::App& app, std::function<void()> task);
 void post_to_pool(shell::App& app, std::function<void()> task);
+void post_to_pool(shell::App& app, shell::Lane lane, std::function<void()> task);
+// The lane the request's command belongs in.
+shell::Lane lane_of(const shell::CommandRequest& request);
 
 template <auto Fn, class Tuple>
 auto call(Tuple&& values) {
@@ -331,21 +335,34 @@ void with_parameters_on_io(shell::CommandRequest&& request, Then then) {
   });
 }
 
-// Runs `Fn` on the blocking pool and answers with its result; when it does not end normally the
+// Runs `Fn` here and answers with its result, in the run span; when it does not end normally the
 // answer is `JoinFailure` followed by the run time's description of how it ended.
+template <Key JoinFailure, auto Fn, class Tuple>
+void answer_here(shell::CommandRequest& request, trace::Span& run, Tuple values) {
+  try {
+    auto result = call<Fn>(std::move(values));
+    trace::Entered entered(run);
+    answer(request.reply, std::move(result));
+  } catch (...) {
+    trace::Entered entered(run);
+    request.reply.error(std::string(JoinFailure.view()) + describe_abnormal_end(std::current_exception()));
+  }
+}
+
+// `answer_here` on the blocking pool, in `lane`.
+template <Key JoinFailure, auto Fn, class Tuple>
+void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, shell::Lane lane,
+                      std::shared_ptr<trace::Span> run, Tuple values) {
+  post_to_pool(*request->sender.app, lane, [request, run = std::move(run), values = std::move(values)]() mutable {
+    answer_here<JoinFailure, Fn>(*request, *run, std::move(values));
+  });
+}
+
+// `answer_from_pool` in the lane of the request's command.
 template <Key JoinFailure, auto Fn, class Tuple>
 void answer_from_pool(const std::shared_ptr<shell::CommandRequest>& request, std::shared_ptr<trace::Span> run,
                       Tuple values) {
-  post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
-    try {
-      auto result = call<Fn>(std::move(values));
-      trace::Entered entered(*run);
-      answer(request->reply, std::move(result));
-    } catch (...) {
-      trace::Entered entered(*run);
-      request->reply.error(std::string(JoinFailure.view()) + describe_abnormal_end(std::current_exception()));
-    }
-  });
+  answer_from_pool<JoinFailure, Fn>(request, lane_of(*request), std::move(run), std::move(values));
 }
 
 }  // namespace detail
@@ -366,7 +383,8 @@ template <auto Fn, class... P>
 void inline_cmd(shell::CommandRequest&& request) {
   auto& app = *request.sender.app;
   detail::mark_handler(request.name, "sync");
-  detail::post_to_pool(app, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
+  const auto lane = detail::lane_of(request);
+  detail::post_to_pool(app, lane, [request = std::make_shared<shell::CommandRequest>(std::move(request))] {
     auto run = detail::open_run_span();
     trace::Entered entered(*run);
     detail::run_now<Fn, P...>(*request);

@@ -38,9 +38,10 @@ void limited_blocking_cmd(shell::CommandRequest&& request) {
     // The timer is only touched on its strand: the pool thread's cancel is posted there.
     auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(request->sender.app->io()),
                                                              std::chrono::milliseconds(LimitMs));
-    auto& pool = request->sender.app->blocking_pool();
+    auto& app = *request->sender.app;
     // Only the side that claims the answer enters the run span.
-    boost::asio::post(pool, [request, race, timer, run, values = std::move(values)]() mutable {
+    const auto lane = detail::lane_of(*request);
+    detail::post_to_pool(app, lane, [request, race, timer, run, values = std::move(values)]() mutable {
       try {
         auto result = detail::call<Fn>(std::move(values));
         if (race->claim()) {

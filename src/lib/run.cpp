@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "lib/main_window.h"
 #include "lib/pending_opens.h"
 #include "lib/startup_context.h"
+#include "platform/memory.h"
 #include "plugin_store/plugin_database.h"
 #include "services/directory_runtime/directory_runtime.h"
 #include "services/managed_states.h"
@@ -45,6 +47,7 @@
 #include "shell/gtk/gtk_web_views.h"
 #include "shell/gtk/gtk_windows.h"
 #include "shell/headless_windows.h"
+#include "shell/idle_memory.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
 #include "shell/server.h"
@@ -69,7 +72,14 @@ bool refuse_plugin_files(const std::string& path) {
 
 
 constexpr unsigned kIoThreads = 4;
-constexpr unsigned kBlockingThreads = 8;
+constexpr unsigned kBlockingThreads = 10;
+// Bulk work keeps the share of the pool it had alone; the two threads beyond it answer clicks.
+constexpr unsigned kBulkWorkers = 8;
+// Freed memory goes back to the system after two quiet seconds.
+constexpr std::chrono::milliseconds kQuietTick{1000};
+constexpr int kQuietTicks = 2;
+// Fewer arenas than threads: a burst of big listings left about 10 MB in each thread's own.
+constexpr int kHeapArenas = 4;
 
 std::string json_quote_js(const std::string& text) {
   // Labels and secrets are [A-Za-z0-9-]; quoting keeps the script well-formed regardless.
@@ -152,6 +162,7 @@ int run(std::vector<std::string> args) {
     }
   }
 
+  platform::limit_heap_arenas(kHeapArenas);
   auto context = build_startup_context(shell::embedded_assets());
   if (!context) {
     std::fprintf(stderr, "quorex: creating the generated application context failed: %s\n", context.error().c_str());
@@ -177,7 +188,8 @@ int run(std::vector<std::string> args) {
   boost::asio::io_context io;
   auto work = boost::asio::make_work_guard(io);
   boost::asio::thread_pool blocking(kBlockingThreads);
-  shell::App app(io, blocking, *context);
+  shell::App app(io, blocking, *context, kBulkWorkers);
+  shell::release_memory_when_quiet(io, blocking, app.lanes(), kQuietTick, kQuietTicks);
   app.set_args(line.app_args);
   shell::EventHub events;
   app.set_events(&events);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -14,6 +16,7 @@
 
 #include "core/event_sink.h"
 #include "shell/windows.h"
+#include "shell/work_lanes.h"
 
 namespace quorex::shell {
 
@@ -26,10 +29,15 @@ using quorex::EventSink;
 // states by type, the windows, the events, the async run time and the blocking pool.
 class App {
  public:
-  App(boost::asio::io_context& io, boost::asio::thread_pool& blocking, const StartupContext& context);
+  // Bulk work (thumbnails, big listings, searches) runs on at most `bulk_workers` of the pool's
+  // threads; the others are kept for what a person waits for.
+  App(boost::asio::io_context& io, boost::asio::thread_pool& blocking, const StartupContext& context,
+      std::size_t bulk_workers = std::numeric_limits<std::size_t>::max());
 
   boost::asio::io_context& io() { return io_; }
   boost::asio::thread_pool& blocking_pool() { return blocking_; }
+  // The two lanes in front of the blocking pool that commands go through.
+  WorkLanes& lanes() { return lanes_; }
   const StartupContext& context() const { return context_; }
 
   // One value per type; a second registration of a type is refused.
@@ -59,6 +67,7 @@ class App {
  private:
   boost::asio::io_context& io_;
   boost::asio::thread_pool& blocking_;
+  WorkLanes lanes_;
   const StartupContext& context_;
   mutable std::shared_mutex states_mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;

@@ -1,5 +1,6 @@
 #include "commands/binding.h"
 #include "commands/bindings.h"
+#include "commands/command_lanes.h"
 #include "commands/listing_commands.h"
 #include "commands/reply_encoders.h"
 
@@ -11,9 +12,22 @@ Result<std::string> path_entry_reply(files::FileEntry entry) { return files::fil
 
 }  // namespace
 
+// The folder shown is listed in the person's lane; a big folder's listing, found by a stat there,
+// goes on to the bulk lane.
 void read_directory(shell::CommandRequest&& request) {
-  blocking_cmd<"Directory read task join error: ", commands::read_directory, PathArg<std::string, "path">,
-               PathArg<std::optional<std::string>, "activeWorkspaceRoot">>(std::move(request));
+  using Path = PathArg<std::string, "path">;
+  using WorkspaceRoot = PathArg<std::optional<std::string>, "activeWorkspaceRoot">;
+  detail::with_parameters_on_io<Path, WorkspaceRoot>(std::move(request), [](const auto& request, auto run, auto values) {
+    detail::post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
+      constexpr Key kJoinFailure = "Directory read task join error: ";
+      if (is_big_folder(std::get<0>(values))) {
+        detail::answer_from_pool<kJoinFailure, commands::read_directory>(request, shell::Lane::Bulk, std::move(run),
+                                                                         std::move(values));
+      } else {
+        detail::answer_here<kJoinFailure, commands::read_directory>(*request, *run, std::move(values));
+      }
+    });
+  });
 }
 
 void read_plugin_directory_cmd(shell::CommandRequest&& request) {
