@@ -13,6 +13,7 @@ function setup(selected: FileEntry[] = [], focused: FileEntry | null = selected.
 	const selection = new SelectionService((path) => files.find((f) => f.path === path));
 	let now = 1_000_000;
 	const edits: string[] = [];
+	const cancels: string[] = [];
 	const target: SelectionTarget = {
 		displayOrderFiles: files,
 		get selectedFile() {
@@ -25,7 +26,8 @@ function setup(selected: FileEntry[] = [], focused: FileEntry | null = selected.
 		applyFileSelectionClick: (list, e, toggle, range) => selection.applyFileSelectionClick(list, e, toggle, range),
 		selectSingle: (e) => selection.selectSingle(e),
 		clearSelection: () => selection.clear(),
-		startEdit: (path, column) => edits.push(`${path.slice(3)}:${column}`)
+		startEdit: (path, column) => edits.push(`${path.slice(3)}:${column}`),
+		cancelEdit: (path, column) => cancels.push(`${path.slice(3)}:${column}`)
 	};
 	// The first selected entry is the anchor, as a click on it would have made it.
 	if (selected[0]) selection.selectSingle(selected[0]);
@@ -34,7 +36,7 @@ function setup(selected: FileEntry[] = [], focused: FileEntry | null = selected.
 	const controller = new SelectionController(target, () => now);
 	const names = () => selection.selectedPaths.map((p) => p.slice(3));
 	const focus = () => selection.selectedFile?.name ?? null;
-	return { controller, selection, edits, names, focus, wait: (ms: number) => (now += ms) };
+	return { controller, selection, edits, cancels, names, focus, wait: (ms: number) => (now += ms) };
 }
 
 const plain: ClickGesture = { toggle: false, range: false, onRenameTarget: false };
@@ -81,6 +83,25 @@ describe('clicks', () => {
 		s.wait(100);
 		s.controller.click(B, { ...plain, onRenameTarget: true });
 		expect(s.edits).toEqual([]);
+	});
+
+	it.each<[string, FileEntry, string[]]>([
+		['a double click begun by the slow click that started renaming ends the rename', B, ['B:name']],
+		['a double click on another item leaves the rename alone', A, []]
+	])('%s', (_name, doubled, cancels) => {
+		const s = setup([B]);
+		s.controller.click(B, { ...plain, onRenameTarget: true });
+		s.wait(600);
+		expect(s.controller.click(B, { ...plain, onRenameTarget: true })).toBe('rename');
+		s.controller.doubleClick(doubled);
+		expect(s.cancels).toEqual(cancels);
+	});
+
+	it('a rename started by F2 is not ended by a later double click', () => {
+		const s = setup([B]);
+		s.controller.beginRename();
+		s.controller.doubleClick(B);
+		expect(s.cancels).toEqual([]);
 	});
 });
 

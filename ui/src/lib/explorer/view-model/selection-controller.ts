@@ -17,6 +17,8 @@ export interface SelectionTarget {
 	selectSingle(entry: FileEntry | null): void;
 	clearSelection(): void;
 	startEdit(filePath: string, columnId: string): void;
+	/** Ends that cell's edit unsaved, if it is still the one edited. */
+	cancelEdit(filePath: string, columnId: string): void;
 }
 
 export type Move = 'next' | 'previous' | 'above' | 'below';
@@ -62,6 +64,8 @@ export class SelectionController {
 	readonly #target: SelectionTarget;
 	readonly #now: () => number;
 	#lastClick: { path: string; at: number } | null = null;
+	// The item whose rename the last click started: a double click begun by that click opens it instead.
+	#renamedByClick: string | null = null;
 
 	constructor(target: SelectionTarget, now: () => number = () => Date.now()) {
 		this.#target = target;
@@ -78,6 +82,7 @@ export class SelectionController {
 		const now = this.#now();
 		const previous = this.#lastClick;
 		this.#lastClick = { path: entry.path, at: now };
+		if (this.#renamedByClick !== entry.path) this.#renamedByClick = null;
 		// A plain click on the only selected entry would deselect it; editing one of its cells keeps it.
 		if (gesture.onCellEditor && !gesture.toggle && !gesture.range) {
 			target.selectSingle(entry);
@@ -91,15 +96,21 @@ export class SelectionController {
 		const elapsed = previous?.path === entry.path ? now - previous.at : -1;
 		if (!gesture.toggle && target.selectedCount === 1 && elapsed >= SLOW_CLICK_MIN_MS && elapsed <= SLOW_CLICK_MAX_MS) {
 			this.#lastClick = null;
+			this.#renamedByClick = entry.path;
 			target.startEdit(entry.path, 'name');
 			return 'rename';
 		}
 		return 'kept';
 	}
 
-	/** A double click only records its time, so the click after it is not slow. */
+	/**
+	 * A double click records its time, so the click after it is not slow. When its first click was
+	 * a slow one that started renaming the item, the rename ends unsaved: the double click opens it.
+	 */
 	doubleClick(entry: FileEntry): void {
 		this.#lastClick = { path: entry.path, at: this.#now() };
+		if (this.#renamedByClick === entry.path) this.#target.cancelEdit(entry.path, 'name');
+		this.#renamedByClick = null;
 	}
 
 	/** A click on empty space clears the selection. */
@@ -143,6 +154,7 @@ export class SelectionController {
 		const entry = target.selectedFile ?? target.displayOrderFiles.find((f) => target.isPathSelected(f.path));
 		if (!entry?.path || isParentEntry(entry) || !target.isPathSelected(entry.path)) return false;
 		this.#lastClick = null;
+		this.#renamedByClick = null;
 		target.startEdit(entry.path, 'name');
 		return true;
 	}

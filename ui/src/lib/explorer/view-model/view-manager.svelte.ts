@@ -751,6 +751,10 @@ export class ViewManager {
 		this.edit.start(filePath, columnId, element);
 	}
 
+	cancelEdit(filePath: string, columnId: string): void {
+		if (this.edit.isEditing(filePath, columnId)) this.edit.cancel();
+	}
+
 	/** Leaves the cell being edited: its editor's value is saved. */
 	endEdit(): void {
 		void this.edit.commit();

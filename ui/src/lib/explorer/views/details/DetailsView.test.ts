@@ -77,6 +77,49 @@ describe('Details view', () => {
 		expect(vm.selectedPaths).toEqual([]);
 	}, 15_000);
 
+	it('a double click begun by a slow click on the selected name opens the file; one begun in the rename field stays there', async () => {
+		vi.useFakeTimers({ toFake: ['Date'] });
+		let now = 1_000_000;
+		vi.setSystemTime(now);
+		const explorer = await paneWith([entry(1), entry(2)]);
+		const opened = vi.spyOn(explorer, 'activateEntry').mockResolvedValue();
+		const { container } = render(explorer);
+		await tick();
+		const name = () => container.querySelector(`[role="row"][data-path="${entry(2).path}"] .details__name-text`) as HTMLElement;
+		const renameInput = () => container.querySelector<HTMLInputElement>('.details__rename');
+		const press = async (target: HTMLElement, detail: number) => {
+			await fireEvent.mouseDown(target, { detail });
+			await fireEvent.click(target, { detail });
+		};
+		const slowClickRenames = async () => {
+			now += 600;
+			vi.setSystemTime(now);
+			await press(name(), 1);
+			await settle();
+			expect(renameInput()).not.toBeNull();
+		};
+
+		await press(name(), 1);
+		await settle();
+		// The first click of the double click starts renaming; its second click lands in the field.
+		await slowClickRenames();
+		await press(renameInput()!, 2);
+		await fireEvent.dblClick(renameInput()!, { detail: 2 });
+		await settle();
+		expect(renameInput()).toBeNull();
+		expect(opened).toHaveBeenCalledTimes(1);
+		expect(opened.mock.calls[0][0].path).toBe(entry(2).path);
+
+		// Both clicks in the field: a word is selected there and the file is not opened.
+		await slowClickRenames();
+		await press(renameInput()!, 1);
+		await press(renameInput()!, 2);
+		await fireEvent.dblClick(renameInput()!, { detail: 2 });
+		await settle();
+		expect(renameInput()).not.toBeNull();
+		expect(opened).toHaveBeenCalledTimes(1);
+	}, 15_000);
+
 	it('sorts on ctrl-click and opens the column menu on a plain click', async () => {
 		const explorer = await paneWith([entry(3), entry(1), entry(2)]);
 		const { container, getByRole, queryByRole } = render(explorer);
