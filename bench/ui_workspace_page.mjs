@@ -59,13 +59,18 @@ async function profiled(page, name, step) {
 		return await step();
 	} finally {
 		const { profile } = await cdp.send('Profiler.stop');
-		// Beside it, the channel calls the step made: name, start after the click and duration.
+		// Beside it, the channel calls and the scripts the step loaded: name, start after the click and duration.
 		const calls = await page.evaluate(
 			(t0) =>
 				performance
 					.getEntriesByType('resource')
-					.filter((e) => e.startTime >= t0 && e.name.includes('/ipc/'))
-					.map((e) => ({ call: e.name.slice(e.name.indexOf('/ipc/') + 5), start: Math.round(e.startTime - t0), ms: Math.round(e.duration), bytes: e.encodedBodySize })),
+					.filter((e) => e.startTime >= t0 && (e.name.includes('/ipc/') || e.initiatorType === 'script' || /\.js(\?|$)/.test(e.name)))
+					.map((e) => ({
+						call: e.name.includes('/ipc/') ? e.name.slice(e.name.indexOf('/ipc/') + 5) : e.name.split('/').pop(),
+						start: Math.round(e.startTime - t0),
+						ms: Math.round(e.duration),
+						bytes: e.encodedBodySize
+					})),
 			t0
 		);
 		await mkdir(PROFILE_DIR, { recursive: true });

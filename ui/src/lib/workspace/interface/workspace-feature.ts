@@ -1,5 +1,7 @@
 // Makes a plain folder a Workspace Folder before an action that needs one, once per folder however
 // many callers ask at the same time.
+import { isMarkdownMember } from '$lib/page-presentation/page-surface.logic';
+import { readFileNoteAhead } from '$lib/plugins/builtin/preview/markdown/note-documents';
 import { comparisonPath, leafName, parentPath } from './cell-keys';
 import type { WorkspaceManager } from './workspace-manager.svelte';
 
@@ -63,6 +65,8 @@ export async function openPageForFile(pane: WorkspaceActionPane, file: { path: s
 		const manager = pane.workspace;
 		const fileId = await manager.resolveFileId(file.path);
 		if (!fileId || !manager.workspaceId || !pane.openPageTab) return false;
+		// The note is read while the Page's code and its Workspace Folder load.
+		if (manager.workspacePath && !isMarkdownMember(file.path)) readFileNoteAhead(file.path, manager.workspacePath);
 		return pane.openPageTab({
 			workspaceId: manager.workspaceId,
 			workspaceRootPath: manager.workspacePath,

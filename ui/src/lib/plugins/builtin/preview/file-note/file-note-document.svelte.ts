@@ -5,7 +5,7 @@ import { AutosaveCoordinator, errorText, type AutosaveAttemptResult, type Autosa
 import type { AutosaveBlockedDocument } from '../autosave/autosave-types';
 import { EditorHandles, normalizeLineEnds, type ScrivetEditorEmbedderHandle } from '../markdown/markdown-editor-contract';
 import { relocatedPath } from '../markdown/markdown-document.svelte';
-import { attachFileNoteDocuments } from '../markdown/note-documents';
+import { attachFileNoteDocuments, takeFileNoteRead } from '../markdown/note-documents';
 
 export const FILE_NOTE_UNAVAILABLE = 'File note is unavailable.';
 export const FILE_NOTE_CHANGED = 'The file note changed outside this editor.';
@@ -109,10 +109,11 @@ export class FileNoteDocumentController {
 		this.pageTabScrollEditor = 0;
 		this.pageTabScrollRaw = 0;
 		try {
-			const read = await this.#host().invoke<FileNoteReadResult>('get_file_note_autosave_cmd', {
-				workspacePath: workspaceRootPath,
-				filePath: subjectFile.path
-			});
+			const read = await (takeFileNoteRead<FileNoteReadResult>(subjectFile.path, workspaceRootPath) ??
+				this.#host().invoke<FileNoteReadResult>('get_file_note_autosave_cmd', {
+					workspacePath: workspaceRootPath,
+					filePath: subjectFile.path
+				}));
 			if (generation !== this.#generation) return;
 			const text = normalizeLineEnds(typeof read?.content === 'string' ? read.content : '');
 			this.content = text;

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { FileFacts } from '$lib/plugins/types';
-import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments } from './note-documents';
+import { configureNoteDocuments, loadMarkdownDocuments, loadedFileNoteDocuments, loadedMarkdownDocuments, readFileNoteAhead } from './note-documents';
 
 const file: FileFacts = { name: 'a.md', path: '/notes/a.md', is_dir: false, is_file: true, size: 10 };
 
@@ -19,5 +19,32 @@ describe('the window’s note documents', () => {
 		expect(invoke).toHaveBeenCalledWith('read_markdown_file_cmd', { path: '/notes/a.md' });
 		expect(registry.peek('/notes/a.md')).toBe(doc);
 		// The first import transforms the whole document and editor graph, slow on a loaded machine.
+	}, 60_000);
+
+	it('read a file note asked for ahead once, as the note loads, and a later read of it afresh', async () => {
+		let release!: () => void;
+		const held = new Promise<void>((r) => (release = r));
+		let revision = 0;
+		const invoke = vi.fn(async (name: string) => {
+			if (name !== 'get_file_note_autosave_cmd') return null;
+			const answer = { content: `note ${++revision}`, revision: String(revision) };
+			await held;
+			return answer;
+		});
+		configureNoteDocuments({ invoke: invoke as never, emit: vi.fn() });
+		// Asked for before the note's code loaded: the read starts at once.
+		readFileNoteAhead('/ws/photo.jpg', '/ws');
+		expect(invoke).toHaveBeenCalledTimes(1);
+		const { fileNoteDocumentRegistry } = await import('../file-note/file-note-document.svelte');
+		const doc = fileNoteDocumentRegistry.getStore({ ...file, name: 'photo.jpg', path: '/ws/photo.jpg' }, '/ws');
+		release();
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		expect(invoke).toHaveBeenCalledTimes(1);
+		expect(doc.content).toBe('note 1');
+		// Once loaded, asking ahead opens the note in the registry; a reload reads it again.
+		readFileNoteAhead('/ws/photo.jpg', '/ws');
+		expect(invoke).toHaveBeenCalledTimes(1);
+		await doc.reloadFromStorage();
+		expect(doc.content).toBe('note 2');
 	}, 60_000);
 });
