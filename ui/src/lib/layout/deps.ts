@@ -56,6 +56,8 @@ export interface ModuleProvider {
 	getTabIcon?: (state: unknown) => string | undefined;
 	getCenterTabIdentity?: (state: unknown) => string | null | undefined;
 	canReplaceCenterTab?: (currentState: unknown, requestedState: unknown) => boolean;
+	/** True while the center tab holds unsaved edits. */
+	isTabDirty?: (state: unknown) => boolean;
 	finalizeCenterTab?: (instance: ModuleInstance) => Promise<boolean> | boolean;
 	getTabBarMenuItems?: (instance: ModuleInstance, api: unknown) => unknown[];
 }
