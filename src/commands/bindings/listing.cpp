@@ -17,7 +17,7 @@ Result<std::string> path_entry_reply(files::FileEntry entry) { return files::fil
 void read_directory(shell::CommandRequest&& request) {
   using Path = PathArg<std::string, "path">;
   using WorkspaceRoot = PathArg<std::optional<std::string>, "activeWorkspaceRoot">;
-  detail::with_parameters_on_io<Path, WorkspaceRoot>(std::move(request), [](const auto& request, auto run, auto values) {
+  auto list = [](const auto& request, auto run, auto values) {
     detail::post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
       constexpr Key kJoinFailure = "Directory read task join error: ";
       if (is_big_folder(std::get<0>(values))) {
@@ -27,7 +27,8 @@ void read_directory(shell::CommandRequest&& request) {
         detail::answer_here<kJoinFailure, commands::read_directory>(*request, *run, std::move(values));
       }
     });
-  });
+  };
+  detail::with_parameters_on_io<Path, WorkspaceRoot>(std::move(request), std::move(list));
 }
 
 void read_plugin_directory_cmd(shell::CommandRequest&& request) {
@@ -37,8 +38,8 @@ void read_plugin_directory_cmd(shell::CommandRequest&& request) {
 }
 
 void get_path_entry_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Path entry task join error: ", encoded_reply<commands::get_path_entry_cmd, path_entry_reply>, PathArg<std::string, "path">>(
-      std::move(request));
+  blocking_cmd<"Path entry task join error: ", encoded_reply<commands::get_path_entry_cmd, path_entry_reply>,
+               PathArg<std::string, "path">>(std::move(request));
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
