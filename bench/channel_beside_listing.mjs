@@ -7,9 +7,9 @@
 // the listing to the p50 alone, and the load. Run from the repository root:
 //   QUOREX_BIN=$PWD/build/test/quorex node bench/channel_beside_listing.mjs
 // BENCH_RUNS (5) listings per shape; BENCH_FILES (100000) the listed folder's size.
-import http from 'node:http';
 import { rm } from 'node:fs/promises';
 import { Worker } from 'node:worker_threads';
+import { call } from './support/channel_call.mjs';
 import { authCookie, startQuorex } from '../e2e/lib/quorex.mjs';
 import { load, makeFolder, median } from './support/ui_bench.mjs';
 
@@ -18,32 +18,6 @@ const FILES = Number(process.env.BENCH_FILES ?? 100_000);
 const CHAINS = 4;
 const BURST = 20;
 
-const agent = new http.Agent({ keepAlive: true, maxSockets: Infinity });
-
-function call(port, cookie, name, args) {
-	const body = JSON.stringify(args);
-	const started = performance.now();
-	return new Promise((resolve, reject) => {
-		const req = http.request(
-			{
-				host: '127.0.0.1',
-				port,
-				path: `/ipc/${name}`,
-				method: 'POST',
-				agent,
-				headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), Cookie: cookie }
-			},
-			(res) => {
-				res.resume();
-				res.on('end', () =>
-					res.statusCode === 200 ? resolve(performance.now() - started) : reject(new Error(`${name} answered ${res.statusCode}`))
-				);
-			}
-		);
-		req.on('error', reject);
-		req.end(body);
-	});
-}
 
 // A worker that sends one listing per message and answers with its time, whole reply read.
 function listingWorker(origin, cookie) {

@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { Worker } from 'node:worker_threads';
+import { call } from './support/channel_call.mjs';
 import { authCookie, startQuorex } from '../e2e/lib/quorex.mjs';
 import { load, makeFolder } from './support/ui_bench.mjs';
 
@@ -32,32 +33,6 @@ const SETTLE_MS = 10_000;
 const GOAL_P99_MS = 100;
 const GOAL_RSS_MB = 150;
 
-const agent = new http.Agent({ keepAlive: true, maxSockets: Infinity });
-
-function call(port, cookie, name, args) {
-	const body = JSON.stringify(args);
-	const started = performance.now();
-	return new Promise((resolve, reject) => {
-		const req = http.request(
-			{
-				host: '127.0.0.1',
-				port,
-				path: `/ipc/${name}`,
-				method: 'POST',
-				agent,
-				headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), Cookie: cookie }
-			},
-			(res) => {
-				res.resume();
-				res.on('end', () =>
-					res.statusCode === 200 ? resolve(performance.now() - started) : reject(new Error(`${name} answered ${res.statusCode}`))
-				);
-			}
-		);
-		req.on('error', reject);
-		req.end(body);
-	});
-}
 
 // The load's clients live in workers, so that reading their replies never delays the person's timings.
 const LOAD_WORKER = `
