@@ -14,17 +14,27 @@ export type { InlineRenderContext } from './InlineNodes.svelte';
 
 // Text and marks alone are built as elements at once: a long note has tens of thousands of such runs,
 // and a component each would cost more than the elements. Atoms, mentions and HTML take the components.
-const SIMPLE = new Set<InlineNode['type']>(['text', 'code', 'emphasis', 'strong', 'strikethrough', 'highlight']);
+const SIMPLE = new Set<InlineNode['type']>(['text', 'charRef', 'code', 'emphasis', 'strong', 'strikethrough', 'highlight']);
 const MARK_TAGS: Partial<Record<InlineNode['type'], string>> = { emphasis: 'em', strong: 'strong', strikethrough: 's', highlight: 'mark' };
 
 function simple(nodes: InlineNode[]): boolean {
 	return nodes.every((n) => SIMPLE.has(n.type) && (!('children' in n) || simple(n.children)));
 }
 
+/** An escape or reference while edited: its character shown, counted as the text typed. */
+function charRefElement(doc: Document, typed: string): HTMLElement {
+	const el = doc.createElement('span');
+	el.className = 'md-char-ref';
+	el.setAttribute('data-md-plain-text', typed);
+	el.textContent = displayText(typed);
+	return el;
+}
+
 /** The elements of text and marks; `reading` gives them the read-only renderer's classes. */
 function appendSimple(doc: Document, parent: Node, nodes: InlineNode[], reading: boolean): void {
 	for (const n of nodes) {
 		if (n.type === 'text') parent.appendChild(doc.createTextNode(reading ? displayText(n.text) : n.text));
+		else if (n.type === 'charRef') parent.appendChild(reading ? doc.createTextNode(displayText(n.text)) : charRefElement(doc, n.text));
 		else if (n.type === 'code') {
 			const el = doc.createElement('code');
 			if (reading) el.className = 'md-i-code';

@@ -15,17 +15,32 @@ function namedReference(ref: string): string {
 	if (typeof document === 'undefined') return ref;
 	const box = document.createElement('textarea');
 	box.innerHTML = ref;
-	hit = box.value;
+	// A known name gives one or two characters; a longer result is an unknown name read by an
+	// older name's prefix (`&notit;` as "¬it;"), which shows as typed.
+	hit = [...box.value].length <= 2 ? box.value : ref;
 	named.set(ref, hit);
 	return hit;
 }
 
+function decode(whole: string, escaped: string | undefined, ref: string | undefined): string {
+	if (escaped !== undefined) return escaped;
+	if (ref!.startsWith('#x') || ref!.startsWith('#X')) return numeric(parseInt(ref!.slice(2), 16));
+	if (ref!.startsWith('#')) return numeric(parseInt(ref!.slice(1), 10));
+	return namedReference(whole);
+}
+
 export function displayText(text: string): string {
 	if (!text.includes('\\') && !text.includes('&')) return text;
-	return text.replace(ESCAPE_OR_REFERENCE, (whole, escaped: string | undefined, ref: string | undefined) => {
-		if (escaped !== undefined) return escaped;
-		if (ref!.startsWith('#x') || ref!.startsWith('#X')) return numeric(parseInt(ref!.slice(2), 16));
-		if (ref!.startsWith('#')) return numeric(parseInt(ref!.slice(1), 10));
-		return namedReference(whole);
-	});
+	return text.replace(ESCAPE_OR_REFERENCE, decode);
+}
+
+/** The escapes and references in a text that show another character (an unknown name shows itself). */
+export function characterReferenceSpans(text: string): { start: number; end: number }[] {
+	if (!text.includes('\\') && !text.includes('&')) return [];
+	const out: { start: number; end: number }[] = [];
+	for (const m of text.matchAll(ESCAPE_OR_REFERENCE)) {
+		if (m[2] !== undefined && !m[2].startsWith('#') && decode(m[0], undefined, m[2]) === m[0]) continue;
+		out.push({ start: m.index!, end: m.index! + m[0].length });
+	}
+	return out;
 }

@@ -13,8 +13,8 @@ const shape = (nodes: InlineNode[]): Shape[] => nodes.map((n) => ('children' in 
 describe('candidates and choice', () => {
 	it.each<[string, Shape[]]>([
 		['`a` and `` ` ``', ['code', 'text', 'code']],
-		['\\`a`', ['text']],
-		['\\\\`a`', ['text', 'code']],
+		['\\`a`', ['charRef', 'text']],
+		['\\\\`a`', ['charRef', 'code']],
 		['~~a **b** c~~', [['strikethrough', ['text', ['strong', ['text']], 'text']]]],
 		['[l](http://a) [[T|L]] @[Page] @user <https://x.example>', [['link', ['text']], 'text', 'wikiLink', 'text', 'mention', 'text', 'mention', 'text', 'autolink']],
 		['a@b', ['text']],
@@ -29,7 +29,9 @@ describe('candidates and choice', () => {
 		['*a\nb*', ['text']],
 		['x :mdi:home: y', ['text', 'icon', 'text']],
 		['x:mdi:home:', ['text']],
-		['\\:mdi:home:', ['text']],
+		['\\:mdi:home:', ['charRef', 'text']],
+		['a &#38; &#x23;&#35; \\q &#; \\', ['text', 'charRef', 'text', 'charRef', 'charRef', 'text']],
+		['**a\\*b**', [['strong', ['text', 'charRef', 'text']]]],
 		['<b>x</i>', ['htmlTag', 'text', 'htmlTag']]
 	])('%j', (src, expected) => expect(shape(parse(src))).toEqual(expected));
 

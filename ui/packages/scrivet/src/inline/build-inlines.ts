@@ -6,6 +6,7 @@ import { collectInlineIconSpans } from '../inline-specs/icons';
 import { parseImageLabelLayout } from '../inline-specs/image-layout';
 import { tryParseLinkImageAt, type LinkImageParse } from '../inline-specs/links';
 import { INLINE_HTML_TOKEN } from '../model/html-tokens';
+import { characterReferenceSpans } from '../inline-specs/text-display';
 import { createRichInlineContext, lineOf, type RichInlineContext } from './context';
 
 type Cand =
@@ -214,8 +215,19 @@ export function buildRichInlinesForRange(
 
 	const out: InlineNode[] = [];
 	let pos = absStart;
-	const pushText = (s: number, e: number) => {
+	const pushPlain = (s: number, e: number) => {
 		if (e > s) out.push({ type: 'text', text: t.slice(s, e), sourceRange: range(ctx, s, e) });
+	};
+	// Escapes and character references are nodes of their own: shown as their character, kept as typed.
+	const pushText = (s: number, e: number) => {
+		if (e <= s) return;
+		let at = s;
+		for (const r of characterReferenceSpans(t.slice(s, e))) {
+			pushPlain(at, s + r.start);
+			out.push({ type: 'charRef', text: t.slice(s + r.start, s + r.end), sourceRange: range(ctx, s + r.start, s + r.end) });
+			at = s + r.end;
+		}
+		pushPlain(at, e);
 	};
 	const inner = (s: number, e: number) => buildRichInlinesForRange(source, s, e, ctx, { allowLinksAndWiki: false });
 	for (const c of kept) {

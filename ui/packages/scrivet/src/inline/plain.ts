@@ -7,7 +7,8 @@ export function inlineNodesToPlainText(nodes: InlineNode[]): string {
 		switch (n.type) {
 			case 'text':
 			case 'code':
-			case 'htmlTag': s += n.text; break;
+			case 'htmlTag':
+			case 'charRef': s += n.text; break;
 			case 'autolink': s += n.href; break;
 			case 'wikiLink': s += n.label; break;
 			case 'mention': s += n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`; break;

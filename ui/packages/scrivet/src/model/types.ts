@@ -36,6 +36,8 @@ export type InlineNode =
 	| { type: 'text'; text: string; sourceRange: SourceRange }
 	| { type: 'code'; text: string; sourceRange: SourceRange; markup?: TypedMarkup }
 	| { type: 'htmlTag'; text: string; sourceRange: SourceRange }
+	/** A backslash escape or a character reference, `text` as typed (`\*`, `&amp;`); shown as its character. */
+	| { type: 'charRef'; text: string; sourceRange: SourceRange }
 	| { type: 'emphasis'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
 	| { type: 'strong'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }
 	| { type: 'strikethrough'; children: InlineNode[]; sourceRange: SourceRange; markup?: TypedMarkup }

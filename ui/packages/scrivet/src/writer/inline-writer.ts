@@ -66,7 +66,8 @@ function serializeInlineNode(n: InlineNode): string {
 	{
 		switch (n.type) {
 			case 'text': s += n.text; break;
-			case 'htmlTag': s += n.text; break;
+			case 'htmlTag':
+			case 'charRef': s += n.text; break;
 			case 'code': s += codeSpan(n.text); break;
 			case 'emphasis': s += '*' + serializeInlineNodes(n.children) + '*'; break;
 			case 'strong': s += '**' + serializeInlineNodes(n.children) + '**'; break;

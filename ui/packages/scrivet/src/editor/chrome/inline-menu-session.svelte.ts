@@ -121,7 +121,7 @@ export function detectInlineIconSession(text: string, caret: number): { start: n
 
 const WRAPS = new Set(['emphasis', 'strong', 'strikethrough', 'highlight']);
 
-/** Whether the plain range touches inline code or a raw HTML tag. */
+/** Whether the plain range touches inline code, a raw HTML tag or an escape. */
 export function inlineIconAutocompleteRangeIsExcluded(nodes: InlineNode[], start: number, end: number): boolean {
 	let at = 0;
 	const walk = (list: InlineNode[]): boolean => {
@@ -131,7 +131,7 @@ export function inlineIconAutocompleteRangeIsExcluded(nodes: InlineNode[], start
 				continue;
 			}
 			const len = inlineNodesToPlainText([n]).length;
-			if ((n.type === 'code' || n.type === 'htmlTag') && at <= end && at + len >= start) return true;
+			if ((n.type === 'code' || n.type === 'htmlTag' || n.type === 'charRef') && at <= end && at + len >= start) return true;
 			at += len;
 		}
 		return false;

@@ -3,6 +3,7 @@ import type { InlineNode } from '../types';
 import { syntheticInlineRange } from '../types';
 import { inlineNodesToPlainText } from '../../inline/plain';
 import { inlineIconToken } from '../../inline-specs/icons';
+import { displayText } from '../../inline-specs/text-display';
 import { isClosedTypedMark, mergeTypedDraft } from './typed-markup';
 
 export type MarkKind = 'strong' | 'emphasis' | 'strikethrough' | 'highlight' | 'code';
@@ -14,7 +15,7 @@ export interface WrapMark {
 }
 
 type Parent = Extract<InlineNode, { children: InlineNode[] }>;
-const ATOMS = new Set(['link', 'image', 'autolink', 'wikiLink', 'mention', 'icon']);
+const ATOMS = new Set(['link', 'image', 'autolink', 'wikiLink', 'mention', 'icon', 'charRef']);
 const MARKS = new Set(['strong', 'emphasis', 'strikethrough', 'highlight']);
 
 function hasChildren(n: InlineNode): n is Parent {
@@ -25,7 +26,8 @@ export function plainLength(n: InlineNode): number {
 	switch (n.type) {
 		case 'text':
 		case 'code':
-		case 'htmlTag': return n.text.length;
+		case 'htmlTag':
+		case 'charRef': return n.text.length;
 		case 'autolink': return n.href.length;
 		case 'wikiLink': return n.label.length;
 		case 'mention': return (n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`).length;
@@ -85,7 +87,8 @@ function splitNode(n: InlineNode, at: number): [InlineNode | null, InlineNode | 
 			const p = n.kind === 'page' ? `@[${n.name}]` : `@${n.name}`;
 			return [text(p.slice(0, at)), text(p.slice(at))];
 		}
-		case 'icon': return at < len / 2 ? [null, n] : [n, null];
+		case 'icon':
+		case 'charRef': return at < len / 2 ? [null, n] : [n, null];
 		default: {
 			const { left, right } = splitInlineNodesAtPlainOffset(n.children, at);
 			return [
@@ -196,11 +199,16 @@ function unwrapKind(nodes: InlineNode[], kind: InlineWrapKind): InlineNode[] {
 	return out;
 }
 
+/** The characters the nodes show: in code an escape or reference would read as typed. */
+function shownText(nodes: InlineNode[]): string {
+	return nodes.map((n) => (n.type === 'charRef' ? displayText(n.text) : hasChildren(n) ? shownText(n.children) : inlineNodesToPlainText([n]))).join('');
+}
+
 function wrapIn(mid: InlineNode[], kind: InlineWrapKind, linkHref: string | null, color: string | null): InlineNode {
 	const r = syntheticInlineRange();
 	const children = mid.length ? mid : [text('')];
 	switch (kind) {
-		case 'code': return { type: 'code', text: inlineNodesToPlainText(mid), sourceRange: r };
+		case 'code': return { type: 'code', text: shownText(mid), sourceRange: r };
 		case 'highlight': return { type: 'highlight', color, children, sourceRange: r };
 		case 'link': return { type: 'link', href: linkHref ?? '', title: null, children, sourceRange: r };
 		default: return { type: kind, children, sourceRange: r } as InlineNode;
@@ -421,8 +429,11 @@ export function mergeDraftInlineAtCaret(draft: InlineNode[], caret: number): { n
 	return { nodes: normalizeInlineNodes(r.nodes), caret: r.caret ?? caret };
 }
 
+/** A mark's content as its plain text, where an escape or reference differs from the same text typed. */
 function childPlain(n: InlineNode): string {
-	return hasChildren(n) ? inlineNodesToPlainText(n.children) : '';
+	if (!hasChildren(n)) return '';
+	const key = (list: InlineNode[]): string => list.map((c) => (c.type === 'charRef' ? '\u0000' + c.text : hasChildren(c) ? key(c.children) : inlineNodesToPlainText([c]))).join('');
+	return key(n.children);
 }
 
 export function draftInlineMergeFingerprint(nodes: InlineNode[]): string {
@@ -439,6 +450,7 @@ export function draftInlineMergeFingerprint(nodes: InlineNode[]): string {
 				case 'icon': return n.href !== undefined ? 'iconUrl:' + n.href : `icon:${n.prefix}:${n.name}`;
 				case 'highlight': return `highlight:${n.color ?? ''}:${childPlain(n)}`;
 				case 'htmlTag': return 'h:' + n.text;
+				case 'charRef': return 'r:' + n.text;
 				default: return `${n.type}:${childPlain(n)}`;
 			}
 		})

@@ -33,6 +33,7 @@ function shapeOf(n: InlineNode): string {
 		case 'text':
 		case 'code':
 		case 'htmlTag': return n.type[0] + JSON.stringify(n.text);
+		case 'charRef': return 'r' + JSON.stringify(n.text);
 		case 'emphasis':
 		case 'strong':
 		case 'strikethrough': return `${n.type}(${shapeOfList(n.children)})`;
@@ -67,7 +68,7 @@ export function heldMarkup(n: InlineNode, writeChildren: (nodes: InlineNode[]) =
 
 /** The typed text a node was read from: a text, or a typed mark over typed content; null otherwise. */
 function rawOf(n: InlineNode): string | null {
-	if (n.type === 'text') return n.text;
+	if (n.type === 'text' || n.type === 'charRef') return n.text;
 	if (!isMarked(n) || !n.markup) return null;
 	let inner: string;
 	if (n.type === 'code') inner = n.text;
@@ -86,7 +87,7 @@ function plainLen(n: InlineNode): number {
 
 /** Where a plain offset inside a typed node falls in its typed text; its end lies after the closer. */
 function rawOffsetIn(n: InlineNode, raw: string, c: number): number {
-	if (n.type === 'text') return c;
+	if (n.type === 'text' || n.type === 'charRef') return c;
 	const len = plainLen(n);
 	if (c <= 0) return 0;
 	if (c >= len) return raw.length;
