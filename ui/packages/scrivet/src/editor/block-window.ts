@@ -5,6 +5,7 @@
 import type { EditorBlock } from '../model/types';
 import { blockDisplayPlain } from '../model/display-plain';
 import { inlineNodesToPlainText } from '../inline/plain';
+import { displayText } from '../inline-specs/text-display';
 import type { BlockSegment } from './block-segments';
 
 /** Notes of more top-level segments than this are drawn through the window. */
@@ -26,7 +27,8 @@ const textOf = new WeakMap<EditorBlock, string>();
 function blockText(block: EditorBlock, source: string): string {
 	let text = textOf.get(block);
 	if (text !== undefined) return text;
-	text = block.inlines?.length ? inlineNodesToPlainText(block.inlines) : blockDisplayPlain(block, source);
+	// As drawn: escapes and references as their characters, so that a find matches the mounted row.
+	text = block.inlines?.length ? displayText(inlineNodesToPlainText(block.inlines)) : blockDisplayPlain(block, source);
 	if (block.type === 'table') {
 		const d = block.data as { headers?: string[]; rows?: string[][] } | undefined;
 		text = [d?.headers?.join(' ') ?? '', ...(d?.rows ?? []).map((r) => r.join(' '))].join('\n');

@@ -3,7 +3,7 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
-import { setCaretPlainOffset } from './plain-offsets';
+import { setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
 import { readDocument } from '../reparse/coordinator';
 import { serializeInlineNodes } from '../writer/inline-writer';
 import { applyBeforeInput, mergeDraft } from './inline-surface.svelte';
@@ -88,6 +88,16 @@ describe('a note holding escapes and references', () => {
 		expect(row.textContent).toBe(shown);
 		(document.activeElement as HTMLElement).blur();
 		await waitFor(() => expect(saved()).toBe(`Notes\n\n${typed}\n`));
+	});
+
+	it('copies what the selection shows', async () => {
+		const { row } = await typeInto(NOTE, 'Jerry', []);
+		setPlainSelectionRange(row, 0, 22);
+		let copied = '';
+		const e = new Event('copy', { bubbles: true, cancelable: true }) as ClipboardEvent;
+		Object.defineProperty(e, 'clipboardData', { value: { setData: (_t: string, v: string) => (copied = v) } });
+		row.dispatchEvent(e);
+		expect(copied).toBe('Tom & Jerry ©');
 	});
 
 	it('splits a list item between two references with Enter, keeping both', async () => {

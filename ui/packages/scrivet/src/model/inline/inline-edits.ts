@@ -1,9 +1,8 @@
 // Pure edits of inline-node lists, addressed by offsets into their plain text.
 import type { InlineNode } from '../types';
 import { syntheticInlineRange } from '../types';
-import { inlineNodesToPlainText } from '../../inline/plain';
+import { inlineNodesToPlainText, inlineNodesToShownText } from '../../inline/plain';
 import { inlineIconToken } from '../../inline-specs/icons';
-import { displayText } from '../../inline-specs/text-display';
 import { isClosedTypedMark, mergeTypedDraft } from './typed-markup';
 
 export type MarkKind = 'strong' | 'emphasis' | 'strikethrough' | 'highlight' | 'code';
@@ -199,16 +198,12 @@ function unwrapKind(nodes: InlineNode[], kind: InlineWrapKind): InlineNode[] {
 	return out;
 }
 
-/** The characters the nodes show: in code an escape or reference would read as typed. */
-function shownText(nodes: InlineNode[]): string {
-	return nodes.map((n) => (n.type === 'charRef' ? displayText(n.text) : hasChildren(n) ? shownText(n.children) : inlineNodesToPlainText([n]))).join('');
-}
-
 function wrapIn(mid: InlineNode[], kind: InlineWrapKind, linkHref: string | null, color: string | null): InlineNode {
 	const r = syntheticInlineRange();
 	const children = mid.length ? mid : [text('')];
 	switch (kind) {
-		case 'code': return { type: 'code', text: shownText(mid), sourceRange: r };
+		// In code an escape or a reference would read as typed: it takes the character shown.
+		case 'code': return { type: 'code', text: inlineNodesToShownText(mid), sourceRange: r };
 		case 'highlight': return { type: 'highlight', color, children, sourceRange: r };
 		case 'link': return { type: 'link', href: linkHref ?? '', title: null, children, sourceRange: r };
 		default: return { type: kind, children, sourceRange: r } as InlineNode;
