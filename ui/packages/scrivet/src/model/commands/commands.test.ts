@@ -396,7 +396,44 @@ const treeCases: Case[] = [
 	}
 ];
 
+// Escapes and references are kept as typed by the edits that split, join or re-kind a row.
+const referenceCases: Case[] = [
+	{
+		name: 'Enter in a paragraph between two of them',
+		source: 'a &amp; b \\*c\\*\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 0), 8, 'a &amp; b \\*c\\*'),
+		want: () => ({ source: 'a &amp; \n\nb \\*c\\*\n' })
+	},
+	{
+		name: 'Enter in a quote line after one',
+		source: '> x &copy; y\n',
+		run: (s, d) => buildEnterCommand(s, d, id(d, 0), 8, 'x &copy; y'),
+		want: () => ({ source: '> x &copy;\n>  y\n' })
+	},
+	{
+		name: 'Backspace at the start of a list item after one',
+		source: '- a &amp;\n- \\*b\n',
+		run: (s, d) => listEdit((t, i) => listMergeWithPrevious(t, i)?.blocks ?? null)(s, d, id(d, 1)),
+		want: () => ({ source: '- a &amp;\\*b\n' })
+	},
+	...(
+		[
+			['heading1', 'a &amp; \\*b\\* &#35;\n', '# a &amp; \\*b\\* &#35;\n'],
+			['blockquote', 'a &amp; \\*b\\* &#35;\n', '> a &amp; \\*b\\* &#35;\n'],
+			['bulletList', 'a &amp; \\*b\\* &#35;\n', '- a &amp; \\*b\\* &#35;\n'],
+			['paragraph', '- a &amp; \\*b\\* &#35;\n', 'a &amp; \\*b\\* &#35;\n'],
+			['paragraph', '> a &amp; \\*b\\* &#35;\n', 'a &amp; \\*b\\* &#35;\n']
+		] as const
+	).map(([target, source, after]) => ({
+		name: `turning ${JSON.stringify(source)} into ${target}`,
+		source,
+		run: (s: string, d: EditorDocument) => turn(s, d, id(d, 0), target),
+		want: () => ({ source: after })
+	}))
+];
+
 describe.each([
+	['escapes and references', referenceCases],
 	['Enter', enterCases],
 	['Markdown shortcuts', shortcutCases],
 	['container Backspace', containerCases],
