@@ -281,6 +281,25 @@ for (const place of PLACES) {
 		await waitForFile(file, full);
 		await editor.getByRole('textbox', { name: 'Paragraph' }).filter({ hasText: /^three$/ }).waitFor(TIMEOUT);
 	});
+
+	test(`escapes and references in the ${place} show their characters, are saved as typed, and one key steps over or removes one`, async () => {
+		const line = 'Tom &amp; Jerry &copy; 2024 &#35;1 \\*not\\* a\\\\b';
+		const { editor, file } = await openNote(place, 'references', `Notes\n\n${line}\n`);
+		const shown = 'Tom & Jerry © 2024 #1 *not* a\\b';
+		await clickEndOf(editor, shown);
+		await typeSlowly(' and \\*more\\* &amp;');
+		// "&amp;" goes with one Backspace; an escaped "*" is one step of the caret.
+		await press('Backspace');
+		await typeSlowly('+');
+		for (let i = 0; i < 3; i++) await press('ArrowLeft');
+		await typeSlowly('!');
+		const row = editor.getByRole('textbox', { name: 'Paragraph' }).last();
+		await row.filter({ hasText: `${shown} and *more!* +` }).waitFor(TIMEOUT).catch(async () => assert.fail(`the line shows ${JSON.stringify(await row.textContent())}; ${why()}`));
+		const saved = `Notes\n\n${line} and \\*more!\\* +\n`;
+		await waitForFile(file, saved);
+		await press('Control+s');
+		await waitForFile(file, saved);
+	});
 }
 
 /** Runs `steps` on a page slowed four to eight times, as a busy two-core machine runs it. */
