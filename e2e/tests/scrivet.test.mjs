@@ -334,7 +334,8 @@ test('a table cell shows its link and its picture; typing extends the link and l
 	assert.equal(await linkCell.textContent(), 'site');
 	const picture = blocks.getByRole('textbox', { name: 'Table cell row 1 column 2' }).getByRole('img', { name: 'logo' });
 	assert.equal(await picture.getAttribute('src'), 'logo.png');
-	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 1' }).textContent(), 'a \\| b');
+	// The escaped pipe shows as a pipe; the file keeps it escaped (checked after the save).
+	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 1' }).textContent(), 'a | b');
 	assert.equal(await blocks.getByRole('textbox', { name: 'Table cell row 2 column 2' }).textContent(), 'https://auto.test');
 	// Links in a surface are atoms, never anchors the page would follow.
 	assert.equal(await blocks.locator('a').count(), 0);
