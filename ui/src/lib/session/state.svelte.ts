@@ -339,6 +339,7 @@ export class StateManager {
 			return;
 		}
 		this.#unreadable = false;
+		const loadedOnce = this.#stored !== null;
 		const stored = await store.get(RECORD_KEY);
 		const { record, needsRewrite, problems } = migrateSessionRecord(stored);
 		this.#stored = asObject(stored) ?? { ...record };
@@ -352,9 +353,12 @@ export class StateManager {
 				backupPath
 			);
 		}
-		this.record = record;
-		this.#dirty.clear();
-		if (rewrite) await this.#enqueue(() => this.#persist(record, true));
+		// A change made here while the file was read again (another window's preferences) is not
+		// written yet: it stays over what was read, still to be written.
+		const unwritten = loadedOnce ? [...this.#dirty.keys()] : [];
+		this.record = { ...record, ...Object.fromEntries(unwritten.map((member) => [member, this.record[member]])) };
+		if (!loadedOnce) this.#dirty.clear();
+		if (rewrite) await this.#enqueue(() => this.#persist(this.record, true));
 		await this.#replayPending();
 		setTimeout(() => void this.refreshWorkspaceFolderSummaries().catch(() => {}), 0);
 		this.#host.invalidateWorkspaceTags?.();

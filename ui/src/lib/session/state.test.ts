@@ -263,6 +263,39 @@ describe('StateManager', () => {
 		expect(third.favoritesItems.at(-1)?.path).toBe('/p');
 	});
 
+	it('keeps a change made while the file is read again, and sends it as the page goes', async () => {
+		const core = fakeCore({ state: { sessionVersion: 5, savedViewActiveByPaneScope: {}, lastExplorerPath: '/kept' } });
+		const plain = core.host();
+		const { tab, pendingChanges } = tabStorage();
+		let release: (() => void) | null = null;
+		let gateReads = false;
+		const host = core.host({
+			// The read made for another window's preferences answers only when released.
+			invokePlugin: (async (plugin: string, command: string, args?: Record<string, unknown>) => {
+				if (command === 'get' && release === null && gateReads) await new Promise<void>((r) => (release = r));
+				return plain.invokePlugin(plugin, command, args);
+			}) as StateManagerHost['invokePlugin'],
+			pendingChanges
+		});
+		const page = new EventTarget();
+		const state = new StateManager(host);
+		state.flushOnPageHide(page as unknown as Window);
+		await state.ready();
+		gateReads = true;
+		const reread = state.reload();
+		await vi.waitFor(() => expect(release).not.toBeNull());
+		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
+		void state.updateFavoritesItems((list) => [...list, pinned]);
+		release!();
+		await reread;
+		expect(state.favoritesItems.at(-1)?.path).toBe('/p');
+
+		page.dispatchEvent(new Event('pagehide'));
+		expect(JSON.parse([...tab.values()][0]!).favoritesItems.at(-1).path).toBe('/p');
+		await vi.waitFor(() => expect(core.stored().favoritesItems?.at(-1)?.path).toBe('/p'));
+		expect(core.stored().lastExplorerPath).toBe('/kept');
+	});
+
 	it('forgets what it kept for the next page once a page that only hid has written it', async () => {
 		const core = fakeCore();
 		const { tab, pendingChanges } = tabStorage();
