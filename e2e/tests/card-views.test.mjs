@@ -31,6 +31,9 @@ before(async () => {
 		execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc=size=${size}:rate=1`, '-frames:v', '1', path.join(pictures, `pic-${String(i).padStart(2, '0')}.jpg`)]);
 	}
 	await writeFile(path.join(pictures, 'broken.jpg'), 'not a picture');
+	const mixed = path.join(root, 'mixed');
+	await mkdir(mixed);
+	for (const name of ['a.txt', 'b.txt', 'c.txt', 'd.md', 'e.md']) await writeFile(path.join(mixed, name), name);
 });
 
 after(async () => {
@@ -87,6 +90,27 @@ test('a folder of pictures shows as Grid tiles with thumbnails, in Masonry and i
 		.catch(() => assert.fail(`the stage does not show pic-05.jpg; ${why()}`));
 	await page.keyboard.press('ArrowRight');
 	assert.deepEqual(await selectedTiles(), ['pic-06.jpg']);
+});
+
+test('grouped Grid and Masonry show each group under a header with its count; a click on it folds its tiles away and back', async (t) => {
+	({ page, why } = await openMainPage(t, browser(), { viewport: { width: 1300, height: 850 } }));
+	await openInExplorerTab(page, path.join(root, 'mixed'), { viewMode: 'thumbnails', groupBy: 'extension', groupDirection: 'asc', collapsedGroups: [] });
+	for (const [view, scroller] of [['Grid', '[data-grid-column-count]'], ['Masonry', '[data-masonry-column-count]']]) {
+		if (view === 'Masonry') await chooseView('Masonry');
+		const headers = page.locator(`${scroller} button[data-group-id]`);
+		await headers.nth(1).waitFor(TIMEOUT).catch(() => assert.fail(`${view}: no group headers; ${why()}`));
+		const counts = await headers.evaluateAll((hs) => hs.map((h) => Number(h.lastElementChild.textContent)));
+		assert.deepEqual([...counts].sort(), [2, 3], `${view}: group counts ${counts}`);
+		await page.waitForFunction((s) => document.querySelectorAll(`${s} [data-file-tile]`).length === 5, scroller, TIMEOUT).catch(() => assert.fail(`${view}: ${why()}`));
+
+		const three = headers.nth(counts.indexOf(3));
+		await three.click();
+		await page.waitForFunction((s) => document.querySelectorAll(`${s} [data-file-tile]`).length === 2, scroller, TIMEOUT).catch(() => assert.fail(`${view}: the group did not fold; ${why()}`));
+		assert.equal(await three.getAttribute('aria-expanded'), 'false');
+		await three.click();
+		await page.waitForFunction((s) => document.querySelectorAll(`${s} [data-file-tile]`).length === 5, scroller, TIMEOUT).catch(() => assert.fail(`${view}: the group did not unfold; ${why()}`));
+		assert.equal(await three.getAttribute('aria-expanded'), 'true');
+	}
 });
 
 test('a PDF shows its first page in its Grid tile', async (t) => {

@@ -8,7 +8,7 @@
 #include "core/io_error.h"
 #include "core/unicode.h"
 #include "folder_store/workspace_access/workspace_transitions.h"
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 #include "platform/file_ops.h"
 #include "services/file_ops/path_text.h"
 #include "services/file_ops/registry_updates.h"
@@ -62,23 +62,23 @@ Result<FileOperations> move_files_cmd(FolderStoreHandle store, std::vector<std::
     }
   };
   // The members' relocation is journalled before the first rename, so a kill between the two loses none.
-  std::vector<folder_store::PathChange> planned;
+  std::vector<workspace::PathChange> planned;
   for (const std::string& source : sources) {
     std::string_view name = source;
     while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
     planned.push_back({source, (fs::path(dest_dir) / fs::path(name).filename()).native()});
   }
-  auto journal = QX_TRY(folder_store::journal_workspace_moves(*access, planned));
+  auto journal = QX_TRY(workspace::journal_workspace_moves(*access, planned));
   FileOperations rows = QX_TRY(ops::move_files(sources, dest_dir, resolution, after_move));
-  if (folder_store::workspace_move_stopped()) {
+  if (workspace::workspace_move_stopped()) {
     journal.abandon();
     return fail("Workspace move stopped after its renames");
   }
-  std::vector<folder_store::PathChange> changes;
+  std::vector<workspace::PathChange> changes;
   for (const ops::FileOperation& row : rows) {
     if (row.success && !row.error) changes.push_back({row.source, row.destination});
   }
-  QX_TRY_VOID(folder_store::apply_path_changes_to_workspaces(*access, changes));
+  QX_TRY_VOID(workspace::apply_path_changes_to_workspaces(*access, changes));
   QX_TRY_VOID(journal.finish());
   QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return rows;
@@ -106,9 +106,9 @@ Result<std::vector<ops::FlattenMove>> flatten_directory_cmd(std::reference_wrapp
     if (registry_failure) return fail("Moved on disk, but failed to update Workspace registry: " + *registry_failure);
     auto access = folder_store::require_workspace_access(*store);
     if (!access) return {};  // nothing is open before workspace access is ready
-    std::vector<folder_store::PathChange> changes;
+    std::vector<workspace::PathChange> changes;
     for (const ops::MovedPath& move : moves) changes.push_back({move.old_path, move.new_path});
-    QX_TRY_VOID(folder_store::apply_path_changes_to_workspaces(**access, changes));
+    QX_TRY_VOID(workspace::apply_path_changes_to_workspaces(**access, changes));
     return folder_store::refresh_workspace_runtimes(**access);
   };
   return ops::flatten_directory(path, report);
@@ -149,7 +149,7 @@ Result<std::string> rename_path_with_registry(const folder_store::FolderStore& s
 Result<std::string> rename_path_cmd(FolderStoreHandle store, std::string path, std::string new_name) {
   std::string renamed = QX_TRY(rename_path_with_registry(*store, path, new_name));
   auto access = QX_TRY(folder_store::require_workspace_access(*store));
-  QX_TRY_VOID(folder_store::apply_path_change_to_workspaces(*access, path, renamed));
+  QX_TRY_VOID(workspace::apply_path_change_to_workspaces(*access, path, renamed));
   access = QX_TRY(folder_store::require_workspace_access(*store));
   QX_TRY_VOID(folder_store::refresh_workspace_runtimes(*access));
   return renamed;

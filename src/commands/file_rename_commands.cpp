@@ -1,7 +1,7 @@
 #include "commands/file_rename_commands.h"
 
 #include "folder_store/workspace_access/workspace_transitions.h"
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 #include "lib/rename_recovery.h"
 #include "services/file_ops/bulk_rename_staging.h"
 #include "services/file_ops/path_text.h"
@@ -29,20 +29,20 @@ void follow_renamed_workspace_members(const folder_store::FolderStore& store,
   auto staging = services::file_ops::bulk_rename_staging_paths(renamed);
   if (staging) {
     // Each workspace takes every step as one writer: first to the temporary keys, then on.
-    std::vector<folder_store::PathChange> changes;
+    std::vector<workspace::PathChange> changes;
     changes.reserve(staging->size() * 2);
     for (const auto& [from, temporary] : *staging) changes.push_back({from, temporary});
     for (std::size_t i = 0; i < staging->size(); ++i) {
       changes.push_back({(*staging)[i].second, renamed[i].destination});
     }
-    if (folder_store::apply_path_changes_to_workspaces(**access, changes)) return;
+    if (workspace::apply_path_changes_to_workspaces(**access, changes)) return;
   }
   std::vector<std::string> paths;
   for (const auto& rename : renamed) {
     paths.push_back(rename.source);
     paths.push_back(rename.destination);
   }
-  (void)folder_store::mark_workspaces_changed_under_paths(**access, paths);
+  (void)workspace::mark_workspaces_changed_under_paths(**access, paths);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "folder_store/workspace_data/file_notes.h"
 #include "folder_store/workspace_health.h"
 #include "folder_store/workspace_lifecycle.h"
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 #include "json/writer.h"
 #include "workspace/services/property_browser.h"
 
@@ -184,7 +184,7 @@ Result<workspace::OpenWorkspaceAsCopyResult> open_workspace_as_copy_cmd(StoreRef
 
 Status mark_workspace_missing_cmd(StoreRef store, std::string workspace_id, AccessRef access) {
   QX_TRY_VOID(folder_store::mark_workspace_missing_transition(*access, workspace_id, *store));
-  return folder_store::record_workspace_change_by_id(*access, workspace_id, folder_store::WorkspaceChangeKind::All);
+  return workspace::record_workspace_change_by_id(*access, workspace_id, folder_store::WorkspaceChangeKind::All);
 }
 
 Result<workspace::WorkspaceDescriptor> locate_missing_workspace_cmd(StoreRef store, std::string workspace_id,

@@ -12,6 +12,7 @@
 #include "folder_store/workspace_access/workspace_readers.h"
 #include "folder_store/workspace_data/workspace_schema.h"
 #include "workspace/computations/member_paths.h"
+#include "workspace/services/file_listings.h"
 
 namespace quorex::commands {
 
@@ -291,13 +292,13 @@ Result<std::vector<workspace::WorkspaceFile>> get_workspace_files_cmd(StorePtr, 
 
 Result<std::vector<workspace::FileBrief>> get_workspace_files_brief_cmd(StorePtr, std::string path,
                                                                         AccessPtr access) {
-  return folder_store::workspace_files_brief_reader(*access, path);
+  return workspace::workspace_files_brief_reader(*access, path);
 }
 
 Result<std::vector<workspace::WorkspaceFile>> get_workspace_files_for_dir_cmd(StorePtr, std::string workspace_path,
                                                                               std::string dir_path,
                                                                               AccessPtr access) {
-  return folder_store::workspace_files_for_dir_reader(*access, workspace_path, dir_path);
+  return workspace::workspace_files_for_dir_reader(*access, workspace_path, dir_path);
 }
 
 Result<std::string> add_file_to_workspace_cmd(StorePtr, std::string workspace_path, std::string file_path,

@@ -10,7 +10,7 @@
 #include "folder_store/structured/domain_commit.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/workspace_data/member_identity.h"
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 #include "services/file_ops/file_tree.h"
 #include "support/test_app.h"
 
@@ -213,9 +213,9 @@ TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesN
   ASSERT_TRUE(opened);
   sqlite::Database& db = opened->bundle.bundle.connection;
 
-  folder_store::set_workspace_move_stop_hook([] { return true; });
+  workspace::set_workspace_move_stop_hook([] { return true; });
   auto stopped = move_files_cmd(store, sources, tree.path("ws/sub"), "rename");
-  folder_store::set_workspace_move_stop_hook(nullptr);
+  workspace::set_workspace_move_stop_hook(nullptr);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), "Workspace move stopped after its renames");
   ASSERT_TRUE(FileTree::exists(tree.path("ws/sub/f1")));

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "folder_store/property_definition_loader.h"
-#include "folder_store/workspace_data/file_listings.h"
 #include "folder_store/workspace_data/file_notes.h"
 #include "folder_store/workspace_data/global_properties.h"
+#include "folder_store/workspace_data/member_files.h"
 #include "folder_store/workspace_data/workspace_schema.h"
 
 namespace quorex::folder_store {

@@ -17,7 +17,6 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/structured/structured_error.h"
 #include "folder_store/workspace_access/note_access.h"
-#include "folder_store/workspace_data/file_listings.h"
 #include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/stored_values.h"
 #include "folder_store/workspace_data/value_writes.h"
@@ -419,21 +418,6 @@ Result<FileNoteReadResult> file_note_autosave_reader(WorkspaceAccess& access, st
                                                      std::string_view file_path) {
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
     return read_file_note_snapshot(db, descriptor, file_path);
-  });
-}
-
-Result<std::vector<workspace::FileBrief>> workspace_files_brief_reader(WorkspaceAccess& access,
-                                                                       std::string_view path) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return workspace::list_workspace_files_brief(db, descriptor);
-  });
-}
-
-Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(WorkspaceAccess& access,
-                                                                             std::string_view path,
-                                                                             std::string_view dir_path) {
-  return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return workspace::list_workspace_files_in_dir(db, descriptor, fs::path(dir_path));
   });
 }
 

@@ -96,11 +96,6 @@ Result<std::optional<std::string>> file_note_reader(WorkspaceAccess& access, std
                                                     std::string_view file_path);
 Result<FileNoteReadResult> file_note_autosave_reader(WorkspaceAccess& access, std::string_view path,
                                                      std::string_view file_path);
-Result<std::vector<workspace::FileBrief>> workspace_files_brief_reader(WorkspaceAccess& access,
-                                                                       std::string_view path);
-Result<std::vector<workspace::WorkspaceFile>> workspace_files_for_dir_reader(WorkspaceAccess& access,
-                                                                             std::string_view path,
-                                                                             std::string_view dir_path);
 
 // The property definitions with the profile's global tag options, as the open snapshot holds
 // them, read on the connection: a write's dependents are found without rebuilding the snapshot

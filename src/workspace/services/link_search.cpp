@@ -12,7 +12,7 @@
 #include "folder_store/transitions/transition_steps.h"
 #include "folder_store/workspace_access/workspace_runtime.h"
 #include "folder_store/workspace_data/folder_members.h"
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 #include "json/writer.h"
 #include "services/preferences/config_store.h"
 #include "workspace/computations/member_paths.h"
@@ -115,7 +115,7 @@ std::optional<std::string> current_workspace(const std::vector<Space>& spaces, c
   if (!file) return std::nullopt;
   const Space* best = nullptr;
   for (const auto& s : spaces) {
-    if (!fs::path_has_component_prefix(*file, s.root)) continue;
+    if (!path_has_component_prefix(*file, s.root)) continue;
     if (!best || s.root.size() >= best->root.size()) best = &s;
   }
   if (!best) return std::nullopt;

@@ -1,11 +1,10 @@
-#include "folder_store/workspace_data/file_listings.h"
+#include "workspace/services/file_listings.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,44 +15,14 @@
 #include "core/utf8.h"
 #include "core/uuid.h"
 #include "folder_store/structured/catalog_readers.h"
+#include "folder_store/workspace_access/workspace_frames.h"
+#include "folder_store/workspace_data/member_files.h"
 #include "workspace/computations/member_paths.h"
 
 namespace quorex::workspace {
 
 namespace fs = std::filesystem;
 namespace structured = folder_store::structured;
-
-namespace {
-
-// The root's text, a separator unless it ends with one, and the stored relative path.
-std::string member_path_text(const fs::path& root, const std::string& relative) {
-  std::string text = to_utf8_lossy(root.native());
-  if (text.empty() || text.back() != '/') text += '/';
-  return text + relative;
-}
-
-std::optional<std::int64_t> non_negative(const std::optional<std::int64_t>& value) {
-  if (value && *value < 0) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
-Result<std::vector<WorkspaceFile>> list_workspace_files(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-  auto members = structured::list_structured_folder_members(db);
-  if (!members) return fail(structured::structured_error_text(members.error()));
-  std::vector<WorkspaceFile> files;
-  for (const auto& member : *members) {
-    if (member.lifecycle != structured::MemberLifecycle::Active) continue;
-    files.push_back(WorkspaceFile{member.member_id.to_string(), member_path_text(workspace_root(descriptor), member.relative_path),
-                                  member.basename, member.content_fingerprint, non_negative(member.observed_size),
-                                  non_negative(member.observed_mtime_unix_ms), member.created_at_unix_ms, "active",
-                                  member.member_kind == structured::MemberKind::Directory, false});
-  }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const WorkspaceFile& a, const WorkspaceFile& b) { return a.filename < b.filename; });
-  return files;
-}
 
 Result<std::vector<WorkspaceFile>> list_workspace_files_in_dir(sqlite::Database& db,
                                                                const WorkspaceDescriptor& descriptor,
@@ -136,6 +105,22 @@ Result<std::vector<FileBrief>> list_workspace_files_brief(sqlite::Database& db, 
   std::vector<FileBrief> sorted;
   for (std::size_t i : order) sorted.push_back(std::move(briefs[i]));
   return sorted;
+}
+
+Result<std::vector<FileBrief>> workspace_files_brief_reader(folder_store::WorkspaceAccess& access,
+                                                            std::string_view path) {
+  return folder_store::with_workspace_reader(access, path,
+                                             [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+                                               return list_workspace_files_brief(db, descriptor);
+                                             });
+}
+
+Result<std::vector<WorkspaceFile>> workspace_files_for_dir_reader(folder_store::WorkspaceAccess& access,
+                                                                  std::string_view path, std::string_view dir_path) {
+  return folder_store::with_workspace_reader(access, path,
+                                             [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+                                               return list_workspace_files_in_dir(db, descriptor, fs::path(dir_path));
+                                             });
 }
 
 }  // namespace quorex::workspace

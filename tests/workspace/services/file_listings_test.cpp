@@ -1,4 +1,4 @@
-#include "folder_store/workspace_data/file_listings.h"
+#include "workspace/services/file_listings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +25,12 @@ class FileListings : public testing::WorkspaceTest {
   }
 };
 
-TEST_F(FileListings, MembersAreListedByNameBytesAndFilteredByParent) {
-  const Uuid sub = member("sub/file.txt");
+TEST_F(FileListings, MembersAreFilteredByParent) {
+  member("sub/file.txt");
   member("B.txt");
   member("a.txt");
   member("C.txt");
   commit(structured::mutation::SetMemberLifecycle{member("gone.txt"), structured::MemberLifecycle::Missing});
-
-  auto all = list_workspace_files(db, descriptor);
-  EXPECT_EQ(names(all), (std::vector<std::string>{"B.txt", "C.txt", "a.txt", "file.txt"}));
-  const WorkspaceFile& nested = all->back();
-  EXPECT_EQ(nested.id, sub.to_string());
-  EXPECT_EQ(nested.path, content.native() + "/sub/file.txt");
-  EXPECT_EQ(nested.status, "active");
-  EXPECT_FALSE(nested.isDir);
 
   struct Case {
     fs::path folder;

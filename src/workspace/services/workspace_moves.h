@@ -12,7 +12,7 @@
 #include "core/result.h"
 #include "folder_store/workspace_access.h"
 
-namespace quorex::folder_store {
+namespace quorex::workspace {
 
 // True when `path` is `prefix` or lies below it, comparing whole components of the texts as
 // given; trailing separators are ignored.
@@ -21,7 +21,7 @@ bool path_has_component_prefix(std::string_view path, std::string_view prefix);
 // After `old_path` became `new_path` on disk: every registered workspace whose root holds the
 // old or the new path relocates its members, each as that workspace's writer (kind catalog).
 // The first failure ends the run; workspaces already visited keep their changes.
-Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view old_path,
+Status apply_path_change_to_workspaces(folder_store::WorkspaceAccess& access, std::string_view old_path,
                                        std::string_view new_path);
 
 struct PathChange {
@@ -33,7 +33,7 @@ struct PathChange {
 // writer, in one transaction, with what each change alone would leave. When change k fails in
 // one workspace, that workspace keeps the changes before k, the workspaces after it get those
 // before k, and the failure is returned.
-Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vector<PathChange>& changes);
+Status apply_path_changes_to_workspaces(folder_store::WorkspaceAccess& access, const std::vector<PathChange>& changes);
 
 // The planned moves of one command, journalled in every registered workspace that holds both
 // ends of one of them before the first rename. Dropped unfinished, it finishes.
@@ -51,11 +51,11 @@ class JournalledWorkspaceMoves {
   void abandon();
 
  private:
-  friend Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess&, const std::vector<PathChange>&);
-  std::vector<std::pair<std::shared_ptr<WorkspaceRuntime>, Uuid>> entries_;
+  friend Result<JournalledWorkspaceMoves> journal_workspace_moves(folder_store::WorkspaceAccess&, const std::vector<PathChange>&);
+  std::vector<std::pair<std::shared_ptr<folder_store::WorkspaceRuntime>, Uuid>> entries_;
 };
 
-Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access,
+Result<JournalledWorkspaceMoves> journal_workspace_moves(folder_store::WorkspaceAccess& access,
                                                          const std::vector<PathChange>& planned);
 
 // Tests stop a move right after its renames, as a kill would, when the hook answers true.
@@ -64,10 +64,10 @@ bool workspace_move_stopped();
 
 // Records a catalog change, without the "writer" lock, on every registered workspace whose root
 // lies at, above or below one of `paths`.
-Status mark_workspaces_changed_under_paths(WorkspaceAccess& access, const std::vector<std::string>& paths);
+Status mark_workspaces_changed_under_paths(folder_store::WorkspaceAccess& access, const std::vector<std::string>& paths);
 
 // Records `kind` on the workspace's runtime; nothing when it has none.
-Status record_workspace_change_by_id(WorkspaceAccess& access, std::string_view workspace_id,
-                                     WorkspaceChangeKind kind);
+Status record_workspace_change_by_id(folder_store::WorkspaceAccess& access, std::string_view workspace_id,
+                                     folder_store::WorkspaceChangeKind kind);
 
-}  // namespace quorex::folder_store
+}  // namespace quorex::workspace

@@ -1,4 +1,4 @@
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,14 @@
 #include "folder_store/structured/catalog_readers.h"
 #include "folder_store/workspace_access/access_fixture.h"
 
-namespace quorex::folder_store {
+namespace quorex::workspace {
 namespace {
 
 namespace fs = std::filesystem;
+namespace structured = folder_store::structured;
+using folder_store::WorkspaceChangeKind;
 
-auto fields(const workspace::WorkspaceRevisions& r) {
+auto fields(const WorkspaceRevisions& r) {
   return std::make_tuple(r.snapshot, r.schema, r.properties, r.catalog, r.notes);
 }
 
@@ -48,7 +50,7 @@ class ManyPathChanges : public WorkspacePathChanges {
   void SetUp() override {
     WorkspacePathChanges::SetUp();
     commit(structured::mutation::CreateProperty{
-        .property_id = title, .name = "title", .display_name = "Title", .kind = workspace::PropertyType::Text});
+        .property_id = title, .name = "title", .display_name = "Title", .kind = PropertyType::Text});
     for (int i = 0; i < 40; ++i) {
       file("docs/f" + std::to_string(i) + ".txt");
       ids.push_back(member("docs/f" + std::to_string(i) + ".txt"));
@@ -216,4 +218,4 @@ TEST_F(WorkspacePathChanges, RecordingByIdReachesOnlyARegisteredRuntime) {
 }
 
 }  // namespace
-}  // namespace quorex::folder_store
+}  // namespace quorex::workspace

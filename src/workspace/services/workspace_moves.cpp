@@ -1,4 +1,4 @@
-#include "folder_store/workspace_moves.h"
+#include "workspace/services/workspace_moves.h"
 
 #include <filesystem>
 #include <mutex>
@@ -9,7 +9,16 @@
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_data/member_relocation.h"
 
-namespace quorex::folder_store {
+namespace quorex::workspace {
+
+using folder_store::read_workspace_descriptor_copy;
+using folder_store::record_workspace_change;
+using folder_store::with_runtime_writer;
+using folder_store::workspace_runtime_key;
+using folder_store::WorkspaceAccess;
+using folder_store::WorkspaceChangeKind;
+using folder_store::WorkspaceRuntime;
+namespace structured = folder_store::structured;
 
 namespace {
 
@@ -22,19 +31,19 @@ std::string_view without_trailing_separators(std::string_view path) {
 }
 
 // The moves of `inside` that carry a member of the workspace, relative to its root.
-Result<std::vector<workspace::PlannedMemberMove>> member_moves(sqlite::Database& db, const WorkspaceDescriptor& held,
+Result<std::vector<PlannedMemberMove>> member_moves(sqlite::Database& db, const WorkspaceDescriptor& held,
                                                                const std::vector<const PathChange*>& inside) {
   const std::filesystem::path root(held.rootPath);
-  std::vector<workspace::PlannedMemberMove> moves;
+  std::vector<PlannedMemberMove> moves;
   for (const PathChange* change : inside) {
-    auto from = workspace::workspace_relative_bytes(root, change->old_path);
-    auto to = workspace::workspace_relative_bytes(root, change->new_path);
+    auto from = workspace_relative_bytes(root, change->old_path);
+    auto to = workspace_relative_bytes(root, change->new_path);
     // Names that cannot be members have nothing to carry.
     if (!from || !to || !is_valid_utf8(*from) || !is_valid_utf8(*to)) continue;
     auto members = structured::list_structured_folder_members_at_or_under(db, *from);
     if (!members) return fail(structured::structured_error_text(members.error()));
     if (members->empty()) continue;
-    moves.push_back({*from, *to, workspace::observe_entry(change->old_path)});
+    moves.push_back({*from, *to, observe_entry(change->old_path)});
   }
   return moves;
 }
@@ -60,7 +69,7 @@ Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view
     if (!path_has_component_prefix(old_key, root_key) && !path_has_component_prefix(new_key, root_key)) continue;
     QX_TRY_VOID(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                                     [&](sqlite::Database& db, const WorkspaceDescriptor& held) {
-                                      return workspace::relocate_workspace_members(db, held, old_key, new_key);
+                                      return relocate_workspace_members(db, held, old_key, new_key);
                                     }));
   }
   return {};
@@ -94,7 +103,7 @@ Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vect
                                         for (std::size_t i : touching) {
                                           auto step = sqlite::Transaction::begin(db);
                                           if (!step) return fail("Failed to begin Workspace move: " + step.error().message);
-                                          if (auto moved = workspace::relocate_workspace_members(db, held, keys[i].first, keys[i].second);
+                                          if (auto moved = relocate_workspace_members(db, held, keys[i].first, keys[i].second);
                                               !moved) {
                                             failed_at = i;
                                             (void)step->rollback();
@@ -130,9 +139,9 @@ Status JournalledWorkspaceMoves::finish() {
     const Uuid id = operation_id;
     Status settled = with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                                          [&](sqlite::Database& db, const WorkspaceDescriptor& held) {
-                                           return workspace::settle_member_moves(db, held, id);
+                                           return settle_member_moves(db, held, id);
                                          });
-    workspace::release_member_moves(id);
+    release_member_moves(id);
     if (!settled && !failure) failure = settled.error();
   }
   if (failure) return fail(*failure);
@@ -140,7 +149,7 @@ Status JournalledWorkspaceMoves::finish() {
 }
 
 void JournalledWorkspaceMoves::abandon() {
-  for (const auto& entry : std::exchange(entries_, {})) workspace::release_member_moves(entry.second);
+  for (const auto& entry : std::exchange(entries_, {})) release_member_moves(entry.second);
 }
 
 Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access,
@@ -163,7 +172,7 @@ Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access
     QX_TRY_VOID(with_runtime_writer(*runtime, WorkspaceChangeKind::Catalog,
                                     [&](sqlite::Database& db, const WorkspaceDescriptor& held) -> Status {
                                       auto moves = QX_TRY(member_moves(db, held, inside));
-                                      if (!moves.empty()) recorded = QX_TRY(workspace::journal_member_moves(db, moves));
+                                      if (!moves.empty()) recorded = QX_TRY(journal_member_moves(db, moves));
                                       return {};
                                     }));
     if (recorded) journal.entries_.emplace_back(runtime, *recorded);
@@ -212,4 +221,4 @@ Status record_workspace_change_by_id(WorkspaceAccess& access, std::string_view w
   return record_workspace_change(*runtime, kind);
 }
 
-}  // namespace quorex::folder_store
+}  // namespace quorex::workspace

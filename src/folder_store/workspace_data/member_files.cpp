@@ -1,0 +1,45 @@
+#include "folder_store/workspace_data/member_files.h"
+
+#include <algorithm>
+
+#include "core/utf8.h"
+#include "folder_store/structured/catalog_readers.h"
+#include "workspace/computations/member_paths.h"
+
+namespace quorex::workspace {
+
+namespace fs = std::filesystem;
+namespace structured = folder_store::structured;
+
+namespace {
+
+std::optional<std::int64_t> non_negative(const std::optional<std::int64_t>& value) {
+  if (value && *value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string member_path_text(const fs::path& root, const std::string& relative) {
+  std::string text = to_utf8_lossy(root.native());
+  if (text.empty() || text.back() != '/') text += '/';
+  return text + relative;
+}
+
+Result<std::vector<WorkspaceFile>> list_workspace_files(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
+  auto members = structured::list_structured_folder_members(db);
+  if (!members) return fail(structured::structured_error_text(members.error()));
+  std::vector<WorkspaceFile> files;
+  for (const auto& member : *members) {
+    if (member.lifecycle != structured::MemberLifecycle::Active) continue;
+    files.push_back(WorkspaceFile{member.member_id.to_string(), member_path_text(workspace_root(descriptor), member.relative_path),
+                                  member.basename, member.content_fingerprint, non_negative(member.observed_size),
+                                  non_negative(member.observed_mtime_unix_ms), member.created_at_unix_ms, "active",
+                                  member.member_kind == structured::MemberKind::Directory, false});
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const WorkspaceFile& a, const WorkspaceFile& b) { return a.filename < b.filename; });
+  return files;
+}
+
+}  // namespace quorex::workspace

@@ -1,0 +1,24 @@
+import { untrack } from 'svelte';
+import type { ExplorerPane } from '../pane/explorer-pane.svelte';
+
+// A new folder ends any open edit and runs `scrollToStart` (the view's own way to the top).
+export function endEditOnNewFolder(explorer: () => ExplorerPane, scrollToStart: () => void): void {
+	$effect(() => {
+		const pane = explorer();
+		void pane.currentPath();
+		untrack(() => {
+			pane.viewManager.edit.cancel();
+			scrollToStart();
+		});
+	});
+}
+
+// An edit whose item left the listing (removed or renamed from outside) ends unsaved.
+export function endEditOfLeftItem(explorer: () => ExplorerPane): void {
+	$effect(() => {
+		const vm = explorer().viewManager;
+		if (!vm.editingCell) return;
+		void vm.sortedFiles;
+		untrack(() => vm.edit.reconcile((path) => vm.listsPath(path)));
+	});
+}
