@@ -5,6 +5,7 @@ import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
 import { movedOnly } from '../reparse/incremental';
+import { findBlockLocation } from '../model/tree';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -155,27 +156,8 @@ const liveOf = new WeakMap<DocumentHolder, LiveBlocks>();
 export function liveBlocks(editor: DocumentHolder): LiveBlocks {
 	let live = liveOf.get(editor);
 	if (live) return live;
-	let doc: unknown = null;
-	let byId = new Map<string, EditorBlock>();
 	const version = () => untrack(() => editor.document);
-	live = {
-		version,
-		get(id) {
-			const now = version();
-			if (now !== doc) {
-				doc = now;
-				byId = new Map();
-				const walk = (bs: EditorBlock[]) => {
-					for (const b of bs) {
-						byId.set(b.id, b);
-						if (b.children) walk(b.children);
-					}
-				};
-				walk((now as { blocks: EditorBlock[] }).blocks);
-			}
-			return byId.get(id);
-		}
-	};
+	live = { version, get: (id) => findBlockLocation((version() as { blocks: EditorBlock[] }).blocks, id)?.block };
 	liveOf.set(editor, live);
 	return live;
 }
