@@ -5,6 +5,7 @@ import { untrack } from 'svelte';
 import type { EditorBlock } from '../model/types';
 import { listOrdinalsShown } from '../block-specs/list/task-states';
 import { movedOnly } from '../reparse/incremental';
+import { findBlockLocation } from '../model/tree';
 
 /** The blocks of the document as it is now, by id (rows read their block through it). */
 export interface LiveBlocks {
@@ -70,7 +71,7 @@ export class BlockSegmentItem {
 		this.#at = live?.version();
 	}
 
-	/** The block this item was drawn for, as a content snapshot. */
+	/** The block this item was drawn for, as a content snapshot (its place may be an older one). */
 	get drawn(): EditorBlock {
 		return this.#given;
 	}
@@ -99,7 +100,46 @@ export interface BlockSegment {
 	readonly items: readonly BlockSegmentItem[];
 }
 
-export function blockSegments(blocks: EditorBlock[], topLevel: boolean, previous: readonly BlockSegment[] = [], live: LiveBlocks | null = null): BlockSegment[] {
+/**
+ * The drawn segments of sibling blocks. Given the blocks the previous segments were made for, the
+ * segments wholly inside the unchanged blocks at either end (the same objects, or the same blocks only
+ * moved) are kept as they are, with one block to spare next to the change: an edit in a long note
+ * looks at the blocks it changed, and the rows of moved blocks take their new place when they read it.
+ */
+export function blockSegments(
+	blocks: EditorBlock[],
+	topLevel: boolean,
+	previous: readonly BlockSegment[] = [],
+	live: LiveBlocks | null = null,
+	previousBlocks: readonly EditorBlock[] | null = null
+): BlockSegment[] {
+	if (!previousBlocks || previous.length === 0) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	let covered = 0;
+	for (const seg of previous) covered += seg.items.length;
+	if (covered !== previousBlocks.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	const most = Math.min(blocks.length, previousBlocks.length);
+	let head = 0;
+	while (head < most && blocks[head] === previousBlocks[head]) head++;
+	let tail = 0;
+	while (tail < most - head) {
+		const a = previousBlocks[previousBlocks.length - 1 - tail];
+		const b = blocks[blocks.length - 1 - tail];
+		if (a !== b && !(a.id === b.id && movedOnly(a, b))) break;
+		tail++;
+	}
+	let k = 0;
+	let headBlocks = 0;
+	while (k < previous.length && headBlocks + previous[k].items.length <= head - 1) headBlocks += previous[k++].items.length;
+	let j = previous.length;
+	let tailBlocks = 0;
+	while (j > k && tailBlocks + previous[j - 1].items.length <= tail - 1) tailBlocks += previous[--j].items.length;
+	if (k === 0 && j === previous.length) return segmentsBetween(blocks, 0, blocks.length, topLevel, previous, live);
+	const middle = segmentsBetween(blocks, headBlocks, blocks.length - tailBlocks, topLevel, previous.slice(k, j), live);
+	return [...previous.slice(0, k), ...middle, ...previous.slice(j)];
+}
+
+/** The segments of `blocks[from, to)`, reusing the items and segments of `previous` that still hold. */
+function segmentsBetween(blocks: EditorBlock[], from: number, to: number, topLevel: boolean, previous: readonly BlockSegment[], live: LiveBlocks | null): BlockSegment[] {
 	const items = new Map<string, BlockSegmentItem>();
 	const segments = new Map<string, BlockSegment>();
 	for (const seg of previous) {
@@ -117,7 +157,7 @@ export function blockSegments(blocks: EditorBlock[], topLevel: boolean, previous
 		out.push(same ? kept : { key: runKey, list: true, items: run });
 		run = null;
 	};
-	for (let i = 0; i < blocks.length; i++) {
+	for (let i = from; i < to; i++) {
 		const block = blocks[i];
 		const ordinal = ordinals[i];
 		// Nested blocks move among their siblings; at the top nothing moves above front matter.
@@ -155,27 +195,8 @@ const liveOf = new WeakMap<DocumentHolder, LiveBlocks>();
 export function liveBlocks(editor: DocumentHolder): LiveBlocks {
 	let live = liveOf.get(editor);
 	if (live) return live;
-	let doc: unknown = null;
-	let byId = new Map<string, EditorBlock>();
 	const version = () => untrack(() => editor.document);
-	live = {
-		version,
-		get(id) {
-			const now = version();
-			if (now !== doc) {
-				doc = now;
-				byId = new Map();
-				const walk = (bs: EditorBlock[]) => {
-					for (const b of bs) {
-						byId.set(b.id, b);
-						if (b.children) walk(b.children);
-					}
-				};
-				walk((now as { blocks: EditorBlock[] }).blocks);
-			}
-			return byId.get(id);
-		}
-	};
+	live = { version, get: (id) => findBlockLocation((version() as { blocks: EditorBlock[] }).blocks, id)?.block };
 	liveOf.set(editor, live);
 	return live;
 }

@@ -43,7 +43,7 @@ function blockText(block: EditorBlock, source: string): string {
 /** The text a chunk's stand-in holds: its blocks' display text, a line each. */
 export function chunkText(chunk: BlockChunk, source: string): string {
 	const lines: string[] = [];
-	for (const seg of chunk.segments) for (const it of seg.items) lines.push(blockText(it.drawn, source));
+	for (const seg of chunk.segments) for (const it of seg.items) lines.push(blockText(it.block, source));
 	return lines.join('\n');
 }
 
@@ -52,7 +52,7 @@ export function blockAtOffset(chunk: BlockChunk, source: string, offset: number)
 	let at = 0;
 	for (const seg of chunk.segments) {
 		for (const it of seg.items) {
-			at += blockText(it.drawn, source).length + 1;
+			at += blockText(it.block, source).length + 1;
 			if (offset < at) return it.id;
 		}
 	}

@@ -4,7 +4,8 @@ import { tick } from 'svelte';
 import ScrivetEditor from './ScrivetEditor.svelte';
 import { MarkdownEditor } from './markdown-editor.svelte';
 import { FocusCoordinator } from './focus-coordinator.svelte';
-import { blockSegments, liveBlocks, sameApartFromPlace } from './block-segments';
+import { blockSegments, liveBlocks, sameApartFromPlace, type BlockSegment } from './block-segments';
+import type { EditorBlock } from '../model/types';
 import { setCaretPlainOffset } from './plain-offsets';
 import { parseMarkdownDocument } from '../reader/parse-document';
 
@@ -58,6 +59,45 @@ describe('the drawn sequence', () => {
 		expect(next[2].items[0].block.sourceRange.start).toBe(oldList.sourceRange.start + 2);
 		const again = blockSegments(editor.document.blocks, true, next);
 		again.forEach((s, i) => expect(s).toBe(next[i]));
+	});
+
+	// Each edit, made through the editor, as a text change: the segments after it, kept at the ends from
+	// the last pass, are those a first pass over the new blocks makes, and the rows read the blocks now.
+	const long = Array.from({ length: 60 }, (_, i) => (i % 7 === 3 ? `- item ${i}\n- next ${i}` : i % 11 === 5 ? `1. one ${i}\n2. two ${i}` : `para ${i}`)).join('\n\n') + '\n\nlast\n';
+	it.each([
+		['a paragraph typed in the middle', (t: string) => t.replace('para 30', 'para 30 typed')],
+		['a paragraph split in two', (t: string) => t.replace('para 30', 'para\n\n30')],
+		['a list item added to the list after a paragraph', (t: string) => t.replace('para 30\n\n- item 31', 'para 30\n- new\n- item 31')],
+		['a paragraph between two lists turned into an item, joining them', (t: string) => t.replace('\n\npara 32\n\n', '\n- joined\n')],
+		['an ordered item renumbered', (t: string) => t.replace('1. one 49', '1. one 49\n2. inserted')],
+		['an item added at the end of a list', (t: string) => t.replace('- next 31\n', '- next 31\n- added\n')],
+		['a paragraph added before a list', (t: string) => t.replace('\n\n- item 31', '\n\nadded\n\n- item 31')],
+		['the last block removed', (t: string) => t.replace('\n\nlast\n', '\n')],
+		['every block after one removed', (t: string) => t.slice(0, t.indexOf('\n\npara 40')) + '\n'],
+		['the first block removed', (t: string) => t.replace('para 0\n\n', '')]
+	])('keeps the segments at both ends through %s', (_name, edit) => {
+		const { editor } = setup(long);
+		const live = liveBlocks(editor);
+		const before = editor.document.blocks;
+		const first = blockSegments(before, true, [], live);
+		editor.setSource(edit(editor.source), { resetHistory: false });
+		const blocks = editor.document.blocks;
+		const kept = blockSegments(blocks, true, first, live, before);
+		const fresh = blockSegments(blocks, true, [], live);
+		const shape = (segs: typeof first) => segs.map((sg) => [sg.key, sg.list, sg.items.map((it) => [it.id, it.ordinal, it.canMoveUp, it.canMoveDown, it.block])]);
+		expect(shape(kept)).toEqual(shape(fresh));
+		expect(kept.filter((sg) => first.includes(sg)).length).toBeGreaterThan(first.length / 2);
+	});
+
+	it.each([
+		['the block before the change becomes the last', 'a\n\nb\n\nc\n', (bs: EditorBlock[]) => bs.slice(0, 2)],
+		['an item joins the list before the change', '- a\n- b\n\nc\n', (bs: EditorBlock[], extra: EditorBlock) => [bs[0], bs[1], extra, bs[2]]]
+	])('looks again at the block next to the change: %s', (_name, text, change) => {
+		const before = parseMarkdownDocument(text, null).blocks;
+		const extra = { ...parseMarkdownDocument('- new\n', null).blocks[0], id: 'new' };
+		const after = change(before, extra);
+		const shape = (segs: BlockSegment[]) => segs.map((sg) => [sg.key, sg.items.map((it) => [it.id, it.canMoveDown])]);
+		expect(shape(blockSegments(after, true, blockSegments(before, true), null, before))).toEqual(shape(blockSegments(after, true)));
 	});
 
 	it('a row whose sequence was not drawn again reads its block where the document holds it now', () => {

@@ -4,7 +4,8 @@ import { splitLinesWithOffsets, afterLineTerminator, sourceLineAndCharacterCount
 import { normalizeEmptySource, isEmptyParagraphMarkerLine, isBlankSeparatorLine } from './empty';
 import {
 	blockTreeDepth,
-	documentBlockDepth,
+	findBlockLocation,
+	walkBlocks,
 	findEditorBlockIdAtSourceOffset,
 	normalizeListOrdinalsForest,
 	blockAtPath,
@@ -16,6 +17,8 @@ import {
 import { canNestUnder, containerKindFor } from './nesting';
 import { stableBlockId } from './ids';
 import { parseMarkdownDocument } from '../reader/parse-document';
+import { MarkdownEditor } from '../editor/markdown-editor.svelte';
+import type { EditorBlock } from './types';
 
 describe('lines', () => {
 	it('splits on CR LF, CR and LF with a final line', () => {
@@ -60,12 +63,33 @@ describe('tree utilities', () => {
 		expect(blockTreeDepth(doc.blocks, 'missing')).toBe(0);
 	});
 
-	it('gives every block the same depth when the whole tree is walked once', () => {
-		const all: string[] = [];
-		const walk = (bs: typeof doc.blocks) => bs.forEach((b) => (all.push(b.id), b.children && walk(b.children)));
-		walk(doc.blocks);
-		expect(all.map((id) => documentBlockDepth(doc.blocks, id))).toEqual(all.map((id) => blockTreeDepth(doc.blocks, id)));
-		expect(documentBlockDepth(doc.blocks, 'missing')).toBe(0);
+	it('finds every block where a walk of the tree finds it, through the edits that carry the index', () => {
+		const editor = new MarkdownEditor();
+		editor.setSource('# T\n\nfirst\n\n- a\n    - b\n\n> [!note] C\n> inside\n\n<columns>\n\t<column>\n\tp\n\t</column>\n\t<column>\n\tq\n\t</column>\n</columns>\n\nlast\n');
+		const walked = (blocks: EditorBlock[], id: string) => findBlockLocation(blocks.slice(), id)?.path ?? null;
+		const check = () => {
+			const blocks = editor.document.blocks;
+			const ids: string[] = [];
+			walkBlocks(blocks, (b) => ids.push(b.id));
+			// Asked twice: the second question is answered by the index.
+			for (let k = 0; k < 2; k++) expect(ids.map((id) => findBlockLocation(blocks, id)?.path ?? null)).toEqual(ids.map((id) => walked(blocks, id)));
+			expect(findBlockLocation(blocks, 'missing')).toBeNull();
+		};
+		check();
+		const first = editor.document.blocks[1];
+		for (const text of ['first typed', 'first typed more']) {
+			editor.commitInlineDraftAtBlock(first.id, [{ type: 'text', text, sourceRange: { start: -1, end: -1, startLine: -1, endLine: -1, synthetic: true } }], text.length);
+			check();
+		}
+		expect(editor.enterAt({ blockId: first.id, plainOffset: 5, plainText: 'first typed more' })).toBe(true);
+		check();
+		editor.setSource(editor.source.replace('- a\n', '- a\n- new\n'), { resetHistory: false });
+		check();
+		// A tree changed in place after its index was made is still searched right.
+		const blocks = editor.document.blocks;
+		const moved = blocks.splice(0, 1)[0];
+		blocks.push(moved);
+		expect(findBlockLocation(blocks, moved.id)?.path).toEqual([blocks.length - 1]);
 	});
 
 	it('finds the later block at a shared boundary, and a child over its parent', () => {

@@ -10,7 +10,116 @@ export interface BlockLocation {
 	path: number[];
 }
 
+/**
+ * Where each block of a tree is, by id: a path of sibling indices. An index made after an edit keeps
+ * the one before it and the top-level splice between them, so it is made without walking the tree;
+ * a chain of such indices is walked again into one when it grows long.
+ */
+class BlockIndex {
+	readonly depth: number;
+
+	constructor(
+		private readonly own: Map<string, number[]>,
+		private readonly base: BlockIndex | null = null,
+		// Top-level blocks before `from` kept their places; those from `oldTo` on in the base moved by `shift`.
+		private readonly from = 0,
+		private readonly oldTo = 0,
+		private readonly shift = 0
+	) {
+		this.depth = base ? base.depth + 1 : 0;
+	}
+
+	path(id: string): number[] | null {
+		const p = this.own.get(id);
+		if (p || !this.base) return p ?? null;
+		const q = this.base.path(id);
+		if (!q) return null;
+		if (q[0] < this.from) return q;
+		if (q[0] < this.oldTo) return null;
+		const moved = q.slice();
+		moved[0] += this.shift;
+		return moved;
+	}
+}
+
+/** Paths of the blocks, the first block of an id kept, as the walk of `findBlockLocation` finds it. */
+function pathsOf(blocks: EditorBlock[], from = 0, to = blocks.length): Map<string, number[]> {
+	const out = new Map<string, number[]>();
+	const walk = (list: EditorBlock[], path: number[]) => {
+		for (let i = 0; i < list.length; i++) {
+			const b = list[i];
+			const at = [...path, i];
+			if (!out.has(b.id)) out.set(b.id, at);
+			if (b.children) walk(b.children, at);
+		}
+	};
+	for (let i = from; i < to; i++) {
+		const b = blocks[i];
+		if (!out.has(b.id)) out.set(b.id, [i]);
+		if (b.children) walk(b.children, [i]);
+	}
+	return out;
+}
+
+const indexOf = new WeakMap<EditorBlock[], BlockIndex>();
+// Trees asked about once: a second question makes their index (a tree made for one edit is asked once).
+const askedOnce = new WeakSet<EditorBlock[]>();
+const MAX_INDEX_CHAIN = 12;
+
+function blockIndex(blocks: EditorBlock[]): BlockIndex | null {
+	const known = indexOf.get(blocks);
+	if (known) return known;
+	if (!askedOnce.has(blocks)) {
+		askedOnce.add(blocks);
+		return null;
+	}
+	const made = new BlockIndex(pathsOf(blocks));
+	indexOf.set(blocks, made);
+	return made;
+}
+
+/**
+ * Gives `next`, a tree made from `previous` by an edit, an index built from the one of `previous`:
+ * the top-level blocks at both ends that are the old ones (or the old ones only moved, `sameBlock`)
+ * keep their entries and only those between them are walked.
+ */
+export function carryBlockIndex(previous: EditorBlock[], next: EditorBlock[], sameBlock: (a: EditorBlock, b: EditorBlock) => boolean): void {
+	const base = indexOf.get(previous);
+	if (!base || indexOf.has(next)) return;
+	if (base.depth >= MAX_INDEX_CHAIN) return;
+	const same = (a: EditorBlock, b: EditorBlock) => a === b || (a.id === b.id && sameBlock(a, b));
+	let from = 0;
+	const most = Math.min(previous.length, next.length);
+	while (from < most && same(previous[from], next[from])) from++;
+	let tail = 0;
+	while (tail < most - from && same(previous[previous.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+	const oldTo = previous.length - tail;
+	const newTo = next.length - tail;
+	indexOf.set(next, new BlockIndex(pathsOf(next, from, newTo), base, from, oldTo, newTo - oldTo));
+}
+
+/** The location of the block at a path of sibling indices. */
+export function blockLocationAtPath(blocks: EditorBlock[], path: number[]): BlockLocation | null {
+	let list = blocks;
+	let parent: EditorBlock | null = null;
+	for (let k = 0; k < path.length; k++) {
+		const b = list[path[k]];
+		if (!b) return null;
+		if (k === path.length - 1) return { block: b, parent, siblings: list, index: path[k], topLevelIndex: path[0], path: path.slice() };
+		if (!b.children) return null;
+		parent = b;
+		list = b.children;
+	}
+	return null;
+}
+
 export function findBlockLocation(blocks: EditorBlock[], id: string): BlockLocation | null {
+	const path = blockIndex(blocks)?.path(id);
+	if (path) {
+		const found = blockLocationAtPath(blocks, path);
+		// A tree changed in place after its index was made is walked.
+		if (found && found.block.id === id) return found;
+	}
 	// The path is built on the way back out, only for the block found.
 	const walk = (list: EditorBlock[], parent: EditorBlock | null, top: number): BlockLocation | null => {
 		for (let i = 0; i < list.length; i++) {
@@ -57,29 +166,6 @@ export function blockTreeDepth(blocks: EditorBlock[], id: string): number {
 		list = anc.children;
 	}
 	return Math.max(1, depth);
-}
-
-const depthsOf = new WeakMap<EditorBlock[], Map<string, number>>();
-
-/**
- * `blockTreeDepth` for a document's tree that is no longer changed, found for every block in one walk
- * and kept with the tree: each row of a long note asks it after every edit.
- */
-export function documentBlockDepth(blocks: EditorBlock[], id: string): number {
-	let depths = depthsOf.get(blocks);
-	if (!depths) {
-		const all = new Map<string, number>();
-		const walk = (bs: EditorBlock[], depth: number) => {
-			for (const b of bs) {
-				if (!all.has(b.id)) all.set(b.id, Math.max(1, depth));
-				if (b.children) walk(b.children, b.type === 'columns' || b.type === 'column' ? depth : depth + 1);
-			}
-		};
-		walk(blocks, 1);
-		depths = all;
-		depthsOf.set(blocks, depths);
-	}
-	return depths.get(id) ?? 0;
 }
 
 export function blockCanMoveSibling(blocks: EditorBlock[], id: string, dir: 'up' | 'down'): boolean {

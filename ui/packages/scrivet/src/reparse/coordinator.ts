@@ -7,7 +7,8 @@ import { parseMarkdownDocument } from '../reader/parse-document';
 import { applyInlineSecondPass } from '../inline/second-pass';
 import { getBlockSpec } from '../block-syntax-registry';
 import { reconcileBlockIds, type ReconcileOptions } from './reconcile';
-import { tryIncrementalReparse, type IncrementalRequest } from './incremental';
+import { movedOnly, tryIncrementalReparse, type IncrementalRequest } from './incremental';
+import { carryBlockIndex } from '../model/tree';
 import { tryRegionReparse, tryReorderReparse, type ReorderLayout } from './region';
 
 export type ReparseOptions = { kind: 'full' } | ({ kind: 'inlineDraftCommit' } & IncrementalRequest) | { kind: 'reorder'; layout: ReorderLayout };
@@ -149,6 +150,7 @@ export class ReparseCoordinator {
 				renderBlocks: documentBlocksToRenderBlocks(doc.blocks, this.current?.renderBlocks)
 			} as MaterializedDocument;
 			Object.defineProperty(materialized, 'parseWarnings', { enumerable: true, configurable: true, get: () => warningsOf(cell) });
+			carryBlockIndex(previous, doc.blocks, movedOnly);
 			this.current = materialized;
 			this.onDocument(materialized, previous);
 			this.#countLines(materialized.source, materialized.source === source ? changed : null, previousSource);

@@ -1,7 +1,7 @@
 // Edits made on a copy of the tree, written back as the smallest slice replacements of the top level.
 import type { EditorBlock, EditorDocument } from '../types';
 import { isSourceAnchored } from '../types';
-import { deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
+import { blockLocationAtPath, deepCloneBlock, findBlockLocation, listRunEnd, normalizeListOrdinalsForest, type BlockLocation } from '../tree';
 import { serializeEditorBlock, normalizeBlockSliceReplacement } from '../../writer/serialize';
 import { serializeListRegion } from '../../block-specs/list-item/syntax';
 import type { FocusOutcome } from '../../editor/focus-outcome';
@@ -247,7 +247,10 @@ export function focusedBlockTreeTransaction(source: string, doc: EditorDocument,
 	// the other top-level blocks stay the same objects, so the diff skips them without writing them.
 	const copy = doc.blocks.slice();
 	for (let i = owner.startIndex; i < owner.endIndex; i++) copy[i] = deepCloneBlock(copy[i]);
-	const target = findBlockLocation(copy, blockId);
+	// The copy has the document's shape: the block is where the document's index has it.
+	const at = findBlockLocation(doc.blocks, blockId);
+	const placed = at ? blockLocationAtPath(copy, at.path) : null;
+	const target = placed?.block.id === blockId ? placed : findBlockLocation(copy, blockId);
 	if (!target) return fail('Block target not found.');
 	const focus = mutate(copy, target);
 	if (!focus) return fail('Block mutation failed.');
