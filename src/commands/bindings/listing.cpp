@@ -9,10 +9,17 @@ namespace {
 
 Result<std::string> path_entry_reply(files::FileEntry entry) { return files::file_entry_to_json(entry); }
 
+// The directory tree encoder for a folder read as it is written, and for a list of entries.
+constexpr auto encode_folder_listing =
+    static_cast<Result<std::string> (*)(files::FolderListing)>(&commands::encode_directory_tree_result);
+constexpr auto encode_entries =
+    static_cast<Result<std::string> (*)(std::vector<files::FileEntry>)>(&commands::encode_directory_tree_result);
+
 }  // namespace
 
 void read_directory(shell::CommandRequest&& request) {
-  blocking_cmd<"Directory read task join error: ", commands::read_directory, PathArg<std::string, "path">,
+  blocking_cmd<"Directory read task join error: ", encoded_reply<commands::read_directory, encode_folder_listing>,
+               PathArg<std::string, "path">,
                PathArg<std::optional<std::string>, "activeWorkspaceRoot">>(std::move(request));
 }
 
@@ -28,7 +35,7 @@ void get_path_entry_cmd(shell::CommandRequest&& request) {
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, commands::encode_directory_tree_result>,
+  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, encode_entries>,
                PathArg<std::string, "path">>(std::move(request));
 }
 
