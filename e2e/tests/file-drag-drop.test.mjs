@@ -231,6 +231,25 @@ test('in the Columns view a file dragged over a column highlights only that colu
 	assert.deepEqual(await readdir(path.join(a, 'inner')), []);
 });
 
+test('in the Columns view a press held while a file appears in its folder still drags with the ghost', async (t) => {
+	const { a, b } = await folders(t, ['held.txt'], ['old.txt']);
+	await openTwoPanes(page, a, b, { l: { viewMode: 'column' } });
+	const item = (name) => page.locator(`[data-column-item][data-path="${path.join(a, name)}"]`);
+	await item('held.txt').hover(TIMEOUT);
+	const start = await centre(item('held.txt'));
+	await page.mouse.down();
+	// The folder changes under the held button: its column reads it again and draws its items anew.
+	await writeFile(path.join(a, 'arrived.txt'), 'new');
+	await item('arrived.txt').waitFor(TIMEOUT).catch(() => assert.fail(`arrived.txt is not listed; ${why()}`));
+	await page.mouse.move(start.x + 40, start.y + 10, { steps: 8 });
+	await page.locator('[data-file-drag-ghost]').waitFor(TIMEOUT).catch(() => assert.fail(`no drag ghost; ${why()}`));
+	assert.equal((await page.locator('[data-file-drag-ghost]').textContent()).trim(), 'held.txt');
+	await page.keyboard.press('Escape');
+	await page.mouse.up();
+	await page.locator('[data-file-drag-ghost]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.ok(existsSync(path.join(a, 'held.txt')), 'the cancelled drag moved held.txt');
+});
+
 test('a file dragged from the list onto a Calendar pane highlights it and moves into its folder', async (t) => {
 	const { a, b } = await folders(t, ['dated.txt'], ['old.txt']);
 	await openTwoPanes(page, a, b, { r: { viewMode: 'calendar' } });
