@@ -60,9 +60,10 @@ const centre = async (locator) => {
 
 /** Presses on `from`, moves the pointer in steps onto `to` (or a point), and waits there; `beforeRelease` runs over the target. */
 async function dragTo(from, to, { hold = 100, beforeRelease } = {}) {
+	// The pointer goes onto the item once it lies still with nothing over it ("Loading folder…" of its pane).
+	await from.hover(TIMEOUT);
 	const start = await centre(from);
 	const end = typeof to.boundingBox === 'function' ? await centre(to) : to;
-	await page.mouse.move(start.x, start.y);
 	await page.mouse.down();
 	await page.mouse.move(start.x + 12, start.y + 3, { steps: 3 });
 	await page.mouse.move(end.x, end.y, { steps: 12 });
