@@ -94,8 +94,10 @@ BENCHMARK(BM_ReadDirectoryOverChannel)->Arg(10'000)->Arg(100'000)->Unit(benchmar
 void BM_DirectoryEntriesJson(benchmark::State& state) {
   Folder& folder = Folder::of(state.range(0));
   for (auto _ : state) {
-    auto text = quorex::files::directory_entries_json(folder.path().string());
-    if (!text) state.SkipWithError(text.error().c_str());
+    auto listing = quorex::files::FolderListing::open(folder.path().string());
+    if (!listing) state.SkipWithError(listing.error().c_str());
+    quorex::json::Writer text;
+    if (listing && !listing->write_entries(text)) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(text);
   }
 }

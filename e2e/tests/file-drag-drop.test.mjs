@@ -60,9 +60,10 @@ const centre = async (locator) => {
 
 /** Presses on `from`, moves the pointer in steps onto `to` (or a point), and waits there; `beforeRelease` runs over the target. */
 async function dragTo(from, to, { hold = 100, beforeRelease } = {}) {
+	// The pointer goes onto the item once it lies still with nothing over it ("Loading folder…" of its pane).
+	await from.hover(TIMEOUT);
 	const start = await centre(from);
 	const end = typeof to.boundingBox === 'function' ? await centre(to) : to;
-	await page.mouse.move(start.x, start.y);
 	await page.mouse.down();
 	await page.mouse.move(start.x + 12, start.y + 3, { steps: 3 });
 	await page.mouse.move(end.x, end.y, { steps: 12 });
@@ -229,6 +230,25 @@ test('in the Columns view a file dragged over a column highlights only that colu
 	});
 	await until(() => existsSync(path.join(a, 'deep.txt')), `deep.txt did not move up; ${why()}`);
 	assert.deepEqual(await readdir(path.join(a, 'inner')), []);
+});
+
+test('in the Columns view a press held while a file appears in its folder still drags with the ghost', async (t) => {
+	const { a, b } = await folders(t, ['held.txt'], ['old.txt']);
+	await openTwoPanes(page, a, b, { l: { viewMode: 'column' } });
+	const item = (name) => page.locator(`[data-column-item][data-path="${path.join(a, name)}"]`);
+	await item('held.txt').hover(TIMEOUT);
+	const start = await centre(item('held.txt'));
+	await page.mouse.down();
+	// The folder changes under the held button: its column reads it again and draws its items anew.
+	await writeFile(path.join(a, 'arrived.txt'), 'new');
+	await item('arrived.txt').waitFor(TIMEOUT).catch(() => assert.fail(`arrived.txt is not listed; ${why()}`));
+	await page.mouse.move(start.x + 40, start.y + 10, { steps: 8 });
+	await page.locator('[data-file-drag-ghost]').waitFor(TIMEOUT).catch(() => assert.fail(`no drag ghost; ${why()}`));
+	assert.equal((await page.locator('[data-file-drag-ghost]').textContent()).trim(), 'held.txt');
+	await page.keyboard.press('Escape');
+	await page.mouse.up();
+	await page.locator('[data-file-drag-ghost]').waitFor({ state: 'detached', ...TIMEOUT });
+	assert.ok(existsSync(path.join(a, 'held.txt')), 'the cancelled drag moved held.txt');
 });
 
 test('a file dragged from the list onto a Calendar pane highlights it and moves into its folder', async (t) => {

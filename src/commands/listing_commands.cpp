@@ -4,8 +4,8 @@
 
 namespace quorex::commands {
 
-Result<JsonText> read_directory(std::string path, std::optional<std::string> active_workspace_root) {
-  return JsonText{QX_TRY(files::directory_entries_json(path, active_workspace_root))};
+Result<files::FolderListing> read_directory(std::string path, std::optional<std::string> active_workspace_root) {
+  return files::FolderListing::open(std::move(path), std::move(active_workspace_root));
 }
 
 Result<files::DirectoryReadResult> read_plugin_directory_cmd(std::string path,

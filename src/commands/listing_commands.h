@@ -14,7 +14,7 @@
 
 namespace quorex::commands {
 
-Result<JsonText> read_directory(std::string path, std::optional<std::string> active_workspace_root);
+Result<files::FolderListing> read_directory(std::string path, std::optional<std::string> active_workspace_root);
 Result<files::DirectoryReadResult> read_plugin_directory_cmd(std::string path,
                                                              std::optional<std::string> active_workspace_root);
 Result<files::FileEntry> get_path_entry_cmd(std::string path);

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include "commands/folder_command.h"
+#include "commands/reply_encoders.h"
 #include "shell/events.h"
 
 namespace quorex::commands {
@@ -51,7 +52,8 @@ Result<JsonText> plugin_database_select_cmd(PluginStoreParam store, std::string 
                                             std::optional<std::string> plugin_id,
                                             std::optional<std::string> host_token) {
   return JsonText{QX_TRY(store_answer(plugin_store::select_plugin_rows(
-      *store, sql, params, transaction_owner, caller_of(*store, std::move(window), std::move(plugin_id), host_token))))};
+      *store, sql, params, transaction_owner, caller_of(*store, std::move(window), std::move(plugin_id), host_token),
+      encode_plugin_database_rows_reply)))};
 }
 
 Status report_plugin_database_migration_cmd(plugin_store::PluginMigrationReport) { return {}; }

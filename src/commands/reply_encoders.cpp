@@ -78,6 +78,9 @@ Result<std::string> encode_repo_languages_reply(repository::RepoLanguages value)
 Result<std::string> encode_folder_presentation_inspection_reply(workspace::FolderStoreSnapshot value) {
   return encoded(std::move(value));
 }
+Result<std::string> encode_backlinks_reply(std::vector<workspace::Backlink> value) {
+  return encoded(std::move(value));
+}
 Result<std::string> encode_workspace_files_reply(std::vector<workspace::WorkspaceFile> value) {
   return encoded(std::move(value));
 }
@@ -101,6 +104,11 @@ Result<std::string> encode_flattened_paths_reply(std::vector<services::file_ops:
 }
 Result<std::string> encode_directory_tree_result(std::vector<files::FileEntry> value) {
   return encoded_list(std::move(value), files::serialize_file_entry);
+}
+Result<std::string> encode_directory_tree_result(files::FolderListing value) {
+  json::Writer w;
+  QX_TRY_VOID(value.write_entries(w));
+  return std::move(w).take();
 }
 Result<std::string> encode_directory_list_reply(std::vector<files::DirectoryIndexEntry> value) {
   return encoded(std::move(value));
@@ -129,6 +137,13 @@ Result<std::string> encode_network_bookmarks_reply(std::vector<folder_store::Net
 }
 Result<std::string> encode_workspace_folder_summaries_reply(std::vector<workspace::WorkspaceFolderSummary> value) {
   return encoded_list(std::move(value), workspace::serialize_workspace_registry_entry);
+}
+plugin_store::PluginResult<std::string> encode_plugin_database_rows_reply(plugin_store::PluginRows& value) {
+  json::Writer w;
+  w.begin_array();
+  while (QX_TRY(value.next())) QX_TRY_VOID(value.write_row(w));
+  w.end_array();
+  return std::move(w).take();
 }
 Result<std::string> encode_workspace_storage_mode_reply(std::string value) { return encoded(std::move(value)); }
 Result<std::string> encode_migration_diagnostics_reply() { return std::string("[]"); }

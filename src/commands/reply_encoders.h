@@ -12,9 +12,11 @@
 #include "folder_store/network_bookmarks.h"
 #include "folder_store/portable_inspection.h"
 #include "formula/evaluation_result.h"
+#include "plugin_store/plugin_statements.h"
 #include "services/cloud_locations/cloud_locations.h"
 #include "services/file_ops/flatten.h"
 #include "services/file_ops/operation_result.h"
+#include "services/files/directory_listing.h"
 #include "services/files/file_entry.h"
 #include "services/files/recursive_listing.h"
 #include "services/media/folder_thumbnail.h"
@@ -53,6 +55,7 @@ Result<std::string> encode_git_info_reply(repository::GitInfo value);
 Result<std::string> encode_exiftool_status_reply(metadata::MediaToolStatus value);
 Result<std::string> encode_repo_languages_reply(repository::RepoLanguages value);
 Result<std::string> encode_folder_presentation_inspection_reply(workspace::FolderStoreSnapshot value);
+Result<std::string> encode_backlinks_reply(std::vector<workspace::Backlink> value);
 Result<std::string> encode_workspace_files_reply(std::vector<workspace::WorkspaceFile> value);
 Result<std::string> encode_workspace_files_brief_reply(std::vector<workspace::FileBrief> value);
 Result<std::string> encode_open_with_handlers_reply(std::vector<open_with::OpenWithHandler> value);
@@ -61,6 +64,8 @@ Result<std::string> encode_cloud_locations_reply(std::vector<cloud_locations::Cl
 Result<std::string> encode_file_operation_result(std::vector<services::file_ops::FileOperation> value);
 Result<std::string> encode_flattened_paths_reply(std::vector<services::file_ops::FlattenMove> value);
 Result<std::string> encode_directory_tree_result(std::vector<files::FileEntry> value);
+// The folder's entries written as they are read.
+Result<std::string> encode_directory_tree_result(files::FolderListing value);
 Result<std::string> encode_directory_list_reply(std::vector<files::DirectoryIndexEntry> value);
 Result<std::string> encode_properties_reply(std::vector<workspace::PropertyDef> value);
 Result<std::string> encode_saved_views_reply(std::vector<workspace::SavedWorkspaceView> value);
@@ -70,6 +75,9 @@ Result<std::string> encode_property_values_batch_reply(std::vector<workspace::Wo
 Result<std::string> encode_global_tags_reply(std::vector<folder_store::GlobalTagRecord> value);
 Result<std::string> encode_network_bookmarks_reply(std::vector<folder_store::NetworkBookmark> value);
 Result<std::string> encode_workspace_folder_summaries_reply(std::vector<workspace::WorkspaceFolderSummary> value);
+// Each row as it is stepped, with "," between them; the rows' own failures (a step, the row and
+// byte limits) end the encoding with theirs.
+plugin_store::PluginResult<std::string> encode_plugin_database_rows_reply(plugin_store::PluginRows& value);
 // "local" or "portable" as a bare JSON string.
 Result<std::string> encode_workspace_storage_mode_reply(std::string value);
 // Always the empty list.

@@ -486,16 +486,66 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
   });
 }
 
+namespace {
+
+// The rows of one running select under the store's lock.
+class SteppedRows final : public PluginRows {
+ public:
+  SteppedRows(sqlite::Statement& statement, const StatementGuard& guard, const std::map<std::string, int>& keys)
+      : statement_(statement), guard_(guard), keys_(keys) {}
+
+  PluginResult<bool> next() override {
+    bool row = QX_TRY(with_context(guard_.explained(statement_.step()), kDecoding));
+    if (row && ++rows_ > kPluginAnswerRowLimit) {
+      return tl::unexpected(answer_too_large(
+          kDecoding, fmt::format("the answer holds more than {} rows; select fewer (LIMIT and OFFSET)",
+                                 kPluginAnswerRowLimit)));
+    }
+    return row;
+  }
+
+  PluginResult<void> write_row(json::Writer& out) const override {
+    // Each value's text is at least as long as its bytes: a row that cannot fit is refused
+    // before any of it is written, and each value before its text passes the limit.
+    std::size_t row_bytes = 0;
+    for (const auto& [name, column] : keys_) row_bytes += name.size() + value_bytes(statement_.handle(), column);
+    if (out.text().size() + row_bytes > kPluginAnswerByteLimit) return tl::unexpected(too_big());
+    out.begin_object();
+    for (const auto& [name, column] : keys_) {
+      out.key(name);
+      if (!write_column(out, statement_.handle(), column, kPluginAnswerByteLimit)) return tl::unexpected(too_big());
+    }
+    out.end_object();
+    if (out.text().size() > kPluginAnswerByteLimit) return tl::unexpected(too_big());
+    return {};
+  }
+
+ private:
+  static constexpr const char* kDecoding = "plugin database row decoding failed";
+
+  static PluginStoreError too_big() {
+    return answer_too_large(
+        kDecoding,
+        fmt::format("the answer is larger than {} bytes; select fewer rows or smaller values", kPluginAnswerByteLimit));
+  }
+
+  sqlite::Statement& statement_;
+  const StatementGuard& guard_;
+  const std::map<std::string, int>& keys_;
+  std::size_t rows_ = 0;
+};
+
+}  // namespace
+
 PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_view sql,
                                              const std::vector<json::Value>& params,
-                                             const std::optional<std::string>& owner,
-                                             const PluginCaller& caller) {
+                                             const std::optional<std::string>& owner, const PluginCaller& caller,
+                                             const PluginRowsWriter& write) {
   auto values = QX_TRY(convert_plugin_params(params));
   return store.with_lock([&](PluginConnection& connection) -> PluginResult<std::string> {
     QX_TRY_VOID(check_owner(connection, owner));
     QX_TRY_VOID(check_caller(connection, caller));
     constexpr const char* kPreparation = "plugin database query preparation failed";
-    constexpr const char* kDecoding = "plugin database row decoding failed";
     auto scope = scope_for(caller);
     QX_TRY_VOID(load_own_tables(connection.db, scope, kPreparation));
     StatementGuard guard(connection, store.watch(), scope, caller.window);
@@ -514,36 +564,8 @@ PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_vie
     std::map<std::string, int> keys;
     for (int i = 0; i < statement.column_count(); ++i) keys[statement.column_name(i)] = i;
     QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), "plugin database query failed"));
-    const auto answer_too_big = [&] {
-      return answer_too_large(kDecoding,
-                              fmt::format("the answer is larger than {} bytes; select fewer rows or smaller values",
-                                          kPluginAnswerByteLimit));
-    };
-    json::Writer out;
-    out.begin_array();
-    std::size_t rows = 0;
-    while (QX_TRY(with_context(guard.explained(statement.step()), kDecoding))) {
-      if (++rows > kPluginAnswerRowLimit) {
-        return tl::unexpected(answer_too_large(
-            kDecoding, fmt::format("the answer holds more than {} rows; select fewer (LIMIT and OFFSET)",
-                                   kPluginAnswerRowLimit)));
-      }
-      // Each value's text is at least as long as its bytes: a row that cannot fit is refused
-      // before any of it is written, and each value before its text passes the limit.
-      std::size_t row_bytes = 0;
-      for (const auto& [name, column] : keys) row_bytes += name.size() + value_bytes(statement.handle(), column);
-      if (out.text().size() + row_bytes > kPluginAnswerByteLimit) return tl::unexpected(answer_too_big());
-      out.begin_object();
-      for (const auto& [name, column] : keys) {
-        out.key(name);
-        if (!write_column(out, statement.handle(), column, kPluginAnswerByteLimit))
-          return tl::unexpected(answer_too_big());
-      }
-      out.end_object();
-      if (out.text().size() > kPluginAnswerByteLimit) return tl::unexpected(answer_too_big());
-    }
-    out.end_array();
-    return std::move(out).take();
+    SteppedRows rows(statement, guard, keys);
+    return write(rows);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/writer.h"
 #include "plugin_store/plugin_database.h"
 
 namespace quorex::plugin_store {
@@ -65,12 +67,30 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
                                                            const std::optional<std::string>& owner,
                                                            const PluginCaller& caller = {});
 
-// Runs the first statement of `sql`, which must be read-only, and returns the JSON text of its
-// rows: objects keyed by column name in byte order, a blob as its array of byte numbers.
+// The rows of a running select, read in place as they are stepped; they live only while the
+// writer they are handed to runs.
+class PluginRows {
+ public:
+  // Steps to the next row: false after the last; fails on a step failure or past
+  // `kPluginAnswerRowLimit` rows.
+  virtual PluginResult<bool> next() = 0;
+  // Appends the current row: an object keyed by column name in byte order, a blob as its array
+  // of byte numbers. Fails when `out` would pass `kPluginAnswerByteLimit`.
+  virtual PluginResult<void> write_row(json::Writer& out) const = 0;
+
+ protected:
+  ~PluginRows() = default;
+};
+
+// Writes the reply text of a select from its rows.
+using PluginRowsWriter = std::function<PluginResult<std::string>(PluginRows&)>;
+
+// Runs the first statement of `sql`, which must be read-only, and answers what `write` makes of
+// its rows.
 PluginResult<std::string> select_plugin_rows(PluginStore& store, std::string_view sql,
                                              const std::vector<json::Value>& params,
-                                             const std::optional<std::string>& owner,
-                                             const PluginCaller& caller = {});
+                                             const std::optional<std::string>& owner, const PluginCaller& caller,
+                                             const PluginRowsWriter& write);
 
 // Rolls back the open transaction when `window` began it; its owner then finds it no longer active.
 void release_window_plugin_transaction(PluginStore& store, std::string_view window);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+
+#include "support/temp_dir.h"
 
 namespace quorex::commands {
 namespace {
@@ -89,10 +92,45 @@ TEST(ReplyEncoders, ListsAreWrittenByTheirRecordsOwnWriters) {
   entry.path = "/n";
   EXPECT_EQ(*encode_directory_tree_result({entry, entry}), "[" + *files::file_entry_to_json(entry) + "," +
                                                                *files::file_entry_to_json(entry) + "]");
+  EXPECT_EQ(*encode_backlinks_reply({}), "[]");
+  EXPECT_EQ(*encode_backlinks_reply({{"/r", "m", "/r/a \"b\".md", "a \"b\".md", "p", "Links"},
+                                     {"/r", "n", "/r/c.md", "c.md", "q", "Refs"}}),
+            R"([{"sourceCollection":"/r","sourceFileId":"m","sourceFilePath":"/r/a \"b\".md",)"
+            R"("sourceFilename":"a \"b\".md","propertyId":"p","propertyName":"Links"},)"
+            R"({"sourceCollection":"/r","sourceFileId":"n","sourceFilePath":"/r/c.md","sourceFilename":"c.md",)"
+            R"("propertyId":"q","propertyName":"Refs"}])");
   EXPECT_EQ(*encode_workspace_folder_summaries_reply(
                 {{"w", "/r", "local", "active", false, "R", std::nullopt, std::nullopt}}),
             R"([{"workspaceId":"w","rootPath":"/r","storageMode":"local","status":"active",)"
             R"("developerHidden":false,"name":"R","icon":null,"iconColor":null}])");
+}
+
+TEST(ReplyEncoders, StreamedRowsAndFoldersAreWrittenAsTheirListsWouldBe) {
+  testing::TempDir dir;
+  auto store = plugin_store::create_plugin_store(dir.path() / "plugins.db");
+  ASSERT_TRUE(store) << store.error().message();
+  const plugin_store::PluginCaller host{.window = "main", .plugin_id = std::nullopt, .host = true};
+  auto rows = [&](const char* sql) {
+    auto text =
+        plugin_store::select_plugin_rows(*store, sql, {}, std::nullopt, host, encode_plugin_database_rows_reply);
+    return text ? *text : text.error().message();
+  };
+  // Keys in byte order of the column names, not in the query's order.
+  EXPECT_EQ(rows("SELECT 'n' AS name, 1 AS id, x'00ff' AS b, NULL AS z, 0.5 AS f UNION ALL SELECT 'm', 2, x'', 1, 2"),
+            R"([{"b":[0,255],"f":0.5,"id":1,"name":"n","z":null},{"b":[],"f":2,"id":2,"name":"m","z":1}])");
+  EXPECT_EQ(rows("SELECT 1 AS n WHERE 0"), "[]");
+
+  const auto folder = dir.path() / "listed";
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "a \"q\".txt") << "1";
+  auto entries = files::list_directory_entries(folder.string());
+  ASSERT_TRUE(entries) << entries.error();
+  auto listing = files::FolderListing::open(folder.string());
+  ASSERT_TRUE(listing) << listing.error();
+  EXPECT_EQ(*encode_directory_tree_result(std::move(*listing)), *encode_directory_tree_result(std::move(*entries)));
+  std::filesystem::remove_all(folder / "sub");
+  std::filesystem::remove(folder / "a \"q\".txt");
+  EXPECT_EQ(*encode_directory_tree_result(*files::FolderListing::open(folder.string())), "[]");
 }
 
 }  // namespace

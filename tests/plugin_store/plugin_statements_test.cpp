@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/reply_encoders.h"
 #include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
@@ -50,7 +51,7 @@ class PluginStatements : public ::testing::Test {
   }
   std::string read(const std::optional<std::string>& plugin, bool host, const std::string& sql) {
     PluginCaller caller{.window = "main", .plugin_id = plugin, .host = host};
-    auto rows = select_plugin_rows(*store, sql, {}, std::nullopt, caller);
+    auto rows = select_plugin_rows(*store, sql, {}, std::nullopt, caller, commands::encode_plugin_database_rows_reply);
     return rows ? *rows : rows.error().message();
   }
   // The interface's own layer, and a plug-in's statement.

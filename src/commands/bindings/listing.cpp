@@ -10,6 +10,14 @@ namespace {
 
 Result<std::string> path_entry_reply(files::FileEntry entry) { return files::file_entry_to_json(entry); }
 
+// The directory tree encoder for a folder read as it is written, and for a list of entries.
+constexpr auto encode_folder_listing =
+    static_cast<Result<std::string> (*)(files::FolderListing)>(&commands::encode_directory_tree_result);
+constexpr auto encode_entries =
+    static_cast<Result<std::string> (*)(std::vector<files::FileEntry>)>(&commands::encode_directory_tree_result);
+
+constexpr auto list_folder = encoded_reply<commands::read_directory, encode_folder_listing>;
+
 }  // namespace
 
 // The folder shown is listed in the person's lane; a big folder's listing, found by a stat there,
@@ -21,10 +29,10 @@ void read_directory(shell::CommandRequest&& request) {
     detail::post_to_pool(*request->sender.app, [request, run = std::move(run), values = std::move(values)]() mutable {
       constexpr Key kJoinFailure = "Directory read task join error: ";
       if (is_big_folder(std::get<0>(values))) {
-        detail::answer_from_pool<kJoinFailure, commands::read_directory>(request, shell::Lane::Bulk, std::move(run),
-                                                                         std::move(values));
+        detail::answer_from_pool<kJoinFailure, list_folder>(request, shell::Lane::Bulk, std::move(run),
+                                                            std::move(values));
       } else {
-        detail::answer_here<kJoinFailure, commands::read_directory>(*request, *run, std::move(values));
+        detail::answer_here<kJoinFailure, list_folder>(*request, *run, std::move(values));
       }
     });
   };
@@ -43,7 +51,7 @@ void get_path_entry_cmd(shell::CommandRequest&& request) {
 }
 
 void read_directory_recursive_cmd(shell::CommandRequest&& request) {
-  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, commands::encode_directory_tree_result>,
+  blocking_cmd<"Recursive scan task join error: ", encoded_reply<commands::read_directory_recursive_cmd, encode_entries>,
                PathArg<std::string, "path">>(std::move(request));
 }
 

@@ -20,7 +20,6 @@
 #include "folder_store/workspace_data/global_properties.h"
 #include "folder_store/workspace_data/stored_values.h"
 #include "folder_store/workspace_data/value_writes.h"
-#include "json/writer.h"
 #include "workspace/model/stored_forms.h"
 
 namespace quorex::folder_store {
@@ -308,21 +307,6 @@ Result<std::vector<Backlink>> collect_backlinks(sqlite::Database& db, const Work
   return backlinks;
 }
 
-Result<std::string> write_backlinks(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
-                                    std::string_view target_collection,
-                                    const std::optional<std::string>& target_workspace_id,
-                                    std::string_view target_file_id) {
-  const BacklinkCells found =
-      QX_TRY(find_backlink_cells(db, target_collection, target_workspace_id, target_file_id));
-  json::Writer writer;
-  // Each object's keys, ids and name as much again as its texts (an estimate: the writer grows).
-  writer.reserve(2 + found.cells.size() * (2 * descriptor.rootPath.size() + 200) + 2 * found.text.size());
-  writer.begin_array();
-  each_backlink(found, descriptor, [&](const Backlink& backlink) { write_json(writer, backlink); });
-  writer.end_array();
-  return std::move(writer).take();
-}
-
 Result<RelationTarget> describe_relation_source(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                                 std::string_view file_path, std::string_view file_name) {
   auto member = QX_TRY(workspace::find_active_member_id(db, descriptor, file_path));
@@ -382,12 +366,12 @@ Result<FileRelationMap> all_file_relations_reader(WorkspaceAccess& access, std::
   });
 }
 
-Result<std::string> backlinks_reader(WorkspaceAccess& access, std::string_view path,
-                                     std::string_view target_collection,
-                                     const std::optional<std::string>& target_workspace_id,
-                                     std::string_view target_file_id) {
+Result<std::vector<Backlink>> backlinks_reader(WorkspaceAccess& access, std::string_view path,
+                                               std::string_view target_collection,
+                                               const std::optional<std::string>& target_workspace_id,
+                                               std::string_view target_file_id) {
   return with_workspace_reader(access, path, [&](sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-    return write_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
+    return collect_backlinks(db, descriptor, target_collection, target_workspace_id, target_file_id);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "services/files/directory_listing.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -177,42 +178,59 @@ Result<std::vector<FileEntry>> list_directory_entries(const std::string& path,
   return entries;
 }
 
-Result<std::string> directory_entries_json(const std::string& path,
-                                           const std::optional<std::string>& active_workspace_root) {
-  ListingContext context{path, active_workspace_root, nullptr};
+struct FolderListing::Opened {
+  std::string path;
+  std::optional<std::string> active_root;
+  platform::Directory folder;
+  FolderNames names;
+};
+
+FolderListing::FolderListing(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
+FolderListing::FolderListing(FolderListing&&) noexcept = default;
+FolderListing& FolderListing::operator=(FolderListing&&) noexcept = default;
+FolderListing::~FolderListing() = default;
+
+Result<FolderListing> FolderListing::open(std::string path, std::optional<std::string> active_workspace_root) {
   auto folder = QX_TRY(open_listed_folder(path));
   FolderNames names = read_names(folder);
-  std::size_t chunks = chunk_count(names.size());
-  // Each chunk writes its own array; the arrays are then joined into one.
+  return FolderListing(std::make_unique<Opened>(
+      Opened{std::move(path), std::move(active_workspace_root), std::move(folder), std::move(names)}));
+}
+
+Status FolderListing::write_entries(json::Writer& w) const {
+  const Opened& in = *opened_;
+  ListingContext context{in.path, in.active_root, nullptr};
+  std::size_t chunks = chunk_count(in.names.size());
+  std::size_t per_chunk = (in.names.size() + chunks - 1) / chunks;
+  w.reserve(std::min(in.names.size(), per_chunk) * (in.path.size() + kJsonBytesPerEntry));
+  w.begin_array();
+  // The first run is written here; each other run into its own array, appended after it.
   std::vector<std::string> parts(chunks);
   std::vector<Status> written(chunks);
-  in_chunks(names.size(), chunks, [&](std::size_t begin, std::size_t end, std::size_t chunk) {
-    json::Writer writer;
-    writer.reserve((end - begin) * (path.size() + kJsonBytesPerEntry));
-    writer.begin_array();
+  in_chunks(in.names.size(), chunks, [&](std::size_t begin, std::size_t end, std::size_t chunk) {
+    json::Writer own;
+    json::Writer& writer = chunk == 0 ? w : own;
+    if (chunk != 0) {
+      writer.reserve((end - begin) * (in.path.size() + kJsonBytesPerEntry));
+      writer.begin_array();
+    }
     for (std::size_t i = begin; i < end && written[chunk]; ++i) {
-      if (auto entry = entry_of(context, folder, names.name(i), names.view(i))) {
+      if (auto entry = entry_of(context, in.folder, in.names.name(i), in.names.view(i))) {
         written[chunk] = json::write_with(writer, *entry);
       }
     }
-    writer.end_array();
-    parts[chunk] = std::move(writer).take();
+    if (chunk != 0) {
+      writer.end_array();
+      parts[chunk] = std::move(writer).take();
+    }
   });
   for (auto& status : written) QX_TRY_VOID(status);
-  if (chunks == 1) return std::move(parts.front());
-  std::size_t total = 2 + chunks;
-  for (const auto& part : parts) total += part.size();
-  std::string out;
-  out.reserve(total);
-  out += '[';
-  for (const auto& part : parts) {
-    std::string_view items = std::string_view(part).substr(1, part.size() - 2);
-    if (items.empty()) continue;
-    if (out.size() > 1) out += ',';
-    out += items;
+  for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+    std::string_view items = std::string_view(parts[chunk]).substr(1, parts[chunk].size() - 2);
+    if (!items.empty()) w.written(items);
   }
-  out += ']';
-  return out;
+  w.end_array();
+  return {};
 }
 
 Result<DirectoryReadResult> read_plugin_directory(const std::string& path,

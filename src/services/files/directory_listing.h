@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -30,9 +31,23 @@ Status for_each_directory_entry(const std::string& path, const std::optional<std
                                 const WorkspaceRootSet* workspace_roots,
                                 const std::function<void(FileEntry&&)>& each);
 
-// The listing as a JSON array, written while the folder is read.
-Result<std::string> directory_entries_json(const std::string& path,
-                                           const std::optional<std::string>& active_workspace_root = {});
+// A folder opened for listing, its names read; its entries are built as they are written.
+class FolderListing {
+ public:
+  static Result<FolderListing> open(std::string path, std::optional<std::string> active_workspace_root = {});
+  FolderListing(FolderListing&&) noexcept;
+  FolderListing& operator=(FolderListing&&) noexcept;
+  ~FolderListing();
+
+  // Appends the entries as one JSON array in enumeration order, each as its metadata is read;
+  // items that cannot be read leave no entry. Large folders are read by several threads.
+  Status write_entries(json::Writer& w) const;
+
+ private:
+  struct Opened;
+  explicit FolderListing(std::unique_ptr<Opened> opened);
+  std::unique_ptr<Opened> opened_;
+};
 
 struct DirectoryReadFailure {
   std::string code;  // "io-error" or "permission-denied"

@@ -104,12 +104,6 @@ TEST_F(WorkspaceReaders, BacklinksMatchByWorkspaceIdOrElseByExactPathAndSortByFi
     auto found = collect_backlinks(db, descriptor, target_root, c.workspace_id, kTarget.to_string());
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(shown(*found), c.expected) << c.workspace_id.value_or("by path");
-    // The reply's text is these backlinks written one by one.
-    auto written = write_backlinks(db, descriptor, target_root, c.workspace_id, kTarget.to_string());
-    ASSERT_TRUE(written) << written.error();
-    json::Writer each;
-    workspace::writing::list(each, *found);
-    EXPECT_EQ(*written, std::move(each).take());
   }
 
   auto found = collect_backlinks(db, descriptor, target_root, kHome.to_string(), kTarget.to_string());
@@ -304,7 +298,8 @@ TEST_F(FramedReaders, ReadersRunTheirBodiesOnTheRuntimeConnectionAndPassFrameFai
 
   auto backlinks = backlinks_reader(*access, descriptor.rootPath, "/t", kHome.to_string(), kTarget.to_string());
   ASSERT_TRUE(backlinks) << backlinks.error();
-  EXPECT_NE(backlinks->find(R"("sourceFilePath":")" + a_path + '"'), std::string::npos) << *backlinks;
+  ASSERT_EQ(backlinks->size(), 1u);
+  EXPECT_EQ(backlinks->front().sourceFilePath, a_path);
 
   auto targets = file_relations_reader(*access, descriptor.rootPath, a_path, kLinks.to_string());
   ASSERT_TRUE(targets) << targets.error();

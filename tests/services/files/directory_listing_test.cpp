@@ -22,6 +22,15 @@ std::vector<std::string> sorted_names(const std::vector<FileEntry>& entries) {
   return names;
 }
 
+// The listing as the folder's reply text.
+Result<std::string> listing_json(const std::string& path) {
+  auto listing = FolderListing::open(path);
+  if (!listing) return fail(listing.error());
+  json::Writer w;
+  if (auto written = listing->write_entries(w); !written) return fail(written.error());
+  return std::move(w).take();
+}
+
 class DirectoryListingTest : public ::testing::Test {
  protected:
   std::string root() const { return dir_.path().string(); }
@@ -45,7 +54,7 @@ TEST_F(DirectoryListingTest, ListsEveryItemWithPathsJoinedToTheGivenFolder) {
 
   fs::create_directory(at("empty"));
   EXPECT_EQ(list_directory_entries(at("empty"))->size(), 0u);
-  EXPECT_EQ(*directory_entries_json(at("empty")), "[]");
+  EXPECT_EQ(*listing_json(at("empty")), "[]");
 }
 
 TEST_F(DirectoryListingTest, JsonListingMatchesTheEntries) {
@@ -53,7 +62,7 @@ TEST_F(DirectoryListingTest, JsonListingMatchesTheEntries) {
   fs::create_directory(at("sub"));
   auto entries = list_directory_entries(root());
   ASSERT_TRUE(entries);
-  EXPECT_EQ(*directory_entries_json(root()), *json::to_json(*entries));
+  EXPECT_EQ(*listing_json(root()), *json::to_json(*entries));
 }
 
 TEST_F(DirectoryListingTest, LargeFoldersKeepEnumerationOrderAndEveryEntry) {
@@ -69,7 +78,7 @@ TEST_F(DirectoryListingTest, LargeFoldersKeepEnumerationOrderAndEveryEntry) {
   std::vector<std::string> names;
   for (const auto& e : *entries) names.push_back(e.name);
   EXPECT_EQ(names, enumerated);
-  EXPECT_EQ(*directory_entries_json(root()), *json::to_json(*entries));
+  EXPECT_EQ(*listing_json(root()), *json::to_json(*entries));
 }
 
 TEST_F(DirectoryListingTest, ANameThatIsNotUtf8IsWrittenLossily) {
@@ -78,7 +87,7 @@ TEST_F(DirectoryListingTest, ANameThatIsNotUtf8IsWrittenLossily) {
   auto entries = list_directory_entries(root());
   ASSERT_TRUE(entries) << entries.error();
   EXPECT_EQ(sorted_names(*entries), (std::vector<std::string>{"bad\uFFFD\uFFFD.txt", "good.txt"}));
-  auto text = directory_entries_json(root());
+  auto text = listing_json(root());
   ASSERT_TRUE(text) << text.error();
   EXPECT_NE(text->find(R"("path":")" + root() + "/bad\uFFFD\uFFFD.txt\""), std::string::npos);
 }

@@ -132,6 +132,33 @@ describe('dragging an item', () => {
 		detach();
 	});
 
+	it('keeps a press going when its item is drawn again for its folder read again, and drops it when the item goes', () => {
+		const files = [entry('/a/one.txt')];
+		const v = view([], files);
+		const service = new DragDropService();
+		service.configure(fakeHost().host);
+		const element = document.getElementById('item')!;
+		const pane = { id: 'p1', fileSystem: { isPending: false } };
+		const attach = (file: FileEntry) => fileDraggable({ file, pane, view: v }, service)(element) as () => void;
+
+		let detach = attach(files[0]);
+		element.dispatchEvent(mouse('mousedown', 50, 50));
+		files[0] = entry('/a/one.txt');
+		detach();
+		detach = attach(files[0]);
+		document.dispatchEvent(mouse('mousemove', 60, 50));
+		expect(service.draggedFiles[0]).toBe(files[0]);
+		expect(service.grabbedFile).toBe(files[0]);
+		service.cancelDrag();
+		document.dispatchEvent(mouse('mouseup', 60, 50));
+
+		element.dispatchEvent(mouse('mousedown', 50, 50));
+		detach();
+		element.remove();
+		document.dispatchEvent(mouse('mousemove', 60, 50));
+		expect(service.source).toBeNull();
+	});
+
 	it('drags the whole selection in selection order from a selected item, not from a control inside it', () => {
 		const files = [entry('/a/one.txt'), entry('/a/two.txt')];
 		const v = view(['/a/two.txt', '/a/one.txt'], files);

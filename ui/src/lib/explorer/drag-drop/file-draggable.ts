@@ -34,8 +34,14 @@ export function focusPressed(target: Element | null): void {
 	} else (document.activeElement as HTMLElement | null)?.blur?.();
 }
 
+// The options of each item's attachment: an item drawn again for a refreshed entry (its folder read
+// again) is attached anew while a press on it goes on, and the press arms the drag with the latest.
+const attached = new WeakMap<HTMLElement, FileDraggableOptions>();
+// The press being tracked on each item, ended by a new press on it.
+const pressed = new WeakMap<HTMLElement, () => void>();
+
 /** Tracks one press on `element`; answers the function that stops tracking. */
-export function trackPress(
+function trackPress(
 	element: HTMLElement,
 	press: MouseEvent,
 	options: FileDraggableOptions,
@@ -50,20 +56,24 @@ export function trackPress(
 	const move = (event: MouseEvent) => {
 		if (Math.hypot(event.clientX - start.x, event.clientY - start.y) < DRAG_THRESHOLD) return;
 		stop();
-		if (!wasSelected) options.view.selectSingle(options.file);
-		const files = getSelectedFiles(options.view);
-		if (files.length > 0) service.prepareFileDrag(options.pane.id, files, element, event, options.file);
+		const now = attached.get(element);
+		if (!now || !element.isConnected || !canDrag(now)) return;
+		if (!wasSelected) now.view.selectSingle(now.file);
+		const files = getSelectedFiles(now.view);
+		if (files.length > 0) service.prepareFileDrag(now.pane.id, files, element, event, now.file);
 	};
 	document.addEventListener('mousemove', move);
 	document.addEventListener('mouseup', stop);
 	return stop;
 }
 
+const canDrag = (options: FileDraggableOptions) => !options.disabled && options.file.name !== '..';
+
 export function fileDraggable(options: FileDraggableOptions, service: DragDropService = dragDropService): Attachment<HTMLElement> {
 	return (element) => {
-		const draggable = !options.disabled && options.file.name !== '..';
+		const draggable = canDrag(options);
 		if (draggable) element.setAttribute(DROP_MARKERS.draggable, '');
-		let stop: (() => void) | null = null;
+		attached.set(element, options);
 		const onMouseDown = (event: MouseEvent) => {
 			if (!draggable || event.button !== 0 || options.pane.fileSystem.isPending) return;
 			if (pressedControl(event.target as Element | null, element)) return;
@@ -72,8 +82,8 @@ export function fileDraggable(options: FileDraggableOptions, service: DragDropSe
 			// took the drag and the button went up elsewhere, go on selecting as the pointer comes back.
 			event.preventDefault();
 			focusPressed(event.target as Element | null);
-			stop?.();
-			stop = trackPress(element, event, options, service);
+			pressed.get(element)?.();
+			pressed.set(element, trackPress(element, event, options, service));
 		};
 		// A picture inside the item would start the page's own drag, which stops the mouse moves.
 		const onDragStart = (event: DragEvent) => {
@@ -81,8 +91,9 @@ export function fileDraggable(options: FileDraggableOptions, service: DragDropSe
 		};
 		element.addEventListener('mousedown', onMouseDown);
 		element.addEventListener('dragstart', onDragStart);
+		// A press goes on past the attachment; it drags only if the item is still attached then.
 		return () => {
-			stop?.();
+			if (attached.get(element) === options) attached.delete(element);
 			element.removeEventListener('mousedown', onMouseDown);
 			element.removeEventListener('dragstart', onDragStart);
 			element.removeAttribute(DROP_MARKERS.draggable);
