@@ -280,10 +280,17 @@ TagLib::FLAC::Picture* flac_picture(const NewCover& cover) {
   return pic;
 }
 
-void replace_xiph_covers(TagLib::Ogg::XiphComment& tag, const std::optional<NewCover>& cover) {
+// The comment's pictures, held by no TagLib list: a copy of its list shares the list's storage,
+// and the comment's next change then moves its pictures to storage that no longer frees them,
+// while the copy frees the ones it held when it goes.
+std::vector<TagLib::FLAC::Picture*> xiph_pictures(TagLib::Ogg::XiphComment& tag) {
   const auto list = tag.pictureList();
+  return {list.begin(), list.end()};
+}
+
+void replace_xiph_covers(TagLib::Ogg::XiphComment& tag, const std::optional<NewCover>& cover) {
   remove_covers(
-      std::vector<TagLib::FLAC::Picture*>(list.begin(), list.end()),
+      xiph_pictures(tag),
       [](TagLib::FLAC::Picture* pic) { return static_cast<int>(pic->type()); },
       [&](TagLib::FLAC::Picture* pic) { tag.removePicture(pic, true); });
   if (cover) tag.addPicture(flac_picture(*cover));

@@ -8,6 +8,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "json/json.h"
 #include "support/file_size_limit.h"
@@ -37,6 +40,7 @@ class AudioFixtures : public ::testing::Test {
     const std::string base = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3 -map_metadata -1 ";
     ASSERT_EQ(std::system((base + "-id3v2_version 0 -write_id3v1 0 '" + (dir_->path() / "plain.mp3").string() + "'").c_str()), 0);
     ASSERT_EQ(std::system((base + "'" + (dir_->path() / "plain.flac").string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((base + "-c:a libvorbis '" + (dir_->path() / "plain.ogg").string() + "'").c_str()), 0);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -179,6 +183,42 @@ TEST_F(AudioFixtures, CoverChoicesReplaceOrRemoveOnlyFrontAndBackCovers) {
   auto logo = read_embedded_audio_cover(mp3.string());
   ASSERT_TRUE(logo && *logo);
   EXPECT_EQ((*logo)->mime_type, "image/png");
+}
+
+// An Ogg file's pictures live in its comment block: a band logo stays through replacing the front
+// cover twice and removing it, and each picture is freed once (AddressSanitizer builds catch a
+// picture freed twice, used after it was freed, or never freed).
+TEST_F(AudioFixtures, OggCoverChoicesKeepTheOtherPictures) {
+  const auto ogg = copy_of("a.ogg");
+  auto pictures = [&] {
+    TagLib::Ogg::Vorbis::File f(ogg.c_str());
+    std::vector<std::pair<int, std::string>> out;
+    const auto list = f.tag()->pictureList();
+    for (const auto* pic : list) {
+      out.emplace_back(pic->type(), std::string(pic->data().data(), pic->data().size()));
+    }
+    return out;
+  };
+  {
+    TagLib::Ogg::Vorbis::File f(ogg.c_str());
+    auto* logo = new TagLib::FLAC::Picture;
+    logo->setType(TagLib::FLAC::Picture::BandLogo);
+    logo->setMimeType("image/png");
+    logo->setData(TagLib::ByteVector("\x89PNG logo", 9));
+    f.tag()->addPicture(logo);
+    ASSERT_TRUE(f.save());
+  }
+  const std::pair<int, std::string> logo{TagLib::FLAC::Picture::BandLogo, "\x89PNG logo"};
+  for (const std::string jpeg : {"\xFF\xD8\xFF first", "\xFF\xD8\xFF second"}) {
+    ASSERT_TRUE(write(ogg, {{"title", "t"}}, replace_with("image/jpeg", jpeg)));
+    EXPECT_EQ(pictures(), (std::vector<std::pair<int, std::string>>{logo, {TagLib::FLAC::Picture::FrontCover, jpeg}}));
+  }
+  auto cover = read_embedded_audio_cover(ogg.string());
+  ASSERT_TRUE(cover && *cover);
+  EXPECT_EQ((*cover)->data_base64, encode_base64("\xFF\xD8\xFF second"));
+
+  ASSERT_TRUE(write(ogg, {}, CoverArtChoice{CoverArtChoice::State::remove, {}}));
+  EXPECT_EQ(pictures(), (std::vector<std::pair<int, std::string>>{logo}));
 }
 
 TEST_F(AudioFixtures, RefusedWritesLeaveTheFileByteForByte) {
