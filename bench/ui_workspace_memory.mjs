@@ -3,7 +3,8 @@
 // Chromium, beside a plain folder of as many files. For each folder, in a fresh program: the core's
 // VmRSS and VmHWM (/proc/PID/status) once it has started and before a page connects, after the
 // folder's first screen of rows shows every value, and after the page has scrolled the whole list
-// a screen at a time (each screen's cells filled); then the page's JavaScript heap after garbage
+// a screen at a time (each screen's cells filled), and once it has gone quiet after that (it hands
+// freed memory back after two quiet seconds); then the page's JavaScript heap after garbage
 // collection. Run from the repository root:
 //   QUOREX_BIN=build/test/quorex node bench/ui_workspace_memory.mjs [count]
 // BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs; the
@@ -26,13 +27,14 @@ async function coreMemory(pid) {
 	const bytes = (key) => Number(status.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? NaN) * 1024;
 	return { rss: bytes('VmRSS'), hwm: bytes('VmHWM') };
 }
-// Start-up work goes on after the address is printed: the memory once it has not grown for half a second.
-async function settledMemory(pid) {
+// The memory once it has changed by less than 1% over `steady` ms (start-up work goes on after the
+// address is printed; freed memory goes back a moment after work ends).
+async function settledMemory(pid, steady = 500) {
 	let last = await coreMemory(pid);
-	for (let i = 0; i < 40; i++) {
-		await new Promise((resolve) => setTimeout(resolve, 500));
+	for (let waited = 0; waited < 20_000; waited += steady) {
+		await new Promise((resolve) => setTimeout(resolve, steady));
 		const now = await coreMemory(pid);
-		if (now.rss <= last.rss * 1.01) return now;
+		if (Math.abs(now.rss - last.rss) <= last.rss * 0.01) return now;
 		last = now;
 	}
 	return last;
@@ -83,11 +85,12 @@ async function measure(browser, folder, dirs) {
 		const last = await page.evaluate(() => Math.max(...[...document.querySelectorAll('[role="grid"] [role="row"][aria-rowindex]')].map((r) => Number(r.getAttribute('aria-rowindex')))));
 		if (last !== COUNT) throw new Error(`the scroll ended on row ${last} of ${COUNT}`);
 		const scrolled = await coreMemory(quorex.pid);
+		const quiet = await settledMemory(quorex.pid, 4000);
 		const cdp = await context.newCDPSession(page);
 		await cdp.send('HeapProfiler.collectGarbage');
 		const { usedSize } = await cdp.send('Runtime.getHeapUsage');
 		await cdp.detach();
-		return { started, listed, scrolled, heap: usedSize, screens };
+		return { started, listed, scrolled, quiet, heap: usedSize, screens };
 	} catch (error) {
 		console.error(`the program's last words:\n${quorex.stderr()}`);
 		throw error;
@@ -109,7 +112,7 @@ try {
 		for (const [label, m] of [['plain folder', bare], ['Workspace Folder', ws]]) {
 			console.log(
 				`${label} of ${COUNT.toLocaleString('en')}: core before the page ${shown(m.started)}; listed with values ${shown(m.listed)}; ` +
-					`after scrolling ${m.screens} screens ${shown(m.scrolled)}; page heap after GC ${(m.heap / MB).toFixed(1)} MB`
+					`after scrolling ${m.screens} screens ${shown(m.scrolled)}; quiet after it ${shown(m.quiet)}; page heap after GC ${(m.heap / MB).toFixed(1)} MB`
 			);
 		}
 		const values = COUNT * PROPERTIES;
@@ -117,6 +120,7 @@ try {
 			`Workspace Folder against the plain folder: core ${(ws.scrolled.rss / MB).toFixed(1)} MB vs ${(bare.scrolled.rss / MB).toFixed(1)} MB ` +
 				`(ratio ${(ws.scrolled.rss / bare.scrolled.rss).toFixed(2)}x, ${((ws.scrolled.rss - bare.scrolled.rss) / values).toFixed(0)} B a value; goal ${GOALS.coreMB} MB), ` +
 				`high-water ${(ws.scrolled.hwm / MB).toFixed(1)} MB vs ${(bare.scrolled.hwm / MB).toFixed(1)} MB; ` +
+				`quiet ${(ws.quiet.rss / MB).toFixed(1)} MB vs ${(bare.quiet.rss / MB).toFixed(1)} MB; ` +
 				`page heap ${(ws.heap / MB).toFixed(1)} MB vs ${(bare.heap / MB).toFixed(1)} MB (ratio ${(ws.heap / bare.heap).toFixed(2)}x; goal ${GOALS.heapMB} MB) (${load()})`
 		);
 	} finally {
