@@ -377,8 +377,8 @@ export class WorkspaceRepositoryRecord {
 		}
 	}
 
-	// A row scrolled far off keeps no values: they are fetched again if it comes back. A cell in
-	// flight or being written stays.
+	// A row scrolled far off keeps no values: they are fetched again if it comes back. A cell being
+	// written stays; one in flight goes once its answer is in.
 	#release(key: string): void {
 		if (this.#released.size === 0) queueMicrotask(() => this.#dropReleased());
 		this.#released.add(key);
