@@ -3,7 +3,9 @@
 // writer commits a value every 10 ms through the writer frame. Prints p50 and p99 of 40 reads
 // each and the restarts they made, beside the sqlite3 shell loading the same keys into the
 // request table of a copy of the bundle and selecting the same scalar rows with the member's
-// path. Needs sqlite3.
+// path. The ratio to the shell's select takes medians of rounds that alternate the two sides, the
+// select timed by the shell itself, after the set-up's writes reached the disk; the writer runs
+// last. Wall and CPU ratios both: under load the CPU one is the steady figure. Needs sqlite3.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@
 #include "folder_store/workspace_data/global_properties.h"
 #include "support/must.h"
 #include "support/scratch_dir.h"
+#include "support/sqlite_shell.h"
 #include "support/timing.h"
 #include "support/workspace_bundle.h"
 
@@ -45,6 +48,7 @@ constexpr int kMembers = 10'000;
 constexpr int kRequestedMembers = 1'000;
 constexpr int kProperties = 20;
 constexpr int kReads = 40;
+constexpr int kRounds = 9;
 
 struct Bundle {
   workspace::WorkspaceDescriptor descriptor;
@@ -116,21 +120,24 @@ std::shared_ptr<folder_store::WorkspaceAccess> make_access(const workspace::Work
                                                          std::move(callbacks), steps);
 }
 
+// The shell's select of the requested cells, as the runtime answers them.
+std::string select_statement() {
+  return "SELECT c.ordinal, c.file_id, COALESCE(m.relative_path, ''), c.property_id,"
+         " s.value_kind, s.text_value, s.integer_value, s.real_value, s.boolean_value, s.unix_ms_value,"
+         " s.unix_ms_end_value, s.include_time,"
+         " (SELECT group_concat(o.option_id) FROM member_option_values o"
+         "   WHERE o.member_id = c.file_id AND o.property_id = c.property_id),"
+         " (SELECT json_group_array(r.display_snapshot_json) FROM relations r"
+         "   WHERE r.source_member_id = c.file_id AND r.source_property_id = c.property_id)"
+         " FROM requested_workspace_cells c"
+         " LEFT JOIN members m ON m.member_id = c.file_id"
+         " LEFT JOIN member_scalar_values s ON s.member_id = c.file_id AND s.property_id = c.property_id"
+         " ORDER BY c.ordinal;";
+}
+
 std::string shell_script(const std::vector<workspace::WorkspaceCellKey>& cells, bool select) {
   std::string script = bench::request_table_script(cells);
-  if (!select) return script;
-  script +=
-      "SELECT c.ordinal, c.file_id, COALESCE(m.relative_path, ''), c.property_id,"
-      " s.value_kind, s.text_value, s.integer_value, s.real_value, s.boolean_value, s.unix_ms_value,"
-      " s.unix_ms_end_value, s.include_time,"
-      " (SELECT group_concat(o.option_id) FROM member_option_values o"
-      "   WHERE o.member_id = c.file_id AND o.property_id = c.property_id),"
-      " (SELECT json_group_array(r.display_snapshot_json) FROM relations r"
-      "   WHERE r.source_member_id = c.file_id AND r.source_property_id = c.property_id)"
-      " FROM requested_workspace_cells c"
-      " LEFT JOIN members m ON m.member_id = c.file_id"
-      " LEFT JOIN member_scalar_values s ON s.member_id = c.file_id AND s.property_id = c.property_id"
-      " ORDER BY c.ordinal;\n";
+  if (select) script += select_statement() + "\n";
   return script;
 }
 
@@ -177,16 +184,29 @@ void BM_WorkspaceCellReads(benchmark::State& state) {
       if (std::system(command.c_str()) != 0) std::abort();
     });
   };
-  auto best_of = [](const auto& run) {
-    double best = run();
-    for (int i = 1; i < 5; ++i) best = std::min(best, run());
-    return best;
-  };
+  // The bundle's and the copy's writes reach the disk before anything is timed.
+  bench::settle_writes();
 
   for (auto _ : state) {
-    must(folder_store::read_workspace_cells(*access, request));  // the connection and snapshot warmed
+    for (int i = 0; i < 3; ++i) must(folder_store::read_workspace_cells(*access, request));  // warmed
     Figures alone = read_many(*access, request);
 
+    // Rounds that alternate a read of ours with the shell's select, timed by the shell, so both
+    // meet the same load; the medians of each side. The shell's whole run beside it.
+    std::vector<bench::Times> ours_runs, select_runs;
+    const std::string keys = shell_script(request.cells, false);
+    for (int round = 0; round < kRounds; ++round) {
+      ours_runs.push_back(bench::times_of([&] { must(folder_store::read_workspace_cells(*access, request)); }));
+      select_runs.push_back(bench::shell_statements_times(copy, scratch.root / "peer" / "timed.sql", keys,
+                                                          {select_statement()}));
+    }
+    const bench::Times ours = bench::median_times(ours_runs);
+    const bench::Times select = bench::median_times(select_runs);
+    std::vector<bench::Times> whole_runs;
+    for (int round = 0; round < 5; ++round) whole_runs.push_back({shell("cells.sql", true), 0});
+    const double peer = bench::median_times(whole_runs).wall;
+
+    // Last, so that the writer's commits and their write-back fall in no other figure.
     std::atomic<bool> writing{true};
     std::atomic<int> commits{0};
     std::thread writer([&] {
@@ -210,8 +230,6 @@ void BM_WorkspaceCellReads(benchmark::State& state) {
     writing = false;
     writer.join();
 
-    double peer = best_of([&] { return shell("cells.sql", true); });
-    double select = peer - best_of([&] { return shell("keys.sql", false); });
     state.counters["alone_p50_ms"] = alone.p50 * 1e3;
     state.counters["alone_p99_ms"] = alone.p99 * 1e3;
     state.counters["alone_restarts"] = alone.restarts;
@@ -220,10 +238,17 @@ void BM_WorkspaceCellReads(benchmark::State& state) {
     state.counters["writer_restarts"] = busy.restarts;
     state.counters["writer_commits"] = commits.load();
     state.counters["sqlite3_ms"] = peer * 1e3;
-    state.counters["sqlite3_select_ms"] = select * 1e3;
+    state.counters["sqlite3_select_ms"] = select.wall * 1e3;
     state.counters["ratio_p50"] = alone.p50 / peer;  // below 1: faster than the shell
-    state.counters["ratio_p50_to_select"] = alone.p50 / select;
+    state.counters["ratio_to_select"] = ours.wall / select.wall;
+    state.counters["cpu_ratio_to_select"] = ours.cpu / select.cpu;
     state.counters["writer_ratio_p50"] = busy.p50 / peer;
+    std::printf(
+        "cell reads of %d x %d, medians of %d alternate rounds: quorex %.1f ms (CPU %.1f ms), sqlite3 select "
+        "%.1f ms (CPU %.1f ms), ratio %.2f (CPU %.2f); the shell's whole run %.1f ms\n",
+        kRequestedMembers, kProperties, kRounds, ours.wall * 1e3, ours.cpu * 1e3, select.wall * 1e3, select.cpu * 1e3,
+        ours.wall / select.wall, ours.cpu / select.cpu, peer * 1e3);
+    std::fflush(stdout);
   }
 }
 BENCHMARK(BM_WorkspaceCellReads)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "folder_store/workspace_data/value_writes.h"
 #include "support/must.h"
 #include "support/scratch_dir.h"
+#include "support/sqlite_shell.h"
 #include "support/timing.h"
 
 namespace {
@@ -40,6 +41,7 @@ using bench::seconds_of;
 
 constexpr int kMembers = 10'000;
 constexpr int kBatch = 10;
+constexpr int kReadRounds = 7;
 constexpr int kLocalProperties = kBatch - 3;
 
 [[noreturn]] void stop(const char* what) {
@@ -150,18 +152,42 @@ void report(benchmark::State& state, const char* what, double ours, double peer)
   std::fflush(stdout);
 }
 
-// Every value of the workspace read at once, beside the shell listing the same three tables.
+// Every value of the workspace read at once, beside the shell listing the same three tables: the
+// writes before settled on the disk, a warm-up, then the medians of rounds that alternate the two
+// sides (the shell's whole run, and its selects as it times them), wall and CPU time.
 void report_read_all_values(benchmark::State& state, Workspace& w) {
-  std::size_t files = 0;
-  double read_all = seconds_of([&] { files = must(read_all_property_values(w.db, w.descriptor)).size(); });
-  if (files != static_cast<std::size_t>(kMembers)) stop("read all values missed members");
-  report(state, "read_all_values", read_all,
-         w.shell("SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
-                 " WHERE m.lifecycle = 'active';\n"
-                 "SELECT m.relative_path, o.* FROM members m JOIN member_option_values o USING (member_id)"
-                 " WHERE m.lifecycle = 'active';\n"
-                 "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
-                 " WHERE m.lifecycle = 'active';\n"));
+  const std::vector<std::string> selects = {
+      "SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
+      " WHERE m.lifecycle = 'active';",
+      "SELECT m.relative_path, o.* FROM members m JOIN member_option_values o USING (member_id)"
+      " WHERE m.lifecycle = 'active';",
+      "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
+      " WHERE m.lifecycle = 'active';"};
+  std::string script;
+  for (const std::string& select : selects) script += select + "\n";
+  bench::settle_writes();
+  auto read = [&] {
+    if (must(read_all_property_values(w.db, w.descriptor)).size() != static_cast<std::size_t>(kMembers)) {
+      stop("read all values missed members");
+    }
+  };
+  read();
+  w.shell(script);
+  std::vector<bench::Times> ours, whole, timed;
+  for (int round = 0; round < kReadRounds; ++round) {
+    ours.push_back(bench::times_of(read));
+    whole.push_back({w.shell(script), 0});
+    timed.push_back(bench::shell_statements_times(w.copy, w.scratch.root / "timed.sql", "", selects));
+  }
+  const bench::Times mine = bench::median_times(ours);
+  const bench::Times select = bench::median_times(timed);
+  report(state, "read_all_values", mine.wall, bench::median_times(whole).wall);
+  state.counters["read_all_values_select_ratio"] = mine.wall / select.wall;
+  state.counters["read_all_values_cpu_ratio"] = mine.cpu / select.cpu;
+  std::printf("%-26s quorex %8.3f s (CPU %.3f s)   sqlite3 selects %8.3f s (CPU %.3f s)   ratio %6.2f (CPU %.2f)\n",
+              "read_all_values, selects", mine.wall, mine.cpu, select.wall, select.cpu, mine.wall / select.wall,
+              mine.cpu / select.cpu);
+  std::fflush(stdout);
 }
 
 void BM_WorkspaceValues(benchmark::State& state) {
@@ -247,6 +273,6 @@ void BM_WorkspaceReadAllValues(benchmark::State& state) {
     report_read_all_values(state, w);
   }
 }
-BENCHMARK(BM_WorkspaceReadAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceReadAllValues)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace quorex::bench {
 
@@ -18,5 +22,39 @@ double best_seconds_of(int runs, const auto& work) {
   for (int i = 0; i < runs; ++i) best = std::min(best, seconds_of(work));
   return best;
 }
+
+// A run's wall-clock seconds and the CPU seconds it cost (user and system): on a loaded machine the
+// wall time follows the scheduler, the CPU time the work.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+inline double process_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+Times times_of(const auto& work) {
+  const double cpu = process_cpu_seconds();
+  const double wall = seconds_of(work);
+  return {wall, process_cpu_seconds() - cpu};
+}
+
+// The median wall and the median CPU time of a list of runs, each taken apart.
+inline Times median_times(std::vector<Times> runs) {
+  auto middle = [&](auto field) {
+    std::vector<double> values;
+    for (const Times& t : runs) values.push_back(t.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {middle(&Times::wall), middle(&Times::cpu)};
+}
+
+// Before a read is timed: the writes of the steps before reach the disk, so that their write-back
+// falls in no timing of the read or of its peer.
+inline void settle_writes() { ::sync(); }
 
 }  // namespace quorex::bench

@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kBusyTimeout{5000};
 constexpr const char* kConfigureContext = "failed to configure Structured Folder database";
+// KiB of page cache for the whole-file checks.
+constexpr const char* kCheckCacheSize = "-1024";
 
 std::mutex quick_check_hook_mutex;
 std::function<void()> quick_check_hook;
@@ -110,9 +112,17 @@ StructuredResult<void> check_structured_folder_pages(sqlite::Database& db) {
     hook = quick_check_hook;
   }
   if (hook) hook();
-  std::string integrity = QX_TRY(in_context(db.quick_check(), "failed to check Structured Folder integrity"));
-  if (integrity != "ok") return invalid_message_error(fmt::format("SQLite quick_check reported {}", integrity));
-  return check_foreign_keys(db);
+  // The checks read every page once: through a small cache, so that the connection keeps none of
+  // them (a large bundle would fill its whole cache); its own size comes back for the reads after.
+  const std::int64_t cache_size =
+      QX_TRY(in_context(db.pragma_integer("cache_size"), "failed to read the Structured Folder cache size"));
+  QX_TRY_VOID(in_context(db.set_pragma("cache_size", kCheckCacheSize), kConfigureContext));
+  auto integrity = in_context(db.quick_check(), "failed to check Structured Folder integrity");
+  auto keys = integrity && *integrity == "ok" ? check_foreign_keys(db) : StructuredResult<void>{};
+  QX_TRY_VOID(in_context(db.set_pragma("cache_size", std::to_string(cache_size)), kConfigureContext));
+  if (!integrity) return tl::unexpected(std::move(integrity.error()));
+  if (*integrity != "ok") return invalid_message_error(fmt::format("SQLite quick_check reported {}", *integrity));
+  return keys;
 }
 
 StructuredResult<StructuredFolderIntegrity> check_structured_folder_integrity(sqlite::Database& db) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "folder_store/structured/bundle_fixture.h"
+#include "folder_store/structured/bundle_page_checks.h"
 
 namespace quorex::folder_store::structured {
 namespace {
@@ -252,6 +253,27 @@ TEST_F(BundleTest, ConfiguredConnectionIsDefensiveDurableAndKeepsItsJournalMode)
   // Defensive mode ignores writable_schema, so the schema cannot be edited in place.
   exec_sql(db, "PRAGMA writable_schema = ON");
   EXPECT_FALSE(db.execute("UPDATE sqlite_master SET sql = 'x' WHERE name = 'members'"));
+}
+
+// The page checks read the whole file; a connection that ran them holds no more of it than a
+// cold one, and keeps its own cache size for the reads after.
+TEST_F(BundleTest, PageChecksLeaveTheConnectionsCacheEmptyAndItsSizeAsItWas) {
+  {
+    sqlite::Database raw = testing::raw_bundle_connection(database);
+    exec_sql(raw, "CREATE TABLE filler (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                  " WHERE i < 4000) INSERT INTO filler SELECT randomblob(4000) FROM n");
+  }
+  sqlite::Database db = open_bundle();
+  const auto cache_used = [&] {
+    int used = 0, highwater = 0;
+    EXPECT_EQ(sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0), SQLITE_OK);
+    return used;
+  };
+  const int cold = cache_used();
+  auto checked = check_structured_folder_pages(db);
+  ASSERT_TRUE(checked) << error_text(checked.error());
+  EXPECT_LT(cache_used(), cold + 2 * 1024 * 1024);
+  EXPECT_EQ(db.pragma_integer("cache_size").value(), -32768);
 }
 
 TEST(BundleHelpers, LabelledUuidsAndTheClock) {

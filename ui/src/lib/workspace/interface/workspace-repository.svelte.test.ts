@@ -242,6 +242,53 @@ describe('workspace repository: deltas and writes', () => {
 	});
 });
 
+describe('workspace repository: cells nobody shows', () => {
+	const cell = (fileId: string) => ({ fileId, propertyId: 'p' });
+	const asked = (channel: ReturnType<typeof fakeChannel>) =>
+		channel.callsOf('get_workspace_cells_cmd').flatMap((c) => (c.args.request as { cells: { fileId: string }[] }).cells.map((k) => k.fileId));
+	const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+	it('drops a value once its last owner lets go, keeps one that moves to another owner in the same task, and fetches a dropped one again', async () => {
+		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')], ['a', 'b', 'c']), get_workspace_cells_cmd: echoCells });
+		const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+		await record.replaceDemand('pane:presentation', [cell('w1-a'), cell('w1-b')], 'presentation');
+		await record.replaceDemand('pane:semantic', [cell('w1-c')], 'semantic');
+		// Scrolled: b leaves the screen for the overscan, a leaves both; the sort still holds c.
+		void record.replaceDemand('pane:presentation', [], 'presentation');
+		void record.replaceDemand('pane:overscan', [cell('w1-b')], 'overscan');
+		await settled();
+		expect([record.state('w1-a', 'p').status, record.value('w1-b', 'p'), record.value('w1-c', 'p')]).toEqual(['unknown', { valueText: 'w1-b/p' }, { valueText: 'w1-c/p' }]);
+		expect(record.cells.size).toBe(2);
+		await record.replaceDemand('pane:presentation', [cell('w1-a')], 'presentation');
+		expect(record.value('w1-a', 'p')).toEqual({ valueText: 'w1-a/p' });
+		expect(asked(channel)).toEqual(['w1-a', 'w1-b', 'w1-c', 'w1-a']);
+	});
+
+	it('drops a value let go while its fetch ran once the answer is in, and keeps one being written', async () => {
+		const reply = deferred<unknown>();
+		const channel = fakeChannel({ get_workspace_open_snapshot_cmd: () => snapshot('w1', '/ws', [prop('p')]), get_workspace_cells_cmd: (args) => reply.promise.then(() => echoCells(args)) });
+		const record = await new WorkspaceRepository(channel).acquireByPath('/ws');
+		const fetched = record.replaceDemand('pane:presentation', [cell('w1-a')], 'presentation');
+		void record.replaceDemand('pane:presentation', [], 'presentation');
+		await settled();
+		reply.resolve(null);
+		await fetched;
+		await settled();
+		expect(record.state('w1-a', 'p').status).toBe('unknown');
+
+		const write = deferred<{ cell: WorkspaceCellDelta; dependentDeltas: WorkspaceCellDelta[] }>();
+		record.applyCanonicalDeltas([delta('w1-b', 'p', 1, 'shown')]);
+		await record.replaceDemand('pane:presentation', [cell('w1-b')], 'presentation');
+		const written = record.mutateCell(cell('w1-b'), { valueText: 'typed' }, () => write.promise);
+		void record.replaceDemand('pane:presentation', [], 'presentation');
+		await settled();
+		expect(record.value('w1-b', 'p')).toEqual({ valueText: 'typed' });
+		write.resolve({ cell: delta('w1-b', 'p', 2, 'saved'), dependentDeltas: [] });
+		await written;
+		expect(record.value('w1-b', 'p')).toEqual({ valueText: 'saved' });
+	});
+});
+
 describe('workspace repository: clocks and derived cells', () => {
 	afterEach(() => vi.useRealTimers());
 

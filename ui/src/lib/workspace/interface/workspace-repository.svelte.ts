@@ -103,6 +103,9 @@ export class WorkspaceRepositoryRecord {
 	readonly #demanded = new Map<string, DemandedCell>();
 	readonly #ownerKeys = new Map<string, Set<string>>();
 	readonly #generations = new Map<string, number>();
+	// Cells whose last owner let go, dropped at the end of the task unless an owner took them again.
+	readonly #released = new Set<string>();
+	readonly #releasedInFlight = new Set<string>();
 	#clock: ClockDependencies = { minute: new Set(), day: new Set() };
 	#minuteTimer: unknown = null;
 	#dayTimer: unknown = null;
@@ -243,7 +246,8 @@ export class WorkspaceRepositoryRecord {
 		return this.#requestKeys(keys, demand);
 	}
 
-	async #requestKeys(keys: ReadonlySet<string>, demand: WorkspaceCellDemand): Promise<WorkspaceValueDemandResult> {
+	// `owned`: asked for by an owner's demand, so a key its owners let go meanwhile is not asked again.
+	async #requestKeys(keys: ReadonlySet<string>, demand: WorkspaceCellDemand, owned = false): Promise<WorkspaceValueDemandResult> {
 		if (this.#disposed || keys.size === 0) return { ...NOTHING };
 		let cacheHits = 0;
 		const joined = new Set<Promise<void>>();
@@ -264,7 +268,11 @@ export class WorkspaceRepositoryRecord {
 				try {
 					await this.#fetch(missing, generations, demand, revision);
 				} finally {
-					for (const key of missing) if (this.#inFlight.get(key) === fetch) this.#inFlight.delete(key);
+					for (const key of missing) {
+						if (this.#inFlight.get(key) !== fetch) continue;
+						this.#inFlight.delete(key);
+						if (this.#releasedInFlight.delete(key)) this.#release(key);
+					}
 				}
 			})();
 			for (const key of missing) this.#inFlight.set(key, fetch);
@@ -279,10 +287,10 @@ export class WorkspaceRepositoryRecord {
 		const again = new Set<string>();
 		for (const k of keys) {
 			const status = this.cells.get(k)?.status ?? 'unknown';
-			if ((status === 'loading' || status === 'unknown') && !this.#inFlight.has(k)) again.add(k);
+			if ((status === 'loading' || status === 'unknown') && !this.#inFlight.has(k) && (!owned || this.#demanded.has(k))) again.add(k);
 		}
 		if (again.size === 0) return result;
-		const more = await this.#requestKeys(again, demand);
+		const more = await this.#requestKeys(again, demand, owned);
 		return {
 			requestedCells: result.requestedCells + more.requestedCells,
 			fetchedCells: result.fetchedCells + more.fetchedCells,
@@ -344,7 +352,7 @@ export class WorkspaceRepositoryRecord {
 		if (next.size > 0) this.#ownerKeys.set(ownerId, next);
 		else this.#ownerKeys.delete(ownerId);
 		this.#scheduleClocks();
-		return this.#requestKeys(next, demand);
+		return this.#requestKeys(next, demand, true);
 	}
 
 	releaseDemandOwners(prefix: string): void {
@@ -362,9 +370,31 @@ export class WorkspaceRepositoryRecord {
 			const d = this.#demanded.get(key);
 			if (!d) continue;
 			d.owners.delete(ownerId);
-			if (d.owners.size === 0) this.#demanded.delete(key);
-			else d.effective = strongest(d);
+			if (d.owners.size === 0) {
+				this.#demanded.delete(key);
+				this.#release(key);
+			} else d.effective = strongest(d);
 		}
+	}
+
+	// A row scrolled far off keeps no values: they are fetched again if it comes back. A cell being
+	// written stays; one in flight goes once its answer is in.
+	#release(key: string): void {
+		if (this.#released.size === 0) queueMicrotask(() => this.#dropReleased());
+		this.#released.add(key);
+	}
+
+	#dropReleased(): void {
+		for (const key of this.#released) {
+			if (this.#demanded.has(key) || this.#pending.has(key) || this.#writeTails.has(key)) continue;
+			if (this.#inFlight.has(key)) {
+				this.#releasedInFlight.add(key);
+				continue;
+			}
+			const status = this.cells.get(key)?.status;
+			if (status === 'ready' || status === 'error') this.cells.delete(key);
+		}
+		this.#released.clear();
 	}
 
 	#forgetDemanded(key: string): void {
