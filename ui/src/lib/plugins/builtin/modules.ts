@@ -25,7 +25,7 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 const PageTabModule = lazyComponent(loadPageTabModule);
 const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
 const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
-// The Property Browser's index is read from the moment the panel is first drawn, beside the loading of its code.
+// The Property Browser's index is read from the moment the panel is chosen or first drawn, beside the loading of its code.
 const PropertyBrowserPanel = lazyComponent(() => {
 	readPropertyBrowserIndexAhead();
 	return import('./property-browser/PropertyBrowserPanel.svelte');
@@ -67,6 +67,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });
 		}
 		if (id === 'quorex.module.page') provider.getTabBarMenuItems = () => buildPagePanelMenu();
+		if (id === 'quorex.module.property-browser') provider.prepare = readPropertyBrowserIndexAhead;
 		return provider;
 	});
 }
