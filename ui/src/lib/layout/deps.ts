@@ -52,6 +52,8 @@ export interface ModuleProvider {
 	allowMultiple?: boolean;
 	requiresRemount?: boolean;
 	getDefaultState?: () => unknown;
+	/** Called as the module is chosen to be added, before it is drawn. */
+	prepare?: () => void;
 	getTabTitle?: (state: unknown) => string | undefined;
 	getTabIcon?: (state: unknown) => string | undefined;
 	getCenterTabIdentity?: (state: unknown) => string | null | undefined;

@@ -298,6 +298,8 @@ export interface ModuleProvider {
 	/** What the module reaches beyond the page: a community plug-in opens it only with the permission that covers it. */
 	reach?: ModuleReach;
 	getDefaultState?: () => unknown;
+	/** Called as the module is chosen to be added, before it is drawn: starts what it reads first. */
+	prepare?: () => void;
 	shortcut?: ItemShortcutConfig;
 	getTabTitle?: (state: unknown) => string;
 	getTabIcon?: (state: unknown) => string | undefined;

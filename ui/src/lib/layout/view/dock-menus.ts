@@ -22,7 +22,10 @@ export function buildAddModuleMenuItems(runtime: LayoutViewRuntime, position: Do
 		id: `add-${provider.id}`,
 		label: provider.name,
 		icon: provider.icon,
-		action: () => void runtime.modules.addModule(position, shortModuleType(provider.id), { groupId })
+		action: () => {
+			provider.prepare?.();
+			void runtime.modules.addModule(position, shortModuleType(provider.id), { groupId });
+		}
 	}));
 }
 

@@ -4,9 +4,11 @@ import PreviewModule from '$lib/preview/PreviewModule.svelte';
 import { confirmClosePageTab, isPageTabDirty, isPageTabReplaceable } from '$lib/preview/page-tab-close.logic';
 import { lazyComponent } from '$lib/preview/lazy/lazy-component';
 import { buildPagePanelMenu, buildPageTabMenu } from './page-tab/page-tab-provider-menu';
+import { loadPageTabModule } from './page-tab/page-code';
 import { defaultPageTabState, pageTabStateKey, pageTabTitle, withoutLegacyPageTabHeaderState } from './page-tab/page-tab-state';
 import RawMetadataModule from '$lib/metadata/RawMetadataModule.svelte';
 import type { ModulePosition, ModuleProvider, QuorexPlugin } from '../types';
+import type { WorkspaceTagIndexService } from '$lib/workspace/tags/workspace-tag-index.svelte';
 
 const DOCKS: ModulePosition[] = ['left', 'right', 'bottom'];
 
@@ -20,10 +22,14 @@ const BUILTIN_MODULES: [string, string, ModulePosition[], ModulePosition, boolea
 ];
 
 // The Page and its editors load when a Page tab or panel is first drawn.
-const PageTabModule = lazyComponent(() => import('./page-tab/PageTabModule.svelte'));
+const PageTabModule = lazyComponent(loadPageTabModule);
 const PagePanelModule = lazyComponent(() => import('./page/PagePanelModule.svelte'));
 const WorkspacesPanel = lazyComponent(() => import('./workspace-list/WorkspacesPanel.svelte'));
-const PropertyBrowserPanel = lazyComponent(() => import('./property-browser/PropertyBrowserPanel.svelte'));
+// The Property Browser's index is read from the moment the panel is chosen or first drawn, beside the loading of its code.
+const PropertyBrowserPanel = lazyComponent(() => {
+	readPropertyBrowserIndexAhead();
+	return import('./property-browser/PropertyBrowserPanel.svelte');
+});
 
 /** The component each built-in module draws. */
 const BUILT_COMPONENTS: Record<string, Component<any>> = {
@@ -61,6 +67,7 @@ export function builtinModuleProviders(): ModuleProvider[] {
 			provider.getTabBarMenuItems = (instance) => buildPageTabMenu(instance as { id?: string; state?: unknown });
 		}
 		if (id === 'quorex.module.page') provider.getTabBarMenuItems = () => buildPagePanelMenu();
+		if (id === 'quorex.module.property-browser') provider.prepare = readPropertyBrowserIndexAhead;
 		return provider;
 	});
 }
@@ -71,6 +78,15 @@ export const builtinModulesPlugin = (): QuorexPlugin => ({
 	version: '1.0.0',
 	providers: builtinModuleProviders()
 });
+
+function readPropertyBrowserIndexAhead(): void {
+	try {
+		const index = getCore().features.workspaceTagIndex as WorkspaceTagIndexService | undefined;
+		index?.ensureAllWorkspacesTagIndexFresh().catch(() => {});
+	} catch {
+		// No window core (a test's own mount): the panel reads the index as it mounts.
+	}
+}
 
 function showExtensions(): boolean {
 	try {

@@ -10,6 +10,7 @@ import { WINDOW_RELAY_EVENT, propertyChangeMessage, startWorkspaceWindowRelay, t
 import type { WorkspaceEventBus } from './workspace-events';
 import type { FolderPresentationLookup, WorkspaceEnvironment } from './workspace-manager.svelte';
 import { workspaceRepository } from './workspace-repository.svelte';
+import { preloadPageCodeWhenIdle } from '$lib/plugins/builtin/page-tab/page-code';
 
 export interface WorkspaceEnvironmentSources {
 	bridge: WorkspaceChannel & RelayBridge;
@@ -45,6 +46,7 @@ export function createWorkspaceEnvironment(sources: WorkspaceEnvironmentSources)
 		consent: sources.consent,
 		globalTags: () => features.globalTags as GlobalTagsService | undefined,
 		tagIndex: () => features.workspaceTagIndex as WorkspaceTagIndexService | undefined,
+		pagesNear: () => preloadPageCodeWhenIdle(),
 		saveWorkspaceView: (root, view) => savedViews.saveView(root, view as SavedView, root),
 		announcePropertyChange: (workspaceId, sourcePaneId) =>
 			void Promise.resolve(bridge.emit(WINDOW_RELAY_EVENT, propertyChangeMessage(windowId, workspaceId, sourcePaneId))).catch(() => {})

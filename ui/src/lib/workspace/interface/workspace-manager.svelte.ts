@@ -67,6 +67,8 @@ export interface WorkspaceEnvironment {
 	consent?: PortableConsent;
 	globalTags?: () => GlobalTagCatalog | undefined;
 	tagIndex?: () => TagIndexInvalidation | undefined;
+	/** A Workspace Folder is shown: its members' Pages are a click away. */
+	pagesNear?(): void;
 	now?: () => number;
 	/** Stores one saved view of a Workspace Folder through the explorer's saved-view service. */
 	saveWorkspaceView?(workspaceRoot: string, view: SavedViewRecord): Promise<void>;
@@ -371,6 +373,7 @@ export class WorkspaceManager implements WorkspaceFields {
 			if (!options.catalogOnly) void this.#timedAsync('workspace-register-known', () => this.#register(path, snapshot.schema));
 			if (this.#pane.viewMode() !== 'details') void this.requestActiveViewSemanticCells();
 			if (reconcile === 'background') void this.env.channel.invoke('queue_workspace_reconcile_cmd', { path }).catch(() => {});
+			this.env.pagesNear?.();
 		} catch {
 			if (generation !== this.#generation) return;
 			this.#clearState();

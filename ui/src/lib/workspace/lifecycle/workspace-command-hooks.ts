@@ -8,6 +8,7 @@ import { registerKnownWorkspace } from '$lib/workspace/interface/known-workspace
 import { openPageForFile, type WorkspaceActionPane } from '$lib/workspace/interface/workspace-feature';
 import type { WorkspaceManager } from '$lib/workspace/interface/workspace-manager.svelte';
 import DiscoverWorkspacesProgressModal from './DiscoverWorkspacesProgressModal.svelte';
+import { preloadPageCode } from '$lib/plugins/builtin/page-tab/page-code';
 
 const managerOf = (pane: CommandPane | undefined) =>
 	(pane?.explorer as { workspaceManager?: WorkspaceManager } | null | undefined)?.workspaceManager;
@@ -30,7 +31,12 @@ function actionPane(core: Core, pane: CommandPane, workspace: WorkspaceManager):
 
 export function workspacePagesFor(core: Core): WorkspacePages {
 	return {
-		isPageActionTarget: (entry) => entry.name !== '..' && (entry.is_file || entry.is_dir),
+		isPageActionTarget: (entry) => {
+			const target = entry.name !== '..' && (entry.is_file || entry.is_dir);
+			// Asked as a file's menu opens: the Page's code loads while the person reads it.
+			if (target) preloadPageCode();
+			return target;
+		},
 		openPageForFile: async (pane, entry: FileEntry) => {
 			const workspace = managerOf(pane);
 			if (!workspace) return false;

@@ -2,7 +2,7 @@ import { cleanup, fireEvent } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
 import { getDndManager } from 'brenmoor-ui';
-import type { FileEntry } from '../../file-entry';
+import { makeFileEntry, type FileEntry } from '../../file-entry';
 import { entry, menuKeys, menuRow, paneWith, renderDetails as render, settle } from './details-test-support';
 
 const mountedNames = (container: HTMLElement) =>
@@ -153,6 +153,39 @@ describe('Details view', () => {
 		await settle();
 		expect(explorer.viewManager.displayOrderFiles.map((f) => f.name)).toEqual([...bySize].reverse());
 		expect(again.getAttribute('aria-sort')).toBe('descending');
+	}, 15_000);
+
+	it('draws a new order in the rows already drawn, and a row being renamed keeps its element and field', async () => {
+		// By name from z: f, e, d…; by size from the largest: e first.
+		const files = ['a', 'b', 'c', 'd', 'e', 'f'].map((n, i) => makeFileEntry(`${n}.txt`, `/big/${n}.txt`, { size: n === 'e' ? 900 : i }));
+		const explorer = await paneWith(files);
+		const { container } = render(explorer);
+		await settle();
+		const rows = () => [...container.querySelectorAll<HTMLElement>('[role="row"][data-path]')];
+		const before = rows();
+		expect(before.length).toBeGreaterThan(1);
+		const vm = explorer.viewManager;
+		vm.sort.criteria = [{ property: 'name', order: 'desc' }];
+		await settle();
+		const shown = vm.displayOrderFiles.slice(0, before.length).map((f) => f.path);
+		expect(rows().map((r) => r.dataset.path).sort()).toEqual([...shown].sort());
+		expect(rows().every((r) => before.includes(r)), 'the same row elements').toBe(true);
+		expect(mountedNames(container)).toEqual(vm.displayOrderFiles.filter((f) => shown.includes(f.path)).map((f) => f.name));
+
+		// A row that stays drawn through the next order keeps its element, and the rename field in it.
+		const staying = vm.displayOrderFiles[1];
+		expect(staying.name).toBe('e.txt');
+		vm.edit.start(staying.path, 'name');
+		await settle();
+		const row = container.querySelector(`[role="row"][data-path="${staying.path}"]`);
+		const field = row?.querySelector('.details__rename');
+		expect(field).toBeTruthy();
+		vm.sort.criteria = [{ property: 'size', order: 'desc' }];
+		await settle();
+		expect(rows()[0]?.dataset.path ?? '', 'the renamed row is drawn first').toBe(staying.path);
+		const moved = container.querySelector(`[role="row"][data-path="${staying.path}"]`);
+		expect(moved).toBe(row);
+		expect(moved?.querySelector('.details__rename')).toBe(field);
 	}, 15_000);
 
 	it('resizes a column by its handle, never below the minimum, and swallows the click after release', async () => {

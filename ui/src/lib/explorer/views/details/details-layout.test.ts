@@ -10,6 +10,7 @@ import {
 	pinnedHeaderIndex,
 	rowChrome,
 	rowHeightFor,
+	RowSlots,
 	selectionRunCorners,
 	uniformRows
 } from './details-layout';
@@ -134,5 +135,26 @@ describe('row chrome', () => {
 		const on = { ...settings, rowBorders: true };
 		expect([1, 2].map((i) => rowChrome(items, i, () => false, on, css).groupTopBorder)).toEqual([true, false]);
 		expect(rowChrome([row('a', 0)], 0, () => false, on, css).groupTopBorder).toBe(false);
+	});
+});
+
+describe('row slots', () => {
+	it('keep a staying row in its slot and give the slots of rows that left to the rows that came in, in their old order', () => {
+		const slots = new RowSlots();
+		expect(slots.assign(['a', 'b', 'c', 'd'])).toEqual([0, 1, 2, 3]);
+		// A scroll by one row: the row that left makes room for the one that came in.
+		expect(slots.assign(['b', 'c', 'd', 'e'])).toEqual([1, 2, 3, 0]);
+		// A new order of other files: every slot is filled again, none made.
+		expect(slots.assign(['z', 'y', 'x', 'w'])).toEqual([1, 2, 3, 0]);
+		// A sort that keeps some rows mounted moves them with their slot.
+		expect(slots.assign(['x', 'q', 'z', 'r', 's'])).toEqual([3, 2, 1, 0, 4]);
+	});
+
+	it('never hand one slot to two rows, a path listed twice included', () => {
+		const slots = new RowSlots();
+		slots.assign(['a', 'b']);
+		const again = slots.assign(['a', 'a', 'c']);
+		expect(new Set(again).size).toBe(3);
+		expect(again[0]).toBe(0);
 	});
 });

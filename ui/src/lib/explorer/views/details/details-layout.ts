@@ -241,3 +241,32 @@ export function rowChrome(
 		tint: color !== null && !selected ? color : null
 	};
 }
+
+/**
+ * The element slots of the mounted rows. A row whose path stays mounted keeps its slot; the slots
+ * of paths that left go, in their old order, to the paths that came in, so a sort or a scroll
+ * fills the rows already drawn with other files instead of making new ones.
+ */
+export class RowSlots {
+	#slotOf = new Map<string, number>();
+	#last: { path: string; slot: number }[] = [];
+	#next = 0;
+
+	/** One slot per path, in the same order; a path listed twice takes a second slot. */
+	assign(paths: readonly string[]): number[] {
+		const wanted = new Set(paths);
+		const freed = this.#last.filter((row) => !wanted.has(row.path)).map((row) => row.slot);
+		const taken = new Set<number>();
+		const slotOf = new Map<string, number>();
+		const slots = paths.map((path) => {
+			const kept = this.#slotOf.get(path);
+			const slot = kept !== undefined && !taken.has(kept) ? kept : (freed.shift() ?? this.#next++);
+			taken.add(slot);
+			if (!slotOf.has(path)) slotOf.set(path, slot);
+			return slot;
+		});
+		this.#slotOf = slotOf;
+		this.#last = paths.map((path, i) => ({ path, slot: slots[i] }));
+		return slots;
+	}
+}

@@ -14,6 +14,7 @@ function recorder() {
 }
 
 const flush = () => new Promise<void>((resolve) => queueMicrotask(resolve));
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const inputs = (semantic: string[], calc: string[]) => ({
 	semanticFileIds: semantic.length ? ['f1', 'f2'] : [],
 	semanticPropertyIds: semantic,
@@ -26,7 +27,10 @@ describe('details workspace demand', () => {
 		const { log, demand } = recorder();
 		const teardown = demand.attach(inputs(['status'], []));
 		demand.presentation(['f1'], ['f2'], ['status']);
-		expect(log.splice(0)).toEqual(['details:semantic f1,f2|status', 'presentation f1|f2|status']);
+		// The members' demand waits for a task after the drawing's.
+		expect(log.splice(0)).toEqual(['presentation f1|f2|status']);
+		await nextTask();
+		expect(log.splice(0)).toEqual(['details:semantic f1,f2|status']);
 		teardown();
 		expect(log).toEqual([]);
 		await flush();
@@ -36,12 +40,25 @@ describe('details workspace demand', () => {
 	it('a newer attachment replaces the demand without clearing it first', async () => {
 		const { log, demand } = recorder();
 		const first = demand.attach(inputs(['status'], ['points']));
+		await nextTask();
 		log.splice(0);
 		first();
 		demand.attach(inputs([], ['points']));
-		await flush();
+		await nextTask();
 		// The semantic owner asked before and now needs nothing: it is released; calculations stay.
 		expect(log).toEqual(['details:semantic |', 'details:calculations f1|points']);
+	});
+
+	it('an attachment torn down before its task never places its demand, and one replaced at once places only the newer', async () => {
+		const { log, demand } = recorder();
+		demand.attach(inputs(['status'], []))();
+		await nextTask();
+		expect(log).toEqual([]);
+		const first = demand.attach(inputs(['status'], []));
+		first();
+		demand.attach(inputs(['price'], []));
+		await nextTask();
+		expect(log).toEqual(['details:semantic f1,f2|price']);
 	});
 
 	it('hiding the last property column releases the presentation cells once', () => {

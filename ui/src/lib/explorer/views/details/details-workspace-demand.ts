@@ -41,14 +41,21 @@ export class DetailsWorkspaceDemand {
 		this.#target = target;
 	}
 
-	/** Places the semantic and calculation demand; the answer tears it down. */
+	/**
+	 * Places the semantic and calculation demand in a task of its own, after the frame's drawing (a
+	 * sort's new order is drawn without waiting on the demand of every member); the answer tears it down.
+	 */
 	attach(inputs: WorkspaceDemandInputs): () => void {
 		const generation = ++this.#generation;
-		this.#semantic(SEMANTIC_CELLS_OWNER, inputs.semanticFileIds, inputs.semanticPropertyIds);
-		this.#semantic(CALCULATION_CELLS_OWNER, inputs.calculationFileIds, inputs.calculationPropertyIds);
+		const placing = setTimeout(() => {
+			if (generation !== this.#generation) return;
+			this.#semantic(SEMANTIC_CELLS_OWNER, inputs.semanticFileIds, inputs.semanticPropertyIds);
+			this.#semantic(CALCULATION_CELLS_OWNER, inputs.calculationFileIds, inputs.calculationPropertyIds);
+		}, 0);
 		return () =>
 			queueMicrotask(() => {
 				if (generation !== this.#generation) return;
+				clearTimeout(placing);
 				this.presentation([], [], []);
 				for (const owner of [SEMANTIC_CELLS_OWNER, CALCULATION_CELLS_OWNER, SORT_INTENT_CELLS_OWNER]) this.#semantic(owner, [], []);
 			});

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import type { PropertyBrowserProjectionFile } from '$lib/workspace/tags/workspace-tag-index.svelte';
-import { buildCalendarForest, buildRatingsForest, buildTagsForest, calendarGroupIds, compareLabels, effectiveCalendarDate, pruneExpandedIds } from './forests';
+import { activeFileNodeIds, buildCalendarForest, buildRatingsForest, buildTagsForest, calendarGroupIds, compareLabels, effectiveCalendarDate, pruneExpandedIds } from './forests';
 import { readPropertyBrowserPreferences } from './preferences';
 
 const file = (path: string, fields: Partial<PropertyBrowserProjectionFile> = {}): PropertyBrowserProjectionFile => ({
@@ -82,6 +82,16 @@ describe('Property Browser forests', () => {
 			fc.string({ unit: fc.constantFrom('a', 'A', 'é', 'É', 'e', 'ß', 's', '\t', '1', ' ', '-'), maxLength: 6 })
 		);
 		fc.assert(fc.property(text, text, (a, b) => Math.sign(compareLabels(a, b)) === reference(a, b)), { numRuns: 5000 });
+	});
+
+	it('marks the active file in the open groups, among rows made the same whenever a group is first opened', () => {
+		const files = ['/w/c.txt', '/w/a.txt', '/w/b.txt'].map((p) => file(p, { tags: ['T', 'U'], rating: 4 }));
+		const [t, u] = buildTagsForest(files, []);
+		expect([t.data.count, u.data.count]).toEqual([3, 3]);
+		expect(activeFileNodeIds([t, u], '/w/b.txt', new Set([u.id]))).toEqual(new Set([`file:${u.id}::W1:/w/b.txt`]));
+		expect(t.children.map((r) => r.label)).toEqual(['a.txt', 'b.txt', 'c.txt']);
+		expect(t.children).toBe(t.children);
+		expect(buildRatingsForest(files)[0].children.map((r) => r.id)).toEqual(['a', 'b', 'c'].map((n) => `file:rating:4::W1:/w/${n}.txt`));
 	});
 
 	it('lists every group in name order, case and accents aside, ties by path', () => {

@@ -130,9 +130,18 @@ function fileNode(groupId: string, file: PropertyBrowserProjectionFile, extra?: 
 	return { id: `file:${groupId}::${file.workspaceId}:${file.fileId}`, label: name, data };
 }
 
+// A group's member rows are made when first read: a closed group of thousands costs its count only.
+function withMembers(group: Omit<BrowserGroupNode, 'children'>, members: readonly PropertyBrowserProjectionFile[]): BrowserGroupNode {
+	let rows: BrowserFileNode[] | null = null;
+	return Object.defineProperty(group, 'children', {
+		enumerable: true,
+		get: () => (rows ??= inNameOrder(members).map((f) => fileNode(group.id, f)))
+	}) as BrowserGroupNode;
+}
+
 export function buildTagsForest(files: readonly PropertyBrowserProjectionFile[], options: readonly TagOptionChrome[]): BrowserGroupNode[] {
 	const groups = new Map<string, PropertyBrowserProjectionFile[]>();
-	for (const file of inNameOrder(files)) {
+	for (const file of files) {
 		const tags = file.tags ?? [];
 		tags.forEach((label, i) => {
 			if (tags.indexOf(label) !== i) return;
@@ -147,19 +156,16 @@ export function buildTagsForest(files: readonly PropertyBrowserProjectionFile[],
 		const id = `tag:${encodeURIComponent(label)}`;
 		const option = chrome.get(label);
 		const members = groups.get(label)!;
-		return {
-			id,
-			label,
-			icon: option?.icon ?? 'mdi:tag-outline',
-			children: members.map((f) => fileNode(id, f)),
-			data: { kind: 'tag', label, count: members.length, color: option?.color, icon: option?.icon ?? null }
-		};
+		return withMembers(
+			{ id, label, icon: option?.icon ?? 'mdi:tag-outline', data: { kind: 'tag', label, count: members.length, color: option?.color, icon: option?.icon ?? null } },
+			members
+		);
 	});
 }
 
 export function buildRatingsForest(files: readonly PropertyBrowserProjectionFile[]): BrowserGroupNode[] {
 	const groups = new Map<number, PropertyBrowserProjectionFile[]>();
-	for (const file of inNameOrder(files)) {
+	for (const file of files) {
 		if (typeof file.rating !== 'number' || !(file.rating >= 1)) continue;
 		const rating = Math.min(5, Math.max(1, Math.round(file.rating)));
 		const members = groups.get(rating);
@@ -169,9 +175,8 @@ export function buildRatingsForest(files: readonly PropertyBrowserProjectionFile
 	return [5, 4, 3, 2, 1]
 		.filter((r) => groups.has(r))
 		.map((rating) => {
-			const id = `rating:${rating}`;
 			const members = groups.get(rating)!;
-			return { id, label: '★'.repeat(rating), children: members.map((f) => fileNode(id, f)), data: { kind: 'rating', rating, count: members.length } };
+			return withMembers({ id: `rating:${rating}`, label: '★'.repeat(rating), data: { kind: 'rating', rating, count: members.length } }, members);
 		});
 }
 
@@ -295,10 +300,13 @@ export function pruneExpandedIds(expanded: readonly string[], groups: readonly B
 	return expanded.filter((id) => ids.has(id));
 }
 
-/** The file rows whose path is the active one. */
-export function activeFileNodeIds(forest: readonly BrowserGroupNode[], activePath: string | null): Set<string> {
+/** The file rows of the open groups whose path is the active one. */
+export function activeFileNodeIds(forest: readonly BrowserGroupNode[], activePath: string | null, open: ReadonlySet<string>): Set<string> {
 	const out = new Set<string>();
 	if (!activePath) return out;
-	for (const group of forest) for (const row of group.children) if (row.data.filePath === activePath) out.add(row.id);
+	for (const group of forest) {
+		if (!open.has(group.id)) continue;
+		for (const row of group.children) if (row.data.filePath === activePath) out.add(row.id);
+	}
 	return out;
 }
