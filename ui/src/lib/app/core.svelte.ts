@@ -29,7 +29,6 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -187,7 +186,6 @@ export class Core {
 	#prepared = deferred();
 	#ready = deferred();
 	#plugins: Promise<void> | null = null;
-	#builtinPlugins: Promise<void> | null = null;
 	#heldOsOpen: Promise<OsOpenBatch | null> | null = null;
 	#heldCaptureOpen: Promise<PendingCaptureOpen | null> | null = null;
 	/** Settles when the first intake has opened what start-up held. */
@@ -395,26 +393,19 @@ export class Core {
 		await this.config.ready();
 	}
 
-	/** Settles once the built-in and the enabled community plug-ins are active. */
 	pluginsReady(): Promise<void> {
 		if (this.#plugins) return this.#plugins;
 		// The community plug-ins' state is asked for beside the built-ins' activation, not after it.
 		const community = this.#askCommunityPlugins();
-		this.#builtinPlugins = registerBuiltinPlugins(this.plugins, {
+		this.#plugins = registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
-			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
+			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()),
+			initializeCommunityLoader: () => community.start()
 		});
-		this.#plugins = this.#builtinPlugins.then(() => community.start());
 		return this.#plugins;
-	}
-
-	/** Settles once the built-in plug-ins are active: what the window draws first waits for these only. */
-	builtinPluginsReady(): Promise<void> {
-		void this.pluginsReady().catch(() => {});
-		return this.#builtinPlugins!;
 	}
 
 	#communityLoaderStarted = false;
@@ -428,7 +419,7 @@ export class Core {
 			.invoke<{ enabled?: string[] }>('get_plugins_state_cmd')
 			.catch(() => null);
 		let started = false;
-		const look = async () => {
+		const check = async () => {
 			if (!this.#communityLoaderStarted) {
 				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 				first = null;
@@ -438,15 +429,9 @@ export class Core {
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			// The frames, their code and their start wait until the window's first rows are drawn.
-			await whenFirstRowsDrawn();
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await getPluginLoader(this).resync();
 		};
-		// One look at a time: a change announced while the loader starts is looked at once it has
-		// started, never by a second start beside it.
-		let looking: Promise<void> = Promise.resolve();
-		const check = () => (looking = looking.then(look, look));
 		// An enable or approval in another window reaches this one through the preferences event;
 		// one that comes before the built-ins are active is looked at once they are.
 		let whenStarted!: () => void;
@@ -469,7 +454,7 @@ export class Core {
 	}
 
 	themesReady(): Promise<void> {
-		return this.builtinPluginsReady();
+		return this.pluginsReady();
 	}
 
 	retryStartup(): void {
@@ -626,8 +611,7 @@ export class Core {
 	}
 
 	async #restoreActiveLayout(): Promise<void> {
-		// A community plug-in's restored tab shows as unavailable until its plug-in starts.
-		await this.builtinPluginsReady();
+		await this.pluginsReady();
 		await Promise.all([this.config.ready(), this.state.ready(), this.modules?.ready?.(), this.layouts?.ready?.()]);
 		const loadsAfter = this.#restoredLoadsAfter();
 		const restored = this.layouts && (loadsAfter ? this.layouts.restoreActive({ loadsAfter }) : this.layouts.restoreActive());

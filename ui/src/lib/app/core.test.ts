@@ -7,21 +7,6 @@ import { getShortcutManager } from './shortcuts';
 import { getProviderRegistries, type ProviderRegistries } from '$lib/plugins';
 import { MetadataRegistry, ModuleRegistry, PreviewRegistry, ViewRegistry } from '$lib/plugins/registries';
 import { consumePendingOsOpen } from '$lib/explorer/opener/os-open-intake';
-import { holdUntilFirstRows } from '$lib/core/first-rows';
-import { PREFERENCES_CHANGED_EVENT } from './preferences';
-
-// The community plug-in loader, as start-up reaches it: each resync records how many ran at once.
-const loaderRuns = vi.hoisted(() => ({ started: 0, running: 0, mostAtOnce: 0, finish: [] as (() => void)[] }));
-vi.mock('$lib/plugins/loader', () => ({
-	existingPluginLoader: () => null,
-	getPluginLoader: () => ({
-		resync: () => {
-			loaderRuns.started++;
-			loaderRuns.mostAtOnce = Math.max(loaderRuns.mostAtOnce, ++loaderRuns.running);
-			return new Promise<void>((resolve) => loaderRuns.finish.push(() => (loaderRuns.running--, resolve())));
-		}
-	})
-}));
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -208,29 +193,6 @@ describe('Core start-up', () => {
 		await c.ready();
 		expect(c.shellKind).toBe('main');
 		expect(c.isAppBootstrapped).toBe(true);
-	});
-});
-
-describe('community plug-ins at start-up', () => {
-	it('start once the first rows are drawn, not before the window is ready, and one look at a time', async () => {
-		const { core: c, bridge } = makeCore({ ...baseAnswers(), get_plugins_state_cmd: () => ({ enabled: ['demo.plugin'] }) });
-		const handlers = new Map<string, () => void>();
-		bridge.listen = vi.fn(async (event: string, handler: () => void) => (handlers.set(event, handler), () => {})) as CoreBridge['listen'];
-		let drawn!: () => void;
-		holdUntilFirstRows(new Promise<void>((resolve) => (drawn = resolve)));
-		c.init();
-		await c.ready();
-		for (let i = 0; i < 5; i++) await settle();
-		expect(loaderRuns.started).toBe(0);
-		// Another window enables a plug-in while this one starts: looked at after the first start.
-		handlers.get(PREFERENCES_CHANGED_EVENT)!();
-		drawn();
-		await vi.waitFor(() => expect(loaderRuns.started).toBe(1));
-		loaderRuns.finish.shift()!();
-		await c.pluginsReady();
-		await vi.waitFor(() => expect(loaderRuns.started).toBe(2));
-		loaderRuns.finish.shift()!();
-		expect(loaderRuns.mostAtOnce).toBe(1);
 	});
 });
 
