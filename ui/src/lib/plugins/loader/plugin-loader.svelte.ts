@@ -182,7 +182,19 @@ export class PluginLoader {
 	}
 
 	/** Re-reads the enabled set, approvals and safe mode another window may have changed. */
-	async resync(): Promise<void> {
+	/**
+	 * Reads the installed and enabled plug-ins again and starts or stops them to match. One runs at
+	 * a time: one begun beside another could read the older state last and stop a plug-in just enabled.
+	 */
+	resync(): Promise<void> {
+		const run = this.#resyncs.then(() => this.#resyncNow());
+		this.#resyncs = run.catch(() => {});
+		return run;
+	}
+
+	#resyncs: Promise<void> = Promise.resolve();
+
+	async #resyncNow(): Promise<void> {
 		if (!this.isInitialized) return this.initialize();
 		try {
 			await this.#readTrust();

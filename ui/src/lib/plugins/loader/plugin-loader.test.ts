@@ -150,6 +150,18 @@ describe('install from the registry', () => {
 	});
 });
 
+describe('resync', () => {
+	beforeEach(resetPluginRuntime);
+
+	it('runs one at a time, so a later one reads the state after an earlier one has acted on its own', async () => {
+		const { loader, calls } = await setup({ installed: true, enabled: true });
+		calls.length = 0;
+		await Promise.all([loader.resync(), loader.resync()]);
+		const reads = calls.filter((c) => c === 'list_installed_plugins_cmd' || c === 'get_plugins_state_cmd');
+		expect(reads).toEqual(['list_installed_plugins_cmd', 'get_plugins_state_cmd', 'list_installed_plugins_cmd', 'get_plugins_state_cmd']);
+	});
+});
+
 describe('the registry document', () => {
 	it('refuses the whole document for one malformed entry, and hides unlisted ones', () => {
 		const good = { id: 'acme.alpha', name: 'A', author: 'x', description: 'd', repo: 'acme/alpha', listed: false };
