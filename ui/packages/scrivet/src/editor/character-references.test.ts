@@ -3,6 +3,7 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
+import { frames, typeKeys } from './typed-keys';
 import { setCaretPlainOffset, setPlainSelectionRange } from './plain-offsets';
 import { readDocument } from '../reparse/coordinator';
 import { serializeInlineNodes } from '../writer/inline-writer';
@@ -10,29 +11,6 @@ import { applyBeforeInput, mergeDraft } from './inline-surface.svelte';
 import type { InlineNode } from '../model/types';
 
 afterEach(cleanup);
-
-const frame = () => new Promise((r) => requestAnimationFrame(r));
-const frames = async () => {
-	await frame();
-	await frame();
-};
-
-async function key(k: string): Promise<void> {
-	const target = document.activeElement as HTMLElement;
-	const down = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
-	target.dispatchEvent(down);
-	if (down.defaultPrevented) return frames();
-	if (k.length === 1) target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: k, bubbles: true, cancelable: true }));
-	if (k === 'Backspace') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true, cancelable: true }));
-	await frames();
-}
-
-async function typeKeys(keys: string[]): Promise<void> {
-	for (const part of keys) {
-		if (part === 'Enter' || part === 'Backspace') await key(part);
-		else for (const k of part) await key(k);
-	}
-}
 
 const NOTE = 'Notes\n\nTom &amp; Jerry &copy; 2024 &#35;1 \\*not\\* a\\\\b &bogus;\n\n- item \\_x\\_ &lt;tag&gt; &notit;\n';
 

@@ -4,33 +4,10 @@
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/svelte';
 import { afterEach, expect, it } from 'vitest';
 import ScrivetEditor from './ScrivetEditor.svelte';
+import { typeKeys } from './typed-keys';
 import { setCaretPlainOffset } from './plain-offsets';
 
 afterEach(cleanup);
-
-const frame = () => new Promise((r) => requestAnimationFrame(r));
-
-async function key(k: string): Promise<void> {
-	const target = document.activeElement as HTMLElement;
-	const down = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
-	target.dispatchEvent(down);
-	if (down.defaultPrevented) return frames();
-	if (k.length === 1) target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: k, bubbles: true, cancelable: true }));
-	if (k === 'Backspace') target.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true, cancelable: true }));
-	await frames();
-}
-
-async function frames(): Promise<void> {
-	await frame();
-	await frame();
-}
-
-async function typeKeys(keys: string[]): Promise<void> {
-	for (const part of keys) {
-		if (part === 'Enter' || part === 'Backspace') await key(part);
-		else for (const k of part) await key(k);
-	}
-}
 
 it.each([
 	['a quote', ['> quoted words', 'Enter', 'more in the quote', 'Enter', 'Enter', 'Enter', 'after'], '> quoted words\n> more in the quote\n\nafter'],
