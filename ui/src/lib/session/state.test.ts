@@ -55,6 +55,17 @@ function tabStorage() {
 	return { tab, pendingChanges };
 }
 
+/** A window's session manager, told when its page goes, once it has read the file. */
+async function openPage(host: StateManagerHost): Promise<{ page: EventTarget; state: StateManager }> {
+	const page = new EventTarget();
+	const state = new StateManager(host);
+	state.flushOnPageHide(page as unknown as Window);
+	await state.ready();
+	return { page, state };
+}
+
+const PINNED = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
+
 describe('session record migration', () => {
 	it('turns version 4 legacy context-menu commands into entry keys and drops the legacy member', () => {
 		const { record, needsRewrite, problems } = migrateSessionRecord({
@@ -209,13 +220,9 @@ describe('StateManager', () => {
 			invokePlugin: (async (plugin: string, command: string, args?: Record<string, unknown>) =>
 				stall ? new Promise(() => {}) : plain.invokePlugin(plugin, command, args)) as StateManagerHost['invokePlugin']
 		});
-		const page = new EventTarget();
-		const state = new StateManager(host);
-		state.flushOnPageHide(page as unknown as Window);
-		await state.ready();
+		const { page, state } = await openPage(host);
 		stall = true;
-		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
-		void state.updateFavoritesItems((list) => [...list, pinned]);
+		void state.updateFavoritesItems((list) => [...list, PINNED]);
 		expect(state.favoritesItems.at(-1)?.path).toBe('/p');
 		expect(core.stored().favoritesItems).toBeUndefined();
 
@@ -241,13 +248,9 @@ describe('StateManager', () => {
 				stall ? new Promise(() => {}) : plain.invokePlugin(plugin, command, args)) as StateManagerHost['invokePlugin'],
 			pendingChanges
 		});
-		const page = new EventTarget();
-		const state = new StateManager(host);
-		state.flushOnPageHide(page as unknown as Window);
-		await state.ready();
+		const { page, state } = await openPage(host);
 		stall = true;
-		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
-		void state.updateFavoritesItems((list) => [...list, pinned]);
+		void state.updateFavoritesItems((list) => [...list, PINNED]);
 		page.dispatchEvent(new Event('pagehide'));
 		expect(core.stored().favoritesItems).toBeUndefined();
 
@@ -277,15 +280,11 @@ describe('StateManager', () => {
 			}) as StateManagerHost['invokePlugin'],
 			pendingChanges
 		});
-		const page = new EventTarget();
-		const state = new StateManager(host);
-		state.flushOnPageHide(page as unknown as Window);
-		await state.ready();
+		const { page, state } = await openPage(host);
 		gateReads = true;
 		const reread = state.reload();
 		await vi.waitFor(() => expect(release).not.toBeNull());
-		const pinned = { id: 'custom-1', kind: 'location' as const, label: 'p', path: '/p', parentId: null, order: 6 };
-		void state.updateFavoritesItems((list) => [...list, pinned]);
+		void state.updateFavoritesItems((list) => [...list, PINNED]);
 		release!();
 		await reread;
 		expect(state.favoritesItems.at(-1)?.path).toBe('/p');
