@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -116,13 +118,26 @@ struct Workspace {
 
   std::string path(int i) const { return (content / file_name(i)).native(); }
 
+  // CPU seconds of the last shell run, its own and the sh that started it.
+  mutable double shell_cpu = 0;
+
   double shell(const std::string& script_body) const {
     fs::path script = scratch.root / "script.sql";
     std::ofstream(script) << "PRAGMA foreign_keys = ON;\nPRAGMA synchronous = FULL;\n" << script_body;
     std::string command = "sqlite3 '" + copy.native() + "' < '" + script.native() + "' > /dev/null";
-    return seconds_of([&] {
+    const double cpu_before = children_cpu_seconds();
+    double wall = seconds_of([&] {
       if (std::system(command.c_str()) != 0) stop("the sqlite3 script failed");
     });
+    shell_cpu = children_cpu_seconds() - cpu_before;
+    return wall;
+  }
+
+  static double children_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
 };
 
@@ -150,10 +165,19 @@ void report(benchmark::State& state, const char* what, double ours, double peer)
   std::fflush(stdout);
 }
 
-// Every value of the workspace read at once, beside the shell listing the same three tables.
+double thread_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Every value of the workspace read at once, beside the shell listing the same three tables;
+// the CPU figures, less moved by other work on the machine than the wall times, follow.
 void report_read_all_values(benchmark::State& state, Workspace& w) {
   std::size_t files = 0;
+  const double cpu_before = thread_cpu_seconds();
   double read_all = seconds_of([&] { files = must(read_all_property_values(w.db, w.descriptor)).size(); });
+  const double read_all_cpu = thread_cpu_seconds() - cpu_before;
   if (files != static_cast<std::size_t>(kMembers)) stop("read all values missed members");
   report(state, "read_all_values", read_all,
          w.shell("SELECT m.relative_path, s.* FROM members m JOIN member_scalar_values s USING (member_id)"
@@ -162,6 +186,7 @@ void report_read_all_values(benchmark::State& state, Workspace& w) {
                  " WHERE m.lifecycle = 'active';\n"
                  "SELECT m.relative_path, r.* FROM members m JOIN relations r ON r.source_member_id = m.member_id"
                  " WHERE m.lifecycle = 'active';\n"));
+  report(state, "read_all_values_cpu", read_all_cpu, w.shell_cpu);
 }
 
 void BM_WorkspaceValues(benchmark::State& state) {
