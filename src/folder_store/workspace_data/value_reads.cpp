@@ -225,6 +225,9 @@ class LocalCellWalk {
     relation_run_ = member_run(relations_.rows(), relation_at_, member);
   }
 
+  // Whether the visited member holds any local row; most members of a big bundle hold none.
+  bool visited_holds_rows() const { return !scalar_run_.empty() || !option_run_.empty() || !relation_run_.empty(); }
+
   // The visited member's cell of a local property.
   WalkedCell cell_of(const Uuid& property) const {
     WalkedCell cell{{}, cell_rows(relation_run_, property)};
@@ -298,7 +301,11 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   for (const auto& member : *members) {
     cells.visit(member.member_id);
     member_values.clear();
+    const bool holds_local_rows = cells.visited_holds_rows();
     for (const Column& column : columns) {
+      const bool local = !column.slot && column.def->type != PropertyType::Rollup &&
+                         column.def->type != PropertyType::Formula;
+      if (local && column.local && !holds_local_rows) continue;
       WalkedCell cell;
       if (column.slot) {
         cell.value = QX_TRY(slots.take(member.member_id, *column.slot));
