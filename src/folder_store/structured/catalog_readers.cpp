@@ -436,26 +436,36 @@ constexpr const char* kGlobalScalarColumns =
     "SELECT member_id, global_slot, value_kind, text_value, integer_value, real_value, boolean_value,"
     " unix_ms_value, unix_ms_end_value, include_time, value_revision FROM member_scalar_values";
 
+// Decoded in place from the statement's row: no copy of the columns first.
 template <class... Args>
 StructuredResult<std::vector<StructuredGlobalScalar>> global_scalar_rows(sqlite::Database& db, const std::string& sql,
                                                                          const Args&... args) {
-  auto rows = QX_TRY((list_rows<std::tuple<std::string, std::string, std::string, std::optional<std::string>,
-                                           std::optional<std::int64_t>, std::optional<double>, std::optional<bool>,
-                                           std::optional<std::int64_t>, std::optional<std::int64_t>,
-                                           std::optional<bool>, std::int64_t>>(
-      db, sql,
-      {"failed to prepare global scalar listing", "failed to list global scalar values",
-       "failed to decode global scalar values"},
-      args...)));
+  static constexpr ListContexts kContexts{"failed to prepare global scalar listing",
+                                          "failed to list global scalar values",
+                                          "failed to decode global scalar values"};
   std::vector<StructuredGlobalScalar> values;
-  for (auto& [member, slot, kind, text, integer, real, boolean, start, end, include_time, revision] : rows) {
-    Uuid member_id = QX_TRY(parse_labelled_uuid("member ID", member));
-    GlobalSlot global_slot = QX_TRY(parse_global_slot(slot));
-    values.push_back(StructuredGlobalScalar{
-        member_id, global_slot,
-        StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean, start, end, include_time,
-                            revision}});
-  }
+  QX_TRY_VOID(each_row(
+      db, sql, kContexts,
+      [&](const sqlite::Statement& row) -> StructuredResult<void> {
+        Uuid member_id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
+        GlobalSlot global_slot =
+            QX_TRY(parse_global_slot(QX_TRY(in_context(row.read_text_view(1), kContexts.decode))));
+        StructuredGlobalScalar& value = values.emplace_back();
+        value.member_id = member_id;
+        value.global_slot = global_slot;
+        StructuredScalarRow& cell = value.value;
+        cell.value_kind = QX_TRY(column<std::string>(row, 2, kContexts));
+        cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, kContexts));
+        cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, kContexts));
+        cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, kContexts));
+        cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, kContexts));
+        cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, kContexts));
+        cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, kContexts));
+        cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, kContexts));
+        cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
+        return {};
+      },
+      args...));
   return values;
 }
 

@@ -34,18 +34,38 @@ Result<Uuid> parse_local_property_id(std::string_view text) {
   return *id;
 }
 
-// Each global slot's rows, listed on first use and then shared by every cell of the call.
+// Each global slot's rows, listed on first use (Rating and Calendar from one listing of both)
+// and handed out once: every member asks for its value of a slot once.
 class GlobalSlotCache {
  public:
   explicit GlobalSlotCache(sqlite::Database& db) : db_(db) {}
-  Result<PropertyValue> value_of(const Uuid& member, GlobalSlot slot) {
+  Result<PropertyValue> take(const Uuid& member, GlobalSlot slot) {
     auto& slot_values = values_[static_cast<std::size_t>(slot)];
-    if (!slot_values) slot_values = QX_TRY(load_global_slot_values(db_, slot));
+    if (!slot_values) QX_TRY_VOID(load(slot));
     auto found = slot_values->find(member);
-    return found == slot_values->end() ? PropertyValue{} : found->second;
+    return found == slot_values->end() ? PropertyValue{} : std::move(found->second);
   }
 
  private:
+  Status load(GlobalSlot slot) {
+    if (slot == GlobalSlot::Tags) {
+      values_[static_cast<std::size_t>(slot)] = QX_TRY(load_global_slot_values(db_, slot));
+      return {};
+    }
+    auto rows = structured::list_global_scalar_values(db_);
+    if (!rows) return fail(structured::structured_error_text(rows.error()));
+    for (GlobalSlot scalar : {GlobalSlot::Rating, GlobalSlot::Calendar}) {
+      values_[static_cast<std::size_t>(scalar)].emplace().reserve(rows->size());
+    }
+    for (const auto& row : *rows) {
+      if (row.global_slot == GlobalSlot::Tags) continue;
+      // The first row of a member and slot holds.
+      auto [entry, inserted] = values_[static_cast<std::size_t>(row.global_slot)]->try_emplace(row.member_id);
+      if (inserted) apply_scalar_row(row.value, entry->second);
+    }
+    return {};
+  }
+
   sqlite::Database& db_;
   std::optional<std::unordered_map<Uuid, PropertyValue>> values_[3];
 };
@@ -205,6 +225,9 @@ class LocalCellWalk {
     relation_run_ = member_run(relations_.rows(), relation_at_, member);
   }
 
+  // Whether the visited member holds any local row; most members of a big bundle hold none.
+  bool visited_holds_rows() const { return !scalar_run_.empty() || !option_run_.empty() || !relation_run_.empty(); }
+
   // The visited member's cell of a local property.
   WalkedCell cell_of(const Uuid& property) const {
     WalkedCell cell{{}, cell_rows(relation_run_, property)};
@@ -278,10 +301,14 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   for (const auto& member : *members) {
     cells.visit(member.member_id);
     member_values.clear();
+    const bool holds_local_rows = cells.visited_holds_rows();
     for (const Column& column : columns) {
+      const bool local = !column.slot && column.def->type != PropertyType::Rollup &&
+                         column.def->type != PropertyType::Formula;
+      if (local && column.local && !holds_local_rows) continue;
       WalkedCell cell;
       if (column.slot) {
-        cell.value = QX_TRY(slots.value_of(member.member_id, *column.slot));
+        cell.value = QX_TRY(slots.take(member.member_id, *column.slot));
       } else if (column.def->type == PropertyType::Rollup) {
         cell.value = pending_rollup_value();
       } else if (column.def->type == PropertyType::Formula) {

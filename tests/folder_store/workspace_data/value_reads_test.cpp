@@ -166,6 +166,29 @@ TEST_F(ValueReads, AllValuesAreKeyedByFullPathForActiveMembersOnly) {
   EXPECT_EQ(got[path("a.txt")][kCount.to_string()], R"({"rollupPending":true})");
 }
 
+TEST_F(ValueReads, AllValuesGiveEachMemberItsOwnRatingAndCalendar) {
+  commit(structured::mutation::EnableGlobalPropertySlot{structured::GlobalSlot::Calendar});
+  commit(structured::mutation::SetGlobalScalar{.member_id = b, .slot = structured::GlobalSlot::Calendar,
+                                               .value = structured::StructuredDate{5, std::nullopt, true}});
+  commit(structured::mutation::SetGlobalScalar{.member_id = a, .slot = structured::GlobalSlot::Calendar,
+                                               .value = structured::StructuredDate{7, 9, false}});
+  auto all = read_all_property_values(db, descriptor);
+  ASSERT_TRUE(all) << all.error();
+  std::map<std::string, std::map<std::string, std::string>> got;
+  for (const auto& [file, values] : *all) {
+    for (const auto& [id, value] : values) {
+      if (id == "rating" || id == "calendar") got[file][id] = shown(value);
+    }
+  }
+  EXPECT_EQ(got[path("docs/b.txt")],
+            (std::map<std::string, std::string>{
+                {"rating", R"({"valueNumber":4.5})"},
+                {"calendar", R"({"valueDate":5,"valueDateIncludeTime":true})"}}));
+  EXPECT_EQ(got[path("a.txt")],
+            (std::map<std::string, std::string>{
+                {"calendar", R"({"valueDate":7,"valueDateEnd":9,"valueDateIncludeTime":false})"}}));
+}
+
 TEST_F(ValueReads, TheWrittenObjectHoldsEveryMembersValuesAsTheMapDoes) {
   // Rows of a member that is no longer active lie between the active members' rows.
   commit(structured::mutation::SetCell{.member_id = gone, .property_id = kNotes, .value = std::int64_t{7}});
