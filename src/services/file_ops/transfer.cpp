@@ -549,9 +549,15 @@ Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& so
   QX_TRY_VOID(check_destination(destination));
   remove_stale_staged(destination);
   std::vector<FileOperation> rows;
+  rows.reserve(sources.size());
   for (const std::string& source : sources) {
-    // Resolving the path costs a look-up per component: only for a caller that is told.
-    std::optional<std::string> canonical = after_move ? item_canonical_text(source) : std::nullopt;
+    // Resolving the path costs a look-up per component: only for a folder (or a link to one)
+    // and a caller that is told.
+    std::optional<std::string> canonical;
+    if (after_move) {
+      auto info = stat_following(source);
+      if (info && S_ISDIR(info->st_mode)) canonical = item_canonical_text(source);
+    }
     FileOperation moved = move_item(source, destination, resolution);
     if (after_move) after_move(moved, canonical);
     rows.push_back(std::move(moved));

@@ -57,8 +57,9 @@ Result<std::vector<FileOperation>> copy_files(const std::vector<std::string>& so
 Result<std::vector<FileOperation>> symlink_files(const std::vector<std::string>& sources,
                                                  const std::string& destination, ConflictResolution resolution);
 
-// Called after each source's move with its row and its canonical path resolved before the
-// move (none when that failed); it may change the row.
+// Called after each source's move with its row and, for a folder or a link to one, its
+// canonical path resolved before the move (none for other items or when that failed); it may
+// change the row.
 using AfterMove = std::function<void(FileOperation& row, const std::optional<std::string>& canonical_source)>;
 
 Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& sources, const std::string& destination,

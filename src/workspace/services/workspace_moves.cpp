@@ -78,6 +78,8 @@ Status apply_path_change_to_workspaces(WorkspaceAccess& access, std::string_view
 Status apply_path_changes_to_workspaces(WorkspaceAccess& access, const std::vector<PathChange>& changes) {
   if (changes.empty()) return {};
   auto runtimes = QX_TRY(access.registered_runtimes());
+  // Each key resolves its path on disk: none is needed while no Workspace Folder is open.
+  if (runtimes.empty()) return {};
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(changes.size());
   for (const PathChange& change : changes) {

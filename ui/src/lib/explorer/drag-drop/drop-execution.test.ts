@@ -62,6 +62,25 @@ describe('executeDrop', () => {
 		expect(toasts).toEqual([]);
 	});
 
+	it('asks about the source folder and the destination together, not one after the other', async () => {
+		const asked: string[] = [];
+		let answer!: () => void;
+		const held = new Promise<void>((resolve) => (answer = resolve));
+		const { env, calls } = fakeEnv({
+			check_conflicts_cmd: [],
+			move_files_cmd: [ok('/src/a.txt', '/dest/a.txt')],
+			is_workspace_cmd: async ({ path }: { path: string }) => {
+				asked.push(path);
+				if (asked.length === 2) answer();
+				await held;
+				return path === '/src';
+			}
+		});
+		expect(await executeDropRequest(env, { ...move, sources: ['/src/a.txt'], folders: new Set() })).toHaveLength(1);
+		expect(asked).toEqual(['/src', '/dest']);
+		expect(calls.filter(([n]) => n === 'reconcile_workspace_cmd')).toEqual([['reconcile_workspace_cmd', { path: '/src', allowHashRecovery: false }]]);
+	});
+
 	it('runs nothing when the conflict dialog is closed without a choice', async () => {
 		const { env, calls, progress } = fakeEnv({ check_conflicts_cmd: ['a.txt'] }, { chooseConflict: vi.fn(async () => null) });
 		expect(await executeDropRequest(env, { ...move, operation: 'copy' })).toBeNull();

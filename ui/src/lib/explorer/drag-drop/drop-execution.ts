@@ -67,7 +67,7 @@ async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean>
 	}
 }
 
-/** Reconciles the Workspace Folders among the sources' parents (moves) and the destination, one after another. */
+/** Reconciles the Workspace Folders among the sources' parents (moves) and the destination: asks about all at once, reconciles one after another. */
 async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promise<void> {
 	const candidates: string[] = [];
 	const add = (p: string) => {
@@ -75,8 +75,9 @@ async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promis
 	};
 	if (req.operation === 'move') for (const s of req.sources) add(parentOf(s));
 	add(req.destDir);
-	for (const folder of candidates) {
-		if (!(await isWorkspace(env, folder))) continue;
+	const answers = await Promise.all(candidates.map((folder) => isWorkspace(env, folder)));
+	for (const [i, folder] of candidates.entries()) {
+		if (!answers[i]) continue;
 		await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
 	}
 }
