@@ -210,6 +210,21 @@ describe('MetadataRegistry extraction', () => {
 		expect(extract).toHaveBeenCalledTimes(2);
 	});
 
+	it('extracts again once a provider comes or goes, and tells its listeners', async () => {
+		const { reg } = registry();
+		const changed = vi.fn();
+		const stop = reg.onProvidersChanged(changed);
+		expect((await reg.extractMetadata(file('a.secret'))).extracted).toEqual({});
+		const schema = { fields: [{ key: 'acme.lines:count', type: 'number' as const }] };
+		reg.register(provider('lines', { extensions: ['secret'], schema, extract: () => ({ 'acme.lines:count': 1 }) }), 'acme.lines');
+		expect((await reg.extractMetadata(file('a.secret'))).extracted).toEqual({ 'acme.lines:count': 1 });
+		reg.unregister('lines');
+		expect((await reg.extractMetadata(file('a.secret'))).extracted).toEqual({});
+		stop();
+		reg.register(provider('other'));
+		expect(changed).toHaveBeenCalledTimes(2);
+	});
+
 	it('fetches raw metadata from the core and writes the entry times over it', async () => {
 		const { reg, invoke } = registry(vi.fn(async () => ({ Make: 'Cam', modified: '1', ISO: 200 })));
 		const seen = vi.fn(async (_e: FileFacts, _raw: unknown, api: MetadataAPI) => ({ text: await api.readTextFile() }));

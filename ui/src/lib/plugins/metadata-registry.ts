@@ -184,6 +184,7 @@ export class MetadataRegistry {
 	#extracting = new Map<string, Promise<FileMetadata>>();
 	#raw = new Map<string, RawMetadata>();
 	#fetching = new Map<string, Promise<RawMetadata>>();
+	#changeListeners = new Set<() => void>();
 
 	constructor(host: MetadataRegistryHost = {}) {
 		this.#host = host;
@@ -207,13 +208,27 @@ export class MetadataRegistry {
 			categories,
 			global: extensions.size === 0 && mimeTypes.size === 0 && categories.size === 0
 		});
-		this.#stale = true;
+		this.#providersChanged();
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
-		if (removed) this.#stale = true;
+		if (removed) this.#providersChanged();
 		return removed;
+	}
+
+	/** Calls `listener` whenever a provider comes or goes; returns the unsubscribe. */
+	onProvidersChanged(listener: () => void): () => void {
+		this.#changeListeners.add(listener);
+		return () => this.#changeListeners.delete(listener);
+	}
+
+	// What was extracted before a provider came or went is not what the providers now give.
+	#providersChanged(): void {
+		this.#stale = true;
+		this.#extracted.clear();
+		this.#extracting.clear();
+		for (const listener of [...this.#changeListeners]) listener();
 	}
 
 	getProvider = (id: string) => this.#regs.get(id)?.provider;
