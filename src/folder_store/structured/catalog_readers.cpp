@@ -92,6 +92,21 @@ StructuredResult<std::optional<Uuid>> optional_uuid_column(const sqlite::Stateme
   return std::optional<Uuid>(QX_TRY(uuid_column(statement, index, label, contexts)));
 }
 
+// The value columns of a `member_scalar_values` row, columns 2 to 10 of the listings' selects.
+StructuredResult<StructuredScalarRow> scalar_cell(const sqlite::Statement& row, const ListContexts& contexts) {
+  StructuredScalarRow cell;
+  cell.value_kind = QX_TRY(column<std::string>(row, 2, contexts));
+  cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, contexts));
+  cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, contexts));
+  cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, contexts));
+  cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, contexts));
+  cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, contexts));
+  cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, contexts));
+  cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, contexts));
+  cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, contexts));
+  return cell;
+}
+
 StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
   auto& [id, path, basename, kind, lifecycle, entity_revision, catalog_revision, size, mtime, ctime, identity,
          fingerprint, created, updated] = row;
@@ -368,16 +383,7 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
         StructuredLocalScalar& value = values.emplace_back();
         value.member_id = QX_TRY(uuid_column(row, 0, "member ID", kContexts));
         value.property_id = QX_TRY(uuid_column(row, 1, "property ID", kContexts));
-        StructuredScalarRow& cell = value.value;
-        cell.value_kind = QX_TRY(column<std::string>(row, 2, kContexts));
-        cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, kContexts));
-        cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, kContexts));
-        cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, kContexts));
-        cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, kContexts));
-        cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, kContexts));
-        cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, kContexts));
-        cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, kContexts));
-        cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
+        value.value = QX_TRY(scalar_cell(row, kContexts));
         return {};
       }));
   // Read in table order and sorted here, as the relations are; a cell has one row. The rows
@@ -453,16 +459,7 @@ StructuredResult<std::vector<StructuredGlobalScalar>> global_scalar_rows(sqlite:
         StructuredGlobalScalar& value = values.emplace_back();
         value.member_id = member_id;
         value.global_slot = global_slot;
-        StructuredScalarRow& cell = value.value;
-        cell.value_kind = QX_TRY(column<std::string>(row, 2, kContexts));
-        cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, kContexts));
-        cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, kContexts));
-        cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, kContexts));
-        cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, kContexts));
-        cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, kContexts));
-        cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, kContexts));
-        cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, kContexts));
-        cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, kContexts));
+        value.value = QX_TRY(scalar_cell(row, kContexts));
         return {};
       },
       args...));
