@@ -32,6 +32,9 @@ VITEST_JOBS ?= $(JOBS)
 E2E_JOBS ?= 2
 # Few cores: larger unity batches, which cost less CPU in all (see CMakeLists.txt).
 UNITY_SCALE ?= $(if $(filter 1 2 3 4,$(JOBS)),2,1)
+# Few cores: the test tree's library compiles at -O1, which takes a third less CPU than -O2 (the
+# benchmarks' own tree keeps -O2; `make bench-ui` times the test tree's program on larger machines).
+TEST_OPT ?= $(if $(filter 1 2 3 4,$(JOBS)),-O1,-O2)
 # Extra arguments for the runners (scripts/test-cost adds its reporters).
 VITEST_FLAGS ?=
 E2E_FLAGS ?=
@@ -53,11 +56,14 @@ all: build
 setup:
 	@$(PHASE) set-up scripts/setup
 
+# `make test` builds the development interface beside the interface, at the same time.
+test: WITH_DEVELOPMENT_UI := 1
+
 ui: setup
-	@$(PHASE) "interface build" sh -c 'cd ui && npm run --silent build'
+	@$(PHASE) "interface build" scripts/build-interfaces $(if $(WITH_DEVELOPMENT_UI),--with-development)
 
 ui-dev: setup
-	@$(PHASE) "development interface build" sh -c 'cd ui && QUOREX_DEVELOPMENT=1 npm run --silent build'
+	@$(if $(WITH_DEVELOPMENT_UI),,$(PHASE) "development interface build" sh -c 'cd ui && QUOREX_DEVELOPMENT=1 npm run --silent build')
 
 build: ui
 	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
@@ -68,11 +74,11 @@ run: build
 
 # The test tree leaves the benchmarks out: `make bench` builds them in a tree of their own.
 $(TEST_BUILD)/build.ninja:
-	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
+	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(TEST_OPT) -g1" \
 	  -DQUOREX_BUILD_BENCH=OFF -DQUOREX_GCC_LARGE_HEAP=ON $(TEST_FLAGS) >/dev/null
 
 test-build: ui $(TEST_BUILD)/build.ninja
-	@cmake -S . -B $(TEST_BUILD) -DQUOREX_UNITY_SCALE=$(UNITY_SCALE) >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DQUOREX_UNITY_SCALE=$(UNITY_SCALE) "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(TEST_OPT) -g1" >/dev/null
 	@$(PHASE) "core build" cmake --build $(TEST_BUILD) -j $(JOBS)
 
 # The development program (the content author window) for its end-to-end test: the test tree's
