@@ -29,7 +29,8 @@ FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ign
   formula_definition seven_zip_header
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
-E2E_JOBS ?= 2
+# Three files at once: on two cores two left about half the CPU idle while pages wait.
+E2E_JOBS ?= 3
 # Few cores: larger unity batches, which cost less CPU in all (see CMakeLists.txt).
 UNITY_SCALE ?= $(if $(filter 1 2 3 4,$(JOBS)),2,1)
 # Few cores: the test tree's library compiles at -O1, which takes a third less CPU than -O2 (the
