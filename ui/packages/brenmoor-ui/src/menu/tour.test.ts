@@ -75,6 +75,29 @@ describe('Tour keys', () => {
 		expect(view.container.querySelector('[role=dialog]')).toBeNull();
 	});
 
+	it('cuts the spotlight around a target that appears after its card shows, and follows it when it moves', async () => {
+		vi.useFakeTimers();
+		try {
+			let target: HTMLElement | null = null;
+			const view = render(Tour, { props: { steps: [{ title: 'Late', target: () => target }], open: true, scrollIntoViewOptions: false } });
+			await vi.advanceTimersByTimeAsync(300);
+			expect(view.container.querySelector('.tour__cutout')).toBeNull();
+			let box = { left: 40, top: 30, width: 100, height: 20 };
+			target = document.createElement('div');
+			target.getBoundingClientRect = () => ({ ...box, right: box.left + box.width, bottom: box.top + box.height, x: box.left, y: box.top, toJSON: () => ({}) });
+			document.body.append(target);
+			await vi.advanceTimersByTimeAsync(300);
+			const cut = () => ['x', 'y', 'width'].map((k) => Number(view.container.querySelector('.tour__cutout')?.getAttribute(k)));
+			expect(cut()).toEqual([34, 24, 112]);
+			box = { left: 200, top: 30, width: 100, height: 20 };
+			await vi.advanceTimersByTimeAsync(300);
+			expect(cut()).toEqual([194, 24, 112]);
+			target.remove();
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
 	it('names the step dots and closes on Finish', async () => {
 		const onClose = vi.fn();
 		const view = render(Tour, { props: { steps: [{ title: 'Only' }], open: true, onClose } });
