@@ -202,7 +202,8 @@ export async function launchBrowser({ answerUpdateChecks = true } = {}) {
 		const context = await newContext(options);
 		await context.route(
 			(url) => decodeURIComponent(url.pathname) === '/ipc/plugin:updater|check',
-			(route) => route.fulfill({ status: 200, contentType: 'application/json', body: 'null' })
+			// A check whose page has gone on (a reload) needs no answer.
+			(route) => route.fulfill({ status: 200, contentType: 'application/json', body: 'null' }).catch(() => {})
 		);
 		return context;
 	};
