@@ -15,7 +15,8 @@
 // .cpuprofile; open them in DevTools' Performance panel, or sum them with
 // bench/support/cpuprofile_summary.mjs).
 // BENCH_KEEP=<folder> keeps the Workspace Folder and its homes there for the next runs.
-// BENCH_SKIP_NOTE=1 leaves out the keystrokes and the save of the long note.
+// BENCH_SKIP_NOTE=1 leaves out the keystrokes and the save of the long note, BENCH_SKIP_BROWSER=1
+// the Property Browser.
 // BENCH_COMPARE=<older quorex binary> alternates its runs with QUOREX_BIN's on the same folder
 // (BENCH_RUNS each) and prints the medians of both.
 import { mkdir, rm, writeFile } from 'node:fs/promises';
@@ -261,12 +262,14 @@ async function bareKeystrokeTime(browser) {
 async function saveTime(page, folder, filePath) {
 	// Past the typing's own autosave, one more keystroke and Ctrl+S: to the write's reply.
 	await page.waitForTimeout(3_000);
-	await page.keyboard.type('s');
-	const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/autosave_file_note_cmd'), TIMEOUT);
 	const save = await profiled(page, 'save', async () => {
+		// Typed once the profiler runs, so the key's own autosave (half a second on) has not started.
+		await page.keyboard.type('s');
+		// The write sent after the key: a reply to an earlier write still under way is not it.
+		const sent = page.waitForRequest((r) => r.url().endsWith('/ipc/autosave_file_note_cmd'), TIMEOUT);
 		const t0 = performance.now();
 		await page.keyboard.press('Control+s');
-		await (await reply).finished();
+		await (await (await sent).response()).finished();
 		return performance.now() - t0;
 	});
 	const bare = await page.evaluate(
@@ -341,11 +344,11 @@ try {
 				await page.waitForSelector('[data-center-tab]', TIMEOUT);
 				await openInExplorerTab(page, made.folder);
 				const pageMs = await openPageTime(page, made.folder, subjectOf(made.names));
-				const skipNote = !!process.env.BENCH_SKIP_NOTE;
+				const skipNote = process.env.BENCH_SKIP_NOTE === '1';
 				const keyMs = skipNote ? null : await keystrokeTime(page);
 				const bareKeyMs = skipNote ? null : await bareKeystrokeTime(browser);
 				const { save, bare } = skipNote ? { save: null, bare: null } : await saveTime(page, made.folder, path.join(made.folder, subjectOf(made.names)));
-				const { first, expanded } = await propertyBrowserTime(page);
+				const { first, expanded } = process.env.BENCH_SKIP_BROWSER === '1' ? { first: null, expanded: null } : await propertyBrowserTime(page);
 				rowsOf.get(build.label).push({ pageMs, keyMs, bareKeyMs, save, bare, first, expanded });
 				console.log(
 					`run ${run + 1}${build.label ? ` (${build.label})` : ''}: Open Page to painted ${ms(pageMs)}; keystroke in a ${(NOTE.length / 1_048_576).toFixed(2)} MiB note ${ms(keyMs)} (bare CodeMirror ${ms(bareKeyMs)}); ` +

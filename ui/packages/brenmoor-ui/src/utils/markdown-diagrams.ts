@@ -17,6 +17,11 @@ function loadMermaid(): Promise<Mermaid> {
 	return mermaid;
 }
 
+/** Starts loading mermaid for a diagram about to be drawn, so the load overlaps the page's own work. */
+export function preloadMermaid(): void {
+	loadMermaid().catch(() => {});
+}
+
 let drawingBox: HTMLElement | null = null;
 
 /**

@@ -79,6 +79,42 @@ describe('FileNoteDocumentController', () => {
 		expect(doc.isDirty).toBe(false);
 	});
 
+	it('sends the write in the task of the save, with the editor\'s open edit committed, and waits for an editor that commits later', async () => {
+		const { host } = fakeNotes({});
+		const written: string[] = [];
+		const watched: FileNoteDocumentHost = {
+			...host,
+			invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+				if (name === 'autosave_file_note_cmd') written.push(args.content as string);
+				return host.invoke<T>(name, args);
+			}
+		};
+		const doc = new FileNoteDocumentRegistry(watched).getStore(subject('/ws/a.txt'), '/ws');
+		await vi.waitFor(() => expect(doc.loading).toBe(false));
+		let draft: string | null = 'Typed';
+		const commitsNow = {
+			hasActiveDraft: () => draft !== null,
+			prepareForSave: () => {
+				doc.setContent(draft!);
+				draft = null;
+			}
+		};
+		doc.registerEditor(commitsNow);
+		const saved = doc.save();
+		expect(written).toEqual(['Typed']);
+		expect(await saved).toBe(true);
+
+		doc.unregisterEditor(commitsNow);
+		let commit!: () => void;
+		doc.registerEditor({ hasActiveDraft: () => true, prepareForSave: () => new Promise<void>((r) => (commit = () => (doc.setContent('Typed later'), r()))) });
+		const later = doc.save();
+		await Promise.resolve();
+		expect(written).toEqual(['Typed']);
+		commit();
+		expect(await later).toBe(true);
+		expect(written).toEqual(['Typed', 'Typed later']);
+	});
+
 	it('moves notes when their subject or their workspace folder is renamed', async () => {
 		const { host } = fakeNotes({});
 		const registry = new FileNoteDocumentRegistry(host);

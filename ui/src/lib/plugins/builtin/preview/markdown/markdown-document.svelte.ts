@@ -142,12 +142,13 @@ export class MarkdownDocumentController implements PreviewSession {
 	}
 
 	prepareActiveEditor(): Promise<void> {
-		return this.#editors.prepareActive();
+		return Promise.resolve(this.#editors.prepareActive());
 	}
 
-	async save(): Promise<boolean> {
-		await this.prepareActiveEditor();
-		return this.autosave.flush();
+	save(): Promise<boolean> {
+		// The write starts in the task of the commit: the page redraws the commit while it is sent.
+		const prepared = this.#editors.prepareActive();
+		return prepared ? prepared.then(() => this.autosave.flush()) : this.autosave.flush();
 	}
 
 	finalize(): Promise<boolean> {

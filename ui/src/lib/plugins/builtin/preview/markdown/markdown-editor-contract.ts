@@ -25,15 +25,33 @@ export class EditorHandles {
 		return [...this.#handles].some((h) => safely(() => h.hasActiveDraft(), false));
 	}
 
-	async prepareActive(): Promise<void> {
-		for (const handle of [...this.#handles]) {
-			if (!safely(() => handle.hasActiveDraft(), false)) continue;
-			try {
-				await handle.prepareForSave();
-			} catch (err) {
-				console.error('Editor failed to prepare for save', err);
-			}
+	/**
+	 * Commits each editor's open edit into the text, one editor after another. Without an editor whose
+	 * commit is asynchronous it all happens now and nothing is returned, so a save can start its
+	 * write in the same task, before the page redraws what was committed.
+	 */
+	prepareActive(): Promise<void> | undefined {
+		const handles = [...this.#handles];
+		for (let i = 0; i < handles.length; i++) {
+			const pending = prepareOne(handles[i]);
+			if (!pending) continue;
+			return pending.then(async () => {
+				for (const handle of handles.slice(i + 1)) await prepareOne(handle);
+			});
 		}
+		return undefined;
+	}
+}
+
+function prepareOne(handle: ScrivetEditorEmbedderHandle): Promise<void> | undefined {
+	if (!safely(() => handle.hasActiveDraft(), false)) return undefined;
+	const failed = (err: unknown) => console.error('Editor failed to prepare for save', err);
+	try {
+		const prepared = handle.prepareForSave();
+		return prepared ? Promise.resolve(prepared).catch(failed) : undefined;
+	} catch (err) {
+		failed(err);
+		return undefined;
 	}
 }
 
