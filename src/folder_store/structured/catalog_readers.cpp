@@ -1,7 +1,7 @@
 #include "folder_store/structured/catalog_readers.h"
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -115,17 +115,19 @@ StructuredResult<StructuredScalarRow> scalar_cell(const sqlite::Statement& row, 
   return cell;
 }
 
-// Rows of a listing read in table order, in the order `before` gives: their positions are sorted
-// and each row moved once, cheaper than sorting rows that hold strings.
-template <class Row, class Before>
-std::vector<Row> sorted_by_positions(std::vector<Row> rows, Before before) {
-  if (std::is_sorted(rows.begin(), rows.end(), before)) return rows;
-  std::vector<std::uint32_t> order(rows.size());
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(rows[a], rows[b]); });
+// Rows of a listing read in table order, in the order of their keys: the keys are sorted beside
+// each row's position and each row moved once, cheaper than sorting rows that hold strings.
+template <class Row, class KeyOf>
+std::vector<Row> sorted_by_key(std::vector<Row> rows, KeyOf key_of) {
+  using Key = decltype(key_of(rows.front()));
+  std::vector<std::pair<Key, std::uint32_t>> order;
+  order.reserve(rows.size());
+  for (std::uint32_t at = 0; at < rows.size(); ++at) order.emplace_back(key_of(rows[at]), at);
+  if (std::is_sorted(order.begin(), order.end())) return rows;
+  std::sort(order.begin(), order.end());
   std::vector<Row> sorted;
   sorted.reserve(rows.size());
-  for (std::uint32_t at : order) sorted.push_back(std::move(rows[at]));
+  for (const auto& [key, at] : order) sorted.push_back(std::move(rows[at]));
   return sorted;
 }
 
@@ -233,9 +235,7 @@ StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sql
         return {};
       }));
   // Read in table order and sorted here, as the relations are.
-  return sorted_by_positions(std::move(members), [](const StructuredMemberPath& a, const StructuredMemberPath& b) {
-    return a.member_id < b.member_id;
-  });
+  return sorted_by_key(std::move(members), [](const StructuredMemberPath& row) { return row.member_id; });
 }
 
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_at_or_under(
@@ -410,9 +410,8 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
         return {};
       }));
   // Read in table order and sorted here, as the relations are; a cell has one row.
-  return sorted_by_positions(std::move(values), [](const StructuredLocalScalar& a, const StructuredLocalScalar& b) {
-    return std::tie(a.member_id, a.property_id) < std::tie(b.member_id, b.property_id);
-  });
+  return sorted_by_key(std::move(values),
+                       [](const StructuredLocalScalar& row) { return std::pair(row.member_id, row.property_id); });
 }
 
 StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db) {
@@ -503,15 +502,11 @@ StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(
   // the slot index would cost a table lookup for every row.
   auto values = QX_TRY(global_scalar_rows(
       db, std::string(kGlobalScalarColumns) + " NOT INDEXED WHERE global_slot IS NOT NULL"));
-  // The slots in the order of their names: "calendar", "rating", "tags".
-  auto name_rank = [](GlobalSlot slot) {
-    return slot == GlobalSlot::Calendar ? 0 : slot == GlobalSlot::Rating ? 1 : 2;
-  };
-  auto before = [&](const StructuredGlobalScalar& a, const StructuredGlobalScalar& b) {
-    if (a.member_id != b.member_id) return a.member_id < b.member_id;
-    return name_rank(a.global_slot) < name_rank(b.global_slot);
-  };
-  return sorted_by_positions(std::move(values), before);
+  return sorted_by_key(std::move(values), [](const StructuredGlobalScalar& row) {
+    // The slots in the order of their names: "calendar", "rating", "tags".
+    const int name_rank = row.global_slot == GlobalSlot::Calendar ? 0 : row.global_slot == GlobalSlot::Rating ? 1 : 2;
+    return std::pair(row.member_id, name_rank);
+  });
 }
 
 StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,
