@@ -1,7 +1,7 @@
 #include "folder_store/structured/catalog_readers.h"
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -81,6 +81,14 @@ StructuredResult<T> column(const sqlite::Statement& statement, int index, const 
   return in_context(statement.read<T>(index), contexts.decode);
 }
 
+// An optional column: a NULL, as most value columns of a row hold, answered without the strict read.
+template <class T>
+StructuredResult<std::optional<T>> optional_column(const sqlite::Statement& statement, int index,
+                                                   const ListContexts& contexts) {
+  if (statement.column_type(index) == sqlite::ColumnType::Null) return std::optional<T>();
+  return std::optional<T>(QX_TRY(column<T>(statement, index, contexts)));
+}
+
 StructuredResult<Uuid> uuid_column(const sqlite::Statement& statement, int index, std::string_view label,
                                    const ListContexts& contexts) {
   return parse_labelled_uuid(label, QX_TRY(in_context(statement.read_text_view(index), contexts.decode)));
@@ -96,15 +104,31 @@ StructuredResult<std::optional<Uuid>> optional_uuid_column(const sqlite::Stateme
 StructuredResult<StructuredScalarRow> scalar_cell(const sqlite::Statement& row, const ListContexts& contexts) {
   StructuredScalarRow cell;
   cell.value_kind = QX_TRY(column<std::string>(row, 2, contexts));
-  cell.text_value = QX_TRY(column<std::optional<std::string>>(row, 3, contexts));
-  cell.integer_value = QX_TRY(column<std::optional<std::int64_t>>(row, 4, contexts));
-  cell.real_value = QX_TRY(column<std::optional<double>>(row, 5, contexts));
-  cell.boolean_value = QX_TRY(column<std::optional<bool>>(row, 6, contexts));
-  cell.unix_ms_value = QX_TRY(column<std::optional<std::int64_t>>(row, 7, contexts));
-  cell.unix_ms_end_value = QX_TRY(column<std::optional<std::int64_t>>(row, 8, contexts));
-  cell.include_time = QX_TRY(column<std::optional<bool>>(row, 9, contexts));
+  cell.text_value = QX_TRY(optional_column<std::string>(row, 3, contexts));
+  cell.integer_value = QX_TRY(optional_column<std::int64_t>(row, 4, contexts));
+  cell.real_value = QX_TRY(optional_column<double>(row, 5, contexts));
+  cell.boolean_value = QX_TRY(optional_column<bool>(row, 6, contexts));
+  cell.unix_ms_value = QX_TRY(optional_column<std::int64_t>(row, 7, contexts));
+  cell.unix_ms_end_value = QX_TRY(optional_column<std::int64_t>(row, 8, contexts));
+  cell.include_time = QX_TRY(optional_column<bool>(row, 9, contexts));
   cell.value_revision = QX_TRY(column<std::int64_t>(row, 10, contexts));
   return cell;
+}
+
+// Rows of a listing read in table order, in the order of their keys: the keys are sorted beside
+// each row's position and each row moved once, cheaper than sorting rows that hold strings.
+template <class Row, class KeyOf>
+std::vector<Row> sorted_by_key(std::vector<Row> rows, KeyOf key_of) {
+  using Key = decltype(key_of(rows.front()));
+  std::vector<std::pair<Key, std::uint32_t>> order;
+  order.reserve(rows.size());
+  for (std::uint32_t at = 0; at < rows.size(); ++at) order.emplace_back(key_of(rows[at]), at);
+  if (std::is_sorted(order.begin(), order.end())) return rows;
+  std::sort(order.begin(), order.end());
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& [key, at] : order) sorted.push_back(std::move(rows[at]));
+  return sorted;
 }
 
 StructuredResult<StructuredMember> decode_member(MemberColumns&& row) {
@@ -211,8 +235,7 @@ StructuredResult<std::vector<StructuredMemberPath>> list_active_member_paths(sql
         return {};
       }));
   // Read in table order and sorted here, as the relations are.
-  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.member_id < b.member_id; });
-  return members;
+  return sorted_by_key(std::move(members), [](const StructuredMemberPath& row) { return row.member_id; });
 }
 
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members_at_or_under(
@@ -386,19 +409,9 @@ StructuredResult<std::vector<StructuredLocalScalar>> list_local_scalar_values(sq
         value.value = QX_TRY(scalar_cell(row, kContexts));
         return {};
       }));
-  // Read in table order and sorted here, as the relations are; a cell has one row. The rows
-  // are large, so their positions are sorted and each row moved once.
-  auto before = [](const StructuredLocalScalar& a, const StructuredLocalScalar& b) {
-    return std::tie(a.member_id, a.property_id) < std::tie(b.member_id, b.property_id);
-  };
-  if (std::is_sorted(values.begin(), values.end(), before)) return values;
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(values[a], values[b]); });
-  std::vector<StructuredLocalScalar> sorted;
-  sorted.reserve(values.size());
-  for (std::size_t at : order) sorted.push_back(std::move(values[at]));
-  return sorted;
+  // Read in table order and sorted here, as the relations are; a cell has one row.
+  return sorted_by_key(std::move(values),
+                       [](const StructuredLocalScalar& row) { return std::pair(row.member_id, row.property_id); });
 }
 
 StructuredResult<std::vector<StructuredLocalOption>> list_local_option_values(sqlite::Database& db) {
@@ -485,8 +498,15 @@ StructuredResult<std::vector<GlobalTagAssignment>> global_tag_rows(sqlite::Datab
 }  // namespace
 
 StructuredResult<std::vector<StructuredGlobalScalar>> list_global_scalar_values(sqlite::Database& db) {
-  return global_scalar_rows(db, std::string(kGlobalScalarColumns) +
-                                    " WHERE global_slot IS NOT NULL ORDER BY member_id, global_slot");
+  // Read in table order and sorted here, by member and then slot name, as the local values are:
+  // the slot index would cost a table lookup for every row.
+  auto values = QX_TRY(global_scalar_rows(
+      db, std::string(kGlobalScalarColumns) + " NOT INDEXED WHERE global_slot IS NOT NULL"));
+  return sorted_by_key(std::move(values), [](const StructuredGlobalScalar& row) {
+    // The slots in the order of their names: "calendar", "rating", "tags".
+    const int name_rank = row.global_slot == GlobalSlot::Calendar ? 0 : row.global_slot == GlobalSlot::Rating ? 1 : 2;
+    return std::pair(row.member_id, name_rank);
+  });
 }
 
 StructuredResult<std::vector<StructuredGlobalScalar>> list_member_global_scalar_values(sqlite::Database& db,

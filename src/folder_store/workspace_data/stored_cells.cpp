@@ -54,6 +54,44 @@ Result<std::vector<std::tuple<C...>>> rows_of(sqlite::Statement& statement, cons
   }
 }
 
+// The value columns of a row from `first` on, in the order of `kScalarColumns`; a NULL, as most
+// of them hold, is answered without the strict read.
+sqlite::Result<structured::StructuredScalarRow> scalar_columns(const sqlite::Statement& row, int first) {
+  auto nullable = [&]<class T>(int column, std::optional<T>& out) -> sqlite::Result<void> {
+    if (row.column_type(first + column) == sqlite::ColumnType::Null) return {};
+    out = QX_TRY(row.read<T>(first + column));
+    return {};
+  };
+  structured::StructuredScalarRow cell;
+  cell.value_kind = QX_TRY(row.read_text(first));
+  QX_TRY_VOID(nullable(1, cell.text_value));
+  QX_TRY_VOID(nullable(2, cell.integer_value));
+  QX_TRY_VOID(nullable(3, cell.real_value));
+  QX_TRY_VOID(nullable(4, cell.boolean_value));
+  QX_TRY_VOID(nullable(5, cell.unix_ms_value));
+  QX_TRY_VOID(nullable(6, cell.unix_ms_end_value));
+  QX_TRY_VOID(nullable(7, cell.include_time));
+  cell.value_revision = QX_TRY(row.read_int64(first + 8));
+  return cell;
+}
+
+template <class T>
+Result<T> in_store(sqlite::Result<T> read, const char* context) {
+  if (!read) return fail(store_text(context, std::move(read).error()));
+  return std::move(*read);
+}
+
+// Steps a bound statement and hands each row to `decode` as it stands.
+template <class Decode>
+Status each_row(sqlite::Statement& statement, const char* context, Decode&& decode) {
+  while (true) {
+    auto more = statement.step();
+    if (!more) return fail(store_text(context, std::move(more).error()));
+    if (!*more) return {};
+    QX_TRY_VOID(decode(statement));
+  }
+}
+
 structured::StructuredScalarRow scalar_row(ScalarColumns&& row) {
   auto& [kind, text, integer, real, boolean, start, end, include_time, revision] = row;
   return {std::move(kind), std::move(text), integer, real, boolean, start, end, include_time, revision};
@@ -115,13 +153,10 @@ Result<PropertyValue> StoredCellReader::read(const Uuid& member_id, const Uuid& 
 
 Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(const Uuid& member_id) {
   const std::string member = member_id.to_string();
-  struct Rows {
-    std::optional<structured::StructuredScalarRow> scalar;
-    std::vector<Uuid> option_ids;
-    std::vector<structured::StructuredRelation> relations;
-  };
-  std::unordered_map<Uuid, Rows> cells;
-  auto property_of = [](const std::string& text, const char* what) -> Result<Uuid> {
+  // Each row decoded in place into its cell's value: scalars first, then options and relations,
+  // as `stored_cell_value` builds a cell.
+  std::unordered_map<Uuid, PropertyValue> values;
+  auto property_of = [](std::string_view text, const char* what) -> Result<Uuid> {
     auto id = parse_uuid(text);
     if (!id) return fail(std::string(what) + ": " + id.error());
     return *id;
@@ -131,27 +166,25 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
                               std::string("SELECT property_id, ") + kScalarColumns +
                                   " FROM member_scalar_values WHERE member_id = ?1 AND property_id IS NOT NULL",
                               kScalar, member));
-  for (auto& row : QX_TRY((rows_of<std::string, std::string, std::optional<std::string>, std::optional<std::int64_t>,
-                                   std::optional<double>, std::optional<bool>, std::optional<std::int64_t>,
-                                   std::optional<std::int64_t>, std::optional<bool>, std::int64_t>(*scalar, kScalar)))) {
-    const Uuid property = QX_TRY(property_of(std::get<0>(row), "failed to read Structured Folder scalar cell"));
-    Rows& cell = cells[property];
-    if (!cell.scalar) {
-      auto& [id, kind, text, integer, real, boolean, start, end, include_time, revision] = row;
-      cell.scalar = structured::StructuredScalarRow{std::move(kind), std::move(text), integer, real, boolean,
-                                                    start, end, include_time, revision};
-    }
-  }
+  QX_TRY_VOID(each_row(*scalar, kScalar, [&](const sqlite::Statement& row) -> Status {
+    const Uuid property = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(0), kScalar)), kScalar));
+    // The first row of a cell holds.
+    auto [cell, added] = values.try_emplace(property);
+    if (added) apply_scalar_row(QX_TRY(in_store(scalar_columns(row, 1), kScalar)), cell->second);
+    return {};
+  }));
   constexpr const char* kOptions = "failed to read Structured Folder option cell";
   auto* options = QX_TRY(ready(db_, member_options_,
                                "SELECT property_id, option_id FROM member_option_values WHERE member_id = ?1"
                                " AND property_id IS NOT NULL ORDER BY property_id, option_id",
                                kOptions, member));
-  for (auto& [property_text, option] : QX_TRY((rows_of<std::string, std::string>(*options, kOptions)))) {
-    const Uuid property = QX_TRY(property_of(property_text, "failed to read Structured Folder option cell"));
-    auto ids = QX_TRY(ids_of({{option}}, "failed to decode Structured Folder option cell: invalid option ID"));
-    cells[property].option_ids.push_back(ids[0]);
-  }
+  QX_TRY_VOID(each_row(*options, kOptions, [&](const sqlite::Statement& row) -> Status {
+    const Uuid property = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(0), kOptions)), kOptions));
+    const Uuid option = QX_TRY(property_of(QX_TRY(in_store(row.read_text_view(1), kOptions)),
+                                           "failed to decode Structured Folder option cell: invalid option ID"));
+    values[property].selectedOptions.push_back(option.to_string());
+    return {};
+  }));
   constexpr const char* kRelations = "failed to list Structured Folder relations";
   auto* relations = QX_TRY(ready(db_, member_relations_,
                                  "SELECT source_property_id, target_folder_id, target_member_id, display_snapshot_json"
@@ -162,16 +195,15 @@ Result<std::unordered_map<Uuid, PropertyValue>> StoredCellReader::read_member(co
        QX_TRY((rows_of<std::string, std::string, std::string, std::string>(*relations, kRelations)))) {
     const Uuid property = QX_TRY(property_of(property_text, "failed to list Structured Folder relations"));
     auto keys = QX_TRY(ids_of({{folder}, {target}}, "failed to decode Structured Folder relations: invalid target ID"));
-    cells[property].relations.push_back(structured::StructuredRelation{.source_member_id = member_id,
-                                                                       .source_property_id = property,
-                                                                       .target_folder_id = keys[0],
-                                                                       .target_member_id = keys[1],
-                                                                       .display_snapshot_json = std::move(snapshot)});
-  }
-  std::unordered_map<Uuid, PropertyValue> values;
-  values.reserve(cells.size());
-  for (auto& [property, rows] : cells) {
-    values.emplace(property, QX_TRY(stored_cell_value(rows.scalar, rows.option_ids, rows.relations)));
+    // A relation row whose snapshot does not read is left out, but its cell is still listed.
+    PropertyValue& value = values[property];
+    auto decoded = parse_relation_display_snapshot(structured::StructuredRelation{.source_member_id = member_id,
+                                                                                  .source_property_id = property,
+                                                                                  .target_folder_id = keys[0],
+                                                                                  .target_member_id = keys[1],
+                                                                                  .display_snapshot_json =
+                                                                                      std::move(snapshot)});
+    if (decoded) value.relations.push_back(std::move(*decoded));
   }
   return values;
 }

@@ -34,40 +34,42 @@ Result<Uuid> parse_local_property_id(std::string_view text) {
   return *id;
 }
 
-// Each global slot's rows, listed on first use (Rating and Calendar from one listing of both)
-// and handed out once: every member asks for its value of a slot once.
-class GlobalSlotCache {
+// The global slots' values of members visited in ascending id order: Rating and Calendar from
+// one listing of both, walked beside the members; Tags from its own listing, on first use.
+class GlobalSlotWalk {
  public:
-  explicit GlobalSlotCache(sqlite::Database& db) : db_(db) {}
-  Result<PropertyValue> take(const Uuid& member, GlobalSlot slot) {
-    auto& slot_values = values_[static_cast<std::size_t>(slot)];
-    if (!slot_values) QX_TRY_VOID(load(slot));
-    auto found = slot_values->find(member);
-    return found == slot_values->end() ? PropertyValue{} : std::move(found->second);
-  }
+  explicit GlobalSlotWalk(sqlite::Database& db) : db_(db) {}
 
- private:
-  Status load(GlobalSlot slot) {
+  // Sets `value` to the member's value of the slot; `member` comes at or after every member
+  // asked for before.
+  Status fill(const Uuid& member, GlobalSlot slot, PropertyValue& value) {
     if (slot == GlobalSlot::Tags) {
-      values_[static_cast<std::size_t>(slot)] = QX_TRY(load_global_slot_values(db_, slot));
+      if (!tags_) tags_ = QX_TRY(load_global_slot_values(db_, slot));
+      auto found = tags_->find(member);
+      if (found != tags_->end()) value = std::move(found->second);
       return {};
     }
-    auto rows = structured::list_global_scalar_values(db_);
-    if (!rows) return fail(structured::structured_error_text(rows.error()));
-    for (GlobalSlot scalar : {GlobalSlot::Rating, GlobalSlot::Calendar}) {
-      values_[static_cast<std::size_t>(scalar)].emplace().reserve(rows->size());
+    if (!scalars_) {
+      auto rows = structured::list_global_scalar_values(db_);
+      if (!rows) return fail(structured::structured_error_text(rows.error()));
+      scalars_ = std::move(*rows);
     }
-    for (const auto& row : *rows) {
-      if (row.global_slot == GlobalSlot::Tags) continue;
-      // The first row of a member and slot holds.
-      auto [entry, inserted] = values_[static_cast<std::size_t>(row.global_slot)]->try_emplace(row.member_id);
-      if (inserted) apply_scalar_row(row.value, entry->second);
+    while (at_ < scalars_->size() && (*scalars_)[at_].member_id < member) ++at_;
+    // The first row of a member and slot holds.
+    for (std::size_t row = at_; row < scalars_->size() && (*scalars_)[row].member_id == member; ++row) {
+      if ((*scalars_)[row].global_slot == slot) {
+        apply_scalar_row((*scalars_)[row].value, value);
+        break;
+      }
     }
     return {};
   }
 
+ private:
   sqlite::Database& db_;
-  std::optional<std::unordered_map<Uuid, PropertyValue>> values_[3];
+  std::optional<std::unordered_map<Uuid, PropertyValue>> tags_;
+  std::optional<std::vector<structured::StructuredGlobalScalar>> scalars_;
+  std::size_t at_ = 0;
 };
 
 // Every relation row of the bundle, for a walk over all cells: each row's cell and target, the
@@ -265,8 +267,8 @@ class LocalCellWalk {
 using MemberValues = std::vector<std::pair<const std::string*, WalkedCell>>;
 
 // Calls `visit(full path, values, walk)` for every active member holding a value, in member id
-// order; Rollup and Formula cells hold their pending placeholders. First `expect(bytes)` hears
-// about how long a JSON text of them all is.
+// order; Rollup and Formula cells hold their pending placeholders. First `expect(members, bytes)`
+// hears how many active members there are and about how long a JSON text of them all is.
 template <class Expect, class Visit>
 Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor, Expect&& expect,
                                  Visit&& visit) {
@@ -274,7 +276,7 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   auto members = structured::list_active_member_paths(db);
   if (!members) return fail(structured::structured_error_text(std::move(members).error()));
   LocalCellWalk cells = QX_TRY(LocalCellWalk::load(db));
-  GlobalSlotCache slots(db);
+  GlobalSlotWalk slots(db);
   // What each definition reads, decided once for every member.
   struct Column {
     const PropertyDef* def;
@@ -296,7 +298,7 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
   const std::size_t root_size = path.size();
   std::size_t expected = cells.written_size_estimate(40);
   for (const auto& member : *members) expected += root_size + member.relative_path.size() + 8;
-  expect(expected);
+  expect(members->size(), expected);
   MemberValues member_values;
   for (const auto& member : *members) {
     cells.visit(member.member_id);
@@ -308,7 +310,7 @@ Status visit_all_property_values(sqlite::Database& db, const WorkspaceDescriptor
       if (local && column.local && !holds_local_rows) continue;
       WalkedCell cell;
       if (column.slot) {
-        cell.value = QX_TRY(slots.take(member.member_id, *column.slot));
+        QX_TRY_VOID(slots.fill(member.member_id, *column.slot, cell.value));
       } else if (column.def->type == PropertyType::Rollup) {
         cell.value = pending_rollup_value();
       } else if (column.def->type == PropertyType::Formula) {
@@ -414,20 +416,22 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
   return read_requested_cells(db, properties, keys);
 }
 
-Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
-    sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
-  std::unordered_map<std::string, PropertyValueMap> values;
-  auto collect = [&](std::string path, MemberValues& cells, const LocalCellWalk& walk) -> Status {
-    PropertyValueMap map;
+Result<std::vector<FilePropertyValues>> read_all_property_values(sqlite::Database& db,
+                                                                 const WorkspaceDescriptor& descriptor) {
+  std::vector<FilePropertyValues> files;
+  auto collect = [&](const std::string& path, MemberValues& cells, const LocalCellWalk& walk) -> Status {
+    FilePropertyValues& file = files.emplace_back();
+    file.path = path;
+    file.values.reserve(cells.size());
     for (auto& [id, cell] : cells) {
       for (const auto& row : cell.relations) cell.value.relations.push_back(walk.target(row));
-      map.emplace(*id, std::move(cell.value));
+      file.values.emplace_back(*id, std::move(cell.value));
     }
-    values.emplace(std::move(path), std::move(map));
     return {};
   };
-  QX_TRY_VOID(visit_all_property_values(db, descriptor, [](std::size_t) {}, collect));
-  return values;
+  auto expect = [&](std::size_t members, std::size_t) { files.reserve(members); };
+  QX_TRY_VOID(visit_all_property_values(db, descriptor, expect, collect));
+  return files;
 }
 
 Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor) {
@@ -446,7 +450,7 @@ Result<std::string> write_all_property_values(sqlite::Database& db, const Worksp
     writer.end_object();
     return {};
   };
-  auto expect = [&](std::size_t bytes) { writer.reserve(bytes); };
+  auto expect = [&](std::size_t, std::size_t bytes) { writer.reserve(bytes); };
   QX_TRY_VOID(visit_all_property_values(db, descriptor, expect, write_member));
   writer.end_object();
   return std::move(writer).take();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -51,10 +52,16 @@ Result<std::vector<WorkspaceCellValue>> read_property_values_batch(sqlite::Datab
                                                                    const std::vector<std::string>& file_paths,
                                                                    const std::vector<std::string>& property_ids);
 
-// Full path to property id to value, for every active member holding a value; Rollup and
-// Formula cells hold their pending placeholders.
-Result<std::unordered_map<std::string, PropertyValueMap>> read_all_property_values(
-    sqlite::Database& db, const WorkspaceDescriptor& descriptor);
+// One member's full path and its values by property id, in definition order.
+struct FilePropertyValues {
+  std::string path;
+  std::vector<std::pair<std::string, PropertyValue>> values;
+};
+
+// Every active member holding a value, in member id order; Rollup and Formula cells hold their
+// pending placeholders.
+Result<std::vector<FilePropertyValues>> read_all_property_values(sqlite::Database& db,
+                                                                 const WorkspaceDescriptor& descriptor);
 // The same as a JSON object, written in one pass.
 Result<std::string> write_all_property_values(sqlite::Database& db, const WorkspaceDescriptor& descriptor);
 
