@@ -29,7 +29,6 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
-import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -438,8 +437,6 @@ export class Core {
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
-			// The frames, their code and their start wait until the window's first rows are drawn.
-			await whenFirstRowsDrawn();
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await getPluginLoader(this).resync();
 		};
