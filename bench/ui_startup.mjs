@@ -10,7 +10,8 @@
 // BENCH_TRACE=1 also prints, per size, the requests of the last run up to its first row.
 // BENCH_PROFILE=DIR writes a Chromium CPU profile of each run, page request to first row, as
 // DIR/startup-COUNT-RUN.cpuprofile (open it in the browser's DevTools). BENCH_SIZES=100000 runs
-// only the given sizes (comma-separated) and BENCH_WINDOW=0 skips the window mode.
+// only the given sizes (comma-separated) and BENCH_WINDOW=0 skips the window mode. BENCH_WELCOME=1 starts
+// each run in a fresh home that has not seen the welcome tour (by default the tour is recorded as done).
 import { spawn } from 'node:child_process';
 import { mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -23,6 +24,7 @@ const TRACE = process.env.BENCH_TRACE === '1';
 const PROFILE_DIR = process.env.BENCH_PROFILE || null;
 const SIZES = (process.env.BENCH_SIZES ?? '10,100000').split(',').map(Number);
 const WINDOW = process.env.BENCH_WINDOW !== '0';
+const WELCOME = process.env.BENCH_WELCOME === '1';
 const TIMEOUT = benchTimeout(120_000);
 // The main window's size in config/app.json: with no window manager it fills a screen this size.
 const SCREEN = { width: 1600, height: 1200 };
@@ -58,7 +60,7 @@ function installProbe(folder) {
 }
 
 async function headlessRun(browser, folder, profileFile) {
-	const quorex = await startQuorex([folder], { prepare: async (dirs) => Object.assign(dirs, LOOPBACK_ONLY) });
+	const quorex = await startQuorex([folder], { welcome: WELCOME, prepare: async (dirs) => Object.assign(dirs, LOOPBACK_ONLY) });
 	const context = await browser.newContext({ viewport: SCREEN });
 	try {
 		const page = await context.newPage();
@@ -169,7 +171,7 @@ const sameImage = (a, b) => {
 async function windowRun(folder, rowBox) {
 	const root = await mkdtemp(path.join(tmpdir(), 'quorex-startup-window-'));
 	const screenDir = await mkdtemp(path.join(root, 'screen-'));
-	const dirs = await makeHomes(root);
+	const dirs = await makeHomes(root, { welcome: WELCOME });
 	const box = {
 		x: Math.max(0, Math.floor(rowBox.x)),
 		y: Math.max(0, Math.floor(rowBox.y)),

@@ -186,6 +186,7 @@ export class Core {
 	#prepared = deferred();
 	#ready = deferred();
 	#plugins: Promise<void> | null = null;
+	#builtinPlugins: Promise<void> | null = null;
 	#heldOsOpen: Promise<OsOpenBatch | null> | null = null;
 	#heldCaptureOpen: Promise<PendingCaptureOpen | null> | null = null;
 	/** Settles when the first intake has opened what start-up held. */
@@ -393,19 +394,26 @@ export class Core {
 		await this.config.ready();
 	}
 
+	/** Settles once the built-in and the enabled community plug-ins are active. */
 	pluginsReady(): Promise<void> {
 		if (this.#plugins) return this.#plugins;
 		// The community plug-ins' state is asked for beside the built-ins' activation, not after it.
 		const community = this.#askCommunityPlugins();
-		this.#plugins = registerBuiltinPlugins(this.plugins, {
+		this.#builtinPlugins = registerBuiltinPlugins(this.plugins, {
 			commandHost: this.commandHost ?? undefined,
 			refreshViewModeCommands: () => {
 				if (this.commandHost) refreshViewCommands(this.commands, this.commandHost);
 			},
-			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager()),
-			initializeCommunityLoader: () => community.start()
+			registerBuiltinThemes: () => registerBuiltinThemes(getThemeManager())
 		});
+		this.#plugins = this.#builtinPlugins.then(() => community.start());
 		return this.#plugins;
+	}
+
+	/** Settles once the built-in plug-ins are active: what the window draws first waits for these only. */
+	builtinPluginsReady(): Promise<void> {
+		void this.pluginsReady().catch(() => {});
+		return this.#builtinPlugins!;
 	}
 
 	#communityLoaderStarted = false;
@@ -419,7 +427,7 @@ export class Core {
 			.invoke<{ enabled?: string[] }>('get_plugins_state_cmd')
 			.catch(() => null);
 		let started = false;
-		const check = async () => {
+		const look = async () => {
 			if (!this.#communityLoaderStarted) {
 				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 				first = null;
@@ -432,6 +440,10 @@ export class Core {
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await getPluginLoader(this).resync();
 		};
+		// One look at a time: a change announced while the loader starts is looked at once it has
+		// started, never by a second start beside it.
+		let looking: Promise<void> = Promise.resolve();
+		const check = () => (looking = looking.then(look, look));
 		// An enable or approval in another window reaches this one through the preferences event;
 		// one that comes before the built-ins are active is looked at once they are.
 		let whenStarted!: () => void;
@@ -454,7 +466,7 @@ export class Core {
 	}
 
 	themesReady(): Promise<void> {
-		return this.pluginsReady();
+		return this.builtinPluginsReady();
 	}
 
 	retryStartup(): void {
@@ -611,7 +623,8 @@ export class Core {
 	}
 
 	async #restoreActiveLayout(): Promise<void> {
-		await this.pluginsReady();
+		// A community plug-in's restored tab shows as unavailable until its plug-in starts.
+		await this.builtinPluginsReady();
 		await Promise.all([this.config.ready(), this.state.ready(), this.modules?.ready?.(), this.layouts?.ready?.()]);
 		const loadsAfter = this.#restoredLoadsAfter();
 		const restored = this.layouts && (loadsAfter ? this.layouts.restoreActive({ loadsAfter }) : this.layouts.restoreActive());

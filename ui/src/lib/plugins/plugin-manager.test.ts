@@ -136,12 +136,12 @@ describe('PluginManager', () => {
 
 	it('activates every built-in plug-in even when one fails, then skips the later start-up steps', async () => {
 		const { plugins, registries } = manager();
-		const host = { refreshViewModeCommands: vi.fn(), registerBuiltinThemes: vi.fn(), initializeCommunityLoader: vi.fn() };
+		const host = { refreshViewModeCommands: vi.fn(), registerBuiltinThemes: vi.fn() };
 		const failing: QuorexPlugin = { id: 'quorex.bad', name: 'Bad', version: '1', onActivate: () => Promise.reject(new Error('broken')) };
 		const fine: QuorexPlugin = { id: 'quorex.fine', name: 'Fine', version: '1', providers: [mod('quorex.module.fine')] };
 		await expect(registerBuiltinPlugins(plugins, host, [failing, fine])).rejects.toThrow('broken');
 		expect(registries.modules.hasModule('quorex.module.fine')).toBe(true);
-		expect([host.refreshViewModeCommands, host.registerBuiltinThemes, host.initializeCommunityLoader].map((f) => f.mock.calls.length)).toEqual([0, 0, 0]);
+		expect([host.refreshViewModeCommands, host.registerBuiltinThemes].map((f) => f.mock.calls.length)).toEqual([0, 0]);
 		const ok = manager();
 		await registerBuiltinPlugins(ok.plugins, host, [fine]);
 		expect(host.registerBuiltinThemes).toHaveBeenCalledOnce();

@@ -1,4 +1,5 @@
 // The provider registries of one window: previews, metadata, file views and modules.
+import { createSubscriber } from 'svelte/reactivity';
 import { invoke } from '$lib/core/bridge';
 import { isPerfScopeEnabled } from '$lib/app/debug/perf';
 import { normalizeBinaryReadPayload } from '$lib/shared/binary-ipc';
@@ -33,6 +34,13 @@ export class PreviewRegistry {
 	#byCategory = new Map<string, PreviewRegistration[]>();
 	/** The indexes are rebuilt at the first read after registrations change, not at each one. */
 	#stale = false;
+	// A read by file inside a reaction runs it again when a provider comes or goes: a file shown
+	// before a plug-in started is asked for again once it has.
+	#changed: (() => void) | null = null;
+	readonly #follow = createSubscriber((update) => {
+		this.#changed = update;
+		return () => (this.#changed = null);
+	});
 
 	register(provider: PreviewProvider, api: unknown = null): void {
 		if (this.#regs.has(provider.id)) throw new Error(`Preview provider id collision: "${provider.id}" is already registered`);
@@ -44,11 +52,15 @@ export class PreviewRegistry {
 			categories: new Set(provider.categories ?? [])
 		});
 		this.#stale = true;
+		this.#changed?.();
 	}
 
 	unregister(id: string): boolean {
 		const removed = this.#regs.delete(id);
-		if (removed) this.#stale = true;
+		if (removed) {
+			this.#stale = true;
+			this.#changed?.();
+		}
 		return removed;
 	}
 
@@ -105,6 +117,7 @@ export class PreviewRegistry {
 	}
 
 	#reindex(): void {
+		this.#follow();
 		if (!this.#stale) return;
 		this.#stale = false;
 		const regs = [...this.#regs.values()];

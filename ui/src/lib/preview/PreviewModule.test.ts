@@ -64,6 +64,15 @@ describe('the File panel', () => {
 		expect(screen.getByText('The selected file is shown in Gallery view')).toBeTruthy();
 	});
 
+	it('draws a shown file with a provider that starts after it was shown, and lets it go when the provider stops', async () => {
+		render(PreviewModule, { pane: pane([notes]) });
+		expect(screen.getByText('No preview available')).toBeTruthy();
+		registerText();
+		expect(await screen.findByText('notes.txt in module with no session')).toBeTruthy();
+		previews.unregister('test.text.preview');
+		expect(await screen.findByText('No preview available')).toBeTruthy();
+	});
+
 	it('follows the selection to another file', async () => {
 		registerText();
 		const view = render(PreviewModule, { pane: pane([notes]) });

@@ -15,7 +15,6 @@ import { recentsPlugin } from './recents/recents-plugin';
 export interface BuiltinRegistrationHost {
 	refreshViewModeCommands?: () => void;
 	registerBuiltinThemes?: () => void;
-	initializeCommunityLoader?: () => Promise<void> | void;
 	/** The services the built-in commands run on; without it they are not registered. */
 	commandHost?: BuiltinCommandHost;
 }
@@ -54,5 +53,4 @@ export async function registerBuiltinPlugins(
 	await Promise.all([previews, ...plugins.filter((p) => !hasPreview(p)).map((p) => manager.activate(p.id))]);
 	host.refreshViewModeCommands?.();
 	host.registerBuiltinThemes?.();
-	await host.initializeCommunityLoader?.();
 }

@@ -11,6 +11,7 @@ import type { FileFacts, FileMetadata, PluginAPI } from '../types';
 import type { ReadonlyAppSettings } from '../api/host-api';
 import { createPreviewAPI } from '$lib/preview/preview-api';
 import { preloadPluginIcons } from 'brenmoor-ui';
+import { whenFirstRowsDrawn } from '$lib/core/first-rows';
 
 let loader: PluginLoader | null = null;
 
@@ -70,6 +71,8 @@ export function getPluginLoader(core: LoaderWindow & CoreForPlugins): PluginLoad
 			return { getMetadata: preview.getMetadata, openFullscreen: preview.openFullscreen, navigateTo: preview.navigateTo };
 		},
 		preloadIcons: (icons) => preloadPluginIcons(icons),
+		// The plug-ins' code runs, and they start, once the window's first rows are drawn.
+		framesAllowed: whenFirstRowsDrawn,
 		invalidateMetadata: (path) => core.registries?.metadata.invalidateForPath(path),
 		appSettings: core.config ? () => core.config! : undefined,
 		deleteUserData: async (id) => {

@@ -84,6 +84,8 @@ export interface PluginLoaderHost {
 	appSettings?: PluginApiHost['appSettings'];
 	/** Prepares the icons a manifest names. */
 	preloadIcons?: (icons: readonly string[]) => void;
+	/** Settles when plug-in frames may run code; their pages load and their files are read and checked before it. */
+	framesAllowed?: () => Promise<void>;
 }
 
 /** A frame's declared schema, each migration's step run by the frame under the open transaction. */
@@ -655,7 +657,8 @@ export class PluginLoader {
 		const manifest = row.manifest;
 		if (!isPluginRuntimeCompatible(manifest))
 			throw new PluginDiagnosticError('PLUGIN_COMPATIBILITY_FAILED', 'enabled', `Plugin ${id} is not compatible with this Quorex build`);
-		// The frame page loads while the files are read and checked; the code goes to it only once verified.
+		// The frame page loads while the files are read and checked; the code goes to it only once
+		// verified and once frames may run code.
 		const verified = this.#verifiedCode(id, manifest);
 		verified.catch(() => {});
 		// Loaded with the first community plug-in: a window without one never needs it.
@@ -694,9 +697,10 @@ export class PluginLoader {
 			}
 			return calls.call(member, args, from);
 		};
+		const allowed = this.#host.framesAllowed?.();
 		const opening = openRealmFrame(
 			realmHost(),
-			verified.then((v) => v.mainJs),
+			Promise.all([verified, allowed]).then(([v]) => v.mainJs),
 			onCall,
 			{ styles: verified.then((v) => v.styles), hidden: true, title: id, appSettings: this.#host.appSettings }
 		);

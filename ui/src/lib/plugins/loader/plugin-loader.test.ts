@@ -4,6 +4,18 @@ import { parseCommunityPluginsIndex } from './community-registry';
 import { PluginLoader, type PluginTrustStateWire } from './plugin-loader.svelte';
 import { resetPluginRuntime } from '../manifest/runtime-versions';
 
+// A frame that never starts: the tests see when one was asked for and when its code reached it.
+const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[] }));
+vi.mock('../realm/plugin-realm', () => ({
+	realmHost: () => document.body,
+	openRealmFrame: async (_parent: unknown, code: PromiseLike<string>, _onCall: unknown, options: { title?: string }) => {
+		frames.opened.push(options.title ?? '');
+		await code;
+		frames.coded.push(options.title ?? '');
+		throw new Error('no frames here');
+	}
+}));
+
 const MANIFEST = JSON.stringify({
 	id: 'acme.hello',
 	name: 'Hello',
@@ -27,7 +39,18 @@ async function releaseRecord(files: { name: string; content: string }[]) {
 
 /** A loader over a fake core and a fake network serving one release. */
 async function setup(
-	options: { pinned?: { name: string; content: string }[]; served?: { name: string; content: string }[]; trustSaveFails?: boolean; trustReadFails?: boolean; installed?: boolean; enabled?: boolean } = {}
+	options: {
+		pinned?: { name: string; content: string }[];
+		served?: { name: string; content: string }[];
+		trustSaveFails?: boolean;
+		trustReadFails?: boolean;
+		installed?: boolean;
+		enabled?: boolean;
+		trust?: PluginTrustStateWire;
+		framesAllowed?: () => Promise<void>;
+		/** Leaves the loader unstarted. */
+		unstarted?: boolean;
+	} = {}
 ) {
 	const pinned = options.pinned ?? [
 		{ name: 'manifest.json', content: MANIFEST },
@@ -35,7 +58,7 @@ async function setup(
 	];
 	const served = options.served ?? pinned;
 	const index = { plugins: [{ id: 'acme.hello', name: 'Hello', author: 'Acme', description: 'd', repo: 'acme/hello', release: await releaseRecord(pinned) }] };
-	let trust: PluginTrustStateWire = { approvedPermissions: {}, installMeta: { 'other.tool': { sourceRepo: 'x/y' } } };
+	let trust: PluginTrustStateWire = options.trust ?? { approvedPermissions: {}, installMeta: { 'other.tool': { sourceRepo: 'x/y' } } };
 	const calls: string[] = [];
 	const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
 		calls.push(command);
@@ -97,8 +120,10 @@ async function setup(
 		origin: 'http://h',
 		quorexHome: () => undefined,
 		isBuiltin: () => false,
-		invokePlugin: (async () => undefined) as never
+		invokePlugin: (async () => undefined) as never,
+		framesAllowed: options.framesAllowed
 	});
+	if (options.unstarted) return { loader, calls, manager, trust: () => trust };
 	await loader.initialize();
 	await loader.refreshCommunityIndex();
 	return { loader, calls, manager, trust: () => trust };
@@ -210,5 +235,33 @@ describe('stored trust state', () => {
 		await loader.disablePlugin('acme.hello');
 		expect(manager.commitPluginThemeRemoval).toHaveBeenCalledWith('acme.hello');
 		expect(calls.indexOf('commitPluginThemeRemoval')).toBeGreaterThan(calls.indexOf('set_plugin_enabled_cmd'));
+	});
+});
+
+describe('start of the enabled plug-ins', () => {
+	beforeEach(resetPluginRuntime);
+
+	it('opens their frames and reads their files at once, and hands the frames their code only once allowed', async () => {
+		const files = [
+			{ filename: 'manifest.json', content: MANIFEST },
+			{ filename: 'main.js', content: MAIN }
+		];
+		const trust = {
+			approvedPermissions: { 'acme.hello': [] },
+			installMeta: { 'acme.hello': { candidateChecksum: await checksumCandidate(files), candidateInventory: ['manifest.json', 'main.js'] } }
+		};
+		let allow!: () => void;
+		const allowed = new Promise<void>((resolve) => (allow = resolve));
+		frames.opened = [];
+		frames.coded = [];
+		const { loader, calls } = await setup({ installed: true, enabled: true, trust, framesAllowed: () => allowed, unstarted: true });
+		const started = loader.initialize();
+		await vi.waitFor(() => expect(frames.opened).toEqual(['acme.hello']), { timeout: 20_000 });
+		expect(calls).toContain('read_plugin_file_cmd');
+		for (let i = 0; i < 20; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+		expect(frames.coded).toEqual([]);
+		allow();
+		await started;
+		expect(frames.coded).toEqual(['acme.hello']);
 	});
 });
