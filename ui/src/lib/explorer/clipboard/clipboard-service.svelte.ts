@@ -1,7 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { progressMessage } from '../drag-drop/drop-execution';
+import { followAffectedPanes, progressMessage, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -51,7 +51,10 @@ export interface ClipboardServiceHost {
 	/** The folder header presentation, which follows a moved folder. */
 	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
 	calendarTransfer?(): CalendarTransfer | undefined;
-	refreshActivePane(): Promise<void> | void;
+	/** The open panes, which follow what a paste copied or moved. */
+	panes?(): readonly DropPane[];
+	/** After a paste, a Workspace Folder's active pane checks its members and views again. */
+	refreshWorkspacePane(): Promise<void> | void;
 	/** The progress overlay's text while a long paste runs, or null to hide it. */
 	progress?(message: string | null): void;
 }
@@ -201,6 +204,8 @@ export class ClipboardService {
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done
 			];
+			const panes = this.#host.panes?.() ?? [];
+			followAffectedPanes(panes, { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done);
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.
@@ -210,7 +215,7 @@ export class ClipboardService {
 			const succeeded = rows.filter((r) => r.success).length;
 			const reason = rows.find((r) => !r.success && r.error)?.error ?? undefined;
 			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded, ...(reason ? { reason } : {}) };
-			await this.#host.refreshActivePane();
+			await this.#host.refreshWorkspacePane();
 			return rows;
 		} catch (err) {
 			const reason = err instanceof Error ? err.message : typeof err === 'string' ? err : '';

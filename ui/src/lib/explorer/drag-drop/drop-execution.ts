@@ -3,11 +3,11 @@ import type { ToastOptions } from 'brenmoor-ui';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
 import { parentOf, samePath, type DragOperation } from './drop-targets';
 
-/** An open tab's pane, as the reload after a drop sees it. */
+/** An open tab's pane, as the follow-up of a drop or a paste sees it. */
 export interface DropPane {
 	readonly currentPath: string;
-	/** A listing-only reload through the tab's directory host, else the pane's own load. */
-	reload(path: string): Promise<void>;
+	/** Takes a copy or move into the pane's listing: the entries in `removed` leave it now, the folder's change brings the rest. */
+	follow(path: string, removed: readonly string[]): void;
 }
 
 export interface DropEnvironment {
@@ -67,8 +67,8 @@ async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean>
 	}
 }
 
-/** Reconciles the Workspace Folders among the sources' parents (moves) and the destination: asks about all at once, reconciles one after another. */
-async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promise<void> {
+/** The Workspace Folders among the sources' parents (moves) and the destination, all asked about at once. */
+async function affectedWorkspaces(env: DropEnvironment, req: DropRequest): Promise<string[]> {
 	const candidates: string[] = [];
 	const add = (p: string) => {
 		if (p && !candidates.some((c) => samePath(c, p))) candidates.push(p);
@@ -76,24 +76,30 @@ async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promis
 	if (req.operation === 'move') for (const s of req.sources) add(parentOf(s));
 	add(req.destDir);
 	const answers = await Promise.all(candidates.map((folder) => isWorkspace(env, folder)));
-	for (const [i, folder] of candidates.entries()) {
-		if (!answers[i]) continue;
-		await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
-	}
+	return candidates.filter((_, i) => answers[i]);
 }
 
-/** Reloads, once per folder, every open pane that shows a source's parent or the destination. */
-export async function reloadAffectedPanes(env: Pick<DropEnvironment, 'panes'>, sources: readonly string[], destDir: string): Promise<void> {
-	const affected = [...sources.map(parentOf), destDir].filter((p) => p !== '');
+/** Reconciles the Workspace Folders one after another. */
+async function reconcileAffected(env: DropEnvironment, workspaces: Promise<string[]>): Promise<void> {
+	for (const folder of await workspaces) await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
+}
+
+/** Has every open pane that shows a moved source's parent or the destination follow the operation, once per folder. */
+export function followAffectedPanes(
+	panes: readonly DropPane[],
+	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
+	rows: readonly FileOperation[]
+): void {
+	const moved = req.operation === 'move';
+	const removed = moved ? rows.filter((r) => r.success && r.destination && r.destination !== r.source).map((r) => r.source) : [];
+	const affected = [...(moved ? req.sources.map(parentOf) : []), req.destDir].filter((p) => p !== '');
 	const done: string[] = [];
-	const reloads: Promise<void>[] = [];
-	for (const pane of env.panes()) {
+	for (const pane of panes) {
 		const path = pane.currentPath;
 		if (!path || !affected.some((a) => samePath(a, path)) || done.some((d) => samePath(d, path))) continue;
 		done.push(path);
-		reloads.push(pane.reload(path).catch(() => {}));
+		pane.follow(path, removed);
 	}
-	await Promise.all(reloads);
 }
 
 async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
@@ -105,7 +111,7 @@ async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly
 }
 
 /**
- * Runs a drop: asks about clashing names, copies or moves, follows up, reloads the panes. Answers the
+ * Runs a drop: asks about clashing names, copies or moves, has the panes follow, follows up. Answers the
  * rows, or null when nothing ran (no sources, a cancelled dialog) or the drop failed, which a toast reports.
  */
 export async function executeDropRequest(env: DropEnvironment, req: DropRequest): Promise<FileOperation[] | null> {
@@ -122,20 +128,18 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		const transfer = env.calendarTransfer?.();
 		const prepared = transfer ? await transfer.prepare(req.sources, req.destDir, req.operation) : undefined;
 		if (transfer && prepared === null) return [];
+		// Which folders are Workspace Folders is asked beside the copy or move.
+		const workspaces = affectedWorkspaces(env, req);
 		const rows =
 			(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
 				sources: req.sources,
 				destDir: req.destDir,
 				conflictResolution: resolution
 			})) ?? [];
-		try {
-			if (req.operation === 'move') await followMove(env, req, rows);
-			if (transfer) await transfer.apply(prepared, rows);
-			await reconcileAffected(env, req);
-		} finally {
-			// The files were handled whatever a follow-up step did: the panes show them.
-			await reloadAffectedPanes(env, req.sources, req.destDir);
-		}
+		followAffectedPanes(env.panes(), req, rows);
+		if (req.operation === 'move') await followMove(env, req, rows);
+		if (transfer) await transfer.apply(prepared, rows);
+		await reconcileAffected(env, workspaces);
 		const toast = dropFailureToast(req.operation, { rows });
 		if (toast) env.toast(toast);
 		return rows;
