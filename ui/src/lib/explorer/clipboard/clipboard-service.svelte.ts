@@ -79,7 +79,7 @@ const COMMAND: Record<ClipboardOperation, string> = {
 
 const signature = (paths: readonly string[], operation: string) => `${operation}\0${paths.join('\0')}`;
 
-const sameFolder = (a: string, b: string) => normalizeForCompare(a).replace(/\/+$/, '') === normalizeForCompare(b).replace(/\/+$/, '');
+const folderKey = (path: string) => normalizeForCompare(path).replace(/\/+$/, '');
 
 /** Only absolute local paths: a list of remote items leaves nothing to paste. */
 function localPaths(list: SystemFileList | null | undefined): string[] {
@@ -190,8 +190,10 @@ export class ClipboardService {
 			const prepared = transfer ? await transfer.prepare(sources, targetDir, operation === 'cut' ? 'move' : 'copy') : undefined;
 			if (transfer && prepared === null) return null;
 			// A cut pasted where it already is stays there; the core would rename it to a free name.
-			const staying = operation === 'cut' ? sources.filter((s) => sameFolder(parentDir(s), targetDir)) : [];
-			const moving = sources.filter((s) => !staying.includes(s));
+			const target = folderKey(targetDir);
+			const staying = operation === 'cut' ? sources.filter((s) => folderKey(parentDir(s)) === target) : [];
+			const stays = new Set(staying);
+			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const done =
 				moving.length === 0
 					? []

@@ -59,6 +59,9 @@ export function dropFailureToast(operation: DragOperation, outcome: { error: unk
 	};
 }
 
+/** The folders the sources sit in, each text once: thousands of sources mostly share one. */
+const sourceFolders = (sources: readonly string[]) => [...new Set(sources.map(parentOf))];
+
 async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean> {
 	try {
 		return (await env.invoke<boolean>('is_workspace_cmd', { path })) === true;
@@ -73,7 +76,7 @@ async function affectedWorkspaces(env: DropEnvironment, req: DropRequest): Promi
 	const add = (p: string) => {
 		if (p && !candidates.some((c) => samePath(c, p))) candidates.push(p);
 	};
-	if (req.operation === 'move') for (const s of req.sources) add(parentOf(s));
+	if (req.operation === 'move') for (const folder of sourceFolders(req.sources)) add(folder);
 	add(req.destDir);
 	const answers = await Promise.all(candidates.map((folder) => isWorkspace(env, folder)));
 	return candidates.filter((_, i) => answers[i]);
@@ -92,7 +95,7 @@ export function followAffectedPanes(
 ): void {
 	const moved = req.operation === 'move';
 	const removed = moved ? rows.filter((r) => r.success && r.destination && r.destination !== r.source).map((r) => r.source) : [];
-	const affected = [...(moved ? req.sources.map(parentOf) : []), req.destDir].filter((p) => p !== '');
+	const affected = [...(moved ? sourceFolders(req.sources) : []), req.destDir].filter((p) => p !== '');
 	const done: string[] = [];
 	for (const pane of panes) {
 		const path = pane.currentPath;
