@@ -26,8 +26,11 @@ export function explorerDropPanes(tabs: readonly TabLike[]): DropPane[] {
 		return [
 			{
 				currentPath: pane.currentPath,
-				follow: (path: string, removed: readonly string[]) =>
-					explorer ? explorer.tabHost().followOperation(path, removed) : void pane.navigation.refresh?.().catch(() => {})
+				get files() {
+					return explorer?.fileSystem.files ?? [];
+				},
+				follow: (path, removed, added) =>
+					explorer ? explorer.tabHost().followOperation(path, removed, added) : void pane.navigation.refresh?.().catch(() => {})
 			}
 		];
 	});

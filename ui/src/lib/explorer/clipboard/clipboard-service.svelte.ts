@@ -1,7 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { followAffectedPanes, progressMessage, type DropPane } from '../drag-drop/drop-execution';
+import { followAffectedPanes, listedSources, progressMessage, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -194,6 +194,8 @@ export class ClipboardService {
 			const staying = operation === 'cut' ? sources.filter((s) => folderKey(parentDir(s)) === target) : [];
 			const stays = new Set(staying);
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
+			const panes = this.#host.panes?.() ?? [];
+			const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
 			const done =
 				moving.length === 0
 					? []
@@ -206,8 +208,7 @@ export class ClipboardService {
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done
 			];
-			const panes = this.#host.panes?.() ?? [];
-			followAffectedPanes(panes, { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done);
+			followAffectedPanes(this.#host.panes?.() ?? [], { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done, listed);
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.

@@ -64,7 +64,7 @@ function service(options: { system?: SystemFileClipboard; fail?: string; rows?: 
 		system: options.system,
 		favorites: () => favorites,
 		headers: () => headers,
-		panes: () => [{ currentPath: '/a', follow: (path: string, removed: readonly string[]) => void follows.push([path, [...removed]]) }],
+		panes: () => [{ currentPath: '/a', files: [], follow: (path, removed) => void follows.push([path, [...removed]]) }],
 		refreshWorkspacePane: () => void refreshes.count++
 	});
 	const stop = clipboard.start();

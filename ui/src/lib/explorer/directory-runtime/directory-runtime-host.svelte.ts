@@ -378,19 +378,19 @@ export class DirectoryRuntimeHost {
 
 	/**
 	 * Takes this window's own copy or move into a folder's listing: the entries in `removed` leave it
-	 * now, and the watcher's change brings the new ones; a folder no listing comes for meanwhile is
-	 * read again.
+	 * and those in `added` come into it now; the watcher's change brings the rest, and a folder no
+	 * listing comes for meanwhile is read again.
 	 */
-	followOperation(path: string, removed: readonly string[]): void {
+	followOperation(path: string, removed: readonly string[], added: readonly FileEntry[] = []): void {
 		const bucket = this.#buckets.get(path);
 		if (!bucket || bucket.boundPaneIds.size === 0) return;
 		this.#applyHeld(bucket);
 		this.#completeListing(bucket);
 		const gone = new Set(removed);
 		const leaving = gone.size === 0 ? [] : bucket.files.filter((f) => gone.has(f.path)).map((f) => f.path);
-		if (leaving.length > 0) {
+		if (leaving.length > 0 || added.length > 0) {
 			const changes = new ListingChanges();
-			changes.add(leaving, []);
+			changes.add(leaving, added);
 			this.#apply(bucket, {
 				path: bucket.path,
 				entries: changes.applyTo(bucket.files),
@@ -887,7 +887,7 @@ export class TabDirectoryHost {
 		this.host.loadForPane(pane, path, this.tabId, options);
 	bindClonePane = (source: HostPane, target: HostPane, path: string) => this.host.bindClonePane(source, target, path, this.tabId);
 	reloadPath = (path: string, options?: { listingOnly?: boolean }) => this.host.reloadPath(path, options);
-	followOperation = (path: string, removed: readonly string[]) => this.host.followOperation(path, removed);
+	followOperation = (path: string, removed: readonly string[], added?: readonly FileEntry[]) => this.host.followOperation(path, removed, added);
 	ensureWatch = (path: string) => this.host.ensureWatch(path, this.tabId);
 
 	onTabActivated(): void {

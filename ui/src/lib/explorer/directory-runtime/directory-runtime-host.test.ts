@@ -322,7 +322,7 @@ describe('DirectoryRuntimeHost', () => {
 		expect(q.seen.filter((s) => s.files.length > 0).every((s) => s.files.length === count)).toBe(true);
 	});
 
-	it('after its own move drops the moved rows at once, takes the new ones from the change, and reads again only a folder no change came for', async () => {
+	it('after its own move has the moved rows change folders at once, and reads again only a folder no change came for', async () => {
 		vi.useFakeTimers();
 		try {
 			const disk: Record<string, string[]> = { '/s': ['a', 'b', 'c'], '/d': [] };
@@ -335,9 +335,10 @@ describe('DirectoryRuntimeHost', () => {
 			disk['/d'] = ['a', 'b'];
 			const moved = ['/s/a', '/s/b'];
 			host.followOperation('/s', moved);
-			host.followOperation('/d', moved);
+			host.followOperation('/d', moved, [entry('a', { path: '/d/a' }), entry('b', { path: '/d/b' })]);
 			expect(names(host.getBucket('/s')!.files)).toEqual(['c']);
 			expect(names(left.seen.at(-1)!.files)).toEqual(['c']);
+			expect(names(right.seen.at(-1)!.files)).toEqual(['a', 'b']);
 			expect(core.count('open_directory_cmd')).toBe(2);
 			core.emit(listing('/d', ['a', 'b'], 2));
 			expect(names(host.getBucket('/d')!.files)).toEqual(['a', 'b']);

@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ToastOptions } from 'brenmoor-ui';
 import type { FileOperation } from '../clipboard/clipboard-service.svelte';
+import { makeFileEntry } from '../file-entry';
 import { executeDropRequest, type DropEnvironment, type DropRequest } from './drop-execution';
 
 const ok = (source: string, destination: string): FileOperation => ({ source, destination, success: true, error: null, was_renamed: null });
@@ -11,7 +12,7 @@ function fakeEnv(answers: Record<string, unknown> = {}, overrides: Partial<DropE
 	const calls: Array<[string, unknown]> = [];
 	const progress: Array<string | null> = [];
 	const toasts: ToastOptions[] = [];
-	const follows: [string, string[]][] = [];
+	const follows: [string, string[], string[]][] = [];
 	const env: DropEnvironment = {
 		invoke: async <T,>(name: string, args?: Record<string, unknown>) => {
 			calls.push([name, args]);
@@ -21,7 +22,11 @@ function fakeEnv(answers: Record<string, unknown> = {}, overrides: Partial<DropE
 		},
 		chooseConflict: vi.fn(async () => 'rename' as const),
 		panes: () =>
-			['/src', '/dest', '/elsewhere', '/dest/'].map((currentPath) => ({ currentPath, follow: (path, removed) => void follows.push([path, [...removed]]) })),
+			['/src', '/dest', '/elsewhere', '/dest/'].map((currentPath) => ({
+				currentPath,
+				files: currentPath === '/src' ? [makeFileEntry('a.txt', '/src/a.txt', { size: 5 }), makeFileEntry('photos', '/src/photos', { is_dir: true })] : [],
+				follow: (path, removed, added) => void follows.push([path, [...removed], added.map((e) => `${e.path} ${e.name} ${e.size}`)])
+			})),
 		progress: (m) => progress.push(m),
 		toast: (t) => toasts.push(t),
 		...overrides
@@ -57,9 +62,10 @@ describe('executeDrop', () => {
 		// The source's parent and the destination are checked; only the Workspace Folder is reconciled.
 		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }, { path: '/dest' }]);
 		expect(calls.filter(([n]) => n === 'reconcile_workspace_cmd')).toEqual([['reconcile_workspace_cmd', { path: '/dest', allowHashRecovery: false }]]);
+		// The moved entries come into the destination as the source's listing had them.
 		expect(follows).toEqual([
-			['/src', ['/src/a.txt', '/src/photos']],
-			['/dest', ['/src/a.txt', '/src/photos']]
+			['/dest', ['/src/a.txt', '/src/photos'], ['/dest/a.txt a.txt 5', '/dest/photos photos 0']],
+			['/src', ['/src/a.txt', '/src/photos'], []]
 		]);
 		expect(progress).toEqual(['Moving 2 files...', null]);
 		expect(toasts).toEqual([]);
@@ -101,7 +107,7 @@ describe('executeDrop', () => {
 		expect(calls.find(([n]) => n === 'copy_files_cmd')?.[1]).toMatchObject({ conflictResolution: 'skip' });
 		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }]);
 		expect(progress[0]).toBe('Copying 1 file...');
-		expect(follows).toEqual([['/src', []]]);
+		expect(follows).toEqual([['/src', [], []]]);
 	});
 
 	it('reports a failed drop with the core message, and failed rows counted', async () => {
@@ -117,8 +123,8 @@ describe('executeDrop', () => {
 		]);
 		// Only what moved leaves the source folder's listing.
 		expect(partly.follows).toEqual([
-			['/src', ['/src/a.txt']],
-			['/dest', ['/src/a.txt']]
+			['/dest', ['/src/a.txt'], ['/dest/a.txt a.txt 5']],
+			['/src', ['/src/a.txt'], []]
 		]);
 	});
 

@@ -1,13 +1,16 @@
 // What a finished drag does: the conflict check and dialog, the core's copy or move, and the follow-up work.
 import type { ToastOptions } from 'brenmoor-ui';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
+import type { FileEntry } from '../file-entry';
 import { parentOf, samePath, type DragOperation } from './drop-targets';
 
 /** An open tab's pane, as the follow-up of a drop or a paste sees it. */
 export interface DropPane {
 	readonly currentPath: string;
-	/** Takes a copy or move into the pane's listing: the entries in `removed` leave it now, the folder's change brings the rest. */
-	follow(path: string, removed: readonly string[]): void;
+	/** The entries the pane lists. */
+	readonly files: readonly FileEntry[];
+	/** Takes a copy or move into the pane's listing: `removed` leave it and `added` come now, the folder's change brings the rest. */
+	follow(path: string, removed: readonly string[], added: readonly FileEntry[]): void;
 }
 
 export interface DropEnvironment {
@@ -87,21 +90,42 @@ async function reconcileAffected(env: DropEnvironment, workspaces: Promise<strin
 	for (const folder of await workspaces) await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
 }
 
-/** Has every open pane that shows a moved source's parent or the destination follow the operation, once per folder. */
+/** The sources' entries as the open panes list them, taken before they move. */
+export function listedSources(panes: readonly DropPane[], sources: readonly string[]): Map<string, FileEntry> {
+	const wanted = new Set(sources);
+	const folders = sourceFolders(sources);
+	const found = new Map<string, FileEntry>();
+	for (const pane of panes) {
+		if (!pane.currentPath || !folders.some((f) => samePath(f, pane.currentPath))) continue;
+		for (const entry of pane.files) if (wanted.has(entry.path)) found.set(entry.path, entry);
+	}
+	return found;
+}
+
+/**
+ * Has one open pane of each moved source's parent and of the destination follow the operation:
+ * what moved leaves its folder's listing, and comes into the destination's as it was listed.
+ */
 export function followAffectedPanes(
 	panes: readonly DropPane[],
 	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
-	rows: readonly FileOperation[]
+	rows: readonly FileOperation[],
+	listed: ReadonlyMap<string, FileEntry> = new Map()
 ): void {
-	const moved = req.operation === 'move';
-	const removed = moved ? rows.filter((r) => r.success && r.destination && r.destination !== r.source).map((r) => r.source) : [];
-	const affected = [...(moved ? sourceFolders(req.sources) : []), req.destDir].filter((p) => p !== '');
+	const isMove = req.operation === 'move';
+	const moved = isMove ? rows.filter((r) => r.success && r.destination && r.destination !== r.source) : [];
+	const removed = moved.map((r) => r.source);
+	const added = moved.flatMap((r) => {
+		const entry = listed.get(r.source);
+		return entry ? [{ ...entry, name: r.destination.slice(r.destination.lastIndexOf('/') + 1), path: r.destination }] : [];
+	});
+	const folders = [req.destDir, ...(isMove ? sourceFolders(req.sources) : [])].filter((p) => p !== '');
 	const done: string[] = [];
-	for (const pane of panes) {
-		const path = pane.currentPath;
-		if (!path || !affected.some((a) => samePath(a, path)) || done.some((d) => samePath(d, path))) continue;
-		done.push(path);
-		pane.follow(path, removed);
+	for (const folder of folders) {
+		if (done.some((d) => samePath(d, folder))) continue;
+		done.push(folder);
+		const pane = panes.find((p) => p.currentPath && samePath(p.currentPath, folder));
+		pane?.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
 	}
 }
 
@@ -133,13 +157,14 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		if (transfer && prepared === null) return [];
 		// Which folders are Workspace Folders is asked beside the copy or move.
 		const workspaces = affectedWorkspaces(env, req);
+		const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
 		const rows =
 			(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
 				sources: req.sources,
 				destDir: req.destDir,
 				conflictResolution: resolution
 			})) ?? [];
-		followAffectedPanes(env.panes(), req, rows);
+		followAffectedPanes(env.panes(), req, rows, listed);
 		if (req.operation === 'move') await followMove(env, req, rows);
 		if (transfer) await transfer.apply(prepared, rows);
 		await reconcileAffected(env, workspaces);
