@@ -388,9 +388,12 @@ export class DirectoryRuntimeHost {
 		this.#completeListing(bucket);
 		const gone = new Set(removed);
 		const leaving = gone.size === 0 ? [] : bucket.files.filter((f) => gone.has(f.path)).map((f) => f.path);
-		if (leaving.length > 0 || added.length > 0) {
+		// A change that came first already lists an entry under its new path, as it is now.
+		const listed = added.length === 0 ? null : new Set(bucket.files.map((f) => f.path));
+		const arriving = listed ? added.filter((e) => !listed.has(e.path)) : [];
+		if (leaving.length > 0 || arriving.length > 0) {
 			const changes = new ListingChanges();
-			changes.add(leaving, added);
+			changes.add(leaving, arriving);
 			this.#apply(bucket, {
 				path: bucket.path,
 				entries: changes.applyTo(bucket.files),

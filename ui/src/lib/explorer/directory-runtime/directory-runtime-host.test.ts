@@ -339,6 +339,10 @@ describe('DirectoryRuntimeHost', () => {
 			expect(names(host.getBucket('/s')!.files)).toEqual(['c']);
 			expect(names(left.seen.at(-1)!.files)).toEqual(['c']);
 			expect(names(right.seen.at(-1)!.files)).toEqual(['a', 'b']);
+			// An entry a change already listed under its new path stays as the change gave it.
+			const listedA = host.getBucket('/d')!.files[0];
+			host.followOperation('/d', [], [entry('a', { path: '/d/a' })]);
+			expect(host.getBucket('/d')!.files[0]).toBe(listedA);
 			expect(core.count('open_directory_cmd')).toBe(2);
 			core.emit(listing('/d', ['a', 'b'], 2));
 			expect(names(host.getBucket('/d')!.files)).toEqual(['a', 'b']);
