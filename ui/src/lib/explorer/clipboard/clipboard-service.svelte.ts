@@ -191,7 +191,10 @@ export class ClipboardService {
 			if (transfer && prepared === null) return null;
 			// A cut pasted where it already is stays there; the core would rename it to a free name.
 			const target = folderKey(targetDir);
-			const staying = operation === 'cut' ? sources.filter((s) => folderKey(parentDir(s)) === target) : [];
+			// Thousands of sources mostly share a folder: each folder's text is compared once.
+			const isTarget = new Map<string, boolean>();
+			const inTarget = (folder: string) => isTarget.get(folder) ?? isTarget.set(folder, folderKey(folder) === target).get(folder)!;
+			const staying = operation === 'cut' ? sources.filter((s) => inTarget(parentDir(s))) : [];
 			const stays = new Set(staying);
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const panes = this.#host.panes?.() ?? [];
