@@ -159,14 +159,20 @@ Result<JournalledWorkspaceMoves> journal_workspace_moves(WorkspaceAccess& access
   JournalledWorkspaceMoves journal;
   if (planned.empty()) return journal;
   auto runtimes = QX_TRY(access.registered_runtimes());
+  if (runtimes.empty()) return journal;
+  // Each key resolves its path on disk: once per path, however many Workspace Folders are open.
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(planned.size());
+  for (const PathChange& change : planned) {
+    keys.emplace_back(workspace_runtime_key(change.old_path), workspace_runtime_key(change.new_path));
+  }
   for (const auto& runtime : runtimes) {
     const WorkspaceDescriptor descriptor = QX_TRY(read_workspace_descriptor_copy(*runtime));
     const std::string root_key = workspace_runtime_key(descriptor.rootPath);
     std::vector<const PathChange*> inside;
-    for (const PathChange& change : planned) {
-      if (path_has_component_prefix(workspace_runtime_key(change.old_path), root_key) &&
-          path_has_component_prefix(workspace_runtime_key(change.new_path), root_key)) {
-        inside.push_back(&change);
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      if (path_has_component_prefix(keys[i].first, root_key) && path_has_component_prefix(keys[i].second, root_key)) {
+        inside.push_back(&planned[i]);
       }
     }
     if (inside.empty()) continue;

@@ -13,6 +13,7 @@ import { shellFileClipboard } from '$lib/explorer/clipboard/system-clipboard';
 import { inDesktopWindow } from '$lib/core/bridge';
 import { openSettingsWindow } from '$lib/settings/open-settings';
 import { calendarTransferFor } from './calendar-transfer-host';
+import { explorerDropPanes, type TabLike } from './drag-drop-host';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import type { ModuleManager } from '$lib/layout/modules/module-manager.svelte';
 import { workspaceDiscoveryFor, workspacePagesFor } from '$lib/workspace/lifecycle/workspace-command-hooks';
@@ -51,7 +52,7 @@ function tabCenter(ops: CenterOperations): TabCenter {
 }
 
 /** The file clipboard of this window, following other programs' lists where the shell offers them. */
-export function createClipboardService(core: Core, center: CommandCenter): ClipboardService {
+export function createClipboardService(core: Core, center: CommandCenter, tabs?: () => readonly TabLike[]): ClipboardService {
 	const calendarTransfer = calendarTransferFor(core);
 	return new ClipboardService({
 		invoke: core.bridge.invoke,
@@ -60,10 +61,11 @@ export function createClipboardService(core: Core, center: CommandCenter): Clipb
 		favorites: () => (core.features.favorites instanceof FavoritesManager ? core.features.favorites : undefined),
 		headers: () => core.features.directoryHeaderPreferences as { relocate?(from: string, to: string): Promise<unknown> } | undefined,
 		calendarTransfer: () => calendarTransfer,
-		refreshActivePane: async () => {
+		panes: () => (tabs ? explorerDropPanes(tabs()) : []),
+		refreshWorkspacePane: async () => {
 			const pane = center.activeExplorerPane as CommandPane | undefined;
-			const explorer = pane?.explorer as { refresh?(): Promise<void> } | undefined;
-			await (explorer?.refresh ? explorer.refresh() : pane?.navigation.refresh?.());
+			const explorer = pane?.explorer as { refresh?(): Promise<void>; workspaceRoot?(): string | null } | undefined;
+			if (explorer?.workspaceRoot?.()) await explorer.refresh?.();
 		},
 		progress: (message) => (pasteProgress.message = message)
 	});
@@ -169,7 +171,7 @@ export function createBuiltinCommandHost(core: Core, center: CommandCenter, layo
 		reloadWindow: () => window.location.reload(),
 		openSettings: () => openSettingsWindow('general', undefined, core.bridge.invoke),
 		openHelp: async () => core.center?.openHelpTab?.(),
-		clipboard: createClipboardService(core, center),
+		clipboard: createClipboardService(core, center, layout && (() => layout.ops.center.tabsArray as unknown as TabLike[])),
 		copyText: (text) => copyToClipboard(text),
 		views: () => core.registries.views.getAllViews(),
 		openBulkRename: (pane, entries) => openBulkRenameFlow(core, host, pane, entries),

@@ -4,17 +4,37 @@ import type { Core } from './core.svelte';
 import { FavoritesManager } from '$lib/explorer/favorites/favorites-manager.svelte';
 import type { ExplorerPane } from '$lib/explorer/pane/explorer-pane.svelte';
 import type { DragDropHost, AppPlatform } from '$lib/explorer/drag-drop/drag-drop-service.svelte';
+import type { DropPane } from '$lib/explorer/drag-drop/drop-execution';
 import type { ConflictResolution } from '$lib/explorer/clipboard/clipboard-service.svelte';
 import type { CenterOperations } from '$lib/layout/center/center-operations.svelte';
 import { inDesktopWindow } from '$lib/core/bridge';
 import { calendarTransferFor } from './calendar-transfer-host';
 
-interface TabLike {
+export interface TabLike {
 	isFileExplorer: boolean;
 	pane?: { currentPath: string; explorer?: unknown; navigation: { refresh?(): Promise<void> } } | undefined;
 }
 
 const explorerOf = (tab: TabLike | undefined) => (tab?.isFileExplorer ? (tab.pane?.explorer as ExplorerPane | null | undefined) : undefined);
+
+/** The explorer panes of the center's tabs, as a drop or a paste has them follow its operation. */
+export function explorerDropPanes(tabs: readonly TabLike[]): DropPane[] {
+	return tabs.flatMap((tab) => {
+		const pane = tab.isFileExplorer ? tab.pane : undefined;
+		if (!pane) return [];
+		const explorer = explorerOf(tab);
+		return [
+			{
+				currentPath: pane.currentPath,
+				get files() {
+					return explorer?.fileSystem.files ?? [];
+				},
+				follow: (path, removed, added) =>
+					explorer ? explorer.tabHost().followOperation(path, removed, added) : void pane.navigation.refresh?.().catch(() => {})
+			}
+		];
+	});
+}
 
 export function createDragDropHost(core: Core, ops: CenterOperations, platform: () => AppPlatform): DragDropHost {
 	const calendarTransfer = calendarTransferFor(core);
@@ -33,19 +53,7 @@ export function createDragDropHost(core: Core, ops: CenterOperations, platform: 
 				const root = explorer?.workspaceRoot();
 				return root && explorer?.workspaceManager.storageMode === 'portable' ? [root] : [];
 			}),
-		panes: () =>
-			tabs().flatMap((tab) => {
-				const pane = tab.isFileExplorer ? tab.pane : undefined;
-				if (!pane) return [];
-				const explorer = explorerOf(tab);
-				return [
-					{
-						currentPath: pane.currentPath,
-						reload: (path: string) =>
-							explorer ? explorer.tabHost().reloadPath(path, { listingOnly: true }) : (pane.navigation.refresh?.() ?? Promise.resolve())
-					}
-				];
-			}),
+		panes: () => explorerDropPanes(tabs()),
 		confirmProtected: async () =>
 			(await getModalManager().open<boolean>(QuorexWarningModal, {}, { closeOnBackdrop: false, closeOnEscape: true })) === true,
 		chooseConflict: (conflicts, operation) =>

@@ -239,7 +239,9 @@ export class StateManager {
 		const list = Array.isArray(summaries) ? summaries : [];
 		this.workspaceFolderSummaries = list;
 		const now = this.#host.now?.() ?? Date.now();
-		await this.setKnownWorkspaces(mergeWorkspaceFolderPresentation(this.knownCollections, list, now));
+		const merged = mergeWorkspaceFolderPresentation(this.knownCollections, list, now);
+		// Asked before every paste and drop: an unchanged list is not written again.
+		if (JSON.stringify(merged) !== JSON.stringify(this.knownCollections)) await this.setKnownWorkspaces(merged);
 		await this.#host.warmFolderPresentation?.(list);
 		return list;
 	}

@@ -353,6 +353,21 @@ describe('StateManager', () => {
 		expect(emit).toHaveBeenCalledTimes(2);
 		expect(emit).toHaveBeenLastCalledWith('core.known-workspaces.changed', { paths: ['/b', '/a'] });
 	});
+
+	it('writes the known workspaces a summary refresh finds only when they changed', async () => {
+		const core = fakeCore();
+		let summaries = [{ workspaceId: 'a', rootPath: '/a', name: 'A', status: 'active' }];
+		core.invoke.mockImplementation((async (name: string) => (name === 'get_state_file_path_cmd' ? PATH : summaries)) as never);
+		const state = new StateManager(core.host());
+		await state.ready();
+		await state.refreshWorkspaceFolderSummaries();
+		await state.refreshWorkspaceFolderSummaries();
+		expect(core.saves).toHaveLength(1);
+		summaries = [...summaries, { workspaceId: 'b', rootPath: '/b', name: 'B', status: 'active' }];
+		await state.refreshWorkspaceFolderSummaries();
+		expect(core.saves).toHaveLength(2);
+		expect(core.stored().knownCollections.map((e: { path: string }) => e.path)).toEqual(['/a', '/b']);
+	});
 });
 
 describe('known workspaces merge', () => {

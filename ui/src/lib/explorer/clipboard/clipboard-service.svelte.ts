@@ -1,7 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { progressMessage } from '../drag-drop/drop-execution';
+import { followAffectedPanes, listedSources, progressMessage, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -51,7 +51,10 @@ export interface ClipboardServiceHost {
 	/** The folder header presentation, which follows a moved folder. */
 	headers?(): { relocate?(from: string, to: string): Promise<unknown> | unknown } | undefined;
 	calendarTransfer?(): CalendarTransfer | undefined;
-	refreshActivePane(): Promise<void> | void;
+	/** The open panes, which follow what a paste copied or moved. */
+	panes?(): readonly DropPane[];
+	/** After a paste, a Workspace Folder's active pane checks its members and views again. */
+	refreshWorkspacePane(): Promise<void> | void;
 	/** The progress overlay's text while a long paste runs, or null to hide it. */
 	progress?(message: string | null): void;
 }
@@ -76,7 +79,7 @@ const COMMAND: Record<ClipboardOperation, string> = {
 
 const signature = (paths: readonly string[], operation: string) => `${operation}\0${paths.join('\0')}`;
 
-const sameFolder = (a: string, b: string) => normalizeForCompare(a).replace(/\/+$/, '') === normalizeForCompare(b).replace(/\/+$/, '');
+const folderKey = (path: string) => normalizeForCompare(path).replace(/\/+$/, '');
 
 /** Only absolute local paths: a list of remote items leaves nothing to paste. */
 function localPaths(list: SystemFileList | null | undefined): string[] {
@@ -187,8 +190,15 @@ export class ClipboardService {
 			const prepared = transfer ? await transfer.prepare(sources, targetDir, operation === 'cut' ? 'move' : 'copy') : undefined;
 			if (transfer && prepared === null) return null;
 			// A cut pasted where it already is stays there; the core would rename it to a free name.
-			const staying = operation === 'cut' ? sources.filter((s) => sameFolder(parentDir(s), targetDir)) : [];
-			const moving = sources.filter((s) => !staying.includes(s));
+			const target = folderKey(targetDir);
+			// Thousands of sources mostly share a folder: each folder's text is compared once.
+			const isTarget = new Map<string, boolean>();
+			const inTarget = (folder: string) => isTarget.get(folder) ?? isTarget.set(folder, folderKey(folder) === target).get(folder)!;
+			const staying = operation === 'cut' ? sources.filter((s) => inTarget(parentDir(s))) : [];
+			const stays = new Set(staying);
+			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
+			const panes = this.#host.panes?.() ?? [];
+			const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
 			const done =
 				moving.length === 0
 					? []
@@ -201,6 +211,7 @@ export class ClipboardService {
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done
 			];
+			followAffectedPanes(this.#host.panes?.() ?? [], { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done, listed);
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.
@@ -210,7 +221,7 @@ export class ClipboardService {
 			const succeeded = rows.filter((r) => r.success).length;
 			const reason = rows.find((r) => !r.success && r.error)?.error ?? undefined;
 			this.#outcome = { kind: 'result', succeeded, failed: rows.length - succeeded, ...(reason ? { reason } : {}) };
-			await this.#host.refreshActivePane();
+			await this.#host.refreshWorkspacePane();
 			return rows;
 		} catch (err) {
 			const reason = err instanceof Error ? err.message : typeof err === 'string' ? err : '';

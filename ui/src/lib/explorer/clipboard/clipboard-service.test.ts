@@ -53,6 +53,7 @@ function service(options: { system?: SystemFileClipboard; fail?: string; rows?: 
 	const favorites = { updateMovedPaths: vi.fn(async () => 1) };
 	const headers = { relocate: vi.fn(async () => {}) };
 	const refreshes = { count: 0 };
+	const follows: [string, string[]][] = [];
 	const clipboard = new ClipboardService({
 		invoke: (async (name: string, args: Record<string, unknown>) => {
 			calls.push({ name, args });
@@ -63,10 +64,11 @@ function service(options: { system?: SystemFileClipboard; fail?: string; rows?: 
 		system: options.system,
 		favorites: () => favorites,
 		headers: () => headers,
-		refreshActivePane: () => void refreshes.count++
+		panes: () => [{ currentPath: '/a', files: [], follow: (path, removed) => void follows.push([path, [...removed]]) }],
+		refreshWorkspacePane: () => void refreshes.count++
 	});
 	const stop = clipboard.start();
-	return { clipboard, calls, favorites, headers, refreshes, stop };
+	return { clipboard, calls, favorites, headers, refreshes, follows, stop };
 }
 
 let stops: (() => void)[] = [];
@@ -96,6 +98,8 @@ describe('ClipboardService', () => {
 		// Only the cut folder's header follows it.
 		expect(s.headers.relocate.mock.calls).toEqual([['/a/docs', '/b/docs']]);
 		expect(s.refreshes.count).toBe(1);
+		// The source folder's pane lets the moved rows go.
+		expect(s.follows).toEqual([['/a', ['/a/x.txt', '/a/docs']]]);
 		expect(readExplorerClipboard()).toBeNull();
 		expect(await s.clipboard.paste('/c')).toBeNull();
 		expect(s.calls).toHaveLength(1);
@@ -163,7 +167,7 @@ describe('ClipboardService', () => {
 					if (args.sources.length > 1) await new Promise<void>((r) => (finish = r));
 					return args.sources.map((s) => ok(s, args.destDir));
 				}) as never,
-				refreshActivePane: () => {},
+				refreshWorkspacePane: () => {},
 				progress: (message) => shown.push(message)
 			});
 			clipboard.copy(['/a/x']);

@@ -3,7 +3,7 @@ import { SvelteSet } from 'svelte/reactivity';
 import { normalizeForCompare } from 'brenmoor-ui';
 import type { FileEntry } from '../file-entry';
 import type { PerfTrace } from '$lib/app/debug/perf';
-import { foldColumnsChanges, isColumnsChange, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
+import { foldColumnsChanges, isColumnsChange, ListingChanges, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import {
 	expandListingColumns,
 	LISTING_PACKED_TYPE,
@@ -70,6 +70,9 @@ export interface HostEventFrame<T> {
 export const CHANGE_APPLY_INTERVAL_MS = 250;
 /** How long a folder opened ahead waits for a pane before it is let go. */
 export const PREFETCH_CLAIM_MS = 30_000;
+
+/** How long a folder this window copied or moved files into or out of waits for its change before it is read again. */
+export const OPERATION_CHANGE_WAIT_MS = 2_000;
 
 /** Listings from this size on show their first rows before their other entries are made. */
 export const FIRST_ROWS_MIN = 5_000;
@@ -371,6 +374,38 @@ export class DirectoryRuntimeHost {
 			tabId: this.#paneTab.get(lead.id)
 		});
 		for (const p of panes) this.#pushToPane(bucket, p);
+	}
+
+	/**
+	 * Takes this window's own copy or move into a folder's listing: the entries in `removed` leave it
+	 * and those in `added` come into it now; the watcher's change brings the rest, and a folder no
+	 * listing comes for meanwhile is read again.
+	 */
+	followOperation(path: string, removed: readonly string[], added: readonly FileEntry[] = []): void {
+		const bucket = this.#buckets.get(path);
+		if (!bucket || bucket.boundPaneIds.size === 0) return;
+		this.#applyHeld(bucket);
+		this.#completeListing(bucket);
+		const gone = new Set(removed);
+		const leaving = gone.size === 0 ? [] : bucket.files.filter((f) => gone.has(f.path)).map((f) => f.path);
+		// A change that came first already lists an entry under its new path, as it is now.
+		const listed = added.length === 0 ? null : new Set(bucket.files.map((f) => f.path));
+		const arriving = listed ? added.filter((e) => !listed.has(e.path)) : [];
+		if (leaving.length > 0 || arriving.length > 0) {
+			const changes = new ListingChanges();
+			changes.add(leaving, arriving);
+			this.#apply(bucket, {
+				path: bucket.path,
+				entries: changes.applyTo(bucket.files),
+				revision: bucket.revision!,
+				folderUnavailable: bucket.folderUnavailable,
+				listingVersion: bucket.listingVersion ?? undefined
+			});
+		}
+		const applied = bucket.applied;
+		setTimeout(() => {
+			if (this.#buckets.get(path) === bucket && bucket.applied === applied) this.reloadPath(path, { listingOnly: true }).catch(() => {});
+		}, OPERATION_CHANGE_WAIT_MS);
 	}
 
 	setTabWatchActive(tabId: string, active: boolean): void {
@@ -855,6 +890,7 @@ export class TabDirectoryHost {
 		this.host.loadForPane(pane, path, this.tabId, options);
 	bindClonePane = (source: HostPane, target: HostPane, path: string) => this.host.bindClonePane(source, target, path, this.tabId);
 	reloadPath = (path: string, options?: { listingOnly?: boolean }) => this.host.reloadPath(path, options);
+	followOperation = (path: string, removed: readonly string[], added?: readonly FileEntry[]) => this.host.followOperation(path, removed, added);
 	ensureWatch = (path: string) => this.host.ensureWatch(path, this.tabId);
 
 	onTabActivated(): void {

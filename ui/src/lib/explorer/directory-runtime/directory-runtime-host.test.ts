@@ -6,6 +6,7 @@ import {
 	CHANGE_APPLY_INTERVAL_MS,
 	DirectoryRuntimeHost,
 	FIRST_ROWS_MIN,
+	OPERATION_CHANGE_WAIT_MS,
 	PREFETCH_CLAIM_MS,
 	TabDirectoryHost,
 	UNAVAILABLE_FOLDER_MESSAGE,
@@ -319,6 +320,43 @@ describe('DirectoryRuntimeHost', () => {
 		const q = Object.assign(pane('p3'), { firstRowsOf: pick });
 		await load([q, other]);
 		expect(q.seen.filter((s) => s.files.length > 0).every((s) => s.files.length === count)).toBe(true);
+	});
+
+	it('after its own move has the moved rows change folders at once, and reads again only a folder no change came for', async () => {
+		vi.useFakeTimers();
+		try {
+			const disk: Record<string, string[]> = { '/s': ['a', 'b', 'c'], '/d': [] };
+			const core = fakeCore(({ path }) => listing(path, disk[path]));
+			const host = new DirectoryRuntimeHost(core.bridge);
+			const [left, right] = [pane('p1', '/s'), pane('p2', '/d')];
+			await host.loadForPane(left, '/s', 'tab1');
+			await host.loadForPane(right, '/d', 'tab2');
+			disk['/s'] = ['c'];
+			disk['/d'] = ['a', 'b'];
+			const moved = ['/s/a', '/s/b'];
+			host.followOperation('/s', moved);
+			host.followOperation('/d', moved, [entry('a', { path: '/d/a' }), entry('b', { path: '/d/b' })]);
+			expect(names(host.getBucket('/s')!.files)).toEqual(['c']);
+			expect(names(left.seen.at(-1)!.files)).toEqual(['c']);
+			expect(names(right.seen.at(-1)!.files)).toEqual(['a', 'b']);
+			// An entry a change already listed under its new path stays as the change gave it.
+			const listedA = host.getBucket('/d')!.files[0];
+			host.followOperation('/d', [], [entry('a', { path: '/d/a' })]);
+			expect(host.getBucket('/d')!.files[0]).toBe(listedA);
+			expect(core.count('open_directory_cmd')).toBe(2);
+			core.emit(listing('/d', ['a', 'b'], 2));
+			expect(names(host.getBucket('/d')!.files)).toEqual(['a', 'b']);
+			await vi.advanceTimersByTimeAsync(OPERATION_CHANGE_WAIT_MS);
+			expect(core.calls.filter((c) => c.name === 'open_directory_cmd').map((c) => [c.args.path, c.args.force])).toEqual([
+				['/s', false],
+				['/d', false],
+				['/s', true]
+			]);
+			expect(names(host.getBucket('/s')!.files)).toEqual(['c']);
+			host.destroy();
+		} finally {
+			vi.useRealTimers();
+		}
 	});
 
 	it('parses only the newest change of a held folder per interval and never one for a folder it does not hold', async () => {

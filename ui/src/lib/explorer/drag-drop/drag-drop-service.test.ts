@@ -79,8 +79,8 @@ describe('the drag threshold', () => {
 		expect(service.operation).toBe('move');
 		window.dispatchEvent(mouse('mouseup', 110, 100));
 		await vi.waitFor(() => expect(service.source).toBeNull());
-		expect(calls.map((c) => c[0])).toEqual(['check_conflicts_cmd', 'move_files_cmd', 'is_workspace_cmd', 'is_workspace_cmd']);
-		expect(calls[1][1]).toEqual({ sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' });
+		expect(calls.map((c) => c[0])).toEqual(['check_conflicts_cmd', 'is_workspace_cmd', 'is_workspace_cmd', 'move_files_cmd']);
+		expect(calls[3][1]).toEqual({ sources: ['/a/one.txt'], destDir: '/b/inbox', conflictResolution: 'rename' });
 		expect(document.body.classList.contains('file-drag-active')).toBe(false);
 	});
 

@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ToastOptions } from 'brenmoor-ui';
 import type { FileOperation } from '../clipboard/clipboard-service.svelte';
+import { makeFileEntry } from '../file-entry';
 import { executeDropRequest, type DropEnvironment, type DropRequest } from './drop-execution';
 
 const ok = (source: string, destination: string): FileOperation => ({ source, destination, success: true, error: null, was_renamed: null });
@@ -11,7 +12,7 @@ function fakeEnv(answers: Record<string, unknown> = {}, overrides: Partial<DropE
 	const calls: Array<[string, unknown]> = [];
 	const progress: Array<string | null> = [];
 	const toasts: ToastOptions[] = [];
-	const reloads: string[] = [];
+	const follows: [string, string[], string[]][] = [];
 	const env: DropEnvironment = {
 		invoke: async <T,>(name: string, args?: Record<string, unknown>) => {
 			calls.push([name, args]);
@@ -21,21 +22,25 @@ function fakeEnv(answers: Record<string, unknown> = {}, overrides: Partial<DropE
 		},
 		chooseConflict: vi.fn(async () => 'rename' as const),
 		panes: () =>
-			['/src', '/dest', '/elsewhere', '/dest/'].map((currentPath) => ({ currentPath, reload: async (path: string) => void reloads.push(path) })),
+			['/src', '/dest', '/elsewhere', '/dest/'].map((currentPath) => ({
+				currentPath,
+				files: currentPath === '/src' ? [makeFileEntry('a.txt', '/src/a.txt', { size: 5 }), makeFileEntry('photos', '/src/photos', { is_dir: true })] : [],
+				follow: (path, removed, added) => void follows.push([path, [...removed], added.map((e) => `${e.path} ${e.name} ${e.size}`)])
+			})),
 		progress: (m) => progress.push(m),
 		toast: (t) => toasts.push(t),
 		...overrides
 	};
-	return { env, calls, progress, toasts, reloads };
+	return { env, calls, progress, toasts, follows };
 }
 
 const move: DropRequest = { sources: ['/src/a.txt', '/src/photos'], folders: new Set(['/src/photos']), destDir: '/dest', operation: 'move' };
 
 describe('executeDrop', () => {
-	it('without clashes moves with "rename", follows the moves and reloads each affected folder once', async () => {
+	it('without clashes moves with "rename", follows the moves and has each affected folder follow once, the moved rows leaving', async () => {
 		const updateMovedPaths = vi.fn(async () => 1);
 		const relocate = vi.fn(async () => {});
-		const { env, calls, progress, toasts, reloads } = fakeEnv(
+		const { env, calls, progress, toasts, follows } = fakeEnv(
 			{
 				check_conflicts_cmd: [],
 				move_files_cmd: [ok('/src/a.txt', '/dest/a.txt'), ok('/src/photos', '/dest/photos')],
@@ -57,7 +62,11 @@ describe('executeDrop', () => {
 		// The source's parent and the destination are checked; only the Workspace Folder is reconciled.
 		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }, { path: '/dest' }]);
 		expect(calls.filter(([n]) => n === 'reconcile_workspace_cmd')).toEqual([['reconcile_workspace_cmd', { path: '/dest', allowHashRecovery: false }]]);
-		expect(reloads).toEqual(['/src', '/dest']);
+		// The moved entries come into the destination as the source's listing had them.
+		expect(follows).toEqual([
+			['/dest', ['/src/a.txt', '/src/photos'], ['/dest/a.txt a.txt 5', '/dest/photos photos 0']],
+			['/src', ['/src/a.txt', '/src/photos'], []]
+		]);
 		expect(progress).toEqual(['Moving 2 files...', null]);
 		expect(toasts).toEqual([]);
 	});
@@ -89,8 +98,8 @@ describe('executeDrop', () => {
 		expect(progress).toEqual([null]);
 	});
 
-	it('copies with the chosen resolution, reconciling only the destination', async () => {
-		const { env, calls, progress } = fakeEnv(
+	it('copies with the chosen resolution, reconciling only the destination, whose pane alone follows', async () => {
+		const { env, calls, progress, follows } = fakeEnv(
 			{ check_conflicts_cmd: ['a.txt'], copy_files_cmd: [ok('/src/a.txt', '/src/a (1).txt')], is_workspace_cmd: true },
 			{ chooseConflict: vi.fn(async () => 'skip' as const) }
 		);
@@ -98,6 +107,7 @@ describe('executeDrop', () => {
 		expect(calls.find(([n]) => n === 'copy_files_cmd')?.[1]).toMatchObject({ conflictResolution: 'skip' });
 		expect(calls.filter(([n]) => n === 'is_workspace_cmd').map(([, a]) => a)).toEqual([{ path: '/src' }]);
 		expect(progress[0]).toBe('Copying 1 file...');
+		expect(follows).toEqual([['/src', [], []]]);
 	});
 
 	it('reports a failed drop with the core message, and failed rows counted', async () => {
@@ -111,7 +121,11 @@ describe('executeDrop', () => {
 		expect(partly.toasts).toMatchObject([
 			{ message: 'Move completed with errors', description: '1 succeeded, 1 failed. Permission denied (os error 13)', variant: 'warning' }
 		]);
-		expect(partly.reloads).toEqual(['/src', '/dest']);
+		// Only what moved leaves the source folder's listing.
+		expect(partly.follows).toEqual([
+			['/dest', ['/src/a.txt'], ['/dest/a.txt a.txt 5']],
+			['/src', ['/src/a.txt'], []]
+		]);
 	});
 
 	it('moves nothing when the calendar transfer is called off', async () => {

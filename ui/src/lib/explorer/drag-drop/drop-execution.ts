@@ -1,13 +1,16 @@
 // What a finished drag does: the conflict check and dialog, the core's copy or move, and the follow-up work.
 import type { ToastOptions } from 'brenmoor-ui';
 import type { CalendarTransfer, ConflictResolution, FileOperation } from '../clipboard/clipboard-service.svelte';
+import type { FileEntry } from '../file-entry';
 import { parentOf, samePath, type DragOperation } from './drop-targets';
 
-/** An open tab's pane, as the reload after a drop sees it. */
+/** An open tab's pane, as the follow-up of a drop or a paste sees it. */
 export interface DropPane {
 	readonly currentPath: string;
-	/** A listing-only reload through the tab's directory host, else the pane's own load. */
-	reload(path: string): Promise<void>;
+	/** The entries the pane lists. */
+	readonly files: readonly FileEntry[];
+	/** Takes a copy or move into the pane's listing: `removed` leave it and `added` come now, the folder's change brings the rest. */
+	follow(path: string, removed: readonly string[], added: readonly FileEntry[]): void;
 }
 
 export interface DropEnvironment {
@@ -59,6 +62,9 @@ export function dropFailureToast(operation: DragOperation, outcome: { error: unk
 	};
 }
 
+/** The folders the sources sit in, each text once: thousands of sources mostly share one. */
+const sourceFolders = (sources: readonly string[]) => [...new Set(sources.map(parentOf))];
+
 async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean> {
 	try {
 		return (await env.invoke<boolean>('is_workspace_cmd', { path })) === true;
@@ -67,33 +73,60 @@ async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean>
 	}
 }
 
-/** Reconciles the Workspace Folders among the sources' parents (moves) and the destination: asks about all at once, reconciles one after another. */
-async function reconcileAffected(env: DropEnvironment, req: DropRequest): Promise<void> {
+/** The Workspace Folders among the sources' parents (moves) and the destination, all asked about at once. */
+async function affectedWorkspaces(env: DropEnvironment, req: DropRequest): Promise<string[]> {
 	const candidates: string[] = [];
 	const add = (p: string) => {
 		if (p && !candidates.some((c) => samePath(c, p))) candidates.push(p);
 	};
-	if (req.operation === 'move') for (const s of req.sources) add(parentOf(s));
+	if (req.operation === 'move') for (const folder of sourceFolders(req.sources)) add(folder);
 	add(req.destDir);
 	const answers = await Promise.all(candidates.map((folder) => isWorkspace(env, folder)));
-	for (const [i, folder] of candidates.entries()) {
-		if (!answers[i]) continue;
-		await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
-	}
+	return candidates.filter((_, i) => answers[i]);
 }
 
-/** Reloads, once per folder, every open pane that shows a source's parent or the destination. */
-export async function reloadAffectedPanes(env: Pick<DropEnvironment, 'panes'>, sources: readonly string[], destDir: string): Promise<void> {
-	const affected = [...sources.map(parentOf), destDir].filter((p) => p !== '');
-	const done: string[] = [];
-	const reloads: Promise<void>[] = [];
-	for (const pane of env.panes()) {
-		const path = pane.currentPath;
-		if (!path || !affected.some((a) => samePath(a, path)) || done.some((d) => samePath(d, path))) continue;
-		done.push(path);
-		reloads.push(pane.reload(path).catch(() => {}));
+/** Reconciles the Workspace Folders one after another. */
+async function reconcileAffected(env: DropEnvironment, workspaces: Promise<string[]>): Promise<void> {
+	for (const folder of await workspaces) await env.invoke('reconcile_workspace_cmd', { path: folder, allowHashRecovery: false }).catch(() => {});
+}
+
+/** The sources' entries as the open panes list them, taken before they move. */
+export function listedSources(panes: readonly DropPane[], sources: readonly string[]): Map<string, FileEntry> {
+	const wanted = new Set(sources);
+	const folders = sourceFolders(sources);
+	const found = new Map<string, FileEntry>();
+	for (const pane of panes) {
+		if (!pane.currentPath || !folders.some((f) => samePath(f, pane.currentPath))) continue;
+		for (const entry of pane.files) if (wanted.has(entry.path)) found.set(entry.path, entry);
 	}
-	await Promise.all(reloads);
+	return found;
+}
+
+/**
+ * Has one open pane of each moved source's parent and of the destination follow the operation:
+ * what moved leaves its folder's listing, and comes into the destination's as it was listed.
+ */
+export function followAffectedPanes(
+	panes: readonly DropPane[],
+	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
+	rows: readonly FileOperation[],
+	listed: ReadonlyMap<string, FileEntry> = new Map()
+): void {
+	const isMove = req.operation === 'move';
+	const moved = isMove ? rows.filter((r) => r.success && r.destination && r.destination !== r.source) : [];
+	const removed = moved.map((r) => r.source);
+	const added = moved.flatMap((r) => {
+		const entry = listed.get(r.source);
+		return entry ? [{ ...entry, name: r.destination.slice(r.destination.lastIndexOf('/') + 1), path: r.destination }] : [];
+	});
+	const folders = [req.destDir, ...(isMove ? sourceFolders(req.sources) : [])].filter((p) => p !== '');
+	const done: string[] = [];
+	for (const folder of folders) {
+		if (done.some((d) => samePath(d, folder))) continue;
+		done.push(folder);
+		const pane = panes.find((p) => p.currentPath && samePath(p.currentPath, folder));
+		pane?.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
+	}
 }
 
 async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
@@ -105,7 +138,7 @@ async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly
 }
 
 /**
- * Runs a drop: asks about clashing names, copies or moves, follows up, reloads the panes. Answers the
+ * Runs a drop: asks about clashing names, copies or moves, has the panes follow, follows up. Answers the
  * rows, or null when nothing ran (no sources, a cancelled dialog) or the drop failed, which a toast reports.
  */
 export async function executeDropRequest(env: DropEnvironment, req: DropRequest): Promise<FileOperation[] | null> {
@@ -122,20 +155,19 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		const transfer = env.calendarTransfer?.();
 		const prepared = transfer ? await transfer.prepare(req.sources, req.destDir, req.operation) : undefined;
 		if (transfer && prepared === null) return [];
+		// Which folders are Workspace Folders is asked beside the copy or move.
+		const workspaces = affectedWorkspaces(env, req);
+		const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
 		const rows =
 			(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
 				sources: req.sources,
 				destDir: req.destDir,
 				conflictResolution: resolution
 			})) ?? [];
-		try {
-			if (req.operation === 'move') await followMove(env, req, rows);
-			if (transfer) await transfer.apply(prepared, rows);
-			await reconcileAffected(env, req);
-		} finally {
-			// The files were handled whatever a follow-up step did: the panes show them.
-			await reloadAffectedPanes(env, req.sources, req.destDir);
-		}
+		followAffectedPanes(env.panes(), req, rows, listed);
+		if (req.operation === 'move') await followMove(env, req, rows);
+		if (transfer) await transfer.apply(prepared, rows);
+		await reconcileAffected(env, workspaces);
 		const toast = dropFailureToast(req.operation, { rows });
 		if (toast) env.toast(toast);
 		return rows;

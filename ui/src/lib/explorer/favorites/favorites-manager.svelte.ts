@@ -411,9 +411,12 @@ export class FavoritesManager {
 
 	/** Points favourites at or below a moved item to its new place; answers how many changed. */
 	async updateMovedPaths(changes: readonly MovedPath[], label?: string): Promise<number> {
+		// Deepest first; each source is measured once, a drop moving thousands of files sorts them all.
 		const moves = changes
 			.filter((c) => c.from && c.to)
-			.sort((a, b) => normalizeForCompare(b.from).length - normalizeForCompare(a.from).length);
+			.map((c) => ({ c, depth: normalizeForCompare(c.from).length }))
+			.sort((a, b) => b.depth - a.depth)
+			.map(({ c }) => c);
 		if (moves.length === 0) return 0;
 		const availableAgain = new Set<string>();
 		const apply = (list: FavoriteItem[]) => {

@@ -11,7 +11,7 @@ function setup() {
 	host.copyText = vi.fn(async (text: string) => (copied.push(text), true));
 	host.clipboard = new ClipboardService({
 		invoke: host.invoke,
-		refreshActivePane: () => {}
+		refreshWorkspacePane: () => {}
 	});
 	host.replies.copy_files_cmd = (args: { sources: string[]; destDir: string }) =>
 		args.sources.map((s) => ({ source: s, destination: `${args.destDir}/x`, success: true, error: null, was_renamed: null }));
