@@ -1,5 +1,3 @@
-import { readdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
 import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vitest/config';
 import { glyphIndexPlugin } from './packages/brenmoor-ui/scripts/glyph-index-plugin';
@@ -16,19 +14,6 @@ const buildFlags = {
 	__QUOREX_PERF_DETAIL__: JSON.stringify(flag(process.env.QUOREX_PERF_DETAIL)),
 	__QUOREX_PERF_SLOW_MS__: JSON.stringify(process.env.QUOREX_PERF_SLOW_MS ?? '')
 };
-
-// Test files that replace modules with vi.mock run in a fresh module graph each; the others share
-// their worker's loaded modules from one file to the next (evaluating them again for every file cost
-// more than the tests themselves; each file resets the state it uses).
-const TEST_FILE = /(^|\/)[^/]+\.test\.ts$/;
-const TZ_TEST_FILE = /\.tz\.test\.ts$/;
-const mockingTests = ['src', 'packages']
-	.flatMap((root) =>
-		readdirSync(path.join(import.meta.dirname, root), { recursive: true, encoding: 'utf8' }).map((file) => path.join(root, file))
-	)
-	.filter((file) => TEST_FILE.test(file) && !TZ_TEST_FILE.test(file) && !file.includes('node_modules'))
-	.filter((file) => /\bvi\.(do)?[mM]ock\(/.test(readFileSync(path.join(import.meta.dirname, file), 'utf8')));
-const UI_TESTS = ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'];
 
 export default defineConfig(({ mode }) => ({
 	define: buildFlags,
@@ -54,8 +39,7 @@ export default defineConfig(({ mode }) => ({
 		testTimeout: 20_000,
 		// Time-zone tests run once per zone, each in its own process: the zone is process-wide.
 		projects: [
-			{ extends: true, test: { name: 'ui', include: UI_TESTS, exclude: ['src/**/*.tz.test.ts', ...mockingTests], isolate: false } },
-			{ extends: true, test: { name: 'ui:mocks', include: mockingTests.length ? mockingTests : ['no-such-file'] } },
+			{ extends: true, test: { name: 'ui', include: ['src/**/*.test.ts', 'packages/*/src/**/*.test.ts'], exclude: ['src/**/*.tz.test.ts'] } },
 			...['Pacific/Auckland', 'America/Los_Angeles'].map((zone) => ({
 				extends: true as const,
 				test: { name: `tz:${zone}`, include: ['src/**/*.tz.test.ts'], pool: 'forks' as const, env: { TZ: zone } }
