@@ -211,7 +211,7 @@ export class ClipboardService {
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done
 			];
-			followAffectedPanes(this.#host.panes?.() ?? [], { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done, listed);
+			followAffectedPanes(panes, { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done, listed);
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.
