@@ -24,6 +24,8 @@ function stubFetch(route: (name: string, init: RequestInit) => Response | Promis
 
 class FakeSocket {
 	static instances: FakeSocket[] = [];
+	// Opens a moment after it is made, as a socket to a live core does, unless a test opens it.
+	static opensItself = true;
 	onopen: (() => void) | null = null;
 	onmessage: ((msg: { data: unknown }) => void) | null = null;
 	onclose: (() => void) | null = null;
@@ -33,6 +35,7 @@ class FakeSocket {
 		public protocols?: string[]
 	) {
 		FakeSocket.instances.push(this);
+		if (FakeSocket.opensItself) queueMicrotask(() => this.onopen?.());
 	}
 	close() {
 		this.closed = true;
@@ -53,6 +56,7 @@ let bridge: Bridge;
 
 beforeEach(() => {
 	FakeSocket.instances = [];
+	FakeSocket.opensItself = true;
 	vi.stubGlobal('WebSocket', FakeSocket);
 	delete window.__QUOREX__;
 	bridge = new Bridge();
@@ -299,6 +303,29 @@ describe('events', () => {
 		expect(error).toHaveBeenCalledOnce();
 	});
 
+	it('resolves a listen only once the socket is open, so an event the core sends after it reaches the handler', async () => {
+		FakeSocket.opensItself = false;
+		stubFetch(() => json(null));
+		const seen: unknown[] = [];
+		let resolved = false;
+		const listening = bridge.listen('tick', (p) => seen.push(p)).then(() => (resolved = true));
+		await vi.waitFor(() => expect(fetch).toHaveBeenCalledOnce());
+		await new Promise((r) => setTimeout(r, 10));
+		expect(resolved).toBe(false);
+		FakeSocket.instances[0].onopen?.();
+		await listening;
+		FakeSocket.instances[0].deliver('tick', 1);
+		expect(seen).toEqual([1]);
+
+		// A socket that cannot open does not hold a listen: the reconnect takes over.
+		bridge.close();
+		const other = new Bridge();
+		const failing = other.listen('tock', () => {});
+		FakeSocket.instances[1].drop();
+		await failing;
+		other.close();
+	});
+
 	it('connects to the page host, with the secret as subprotocol inside the native window', async () => {
 		stubFetch(() => json(null));
 		await bridge.listen('a', () => {});
@@ -315,10 +342,13 @@ describe('events', () => {
 
 	it('reconnects with growing delays and resets them once connected', async () => {
 		vi.useFakeTimers();
+		FakeSocket.opensItself = false;
 		stubFetch(() => json(null));
 		const seen: unknown[] = [];
-		await bridge.listen('tick', (p) => seen.push(p));
+		const listening = bridge.listen('tick', (p) => seen.push(p));
 		const sockets = FakeSocket.instances;
+		sockets[0].onopen?.();
+		await listening;
 
 		sockets[0].drop();
 		await vi.advanceTimersByTimeAsync(249);
@@ -348,11 +378,13 @@ describe('events', () => {
 	it('tells reconnection handlers when a socket opens after an open one dropped, not on the first open or a failed attempt', async () => {
 		vi.useFakeTimers();
 		stubFetch(() => json(null));
+		FakeSocket.opensItself = false;
 		let reconnects = 0;
 		const stop = bridge.onReconnected(() => reconnects++);
-		await bridge.listen('tick', () => {});
+		const listening = bridge.listen('tick', () => {});
 		const sockets = FakeSocket.instances;
 		sockets[0].onopen?.();
+		await listening;
 		expect(reconnects).toBe(0);
 		sockets[0].drop();
 		await vi.advanceTimersByTimeAsync(250);

@@ -212,6 +212,9 @@ export class Bridge {
 	// Listen/unlisten calls for one event name go out in order.
 	private queues = new Map<string, Promise<unknown>>();
 	private socket: WebSocket | null = null;
+	// Settles when the socket last made opens or fails to: the core sends an event only to the
+	// sockets open when it is sent.
+	private opening: Promise<void> = Promise.resolve();
 	private retryMs = RETRY_FIRST_MS;
 	private retryTimer: ReturnType<typeof setTimeout> | null = null;
 	private closed = false;
@@ -261,6 +264,7 @@ export class Bridge {
 		return readReply<T>(res);
 	}
 
+	/** Resolves once an event the core sends reaches the handler: registered, and the socket open (or failed). */
 	listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
 		return this.listenFrames<T>(event, (frame) => handler(frame.payload()));
 	}
@@ -281,6 +285,7 @@ export class Bridge {
 			this.drop(event, sub, own, false);
 			throw err;
 		}
+		await this.opening;
 		let active = true;
 		const current = sub;
 		return () => {
@@ -360,7 +365,10 @@ export class Bridge {
 		const url = `${scheme}://${location.host}${EVENTS_PATH}`;
 		const socket = secret ? new WebSocket(url, [`quorex.${secret}`]) : new WebSocket(url);
 		this.socket = socket;
+		let settle!: () => void;
+		this.opening = new Promise<void>((resolve) => (settle = resolve));
 		socket.onopen = () => {
+			settle();
 			this.retryMs = RETRY_FIRST_MS;
 			const again = this.wasOpen;
 			this.wasOpen = true;
@@ -368,6 +376,7 @@ export class Bridge {
 		};
 		socket.onmessage = (msg) => this.dispatch(msg.data);
 		socket.onclose = () => {
+			settle();
 			if (this.socket !== socket) return;
 			this.socket = null;
 			this.scheduleReconnect();
