@@ -60,7 +60,11 @@ const LOADED_ON_DEMAND: [string, (chunk: ManifestChunk) => boolean, string?][] =
 	['@xyflow/svelte', (c) => !!c.src?.includes('node_modules/@xyflow/') || c.name === 'FormulaGraphEditor', 'svelte-flow__pane']
 ];
 
-describe.skipIf(!existsSync(MANIFEST) || !existsSync(path.join(BUILD, 'index.html')))('the first-paint bundle (after npm run build)', () => {
+const built = existsSync(MANIFEST) && existsSync(path.join(BUILD, 'index.html'));
+
+describe.skipIf(!built)('the first-paint bundle (after npm run build)', () => {
+	// A skipped suite's body still runs to collect its tests.
+	if (!built) return;
 	const manifest = JSON.parse(readFileSync(MANIFEST, 'utf8')) as Record<string, ManifestChunk>;
 	const files = firstPaintScripts(readFileSync(path.join(BUILD, 'index.html'), 'utf8'), manifest);
 	const sizes = files.map((file) => [file, statSync(path.join(BUILD, file)).size] as const).sort((a, b) => b[1] - a[1]);
