@@ -1,8 +1,9 @@
 // Start-up of the main window as a new user meets it: `quorex --serve FOLDER` in a fresh home, the
 // page opened in headless Chromium, timed from the page request (the navigation's start) to
 // DOMContentLoaded and to the first row of FOLDER, for a folder of 10 files and one of 100,000
-// (beside the bare `read_directory` call of the same run), with the script bytes fetched and the
-// long tasks run before that row. Then the window mode: `quorex FOLDER` under xvfb-run, from
+// (beside the bare `read_directory` call of the same run, from the page and from a plain HTTP
+// client), with when the folder's listing was asked for and answered, the script bytes fetched and
+// the long tasks run before that row. Then the window mode: `quorex FOLDER` under xvfb-run, from
 // process start to the first row drawn in WebKitGTK, found by polling Xvfb's screen file for the
 // first row's box (taken from the Chromium run) holding what it holds once the window has settled.
 // Each figure is the median of BENCH_RUNS (5) fresh starts. Run from the repository root:
@@ -17,7 +18,7 @@ import { mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, makeHomes, quorexBin, startQuorex } from '../e2e/lib/quorex.mjs';
-import { bareListing, benchTimeout, load, makeFolder, median } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, load, makeFolder, median, plainListing } from './support/ui_bench.mjs';
 
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 5));
 const TRACE = process.env.BENCH_TRACE === '1';
@@ -102,6 +103,9 @@ async function headlessRun(browser, folder, profileFile) {
 			};
 		});
 		r.bare = await bareListing(page, folder);
+		r.plain = await plainListing(page, quorex.origin, folder);
+		// The listing the first row came from: the last open of the folder answered before it.
+		r.listing = r.trace.filter((e) => e.name === '/ipc/open_directory_cmd').at(-1) ?? null;
 		return r;
 	} finally {
 		await context.close();
@@ -236,8 +240,10 @@ try {
 				const r = await headlessRun(browser, made.folder, profileFile);
 				runs.push(r);
 				console.log(
-					`${count.toLocaleString('en')} files, run ${run + 1}: DOMContentLoaded ${ms(r.dcl)}, first row ${ms(r.firstRow)}; ` +
-						`bare read_directory ${ms(r.bare.call)} (ratio ${(r.firstRow / r.bare.call).toFixed(2)}x); before the row: ` +
+					`${count.toLocaleString('en')} files, run ${run + 1}: DOMContentLoaded ${ms(r.dcl)}, first row ${ms(r.firstRow)}` +
+						`${r.listing ? ` (listing asked for at ${ms(r.listing.start)}, answered at ${ms(r.listing.end)})` : ''}; ` +
+						`bare read_directory ${ms(r.bare.call)} (ratio ${(r.firstRow / r.bare.call).toFixed(2)}x), ` +
+						`from a plain client ${ms(r.plain.call)} (ratio ${(r.firstRow / r.plain.call).toFixed(2)}x); before the row: ` +
 						`script ${mb(r.scriptBytes)}, glyph data ${mb(r.dataBytes)}, ${r.longTasks} long tasks of ${ms(r.longTaskMs)} (${load()})`
 				);
 			}
@@ -245,6 +251,7 @@ try {
 			console.log(
 				`${count.toLocaleString('en')} files, median of ${runs.length}: DOMContentLoaded ${ms(m('dcl'))}, first row ${ms(m('firstRow'))}, ` +
 					`bare read_directory ${ms(m((r) => r.bare.call))}, ratio ${m((r) => r.firstRow / r.bare.call).toFixed(2)}x, ` +
+					`plain client's ${ms(m((r) => r.plain.call))}, ratio ${m((r) => r.firstRow / r.plain.call).toFixed(2)}x, ` +
 					`script before the row ${mb(m('scriptBytes'))}, long tasks ${m('longTasks')} of ${ms(m('longTaskMs'))} (${load()})`
 			);
 			console.log(`${count.toLocaleString('en')} files, ${channelSplit(runs)}`);
