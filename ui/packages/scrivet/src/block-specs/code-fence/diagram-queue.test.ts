@@ -24,6 +24,29 @@ describe('diagram queue', () => {
 		expect(most).toBe(1);
 	});
 
+	it('hands the drawings on screen over together, and the others in batches or once one comes on screen', async () => {
+		const drawn: string[] = [];
+		// Each job's code with the drawings made when it was handed over.
+		const handed: string[] = [];
+		const shown = new Set(['s1', 's2', 's3']);
+		// o11 is scrolled into view while o12 is drawn.
+		const queue = new DiagramQueue(async (id, code) => (drawn.push(code), code === 'o12' && shown.add('o11'), svgOf(id, code)));
+		const codes = ['s1', 'o1', 's2', 's3', ...Array.from({ length: 24 }, (_, i) => `o${i + 2}`)];
+		const jobs = codes.map((code) => queue.request(code, () => shown.has(code)));
+		jobs.forEach((job, i) => void job.svg.then(() => handed.push(`${codes[i]}@${drawn.length}`)));
+		await Promise.all(jobs.slice(0, 4).map((j) => j.svg));
+		expect(handed.slice(0, 3)).toEqual(['s1@3', 's2@3', 's3@3']);
+		// Off screen: ten at a time; one scrolled into view is handed over before the next is drawn.
+		await jobs[codes.indexOf('o10')].svg;
+		await Promise.resolve();
+		expect(handed.slice(3)).toEqual(Array.from({ length: 10 }, (_, i) => `o${i + 1}@13`));
+		await jobs[codes.indexOf('o11')].svg;
+		await Promise.resolve();
+		expect(handed.slice(13)).toEqual(['o11@15', 'o12@15']);
+		await Promise.all(jobs.map((j) => j.svg));
+		expect(drawn).toHaveLength(codes.length);
+	});
+
 	it('draws a code once; each later use has ids of its own, and a failure is not kept', async () => {
 		const drawn: string[] = [];
 		const queue = new DiagramQueue(async (id, code) => {
