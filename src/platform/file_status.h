@@ -1,7 +1,7 @@
 #pragma once
 
 // File metadata with and without following links, link texts, canonical paths, and
-// folders read in large batches with metadata reads relative to the open folder.
+// folders read in large batches with metadata reads and renames relative to the open folder.
 // Failures are the system's error numbers.
 
 #include <cstddef>
@@ -63,6 +63,9 @@ class Directory {
 
   Result<FileStatus, int> status_of(const char* name, Follow follow) const;
   Result<std::string, int> link_text_of(const char* name) const;
+  // Renames the item `name` to `new_name` in `folder`, never replacing: an existing target
+  // fails with EEXIST.
+  Result<void, int> move_to(const char* name, const Directory& folder, const char* new_name) const;
 
   static constexpr std::size_t kDefaultBatch = 64 * 1024;
   static constexpr std::size_t kLargeBatch = 1024 * 1024;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,19 @@ Result<FileStatus, int> Directory::status_of(const char* name, Follow follow) co
 
 Result<std::string, int> Directory::link_text_of(const char* name) const {
   return readlink_at(state_->fd.get(), name);
+}
+
+Result<void, int> Directory::move_to(const char* name, const Directory& folder, const char* new_name) const {
+  const int from = state_->fd.get();
+  const int to = folder.state_->fd.get();
+  if (::renameat2(from, name, to, new_name, RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+  // File systems without RENAME_NOREPLACE: refuse a visible target, then rename.
+  const int original = errno;
+  struct stat info {};
+  if (::fstatat(to, new_name, &info, AT_SYMLINK_NOFOLLOW) == 0) return fail(EEXIST);
+  if (::renameat(from, name, to, new_name) == 0) return {};
+  return fail(errno == EINVAL ? original : errno);
 }
 
 }  // namespace quorex::platform

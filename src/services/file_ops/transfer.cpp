@@ -550,15 +550,49 @@ Result<std::vector<FileOperation>> move_files(const std::vector<std::string>& so
   remove_stale_staged(destination);
   std::vector<FileOperation> rows;
   rows.reserve(sources.size());
+  // Most moves are a rename of a name in one open folder to the same name in another: the
+  // folders are opened once, not looked up again for every item.
+  std::optional<platform::Directory> target_folder;
+  if (resolution != ConflictResolution::Replace) {
+    if (auto opened = platform::Directory::open(destination, 0)) target_folder.emplace(std::move(*opened));
+  }
+  std::string source_parent;
+  std::optional<platform::Directory> source_folder;
+  const std::string prefix = destination.ends_with('/') ? destination : destination + "/";
   for (const std::string& source : sources) {
+    const auto slash = source.rfind('/');
+    const bool plain_name = target_folder && slash != std::string::npos && slash + 1 < source.size() &&
+                            !source.ends_with("/.") && !source.ends_with("/..");
+    if (plain_name) {
+      std::string parent = slash == 0 ? std::string("/") : source.substr(0, slash);
+      if (!source_folder || parent != source_parent) {
+        source_folder.reset();
+        if (auto opened = platform::Directory::open(parent, 0)) source_folder.emplace(std::move(*opened));
+        source_parent = std::move(parent);
+      }
+    }
+    const char* name = source.c_str() + slash + 1;
+    const bool by_name = plain_name && source_folder;
     // Resolving the path costs a look-up per component: only for a folder (or a link to one)
     // and a caller that is told.
     std::optional<std::string> canonical;
     if (after_move) {
-      auto info = stat_following(source);
-      if (info && S_ISDIR(info->st_mode)) canonical = item_canonical_text(source);
+      bool folder = false;
+      if (by_name) {
+        auto info = source_folder->status_of(name, platform::Follow::yes);
+        folder = info && info->kind == platform::FileKind::directory;
+      } else {
+        auto info = stat_following(source);
+        folder = info && S_ISDIR(info->st_mode);
+      }
+      if (folder) canonical = item_canonical_text(source);
     }
-    FileOperation moved = move_item(source, destination, resolution);
+    FileOperation moved;
+    if (by_name && source_folder->move_to(name, *target_folder, name)) {
+      moved = row(source, to_utf8_lossy(prefix + name), true, std::nullopt);
+    } else {
+      moved = move_item(source, destination, resolution);
+    }
     if (after_move) after_move(moved, canonical);
     rows.push_back(std::move(moved));
   }
