@@ -30,7 +30,8 @@ export function explorerDropPanes(tabs: readonly TabLike[]): DropPane[] {
 					return explorer?.fileSystem.files ?? [];
 				},
 				follow: (path, removed, added) =>
-					explorer ? explorer.tabHost().followOperation(path, removed, added) : void pane.navigation.refresh?.().catch(() => {})
+					explorer ? explorer.tabHost().followOperation(path, removed, added) : void pane.navigation.refresh?.().catch(() => {}),
+				hold: (path) => explorer?.tabHost().holdChanges(path) ?? (() => {})
 			}
 		];
 	});

@@ -1,7 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { followAffectedPanes, listedSources, progressMessage, type DropPane } from '../drag-drop/drop-execution';
+import { followAffectedPanes, holdAffectedPanes, listedSources, progressMessage, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -199,19 +199,26 @@ export class ClipboardService {
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const panes = this.#host.panes?.() ?? [];
 			const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
-			const done =
-				moving.length === 0
-					? []
-					: ((await this.#host.invoke<FileOperation[]>(COMMAND[operation], {
-							sources: moving,
-							destDir: targetDir,
-							conflictResolution: resolution
-						})) ?? []);
+			const followed = { sources: moving, destDir: targetDir, operation: operation === 'cut' ? ('move' as const) : ('copy' as const) };
+			const release = holdAffectedPanes(panes, followed);
+			let done: FileOperation[];
+			try {
+				done =
+					moving.length === 0
+						? []
+						: ((await this.#host.invoke<FileOperation[]>(COMMAND[operation], {
+								sources: moving,
+								destDir: targetDir,
+								conflictResolution: resolution
+							})) ?? []);
+				followAffectedPanes(panes, followed, done, listed);
+			} finally {
+				release();
+			}
 			const rows = [
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done
 			];
-			followAffectedPanes(panes, { sources: moving, destDir: targetDir, operation: operation === 'cut' ? 'move' : 'copy' }, done, listed);
 			if (operation === 'cut') {
 				await this.#followMoves(rows, content.directoryPaths);
 				// A cut moves once, ours or another program's; nothing older comes back in its place.

@@ -115,6 +115,8 @@ export class PathBucket {
 	listingVersion: number | null = null;
 	/** Opens of this folder awaiting their reply; changes wait for them. */
 	opensInFlight = 0;
+	/** This window's own copies and moves into or out of the folder still running; changes wait for them. */
+	operationsInFlight = 0;
 	/** Set while the listing is read again after a change that followed a listing never shown. */
 	recovering = false;
 	/** An open asked for before any pane showed the folder (`prefetch`), until a load takes its reply. */
@@ -406,6 +408,20 @@ export class DirectoryRuntimeHost {
 		setTimeout(() => {
 			if (this.#buckets.get(path) === bucket && bucket.applied === applied) this.reloadPath(path, { listingOnly: true }).catch(() => {});
 		}, OPERATION_CHANGE_WAIT_MS);
+	}
+
+	/** Holds the folder's changes while this window's own copy or move into or out of it runs; answers the release. */
+	holdChanges(path: string): () => void {
+		const bucket = this.#buckets.get(path);
+		if (!bucket) return () => {};
+		bucket.operationsInFlight++;
+		let held = true;
+		return () => {
+			if (!held) return;
+			held = false;
+			bucket.operationsInFlight--;
+			this.#resumeChanges(bucket);
+		};
 	}
 
 	setTabWatchActive(tabId: string, active: boolean): void {
@@ -785,7 +801,8 @@ export class DirectoryRuntimeHost {
 		pending.timer = null;
 		const buckets = this.#bucketsOfEvent(path);
 		// An open under way answers a listing the changes may follow: they wait for it.
-		if (buckets.some((b) => b.opensInFlight > 0 || b.recovering || b.completion !== null || b.held !== null)) return;
+		// So does this window's own move: its rows come first, and the change then finds them listed.
+		if (buckets.some((b) => b.opensInFlight > 0 || b.operationsInFlight > 0 || b.recovering || b.completion !== null || b.held !== null)) return;
 		this.#pendingChanges.delete(path);
 		if (buckets.length === 0) return;
 		this.#lastChangeApplied.set(path, Date.now());
@@ -891,6 +908,7 @@ export class TabDirectoryHost {
 	bindClonePane = (source: HostPane, target: HostPane, path: string) => this.host.bindClonePane(source, target, path, this.tabId);
 	reloadPath = (path: string, options?: { listingOnly?: boolean }) => this.host.reloadPath(path, options);
 	followOperation = (path: string, removed: readonly string[], added?: readonly FileEntry[]) => this.host.followOperation(path, removed, added);
+	holdChanges = (path: string) => this.host.holdChanges(path);
 	ensureWatch = (path: string) => this.host.ensureWatch(path, this.tabId);
 
 	onTabActivated(): void {

@@ -359,6 +359,61 @@ describe('DirectoryRuntimeHost', () => {
 		}
 	});
 
+	it('holds the changes of the folders its own move changes until the move is followed, and keeps its listing when the change lists what it put in', async () => {
+		vi.useFakeTimers();
+		try {
+			const columnsOf = (names: string[]): ListingColumns => ({
+				count: names.length,
+				names: names.join('/'),
+				flags: names.map(() => 1),
+				size: names.map(() => 3),
+				created: names.map(() => null),
+				modified: names.map(() => 1000),
+				paths: [],
+				symlinkTargets: [],
+				exif: []
+			});
+			const disk: Record<string, string[]> = { '/s': ['a', 'b', 'c'], '/d': ['x'] };
+			let version = 0;
+			const reply = (path: string, names: string[]) =>
+				({ path, entryColumns: columnsOf(names), revision: { filesystemGeneration: 1 }, folderUnavailable: false, listingVersion: ++version }) as never;
+			const core = fakeCore(({ path }) => reply(path, disk[path]));
+			let onFrame: ((f: HostEventFrame<unknown>) => void) | null = null;
+			const bridge = { ...core.bridge, listenFrames: (async (_e: string, h: typeof onFrame) => ((onFrame = h), () => {})) as never };
+			const host = new DirectoryRuntimeHost(bridge);
+			const [left, right] = [pane('p1', '/s'), pane('p2', '/d')];
+			await host.loadForPane(left, '/s', 'tab1');
+			await host.loadForPane(right, '/d', 'tab2');
+			const changed = (path: string, names: string[]): HostEventFrame<unknown> => {
+				const payload = reply(path, names);
+				return { leadingString: (key) => (key === 'path' ? path : undefined), payload: () => payload };
+			};
+
+			const release = [host.holdChanges('/s'), host.holdChanges('/d')];
+			// The core's changes come before the move's answer.
+			onFrame!(changed('/s', ['c']));
+			onFrame!(changed('/d', ['x', 'a', 'b']));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS);
+			expect(names(host.getBucket('/d')!.files)).toEqual(['x']);
+			const moved = ['/s/a', '/s/b'];
+			host.followOperation('/s', moved);
+			host.followOperation('/d', moved, expandListingColumns('/d', columnsOf(['a', 'b'])));
+			const followed = host.getBucket('/d')!.files;
+			expect(names(followed)).toEqual(['x', 'a', 'b']);
+			release.forEach((r) => r());
+			release[0]();
+			await vi.advanceTimersByTimeAsync(0);
+			expect(host.getBucket('/d')!.files).toBe(followed);
+			expect(names(host.getBucket('/s')!.files)).toEqual(['c']);
+			// The changes count as the folders' answers: neither is read again.
+			await vi.advanceTimersByTimeAsync(OPERATION_CHANGE_WAIT_MS);
+			expect(core.count('open_directory_cmd')).toBe(2);
+			host.destroy();
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
 	it('parses only the newest change of a held folder per interval and never one for a folder it does not hold', async () => {
 		vi.useFakeTimers();
 		try {

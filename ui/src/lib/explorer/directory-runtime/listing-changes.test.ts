@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { makeFileEntry, type FileEntry } from '../file-entry';
-import { foldColumnsChanges, ListingChanges, listingStepOf, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
+import { foldColumnsChanges, keepHeldEntries, ListingChanges, listingStepOf, preparePathIndex, type ColumnsChangePayload } from './listing-changes';
 import type { ListingColumns } from './listing-encoding';
 
 const file = (name: string, size = 0) => makeFileEntry(name, `/t/${name}`, { size });
@@ -37,6 +37,23 @@ const whole = (version: number, entries: FileEntry[]): ColumnsChangePayload => (
 });
 
 const shown = (files: readonly FileEntry[] | null) => files?.map((f) => `${f.name}${f.size ? `:${f.size}` : ''}`);
+
+describe('keepHeldEntries', () => {
+	const held = [file('a', 1), file('b', 2), { ...file('c'), exif_data: { Model: 'X' } }];
+	it.each<[string, FileEntry[], boolean[] | 'held']>([
+		['the same entries in another order, as new objects, answer the held listing', [file('b', 2), { ...file('c'), exif_data: { Model: 'X' } }, file('a', 1)], 'held'],
+		['a changed size replaces that entry only', [file('a', 1), file('b', 5), { ...file('c'), exif_data: { Model: 'X' } }], [true, false, true]],
+		['changed photo facts replace that entry', [file('a', 1), file('b', 2), { ...file('c'), exif_data: { Model: 'Y' } }], [true, true, false]],
+		['a new entry comes as it is, the others held', [file('a', 1), file('b', 2), { ...file('c'), exif_data: { Model: 'X' } }, file('d')], [true, true, true, false]],
+		['one gone leaves the rest held', [file('a', 1), file('b', 2)], [true, true]]
+	])('%s', (_, fresh, kept) => {
+		const out = keepHeldEntries(held, fresh);
+		if (kept === 'held') return expect(out).toBe(held);
+		expect(out).not.toBe(held);
+		expect(out.map((e) => e.path)).toEqual(fresh.map((e) => e.path));
+		out.forEach((e, i) => expect(held.includes(e)).toBe(kept[i]));
+	});
+});
 
 describe('foldColumnsChanges', () => {
 	it('folds differences into one listing in the order the core keeps, the untouched entries the same objects', () => {

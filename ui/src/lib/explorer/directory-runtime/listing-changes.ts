@@ -120,6 +120,55 @@ export class ListingChanges {
 	}
 }
 
+// The facts the core sends of an entry; the interface's own fields follow from them.
+function sameFacts(a: FileEntry, b: FileEntry): boolean {
+	if (
+		a.name !== b.name ||
+		a.path !== b.path ||
+		a.is_file !== b.is_file ||
+		a.is_dir !== b.is_dir ||
+		a.is_workspace !== b.is_workspace ||
+		a.is_child_workspace !== b.is_child_workspace ||
+		a.is_symlink !== b.is_symlink ||
+		(a.symlink_target ?? null) !== (b.symlink_target ?? null) ||
+		a.symlink_broken !== b.symlink_broken ||
+		a.online_only !== b.online_only ||
+		a.size !== b.size ||
+		(a.created ?? null) !== (b.created ?? null) ||
+		(a.modified ?? null) !== (b.modified ?? null)
+	) {
+		return false;
+	}
+	const x = a.exif_data ?? null;
+	const y = b.exif_data ?? null;
+	if (x === y) return true;
+	if (!x || !y) return false;
+	const keys = Object.keys(x);
+	return keys.length === Object.keys(y).length && keys.every((k) => x[k] === y[k]);
+}
+
+/**
+ * A whole listing read again, with each entry that the held listing already has, fact for fact,
+ * replaced by the held object; the held listing itself when they list the same entries (as after
+ * this window's own move, whose rows it put in first).
+ */
+export function keepHeldEntries(held: readonly FileEntry[], fresh: FileEntry[]): FileEntry[] {
+	if (held.length === 0) return fresh;
+	const byPath = new Map<string, FileEntry>();
+	for (const entry of held) byPath.set(entry.path, entry);
+	let same = held.length === fresh.length;
+	const out = new Array<FileEntry>(fresh.length);
+	for (let i = 0; i < fresh.length; i++) {
+		const kept = byPath.get(fresh[i].path);
+		if (kept !== undefined && sameFacts(kept, fresh[i])) out[i] = kept;
+		else {
+			out[i] = fresh[i];
+			same = false;
+		}
+	}
+	return same ? (held as FileEntry[]) : out;
+}
+
 export interface FoldedChanges {
 	/** The listing after the changes, or null when none of them was newer than `version`. */
 	files: FileEntry[] | null;
@@ -142,7 +191,7 @@ export function foldColumnsChanges(files: readonly FileEntry[], version: number 
 	for (const change of changes) {
 		if (version !== null && change.listingVersion <= version) continue;
 		if (change.changesSince === undefined) {
-			base = expandListingColumns(change.path, change.entryColumns);
+			base = keepHeldEntries(files, expandListingColumns(change.path, change.entryColumns));
 			pending = new ListingChanges();
 		} else if (change.changesSince === version) {
 			pending.add(change.removedPaths ?? [], expandListingColumns(change.path, change.entryColumns));

@@ -11,6 +11,8 @@ export interface DropPane {
 	readonly files: readonly FileEntry[];
 	/** Takes a copy or move into the pane's listing: `removed` leave it and `added` come now, the folder's change brings the rest. */
 	follow(path: string, removed: readonly string[], added: readonly FileEntry[]): void;
+	/** Holds the pane's folder changes until the answer is called, so the operation's own rows come first. */
+	hold?(path: string): () => void;
 }
 
 export interface DropEnvironment {
@@ -102,6 +104,24 @@ export function listedSources(panes: readonly DropPane[], sources: readonly stri
 	return found;
 }
 
+/** The open pane of each folder an operation changes: the destination's, and for a move each source folder's. */
+function affectedPanes(panes: readonly DropPane[], req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>): { folder: string; pane: DropPane }[] {
+	const folders = [req.destDir, ...(req.operation === 'move' ? sourceFolders(req.sources) : [])].filter((p) => p !== '');
+	const found: { folder: string; pane: DropPane }[] = [];
+	for (const folder of folders) {
+		if (found.some((d) => samePath(d.folder, folder))) continue;
+		const pane = panes.find((p) => p.currentPath && samePath(p.currentPath, folder));
+		if (pane) found.push({ folder, pane });
+	}
+	return found;
+}
+
+/** Holds the changes of the folders an operation changes, until the answer is called (after the panes followed it). */
+export function holdAffectedPanes(panes: readonly DropPane[], req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>): () => void {
+	const releases = affectedPanes(panes, req).map(({ pane }) => pane.hold?.(pane.currentPath) ?? (() => {}));
+	return () => releases.forEach((release) => release());
+}
+
 /**
  * Has one open pane of each moved source's parent and of the destination follow the operation:
  * what moved leaves its folder's listing, and comes into the destination's as it was listed.
@@ -119,14 +139,7 @@ export function followAffectedPanes(
 		const entry = listed.get(r.source);
 		return entry ? [{ ...entry, name: r.destination.slice(r.destination.lastIndexOf('/') + 1), path: r.destination }] : [];
 	});
-	const folders = [req.destDir, ...(isMove ? sourceFolders(req.sources) : [])].filter((p) => p !== '');
-	const done: string[] = [];
-	for (const folder of folders) {
-		if (done.some((d) => samePath(d, folder))) continue;
-		done.push(folder);
-		const pane = panes.find((p) => p.currentPath && samePath(p.currentPath, folder));
-		pane?.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
-	}
+	for (const { folder, pane } of affectedPanes(panes, req)) pane.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
 }
 
 async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
@@ -158,13 +171,19 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		// Which folders are Workspace Folders is asked beside the copy or move.
 		const workspaces = affectedWorkspaces(env, req);
 		const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
-		const rows =
-			(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
-				sources: req.sources,
-				destDir: req.destDir,
-				conflictResolution: resolution
-			})) ?? [];
-		followAffectedPanes(env.panes(), req, rows, listed);
+		const release = holdAffectedPanes(env.panes(), req);
+		let rows: FileOperation[];
+		try {
+			rows =
+				(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
+					sources: req.sources,
+					destDir: req.destDir,
+					conflictResolution: resolution
+				})) ?? [];
+			followAffectedPanes(env.panes(), req, rows, listed);
+		} finally {
+			release();
+		}
 		if (req.operation === 'move') await followMove(env, req, rows);
 		if (transfer) await transfer.apply(prepared, rows);
 		await reconcileAffected(env, workspaces);

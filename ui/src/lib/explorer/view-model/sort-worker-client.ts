@@ -301,6 +301,8 @@ function mergeIn(kept: FileEntry[], added: FileEntry[], compare: (a: FileEntry, 
  * new), without looking at the entries that stayed: `listedCount` is how many folders and files
  * the new list holds, to check the step accounts for all of them. `exact` when it is the order
  * a full sort would give, given that `shown` was: no entry put in ties with its neighbour.
+ * Any number may go; more than `max` come in only when they come in order (as rows moved from a
+ * pane sorted the same way do), so the merge costs no sort.
  */
 export function stepShownOrder(
 	shown: readonly FileEntry[],
@@ -310,15 +312,20 @@ export function stepShownOrder(
 	compare: (a: FileEntry, b: FileEntry) => number,
 	max = KEPT_ORDER_MAX_CHANGES
 ): { sorted: FileEntry[]; exact: boolean } | null {
-	if (removed.length > max || added.length > max) return null;
+	const fresh = added.filter((f) => f.is_dir || f.is_file);
+	if (fresh.length > max && !inOrder(fresh, compare)) return null;
 	let kept: FileEntry[];
 	if (removed.length === 0) kept = shown.slice();
 	else {
 		const gone = new Set(removed);
 		kept = shown.filter((entry) => !gone.has(entry));
 	}
-	const fresh = added.filter((f) => f.is_dir || f.is_file);
 	if (kept.length + fresh.length !== listedCount) return null;
 	const { sorted, tie } = mergeIn(kept, fresh, compare);
 	return { sorted, exact: !tie };
+}
+
+function inOrder(entries: readonly FileEntry[], compare: (a: FileEntry, b: FileEntry) => number): boolean {
+	for (let i = 1; i < entries.length; i++) if (compare(entries[i - 1], entries[i]) > 0) return false;
+	return true;
 }

@@ -135,6 +135,48 @@ describe('a listing change while the worker sorts', () => {
 	}, 30_000);
 });
 
+describe('rows moved in from another pane', () => {
+	afterEach(() => {
+		vi.unstubAllGlobals();
+		HeldWorker.all = [];
+	});
+
+	// Thousands of rows come in as the pane they left listed them: in its order when it sorted the same way.
+	it.each<[string, boolean]>([
+		['in order take their sorted places without asking the worker', false],
+		['out of order are sorted on the worker', true]
+	])('thousands of rows %s, and as many leave', async (_, scrambled) => {
+		vi.stubGlobal('Worker', HeldWorker);
+		const criteria: SortCriteria[] = [{ property: 'name', order: 'asc' }];
+		let files = $state.raw(folder);
+		const vm = new ViewManager(quietPane(() => files));
+		vm.sort.criteria = criteria;
+		void vm.sortedFiles;
+		await settle();
+		const worker = HeldWorker.all.at(-1)!;
+		worker.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(paths(sortFiles(folder, criteria, plain)));
+
+		const leaving = folder.filter((f) => f.name.startsWith('file 1'));
+		const moved = sortFiles(Array.from({ length: 3_000 }, (_, i) => entry(`moved ${i}.txt`, { size: i })), criteria, plain);
+		if (scrambled) moved.reverse();
+		const changes = new ListingChanges();
+		changes.add(leaving.map((f) => f.path), moved);
+		files = changes.applyTo(folder);
+		flushSync();
+		const expected = paths(sortFiles(files, criteria, plain));
+		const shownAtOnce = paths(vm.sortedFiles);
+		if (!scrambled) expect(shownAtOnce).toEqual(expected);
+		await settle();
+		expect(worker.inbox.length).toBe(scrambled ? 1 : 0);
+		if (scrambled) worker.answer();
+		await settle();
+		expect(paths(vm.sortedFiles)).toEqual(expected);
+		vm.destroy();
+	}, 30_000);
+});
+
 describe('a listing brought up to date by changes, with entries filtered out', () => {
 	const visible = (vm: ViewManager) => paths(vm.sortedFiles);
 	const base = ['a.txt', 'b.txt', '.env', 'c.tmp', 'x', '.DS_Store', 'dir'].map((name) =>
