@@ -211,7 +211,7 @@ export class ClipboardService {
 								destDir: targetDir,
 								conflictResolution: resolution
 							})) ?? []);
-				followAffectedPanes(panes, followed, done, listed);
+				await followAffectedPanes(panes, followed, done, listed);
 			} finally {
 				release();
 			}

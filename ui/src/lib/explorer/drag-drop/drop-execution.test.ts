@@ -71,6 +71,30 @@ describe('executeDrop', () => {
 		expect(toasts).toEqual([]);
 	});
 
+	it('holds the changed folders\' updates until it has followed, the destination first and the source folder in a task of its own', async () => {
+		const log: string[] = [];
+		const { env } = fakeEnv(
+			{ check_conflicts_cmd: [], move_files_cmd: () => (log.push('moved'), [ok('/src/a.txt', '/dest/a.txt')]) },
+			{
+				panes: () =>
+					['/src', '/dest'].map((currentPath) => ({
+						currentPath,
+						files: [],
+						hold: (path: string) => (log.push(`hold ${path}`), () => log.push(`release ${path}`)),
+						follow: (path: string) => {
+							log.push(`follow ${path}`);
+							queueMicrotask(() => log.push(`microtask after ${path}`));
+							setTimeout(() => log.push(`task after ${path}`), 0);
+						}
+					}))
+			}
+		);
+		await executeDropRequest(env, { ...move, sources: ['/src/a.txt'] });
+		expect(log.slice(0, 7)).toEqual(['hold /dest', 'hold /src', 'moved', 'follow /dest', 'microtask after /dest', 'task after /dest', 'follow /src']);
+		expect(log.filter((l) => l.startsWith('release'))).toEqual(['release /dest', 'release /src']);
+		expect(log.indexOf('release /dest')).toBeGreaterThan(log.indexOf('follow /src'));
+	});
+
 	it('asks about the source folder and the destination together, not one after the other', async () => {
 		const asked: string[] = [];
 		let answer!: () => void;

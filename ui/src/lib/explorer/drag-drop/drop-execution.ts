@@ -126,12 +126,12 @@ export function holdAffectedPanes(panes: readonly DropPane[], req: Pick<DropRequ
  * Has one open pane of each moved source's parent and of the destination follow the operation:
  * what moved leaves its folder's listing, and comes into the destination's as it was listed.
  */
-export function followAffectedPanes(
+export async function followAffectedPanes(
 	panes: readonly DropPane[],
 	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
 	rows: readonly FileOperation[],
 	listed: ReadonlyMap<string, FileEntry> = new Map()
-): void {
+): Promise<void> {
 	const isMove = req.operation === 'move';
 	const moved = isMove ? rows.filter((r) => r.success && r.destination && r.destination !== r.source) : [];
 	const removed = moved.map((r) => r.source);
@@ -139,8 +139,17 @@ export function followAffectedPanes(
 		const entry = listed.get(r.source);
 		return entry ? [{ ...entry, name: r.destination.slice(r.destination.lastIndexOf('/') + 1), path: r.destination }] : [];
 	});
-	for (const { folder, pane } of affectedPanes(panes, req)) pane.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
+	// The destination first; each further pane in a task of its own, so that two large listings
+	// never change in one long task.
+	const order = affectedPanes(panes, req);
+	for (let i = 0; i < order.length; i++) {
+		if (i > 0) await nextTask();
+		const { folder, pane } = order[i];
+		pane.follow(pane.currentPath, removed, samePath(folder, req.destDir) ? added : []);
+	}
 }
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
 	const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
@@ -180,7 +189,7 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 					destDir: req.destDir,
 					conflictResolution: resolution
 				})) ?? [];
-			followAffectedPanes(env.panes(), req, rows, listed);
+			await followAffectedPanes(env.panes(), req, rows, listed);
 		} finally {
 			release();
 		}
