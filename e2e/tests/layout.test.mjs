@@ -126,8 +126,13 @@ test('the center splits, moves tabs, switches Layouts and comes back after a rel
 	// Back to the first Layout: the split, the moved tab and the folders are all there again.
 	await callCore(page, 'commit_layout_cmd', { commit: { activeLayoutId: defaultId } });
 	await page.reload();
-	await page.waitForFunction(() => document.querySelectorAll('[data-center-group]').length === 2, undefined, TIMEOUT)
-		.catch(() => assert.fail(`the split arrangement did not come back; ${why()}`));
+	// The tab bars follow the first rows.
+	const tabCount = arranged.flatMap((g) => g.tabs).length;
+	await page.waitForFunction(
+		(n) => document.querySelectorAll('[data-center-group]').length === 2 && document.querySelectorAll('[data-center-tab]').length === n,
+		tabCount,
+		TIMEOUT
+	).catch(() => assert.fail(`the split arrangement did not come back; ${why()}`));
 	const restored = await readCenter(page);
 	assert.deepEqual(
 		restored.map((g) => g.tabs),

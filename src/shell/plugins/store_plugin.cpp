@@ -95,7 +95,8 @@ class StorePlugin final : public ShellPlugin {
  private:
   static bool is_change(std::string_view c) { return c == "set" || c == "delete" || c == "clear" || c == "reset"; }
   static bool is_query(std::string_view c) {
-    return c == "get" || c == "has" || c == "keys" || c == "values" || c == "entries" || c == "length";
+    return c == "get" || c == "get_many" || c == "has" || c == "keys" || c == "values" || c == "entries" ||
+           c == "length";
   }
 
   Result<nlohmann::json> get_store(const PluginCall& call) {
@@ -150,6 +151,15 @@ class StorePlugin final : public ShellPlugin {
     if (command == "values") return reply_json(store.values());
     if (command == "entries") return reply_json(store.entries());
     if (command == "length") return store.length();
+    // Several keys in one call: [[value, exists], ...] in the order asked.
+    if (command == "get_many") {
+      auto answers = nlohmann::json::array();
+      for (const auto& key : QX_TRY(plugin_arg<std::vector<std::string>>(call, "keys"))) {
+        auto value = store.get(key);
+        answers.push_back(nlohmann::json::array({value ? reply_json(*value) : nlohmann::json(), value.has_value()}));
+      }
+      return answers;
+    }
     auto key = QX_TRY(plugin_arg<std::string>(call, "key"));
     if (command == "has") return store.has(key);
     auto value = store.get(key);

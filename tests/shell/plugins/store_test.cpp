@@ -72,6 +72,17 @@ TEST_F(StorePlugin, KeyOperations) {
   EXPECT_EQ(harness_.call("get", {{"rid", 999}, {"key", "a"}}), "error: No store with resource id 999");
 }
 
+TEST_F(StorePlugin, ManyKeysAreReadInOneCallInTheOrderAsked) {
+  const json rid = load(harness_, path_, {{"defaults", {{"theme", "light"}}}});
+  harness_.call("set", {{"rid", rid}, {"key", "n"}, {"value", nullptr}});
+  harness_.call("set", {{"rid", rid}, {"key", "plugin:a"}, {"value", {{"size", 3}}}});
+  EXPECT_EQ(harness_.value("get_many", {{"rid", rid}, {"keys", {"plugin:a", "missing", "n", "theme"}}}),
+            json::parse(R"([[{"size":3},true],[null,false],[null,true],["light",true]])"));
+  EXPECT_EQ(harness_.value("get_many", {{"rid", rid}, {"keys", json::array()}}), json::array());
+  EXPECT_EQ(harness_.call("get_many", {{"rid", rid}}), "error: missing required key keys");
+  EXPECT_TRUE(harness_.call("get_many", {{"rid", rid}, {"keys", "plugin:a"}}).starts_with("error: "));
+}
+
 TEST_F(StorePlugin, OnePathIsOneStore) {
   EXPECT_EQ(harness_.value("get_store", {{"path", path_.string()}}), nullptr);
   const json rid = load(harness_, path_);

@@ -23,6 +23,7 @@ function fakeBridge(answers: Record<string, Answer>, label = 'main', pathname = 
 	const invokePlugin = vi.fn(async (_plugin: string, command: string, args: Record<string, unknown> = {}) => {
 		if (command === 'load') return 1;
 		if (command === 'get') return [store.get(args.key as string) ?? null, store.has(args.key as string)];
+		if (command === 'get_many') return (args.keys as string[]).map((key) => [store.get(key) ?? null, store.has(key)]);
 		if (command === 'set') store.set(args.key as string, args.value);
 		return null;
 	});

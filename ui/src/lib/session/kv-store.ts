@@ -28,6 +28,12 @@ export class KeyValueStore {
 		return exists ? value : undefined;
 	}
 
+	/** Several keys in one call, in the order asked; a missing key reads as undefined. */
+	async getMany(keys: string[]): Promise<unknown[]> {
+		const answers = await this.#invoke<[unknown, boolean][]>('store', 'get_many', { rid: this.#rid, keys });
+		return keys.map((_, i) => (answers[i]?.[1] ? answers[i][0] : undefined));
+	}
+
 	async keys(): Promise<string[]> {
 		return this.#invoke<string[]>('store', 'keys', { rid: this.#rid });
 	}

@@ -305,6 +305,11 @@ export class StateManager {
 		return value === undefined ? null : value;
 	}
 
+	async getMany(keys: string[]): Promise<unknown[]> {
+		const values = await (await this.#openStore()).getMany(keys);
+		return values.map((value) => (value === undefined ? null : value));
+	}
+
 	async set(key: string, value: unknown): Promise<void> {
 		const store = await this.#openStore();
 		await store.set(key, value);

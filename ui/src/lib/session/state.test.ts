@@ -29,6 +29,7 @@ function fakeCore(initial: Record<string, unknown> | string | null = null) {
 		}
 		if (data === null) throw 'No store with resource id 1';
 		if (command === 'get') return [data[args.key as string] ?? null, (args.key as string) in data];
+		if (command === 'get_many') return (args.keys as string[]).map((k) => [data![k] ?? null, k in data!]);
 		if (command === 'set') data[args.key as string] = structuredClone(args.value);
 		if (command === 'delete') delete data[args.key as string];
 		if (command === 'save') {
@@ -127,6 +128,13 @@ describe('StateManager', () => {
 		expect(core.saves).toHaveLength(0);
 		await state.setLastExplorerPath('/tmp');
 		expect(core.stored().lastExplorerPath).toBe('/tmp');
+	});
+
+	it('reads several generic keys in one call, a missing one as null like a single read', async () => {
+		const core = fakeCore({ 'plugin:a': { size: 3 }, 'plugin:b': false });
+		const state = new StateManager(core.host());
+		expect(await state.getMany(['plugin:b', 'plugin:none', 'plugin:a'])).toEqual([false, null, { size: 3 }]);
+		expect(await state.get('plugin:none')).toBeNull();
 	});
 
 	it('rewrites a migrated record at load', async () => {

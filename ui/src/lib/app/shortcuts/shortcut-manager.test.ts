@@ -129,6 +129,20 @@ describe('ShortcutManager registrations and overrides', () => {
 		expect(m.checkConflict('Alt+M')?.existingActionId).toBe('b');
 	});
 
+	it('reads the key combinations of many registrations once, when first asked for, and sees later ones', () => {
+		const m = new ShortcutManager({ platform: 'windows' });
+		const read = vi.spyOn(m, 'getShortcutsForAction');
+		for (let i = 0; i < 40; i++) m.register(action(`a${i}`, { defaults: [`Ctrl+Shift+F${(i % 12) + 1}`] }));
+		expect(read).not.toHaveBeenCalled();
+		expect(m.checkConflict('Ctrl+Shift+F1')?.existingActionId).toBe('a0');
+		expect(m.checkConflict('Ctrl+Shift+F2')?.existingActionId).toBe('a1');
+		expect(read).toHaveBeenCalledTimes(40);
+		const calls: string[] = [];
+		m.register(action('late', { defaults: ['Ctrl+J'], handler: () => void calls.push('late') }));
+		expect(m.handleKeyDown(keydown('j', { ctrlKey: true }))).toBe(true);
+		expect(calls).toEqual(['late']);
+	});
+
 	it('groups for the settings page: Builtin and General first, the rest sorted, labels in locale order', () => {
 		const m = new ShortcutManager({ platform: 'linux' });
 		m.registerAll([

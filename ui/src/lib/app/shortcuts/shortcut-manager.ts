@@ -101,6 +101,8 @@ export class ShortcutManager {
 	#overrides: ShortcutOverrides = {};
 	#index = new Map<string, string>();
 	#parsed = new Map<string, ParsedShortcut[]>();
+	// The index is built when first asked for after a change, not at each of many registrations.
+	#stale = false;
 	#load: Promise<void> | null = null;
 	#ready = false;
 	#store: Promise<ShortcutStore> | null = null;
@@ -140,19 +142,19 @@ export class ShortcutManager {
 	// Registrations
 
 	register(registration: ShortcutRegistration): void {
-		if (this.#add(registration)) this.#rebuild();
+		if (this.#add(registration)) this.#changed();
 	}
 
 	registerAll(registrations: ShortcutRegistration[]): void {
 		let added = false;
 		for (const r of registrations) added = this.#add(r) || added;
-		if (added) this.#rebuild();
+		if (added) this.#changed();
 	}
 
 	unregister(id: string): void {
 		if (!this.#byId.delete(id)) return;
 		this.#registrations = this.#registrations.filter((r) => r.id !== id);
-		this.#rebuild();
+		this.#changed();
 	}
 
 	unregisterByPrefix(prefix: string): void {
@@ -160,7 +162,7 @@ export class ShortcutManager {
 		if (kept.length === this.#registrations.length) return;
 		for (const r of this.#registrations) if (r.id.startsWith(prefix)) this.#byId.delete(r.id);
 		this.#registrations = kept;
-		this.#rebuild();
+		this.#changed();
 	}
 
 	has(id: string): boolean {
@@ -199,7 +201,7 @@ export class ShortcutManager {
 
 	checkConflict(text: string, excludedActionId?: string): ShortcutConflict | null {
 		const canonical = canonicalizeShortcut(parseShortcut(text, this.platform));
-		const holder = this.#index.get(canonical);
+		const holder = this.#indexed().get(canonical);
 		if (holder === undefined || holder === excludedActionId) return null;
 		const reg = this.#byId.get(holder);
 		if (!reg) return null;
@@ -218,20 +220,20 @@ export class ShortcutManager {
 		}
 		const kept = shortcuts.slice(0, MAX_SHORTCUTS_PER_ACTION);
 		this.#overrides = { ...this.#overrides, ...Object.fromEntries([id, ...together].map((each) => [each, kept])) };
-		this.#rebuild();
+		this.#changed();
 		await this.#save();
 	}
 
 	async resetToDefault(id: string): Promise<void> {
 		const { [id]: _dropped, ...rest } = this.#overrides;
 		this.#overrides = rest;
-		this.#rebuild();
+		this.#changed();
 		await this.#save();
 	}
 
 	async resetAll(): Promise<void> {
 		this.#overrides = {};
-		this.#rebuild();
+		this.#changed();
 		await this.#save();
 	}
 
@@ -243,6 +245,7 @@ export class ShortcutManager {
 
 	handleKeyDown(event: KeyboardEvent): boolean {
 		if (ignoresKeys(event)) return false;
+		this.#indexed();
 		const matching = this.#registrations.filter((r) =>
 			(this.#parsed.get(r.id) ?? []).some((p) => matchesEvent(p, event))
 		);
@@ -294,7 +297,13 @@ export class ShortcutManager {
 		return true;
 	}
 
-	#rebuild(): void {
+	#changed(): void {
+		this.#stale = true;
+	}
+
+	#indexed(): Map<string, string> {
+		if (!this.#stale) return this.#index;
+		this.#stale = false;
 		this.#index.clear();
 		this.#parsed.clear();
 		for (const reg of this.#registrations) {
@@ -305,6 +314,7 @@ export class ShortcutManager {
 				if (!this.#index.has(canonical)) this.#index.set(canonical, reg.id);
 			}
 		}
+		return this.#index;
 	}
 
 	#openStore(): Promise<ShortcutStore> {
@@ -321,7 +331,7 @@ export class ShortcutManager {
 			const value = sanitizeOverrides(await store.get(OVERRIDES_KEY));
 			if (value) {
 				this.#overrides = value;
-				this.#rebuild();
+				this.#changed();
 			}
 		} catch {
 			// the manager keeps what it holds and stays usable

@@ -6,6 +6,7 @@ import { createLayoutRuntime } from '../layout-runtime';
 import { fakeRegistry } from '../testing/fakes';
 import LayoutWorkbench from './LayoutWorkbench.svelte';
 import type { LayoutViewRuntime } from './runtime';
+import { holdSecondaryChrome, releaseSecondaryChrome } from '$lib/core/secondary-chrome.svelte';
 
 globalThis.ResizeObserver ??= class {
 	observe() {}
@@ -33,7 +34,7 @@ afterEach(() => {
 	animations.length = 0;
 });
 
-async function workbench(extra: Partial<LayoutViewRuntime> = {}) {
+async function workbench(extra: Partial<LayoutViewRuntime> = {}, prepare?: (runtime: ReturnType<typeof createLayoutRuntime>) => void) {
 	const events = { emit: () => {}, on: () => ({ unsubscribe() {} }), requestLayoutSettled: vi.fn() };
 	const runtime = createLayoutRuntime({
 		invoke: (async () => null) as never,
@@ -46,6 +47,7 @@ async function workbench(extra: Partial<LayoutViewRuntime> = {}) {
 	runtime.modules.init();
 	await runtime.modules.ready();
 	await runtime.layouts.restoreActive();
+	prepare?.(runtime);
 	const { container } = render(LayoutWorkbench, { runtime: runtime.view(extra) });
 	await tick();
 	await new Promise((r) => setTimeout(r, 0));
@@ -158,5 +160,31 @@ describe('Explorer tab', { timeout: 20_000 }, () => {
 		expect(tab.classList.contains('center-tab--file-drop')).toBe(false);
 		await fireEvent.drop(tab);
 		expect(fileDrag.handleDocumentDrop).not.toHaveBeenCalled();
+	});
+});
+
+describe('first rows before the chrome', { timeout: 20_000 }, () => {
+	it('mounts only the shown tab while the chrome is held, and the tab bar, the other tabs and the docks once it is released', async () => {
+		holdSecondaryChrome();
+		const { container } = await workbench({}, (runtime) => {
+			runtime.ops.createTab('/home/u/b');
+			runtime.ops.createTab('/home/u/c');
+		});
+		const surfaces = () => [...container.querySelectorAll('[data-center-surface]')];
+		const filled = () => surfaces().filter((s) => s.childElementCount > 0).length;
+		const leftDock = () => container.querySelector('[data-module-panel="left"] .module-panel__groups, [data-module-panel="left"] .module-panel__empty');
+		expect(surfaces()).toHaveLength(3);
+		expect(filled()).toBe(1);
+		expect(container.querySelector('.center-tab-bar')).toBeNull();
+		expect(container.querySelector('.center-tab-group__tab-bar-space')).not.toBeNull();
+		expect(dock(container, 'left')).not.toBeNull();
+		expect(leftDock()).toBeNull();
+		releaseSecondaryChrome();
+		await new Promise((r) => setTimeout(r, 5));
+		await tick();
+		expect(filled()).toBe(3);
+		expect(container.querySelectorAll('.center-tab-bar [role="tab"], .center-tab-bar .center-tab').length).toBeGreaterThan(0);
+		expect(container.querySelector('.center-tab-group__tab-bar-space')).toBeNull();
+		expect(leftDock()).not.toBeNull();
 	});
 });

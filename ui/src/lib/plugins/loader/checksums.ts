@@ -16,9 +16,26 @@ export function canonicalAssetName(filename: string): string {
 	return m ? `theme-${m[1]}.${m[2]}` : filename;
 }
 
+const order = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+/**
+ * SHA-256 over "name\0byte length\0content\0" of each file, in the order of those texts. Each
+ * file is encoded once and the parts are hashed as they stand: file names hold no NUL, so the name
+ * orders two parts unless two are equal.
+ */
 export async function checksumCandidate(files: { filename: string; content: string }[]): Promise<string> {
-	const parts = files
-		.map((f) => `${canonicalAssetName(f.filename)}\0${utf8ByteLength(f.content)}\0${f.content}\0`)
-		.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
-	return sha256Hex(encoder.encode(parts.join('')));
+	const parts = files.map((f) => {
+		const bytes = encoder.encode(f.content);
+		return { name: canonicalAssetName(f.filename), bytes, content: f.content };
+	});
+	parts.sort((a, b) => order(a.name, b.name) || order(`${a.bytes.length}\0${a.content}`, `${b.bytes.length}\0${b.content}`));
+	const heads = parts.map((p) => encoder.encode(`${p.name}\0${p.bytes.length}\0`));
+	const all = new Uint8Array(parts.reduce((n, p, i) => n + heads[i].length + p.bytes.length + 1, 0));
+	let at = 0;
+	parts.forEach((p, i) => {
+		all.set(heads[i], at);
+		all.set(p.bytes, (at += heads[i].length));
+		at += p.bytes.length + 1;
+	});
+	return sha256Hex(all);
 }

@@ -202,6 +202,19 @@ describe('the registry document', () => {
 		const b = { filename: 'main.js', content: 'y' };
 		expect(await checksumCandidate([a, b])).toBe(await checksumCandidate([b, { filename: 'theme-dark.css', content: 'x' }]));
 	});
+
+	// The checksum is SHA-256 over the sorted "name\0byte length\0content\0" texts, joined.
+	it.each([
+		['several files', [{ filename: 'manifest.json', content: '{"id":"a"}' }, { filename: 'main.js', content: 'export default {}' }, { filename: 'styles.css', content: '' }]],
+		['text beyond ASCII and a lone surrogate', [{ filename: 'main.js', content: 'é✓ \u{1F600} \uD800' }, { filename: 'main', content: '\uDC00x' }]],
+		['two files of one canonical name', [{ filename: 'theme-dark.css', content: 'b' }, { filename: 'themes/dark/theme.css', content: 'a' }, { filename: 'theme-dark.css', content: 'a' }]]
+	])('sums %s as the joined texts', async (_, files) => {
+		const joined = files
+			.map((f) => `${f.filename.replace(/^themes\/([^/]+)\/theme\.(json|css)$/, 'theme-$1.$2')}\0${utf8ByteLength(f.content)}\0${f.content}\0`)
+			.sort((x, y) => (x < y ? -1 : x > y ? 1 : 0))
+			.join('');
+		expect(await checksumCandidate(files)).toBe(await checksumAsset(joined));
+	});
 });
 
 describe('stored trust state', () => {

@@ -58,6 +58,31 @@ describe('PluginSettingsService', () => {
 		expect(settings.getAll('other')).toEqual({});
 	});
 
+	it('reads the settings of plug-ins loading together in one store read, each with its own values', async () => {
+		const file = new Map<string, unknown>([['plugin:a', { size: 3 }], ['plugin:b', { size: 9, fit: 'contain' }]]);
+		const store = {
+			get: vi.fn(),
+			getMany: vi.fn(async (keys: string[]) => keys.map((k) => file.get(k) ?? null)),
+			set: vi.fn()
+		};
+		const settings = new PluginSettingsService(store);
+		const empty = { title: 'Empty', fields: [] };
+		await Promise.all([settings.loadSettings('a', schema), settings.loadSettings('b', schema), settings.loadSettings('c', schema), settings.loadSettings('d', empty)]);
+		expect(store.getMany.mock.calls).toEqual([[['plugin:a', 'plugin:b', 'plugin:c']]]);
+		expect(store.get).not.toHaveBeenCalled();
+		expect(['a', 'b', 'c'].map((id) => settings.getAll(id))).toEqual([
+			{ showNames: true, size: 3, fit: 'cover' },
+			{ showNames: true, size: 2, fit: 'contain' },
+			{ showNames: true, size: 2, fit: 'cover' }
+		]);
+		// A later load is a read of its own; a failed read fails each load in it.
+		store.getMany.mockRejectedValueOnce(new Error('store gone'));
+		const failed = [settings.loadSettings('e', schema), settings.loadSettings('f', schema)];
+		await expect(Promise.all(failed.map((p) => p.catch((e: Error) => e.message)))).resolves.toEqual(['store gone', 'store gone']);
+		expect(store.getMany).toHaveBeenCalledTimes(2);
+		expect(settings.isLoaded('e')).toBe(false);
+	});
+
 	it('refuses unknown keys and bad values, persists before publishing, and keeps values when the save fails', async () => {
 		const { settings, store, file } = service({ 'plugin:p': { stray: 1 } });
 		await settings.loadSettings('p', schema);

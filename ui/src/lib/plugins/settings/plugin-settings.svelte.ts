@@ -25,6 +25,8 @@ export interface PluginSettings {
 /** The interface's session state file, where each plug-in's stored values live under "plugin:<id>". */
 export interface PluginSettingsStore {
 	get(key: string): Promise<unknown>;
+	/** Several keys in one read, in the order asked. */
+	getMany?(keys: string[]): Promise<unknown[]>;
 	set(key: string, value: unknown): Promise<void>;
 }
 
@@ -110,6 +112,7 @@ export class PluginSettingsService {
 	#listeners = new Map<string, Set<(change: PluginSettingsChange) => void>>();
 	#apis = new Map<string, PluginSettings>();
 	#logError: (message: string, error: unknown) => void;
+	#batch: { key: string; resolve(value: unknown): void; reject(err: unknown): void }[] | null = null;
 
 	constructor(store: PluginSettingsStore, logError: (message: string, error: unknown) => void = console.error) {
 		this.#store = store;
@@ -119,7 +122,7 @@ export class PluginSettingsService {
 	async loadSettings(id: string, schema?: PluginSettingsSchema): Promise<void> {
 		if (schema) validatePluginSettingsSchema(schema);
 		// Without fields nothing stored can become effective.
-		const read = schema?.fields.length ? await this.#store.get(storeKey(id)) : null;
+		const read = schema?.fields.length ? await this.#read(storeKey(id)) : null;
 		const stored = Object.freeze(isPlainObject(read) ? { ...read } : {});
 		this.#publish(id, schema, stored, (schema?.fields ?? []).map((f) => f.key));
 	}
@@ -185,6 +188,23 @@ export class PluginSettingsService {
 			this.#apis.set(id, api);
 		}
 		return api;
+	}
+
+	// The reads asked for in one turn (the plug-ins activating together) go to the store as one.
+	#read(key: string): Promise<unknown> {
+		const store = this.#store;
+		if (!store.getMany) return store.get(key);
+		return new Promise((resolve, reject) => {
+			if (this.#batch) return void this.#batch.push({ key, resolve, reject });
+			const batch = (this.#batch = [{ key, resolve, reject }]);
+			queueMicrotask(() => {
+				this.#batch = null;
+				store.getMany!(batch.map((r) => r.key)).then(
+					(values) => batch.forEach((r, i) => r.resolve(values[i] ?? null)),
+					(err) => batch.forEach((r) => r.reject(err))
+				);
+			});
+		});
 	}
 
 	#field(id: string, schema: PluginSettingsSchema | undefined, key: string): SettingsField {
