@@ -64,7 +64,7 @@ ui: setup
 	@$(PHASE) "interface build" scripts/build-interfaces $(if $(WITH_DEVELOPMENT_UI),--with-development)
 
 ui-dev: setup
-	@$(if $(WITH_DEVELOPMENT_UI),,$(PHASE) "development interface build" sh -c 'cd ui && QUOREX_DEVELOPMENT=1 npm run --silent build')
+	@$(if $(WITH_DEVELOPMENT_UI),,$(PHASE) "development interface build" sh -c 'cd ui && npx svelte-kit sync && QUOREX_DEVELOPMENT=1 npm run --silent build')
 
 build: ui
 	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUOREX_BUILD_TESTS=OFF -DQUOREX_BUILD_BENCH=OFF >/dev/null
