@@ -22,12 +22,15 @@ let stderr = '';
 const owners = [];
 
 /** Polls `check` until it answers something truthy; fails with `what` and the program's errors. */
+/** Whether the display's server still runs, for a failure's message. */
+const xvfbState = () => (!xvfb ? 'no Xvfb' : xvfb.exitCode === null && xvfb.signalCode === null ? `Xvfb on ${display} running` : `Xvfb on ${display} ended (${xvfb.exitCode ?? xvfb.signalCode})`);
+
 async function until(check, what, timeoutMs = 30_000, everyMs = 100) {
 	const end = Date.now() + timeoutMs;
 	for (;;) {
 		const value = await check();
 		if (value) return value;
-		if (Date.now() > end) assert.fail(`${what}; stderr: ${stderr.slice(-2_000)}`);
+		if (Date.now() > end) assert.fail(`${what}; ${xvfbState()}; stderr: ${stderr.slice(-2_000)}`);
 		await new Promise((r) => setTimeout(r, everyMs));
 	}
 }

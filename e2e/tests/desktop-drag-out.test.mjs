@@ -26,12 +26,15 @@ let xvfb;
 let quorex;
 let stderr = '';
 
+/** Whether the display's server still runs, for a failure's message. */
+const xvfbState = () => (!xvfb ? 'no Xvfb' : xvfb.exitCode === null && xvfb.signalCode === null ? `Xvfb on ${display} running` : `Xvfb on ${display} ended (${xvfb.exitCode ?? xvfb.signalCode})`);
+
 async function until(check, what, timeoutMs = 30_000, everyMs = 100) {
 	const end = Date.now() + timeoutMs;
 	for (;;) {
 		const value = await check();
 		if (value) return value;
-		if (Date.now() > end) assert.fail(`${what}; stderr: ${stderr.slice(-2_000)}`);
+		if (Date.now() > end) assert.fail(`${what}; ${xvfbState()}; stderr: ${stderr.slice(-2_000)}`);
 		await new Promise((r) => setTimeout(r, everyMs));
 	}
 }
