@@ -410,18 +410,25 @@ export class DirectoryRuntimeHost {
 		}, OPERATION_CHANGE_WAIT_MS);
 	}
 
-	/** Holds the folder's changes while this window's own copy or move into or out of it runs; answers the release. */
+	/**
+	 * Holds the folder's changes while this window's own copy or move into or out of it runs, for
+	 * `OPERATION_CHANGE_WAIT_MS` at most: a long copy's files still come in as they are made.
+	 * Answers the release.
+	 */
 	holdChanges(path: string): () => void {
 		const bucket = this.#buckets.get(path);
 		if (!bucket) return () => {};
 		bucket.operationsInFlight++;
 		let held = true;
-		return () => {
+		const release = () => {
 			if (!held) return;
 			held = false;
+			clearTimeout(limit);
 			bucket.operationsInFlight--;
 			this.#resumeChanges(bucket);
 		};
+		const limit = setTimeout(release, OPERATION_CHANGE_WAIT_MS);
+		return release;
 	}
 
 	setTabWatchActive(tabId: string, active: boolean): void {

@@ -408,6 +408,15 @@ describe('DirectoryRuntimeHost', () => {
 			// The changes count as the folders' answers: neither is read again.
 			await vi.advanceTimersByTimeAsync(OPERATION_CHANGE_WAIT_MS);
 			expect(core.count('open_directory_cmd')).toBe(2);
+
+			// A long operation holds the changes for a while, not to its end: a copy's files come in as made.
+			const long = host.holdChanges('/d');
+			onFrame!(changed('/d', ['x', 'a', 'b', 'y']));
+			await vi.advanceTimersByTimeAsync(CHANGE_APPLY_INTERVAL_MS);
+			expect(names(host.getBucket('/d')!.files)).toEqual(['x', 'a', 'b']);
+			await vi.advanceTimersByTimeAsync(OPERATION_CHANGE_WAIT_MS);
+			expect(names(host.getBucket('/d')!.files)).toEqual(['x', 'a', 'b', 'y']);
+			long();
 			host.destroy();
 		} finally {
 			vi.useRealTimers();
