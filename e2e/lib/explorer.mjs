@@ -91,4 +91,6 @@ export async function openTwoPanes(page, left, right, panes = {}) {
 	});
 	await page.reload();
 	await page.getByRole('region', { name: 'Files' }).nth(1).waitFor(TIMEOUT);
+	// The tab bars come in a task after the first rows: both groups' tabs shown.
+	await page.locator('[data-center-tab]').nth(1).waitFor(TIMEOUT);
 }
