@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -195,34 +196,37 @@ TEST_F(WorkspaceRuntimeTest, WritersOfOneWorkspaceSerialiseAndOfTwoRunInParallel
   const WorkspaceDescriptor b = make_workspace("B", kIdB);
   std::atomic<int> inside_a{0};
   std::atomic<int> most_inside_a{0};
-  std::atomic<bool> b_ran_while_a_held{false};
-  std::atomic<bool> a_holding{false};
+  std::promise<void> a_holding;
+  std::promise<void> b_wrote;
+  std::future<void> b_done = b_wrote.get_future();
+  std::atomic<bool> b_finished_while_a_held{false};
+  std::atomic<bool> first_claimed{false};
   auto slow_a = [&](sqlite::Database& db, const WorkspaceDescriptor&) -> Status {
     const int now = ++inside_a;
     most_inside_a = std::max(most_inside_a.load(), now);
-    a_holding = true;
-    std::this_thread::sleep_for(30ms);
-    a_holding = false;
+    if (!first_claimed.exchange(true)) {
+      // The first writer of A holds its lock until B's writer has finished (or gives up).
+      a_holding.set_value();
+      b_finished_while_a_held = b_done.wait_for(10s) == std::future_status::ready;
+    } else {
+      std::this_thread::sleep_for(5ms);
+    }
     --inside_a;
     return insert(db);
   };
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] { ASSERT_TRUE(with_workspace_writer(*access, a.rootPath, WorkspaceChangeKind::Catalog, slow_a)); });
+    threads.emplace_back([&] { EXPECT_TRUE(with_workspace_writer(*access, a.rootPath, WorkspaceChangeKind::Catalog, slow_a)); });
   }
   threads.emplace_back([&] {
-    for (int i = 0; i < 100 && !b_ran_while_a_held; ++i) {
-      ASSERT_TRUE(with_workspace_writer(*access, b.rootPath, WorkspaceChangeKind::Catalog,
-                                        [&](sqlite::Database& db, const WorkspaceDescriptor&) {
-                                          if (a_holding) b_ran_while_a_held = true;
-                                          return insert(db);
-                                        }));
-      std::this_thread::sleep_for(1ms);
-    }
+    a_holding.get_future().wait();
+    EXPECT_TRUE(with_workspace_writer(*access, b.rootPath, WorkspaceChangeKind::Catalog,
+                                      [](sqlite::Database& db, const WorkspaceDescriptor&) { return insert(db); }));
+    b_wrote.set_value();
   });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(most_inside_a, 1);
-  EXPECT_TRUE(b_ran_while_a_held);
+  EXPECT_TRUE(b_finished_while_a_held);
   auto runtime = acquire_workspace_runtime(*access, a.rootPath);
   EXPECT_EQ(read_workspace_revisions(**runtime)->catalog, 5u);
 }
