@@ -1,14 +1,26 @@
 // The chrome the first rows do not need (the docks' tab bars, the saved-views bar) mounts after the
 // main page, in its place and size: once the folder reply in flight has been read and drawn, or at
 // most `SECONDARY_CHROME_WAIT_LIMIT_MS` later, in a task of its own. The main window holds it while
-// it starts; elsewhere it shows at once.
+// it starts; elsewhere it shows at once. While it is held, the main page's first rows also mount in
+// a task after the page around them, so that neither task runs long before the rows are drawn.
 
 export const SECONDARY_CHROME_WAIT_LIMIT_MS = 250;
 
 let held = $state(false);
+let rowsHeld = $state(false);
 
 export function holdSecondaryChrome(): void {
 	held = true;
+	rowsHeld = true;
+}
+
+/** Shows the held rows in the next task: called once the page around them has mounted. */
+export function releaseFirstRows(): void {
+	setTimeout(() => (rowsHeld = false), 0);
+}
+
+export function firstRowsShown(): boolean {
+	return !rowsHeld;
 }
 
 /** Shows the held chrome in a task after `after` settles (or the limit passes). */
@@ -16,7 +28,12 @@ export function releaseSecondaryChrome(after: Promise<unknown> = Promise.resolve
 	const limit = new Promise<void>((resolve) => setTimeout(resolve, SECONDARY_CHROME_WAIT_LIMIT_MS));
 	void Promise.race([after, limit])
 		.catch(() => {})
-		.then(() => setTimeout(() => (held = false), 0));
+		.then(() =>
+			setTimeout(() => {
+				held = false;
+				rowsHeld = false;
+			}, 0)
+		);
 }
 
 export function secondaryChromeShown(): boolean {

@@ -1,6 +1,13 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { holdSecondaryChrome, releaseSecondaryChrome, SECONDARY_CHROME_WAIT_LIMIT_MS, secondaryChromeShown } from './secondary-chrome.svelte';
+import {
+	firstRowsShown,
+	holdSecondaryChrome,
+	releaseFirstRows,
+	releaseSecondaryChrome,
+	SECONDARY_CHROME_WAIT_LIMIT_MS,
+	secondaryChromeShown
+} from './secondary-chrome.svelte';
 
 describe('secondary chrome', () => {
 	afterEach(() => vi.useRealTimers());
@@ -29,5 +36,22 @@ describe('secondary chrome', () => {
 			await vi.advanceTimersByTimeAsync(SECONDARY_CHROME_WAIT_LIMIT_MS + 1);
 			expect(secondaryChromeShown()).toBe(true);
 		}
+	});
+
+	it('holds the first rows until the task after the page around them, and never past the chrome', async () => {
+		vi.useFakeTimers();
+		holdSecondaryChrome();
+		expect(firstRowsShown()).toBe(false);
+		releaseFirstRows();
+		await Promise.resolve();
+		expect(firstRowsShown()).toBe(false);
+		await vi.advanceTimersByTimeAsync(0);
+		expect(firstRowsShown()).toBe(true);
+		expect(secondaryChromeShown()).toBe(false);
+		// A start that never mounts the page (an error, another window) shows them with the chrome.
+		holdSecondaryChrome();
+		releaseSecondaryChrome();
+		await vi.advanceTimersByTimeAsync(0);
+		expect([firstRowsShown(), secondaryChromeShown()]).toEqual([true, true]);
 	});
 });
