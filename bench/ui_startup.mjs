@@ -92,6 +92,7 @@ async function headlessRun(browser, folder, profileFile) {
 				dataBytes: bytes((e) => /-glyphs\.[^/]*\.txt$/.test(e.name)),
 				longTasks: tasks.length,
 				longTaskMs: tasks.reduce((n, t) => n + t.duration, 0),
+				longTaskSpans: tasks.map((t) => `${Math.round(t.start)}+${Math.round(t.duration)}`).join(' '),
 				trace: before.map((e) => ({
 					name: decodeURIComponent(new URL(e.name).pathname),
 					start: e.startTime,
@@ -244,7 +245,7 @@ try {
 						`${r.listing ? ` (listing asked for at ${ms(r.listing.start)}, answered at ${ms(r.listing.end)})` : ''}; ` +
 						`bare read_directory ${ms(r.bare.call)} (ratio ${(r.firstRow / r.bare.call).toFixed(2)}x), ` +
 						`from a plain client ${ms(r.plain.call)} (ratio ${(r.firstRow / r.plain.call).toFixed(2)}x); before the row: ` +
-						`script ${mb(r.scriptBytes)}, glyph data ${mb(r.dataBytes)}, ${r.longTasks} long tasks of ${ms(r.longTaskMs)} (${load()})`
+						`script ${mb(r.scriptBytes)}, glyph data ${mb(r.dataBytes)}, ${r.longTasks} long tasks of ${ms(r.longTaskMs)}${r.longTasks ? ` (at ${r.longTaskSpans} ms)` : ''} (${load()})`
 				);
 			}
 			const m = (key) => median(runs.map((r) => (typeof key === 'function' ? key(r) : r[key])));
