@@ -29,8 +29,8 @@ FUZZ_TARGETS ?= native_message dds exif png_text audio_tags appinfo vdf_text ign
   formula_definition seven_zip_header
 JOBS ?= $(shell nproc)
 VITEST_JOBS ?= $(JOBS)
-# Four files at once: on two cores three still left half the CPU idle while pages wait.
-E2E_JOBS ?= 4
+# Three files at once: on two cores two left CPU idle, and four made each file ~45 % slower.
+E2E_JOBS ?= 3
 # Few cores: larger unity batches, which cost less CPU in all (see CMakeLists.txt).
 UNITY_SCALE ?= $(if $(filter 1 2 3 4,$(JOBS)),2,1)
 # Few cores: the test tree's library compiles at -O1, which takes a third less CPU than -O2 (the
