@@ -14,26 +14,20 @@ export function holdSecondaryChrome(): void {
 	rowsHeld = true;
 }
 
-/** Shows the held rows in the next task: called once the page around them has mounted. */
-export function releaseFirstRows(): void {
-	setTimeout(() => (rowsHeld = false), 0);
-}
-
 export function firstRowsShown(): boolean {
 	return !rowsHeld;
 }
 
-/** Shows the held chrome in a task after `after` settles (or the limit passes). */
+/**
+ * Called once the page around them has mounted: shows the held rows in the next task, and the held
+ * chrome in a task after `after` settles (or the limit passes).
+ */
 export function releaseSecondaryChrome(after: Promise<unknown> = Promise.resolve()): void {
+	setTimeout(() => (rowsHeld = false), 0);
 	const limit = new Promise<void>((resolve) => setTimeout(resolve, SECONDARY_CHROME_WAIT_LIMIT_MS));
 	void Promise.race([after, limit])
 		.catch(() => {})
-		.then(() =>
-			setTimeout(() => {
-				held = false;
-				rowsHeld = false;
-			}, 0)
-		);
+		.then(() => setTimeout(() => (held = false), 0));
 }
 
 export function secondaryChromeShown(): boolean {

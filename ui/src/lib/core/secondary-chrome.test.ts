@@ -3,7 +3,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
 	firstRowsShown,
 	holdSecondaryChrome,
-	releaseFirstRows,
 	releaseSecondaryChrome,
 	SECONDARY_CHROME_WAIT_LIMIT_MS,
 	secondaryChromeShown
@@ -42,13 +41,13 @@ describe('secondary chrome', () => {
 		vi.useFakeTimers();
 		holdSecondaryChrome();
 		expect(firstRowsShown()).toBe(false);
-		releaseFirstRows();
+		releaseSecondaryChrome(new Promise(() => {}));
 		await Promise.resolve();
 		expect(firstRowsShown()).toBe(false);
 		await vi.advanceTimersByTimeAsync(0);
 		expect(firstRowsShown()).toBe(true);
 		expect(secondaryChromeShown()).toBe(false);
-		// A start that never mounts the page (an error, another window) shows them with the chrome.
+		// A start that never waits for a reply (an error, another window) shows both.
 		holdSecondaryChrome();
 		releaseSecondaryChrome();
 		await vi.advanceTimersByTimeAsync(0);
