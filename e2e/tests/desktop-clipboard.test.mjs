@@ -8,6 +8,7 @@ import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { startXvfb } from '../lib/display.mjs';
 import { makeHomes, quorexBin } from '../lib/quorex.mjs';
 
 const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xclip', '/usr/bin/xdotool', '/usr/bin/ffmpeg'];
@@ -70,11 +71,7 @@ before(async () => {
 	await writeFile(path.join(elsewhere, 'theirs.txt'), 'theirs\n');
 	await writeFile(path.join(elsewhere, 'later.txt'), 'later\n');
 
-	xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
-	display = await new Promise((resolve, reject) => {
-		xvfb.stdout.once('data', (chunk) => resolve(`:${String(chunk).trim()}`));
-		xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
-	});
+	({ server: xvfb, display } = await startXvfb());
 	await until(() => x('xdotool', ['getdisplaygeometry']), 'the X display did not answer');
 	const dirs = await makeHomes(root);
 	const env = { ...process.env, ...dirs, DISPLAY: display };

@@ -156,8 +156,9 @@ int run(std::vector<std::string> args) {
     char program[] = "quorex";
     char* argv_storage[] = {program, nullptr};
     char** argv = argv_storage;
-    if (!shell::GtkWindows::init_display(&argc, &argv)) {
-      std::fprintf(stderr, "quorex: no display found; running headless. Open the address below in a browser.\n");
+    if (auto display = shell::GtkWindows::init_display(&argc, &argv); !display) {
+      std::fprintf(stderr, "quorex: no display found (%s); running headless. Open the address below in a browser.\n",
+                   display.error().c_str());
       headless = true;
     }
   }

@@ -10,7 +10,7 @@ inline bool gtk_display_open() {
   static const bool opened = [] {
     int argc = 0;
     char** argv = nullptr;
-    return shell::GtkWindows::init_display(&argc, &argv);
+    return shell::GtkWindows::init_display(&argc, &argv).has_value();
   }();
   return opened;
 }

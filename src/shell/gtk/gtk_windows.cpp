@@ -160,11 +160,19 @@ void* GtkWindows::web_view(const std::string& label) {
   return w == nullptr ? nullptr : w->view;
 }
 
-bool GtkWindows::init_display(int* argc, char*** argv) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-  return gtk_init_check(argc, argv) != FALSE;
+Status GtkWindows::init_display(int* argc, char*** argv) {
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value == nullptr ? std::string() : std::string(value);
+  };
+  std::string x11 = named("DISPLAY");
+  std::string wayland = named("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  if (gtk_init_check(argc, argv) != FALSE) return {};
+  std::string tried;
+  if (!wayland.empty()) tried = "the Wayland display \"" + wayland + "\"";
+  if (!x11.empty()) tried += (tried.empty() ? "" : " or ") + std::string("the X display \"") + x11 + "\"";
+  return fail("GTK could not open " + tried);
 }
 
 void GtkWindows::run_main_loop() {

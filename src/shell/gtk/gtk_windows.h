@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "shell/close_guard.h"
 #include "shell/windows.h"
 
@@ -44,8 +45,8 @@ class GtkWindows final : public WindowHost, public CloseGuardWindows {
   explicit GtkWindows(Hooks hooks);
   ~GtkWindows() override;
 
-  // True when a display could be opened; call once on the main thread before anything else.
-  static bool init_display(int* argc, char*** argv);
+  // Opens the display, or says why none could be; call once on the main thread before anything else.
+  static Status init_display(int* argc, char*** argv);
   // Runs the GTK main loop on the calling (main) thread until the last window closes.
   static void run_main_loop();
   static void quit_main_loop();
