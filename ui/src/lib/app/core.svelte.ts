@@ -428,16 +428,21 @@ export class Core {
 			.catch(() => null);
 		let started = false;
 		const look = async () => {
+			let frames: Promise<void> | undefined;
 			if (!this.#communityLoaderStarted) {
 				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 				first = null;
 				const state = await read;
-				if (!state?.enabled?.length) return;
+				const enabled = state?.enabled?.length ?? 0;
+				if (!enabled) return;
 				this.#communityLoaderStarted = true;
+				// A frame for each enabled plug-in loads while the loader's code and the plug-ins' files are read.
+				frames = import('$lib/plugins/realm/plugin-realm').then((realm) => realm.prewarmRealmFrames(enabled));
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
 			const { getPluginLoader } = await import('$lib/plugins/loader');
+			await frames?.catch(() => {});
 			await getPluginLoader(this).resync();
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has

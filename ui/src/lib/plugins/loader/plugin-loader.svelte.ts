@@ -12,7 +12,7 @@ import type { PluginInvoke } from '$lib/session/kv-store';
 import type { CoreInvoke, HostClipboard } from '../api/gated-invoke';
 import type { PluginManager } from '../plugin-manager';
 import type { PluginAPI, QuorexPlugin } from '../types';
-import { openRealmFrame, realmHost, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
+import { openRealmFrame, realmHost, releaseWarmRealmFrames, type RealmCallHandler, type RealmFrame } from '../realm/plugin-realm';
 import { frameSurfaceRuntime, metadataRead, proxyProviders, type ProxiedProviders } from '../realm/provider-proxies';
 import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
 import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
@@ -127,8 +127,11 @@ export class PluginLoader {
 	#running = new Map<string, Running>();
 	/** The manifest text each installed row was parsed from. */
 	#manifestTexts = new Map<string, string>();
-	/** main.js of enabled plug-ins, read at start beside their manifests; taken (once) by their activation. */
-	#prefetched = new Map<string, Promise<string>>();
+	/**
+	 * main.js and the theme files' names of enabled plug-ins, read at start beside their manifests;
+	 * taken (once) by their activation.
+	 */
+	#prefetched = new Map<string, { code: Promise<string>; themes: Promise<string[]> }>();
 	#pluginsDirAsked: Promise<string | undefined> | null = null;
 	/** Plug-ins whose files changed since their approval: they wait for a new one. */
 	#changed = new Set<string>();
@@ -179,6 +182,7 @@ export class PluginLoader {
 			this.lastError = message(err);
 		} finally {
 			this.#prefetched.clear();
+			releaseWarmRealmFrames();
 			this.isLoading = false;
 		}
 	}
@@ -642,9 +646,11 @@ export class PluginLoader {
 	}
 
 	#prefetchCode(id: string): void {
-		const read = this.#readFile(id, 'main.js');
-		read.catch(() => {});
-		this.#prefetched.set(id, read);
+		const code = this.#readFile(id, 'main.js');
+		const themes = this.#themeFileNames(id);
+		code.catch(() => {});
+		themes.catch(() => {});
+		this.#prefetched.set(id, { code, themes });
 	}
 
 	async #readFile(id: string, filename: string): Promise<string> {
@@ -661,15 +667,19 @@ export class PluginLoader {
 		// verified and once frames may run code.
 		const verified = this.#verifiedCode(id, manifest);
 		verified.catch(() => {});
-		// Loaded with the first community plug-in: a window without one never needs it.
-		const { createExternalPluginAPI, createPluginCallHandler } = await import('../api/plugin-api');
+		// Loaded with the first community plug-in (a window without one never needs it), while the
+		// frame opens: a frame calls nothing before its code runs.
+		const apiModule = import('../api/plugin-api');
 		// The interface object needs the frame's declared schema, so it is made once the code has loaded.
 		let api: PluginAPI | undefined;
 		let realm: RealmFrame;
-		const calls = createPluginCallHandler(
-			() => api,
-			() => realm?.channel
+		const handler = apiModule.then(({ createPluginCallHandler }) =>
+			createPluginCallHandler(
+				() => api,
+				() => realm?.channel
+			)
 		);
+		handler.catch(() => {});
 		let preview: Record<string, unknown> | undefined;
 		let proxied: ProxiedProviders | undefined;
 		const dialogListeners = new Set<() => void>();
@@ -695,12 +705,12 @@ export class PluginLoader {
 				if (typeof run !== 'function') return Promise.reject(new Error(`Unknown plugin API member: ${member}`));
 				return Promise.resolve(run(...args));
 			}
-			return calls.call(member, args, from);
+			return handler.then((calls) => calls.call(member, args, from));
 		};
 		const allowed = this.#host.framesAllowed?.();
 		const opening = openRealmFrame(
 			realmHost(),
-			Promise.all([verified, allowed]).then(([v]) => v.mainJs),
+			Promise.all([verified, allowed, handler]).then(([v]) => v.mainJs),
 			onCall,
 			{ styles: verified.then((v) => v.styles), hidden: true, title: id, appSettings: this.#host.appSettings }
 		);
@@ -715,6 +725,8 @@ export class PluginLoader {
 			throw new PluginDiagnosticError('PLUGIN_MODULE_LOAD_FAILED', 'loaded', `Plugin module import failed: ${message(err)}`);
 		}
 		try {
+			// Both loaded before the code went to the frame.
+			const [{ createExternalPluginAPI }, calls] = await Promise.all([apiModule, handler]);
 			const definition = this.#checkDefinition(realm, manifest);
 			const database = frameDatabaseSchema(realm.definition.database, (tx, from, to) =>
 				calls.inFrame(tx, (handle, frame) => frame.request('migrate', { from, to, tx: handle }))
@@ -796,7 +808,7 @@ export class PluginLoader {
 			const early = this.#prefetched.get(id);
 			this.#prefetched.delete(id);
 			// Its theme folders are listed while its files are read.
-			const listed = this.#themeFileNames(id);
+			const listed = early?.themes ?? this.#themeFileNames(id);
 			listed.catch(() => {});
 			const files = await Promise.all(
 				checked.map(async (filename) => ({
@@ -805,7 +817,7 @@ export class PluginLoader {
 						filename === 'manifest.json' && kept !== undefined
 							? kept
 							: filename === 'main.js' && early
-								? await early
+								? await early.code
 								: await this.#readFile(id, filename)
 				}))
 			);

@@ -8,6 +8,7 @@ import { resetPluginRuntime } from '../manifest/runtime-versions';
 const frames = vi.hoisted(() => ({ opened: [] as string[], coded: [] as string[] }));
 vi.mock('../realm/plugin-realm', () => ({
 	realmHost: () => document.body,
+	releaseWarmRealmFrames: () => {},
 	openRealmFrame: async (_parent: unknown, code: PromiseLike<string>, _onCall: unknown, options: { title?: string }) => {
 		frames.opened.push(options.title ?? '');
 		await code;

@@ -46,9 +46,54 @@ function sandboxedFrame(): HTMLIFrameElement {
 	return frame;
 }
 
+interface LoadingFrame {
+	frame: HTMLIFrameElement;
+	loaded: Promise<void>;
+}
+
+function loadFrame(parent: HTMLElement, frame: HTMLIFrameElement): LoadingFrame {
+	frame.className = 'plugin-realm-frame';
+	const loaded = new Promise<void>((resolve, reject) => {
+		frame.addEventListener('load', () => resolve(), { once: true });
+		frame.addEventListener('error', () => reject(new Error('Plugin frame failed to load')), { once: true });
+	});
+	loaded.catch(() => {});
+	frame.src = REALM_PAGE;
+	parent.append(frame);
+	return { frame, loaded };
+}
+
+function hide(frame: HTMLIFrameElement): HTMLIFrameElement {
+	frame.hidden = true;
+	frame.setAttribute('aria-hidden', 'true');
+	frame.tabIndex = -1;
+	return frame;
+}
+
+/** Hidden frames whose page loads before a plug-in is read: each process starts beside the reads. */
+const warm: LoadingFrame[] = [];
+
+/** Starts loading hidden frames until `count` wait unused; each holds no code until one is opened in it. */
+export function prewarmRealmFrames(count: number): void {
+	const host = realmHost();
+	while (warm.length < count) warm.push(loadFrame(host, hide(sandboxedFrame())));
+}
+
+function warmFrame(): LoadingFrame | undefined {
+	let next = warm.shift();
+	while (next && !next.frame.isConnected) next = warm.shift();
+	return next;
+}
+
+/** Removes the hidden frames no plug-in took. */
+export function releaseWarmRealmFrames(): void {
+	for (const { frame } of warm.splice(0)) frame.remove();
+}
+
 /**
- * Opens a frame in `parent`, hands it a port and has it import the verified code. The frame page loads
- * while the code is still being read and checked: nothing is sent to it before `code` settles.
+ * Opens a frame in `parent` (a hidden one already loading when one waits), hands it a port and has
+ * it import the verified code. The frame page loads while the code is still being read and checked:
+ * nothing is sent to it before `code` settles.
  */
 export async function openRealmFrame(
 	parent: HTMLElement,
@@ -56,22 +101,11 @@ export async function openRealmFrame(
 	onCall: RealmCallHandler,
 	options: { styles?: string | PromiseLike<string>; hidden?: boolean; title?: string; appSettings?: () => object | undefined } = {}
 ): Promise<RealmFrame> {
-	const frame = sandboxedFrame();
+	const taken = options.hidden && parent === hiddenHost ? warmFrame() : undefined;
+	const { frame, loaded } = taken ?? loadFrame(parent, options.hidden ? hide(sandboxedFrame()) : sandboxedFrame());
 	frame.title = options.title ?? 'Plugin';
-	if (options.hidden) {
-		frame.hidden = true;
-		frame.setAttribute('aria-hidden', 'true');
-		frame.tabIndex = -1;
-	}
-	frame.className = 'plugin-realm-frame';
 	const { port1, port2 } = new MessageChannel();
 	const channel = new RealmChannel(port1, onCall);
-	const loaded = new Promise<void>((resolve, reject) => {
-		frame.addEventListener('load', () => resolve(), { once: true });
-		frame.addEventListener('error', () => reject(new Error('Plugin frame failed to load')), { once: true });
-	});
-	frame.src = REALM_PAGE;
-	parent.append(frame);
 	let stopFollowing = () => {};
 	const dispose = () => {
 		stopFollowing();

@@ -1,0 +1,44 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { openRealmFrame, prewarmRealmFrames, realmHost, releaseWarmRealmFrames } from './plugin-realm';
+
+const never = new Promise<string>(() => {});
+const frames = () => [...realmHost().querySelectorAll('iframe')];
+
+afterEach(() => {
+	releaseWarmRealmFrames();
+	realmHost().replaceChildren();
+});
+
+describe('frames loaded ahead of the plug-ins', () => {
+	it('are sandboxed and hidden, taken by hidden frames before any new one, and the rest removed', () => {
+		prewarmRealmFrames(2);
+		prewarmRealmFrames(2);
+		const warm = frames();
+		expect(warm).toHaveLength(2);
+		for (const frame of warm) {
+			expect(frame.getAttribute('sandbox')).toBe('allow-scripts');
+			expect(frame.hidden).toBe(true);
+			expect(frame.getAttribute('src')).toBe('/__quorex/plugin-realm');
+		}
+
+		void openRealmFrame(realmHost(), never, async () => null, { hidden: true, title: 'acme.one' }).catch(() => {});
+		expect(frames()).toEqual(warm);
+		expect(warm[0].title).toBe('acme.one');
+
+		releaseWarmRealmFrames();
+		expect(frames()).toEqual([warm[0]]);
+		void openRealmFrame(realmHost(), never, async () => null, { hidden: true, title: 'acme.two' }).catch(() => {});
+		expect(frames()).toHaveLength(2);
+		expect(frames()[1].title).toBe('acme.two');
+	});
+
+	it('are not taken by a frame drawn in its own place', () => {
+		prewarmRealmFrames(1);
+		const place = document.createElement('div');
+		document.body.append(place);
+		void openRealmFrame(place, never, async () => null, { title: 'acme.view' }).catch(() => {});
+		expect(place.querySelector('iframe')?.hidden).toBe(false);
+		expect(frames()[0].title).toBe('');
+		place.remove();
+	});
+});
