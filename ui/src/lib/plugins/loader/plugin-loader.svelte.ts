@@ -187,13 +187,14 @@ export class PluginLoader {
 		}
 	}
 
-	/** Re-reads the enabled set, approvals and safe mode another window may have changed. */
 	/**
-	 * Reads the installed and enabled plug-ins again and starts or stops them to match. One runs at
-	 * a time: one begun beside another could read the older state last and stop a plug-in just enabled.
+	 * Re-reads the installed and enabled plug-ins, approvals and safe mode another window may have
+	 * changed, and starts or stops them to match. One runs at a time: one begun beside another could
+	 * read the older state last and stop a plug-in just enabled.
 	 */
 	resync(): Promise<void> {
-		const run = this.#resyncs.then(() => this.#resyncNow());
+		// Frames loaded ahead that no plug-in took are removed once it has run.
+		const run = this.#resyncs.then(() => this.#resyncNow()).finally(releaseWarmRealmFrames);
 		this.#resyncs = run.catch(() => {});
 		return run;
 	}
