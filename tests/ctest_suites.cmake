@@ -1,9 +1,9 @@
 # Read by CTest before it runs (a test include file): one CTest test for each GoogleTest suite of
-# QUOREX_SUITES_EXECUTABLE that QUOREX_SUITES_FILTER selects, each run in a process of its own with
-# QUOREX_SUITES_PROPERTIES (with QUOREX_SUITES_EACH_TEST, one a test instead). A suite's cost is its number of tests, so a fresh build with no timings
-# yet starts the large suites first.
+# QUOREX_SUITES_EXECUTABLE that QUOREX_SUITES_FILTER selects (with QUOREX_SUITES_EACH_TEST, one for
+# each of their tests), each run in a process of its own with QUOREX_SUITES_PROPERTIES. A suite's
+# cost is its number of tests, so a fresh build with no timings yet starts the large suites first.
 execute_process(COMMAND "${QUOREX_SUITES_EXECUTABLE}" --gtest_list_tests "--gtest_filter=${QUOREX_SUITES_FILTER}"
-  OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE listed TIMEOUT 60)
+  OUTPUT_VARIABLE listing ERROR_QUIET RESULT_VARIABLE listed TIMEOUT 60)
 if(NOT listed EQUAL 0)
   # A test program that cannot list its tests shows as one failing test, with the reason.
   add_test("${QUOREX_SUITES_EXECUTABLE} lists its tests" "${QUOREX_SUITES_EXECUTABLE}" --gtest_list_tests)
