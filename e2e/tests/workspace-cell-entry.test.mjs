@@ -116,6 +116,33 @@ test('Tab saves a cell and goes on to edit the next one of the row', async (t) =
 	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
 });
 
+test('while the core is slow to save one cell, Enter in the next cell still saves it', async (t) => {
+	const { page, db, why } = await openFolder(t);
+	// The first value's save answers late, so it is still under way when the second is entered.
+	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
+	let slowed = 0;
+	await page.route(isValueWrite, async (route) => {
+		if (slowed++ === 0) await new Promise((r) => setTimeout(r, 2_000));
+		await route.continue().catch(() => {});
+	});
+	await cell(page, 'c.txt', ids.title).click();
+	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
+	await page.keyboard.type('slow', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await waitForCell(page, 'c.txt', `prop_${ids.title}`, 'slow', why);
+	await cell(page, 'c.txt', ids.price).click();
+	await page.getByRole('textbox', { name: 'Price' }).waitFor(TIMEOUT);
+	await page.keyboard.type('4.5', { delay: 40 });
+	await page.keyboard.press('Enter');
+	await page
+		.getByRole('textbox', { name: 'Price' })
+		.waitFor({ state: 'detached', ...TIMEOUT })
+		.catch(() => assert.fail(`Enter left the Price editor open while the Title's save was under way; ${why()}`));
+	await waitForCell(page, 'c.txt', `prop_${ids.price}`, '4.5', why);
+	await waitForStored(db, 'c.txt', ids.title, 'text_value', 'slow');
+	await waitForStored(db, 'c.txt', ids.price, 'real_value', '4.5');
+});
+
 test('a click in a Date, Select or text cell selects its row, also the row already selected alone', async (t) => {
 	const { quorex, page, why } = await openMainPage(t, browser(), { viewport: { width: 1600, height: 900 } });
 	const choice = '7c000000-0000-4000-8000-000000000004';

@@ -38,19 +38,34 @@ describe('edit session', () => {
 		expect(escaped.saved).toEqual([]);
 	});
 
-	it('ignores a second commit while the first is saving', async () => {
+	it('saves a second commit made while the first is saving after it, not in its place', async () => {
 		const session = new EditSession();
+		const saved: string[] = [];
 		let finish = () => {};
-		const save = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
-		session.start('/t/a.txt', 'name');
-		session.attach('/t/a.txt', 'name', save);
+		session.start('/t/a.txt', 'url');
+		session.attach('/t/a.txt', 'url', () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push('url')))));
 		const first = session.commit();
-		session.start('/t/a.txt', 'name');
-		session.attach('/t/a.txt', 'name', save);
-		expect(await session.commit()).toBe(false);
+		session.start('/t/a.txt', 'time');
+		session.attach('/t/a.txt', 'time', () => saved.push('time'));
+		const second = session.commit('/t/a.txt', 'time');
+		expect([session.cell, session.committing]).toEqual([null, true]);
+		await Promise.resolve();
+		expect(saved).toEqual([]);
 		finish();
-		expect(await first).toBe(true);
-		expect(save).toHaveBeenCalledTimes(1);
+		expect([await first, await second, saved, session.committing]).toEqual([true, true, ['url', 'time'], false]);
+	});
+
+	it('a failed save does not stop the next', async () => {
+		const session = new EditSession();
+		const saved: string[] = [];
+		session.start('/t/a.txt', 'url');
+		session.attach('/t/a.txt', 'url', () => Promise.reject(new Error('core gone')));
+		const first = session.commit();
+		session.start('/t/a.txt', 'time');
+		session.attach('/t/a.txt', 'time', () => saved.push('time'));
+		await expect(first).rejects.toThrow('core gone');
+		expect(await session.commit()).toBe(true);
+		expect(saved).toEqual(['time']);
 	});
 
 	it.each<[string, string[], boolean]>([

@@ -1,7 +1,7 @@
 // The one cell of a pane in edit mode (a name being renamed, a property being edited) and the
 // rule every editor follows: Enter, leaving the editor or a press outside it commits, Escape
-// cancels, a commit in progress ignores a second one, and an edit whose item leaves the listing
-// ends unsaved.
+// cancels, a commit made while another is saving saves after it, and an edit whose item leaves the
+// listing ends unsaved.
 
 export interface EditingCell {
 	filePath: string;
@@ -15,14 +15,16 @@ export class EditSession {
 	#cell = $state<EditingCell | null>(null);
 	// How the mounted editor saves its value; an editor that saves as it goes attaches none.
 	#save: Save | null = null;
-	#committing = false;
+	// The saves begun and not yet ended, run one after another in the order they were committed.
+	#saving = 0;
+	#lastSave: Promise<unknown> = Promise.resolve();
 
 	get cell(): EditingCell | null {
 		return this.#cell;
 	}
 
 	get committing(): boolean {
-		return this.#committing;
+		return this.#saving > 0;
 	}
 
 	isEditing(filePath: string, columnId: string): boolean {
@@ -51,20 +53,23 @@ export class EditSession {
 
 	/**
 	 * Saves the cell once and ends the edit: the edit ends first, so the blur that follows Enter,
-	 * or a blur after Escape, finds nothing to commit. Answers whether a value was saved.
+	 * or a blur after Escape, finds nothing to commit. A save still running from an earlier commit
+	 * (a slow core) ends first. Answers whether a value was saved.
 	 */
 	async commit(filePath?: string, columnId?: string): Promise<boolean> {
 		const cell = this.#cell;
-		if (this.#committing || !cell || (filePath !== undefined && !this.isEditing(filePath, columnId ?? cell.columnId))) return false;
+		if (!cell || (filePath !== undefined && !this.isEditing(filePath, columnId ?? cell.columnId))) return false;
 		const save = this.#save;
 		this.#cell = null;
 		this.#save = null;
 		if (!save) return false;
-		this.#committing = true;
+		this.#saving++;
+		const saved = this.#lastSave.then(save);
+		this.#lastSave = saved.catch(() => undefined);
 		try {
-			await save();
+			await saved;
 		} finally {
-			this.#committing = false;
+			this.#saving--;
 		}
 		return true;
 	}
