@@ -29,6 +29,7 @@ import { normalizeFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metad
 import { bindFileMetadataDisplayAsDefaults } from '$lib/metadata/file-metadata-display-as-defaults';
 import { installMetadataMetricListener } from './debug/perf-metrics';
 import { isDevelopmentBuild } from './build-flags';
+import { beginFirstReads, type FirstReads } from '$lib/plugins/loader/first-reads';
 
 /** What the plug-in manager asks of the dock manager and the centre tabs. */
 interface PluginDocks {
@@ -429,6 +430,7 @@ export class Core {
 		let started = false;
 		const look = async () => {
 			let frames: Promise<void> | undefined;
+			let reads: FirstReads | undefined;
 			if (!this.#communityLoaderStarted) {
 				const read = first ?? this.bridge.invoke<{ enabled?: string[] }>('get_plugins_state_cmd').catch(() => null);
 				first = null;
@@ -436,14 +438,17 @@ export class Core {
 				const enabled = state?.enabled?.length ?? 0;
 				if (!enabled) return;
 				this.#communityLoaderStarted = true;
-				// A frame for each enabled plug-in loads while the loader's code and the plug-ins' files are read.
+				// The loader's first reads go out before its code and the frames load; then a frame for
+				// each enabled plug-in loads, and the plug-ins' call handler, while those are read.
+				reads = beginFirstReads(this.bridge.invoke);
 				frames = import('$lib/plugins/realm/plugin-realm').then((realm) => realm.prewarmRealmFrames(enabled));
+				void import('$lib/plugins/api/plugin-api').catch(() => {});
 			}
 			// The theme code loads while the plug-ins' files are read, not after their frames start.
 			void this.#pluginThemes().catch(() => {});
 			const { getPluginLoader } = await import('$lib/plugins/loader');
 			await frames?.catch(() => {});
-			await getPluginLoader(this).resync();
+			await getPluginLoader(this, reads).resync();
 		};
 		// One look at a time: a change announced while the loader starts is looked at once it has
 		// started, never by a second start beside it.

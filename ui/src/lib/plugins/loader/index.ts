@@ -12,6 +12,7 @@ import type { ReadonlyAppSettings } from '../api/host-api';
 import { createPreviewAPI } from '$lib/preview/preview-api';
 import { preloadPluginIcons } from 'brenmoor-ui';
 import { whenFirstRowsDrawn } from '$lib/core/first-rows';
+import type { FirstReads } from './first-reads';
 
 let loader: PluginLoader | null = null;
 
@@ -35,16 +36,22 @@ function parentOf(path: string): string {
 /** The window's loader when one was made. */
 export const existingPluginLoader = (): PluginLoader | null => loader;
 
-export function getPluginLoader(core: LoaderWindow & CoreForPlugins): PluginLoader {
-	if (loader) return loader;
+/** `first`: reads begun before this module loaded, for the loader's start (the first caller's only). */
+export function getPluginLoader(core: LoaderWindow & CoreForPlugins, first?: FirstReads): PluginLoader {
+	if (loader) {
+		first?.end();
+		return loader;
+	}
+	const invoke = first?.invoke ?? core.bridge.invoke;
 	const builtins = new Set(core.plugins.getAllPlugins().map((p) => p.id));
 	// Asked once; until it answers a plug-in's paths wait for it, and an unknown home refuses them.
-	const home = core.bridge.invoke<string>('get_plugins_dir_cmd').then(
+	const home = invoke<string>('get_plugins_dir_cmd').then(
 		(dir) => (typeof dir === 'string' && dir ? parentOf(dir) : undefined),
 		() => undefined
 	);
 	const created = new PluginLoader({
-		invoke: core.bridge.invoke,
+		invoke,
+		endFirstReads: first?.end,
 		manager: core.plugins,
 		registry: pluginRegistry as RegistrySettings,
 		fetch: (input, init) => window.fetch(input, init),

@@ -64,6 +64,8 @@ export interface PluginUpdate {
 
 export interface PluginLoaderHost {
 	invoke: CoreInvoke;
+	/** Ends the reads begun before the loader loaded, once its start has taken them. */
+	endFirstReads?: () => void;
 	manager: PluginManager;
 	registry: RegistrySettings;
 	fetch: typeof fetch;
@@ -181,6 +183,7 @@ export class PluginLoader {
 		} catch (err) {
 			this.lastError = message(err);
 		} finally {
+			this.#host.endFirstReads?.();
 			this.#prefetched.clear();
 			releaseWarmRealmFrames();
 			this.isLoading = false;

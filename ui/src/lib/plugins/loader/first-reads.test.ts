@@ -1,0 +1,30 @@
+import { describe, expect, it, vi } from 'vitest';
+import { beginFirstReads } from './first-reads';
+
+describe('first reads', () => {
+	it('asks each command at once, hands its answer to the first call only and asks the core for the rest', async () => {
+		let answer = 0;
+		const core = vi.fn(async (name: string) => `${name} ${++answer}`);
+		const reads = beginFirstReads(core, ['a_cmd', 'b_cmd']);
+		expect(core.mock.calls.map((c) => c[0])).toEqual(['a_cmd', 'b_cmd']);
+		expect(await reads.invoke('a_cmd')).toBe('a_cmd 1');
+		expect(await reads.invoke('a_cmd')).toBe('a_cmd 3');
+		// A call with arguments or options is never answered from a read made without them.
+		await reads.invoke('b_cmd', { x: 1 });
+		await reads.invoke('b_cmd', undefined, { plugin: 'p' });
+		expect(core.mock.calls.slice(3)).toEqual([
+			['b_cmd', { x: 1 }, undefined],
+			['b_cmd', undefined, { plugin: 'p' }]
+		]);
+		reads.end();
+		expect(await reads.invoke('b_cmd')).toBe('b_cmd 6');
+	});
+
+	it('a failed read fails its first call only, and is not reported unhandled before it', async () => {
+		const core = vi.fn(async (name: string) => (core.mock.calls.length === 1 ? Promise.reject(new Error('busy')) : name));
+		const reads = beginFirstReads(core, ['a_cmd']);
+		await new Promise((r) => setTimeout(r, 0));
+		await expect(reads.invoke('a_cmd')).rejects.toThrow('busy');
+		expect(await reads.invoke('a_cmd')).toBe('a_cmd');
+	});
+});
