@@ -116,15 +116,18 @@ test('Tab saves a cell and goes on to edit the next one of the row', async (t) =
 	await waitForStored(db, 'b.txt', ids.title, 'text_value', 'hello');
 });
 
-test('while the core is slow to save one cell, Enter in the next cell still saves it', async (t) => {
+test('while the core is slow to save one cell, the next cell entered shows and saves its value at once', async (t) => {
 	const { page, db, why } = await openFolder(t);
-	// The first value's save answers late, so it is still under way when the second is entered.
+	// The first value's save is held until the second has been entered and shown.
 	const isValueWrite = (url) => decodeURIComponent(new URL(url).pathname) === '/ipc/set_file_property_value_cmd';
-	let slowed = 0;
+	let release;
+	const held = new Promise((resolve) => (release = resolve));
+	let writes = 0;
 	await page.route(isValueWrite, async (route) => {
-		if (slowed++ === 0) await new Promise((r) => setTimeout(r, 2_000));
+		if (writes++ === 0) await held;
 		await route.continue().catch(() => {});
 	});
+	t.after(() => release());
 	await cell(page, 'c.txt', ids.title).click();
 	await page.getByRole('textbox', { name: 'Title' }).waitFor(TIMEOUT);
 	await page.keyboard.type('slow', { delay: 40 });
@@ -139,8 +142,10 @@ test('while the core is slow to save one cell, Enter in the next cell still save
 		.waitFor({ state: 'detached', ...TIMEOUT })
 		.catch(() => assert.fail(`Enter left the Price editor open while the Title's save was under way; ${why()}`));
 	await waitForCell(page, 'c.txt', `prop_${ids.price}`, '4.5', why);
-	await waitForStored(db, 'c.txt', ids.title, 'text_value', 'slow');
 	await waitForStored(db, 'c.txt', ids.price, 'real_value', '4.5');
+	release();
+	await waitForStored(db, 'c.txt', ids.title, 'text_value', 'slow');
+	await waitForCell(page, 'c.txt', `prop_${ids.title}`, 'slow', why);
 });
 
 test('a click in a Date, Select or text cell selects its row, also the row already selected alone', async (t) => {

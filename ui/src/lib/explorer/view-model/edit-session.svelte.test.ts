@@ -38,34 +38,46 @@ describe('edit session', () => {
 		expect(escaped.saved).toEqual([]);
 	});
 
-	it('saves a second commit made while the first is saving after it, not in its place', async () => {
+	/** Commits `cell` of a.txt, whose save ends when the answer's `finish` is called. */
+	function slowCommit(session: EditSession, cell: string, saved: string[]) {
+		let finish = () => {};
+		session.start('/t/a.txt', cell);
+		session.attach('/t/a.txt', cell, () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push(cell)))));
+		return { done: session.commit(), finish: () => finish() };
+	}
+
+	it('saves a commit made while another cell is saving at once, not after it or in its place', async () => {
 		const session = new EditSession();
 		const saved: string[] = [];
-		let finish = () => {};
-		session.start('/t/a.txt', 'url');
-		session.attach('/t/a.txt', 'url', () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push('url')))));
-		const first = session.commit();
+		const url = slowCommit(session, 'url', saved);
 		session.start('/t/a.txt', 'time');
 		session.attach('/t/a.txt', 'time', () => saved.push('time'));
-		const second = session.commit('/t/a.txt', 'time');
-		expect([session.cell, session.committing]).toEqual([null, true]);
-		await Promise.resolve();
-		expect(saved).toEqual([]);
-		finish();
-		expect([await first, await second, saved, session.committing]).toEqual([true, true, ['url', 'time'], false]);
+		expect(await session.commit('/t/a.txt', 'time')).toBe(true);
+		expect([session.cell, session.committing, saved]).toEqual([null, true, ['time']]);
+		url.finish();
+		expect([await url.done, saved, session.committing]).toEqual([true, ['time', 'url'], false]);
 	});
 
-	it('a failed save does not stop the next', async () => {
+	it("saves a second commit of the same cell after the first's save, also when that one failed", async () => {
 		const session = new EditSession();
 		const saved: string[] = [];
-		session.start('/t/a.txt', 'url');
-		session.attach('/t/a.txt', 'url', () => Promise.reject(new Error('core gone')));
-		const first = session.commit();
-		session.start('/t/a.txt', 'time');
-		session.attach('/t/a.txt', 'time', () => saved.push('time'));
-		await expect(first).rejects.toThrow('core gone');
+		const first = slowCommit(session, 'name', saved);
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', () => saved.push('again'));
+		const second = session.commit();
+		await new Promise((r) => setTimeout(r, 0));
+		expect(saved).toEqual([]);
+		first.finish();
+		expect([await first.done, await second, saved]).toEqual([true, true, ['name', 'again']]);
+
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', () => Promise.reject(new Error('core gone')));
+		const failed = session.commit();
+		session.start('/t/a.txt', 'name');
+		session.attach('/t/a.txt', 'name', () => saved.push('after'));
+		await expect(failed).rejects.toThrow('core gone');
 		expect(await session.commit()).toBe(true);
-		expect(saved).toEqual(['time']);
+		expect(saved).toEqual(['name', 'again', 'after']);
 	});
 
 	it.each<[string, string[], boolean]>([

@@ -1,7 +1,7 @@
 // The one cell of a pane in edit mode (a name being renamed, a property being edited) and the
 // rule every editor follows: Enter, leaving the editor or a press outside it commits, Escape
-// cancels, a commit made while another is saving saves after it, and an edit whose item leaves the
-// listing ends unsaved.
+// cancels, a commit saves at once beside another cell's save still under way (after an earlier save
+// of its own cell), and an edit whose item leaves the listing ends unsaved.
 
 export interface EditingCell {
 	filePath: string;
@@ -15,9 +15,9 @@ export class EditSession {
 	#cell = $state<EditingCell | null>(null);
 	// How the mounted editor saves its value; an editor that saves as it goes attaches none.
 	#save: Save | null = null;
-	// The saves begun and not yet ended, run one after another in the order they were committed.
 	#saving = 0;
-	#lastSave: Promise<unknown> = Promise.resolve();
+	// Each cell's last save begun: a cell's saves run in the order they were committed.
+	#tails = new Map<string, Promise<unknown>>();
 
 	get cell(): EditingCell | null {
 		return this.#cell;
@@ -53,8 +53,8 @@ export class EditSession {
 
 	/**
 	 * Saves the cell once and ends the edit: the edit ends first, so the blur that follows Enter,
-	 * or a blur after Escape, finds nothing to commit. A save still running from an earlier commit
-	 * (a slow core) ends first. Answers whether a value was saved.
+	 * or a blur after Escape, finds nothing to commit. An earlier save of the same cell still under
+	 * way (a slow core) ends first. Answers whether a value was saved.
 	 */
 	async commit(filePath?: string, columnId?: string): Promise<boolean> {
 		const cell = this.#cell;
@@ -63,13 +63,17 @@ export class EditSession {
 		this.#cell = null;
 		this.#save = null;
 		if (!save) return false;
+		const key = `${cell.filePath}\u0000${cell.columnId}`;
+		const earlier = this.#tails.get(key);
+		const saved = earlier ? earlier.then(save) : Promise.resolve().then(save);
+		const tail = saved.catch(() => undefined);
+		this.#tails.set(key, tail);
 		this.#saving++;
-		const saved = this.#lastSave.then(save);
-		this.#lastSave = saved.catch(() => undefined);
 		try {
 			await saved;
 		} finally {
 			this.#saving--;
+			if (this.#tails.get(key) === tail) this.#tails.delete(key);
 		}
 		return true;
 	}
