@@ -38,45 +38,46 @@ describe('edit session', () => {
 		expect(escaped.saved).toEqual([]);
 	});
 
-	/** Commits `cell` of a.txt, whose save ends when the answer's `finish` is called. */
-	function slowCommit(session: EditSession, cell: string, saved: string[]) {
-		let finish = () => {};
+	/** Edits `cell` of a.txt and commits it with `save`. */
+	function commitWith(session: EditSession, cell: string, save: () => unknown) {
 		session.start('/t/a.txt', cell);
-		session.attach('/t/a.txt', cell, () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push(cell)))));
-		return { done: session.commit(), finish: () => finish() };
+		session.attach('/t/a.txt', cell, save);
+		return session.commit();
+	}
+
+	/** A save that records `cell` once its `finish` is called. */
+	function heldSave(cell: string, saved: string[]) {
+		let finish = () => {};
+		const save = () => new Promise<void>((resolve) => (finish = () => resolve(void saved.push(cell))));
+		return { save, finish: () => finish() };
 	}
 
 	it('saves a commit made while another cell is saving at once, not after it or in its place', async () => {
 		const session = new EditSession();
 		const saved: string[] = [];
-		const url = slowCommit(session, 'url', saved);
-		session.start('/t/a.txt', 'time');
-		session.attach('/t/a.txt', 'time', () => saved.push('time'));
-		expect(await session.commit('/t/a.txt', 'time')).toBe(true);
+		const url = heldSave('url', saved);
+		const urlDone = commitWith(session, 'url', url.save);
+		expect(await commitWith(session, 'time', () => saved.push('time'))).toBe(true);
 		expect([session.cell, session.committing, saved]).toEqual([null, true, ['time']]);
 		url.finish();
-		expect([await url.done, saved, session.committing]).toEqual([true, ['time', 'url'], false]);
+		expect([await urlDone, saved, session.committing]).toEqual([true, ['time', 'url'], false]);
 	});
 
 	it("saves a second commit of the same cell after the first's save, also when that one failed", async () => {
 		const session = new EditSession();
 		const saved: string[] = [];
-		const first = slowCommit(session, 'name', saved);
-		session.start('/t/a.txt', 'name');
-		session.attach('/t/a.txt', 'name', () => saved.push('again'));
-		const second = session.commit();
+		const first = heldSave('name', saved);
+		const firstDone = commitWith(session, 'name', first.save);
+		const second = commitWith(session, 'name', () => saved.push('again'));
 		await new Promise((r) => setTimeout(r, 0));
 		expect(saved).toEqual([]);
 		first.finish();
-		expect([await first.done, await second, saved]).toEqual([true, true, ['name', 'again']]);
+		expect([await firstDone, await second, saved]).toEqual([true, true, ['name', 'again']]);
 
-		session.start('/t/a.txt', 'name');
-		session.attach('/t/a.txt', 'name', () => Promise.reject(new Error('core gone')));
-		const failed = session.commit();
-		session.start('/t/a.txt', 'name');
-		session.attach('/t/a.txt', 'name', () => saved.push('after'));
+		const failed = commitWith(session, 'name', () => Promise.reject(new Error('core gone')));
+		const after = commitWith(session, 'name', () => saved.push('after'));
 		await expect(failed).rejects.toThrow('core gone');
-		expect(await session.commit()).toBe(true);
+		expect(await after).toBe(true);
 		expect(saved).toEqual(['name', 'again', 'after']);
 	});
 
