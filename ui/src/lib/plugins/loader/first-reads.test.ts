@@ -5,7 +5,7 @@ describe('first reads', () => {
 	it('asks each command at once, hands its answer to the first call only and asks the core for the rest', async () => {
 		let answer = 0;
 		const core = vi.fn(async (name: string) => `${name} ${++answer}`);
-		const reads = beginFirstReads(core, ['a_cmd', 'b_cmd']);
+		const reads = beginFirstReads(core as never, ['a_cmd', 'b_cmd']);
 		expect(core.mock.calls.map((c) => c[0])).toEqual(['a_cmd', 'b_cmd']);
 		expect(await reads.invoke('a_cmd')).toBe('a_cmd 1');
 		expect(await reads.invoke('a_cmd')).toBe('a_cmd 3');
@@ -22,7 +22,7 @@ describe('first reads', () => {
 
 	it('a failed read fails its first call only, and is not reported unhandled before it', async () => {
 		const core = vi.fn(async (name: string) => (core.mock.calls.length === 1 ? Promise.reject(new Error('busy')) : name));
-		const reads = beginFirstReads(core, ['a_cmd']);
+		const reads = beginFirstReads(core as never, ['a_cmd']);
 		await new Promise((r) => setTimeout(r, 0));
 		await expect(reads.invoke('a_cmd')).rejects.toThrow('busy');
 		expect(await reads.invoke('a_cmd')).toBe('a_cmd');
