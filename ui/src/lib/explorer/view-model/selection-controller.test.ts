@@ -75,6 +75,17 @@ describe('clicks', () => {
 		expect(s.edits).toEqual(edits);
 	});
 
+	it.each<[string, number, number, string[]]>([
+		['two clicks made 600 ms apart rename though a busy page handled them 100 ms apart', 600, 100, ['B:name']],
+		['two clicks made 200 ms apart do not though handled 600 ms apart', 200, 600, []]
+	])('%s', (_name, made, handled, edits) => {
+		const s = setup([B]);
+		s.controller.click(B, { ...plain, onRenameTarget: true, at: 5_000 });
+		s.wait(handled);
+		s.controller.click(B, { ...plain, onRenameTarget: true, at: 5_000 + made });
+		expect(s.edits).toEqual(edits);
+	});
+
 	it('a double click only records its time, so the next click is not slow', () => {
 		const s = setup([B]);
 		s.controller.click(B, { ...plain, onRenameTarget: true });

@@ -48,6 +48,8 @@ export interface ClickGesture {
 	onRenameTarget: boolean;
 	/** The click opens or closes a cell's value editor (Details), which selects its entry alone. */
 	onCellEditor?: boolean;
+	/** When the click was made (its event's `timeStamp`), so a busy page's late handling cannot make a slow click quick. */
+	at?: number;
 }
 
 export interface KeyGesture {
@@ -67,7 +69,8 @@ export class SelectionController {
 	// The item whose rename the last click started: a double click begun by that click opens it instead.
 	#renamedByClick: string | null = null;
 
-	constructor(target: SelectionTarget, now: () => number = () => Date.now()) {
+	// The clock of events' `timeStamp`.
+	constructor(target: SelectionTarget, now: () => number = () => performance.now()) {
 		this.#target = target;
 		this.#now = now;
 	}
@@ -79,7 +82,7 @@ export class SelectionController {
 	 */
 	click(entry: FileEntry, gesture: ClickGesture): ClickOutcome {
 		const target = this.#target;
-		const now = this.#now();
+		const now = gesture.at ?? this.#now();
 		const previous = this.#lastClick;
 		this.#lastClick = { path: entry.path, at: now };
 		if (this.#renamedByClick !== entry.path) this.#renamedByClick = null;
@@ -107,8 +110,8 @@ export class SelectionController {
 	 * A double click records its time, so the click after it is not slow. When its first click was
 	 * a slow one that started renaming the item, the rename ends unsaved: the double click opens it.
 	 */
-	doubleClick(entry: FileEntry): void {
-		this.#lastClick = { path: entry.path, at: this.#now() };
+	doubleClick(entry: FileEntry, at?: number): void {
+		this.#lastClick = { path: entry.path, at: at ?? this.#now() };
 		if (this.#renamedByClick === entry.path) this.#target.cancelEdit(entry.path, 'name');
 		this.#renamedByClick = null;
 	}

@@ -21,11 +21,11 @@ export function cardGestures(paneOf: () => ExplorerPane, options: CardGestureOpt
 				vm().selectSingle(file);
 				return;
 			}
-			vm().controller.click(file, { toggle: event.ctrlKey || event.metaKey, range: event.shiftKey, onRenameTarget: options.renames });
+			vm().controller.click(file, { toggle: event.ctrlKey || event.metaKey, range: event.shiftKey, onRenameTarget: options.renames, at: event.timeStamp });
 		},
 		doubleClick(event: MouseEvent, file: FileEntry) {
 			event.stopPropagation();
-			vm().controller.doubleClick(file);
+			vm().controller.doubleClick(file, event.timeStamp);
 			void paneOf().activateEntry(file);
 		},
 		mouseDown(event: MouseEvent, file: FileEntry) {

@@ -12,7 +12,7 @@ const FLOATING_EDITOR = '.workspace-editor-floating, .fixed.z-50';
 
 export interface DetailsRowGestures {
 	click(event: MouseEvent, file: FileEntry): void;
-	doubleClick(file: FileEntry): void;
+	doubleClick(event: MouseEvent, file: FileEntry): void;
 	/** The middle button's press: no autoscroll over a row that opens on release. */
 	mouseDown(event: MouseEvent, file: FileEntry): void;
 	auxClick(event: MouseEvent, file: FileEntry): void;
@@ -35,11 +35,11 @@ export function detailsRowGestures(paneOf: () => ExplorerPane): DetailsRowGestur
 			const padded = target?.getAttribute('role') === 'gridcell' ? target.querySelector<HTMLElement>(CELL_EDITOR) : null;
 			const onRenameTarget = !!target?.closest(RENAME_TARGET);
 			const onCellEditor = !!padded || !!target?.closest(CELL_EDITOR);
-			vm().controller.click(file, { toggle, range, onRenameTarget, onCellEditor });
+			vm().controller.click(file, { toggle, range, onRenameTarget, onCellEditor, at: event.timeStamp });
 			if (padded && !toggle && !range) padded.click();
 		},
-		doubleClick(file) {
-			vm().controller.doubleClick(file);
+		doubleClick(event, file) {
+			vm().controller.doubleClick(file, event.timeStamp);
 			void paneOf().activateEntry(file);
 		},
 		mouseDown(event, file) {
