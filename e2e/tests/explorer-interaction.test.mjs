@@ -146,11 +146,27 @@ test('F2 and the slow second click rename in place with the extension kept; fold
 	await waitForSelected(page, ['first.txt'], why);
 
 	// A slow second click on the selected name opens the same editor; Escape leaves the name as it was.
-	// Clicked at a point measured once, so nothing but the wait lies between the two clicks.
+	// Clicked at a point measured once, so nothing but the wait lies between the two clicks. On a busy
+	// machine the 600 ms between them can stretch past the rename window (500–1000 ms) before the
+	// page stamps the second click, so the page's own record of when the clicks were made decides:
+	// a pair made outside the window is clicked again.
 	const box = await row('two.txt').locator('.details__name-text').boundingBox();
-	await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-	await page.waitForTimeout(600);
-	await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+	await page.evaluate(() => {
+		window.__clicksMade = [];
+		document.addEventListener('click', (e) => window.__clicksMade.push(e.timeStamp), true);
+	});
+	for (let pair = 1; !(await input.isVisible()); pair++) {
+		await page.evaluate(() => (window.__clicksMade.length = 0));
+		await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+		await page.waitForTimeout(600);
+		await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+		await page.waitForFunction(() => window.__clicksMade.length >= 2, undefined, TIMEOUT);
+		const [first, second] = await page.evaluate(() => window.__clicksMade);
+		if (second - first >= 500 && second - first <= 1000) break;
+		assert.ok(pair < 5, `five pairs of clicks were made outside the rename window; the last ${Math.round(second - first)} ms apart`);
+		// The next pair's first click is not a slow one after this pair's second.
+		await page.waitForTimeout(1100);
+	}
 	await input.waitFor(TIMEOUT);
 	assert.equal(await input.evaluate((el) => el.value.slice(el.selectionStart, el.selectionEnd)), 'two');
 	await page.keyboard.press('Escape');
