@@ -78,13 +78,14 @@ test('a photo is drawn in the File panel, opens at 3:2 in the Page tab, and a sq
 	await page.locator('[data-module="page-tab"]').getByRole('button', { name: 'Save as Copy' }).click();
 	const copy = path.join(folder, 'photo_edited.jpg');
 	await page.locator('[data-module="page-tab"] [data-testid="image-working-canvas"]').waitFor({ state: 'detached', ...TIMEOUT });
-	assert.equal((await stat(copy)).isFile(), true, why());
-	assert.deepEqual(vipsSize(copy), [4000, 4000]);
-	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
-	// The toast says where the copy went.
+	// The toast says where the copy went. It is read first: it shows for four seconds, and the size
+	// checks below run a program that blocks this process for seconds on a busy machine.
 	const saved = page.getByRole('alert').filter({ hasText: 'Saved a copy as photo_edited.jpg' });
 	await saved.waitFor(TIMEOUT).catch(() => assert.fail(`no toast names the copy; ${why()}`));
 	assert.ok(((await saved.textContent()) ?? '').includes(`In ${folder}`), await saved.textContent());
+	assert.equal((await stat(copy)).isFile(), true, why());
+	assert.deepEqual(vipsSize(copy), [4000, 4000]);
+	assert.deepEqual(vipsSize(photo), [6000, 4000], 'the original stays');
 	await page.locator('[data-module="page-tab"] [role="alert"]').waitFor({ state: 'detached', timeout: 1000 }).catch(() => {});
 	assert.equal(await tab.locator('[role="alert"]').count(), 0, 'no error overlay');
 
