@@ -14,7 +14,10 @@ const TRIES = 30;
 export async function startXvfb(screen = '1280x800x24') {
 	for (let attempt = 0; attempt < TRIES; attempt++) {
 		const number = FIRST + Math.floor(Math.random() * COUNT);
-		const server = spawn('Xvfb', [`:${number}`, '-displayfd', '1', '-screen', '0', screen, '-nolisten', 'tcp'], {
+		// -noreset: by default the server resets when its last client leaves, and a client that
+		// connects during the reset (slow on a busy machine) is refused; the tests' short-lived tools
+		// leave one after another, and the program's window connects right after them.
+		const server = spawn('Xvfb', [`:${number}`, '-displayfd', '1', '-screen', '0', screen, '-nolisten', 'tcp', '-noreset'], {
 			stdio: ['ignore', 'pipe', 'ignore'],
 			detached: true
 		});
