@@ -222,10 +222,10 @@ export class PaneView implements PaneViewState {
 	get calendar(): CalendarSavedFields | null { return this.#state.calendar ?? null; }
 	set calendar(fields: CalendarSavedFields | null) { if ('calendar' in this.#state) this.#state.calendar = fields; }
 
-	/** A plain copy of the state, for snapshots. */
+	/** A plain copy of the state, for snapshots: each snapshot copies its value whole. */
 	read(): PaneViewState {
 		const s = this.#state;
-		return structuredClone({
+		return {
 			viewMode: s.viewMode,
 			sortMode: s.sortMode,
 			sortOrder: s.sortOrder,
@@ -237,7 +237,7 @@ export class PaneView implements PaneViewState {
 			groupDirection: s.groupDirection,
 			collapsedGroups: $state.snapshot(s.collapsedGroups),
 			selectedPaths: $state.snapshot(s.selectedPaths)
-		}) as PaneViewState;
+		};
 	}
 
 	restore(state: PaneViewState): void {

@@ -99,8 +99,14 @@ function parseColor(json: string | null | undefined): CustomColor | undefined {
 	}
 }
 
+// Layouts are plain data: one snapshot copies them whole.
 function copyLayout(layout: Layout): Layout {
-	return structuredClone($state.snapshot(layout)) as Layout;
+	return $state.snapshot(layout) as Layout;
+}
+
+/** A copy of `layout` holding `snapshot` in place of its own, which is not copied. */
+function withSnapshot(layout: Layout, snapshot: LayoutCenterSnapshot | undefined): Layout {
+	return { ...copyLayout({ ...layout, snapshot: undefined }), snapshot };
 }
 
 export class LayoutManager {
@@ -327,7 +333,7 @@ export class LayoutManager {
 		const replace = (center: CenterSnapshot) =>
 			options.loadsAfter ? this.#host.replaceCenter(center, { loadsAfter: options.loadsAfter }) : this.#host.replaceCenter(center);
 		if (snapshot && (await replace(structuredClone($state.snapshot(snapshot)) as CenterSnapshot))) {
-			this.#replace({ ...copyLayout(active), snapshot });
+			this.#replace(withSnapshot(active, snapshot));
 			this.#restored = true;
 			this.#lastSaved = copyLayout(this.activeLayout!);
 			return true;
@@ -338,7 +344,7 @@ export class LayoutManager {
 	async #recover(failed: Layout): Promise<boolean> {
 		const backupPath = await this.#host.backupStore();
 		const adopt = async (layout: Layout, snapshot: LayoutCenterSnapshot, isNew: boolean) => {
-			const held: Layout = { ...copyLayout(layout), snapshot };
+			const held = withSnapshot(layout, snapshot);
 			if (isNew) this.layouts = [...this.layouts, held];
 			else this.layouts = this.layouts.map((l) => (l.id === held.id ? held : { ...l, snapshot: undefined }));
 			this.activeLayoutId = held.id;
@@ -379,7 +385,7 @@ export class LayoutManager {
 		const active = this.activeLayout;
 		if (!active) return undefined;
 		const snapshot = createLayoutCenterSnapshot(this.#host.captureCenter());
-		const layout: Layout = { ...copyLayout(active), snapshot, updatedAt: this.#now() };
+		const layout: Layout = { ...withSnapshot(active, snapshot), updatedAt: this.#now() };
 		this.#replace(layout);
 		return { layout, snapshot };
 	}
@@ -422,7 +428,7 @@ export class LayoutManager {
 			this.#host.activeGroupId(),
 			this.#host.activeTabId()
 		);
-		const layout: Layout = { ...copyLayout(active), snapshot, updatedAt: this.#now() };
+		const layout: Layout = { ...withSnapshot(active, snapshot), updatedAt: this.#now() };
 		this.#replace(layout);
 		await this.#commit({ upsert: this.#toRecord(layout, snapshot) });
 	}
@@ -476,7 +482,7 @@ export class LayoutManager {
 			afterCommit: async () => {
 				const before = this.#catalogCopy();
 				this.layouts = this.layouts.map((l) =>
-					l.id === id ? { ...copyLayout(l), snapshot: incoming } : l.snapshot ? { ...copyLayout(l), snapshot: undefined } : l
+					l.id === id ? withSnapshot(l, incoming) : l.snapshot ? withSnapshot(l, undefined) : l
 				);
 				this.activeLayoutId = id;
 				try {
@@ -505,7 +511,7 @@ export class LayoutManager {
 			afterCommit: async () => {
 				const before = this.#catalogCopy();
 				const held: Layout = { ...layout, snapshot };
-				const others = this.layouts.map((l) => (l.snapshot ? { ...copyLayout(l), snapshot: undefined } : l));
+				const others = this.layouts.map((l) => (l.snapshot ? withSnapshot(l, undefined) : l));
 				const at = insertAfter === undefined ? -1 : others.findIndex((l) => l.id === insertAfter);
 				if (at < 0) others.push(held);
 				else others.splice(at + 1, 0, held);
