@@ -191,10 +191,17 @@ export class ClipboardService {
 			if (transfer && prepared === null) return null;
 			// A cut pasted where it already is stays there; the core would rename it to a free name.
 			const target = folderKey(targetDir);
-			// Thousands of sources mostly share a folder: each folder's text is compared once.
+			// Thousands of sources mostly share a folder: each folder is worked out and compared once,
+			// keyed by the text before the last slash where that text alone names it.
 			const isTarget = new Map<string, boolean>();
-			const inTarget = (folder: string) => isTarget.get(folder) ?? isTarget.set(folder, folderKey(folder) === target).get(folder)!;
-			const staying = operation === 'cut' ? sources.filter((s) => inTarget(parentDir(s))) : [];
+			const inTarget = (source: string) => {
+				const cut = source.lastIndexOf('/');
+				const key = cut > 0 && cut < source.length - 1 && !source.includes('\\') ? source.slice(0, cut) : `\0${source}`;
+				let known = isTarget.get(key);
+				if (known === undefined) isTarget.set(key, (known = folderKey(parentDir(source)) === target));
+				return known;
+			};
+			const staying = operation === 'cut' ? sources.filter(inTarget) : [];
 			const stays = new Set(staying);
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const panes = this.#host.panes?.() ?? [];

@@ -133,6 +133,10 @@ describe('ClipboardService', () => {
 		await s.clipboard.paste('/a');
 		expect(s.calls).toHaveLength(1);
 		expect(s.favorites.updateMovedPaths).toHaveBeenCalledTimes(1);
+		// A folder named with a trailing slash lies in its parent, not in itself; doubled slashes count once.
+		s.clipboard.cut(['/a/b/', '/a/b/y.txt', '/a//z.txt']);
+		await s.clipboard.paste('/a');
+		expect(s.calls[1]).toEqual({ name: 'move_files_cmd', args: { sources: ['/a/b/y.txt'], destDir: '/a', conflictResolution: 'rename' } });
 	});
 
 	it('counts failed rows with the first failure\'s reason, and keeps a cut whose move failed as a whole', async () => {
