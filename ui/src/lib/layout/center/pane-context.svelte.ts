@@ -222,7 +222,7 @@ export class PaneView implements PaneViewState {
 	get calendar(): CalendarSavedFields | null { return this.#state.calendar ?? null; }
 	set calendar(fields: CalendarSavedFields | null) { if ('calendar' in this.#state) this.#state.calendar = fields; }
 
-	/** A plain copy of the state, for snapshots: each snapshot copies its value whole. */
+	/** A plain copy of the state, for snapshots. */
 	read(): PaneViewState {
 		const s = this.#state;
 		return {
@@ -235,8 +235,9 @@ export class PaneView implements PaneViewState {
 			showFiles: s.showFiles,
 			groupBy: s.groupBy,
 			groupDirection: s.groupDirection,
-			collapsedGroups: $state.snapshot(s.collapsedGroups),
-			selectedPaths: $state.snapshot(s.selectedPaths)
+			// Lists of names are copied as they stand: a snapshot clones each of 10,000 paths on its own.
+			collapsedGroups: [...s.collapsedGroups],
+			selectedPaths: [...s.selectedPaths]
 		};
 	}
 

@@ -99,9 +99,14 @@ function parseColor(json: string | null | undefined): CustomColor | undefined {
 	}
 }
 
-// Layouts are plain data: one snapshot copies them whole.
+// Layouts are plain data, copied natively; one that still holds live state (which the native
+// copy refuses) is copied by Svelte's snapshot, which clones each value on its own.
 function copyLayout(layout: Layout): Layout {
-	return $state.snapshot(layout) as Layout;
+	try {
+		return structuredClone(layout);
+	} catch {
+		return $state.snapshot(layout) as Layout;
+	}
 }
 
 /** A copy of `layout` holding `snapshot` in place of its own, which is not copied. */
