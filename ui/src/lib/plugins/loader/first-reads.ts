@@ -42,7 +42,7 @@ function pluginFileReads(answers: Record<string, unknown>): Read[] {
 	return reads;
 }
 
-/** Reads that follow the first ones: begun once the commands they `need` have answered. */
+/** Reads that follow the first ones: begun once the commands in `needs` have answered. */
 export interface FollowingReads {
 	needs: readonly string[];
 	reads(answers: Record<string, unknown>): Read[];
@@ -60,8 +60,9 @@ export interface FirstReads {
 	end(): void;
 }
 
-// Arguments in key order, so a call that lists them in another order still finds its read.
-const keyOf = (name: string, args?: Record<string, unknown>) => (args === undefined ? name : `${name}\0${JSON.stringify(args, Object.keys(args).sort())}`);
+// Arguments in name order, so a call that lists them in another order still finds its read.
+const keyOf = (name: string, args?: Record<string, unknown>) =>
+	args === undefined ? name : `${name}\0${JSON.stringify(Object.keys(args).sort().map((key) => [key, args[key]]))}`;
 
 /** Begins `commands` now, and the reads `next` names once those it needs have answered. */
 export function beginFirstReads(
