@@ -17,7 +17,6 @@ import { frameSurfaceRuntime, metadataRead, proxyProviders, type ProxiedProvider
 import { checksumAsset, checksumCandidate, utf8ByteLength } from './checksums';
 import { extractVersionFromTag, fetchCommunityIndex, findPluginInIndex, type CommunityPluginEntry, type RegistrySettings } from './community-registry';
 import { downloadPluginFiles, fetchLatestRelease } from './release-download';
-import { pluginPath } from './first-reads';
 import {
 	COMMUNITY_SAFE_MODE_BLOCKED_MESSAGE,
 	PluginDiagnosticError,
@@ -515,14 +514,15 @@ export class PluginLoader {
 	async #themeFileNames(id: string): Promise<string[]> {
 		const dir = await this.#pluginsDir();
 		if (typeof dir !== 'string' || !dir) return [];
+		const sep = dir.includes('\\') ? '\\' : '/';
 		const listing = async (path: string) => {
 			const entries = await this.#host.invoke<{ name: string; is_dir: boolean }[]>('read_directory', { path, activeWorkspaceRoot: null }).catch(() => []);
 			return Array.isArray(entries) ? entries : [];
 		};
 		const names: string[] = [];
-		for (const folder of await listing(pluginPath(dir, id, 'themes'))) {
+		for (const folder of await listing([dir, id, 'themes'].join(sep))) {
 			if (!folder.is_dir || !/^[A-Za-z0-9_-]+$/.test(folder.name)) continue;
-			for (const file of await listing(pluginPath(dir, id, 'themes', folder.name)))
+			for (const file of await listing([dir, id, 'themes', folder.name].join(sep)))
 				if (!file.is_dir && (file.name === 'theme.json' || file.name === 'theme.css')) names.push(`themes/${folder.name}/${file.name}`);
 		}
 		return names;
