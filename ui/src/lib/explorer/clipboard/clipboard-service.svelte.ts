@@ -205,19 +205,17 @@ export class ClipboardService {
 			const stays = new Set(staying);
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const panes = this.#host.panes?.() ?? [];
-			const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
 			const followed = { sources: moving, destDir: targetDir, operation: operation === 'cut' ? ('move' as const) : ('copy' as const) };
 			const release = holdAffectedPanes(panes, followed);
 			let done: FileOperation[];
 			try {
-				done =
+				const answer =
 					moving.length === 0
 						? []
-						: ((await this.#host.invoke<FileOperation[]>(COMMAND[operation], {
-								sources: moving,
-								destDir: targetDir,
-								conflictResolution: resolution
-							})) ?? []);
+						: this.#host.invoke<FileOperation[]>(COMMAND[operation], { sources: moving, destDir: targetDir, conflictResolution: resolution });
+				// Taken while the core works: the panes hold their changes until they follow.
+				const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
+				done = (await answer) ?? [];
 				await followAffectedPanes(panes, followed, done, listed);
 			} finally {
 				release();

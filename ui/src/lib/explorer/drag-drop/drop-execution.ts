@@ -64,8 +64,17 @@ export function dropFailureToast(operation: DragOperation, outcome: { error: unk
 	};
 }
 
-/** The folders the sources sit in, each text once: thousands of sources mostly share one. */
-const sourceFolders = (sources: readonly string[]) => [...new Set(sources.map(parentOf))];
+const foldersOf = new WeakMap<readonly string[], string[]>();
+
+/**
+ * The folders the sources sit in, each text once: thousands of sources mostly share one. Worked
+ * out once for a list, which one paste or drop asks about several times.
+ */
+function sourceFolders(sources: readonly string[]): string[] {
+	let folders = foldersOf.get(sources);
+	if (!folders) foldersOf.set(sources, (folders = [...new Set(sources.map(parentOf))]));
+	return folders;
+}
 
 async function isWorkspace(env: DropEnvironment, path: string): Promise<boolean> {
 	try {
@@ -179,16 +188,17 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		if (transfer && prepared === null) return [];
 		// Which folders are Workspace Folders is asked beside the copy or move.
 		const workspaces = affectedWorkspaces(env, req);
-		const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
 		const release = holdAffectedPanes(env.panes(), req);
 		let rows: FileOperation[];
 		try {
-			rows =
-				(await env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
-					sources: req.sources,
-					destDir: req.destDir,
-					conflictResolution: resolution
-				})) ?? [];
+			const answer = env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
+				sources: req.sources,
+				destDir: req.destDir,
+				conflictResolution: resolution
+			});
+			// Taken while the core works: the panes hold their changes until they follow.
+			const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
+			rows = (await answer) ?? [];
 			await followAffectedPanes(env.panes(), req, rows, listed);
 		} finally {
 			release();

@@ -57,8 +57,7 @@ const comparable = (path: string) => {
 
 /** The folder a path sits in: the text before its last separator. */
 export function parentOf(path: string): string {
-	const p = slashes(path);
-	const i = p.lastIndexOf('/');
+	const i = path.includes('\\') ? slashes(path).lastIndexOf('/') : path.lastIndexOf('/');
 	if (i < 0) return '';
 	return i === 0 ? '/' : path.slice(0, i);
 }
