@@ -94,6 +94,23 @@ test('a file dragged onto a folder row of the other pane moves into it', async (
 	assert.notEqual(await row(path.join(b, 'inbox')).getAttribute('aria-selected'), 'true');
 });
 
+test('files dragged onto the other pane showing an empty folder move into it', async (t) => {
+	const { a, b } = await folders(t, ['one.txt', 'two.txt', 'stay.txt'], []);
+	await openTwoPanes(page, a, b);
+	const pane = page.getByRole('region', { name: 'Files' }).nth(1);
+	await pane.getByText('No files found').waitFor(TIMEOUT);
+	await row(path.join(a, 'one.txt')).click();
+	await row(path.join(a, 'two.txt')).click({ modifiers: ['Control'] });
+	await dragTo(row(path.join(a, 'two.txt')), await centre(pane), {
+		beforeRelease: () =>
+			pane.locator('[data-drop-indicator="pane"]').waitFor(TIMEOUT).catch(() => assert.fail(`the empty pane shows no drop highlight; ${why()}`))
+	});
+	await shown(path.join(b, 'one.txt'));
+	await shown(path.join(b, 'two.txt'));
+	assert.deepEqual((await readdir(b)).sort(), ['one.txt', 'two.txt']);
+	assert.deepEqual((await readdir(a)).sort(), ['stay.txt']);
+});
+
 test('with Ctrl held the dragged file is copied and the ghost shows "+"', async (t) => {
 	const { a, b } = await folders(t, ['photo.txt'], ['inbox/']);
 	await openTwoPanes(page, a, b);
