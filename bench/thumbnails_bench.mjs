@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { load } from './support/ui_bench.mjs';
 
 const run = promisify(execFile);
 const JPEGS = Number(process.env.BENCH_JPEGS ?? 500);
@@ -128,10 +129,11 @@ try {
 	await mkdir(emptyBin);
 	const peer = {};
 	for (const [name, files] of Object.entries(sets)) peer[name] = await vipsthumbnailSeconds(files, path.join(work, 'peer', name));
+	const loadBefore = load();
 	const without = await channelSeconds(browser, sets, false, emptyBin);
 	const withFfmpeg = await channelSeconds(browser, sets, true, emptyBin);
 
-	console.log(`\nthumbnails of ${SIZE} px, JPEG quality ${QUALITY}, ${IN_FLIGHT} at a time (seconds; ratio to vipsthumbnail)`);
+	console.log(`\nthumbnails of ${SIZE} px, JPEG quality ${QUALITY}, ${IN_FLIGHT} at a time (seconds; ratio to vipsthumbnail; ${loadBefore} before the channel's runs, ${load()} after)`);
 	for (const name of Object.keys(sets)) {
 		const base = peer[name];
 		console.log(`${name}: vipsthumbnail ${base.toFixed(2)} s`);

@@ -9,6 +9,7 @@ import { createHash } from 'node:crypto';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { load } from './support/ui_bench.mjs';
 
 const [PLUGINS = 20, STARTS = 10] = process.argv.slice(2).map(Number);
 const GOAL_MS = 400;
@@ -105,7 +106,7 @@ try {
 	const without = median(await startTimes(browser, false));
 	const withPlugins = median(await startTimes(browser, true));
 	const added = withPlugins - without;
-	console.log(`community plug-in start: ${PLUGINS} plug-ins, median of ${STARTS} starts`);
+	console.log(`community plug-in start: ${PLUGINS} plug-ins, median of ${STARTS} starts (${load()})`);
 	console.log(`  without plug-ins: ${without.toFixed(0)} ms to the loader's ready mark`);
 	console.log(`  with plug-ins:    ${withPlugins.toFixed(0)} ms`);
 	console.log(`  added:            ${added.toFixed(0)} ms (goal ${GOAL_MS} ms: ${added <= GOAL_MS ? 'met' : 'missed'})`);
