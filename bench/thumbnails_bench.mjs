@@ -10,8 +10,8 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
+import { load, mainWindowBrowser } from './support/ui_bench.mjs';
 
 const run = promisify(execFile);
 const JPEGS = Number(process.env.BENCH_JPEGS ?? 500);
@@ -118,7 +118,7 @@ async function channelSeconds(browser, sets, withFfmpeg, emptyBin) {
 }
 
 const work = await mkdtemp(path.join(tmpdir(), 'quorex-thumbnails-bench-'));
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	console.log(`making ${JPEGS} JPEGs of 6000 x 4000 and ${MIXED} mixed images of 1600 x 1200 in ${work}`);
 	const sets = {

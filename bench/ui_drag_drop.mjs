@@ -8,10 +8,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openTwoPanes } from '../e2e/lib/explorer.mjs';
 import { installLongTaskProbe, makeTree, rowCount, seconds } from './support/file_ops_ui.mjs';
-import { benchTimeout, load } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
 const TIMEOUT = benchTimeout(300_000);
@@ -19,7 +19,7 @@ const GOAL_MS = 50;
 
 const root = await mkdtemp(path.join(tmpdir(), 'quorex-drag-bench-'));
 const quorex = await startQuorex([]);
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const dirs = Object.fromEntries(['src', 'dest', 'peer-src', 'peer-dest'].map((d) => [d, path.join(root, d)]));
 	const target = path.join(dirs.dest, 'target');

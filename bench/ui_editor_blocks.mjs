@@ -20,9 +20,8 @@
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
 import { installKeyProbe, openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
-import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
 const TIMEOUT = benchTimeout(300_000);
@@ -316,7 +315,7 @@ async function dragging(browser) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	if (wanted('open')) await opening(browser);
 	if (wanted('typing')) await typing(browser);

@@ -8,8 +8,8 @@
 import { createHash } from 'node:crypto';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { load } from './support/ui_bench.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
+import { load, mainWindowBrowser } from './support/ui_bench.mjs';
 
 const [PLUGINS = 20, STARTS = 10] = process.argv.slice(2).map(Number);
 const GOAL_MS = 400;
@@ -101,7 +101,7 @@ const median = (values) => {
 	return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const without = median(await startTimes(browser, false));
 	const withPlugins = median(await startTimes(browser, true));

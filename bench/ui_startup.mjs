@@ -17,8 +17,8 @@ import { spawn } from 'node:child_process';
 import { mkdtemp, open, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, makeHomes, quorexBin, startQuorex } from '../e2e/lib/quorex.mjs';
-import { bareListing, benchTimeout, load, makeFolder, median, plainListing } from './support/ui_bench.mjs';
+import { makeHomes, quorexBin, startQuorex } from '../e2e/lib/quorex.mjs';
+import { bareListing, benchTimeout, load, mainWindowBrowser, makeFolder, median, plainListing } from './support/ui_bench.mjs';
 
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 5));
 const TRACE = process.env.BENCH_TRACE === '1';
@@ -30,15 +30,6 @@ const TIMEOUT = benchTimeout(120_000);
 // The main window's size in config/app.json: with no window manager it fills a screen this size.
 const SCREEN = { width: 1600, height: 1200 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// The main window never checks for updates, so the browser answers no request itself (a route
-// would hold each request until the page's running task ends); should the core still reach
-// out, its HTTP client goes to a port on 127.0.0.1.
-const LOOPBACK_ONLY = {
-	http_proxy: 'http://127.0.0.1:9',
-	https_proxy: 'http://127.0.0.1:9',
-	all_proxy: 'http://127.0.0.1:9',
-	no_proxy: '127.0.0.1,localhost'
-};
 
 // Runs in the page before its own scripts: notes when the first row of `folder` is in the
 // document, and every long task.
@@ -61,7 +52,7 @@ function installProbe(folder) {
 }
 
 async function headlessRun(browser, folder, profileFile) {
-	const quorex = await startQuorex([folder], { welcome: WELCOME, prepare: async (dirs) => Object.assign(dirs, LOOPBACK_ONLY) });
+	const quorex = await startQuorex([folder], { welcome: WELCOME });
 	const context = await browser.newContext({ viewport: SCREEN });
 	try {
 		const page = await context.newPage();
@@ -228,7 +219,7 @@ async function windowRun(folder, rowBox) {
 	}
 }
 
-const browser = await launchBrowser({ answerUpdateChecks: false });
+const browser = await mainWindowBrowser();
 let rowBox = null;
 let smallFolder = null;
 try {

@@ -12,9 +12,9 @@
 // Goals: the core at most 150 MB resident with the Workspace Folder listed and scrolled, the page
 // heap at most 50 MB after the scroll.
 import { readFile, realpath, rm } from 'node:fs/promises';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout, load, makeFolder } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, makeFolder } from './support/ui_bench.mjs';
 import { PROPERTIES, preparedWorkspace } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
@@ -100,7 +100,7 @@ async function measure(browser, folder, dirs) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const made = await preparedWorkspace(browser, 'ws-memory', COUNT);
 	const plain = await makeFolder(COUNT, 'ws-memory-plain');

@@ -23,10 +23,10 @@ import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { benchTimeout, load, median, openProgram } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, median, openProgram } from './support/ui_bench.mjs';
 import { PROPERTIES, preparedWorkspace } from './support/workspace_bench.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -312,7 +312,7 @@ async function propertyBrowserTime(page) {
 }
 
 let made = null;
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	made = await preparedWorkspace(browser, 'ws-page', COUNT, async (dirs, folder, names) => {
 		const { quorex, context, page } = await openProgram(browser, { options: { dirs }, timeout: TIMEOUT });

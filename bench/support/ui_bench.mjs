@@ -2,7 +2,25 @@
 import { mkdtemp, open } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
-import { startQuorex } from '../../e2e/lib/quorex.mjs';
+import { launchBrowser, startQuorex } from '../../e2e/lib/quorex.mjs';
+
+// Should the core reach out, its HTTP client goes to a closed port on 127.0.0.1.
+export const LOOPBACK_ONLY = {
+	http_proxy: 'http://127.0.0.1:9',
+	https_proxy: 'http://127.0.0.1:9',
+	all_proxy: 'http://127.0.0.1:9',
+	no_proxy: '127.0.0.1,localhost'
+};
+
+/**
+ * A browser for timing the main window, which never checks for updates: it answers no request
+ * itself (a route would hold each of the page's requests until the page's running task ends, and
+ * send it through this process), and every program started from here on goes out by loopback only.
+ */
+export function mainWindowBrowser() {
+	Object.assign(process.env, LOOPBACK_ONLY);
+	return launchBrowser({ answerUpdateChecks: false });
+}
 
 const STEMS = ['IMG_', 'Report ', 'note-', 'Track ', 'draft_'];
 const EXTENSIONS = ['jpg', 'pdf', 'md', 'mp3', 'txt'];
