@@ -9,10 +9,10 @@
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
+import { makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { call } from './support/workspace_bench.mjs';
-import { benchTimeout, load, makeFolder } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, makeFolder } from './support/ui_bench.mjs';
 
 const COUNT = Number(process.env.BENCH_CALENDAR ?? 10_000);
 const NEXTS = 3;
@@ -222,7 +222,7 @@ const only = process.env.BENCH_ONLY ?? '';
 const homes = await mkdtemp(path.join(tmpdir(), 'quorex-bench-calendar-homes-'));
 const dirs = await makeHomes(homes);
 const made = [homes];
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	if (only !== 'columns') {
 		const calendarFolder = await makeFolder(COUNT, 'bench-calendar');

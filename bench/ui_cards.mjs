@@ -10,8 +10,9 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
+import { makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
+import { mainWindowBrowser } from './support/ui_bench.mjs';
 
 const run = promisify(execFile);
 const COUNT = Number(process.env.BENCH_CARDS ?? 10_000);
@@ -106,7 +107,7 @@ await mkdir(folder);
 await run('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=size=1024x768:rate=25`, '-frames:v', String(COUNT), '-q:v', '4', path.join(folder, 'img_%05d.jpg')], { maxBuffer: 1 << 24 });
 await mkdir(path.join(root, 'homes'));
 const dirs = await makeHomes(path.join(root, 'homes'));
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const cold = await measure(browser, folder, dirs, `cold, ${COUNT.toLocaleString('en')} JPEGs`);
 	const warm = await measure(browser, folder, dirs, 'warm');

@@ -14,9 +14,9 @@
 import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
+
 import { openNote, openScrivet, typeKeys } from './support/scrivet_bench.mjs';
-import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 10_000);
 const TIMEOUT = benchTimeout(300_000);
@@ -165,7 +165,7 @@ async function opening(browser) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	if (wanted('typing')) await typing(browser);
 	if (wanted('open')) await opening(browser);

@@ -14,10 +14,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
+
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { benchTimeout, load, openProgram, percentile, wantedParts } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, openProgram, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const FILES = Number(process.env.BENCH_FILES ?? 10_000);
 const STEPS = Number(process.env.BENCH_STEPS ?? 200);
@@ -181,7 +181,7 @@ async function thumbnails(browser) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	if (wanted('rows')) await rows(browser);
 	if (wanted('thumbnails')) await thumbnails(browser);

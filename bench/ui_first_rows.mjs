@@ -6,9 +6,9 @@
 // Each size is measured BENCH_RUNS times (3), each time in a fresh program and page.
 // `make bench-ui` runs it together with the interface's sort/group benchmarks.
 import { rm } from 'node:fs/promises';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
+
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { bareListing, benchTimeout, load, makeFolder, openProgram, plainListing } from './support/ui_bench.mjs';
+import { bareListing, benchTimeout, load, mainWindowBrowser, makeFolder, openProgram, plainListing } from './support/ui_bench.mjs';
 
 const SIZES = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3));
@@ -93,7 +93,7 @@ async function measure(browser, { folder, names }, count) {
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	for (const count of SIZES.length ? SIZES : [10_000, 100_000]) {
 		const made = await makeFolder(count, 'first-rows');

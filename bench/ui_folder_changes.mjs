@@ -6,9 +6,9 @@
 import { mkdtemp, open, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout } from './support/ui_bench.mjs';
+import { benchTimeout, mainWindowBrowser } from './support/ui_bench.mjs';
 
 const [COUNT = 100_000, RATE = 10, SECONDS = 6] = process.argv.slice(2).map(Number);
 const TIMEOUT = benchTimeout(120_000);
@@ -49,7 +49,7 @@ function installProbe() {
 
 const folder = await makeFolder(COUNT);
 const quorex = await startQuorex([]);
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 	const page = await context.newPage();

@@ -15,8 +15,8 @@ import { interfaceModule } from '../e2e/lib/interface.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
 import { allColumnsView } from '../e2e/lib/workspace.mjs';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { benchTimeout, load, ms, percentile, wantedParts } from './support/ui_bench.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
+import { benchTimeout, load, mainWindowBrowser, ms, percentile, wantedParts } from './support/ui_bench.mjs';
 
 const ROWS = Number(process.env.BENCH_ROWS ?? 10_000);
 const KEYS = Number(process.env.BENCH_KEYS ?? 60);
@@ -208,7 +208,7 @@ async function details(browser) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	if (wanted('code')) await code(browser);
 	if (wanted('graph')) await graph(browser);

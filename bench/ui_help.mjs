@@ -9,8 +9,8 @@
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
-import { benchTimeout, load, median } from './support/ui_bench.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
+import { benchTimeout, load, mainWindowBrowser, median } from './support/ui_bench.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const DOCS = path.join(ROOT, 'ui/packages/documentation');
@@ -138,7 +138,7 @@ const unvisitedLink = (page, visited) =>
 		return null;
 	}, visited);
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 const quorex = await startQuorex([]);
 try {
 	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });

@@ -13,9 +13,9 @@ import { execFileSync } from 'node:child_process';
 import { copyFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveHtml, startQuorex } from '../e2e/lib/quorex.mjs';
+import { serveHtml, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout, load, percentile } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, percentile } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const MOVES = Number(process.env.BENCH_MOVES ?? 200);
@@ -93,7 +93,7 @@ async function main() {
 		files.push(copy);
 	}
 	const quorex = await startQuorex([]);
-	const browser = await launchBrowser();
+	const browser = await mainWindowBrowser();
 	try {
 		const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });
 		const page = await context.newPage();

@@ -7,9 +7,9 @@
 import { mkdir, mkdtemp, realpath, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout } from './support/ui_bench.mjs';
+import { benchTimeout, mainWindowBrowser } from './support/ui_bench.mjs';
 
 const [COUNT = 10_000] = process.argv.slice(2).map(Number);
 const BUDGET_MS = 50;
@@ -81,7 +81,7 @@ const STEPS = [
 
 const tree = await makeTree(COUNT);
 const quorex = await startQuorex([]);
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 	const page = await context.newPage();

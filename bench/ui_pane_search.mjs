@@ -11,11 +11,11 @@ import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
+
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
 import { makeSearchTree } from './support/search_tree.mjs';
-import { makeFolder, median, openProgram } from './support/ui_bench.mjs';
+import { mainWindowBrowser, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 
 const run = promisify(execFile);
 const FILES = Number(process.env.BENCH_FILES ?? 100_000);
@@ -122,7 +122,7 @@ async function pillSwitchRun(browser, folder) {
 	}
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const peer = await peerSeconds();
 	const runs = [];

@@ -17,10 +17,10 @@ import http from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { pdfWithLines } from '../e2e/lib/pdf-writer.mjs';
-import { benchTimeout, load, ms } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, ms } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const TIMEOUT = benchTimeout(180_000);
@@ -113,7 +113,7 @@ async function main() {
 	for (let i = 0; i < 100; i++) await writeFile(path.join(tiles, `tile-${String(i).padStart(3, '0')}.pdf`), pdfWithLines([`Tile ${i}`]));
 
 	const quorex = await startQuorex([]);
-	const browser = await launchBrowser();
+	const browser = await mainWindowBrowser();
 	const results = {};
 	try {
 		const context = await browser.newContext({ viewport: { width: 1600, height: 1000 } });

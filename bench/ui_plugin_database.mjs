@@ -8,7 +8,8 @@ import { createHash } from 'node:crypto';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
+import { mainWindowBrowser } from './support/ui_bench.mjs';
 
 const ROWS = 10_000;
 const EXECUTES = 1_000;
@@ -81,7 +82,7 @@ function shellMs(db, sql) {
 	return Math.max(0, run(sql) - run('SELECT 1;'));
 }
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 const quorex = await startQuorex([], { prepare: seed });
 const copy = path.join(await mkdtemp(path.join(tmpdir(), 'quorex-db-bench-')), 'plugins.db');
 let ours;

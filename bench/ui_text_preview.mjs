@@ -12,9 +12,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import esbuild from '../ui/node_modules/esbuild/lib/main.js';
-import { launchBrowser, startQuorex } from '../e2e/lib/quorex.mjs';
+import { startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout, load, percentile } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, percentile } from './support/ui_bench.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const KEYS = Number(process.env.BENCH_KEYS ?? 40);
@@ -117,7 +117,7 @@ await writeFile(path.join(folder, 'rows.csv'), ['id,name,value,note', ...Array.f
 await writeFile(path.join(folder, 'a.txt'), 'elsewhere\n');
 
 const quorex = await startQuorex([]);
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
 try {
 	const page = await context.newPage();

@@ -12,9 +12,9 @@
 // over every row drawn selected within 100 ms.
 import { mkdir, realpath, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser } from '../e2e/lib/quorex.mjs';
+
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
-import { benchTimeout, load, makeFolder, median, openProgram } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 import { OPTIONS, PROPERTIES, TYPES, preparedWorkspace, propertyId, valueOf } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
@@ -182,7 +182,7 @@ async function measure(browser, dirs, folder, { wants } = {}) {
 
 const ms = (n) => (n === null ? 'n/a' : `${Math.round(n)} ms`);
 
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const made = await preparedWorkspace(browser, 'ws-details', COUNT);
 	const plain = await makeFolder(COUNT, 'ws-plain');

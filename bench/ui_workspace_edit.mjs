@@ -10,10 +10,10 @@
 import { mkdtemp, realpath, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
+import { makeHomes, startQuorex } from '../e2e/lib/quorex.mjs';
 import { openInExplorerTab } from '../e2e/lib/explorer.mjs';
 import { callCore } from '../e2e/lib/page.mjs';
-import { benchTimeout, load, makeFolder, median, openProgram } from './support/ui_bench.mjs';
+import { benchTimeout, load, mainWindowBrowser, makeFolder, median, openProgram } from './support/ui_bench.mjs';
 import { makeWorkspace, propertyId } from './support/workspace_bench.mjs';
 
 const COUNT = Number(process.argv[2] ?? 10_000);
@@ -151,7 +151,7 @@ async function editPropertyOnAll(page, folder, names, text) {
 }
 
 const root = await mkdtemp(path.join(tmpdir(), 'quorex-ws-edit-'));
-const browser = await launchBrowser();
+const browser = await mainWindowBrowser();
 try {
 	const dirs = await makeHomes(await mkdtemp(path.join(root, 'edit-')));
 	// "Edit Property" runs in homes of its own: a pane restores the folder its home last showed.
