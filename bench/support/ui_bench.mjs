@@ -5,7 +5,7 @@ import path from 'node:path';
 import { launchBrowser, startQuorex } from '../../e2e/lib/quorex.mjs';
 
 // Should the core reach out, its HTTP client goes to a closed port on 127.0.0.1.
-export const LOOPBACK_ONLY = {
+const LOOPBACK_ONLY = {
 	http_proxy: 'http://127.0.0.1:9',
 	https_proxy: 'http://127.0.0.1:9',
 	all_proxy: 'http://127.0.0.1:9',
