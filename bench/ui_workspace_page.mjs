@@ -267,10 +267,25 @@ async function saveTime(page, folder, filePath) {
 		await page.keyboard.type('s');
 		// The write sent after the key: a reply to an earlier write still under way is not it.
 		const sent = page.waitForRequest((r) => r.url().endsWith('/ipc/autosave_file_note_cmd'), TIMEOUT);
-		const t0 = performance.now();
+		// Timed in the page, as the bare write is: from the key's event to the write's last byte.
+		await page.evaluate(() => {
+			window.__saveKey = null;
+			// A full buffer of timings would keep the write's out.
+			performance.clearResourceTimings();
+			const note = (e) => {
+				if (e.key !== 's' || !(e.ctrlKey || e.metaKey)) return;
+				window.__saveKey = { at: e.timeStamp };
+				window.removeEventListener('keydown', note, true);
+			};
+			window.addEventListener('keydown', note, true);
+		});
 		await page.keyboard.press('Control+s');
 		await (await (await sent).response()).finished();
-		return performance.now() - t0;
+		return page.waitForFunction(() => {
+			const key = window.__saveKey;
+			const write = key && performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/autosave_file_note_cmd') && e.startTime >= key.at && e.responseEnd > 0);
+			return write ? write.responseEnd - key.at : false;
+		}, undefined, TIMEOUT).then((answer) => answer.jsonValue());
 	});
 	const bare = await page.evaluate(
 		async ([folder, filePath, text]) => {
