@@ -1,7 +1,7 @@
 // The explorer's file clipboard: cut, copy and link lists, paste into a folder, and other programs' file lists.
 import { normalizeForCompare, parentDir } from 'brenmoor-ui';
 import { setExplorerClipboardSource, type ExplorerClipboardState } from '$lib/app/commands/clipboard-state';
-import { followAffectedPanes, holdAffectedPanes, listedSources, progressMessage, type DropPane } from '../drag-drop/drop-execution';
+import { progressMessage, transferFollowingPanes, type DropPane } from '../drag-drop/drop-execution';
 
 export type ClipboardOperation = 'cut' | 'copy' | 'copySymlink';
 export type ConflictResolution = 'replace' | 'skip' | 'rename';
@@ -206,20 +206,11 @@ export class ClipboardService {
 			const moving = stays.size === 0 ? sources : sources.filter((s) => !stays.has(s));
 			const panes = this.#host.panes?.() ?? [];
 			const followed = { sources: moving, destDir: targetDir, operation: operation === 'cut' ? ('move' as const) : ('copy' as const) };
-			const release = holdAffectedPanes(panes, followed);
-			let done: FileOperation[];
-			try {
-				const answer =
-					moving.length === 0
-						? []
-						: this.#host.invoke<FileOperation[]>(COMMAND[operation], { sources: moving, destDir: targetDir, conflictResolution: resolution });
-				// Taken while the core works: the panes hold their changes until they follow.
-				const listed = operation === 'cut' ? listedSources(panes, moving) : undefined;
-				done = (await answer) ?? [];
-				await followAffectedPanes(panes, followed, done, listed);
-			} finally {
-				release();
-			}
+			const done = await transferFollowingPanes(panes, followed, () =>
+				moving.length === 0
+					? []
+					: this.#host.invoke<FileOperation[]>(COMMAND[operation], { sources: moving, destDir: targetDir, conflictResolution: resolution })
+			);
 			const rows = [
 				...staying.map((s): FileOperation => ({ source: s, destination: s, success: true, error: 'Skipped (file exists)', was_renamed: null })),
 				...done

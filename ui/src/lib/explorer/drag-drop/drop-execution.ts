@@ -102,7 +102,7 @@ async function reconcileAffected(env: DropEnvironment, workspaces: Promise<strin
 }
 
 /** The sources' entries as the open panes list them, taken before they move. */
-export function listedSources(panes: readonly DropPane[], sources: readonly string[]): Map<string, FileEntry> {
+function listedSources(panes: readonly DropPane[], sources: readonly string[]): Map<string, FileEntry> {
 	const wanted = new Set(sources);
 	const folders = sourceFolders(sources);
 	const found = new Map<string, FileEntry>();
@@ -126,7 +126,7 @@ function affectedPanes(panes: readonly DropPane[], req: Pick<DropRequest, 'sourc
 }
 
 /** Holds the changes of the folders an operation changes, until the answer is called (after the panes followed it). */
-export function holdAffectedPanes(panes: readonly DropPane[], req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>): () => void {
+function holdAffectedPanes(panes: readonly DropPane[], req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>): () => void {
 	const releases = affectedPanes(panes, req).map(({ pane }) => pane.hold?.(pane.currentPath) ?? (() => {}));
 	return () => releases.forEach((release) => release());
 }
@@ -135,7 +135,7 @@ export function holdAffectedPanes(panes: readonly DropPane[], req: Pick<DropRequ
  * Has one open pane of each moved source's parent and of the destination follow the operation:
  * what moved leaves its folder's listing, and comes into the destination's as it was listed.
  */
-export async function followAffectedPanes(
+async function followAffectedPanes(
 	panes: readonly DropPane[],
 	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
 	rows: readonly FileOperation[],
@@ -159,6 +159,28 @@ export async function followAffectedPanes(
 }
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Sends a copy or move (`send`, the core's command) with the open panes of the folders it changes
+ * held, and has them follow its rows. A move's entries are taken from the panes while the core
+ * works: the held panes list them unchanged until they follow.
+ */
+export async function transferFollowingPanes(
+	panes: readonly DropPane[],
+	req: Pick<DropRequest, 'sources' | 'destDir' | 'operation'>,
+	send: () => Promise<FileOperation[] | null | undefined> | FileOperation[]
+): Promise<FileOperation[]> {
+	const release = holdAffectedPanes(panes, req);
+	try {
+		const answer = send();
+		const listed = req.operation === 'move' ? listedSources(panes, req.sources) : undefined;
+		const rows = (await answer) ?? [];
+		await followAffectedPanes(panes, req, rows, listed);
+		return rows;
+	} finally {
+		release();
+	}
+}
 
 async function followMove(env: DropEnvironment, req: DropRequest, rows: readonly FileOperation[]): Promise<void> {
 	const moved = rows.filter((r) => r.success && r.destination && r.destination !== r.source);
@@ -188,21 +210,13 @@ export async function executeDropRequest(env: DropEnvironment, req: DropRequest)
 		if (transfer && prepared === null) return [];
 		// Which folders are Workspace Folders is asked beside the copy or move.
 		const workspaces = affectedWorkspaces(env, req);
-		const release = holdAffectedPanes(env.panes(), req);
-		let rows: FileOperation[];
-		try {
-			const answer = env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
+		const rows = await transferFollowingPanes(env.panes(), req, () =>
+			env.invoke<FileOperation[]>(req.operation === 'copy' ? 'copy_files_cmd' : 'move_files_cmd', {
 				sources: req.sources,
 				destDir: req.destDir,
 				conflictResolution: resolution
-			});
-			// Taken while the core works: the panes hold their changes until they follow.
-			const listed = req.operation === 'move' ? listedSources(env.panes(), req.sources) : undefined;
-			rows = (await answer) ?? [];
-			await followAffectedPanes(env.panes(), req, rows, listed);
-		} finally {
-			release();
-		}
+			})
+		);
 		if (req.operation === 'move') await followMove(env, req, rows);
 		if (transfer) await transfer.apply(prepared, rows);
 		await reconcileAffected(env, workspaces);
