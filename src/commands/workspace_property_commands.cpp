@@ -21,6 +21,7 @@
 #include "folder_store/workspace_health.h"
 #include "platform/trash.h"
 #include "workspace/computations/member_paths.h"
+#include "workspace/computations/record_steps.h"
 
 namespace quorex::commands {
 
@@ -120,13 +121,10 @@ Result<PropertyDef> find_property(const std::vector<PropertyDef>& properties, st
 // "Delete or reassign dependent Rollups first: A, B", or nothing when no rollup reads through
 // the relation `relation_id`.
 Status refuse_dependent_rollups(const std::vector<PropertyDef>& properties, std::string_view relation_id) {
+  const auto dependents = workspace::dependent_rollup_names(properties, relation_id);
+  if (dependents.empty()) return {};
   std::string names;
-  for (const PropertyDef& def : properties) {
-    if (def.type != PropertyType::Rollup || !def.config || def.config->rollupRelationPropertyId != relation_id) continue;
-    if (!names.empty()) names += ", ";
-    names += def.displayName;
-  }
-  if (names.empty()) return {};
+  for (const std::string& name : dependents) names += (names.empty() ? "" : ", ") + name;
   return fail("Delete or reassign dependent Rollups first: " + names);
 }
 

@@ -12,6 +12,7 @@
 #include "folder_store/workspace_access/workspace_readers.h"
 #include "folder_store/workspace_data/workspace_schema.h"
 #include "workspace/computations/member_paths.h"
+#include "workspace/computations/record_steps.h"
 #include "workspace/services/file_listings.h"
 
 namespace quorex::commands {
@@ -177,10 +178,7 @@ Result<workspace::WorkspaceBatchMutationResult> set_file_property_values_atomic_
   auto descriptor = QX_TRY(require_inside_root(*access, workspace_path, file_path));
   QX_TRY_VOID(ready(store));
   auto properties = QX_TRY(folder_store::property_definitions_reader(*access, workspace_path, *store));
-  const bool has_relation = std::any_of(mutations.begin(), mutations.end(), [&](const auto& mutation) {
-    return is_relation_property(properties, mutation.propertyId);
-  });
-  if (has_relation) {
+  if (!workspace::relation_mutations_of_batch(mutations, properties).empty()) {
     if (mutations.size() > 1) {
       return fail("Relation values must be written separately so Two-way Relations stay consistent");
     }

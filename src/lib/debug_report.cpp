@@ -12,8 +12,8 @@
 #include "core/utf8.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/portable_inspection.h"
-#include "folder_store/structured/bundle_verification.h"
-#include "folder_store/structured/structured_error.h"
+#include "folder_store/workspace_access/workspace_resolution.h"
+#include "folder_store/workspace_health.h"
 #include "shell/startup_context.h"
 
 namespace quorex::lib {
@@ -88,24 +88,6 @@ std::optional<std::uint32_t> read_schema_version(const fs::path& schema) {
   return std::nullopt;
 }
 
-// What is wrong with a bundle, judged from its files and a read-only look at its database's
-// identity: an old-format bundle or a foreign database reads as "missing schema", as the store
-// classifies it.
-std::string bundle_health(const fs::path& storage_root, const DbInfo& metadata) {
-  std::error_code error;
-  if (!fs::is_directory(storage_root, error)) return "missing bundle";
-  if (!metadata.exists) return "missing database";
-  if (auto identity = folder_store::structured::check_structured_folder_identity(storage_root); !identity) {
-    const std::string text = folder_store::structured::structured_error_text(std::move(identity).error());
-    if (text.find("schema.json") != std::string::npos || text.find("application ID") != std::string::npos) {
-      return "missing schema";
-    }
-    return "database error";
-  }
-  if (metadata.error) return "database error";
-  return "healthy";
-}
-
 }  // namespace
 
 RuntimeInfo collect_debug_paths(shell::App& app) {
@@ -136,7 +118,7 @@ std::vector<DebugTableEntry> debug_table_entries(sqlite::ForeignDatabase& db, co
   return entries;
 }
 
-DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
+DbInfo inspect_sqlite_database(std::string label, const fs::path& path, const sqlite::ForeignOptions& options) {
   DbInfo info;
   info.name = std::move(label);
   info.path = path_text(path);
@@ -144,7 +126,7 @@ DbInfo inspect_sqlite_database(std::string label, const fs::path& path) {
   info.exists = true;
   info.size_bytes = size_of(path);
   // Plug-ins shape their own tables in plugins.db, so it is read as a file from outside.
-  auto foreign = sqlite::ForeignDatabase::open(path);
+  auto foreign = sqlite::ForeignDatabase::open(path, options);
   if (!foreign) {
     info.error = "open: " + foreign.error().message;
     return info;
@@ -208,21 +190,22 @@ media::CacheStatistics collect_debug_caches(shell::App& app) {
   return caches;
 }
 
-WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string workspace_id, bool local,
-                                            const fs::path& storage_root, bool developer_hidden) {
+WorkspaceDebugInfo inspect_workspace_bundle(const workspace::WorkspaceDescriptor& location, bool developer_hidden) {
   WorkspaceDebugInfo info;
-  info.exists = has_metadata(fs::path(root_path));
-  info.root_path = std::move(root_path);
-  info.workspace_id = std::move(workspace_id);
-  info.storage_mode = local ? "Local" : "Portable";
+  const fs::path storage_root(location.storageRoot);
+  info.exists = has_metadata(fs::path(location.rootPath));
+  info.root_path = location.rootPath;
+  info.workspace_id = location.workspaceId;
+  info.storage_mode = location.storageMode == "portable" ? "Portable" : "Local";
   info.storage_root = path_text(storage_root);
   info.registry_status = "Active";
   info.developer_hidden = developer_hidden;
   info.bundle_exists = has_metadata(storage_root);
+  info.bundle_health = std::string(folder_store::bundle_health_name(folder_store::workspace_bundle_health(location)));
   const fs::path schema = storage_root / "schema.json";
   info.schema_file = FileInfo{path_text(schema), has_metadata(schema), size_of(schema)};
-  info.metadata_db = inspect_sqlite_database("metadata.db", storage_root / "metadata.db");
-  info.bundle_health = bundle_health(storage_root, info.metadata_db);
+  info.metadata_db =
+      inspect_sqlite_database("metadata.db", storage_root / "metadata.db", {.schema_checks_json = true});
   if (info.schema_file.exists) info.schema_version = read_schema_version(schema);
   return info;
 }
@@ -230,19 +213,12 @@ WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string w
 std::vector<WorkspaceDebugInfo> workspace_debug_reports(const folder_store::FolderStore& store,
                                                         const std::vector<folder_store::StructuredRootEntry>& rows) {
   std::vector<WorkspaceDebugInfo> reports;
-  auto workspaces = home::workspaces_dir();
   for (const auto& root : rows) {
-    if (!root.folder_id) continue;  // not located
-    const std::string id = root.folder_id->to_string();
-    const fs::path local_root = workspaces ? *workspaces / id : fs::path();
-    bool local = root.summary ? root.summary->storage_mode == folder_store::StorageMode::Local
-                              : workspaces && has_metadata(local_root);
-    fs::path storage_root = local ? local_root : fs::path(root.root_path) / ".quorex";
+    if (!root.folder_id) continue;
+    auto located = folder_store::resolve_workspace_path(*store.profile, root.root_path);
+    if (!located || !*located) continue;
     auto hidden = folder_store::read_developer_hidden(store, *root.folder_id);
-    auto entry = inspect_workspace_bundle(root.root_path, id, local, storage_root, hidden && *hidden);
-    // A bundle whose files are there but that does not open as the binding says.
-    if (!root.summary && entry.bundle_health == "healthy") entry.bundle_health = "descriptor error";
-    reports.push_back(std::move(entry));
+    reports.push_back(inspect_workspace_bundle(**located, hidden && *hidden));
   }
   return reports;
 }

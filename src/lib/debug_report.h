@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/sqlite/foreign_database.h"
 #include "folder_store/folder_registry.h"
 #include "folder_store/folder_store.h"
 #include "json/json.h"
 #include "services/media/cache_statistics.h"
 #include "shell/app.h"
+#include "workspace/model/results.h"
 
 namespace quorex::sqlite {
 class ForeignDatabase;
@@ -160,14 +162,14 @@ media::CacheStatistics collect_debug_caches(shell::App& app);
 std::vector<DebugTableEntry> debug_table_entries(sqlite::ForeignDatabase& db, const std::vector<std::string>& names);
 
 // One database file, opened read-only; failures go into its "error".
-DbInfo inspect_sqlite_database(std::string label, const std::filesystem::path& path);
+DbInfo inspect_sqlite_database(std::string label, const std::filesystem::path& path,
+                               const sqlite::ForeignOptions& options = {});
 
-// One registered workspace's bundle.
-WorkspaceDebugInfo inspect_workspace_bundle(std::string root_path, std::string workspace_id, bool local,
-                                            const std::filesystem::path& storage_root, bool developer_hidden);
+// One located workspace's bundle; its health is the store's own classification.
+WorkspaceDebugInfo inspect_workspace_bundle(const workspace::WorkspaceDescriptor& location, bool developer_hidden);
 
-// One bundle report per listed root whose folder was found, in listing order; a root whose
-// lookup failed or found nothing is left out.
+// One bundle report per listed root that the location lookup finds, in listing order; a root
+// whose lookup failed or found nothing is left out.
 std::vector<WorkspaceDebugInfo> workspace_debug_reports(const folder_store::FolderStore& store,
                                                         const std::vector<folder_store::StructuredRootEntry>& rows);
 

@@ -126,6 +126,30 @@ TEST_F(DebugReport, DatabasesTablesAndWorkspaces) {
   EXPECT_EQ(gone[0]["metadataDb"]["error"], nullptr);
 }
 
+// A bundle whose tables check their JSON (written by a reconcile's operations) is read and
+// counted on every SQLite the program runs on, and its health is the store's.
+TEST_F(DebugReport, AReconciledBundleIsCountedTableByTableAndHealthy) {
+  auto data = env.root() / "work" / "reconciled";
+  fs::create_directories(data);
+  auto location = folder_store::initialize_structured_folder(*store, data.native(), "Reconciled", 500);
+  ASSERT_TRUE(location) << location.error().message();
+  {
+    auto db = sqlite::Database::open(fs::path(location->storage_root) / "metadata.db", {}).value();
+    ASSERT_TRUE(db.execute(R"(INSERT INTO workspace_operations VALUES
+      ('00000000-0000-4000-8000-000000000001', 'reconcile', 'done', '{}', NULL, 'committed', 1, 2))"));
+  }
+  auto workspace = report()["workspaces"][0];
+  EXPECT_EQ(workspace["bundleHealth"], "healthy");
+  const auto& db = workspace["metadataDb"];
+  EXPECT_EQ(db["error"], nullptr) << db["error"];
+  bool counted = false;
+  for (const auto& table : db["tables"]) {
+    EXPECT_EQ(table["error"], nullptr) << table["name"] << ": " << table["error"];
+    if (table["name"] == "workspace_operations") counted = table["rowCount"] >= 1;
+  }
+  EXPECT_TRUE(counted) << db["tables"].dump();
+}
+
 TEST_F(DebugReport, TableEntriesCarryTheirCountOrItsFailureAndUnfoundRootsAreLeftOut) {
   const fs::path path = env.root() / "tables.db";
   {
@@ -150,8 +174,11 @@ TEST_F(DebugReport, TableEntriesCarryTheirCountOrItsFailureAndUnfoundRootsAreLef
   ASSERT_TRUE(location) << location.error().message();
   auto rows = folder_store::list_structured_folder_roots(*store);
   ASSERT_TRUE(rows && rows->size() == 1u);
+  // A root without an id, and one with an id whose path the location lookup does not find, are left out.
   std::vector<folder_store::StructuredRootEntry> listed = {
       {"/nowhere", std::nullopt, fail(folder_store::ProfileStoreError::invalid("no binding")), std::nullopt},
+      {(env.root() / "unregistered").string(), (*rows)[0].folder_id,
+       fail(folder_store::ProfileStoreError::invalid("no summary")), std::nullopt},
       (*rows)[0]};
   auto reports = lib::workspace_debug_reports(*store, listed);
   ASSERT_EQ(reports.size(), 1u);

@@ -195,7 +195,8 @@ Result<ForeignDatabase> ForeignDatabase::open(const std::filesystem::path& path,
     return {};
   };
   QX_TRY_VOID(config(SQLITE_DBCONFIG_DEFENSIVE, 1));
-  QX_TRY_VOID(config(SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0));
+  const bool trust_schema = options.schema_checks_json && !json_functions_allowed_in_untrusted_schema();
+  QX_TRY_VOID(config(SQLITE_DBCONFIG_TRUSTED_SCHEMA, trust_schema ? 1 : 0));
   QX_TRY_VOID(config(SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0));
   QX_TRY_VOID(config(SQLITE_DBCONFIG_ENABLE_VIEW, 0));
   sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, options.length_limit);

@@ -33,6 +33,11 @@ struct ForeignOptions {
   // Once set, the running statement stops as it does at the time limit.
   const std::atomic_bool* cancel = nullptr;
   Threading threading = Threading::MultiThread;
+  // The schema's CHECK constraints call SQLite's JSON functions, as the program's own bundles
+  // do. SQLite before 3.41 does not mark them innocuous and refuses such a schema with trust
+  // off, so there the schema stays trusted (the connection is still read-only, defensive,
+  // without views or extensions).
+  bool schema_checks_json = false;
 };
 
 // True when `path` is a regular file that begins with SQLite's 16-byte header string. Reads

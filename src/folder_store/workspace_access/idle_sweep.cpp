@@ -1,5 +1,7 @@
 #include "folder_store/workspace_access/idle_sweep.h"
 
+#include "folder_store/workspace_access/registry_steps.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,9 +10,7 @@ namespace quorex::folder_store {
 
 std::optional<std::string> runtime_idle_key(std::chrono::nanoseconds idle_period, const std::string& key,
                                             WorkspaceRuntime& runtime) {
-  auto last_used = runtime.with_state([](WorkspaceRuntime::State& state) { return state.last_used; });
-  if (!last_used) return std::nullopt;
-  if (runtime.now() - *last_used < idle_period) return std::nullopt;
+  if (!runtime_is_idle(runtime, runtime.now(), idle_period)) return std::nullopt;
   return key;
 }
 
@@ -33,12 +33,10 @@ bool held_by_registry_only(const std::shared_ptr<WorkspaceRuntime>& runtime) {
 Status evict_idle_workspace_runtimes(WorkspaceAccess& access) {
   const std::chrono::nanoseconds idle_period = WorkspaceAccess::kIdlePeriod;
   auto removed = QX_TRY(access.with_registry([&](WorkspaceAccess::Registry& registry) {
-    std::vector<std::string> idle;
-    for (auto& [id, runtime] : registry.runtimes) {
-      if (runtime_idle_key(idle_period, id, *runtime) && held_by_registry_only(runtime)) idle.push_back(id);
-    }
     std::vector<std::shared_ptr<WorkspaceRuntime>> removed;
-    for (const std::string& id : idle) removed.push_back(registry.erase(id));
+    for (const std::string& id : idle_runtime_keys(registry, access.now(), idle_period)) {
+      if (held_by_registry_only(registry.runtimes.at(id))) removed.push_back(registry.erase(id));
+    }
     return removed;
   }));
   for (auto& runtime : removed) close_workspace_connection(*runtime);

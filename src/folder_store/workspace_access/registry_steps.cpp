@@ -2,6 +2,12 @@
 
 namespace quorex::folder_store {
 
+bool runtime_is_idle(WorkspaceRuntime& runtime, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration idle_limit) {
+  auto last_used = runtime.with_state([](WorkspaceRuntime::State& state) { return state.last_used; });
+  return last_used && now - *last_used >= idle_limit;
+}
+
 std::vector<std::string> idle_runtime_keys(const WorkspaceAccess::Registry& registry,
                                            std::chrono::steady_clock::time_point now,
                                            std::chrono::steady_clock::duration idle_limit) {
@@ -9,9 +15,7 @@ std::vector<std::string> idle_runtime_keys(const WorkspaceAccess::Registry& regi
   for (const std::string& key : registry.order) {
     auto found = registry.runtimes.find(key);
     if (found == registry.runtimes.end() || !found->second) continue;
-    auto last_used = found->second->with_state([](WorkspaceRuntime::State& state) { return state.last_used; });
-    if (!last_used) continue;
-    if (now - *last_used >= idle_limit) keys.push_back(key);
+    if (runtime_is_idle(*found->second, now, idle_limit)) keys.push_back(key);
   }
   return keys;
 }

@@ -11,6 +11,11 @@
 
 namespace quorex::folder_store {
 
+// Whether `runtime` was unused for at least `idle_limit` at `now`; not when its "state" lock
+// is poisoned.
+bool runtime_is_idle(WorkspaceRuntime& runtime, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration idle_limit);
+
 // Keys of the runtimes unused for at least `idle_limit` at `now`, in registry order. A
 // runtime whose "state" lock is poisoned is skipped.
 std::vector<std::string> idle_runtime_keys(const WorkspaceAccess::Registry& registry,

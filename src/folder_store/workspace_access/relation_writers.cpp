@@ -15,6 +15,7 @@
 #include "folder_store/workspace_data/value_reads.h"
 #include "folder_store/workspace_data/value_writes.h"
 #include "workspace/computations/mutation_steps.h"
+#include "workspace/computations/record_steps.h"
 
 namespace quorex::folder_store {
 
@@ -35,17 +36,6 @@ Status commit_relations(sqlite::Database& db, const Uuid& member, const Uuid& pr
   QX_TRY_VOID(structured::commit_structured_mutation(
       db, structured::mutation::SetRelations{.member_id = member, .property_id = property, .links = std::move(links)}));
   return {};
-}
-
-// The distinct file ids of `targets` that `other` lacks, in list order.
-std::vector<std::string> ids_missing_from(const std::vector<RelationTarget>& targets,
-                                          const std::unordered_set<std::string>& other) {
-  std::vector<std::string> ids;
-  std::unordered_set<std::string> seen;
-  for (const RelationTarget& target : targets) {
-    if (!other.contains(target.fileId) && seen.insert(target.fileId).second) ids.push_back(target.fileId);
-  }
-  return ids;
 }
 
 std::unordered_set<std::string> file_ids(const std::vector<RelationTarget>& targets) {
@@ -73,10 +63,8 @@ Result<std::vector<WorkspaceMutationResult>> sync_reciprocal_relations(
     const RelationTarget& source, const std::vector<RelationTarget>& old_targets,
     const std::vector<RelationTarget>& new_targets) {
   QX_TRY_VOID(require_writable_property(db, counterpart_property_id));
-  const std::unordered_set<std::string> old_ids = file_ids(old_targets);
   const std::unordered_set<std::string> new_ids = file_ids(new_targets);
-  std::vector<std::string> visits = ids_missing_from(old_targets, new_ids);
-  for (std::string& id : ids_missing_from(new_targets, old_ids)) visits.push_back(std::move(id));
+  const std::vector<std::string> visits = workspace::changed_relation_target_ids(old_targets, new_targets);
   std::vector<WorkspaceMutationResult> results;
   if (visits.empty()) return results;
 

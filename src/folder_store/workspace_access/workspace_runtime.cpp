@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/utf8.h"
+#include "folder_store/workspace_access/registry_steps.h"
 #include "folder_store/workspace_access/workspace_frames.h"
 #include "folder_store/workspace_access/workspace_store_callbacks.h"
 
@@ -256,14 +257,7 @@ std::shared_ptr<WorkspaceRuntime> WorkspaceAccess::make_runtime(WorkspaceDescrip
 }
 
 Result<std::vector<std::shared_ptr<WorkspaceRuntime>>> WorkspaceAccess::registered_runtimes() {
-  return with_registry([](Registry& registry) {
-    std::vector<std::shared_ptr<WorkspaceRuntime>> out;
-    out.reserve(registry.order.size());
-    for (const std::string& id : registry.order) {
-      if (auto found = registry.runtimes.find(id); found != registry.runtimes.end()) out.push_back(found->second);
-    }
-    return out;
-  });
+  return with_registry([](Registry& registry) { return snapshot_registered_runtimes(registry); });
 }
 
 std::size_t WorkspaceAccess::open_runtime_count() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "folder_store/missing_workspace_removal.h"
+#include "folder_store/workspace_access/registry_steps.h"
 #include "folder_store/workspace_lifecycle.h"
 
 namespace quorex::folder_store {
@@ -136,13 +137,7 @@ void resync_workspace_runtime(WorkspaceAccess& access, WorkspaceRuntime& runtime
 }
 
 Status refresh_workspace_runtimes(WorkspaceAccess& access) {
-  auto ids = QX_TRY(access.with_registry([](WorkspaceAccess::Registry& registry) {
-    std::vector<std::string> out;
-    for (const std::string& id : registry.order) {
-      if (registry.runtimes.contains(id)) out.push_back(id);
-    }
-    return out;
-  }));
+  auto ids = QX_TRY(access.with_registry([](WorkspaceAccess::Registry& registry) { return snapshot_registry_keys(registry); }));
   for (const std::string& id : ids) {
     auto resolved = QX_TRY(access.store().resolve_workspace_id(id));
     if (resolved) {

@@ -307,8 +307,11 @@ bool double_dot(std::string_view s) {
   return l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
-// A path starting at a '/' (or empty), with its dot segments applied.
-std::string parse_path(std::string_view input, bool special) {
+bool windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
+
+// A path starting at a '/' (or empty), with its dot segments applied. In a file URL a first
+// segment that is a drive letter is written "C:" and ".." never climbs above it.
+std::string parse_path(std::string_view input, bool special, bool file = false) {
   std::vector<std::string> segments;
   std::size_t i = 0;
   if (!input.empty() && (input[0] == '/' || (special && input[0] == '\\'))) i = 1;
@@ -318,11 +321,14 @@ std::string parse_path(std::string_view input, bool special) {
     char c = end ? '\0' : input[i];
     if (end || c == '/' || (special && c == '\\')) {
       if (double_dot(buffer)) {
-        if (!segments.empty()) segments.pop_back();
+        const bool at_drive = file && segments.size() == 1 && segments[0].size() == 2 &&
+                              is_alpha(segments[0][0]) && segments[0][1] == ':';
+        if (!segments.empty() && !at_drive) segments.pop_back();
         if (end) segments.emplace_back();
       } else if (single_dot(buffer)) {
         if (end) segments.emplace_back();
       } else {
+        if (file && segments.empty() && windows_drive_letter(buffer)) buffer[1] = ':';
         segments.push_back(encode(buffer, EncodeSet::path));
       }
       buffer.clear();
@@ -374,15 +380,24 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
   auto is_slash = [&](char c) { return c == '/' || (special && c == '\\'); };
   bool has_authority = special || (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/');
   if (has_authority) {
+    bool file_host = true;
     if (url.scheme == "file") {
-      for (int k = 0; k < 2 && !rest.empty() && is_slash(rest.front()); ++k) rest.remove_prefix(1);
+      int slashes = 0;
+      while (slashes < 2 && !rest.empty() && is_slash(rest.front())) {
+        rest.remove_prefix(1);
+        ++slashes;
+      }
+      // "file:x" and "file:/x" have no host: all of it is the path.
+      file_host = slashes == 2;
     } else if (special) {
       while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
     } else {
       rest.remove_prefix(2);
     }
     std::size_t end = 0;
-    while (end < rest.size() && !is_slash(rest[end])) ++end;
+    while (file_host && end < rest.size() && !is_slash(rest[end])) ++end;
+    // A drive letter where a file URL's host would be ("file://C:/x") begins the path.
+    if (url.scheme == "file" && windows_drive_letter(rest.substr(0, end))) end = 0;
     std::string_view authority = rest.substr(0, end);
     rest = rest.substr(end);
     std::string userinfo;
@@ -429,7 +444,7 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
       if (file && host == "localhost") host.clear();
     }
     serialized += "//" + userinfo + host + port;
-    std::string path = parse_path(rest, special);
+    std::string path = parse_path(rest, special, file);
     if (path.empty() && special) path = "/";
     serialized += path;
   } else if (!rest.empty() && rest[0] == '/') {
@@ -439,6 +454,9 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
     serialized += path;
   } else {
     serialized += encode(rest, EncodeSet::c0);
+    // An opaque path's space just before the query or fragment is written "%20", so the
+    // serialization reads back as the same path.
+    if ((has_query || has_fragment) && serialized.ends_with(' ')) serialized.replace(serialized.size() - 1, 1, "%20");
   }
   if (has_query) serialized += "?" + encode(query, special ? EncodeSet::special_query : EncodeSet::query);
   if (has_fragment) serialized += "#" + encode(fragment, EncodeSet::fragment);

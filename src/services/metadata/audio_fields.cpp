@@ -216,6 +216,16 @@ struct Item {
   std::string value;
 };
 
+// Whether `joined` ("a; b; c") already holds `value` as one of its parts: a text two tags share is shown once.
+bool holds_part(std::string_view joined, std::string_view value) {
+  for (std::size_t from = 0;;) {
+    const auto end = joined.find("; ", from);
+    if (joined.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from) == value) return true;
+    if (end == std::string_view::npos) return false;
+    from = end + 2;
+  }
+}
+
 void add_item(MetadataMap& fields, std::string key, std::string_view raw, std::string_view description) {
   auto value = std::string(trim_unicode_space(raw));
   if (value.empty()) return;
@@ -226,7 +236,7 @@ void add_item(MetadataMap& fields, std::string key, std::string_view raw, std::s
     fields.emplace(std::move(key), cut_to(std::move(value), limit));
   } else if (it->second.empty()) {
     it->second = cut_to(std::move(value), limit);
-  } else {
+  } else if (!holds_part(it->second, value)) {
     it->second = cut_to(it->second + "; " + value, limit);
   }
 }

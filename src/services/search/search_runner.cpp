@@ -5,6 +5,7 @@
 
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "formula/engine/collection_steps.h"
 #include "platform/known_folders.h"
 #include "services/files/file_entry.h"
 #include "services/files/path_argument.h"
@@ -30,16 +31,6 @@ std::string hit_key(const std::string& path) {
 }
 
 // Whether file properties alone could satisfy the top level of the filter.
-bool file_properties_suffice(const filter::FilterNode& node) {
-  if (const auto* condition = std::get_if<filter::Condition>(&node)) return is_file_property(condition->property);
-  const auto& group = std::get<filter::Group>(node);
-  if (group.children.empty()) return true;
-  if (group.logic == filter::FilterLogic::Or) {
-    return std::any_of(group.children.begin(), group.children.end(), file_properties_suffice);
-  }
-  return std::all_of(group.children.begin(), group.children.end(), file_properties_suffice);
-}
-
 std::string last_component(const std::string& path) {
   std::string_view view(path);
   while (view.size() > 1 && view.back() == '/') view.remove_suffix(1);
@@ -189,9 +180,10 @@ Result<SearchFilesResult> run_search(const SearchQuery& query, const CancelFlag&
 
   bool walk_needed = text;
   if (!text) {
-    walk_needed = logic == filter::FilterLogic::Or
-                      ? std::any_of(conditions.begin(), conditions.end(), file_properties_suffice)
-                      : std::all_of(conditions.begin(), conditions.end(), file_properties_suffice);
+    const std::vector<bool> covered = formula::collect_file_field_coverage(conditions);
+    const auto is_set = [](bool flag) { return flag; };
+    walk_needed = logic == filter::FilterLogic::Or ? std::any_of(covered.begin(), covered.end(), is_set)
+                                                   : std::all_of(covered.begin(), covered.end(), is_set);
   }
   const bool uses_globals = std::any_of(conditions.begin(), conditions.end(), uses_global_property);
 

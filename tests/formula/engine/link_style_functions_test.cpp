@@ -68,6 +68,18 @@ const UrlCase kNodeUrls[] = {
     {"file://localhost/etc", "file:///etc"},
     {"file://host:80/", std::nullopt},
     {"file://u@host/", std::nullopt},
+    // A drive letter is the path's first segment, never a host, and ".." stops at it.
+    {"file://C:/x", "file:///C:/x"},
+    {"file:C:/x", "file:///C:/x"},
+    {"file://c|/x", "file:///c:/x"},
+    {"file:///C:/../../x", "file:///C:/x"},
+    {"file:/C|/a/../..", "file:///C:/"},
+    {"file://localhost/C:/x", "file:///C:/x"},
+    {"file://C:", "file:///C:"},
+    // An opaque path's space just before the query or fragment is encoded; Node 20's older
+    // parser keeps it, which the current standard changed so the serialization reads back alike.
+    {"mailto:a  ?q", "mailto:a %20?q"},
+    {"mailto:a b #f", "mailto:a b%20#f"},
 };
 
 TEST(FormulaUrl, SerializationsMatchNodesUrl) {
@@ -101,6 +113,7 @@ TEST(FormulaLinkFunctions, LinksAllowFourSchemesAndStoreTheSerialization) {
   EXPECT_EQ(eval(R"(link("x", "plain words"))"), not_absolute);
   EXPECT_EQ(eval(R"(link("x", "ftp://example.com/"))"), "formula-link-scheme: Formula link scheme is not allowed");
   EXPECT_EQ(eval(R"(link("x", "file:///etc/passwd"))"), "formula-link-scheme: Formula link scheme is not allowed");
+  EXPECT_EQ(eval(R"(link("x", "file://C:/x"))"), "formula-link-scheme: Formula link scheme is not allowed");
   EXPECT_EQ(eval(R"x(link("x", "javascript:alert(1)"))x"), "formula-link-scheme: Formula link scheme is not allowed");
   // The URL is checked before the label.
   EXPECT_EQ(eval(R"(link(1 / 0, "x"))"), "formula-division-by-zero: Formula cannot divide by zero");

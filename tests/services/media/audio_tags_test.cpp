@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "services/media/media_fixture.h"
+#include "services/metadata/audio_fields.h"
 #include "services/metadata/metadata_service.h"
 
 namespace quorex::media {
@@ -140,6 +141,27 @@ TEST_F(AudioFixtures, FieldWritesFollowTheNumberYearAndEmptyRules) {
   TagLib::MPEG::File f(mp3.c_str());
   ASSERT_TRUE(f.hasID3v2Tag());
   EXPECT_EQ(f.ID3v2Tag()->header()->majorVersion(), 4u);
+}
+
+// A title both tags hold reads once, and a save of another field leaves it as the file had it.
+TEST_F(AudioFixtures, AnAlbumSaveKeepsATitleBothTagsShare) {
+  const auto mp3 = copy_of("shared.mp3");
+  {
+    TagLib::MPEG::File f(mp3.c_str());
+    f.ID3v2Tag(true)->setTitle("Song");
+    f.ID3v1Tag(true)->setTitle("Song");
+    ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::ID3v1, TagLib::File::StripNone,
+                       TagLib::ID3v2::v4));
+  }
+  for (int save = 0; save < 3; ++save) {
+    const auto fields = metadata::read_audio_fields(mp3);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->at("Title"), "Song");
+    ASSERT_TRUE(write(mp3, {{"album", "Album " + std::to_string(save)}}));
+  }
+  auto props = id3v2_properties(mp3);
+  EXPECT_EQ(prop(props, "TITLE"), "Song");
+  EXPECT_EQ(prop(props, "ALBUM"), "Album 2");
 }
 
 TEST_F(AudioFixtures, YearReplacesTheFirstFourCharactersOfARecordingDate) {

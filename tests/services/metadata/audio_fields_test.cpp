@@ -148,7 +148,7 @@ TEST_F(AudioFields, AFileWithoutTagsHoldsOnlyItsProperties) {
   EXPECT_EQ(keys_of(read(fixture("plain.flac"))), "Bitrate,BitsPerSample,Channels,Duration,OverallBitrate,SampleRate");
 }
 
-TEST_F(AudioFields, ItemsFromTwoTagsJoinAndDescriptionsAreBracketed) {
+TEST_F(AudioFields, ItemsFromTwoTagsJoinOnceAndDescriptionsAreBracketed) {
   const auto path = copy_of("plain.mp3", "two-tags.mp3");
   {
     TagLib::MPEG::File f(path.c_str());
@@ -167,8 +167,9 @@ TEST_F(AudioFields, ItemsFromTwoTagsJoinAndDescriptionsAreBracketed) {
                        TagLib::ID3v2::v4));
   }
   const auto fields = read(path);
-  EXPECT_EQ(value_of(fields, "TrackTitle"), "Same; Same");
-  EXPECT_EQ(value_of(fields, "Title"), "Same; Same");
+  // A text both tags hold is shown once; differing texts are joined.
+  EXPECT_EQ(value_of(fields, "TrackTitle"), "Same");
+  EXPECT_EQ(value_of(fields, "Title"), "Same");
   // ID3v1 took a copy of the comment, without its description.
   EXPECT_EQ(value_of(fields, "Comment"), "[mood] calm; calm");
   EXPECT_EQ(value_of(fields, "Performer"), "[GUITAR] Ann");

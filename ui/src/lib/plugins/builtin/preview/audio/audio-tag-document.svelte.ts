@@ -155,9 +155,11 @@ export class AudioTagDocumentController implements PreviewSession {
 		this.saveError = null;
 	}
 
-	/** The fields a save sends: every editable key, an empty text clearing its tag. */
+	/** The fields a save sends: the editable keys the person changed, an empty text clearing its tag.
+	 * A key left as read stays as the file holds it (a joined reading of two tags is never written back). */
 	fieldsToSend(): Record<string, string> {
-		return Object.fromEntries(EDITABLE_AUDIO_TAG_KEYS.map((key) => [key, this.values[key] ?? '']));
+		const changed = EDITABLE_AUDIO_TAG_KEYS.filter((key) => (this.values[key] ?? '') !== (this.baselineValues[key] ?? ''));
+		return Object.fromEntries(changed.map((key) => [key, this.values[key] ?? '']));
 	}
 
 	async save(): Promise<void> {

@@ -56,9 +56,17 @@ describe('AudioTagDocumentController', () => {
 		await doc.save();
 		const sent = host.write.mock.calls[0][0] as { fields: Record<string, string>; coverArt?: unknown };
 		expect(sent.coverArt).toBeNull();
-		expect(sent.fields.title).toBe('');
-		expect(Object.keys(sent.fields)).toEqual([...EDITABLE_AUDIO_TAG_KEYS]);
-		expect('sampleRateFormatted' in sent.fields).toBe(false);
+		expect(sent.fields).toEqual({ title: '' });
+	});
+
+	it('a save sends only the fields the person changed, never a joined reading left as it was', async () => {
+		const { doc, host } = controller({ title: 'Song; Song (live)', album: 'Old', artist: 'Band' });
+		await doc.load(file, null);
+		doc.setField('album', 'New');
+		doc.setField('artist', 'Other');
+		doc.setField('artist', 'Band');
+		await doc.save();
+		expect((host.write.mock.calls[0][0] as { fields: Record<string, string> }).fields).toEqual({ album: 'New' });
 	});
 
 	it('a new cover is previewed as a data URL and sent; revert restores the old cover and a clean state', async () => {
