@@ -4,10 +4,13 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +123,69 @@ TEST_F(Compress, FailedCompressKeepsTheOldArchiveAndLeavesNoPartialFile) {
   std::size_t items = 0;
   for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path())) ++items;
   EXPECT_EQ(items, 3u);
+}
+
+// A compress killed while it writes leaves nothing beside its output: the archive is unnamed
+// until it is whole.
+TEST_F(Compress, ACompressKilledWhileItWritesLeavesNothingHidden) {
+  const fs::path big = dir.path() / "big.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    std::mt19937 random(7);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i) {
+      for (auto& c : block) c = static_cast<char>(random());
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)archive_compress({big.string()}, dir.path() / "out.zip", CompressFormat::Zip, std::nullopt, false);
+    ::_exit(0);
+  }
+  // Killed once its archive is open: an unnamed file in the folder among its descriptors.
+  const auto writing = [&] {
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(child) + "/fd", error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code ignored;
+      const auto target = fs::read_symlink(it->path(), ignored).string();
+      if (target.starts_with(dir.path().string() + "/") && target.ends_with("(deleted)")) return true;
+      if (target.find(".quorex-compress-") != std::string::npos) return true;
+    }
+    return false;
+  };
+  int status = 0;
+  while (!writing() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(1000);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir.path())) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "notes.txt", "photos"}));
+}
+
+// The hidden names a killed compress left (this one's, and the earlier mkstemp ones) go at the
+// next compress there; a name a live writer holds stays.
+TEST_F(Compress, TheNextCompressThereRemovesStaleHiddenOutputs) {
+  const std::string prefix = compress_staging_prefix("out.zip");
+  const std::vector<std::string> stale = {prefix + "0b7e3c1a-1111-4222-8333-944445555666" + std::string(kCompressStagingSuffix),
+                                          ".out.zip.quorex-Ab12Cd"};
+  const std::string held = prefix + "0b7e3c1a-1111-4222-8333-944445555777" + std::string(kCompressStagingSuffix);
+  const std::vector<std::string> kept = {".other.zip.quorex-Ab12Cd", ".out.zip.quorex-toolong", "out.zip.quorex-Ab12Cd"};
+  for (const auto& name : stale) testing::write_text(dir.path() / name, "partial");
+  for (const auto& name : kept) testing::write_text(dir.path() / name, "not ours");
+  testing::write_text(dir.path() / held, "live");
+  const int held_fd = ::open((dir.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held_fd, 0);
+  ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);
+
+  ASSERT_TRUE(archive_compress(inputs(), dir.path() / "out.zip", CompressFormat::Zip, std::nullopt, false));
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(fs::exists(dir.path() / held));
+  ::close(held_fd);
 }
 
 // Links are stored as links (a link is one item), so nothing they lead to is packed.
