@@ -101,9 +101,16 @@ Status remove_reset_path(const fs::path& path) {
     return fail("Failed to inspect " + path.string() + ": " + io_error_text(error));
   }
   if (fs::is_directory(status)) {
-    fs::remove_all(path, error);
+    // An entry the running program removed while the walk went on is gone as asked: walk again.
+    for (int tries = 0; tries < 3; ++tries) {
+      error.clear();
+      fs::remove_all(path, error);
+      if (error != std::errc::no_such_file_or_directory) break;
+    }
+    if (error == std::errc::no_such_file_or_directory && !fs::exists(fs::symlink_status(path))) error.clear();
   } else {
     fs::remove(path, error);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
   }
   if (error) return fail("Failed to remove " + path.string() + ": " + io_error_text(error));
   return {};
