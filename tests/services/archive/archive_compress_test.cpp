@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,8 @@
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
 #include "services/archive/libarchive_handle.h"
+#include "services/filesystem/atomic_write.h"
+#include "platform/file_ops.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -125,45 +128,70 @@ TEST_F(Compress, FailedCompressKeepsTheOldArchiveAndLeavesNoPartialFile) {
   EXPECT_EQ(items, 3u);
 }
 
-// A compress killed while it writes leaves nothing beside its output: the archive is unnamed
-// until it is whole.
-TEST_F(Compress, ACompressKilledWhileItWritesLeavesNothingHidden) {
+// Each writer that stages its file, killed while it writes: nothing is left beside its target,
+// and a target that is there is whole. Each stages unnamed (or under a locked hidden name).
+TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
   const fs::path big = dir.path() / "big.bin";
-  {
-    std::ofstream out(big, std::ios::binary);
-    std::mt19937 random(7);
-    std::string block(1 << 20, '\0');
-    for (int i = 0; i < 64; ++i) {
-      for (auto& c : block) c = static_cast<char>(random());
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-  }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    (void)archive_compress({big.string()}, dir.path() / "out.zip", CompressFormat::Zip, std::nullopt, false);
-    ::_exit(0);
-  }
-  // Killed once its archive is open: an unnamed file in the folder among its descriptors.
-  const auto writing = [&] {
-    std::error_code error;
-    for (fs::directory_iterator it("/proc/" + std::to_string(child) + "/fd", error), end; !error && it != end;
-         it.increment(error)) {
-      std::error_code ignored;
-      const auto target = fs::read_symlink(it->path(), ignored).string();
-      if (target.starts_with(dir.path().string() + "/") && target.ends_with("(deleted)")) return true;
-      if (target.find(".quorex-compress-") != std::string::npos) return true;
-    }
-    return false;
+  std::string bytes(64 << 20, '\0');
+  std::mt19937 random(7);
+  for (auto& c : bytes) c = static_cast<char>(random());
+  testing::write_text(big, bytes);
+  struct Writer {
+    const char* name;
+    const char* target;
+    std::function<void(const fs::path& target)> write;
+    std::size_t whole_size;  // 0: any size
   };
-  int status = 0;
-  while (!writing() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(1000);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(dir.path())) names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "notes.txt", "photos"}));
+  const std::vector<Writer> writers = {
+      {"compress", "out.zip",
+       [&](const fs::path& target) {
+         (void)archive_compress({big.string()}, target, CompressFormat::Zip, std::nullopt, false);
+       },
+       0},
+      {"7z compress", "out.7z",
+       [&](const fs::path& target) {
+         (void)archive_compress({big.string()}, target, CompressFormat::SevenZip, std::nullopt, false);
+       },
+       0},
+      {"save", "saved.bin", [&](const fs::path& target) { (void)services::replace_file_contents(target.string(), bytes); },
+       bytes.size()},
+      {"copy", "copied.bin",
+       [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
+  };
+  for (const auto& writer : writers) {
+    const fs::path target = dir.path() / writer.target;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      writer.write(target);
+      ::_exit(0);
+    }
+    // Killed once it writes: a descriptor of a file in the folder that is unnamed or hidden.
+    const auto writing = [&] {
+      std::error_code error;
+      for (fs::directory_iterator it("/proc/" + std::to_string(child) + "/fd", error), end; !error && it != end;
+           it.increment(error)) {
+        std::error_code ignored;
+        const fs::path opened = fs::read_symlink(it->path(), ignored);
+        if (opened.parent_path() == dir.path() && opened.filename().string().starts_with(".")) return true;
+        if (opened.parent_path() == dir.path() && opened.string().ends_with("(deleted)")) return true;
+      }
+      return false;
+    };
+    int status = 0;
+    while (!writing() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(500);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir.path())) {
+      const std::string name = item.path().filename().string();
+      if (name != writer.target) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "notes.txt", "photos"})) << writer.name;
+    if (writer.whole_size != 0 && fs::exists(target)) EXPECT_EQ(fs::file_size(target), writer.whole_size) << writer.name;
+    fs::remove(target);
+  }
 }
 
 // The hidden names a killed compress left (this one's, and the earlier mkstemp ones) go at the
