@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 
+#include "core/durable_file.h"
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
@@ -154,6 +155,9 @@ TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
        },
        0},
       {"save", "saved.bin", [&](const fs::path& target) { (void)services::replace_file_contents(target.string(), bytes); },
+       bytes.size()},
+      {"state file", "state.json",
+       [&](const fs::path& target) { (void)write_file_durably(target, bytes, temporary_name(".state.json.")); },
        bytes.size()},
       {"copy", "copied.bin",
        [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
