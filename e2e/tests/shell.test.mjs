@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { startQuorex } from '../lib/quorex.mjs';
+import { channelCaller, startQuorex } from '../lib/quorex.mjs';
 import { sharedBrowser, pageErrors, readShellState } from '../lib/page.mjs';
 
 const browser = sharedBrowser();
@@ -59,6 +59,24 @@ test('a start whose runtime folder is missing still owns its home, and a start t
 		/exited \(code 1[\s\S]*another instance is using/
 	);
 	assert.deepEqual(await readShellState(page), { ready: true });
+});
+
+test('a fresh home keeps its lock through the first start and a reset: a start from another runtime folder is refused', async (t) => {
+	const quorex = await startQuorex([], { welcome: true });
+	t.after(quorex.stop);
+	const otherRuntime = path.join(path.dirname(quorex.dirs.QUOREX_HOME), 'other-runtime');
+	await mkdir(otherRuntime);
+	const secondStart = () =>
+		assert.rejects(
+			startQuorex([], { dirs: { ...quorex.dirs, XDG_RUNTIME_DIR: otherRuntime } }),
+			/exited \(code 1[\s\S]*another instance is using/
+		);
+	await secondStart();
+	const call = await channelCaller(quorex);
+	const reset = await call('reset_user_data_cmd', {});
+	assert.ok(reset.ok, JSON.stringify(reset.value));
+	assert.ok((await readdir(path.join(quorex.dirs.QUOREX_HOME, 'state'))).includes('instance.lock'));
+	await secondStart();
 });
 
 test('paths given on the command line are taken once the window is ready', async (t) => {

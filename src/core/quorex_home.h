@@ -18,6 +18,13 @@ Result<std::filesystem::path> resolve_quorex_home();
 Status ensure_quorex_home_layout();
 
 Result<std::filesystem::path> state_dir();
+// The single-instance lock of a run, in the home itself so that no runtime folder decides who
+// owns it: state/instance.lock. Nothing of the program removes it.
+inline constexpr std::string_view kInstanceLockFolder = "state";
+inline constexpr std::string_view kInstanceLockName = "instance.lock";
+inline std::filesystem::path instance_lock_path(const std::filesystem::path& quorex_home) {
+  return quorex_home / kInstanceLockFolder / kInstanceLockName;
+}
 Result<std::filesystem::path> themes_dir();
 Result<std::filesystem::path> workspaces_dir();
 Result<std::filesystem::path> app_db_path();

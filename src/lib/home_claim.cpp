@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "core/io_error.h"
+#include "core/quorex_home.h"
 #include "lib/rename_recovery.h"
+#include "services/plugins/plugin_install.h"
 
 namespace quorex::lib {
 
@@ -21,11 +23,9 @@ HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::
     claim.instance = std::move(*acquired);
   }
 
-  // The lock lives in the home itself, so that no runtime folder decides who owns it.
-  const std::filesystem::path state = home / "state";
+  const std::filesystem::path lock_path = home::instance_lock_path(home);
   std::error_code error;
-  std::filesystem::create_directories(state, error);
-  const std::filesystem::path lock_path = state / "instance.lock";
+  std::filesystem::create_directories(lock_path.parent_path(), error);
   auto locked = platform::try_lock_exclusive(lock_path);
   if (!locked) {
     if (locked.error().busy()) {
@@ -42,6 +42,9 @@ HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::
   claim.outcome = HomeClaim::Outcome::Owner;
   recover_interrupted_bulk_renames();
   recover_interrupted_extractions();
+  if (auto settled = services::plugins::settle_plugin_installs(home / "plugins"); !settled) {
+    std::fprintf(stderr, "quorex: %s\n", settled.error().c_str());
+  }
   return claim;
 }
 

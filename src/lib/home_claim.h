@@ -26,8 +26,8 @@ struct HomeClaim {
 
 // Hands the arguments to a running instance, or claims `home`: its single-instance socket (a
 // failure there is only reported) and the lock in the home, which alone makes this process
-// the owner. The owner settles interrupted bulk renames and extractions before anything else
-// touches the files. What went wrong goes to standard error.
+// the owner. The owner settles interrupted bulk renames, extractions and plug-in installs before
+// anything else touches the files. What went wrong goes to standard error.
 HomeClaim claim_quorex_home(const std::filesystem::path& home, std::vector<std::string> args,
                             shell::SingleInstance::Handler on_second_instance);
 

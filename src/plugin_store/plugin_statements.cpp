@@ -1,5 +1,6 @@
 #include "plugin_store/plugin_statements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -139,6 +140,15 @@ sqlite::Result<std::set<std::string>> shared_physical_names(sqlite::Database& db
   return shared;
 }
 
+// The names of the schema's tables, lower case; SQLite's own left out.
+sqlite::Result<std::set<std::string>> schema_tables(sqlite::Database& db) {
+  std::set<std::string> tables;
+  auto statement = QX_TRY(db.prepare(
+      "SELECT lower(name) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+  while (QX_TRY(statement.step())) tables.insert(std::get<0>(QX_TRY(statement.read_row<std::string>())));
+  return tables;
+}
+
 sqlite::Error refused(std::string reason) {
   return sqlite::Error{sqlite::ErrorKind::Engine, SQLITE_AUTH, "not authorized: " + std::move(reason)};
 }
@@ -147,7 +157,8 @@ sqlite::Error refused(std::string reason) {
 // a foreign key (its parent may change shape under it, and the store's start-up check fails),
 // or a physical name that another plug-in records.
 sqlite::Result<void> check_statement_effects(sqlite::Database& db, const AuthorizerScope& scope,
-                                             const std::set<std::string>& shared_before) {
+                                             const std::set<std::string>& shared_before,
+                                             const std::set<std::string>& tables_before) {
   for (const auto& table : scope.ddl_tables) {
     auto keys = QX_TRY(db.prepare("SELECT count(*) FROM pragma_foreign_key_list(?1)"));
     QX_TRY_VOID(keys.bind(1, table));
@@ -155,6 +166,17 @@ sqlite::Result<void> check_statement_effects(sqlite::Database& db, const Authori
     auto [count] = QX_TRY(keys.read_row<std::int64_t>());
     if (count > 0)
       return tl::unexpected(refused(fmt::format("table {} declares a foreign key; plug-in tables may not reference other tables", table)));
+  }
+  // A plug-in's DDL leaves no table under a name its records do not give it: a table renamed to
+  // another plug-in's name would hand that plug-in its rows.
+  if (scope.plugin_id != nullptr && !scope.ddl_tables.empty()) {
+    for (const auto& table : QX_TRY(schema_tables(db))) {
+      if (tables_before.contains(table)) continue;
+      const bool own = std::any_of(scope.own_tables.begin(), scope.own_tables.end(), [&](const std::string& name) {
+        return sqlite3_stricmp(name.c_str(), table.c_str()) == 0;
+      });
+      if (!own) return tl::unexpected(refused(fmt::format("table {} does not belong to plug-in {}", table, *scope.plugin_id)));
+    }
   }
   if (!scope.objects_written) return {};
   for (const auto& line : QX_TRY(shared_physical_names(db))) {
@@ -449,10 +471,13 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
     QX_TRY_VOID(with_context(guard.explained(bind_values(statement, values)), kContext));
     // A statement whose effects are checked runs inside a savepoint that a refusal rolls back.
     const bool checked = !scope.ddl_tables.empty() || scope.objects_written;
-    std::set<std::string> shared_before;
+    std::set<std::string> shared_before, tables_before;
     if (checked) {
       QX_TRY_VOID(with_context(guard.as_host([&]() -> sqlite::Result<void> {
                                  if (scope.objects_written) shared_before = QX_TRY(shared_physical_names(connection.db));
+                                 if (scope.plugin_id != nullptr && !scope.ddl_tables.empty()) {
+                                   tables_before = QX_TRY(schema_tables(connection.db));
+                                 }
                                  return run_host(connection.db, "SAVEPOINT quorex_plugin_statement");
                                }),
                                kContext));
@@ -460,7 +485,7 @@ PluginResult<PluginExecuteResult> execute_plugin_statement(PluginStore& store, s
     auto stepped = guard.explained(statement.step());
     if (checked) {
       sqlite3_reset(statement.handle());
-      auto effects = stepped ? guard.as_host([&] { return check_statement_effects(connection.db, scope, shared_before); })
+      auto effects = stepped ? guard.as_host([&] { return check_statement_effects(connection.db, scope, shared_before, tables_before); })
                              : sqlite::Result<void>{};
       auto settled = guard.as_host([&]() -> sqlite::Result<void> {
         // A failure SQLite answered by rolling back the whole transaction took the savepoint too.

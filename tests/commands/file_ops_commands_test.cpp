@@ -189,6 +189,40 @@ TEST_F(FileOpsCommandsTest, MovingManyFilesIntoWithinAndOutOfAnOpenWorkspaceKeep
   }
 }
 
+TEST_F(FileOpsCommandsTest, AFileMovedOutOfTheWorkspaceEditedAndMovedBackKeepsItsMember) {
+  namespace sf = folder_store::structured;
+  const std::string ws = tree.dir("ws");
+  tree.dir("ws/b");
+  tree.dir("out");
+  tree.write("incoming/x", "x");
+  const Uuid title = Uuid::random_v4();
+  auto opened = open_workspace(ws, {sf::mutation::CreateProperty{
+                                       .property_id = title, .name = "title", .display_name = "Title",
+                                       .kind = workspace::PropertyType::Text}});
+  ASSERT_TRUE(opened);
+  sqlite::Database& db = opened->bundle.bundle.connection;
+  auto move = [&](const std::string& source, const std::string& dest) {
+    auto rows = move_files_cmd(store, {tree.path(source)}, tree.path(dest), "rename");
+    ASSERT_TRUE(rows) << rows.error();
+    for (const auto& row : *rows) EXPECT_TRUE(row.success && !row.error) << row.source;
+  };
+  move("incoming/x", "ws");
+  auto arrived = sf::read_member_by_path(db, "x");
+  ASSERT_TRUE(arrived && arrived->has_value());
+  const Uuid id = (*arrived)->member_id;
+  ASSERT_TRUE(sf::commit_structured_mutation(db, sf::mutation::SetCell{.member_id = id, .property_id = title, .value = "kept"}));
+
+  move("ws/x", "out");
+  tree.write("out/x", "x, edited elsewhere");
+  move("out/x", "ws/b");
+  auto back = sf::read_member_by_path(db, "b/x");
+  ASSERT_TRUE(back && back->has_value());
+  EXPECT_EQ((*back)->member_id, id);
+  auto cell = sf::read_structured_cell(db, id, title);
+  ASSERT_TRUE(cell && cell->scalar);
+  EXPECT_EQ(cell->scalar->text_value, "kept");
+}
+
 TEST_F(FileOpsCommandsTest, AMoveKilledAfterItsRenamesKeepsEveryValueOnItsFilesNewPath) {
   namespace sf = folder_store::structured;
   constexpr int kCount = 300;

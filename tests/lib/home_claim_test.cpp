@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "services/file_ops/bulk_rename_journal.h"
+#include "startup_updates/jobs/hard_profile_reset.h"
 #include "support/home_env.h"
 
 namespace quorex::lib {
@@ -38,6 +39,9 @@ TEST(ClaimQuorexHome, AMissingRuntimeFolderStillSettlesInterruptedRenamesAndKeep
   EXPECT_NE(first.instance, nullptr);
   EXPECT_TRUE(fs::exists(folder / "a.txt"));
   EXPECT_FALSE(fs::exists(staged));
+  // The start-up reset of a home without a profile, and a reset asked for later, keep the lock.
+  ASSERT_TRUE(startup_updates::jobs::hard_profile_reset_job({env.home(), {}}));
+  ASSERT_TRUE(startup_updates::jobs::hard_reset_profile(env.home(), {}));
 
   // A start that looks for the first in another runtime folder cannot reach it: the home's
   // own lock keeps it out.

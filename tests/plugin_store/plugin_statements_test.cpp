@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -96,6 +97,44 @@ TEST_F(PluginStatements, APluginsForeignKeyNeverFailsTheNextStart) {
   restart();
   EXPECT_EQ(read("other", false, "SELECT v FROM p_other_notes"), R"([{"v":"kept"}])");
   EXPECT_EQ(read("demo", false, "SELECT count(*) AS n FROM p_demo_b"), R"([{"n":0}])");
+}
+
+// No DDL of a plug-in leaves a table under a name its records do not give it: a rename to
+// another plug-in's name would hand that plug-in the rows once it declares the table.
+TEST_F(PluginStatements, APluginsDdlNeverLeavesATableUnderANameNotItsOwn) {
+  record("demo", "p_demo_a");
+  record("demo", "p_demo_b");
+  ASSERT_EQ(layer("CREATE TABLE p_demo_a (secret TEXT)"), kDone);
+  ASSERT_EQ(as("demo", "INSERT INTO p_demo_a VALUES ('demo only')"), kDone);
+  const std::string refused = "plugin database execute failed: not authorized: ";
+  struct Case {
+    const char* sql;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"ALTER TABLE p_demo_a RENAME TO p_keep_x", refused + "table p_keep_x does not belong to plug-in demo"},
+      {"ALTER TABLE main.p_demo_a RENAME TO \"P_KEEP_X\"", refused + "table p_keep_x does not belong to plug-in demo"},
+      {"ALTER TABLE p_demo_a RENAME TO unrecorded", refused + "table unrecorded does not belong to plug-in demo"},
+      {"CREATE TABLE p_keep_y (v TEXT)", refused + "table p_keep_y does not belong to plug-in demo"},
+      {"CREATE TABLE unrecorded AS SELECT * FROM p_demo_a", refused + "table unrecorded does not belong to plug-in demo"},
+      {"CREATE TEMP TABLE p_keep_x (v TEXT)", refused + "table p_keep_x does not belong to plug-in demo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(as("demo", c.sql), c.error) << c.sql;
+  // Under one of its own records a rename is the plug-in's own business.
+  EXPECT_EQ(as("demo", "ALTER TABLE p_demo_a RENAME TO p_demo_b"), kDone);
+  EXPECT_EQ(as("demo", "ALTER TABLE p_demo_b RENAME TO p_demo_a"), kDone);
+
+  // The other plug-in declares its table later and finds it empty: demo's rows never became its.
+  record("keep", "p_keep_x");
+  ASSERT_EQ(layer("CREATE TABLE IF NOT EXISTS p_keep_x (secret TEXT)"), kDone);
+  EXPECT_EQ(read("keep", false, "SELECT count(*) AS n FROM p_keep_x"), R"([{"n":0}])");
+  EXPECT_EQ(read("demo", false, "SELECT secret FROM p_demo_a"), R"([{"secret":"demo only"}])");
+  EXPECT_EQ(as("demo", "ALTER TABLE p_demo_a RENAME TO p_keep_z"), refused + "table p_keep_z does not belong to plug-in demo");
+  EXPECT_EQ(read(std::nullopt, true, "SELECT group_concat(name) AS names FROM (SELECT name FROM sqlite_schema WHERE "
+                                      "type = 'table' AND name LIKE 'p\\_%' ESCAPE '\\' ORDER BY name)"),
+            R"([{"names":"p_demo_a,p_keep_x"}])");
+  restart();
+  EXPECT_EQ(read("keep", false, "SELECT count(*) AS n FROM p_keep_x"), R"([{"n":0}])");
 }
 
 // The schema steps of a migration run scoped to the plug-in, on its own tables only.

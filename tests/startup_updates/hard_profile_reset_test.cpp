@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <optional>
+
+#include "core/quorex_home.h"
+#include "platform/file_lock.h"
 
 #include "support/temp_dir.h"
 
@@ -94,6 +100,50 @@ TEST_F(HardReset, NothingToDoForAMissingOrEmptyHomeOrALinkedHome) {
   EXPECT_TRUE(hard_profile_reset_job({dir_.path() / "empty", {cache_}}));
   fs::create_directory_symlink(home_, dir_.path() / "linked");
   EXPECT_EQ(hard_profile_reset_job({dir_.path() / "linked", {cache_}}).error(), "Quorex Home is not a real directory");
+}
+
+TEST_F(HardReset, TheLockOfTheRunningInstanceOutlivesEveryReset) {
+  const fs::path fresh = dir_.path() / "fresh";
+  const fs::path lock_path = home::instance_lock_path(fresh);
+  fs::create_directories(lock_path.parent_path());
+  auto locked = platform::try_lock_exclusive(lock_path);
+  ASSERT_TRUE(locked);
+  std::optional<platform::FileLock> held(std::move(*locked));
+  struct stat before {};
+  ASSERT_EQ(::stat(lock_path.c_str(), &before), 0);
+  const auto same_lock = [&] {
+    struct stat now {};
+    return ::stat(lock_path.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+           !platform::try_lock_exclusive(lock_path).has_value();
+  };
+
+  // A first start: the home holds only the lock this run took, so it is not reset.
+  EXPECT_TRUE(is_fresh_home(fresh));
+  fs::create_directories(cache_);
+  ASSERT_TRUE(hard_profile_reset_job({fresh, {cache_}}));
+  EXPECT_TRUE(same_lock());
+  EXPECT_TRUE(fs::exists(cache_));
+
+  // A home of an old profile, and a reset asked for: everything goes but the lock.
+  for (const bool by_job : {true, false}) {
+    write(fresh / "config.toml", "x = 1");
+    fs::create_directories(fresh / "data");
+    write(fresh / "state" / "session.json", "{}");
+    EXPECT_FALSE(is_fresh_home(fresh));
+    ASSERT_TRUE(by_job ? hard_profile_reset_job({fresh, {cache_}}) : hard_reset_profile(fresh, {cache_})) << by_job;
+    EXPECT_TRUE(same_lock()) << by_job;
+    EXPECT_FALSE(fs::exists(fresh / "config.toml")) << by_job;
+    EXPECT_FALSE(fs::exists(fresh / "data")) << by_job;
+    EXPECT_FALSE(fs::exists(fresh / "state" / "session.json")) << by_job;
+    EXPECT_TRUE(is_fresh_home(fresh)) << by_job;
+  }
+
+  // Without a lock file, the state folder goes whole as before.
+  held.reset();
+  fs::remove(lock_path);
+  write(fresh / "config.toml", "");
+  ASSERT_TRUE(hard_reset_profile(fresh, {cache_}));
+  EXPECT_FALSE(fs::exists(fresh / "state"));
 }
 
 TEST(StartupJobs, RunOnlyWhatIsNotCompletedAndStopAtTheFirstFailure) {

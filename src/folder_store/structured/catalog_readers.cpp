@@ -211,6 +211,15 @@ StructuredResult<std::optional<StructuredMember>> read_member_by_path(sqlite::Da
                      "failed to read Structured Folder member by path");
 }
 
+StructuredResult<std::optional<StructuredMember>> read_missing_member_by_identity(sqlite::Database& db,
+                                                                                  std::string_view platform_identity) {
+  // The lifecycle index narrows the read to the missing rows.
+  return read_member(db,
+                     "lifecycle = 'missing' AND platform_identity = ?1"
+                     " ORDER BY updated_at_unix_ms DESC, member_id LIMIT 1",
+                     platform_identity, "failed to read a missing Structured Folder member by identity");
+}
+
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db) {
   auto rows = QX_TRY(list_rows<MemberColumns>(
       db, fmt::format("SELECT {} FROM members ORDER BY relative_path, member_id", kMemberColumns),

@@ -121,6 +121,9 @@ StructuredResult<std::optional<StructuredMember>> read_member_by_id(sqlite::Data
 StructuredResult<std::optional<StructuredMember>> read_member_by_path(sqlite::Database& db,
                                                                       std::string_view relative_path);
 StructuredResult<std::vector<StructuredMember>> list_structured_folder_members(sqlite::Database& db);
+// The missing member last updated among those that recorded `platform_identity`.
+StructuredResult<std::optional<StructuredMember>> read_missing_member_by_identity(sqlite::Database& db,
+                                                                                  std::string_view platform_identity);
 struct StructuredMemberPath {
   Uuid member_id;
   std::string relative_path;

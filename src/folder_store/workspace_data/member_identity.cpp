@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "core/owned_dir.h"
@@ -28,21 +29,33 @@ structured::mutation::EnsureMember observed_member(std::string relative, std::st
       .displace_same_file_holder = false};
 }
 
-bool is_same_file(const structured::StructuredMember& member, const structured::mutation::EnsureMember& observed) {
+FileMatch match_file(const structured::StructuredMember& member, const structured::mutation::EnsureMember& observed,
+                     const ObservedEntry& facts) {
   const auto same = [](const std::optional<std::int64_t>& held, const std::optional<std::uint64_t>& seen) {
     return held && seen && *held >= 0 && static_cast<std::uint64_t>(*held) == *seen;
   };
-  if (!member.platform_identity || member.platform_identity != observed.platform_identity) return false;
-  if (member.member_kind != observed.member_kind) return false;
-  if (!same(member.observed_mtime_unix_ms, observed.observed_mtime_unix_ms)) return false;
-  // A folder's size follows its entries.
-  return member.member_kind == structured::MemberKind::Directory ||
-         same(member.observed_size, observed.observed_size);
+  if (!member.platform_identity || member.platform_identity != observed.platform_identity) return FileMatch::different;
+  if (member.member_kind != observed.member_kind) return FileMatch::different;
+  // Untouched since it was seen: a folder's size follows its entries.
+  if (same(member.observed_mtime_unix_ms, observed.observed_mtime_unix_ms) &&
+      (member.member_kind == structured::MemberKind::Directory || same(member.observed_size, observed.observed_size))) {
+    return FileMatch::same;
+  }
+  // Edited since: an inode born after the member's file was last known to hold it is a new file
+  // on a reused inode number.
+  if (facts.birth_unix_ms) {
+    std::int64_t known = member.created_at_unix_ms;
+    if (member.observed_mtime_unix_ms) known = std::max(known, *member.observed_mtime_unix_ms);
+    return known >= 0 && *facts.birth_unix_ms <= static_cast<std::uint64_t>(known) ? FileMatch::same
+                                                                                    : FileMatch::different;
+  }
+  // No guard on this file system: the entry is the only name of its inode.
+  return facts.is_folder || facts.links == 1 ? FileMatch::only_name : FileMatch::different;
 }
 
-std::unordered_map<std::string, structured::mutation::EnsureMember> find_entries_by_identity(
-    const WorkspaceDescriptor& descriptor, const std::unordered_set<std::string>& wanted) {
-  std::unordered_map<std::string, structured::mutation::EnsureMember> found;
+std::unordered_map<std::string, FoundEntry> find_entries_by_identity(const WorkspaceDescriptor& descriptor,
+                                                                     const std::unordered_set<std::string>& wanted) {
+  std::unordered_map<std::string, FoundEntry> found;
   if (wanted.empty()) return found;
   const fs::path root = workspace_root(descriptor);
   const bool portable = bundle_inside_root(descriptor);
@@ -61,19 +74,18 @@ std::unordered_map<std::string, structured::mutation::EnsureMember> find_entries
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       ++seen;
-      struct stat info {};
-      if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      ObservedEntry observed = observe_entry_at(::dirfd(dir.get()), name.c_str());
+      if (!observed.platform_identity) continue;
       std::string relative = folder.empty() ? name : folder + "/" + name;
       if (!is_valid_utf8(relative)) continue;
-      if (S_ISDIR(info.st_mode)) {
+      if (observed.is_folder) {
         const fs::path at_disk = root / relative;
         if (portable && folder.empty() && (at_disk == bundle || same_location(at_disk.native(), bundle.native()))) continue;
         folders.push_back(relative);
       }
-      ObservedEntry observed = observe_stat(info);
       if (!wanted.contains(*observed.platform_identity) || found.contains(*observed.platform_identity)) continue;
       std::string identity = *observed.platform_identity;
-      found.emplace(std::move(identity), observed_member(std::move(relative), name, observed));
+      found.emplace(std::move(identity), FoundEntry{observed_member(std::move(relative), name, observed), observed});
     }
   }
   return found;

@@ -35,17 +35,71 @@ bool is_real_directory(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Result<structured::mutation::EnsureMember> ensure_member_mutation(const WorkspaceDescriptor& descriptor,
-                                                                  const fs::path& path, std::string_view name,
-                                                                  std::optional<Uuid> member_id) {
+Result<FoundEntry> ensure_member_mutation(const WorkspaceDescriptor& descriptor, const fs::path& path,
+                                          std::string_view name, std::optional<Uuid> member_id) {
   auto relative = workspace_relative_bytes(workspace_root(descriptor), path);
   if (!relative) return fail("File is outside the resolved Workspace root");
   if (!is_valid_utf8(*relative)) {
     return fail("File name is not valid UTF-8: " + to_utf8_lossy(path.native()));
   }
-  auto ensure = observed_member(std::move(*relative), std::string(name), observe_entry(path));
+  ObservedEntry facts = observe_entry(path);
+  auto ensure = observed_member(std::move(*relative), std::string(name), facts);
   ensure.member_id = member_id;
-  return ensure;
+  return FoundEntry{std::move(ensure), std::move(facts)};
+}
+
+bool path_present(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Whether `found` is the file of `member`, whose own path is `member_path` on the disk.
+bool is_members_file(const structured::StructuredMember& member, const FoundEntry& found, const fs::path& member_path) {
+  switch (match_file(member, found.ensure, found.facts)) {
+    case FileMatch::same: return true;
+    case FileMatch::only_name: return !path_present(member_path);
+    case FileMatch::different: return false;
+  }
+  return false;
+}
+
+// The upserts that give `found` back to the latest missing member whose file it is, with a
+// folder the missing members below it that came back with it; none when no such member.
+Result<std::vector<structured::StructuredDomainMutation>> take_back_missing_member(
+    sqlite::Database& db, const WorkspaceDescriptor& descriptor, FoundEntry found) {
+  std::vector<structured::StructuredDomainMutation> out;
+  if (!found.ensure.platform_identity) return out;
+  auto missing = structured::read_missing_member_by_identity(db, *found.ensure.platform_identity);
+  if (!missing) return fail(structured::structured_error_text(missing.error()));
+  const fs::path root = workspace_root(descriptor);
+  if (!*missing || !is_members_file(**missing, found, root / (*missing)->relative_path)) return out;
+  const structured::StructuredMember& member = **missing;
+  const std::string from = member.relative_path;
+  const std::string to = found.ensure.relative_path;
+  found.ensure.member_id = member.member_id;
+  found.ensure.content_fingerprint = member.content_fingerprint;
+  found.ensure.displace_same_file_holder = true;
+  out.push_back(std::move(found.ensure));
+  if (member.member_kind != structured::MemberKind::Directory) return out;
+  // A folder brings back the missing members below it that came back with it.
+  auto below = structured::list_structured_folder_members_at_or_under(db, from);
+  if (!below) return fail(structured::structured_error_text(below.error()));
+  for (const auto& inner : *below) {
+    if (inner.lifecycle != structured::MemberLifecycle::Missing || inner.relative_path == from) continue;
+    std::string relative = to + inner.relative_path.substr(from.size());
+    if (!is_valid_utf8(relative)) continue;
+    auto held = structured::read_member_by_path(db, relative);
+    if (!held) return fail(structured::structured_error_text(held.error()));
+    if (*held) continue;
+    ObservedEntry facts = observe_entry(root / relative);
+    FoundEntry entry{observed_member(relative, inner.basename, facts), facts};
+    if (!is_members_file(inner, entry, root / inner.relative_path)) continue;
+    entry.ensure.member_id = inner.member_id;
+    entry.ensure.content_fingerprint = inner.content_fingerprint;
+    entry.ensure.displace_same_file_holder = true;
+    out.push_back(std::move(entry.ensure));
+  }
+  return out;
 }
 
 // An active row that already holds every fact the refresh would write needs no write.
@@ -106,8 +160,19 @@ Result<std::vector<CatalogEntry>> scan_workspace_catalog_entries(const Workspace
 
 Result<Uuid> ensure_workspace_member(sqlite::Database& db, const WorkspaceDescriptor& descriptor,
                                      const fs::path& path, std::string_view name) {
-  auto ensure = QX_TRY(ensure_member_mutation(descriptor, path, name, std::nullopt));
-  auto committed = QX_TRY(structured::commit_structured_mutation(db, std::move(ensure)));
+  auto found = QX_TRY(ensure_member_mutation(descriptor, path, name, std::nullopt));
+  std::vector<structured::StructuredDomainMutation> mutations;
+  if (found.ensure.platform_identity) {
+    auto holder = structured::read_member_by_path(db, found.ensure.relative_path);
+    if (!holder) return fail(structured::structured_error_text(holder.error()));
+    if (!*holder) mutations = QX_TRY(take_back_missing_member(db, descriptor, found));
+  }
+  if (!mutations.empty()) {
+    const Uuid taken = *std::get<structured::mutation::EnsureMember>(mutations.front()).member_id;
+    QX_TRY_VOID(structured::commit_structured_mutations(db, std::move(mutations)));
+    return taken;
+  }
+  auto committed = QX_TRY(structured::commit_structured_mutation(db, std::move(found.ensure)));
   if (!committed.member_id) return fail("Ensure member commit returned no member ID");
   return *committed.member_id;
 }
@@ -158,8 +223,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   // Active members whose file is not at their path: renamed or moved by another program, or gone.
   // The scan sees only the root's own entries; a member further down is gone only when its file is.
   const auto present = [&](const structured::StructuredMember& member) {
-    struct stat info {};
-    return ::lstat((root / member.relative_path).c_str(), &info) == 0;
+    return path_present(root / member.relative_path);
   };
   std::vector<const structured::StructuredMember*> vanished;
   for (const auto& member : members) {
@@ -197,7 +261,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         const structured::StructuredMember* stored = nullptr;
         if (auto found = by_path.find(relative); found != by_path.end()) stored = found->second;
         const bool held = stored && stored->lifecycle == structured::MemberLifecycle::Active;
-        auto ensure = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, std::nullopt));
+        auto observed = QX_TRY(ensure_member_mutation(descriptor, entry.path, entry.name, std::nullopt));
+        auto& ensure = observed.ensure;
         if (!ensure.platform_identity) {
           // Renamed or removed since the listing: its member is looked for with the vanished ones.
           if (held) {
@@ -208,7 +273,8 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
         }
         if (!held) {
           auto same = by_identity.find(*ensure.platform_identity);
-          if (same != by_identity.end() && !followed.contains(same->second) && is_same_file(*same->second, ensure)) {
+          if (same != by_identity.end() && !followed.contains(same->second) &&
+              is_members_file(*same->second, observed, root / same->second->relative_path)) {
             // The file of a known member under a new name: the member follows it.
             add_saturating(result.active);
             add_saturating(result.recovered);
@@ -251,7 +317,9 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
   for (const auto* member : gone) {
     if (!member->platform_identity) continue;
     auto entry = found.find(*member->platform_identity);
-    if (entry != found.end() && is_same_file(*member, entry->second)) moved.push_back(member);
+    if (entry != found.end() && is_members_file(*member, entry->second, root / member->relative_path)) {
+      moved.push_back(member);
+    }
   }
   if (!moved.empty()) {
     QX_TRY_VOID(connection([&](sqlite::Database& db) -> Status {
@@ -259,7 +327,7 @@ Result<WorkspaceCatalogReconcileResult> reconcile_workspace_catalog(const Catalo
       std::unordered_set<std::string> claimed;
       for (const auto* member : moved) {
         if (followed.contains(member)) continue;  // carried along with its folder
-        const auto& entry = found.at(*member->platform_identity);
+        const auto& entry = found.at(*member->platform_identity).ensure;
         if (!claimed.insert(entry.relative_path).second) continue;
         auto holder = structured::read_member_by_path(db, entry.relative_path);
         if (!holder) return fail(structured::structured_error_text(holder.error()));

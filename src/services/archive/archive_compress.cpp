@@ -18,6 +18,7 @@
 #include "services/archive/libarchive_handle.h"
 #include "services/archive/seven_zip_writer.h"
 #include "platform/file_ops.h"
+#include "platform/staged_file.h"
 
 namespace quorex::services::archive {
 
@@ -25,36 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Unlinks the temporary file unless it was moved into place.
-class TemporaryOutput {
- public:
-  TemporaryOutput(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  TemporaryOutput(const TemporaryOutput&) = delete;
-  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-  ~TemporaryOutput() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-  Status keep_as(const fs::path& output, bool overwrite) {
-    if (::fsync(fd_) != 0 || ::close(std::exchange(fd_, -1)) != 0) return fail(io_error_text(errno));
-    if (overwrite) {
-      if (::rename(path_.c_str(), output.c_str()) != 0) return fail(io_error_text(errno));
-    } else if (auto moved = platform::rename_no_replace(path_, output); !moved) {
-      return fail(moved.error() == EEXIST ? already_exists(output) : io_error_text(moved.error()));
-    }
-    kept_ = true;
-    return {};
-  }
-  static std::string already_exists(const fs::path& output) {
-    return to_utf8_lossy(output.string()) + " already exists";
-  }
+std::string already_exists(const fs::path& output) { return to_utf8_lossy(output.string()) + " already exists"; }
 
- private:
-  fs::path path_;
-  int fd_;
-  bool kept_ = false;
-};
+// The archive is written unnamed (or under a hidden name a sweep knows) and takes its name whole.
+Status keep_as(platform::StagedFile& staged, const fs::path& output, bool overwrite) {
+  if (::fsync(staged.fd()) != 0) return fail(io_error_text(errno));
+  auto moved = staged.publish(output, overwrite ? platform::StagedFile::Replace::yes : platform::StagedFile::Replace::no);
+  if (!moved) return fail(moved.error() == EEXIST ? already_exists(output) : io_error_text(moved.error()));
+  return {};
+}
 
 // Entries written by libarchive: ZIP and tar.gz.
 class LibarchiveSink final : public PackSink {
@@ -168,6 +148,25 @@ std::optional<CompressFormat> parse_compress_format(std::string_view text) {
   return std::nullopt;
 }
 
+std::string compress_staging_prefix(std::string_view output_name) {
+  return "." + std::string(output_name) + std::string(kCompressStagingMark);
+}
+
+void remove_stale_compress_outputs(const fs::path& folder, std::string_view output_name) {
+  const std::string prefix = compress_staging_prefix(output_name);
+  // Earlier versions named theirs "." + name + ".quorex-" + six characters from mkstemp.
+  const std::string earlier = "." + std::string(output_name) + ".quorex-";
+  platform::remove_stale_staged_files(folder, [&](std::string_view name) {
+    if (name.starts_with(prefix) && name.ends_with(kCompressStagingSuffix) &&
+        name.size() == prefix.size() + 36 + kCompressStagingSuffix.size()) {
+      return true;
+    }
+    return name.size() == earlier.size() + 6 && name.starts_with(earlier) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(earlier.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  });
+}
+
 Result<std::string> archive_compress(const std::vector<std::string>& paths, const fs::path& output,
                                      CompressFormat format, const std::optional<std::string>& password, bool overwrite) {
   if (paths.empty()) return fail("No files to compress");
@@ -179,7 +178,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
       format == CompressFormat::SevenZip ? "Failed to create 7z archive: " : "Failed to create archive: ";
   struct stat existing {};
   if (!overwrite && ::lstat(output.c_str(), &existing) == 0) {
-    return fail(create_failure + TemporaryOutput::already_exists(output));
+    return fail(create_failure + already_exists(output));
   }
   fs::path parent = output.parent_path();
   if (parent.empty()) parent = ".";
@@ -188,10 +187,12 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
     fs::create_directories(parent, error);
     if (error) return fail(create_failure + io_error_text(error));
   }
-  std::string pattern = (parent / ("." + output.filename().string() + ".quorex-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(create_failure + io_error_text(errno));
-  TemporaryOutput temporary(pattern, fd);
+  remove_stale_compress_outputs(parent, output.filename().native());
+  auto created = platform::StagedFile::create(parent, compress_staging_prefix(output.filename().native()),
+                                              kCompressStagingSuffix, 0644);
+  if (!created) return fail(create_failure + io_error_text(created.error()));
+  platform::StagedFile temporary = std::move(*created);
+  const int fd = temporary.fd();
   ::fchmod(fd, 0644);
 
   std::vector<FileIdentity> skipped;
@@ -205,7 +206,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
     QX_TRY_VOID(writer.start().map_error(failed));
     QX_TRY_VOID(pack_inputs(paths, writer, format, std::move(skipped)));
     QX_TRY_VOID(writer.finish().map_error(failed));
-    QX_TRY_VOID(temporary.keep_as(output, overwrite).map_error(failed));
+    QX_TRY_VOID(keep_as(temporary, output, overwrite).map_error(failed));
     return to_utf8_lossy(output.string());
   }
 
@@ -220,7 +221,7 @@ Result<std::string> archive_compress(const std::vector<std::string>& paths, cons
   if (archive_write_close(writer.get()) != ARCHIVE_OK) {
     return fail("Failed to finalize archive: " + archive_error_text(writer.get()));
   }
-  if (auto kept = temporary.keep_as(output, overwrite); !kept) return fail("Failed to finalize archive: " + kept.error());
+  if (auto kept = keep_as(temporary, output, overwrite); !kept) return fail("Failed to finalize archive: " + kept.error());
   return to_utf8_lossy(output.string());
 }
 

@@ -28,8 +28,7 @@
 #include <set>
 #include <system_error>
 
-#include "core/durable_file.h"
-#include "core/write_all.h"
+#include "services/filesystem/atomic_write.h"
 #include "services/media/audio_file.h"
 #include "services/media/image_edit.h"
 
@@ -414,23 +413,16 @@ Result<TagLib::ByteVector> read_whole(const fs::path& path) {
 
 // Writes `data` to `temp` with the target's permission bits, syncs it and renames it over
 // `target`; on failure the temporary file is removed and the target left as it was.
-Status replace_synced(const fs::path& target, const fs::path& temp, const TagLib::ByteVector& data, mode_t mode) {
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
-  if (fd < 0) return fail("Failed to save audio tags: " + io_text(errno));
-  auto failed = [&](int err) -> Status {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return fail("Failed to save audio tags: " + io_text(err));
-  };
-  ::fchmod(fd, mode & 07777);
-  if (int error = write_all(fd, {data.data(), data.size()}); error != 0) return failed(error);
-  if (::fsync(fd) != 0) return failed(errno);
-  const int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return failed(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return failed(errno);
-  (void)sync_directory(target.parent_path());
-  return {};
+// The edited bytes replace the file whole through the one staged writer, which leaves nothing
+// beside it when the process is killed and removes what an earlier killed save left.
+Status replace_whole(const fs::path& target, const TagLib::ByteVector& data) {
+  auto replaced = services::replace_file_contents(target.string(), std::string_view(data.data(), data.size()));
+  if (replaced) return {};
+  using Step = services::ReplaceFailure::Step;
+  const auto& failure = replaced.error();
+  if (failure.step == Step::NoParent) return fail("Failed to save audio tags: the path has no parent folder");
+  if (failure.step == Step::InvalidName) return fail("Failed to save audio tags: the path has no file name");
+  return fail("Failed to save audio tags: " + io_text(failure.error));
 }
 
 constexpr const char* kOverrun =
@@ -564,8 +556,7 @@ Status write_audio_tags(const WriteAudioTagsInput& input) {
   auto turn = path_turns().acquire(fs::absolute(path).lexically_normal().string());
   if (::stat(path.c_str(), &st) != 0) return fail("File does not exist");
   const auto edited = QX_TRY(edit_in_memory(path, format, input));
-  const fs::path temp = path.parent_path() / temporary_name("." + path.filename().string() + ".tmp.");
-  return replace_synced(path, temp, edited, st.st_mode);
+  return replace_whole(path, edited);
 }
 
 namespace {

@@ -136,6 +136,14 @@ int PluginsFolder::rename(std::string_view from, std::string_view to, const Faul
   return 0;
 }
 
+int PluginsFolder::exchange(std::string_view a, std::string_view b, const FaultHook& fault) const {
+  if (int error = injected(fault, DiskStep::rename, entry(a)); error != 0) return error;
+  const std::string first(a);
+  const std::string second(b);
+  if (::renameat2(fd_.get(), first.c_str(), fd_.get(), second.c_str(), RENAME_EXCHANGE) != 0) return errno;
+  return 0;
+}
+
 void PluginsFolder::sync() const { (void)::fsync(fd_.get()); }
 
 Result<StagingFolder, int> StagingFolder::create(const std::filesystem::path& path, const FaultHook& fault) {

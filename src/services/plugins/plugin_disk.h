@@ -41,6 +41,9 @@ class PluginsFolder {
   Status remove(std::string_view name, const FaultHook& fault) const;
   // Renames `from` to `to` inside the folder, never replacing; 0 or the error number.
   int rename(std::string_view from, std::string_view to, const FaultHook& fault) const;
+  // Swaps the entries `a` and `b` in one step; 0 or the error number (EINVAL where the file
+  // system cannot).
+  int exchange(std::string_view a, std::string_view b, const FaultHook& fault) const;
   // Flushes the folder's entries; failures are ignored, the renames have been made.
   void sync() const;
 

@@ -1,5 +1,8 @@
 #include "services/plugins/plugin_install.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "core/io_error.h"
@@ -75,6 +78,22 @@ Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& 
 
   QX_TRY_VOID(folder.remove(names.backup, fault));
   if (folder.present(names.live)) {
+    // One step puts the new release in place; the old one, under the staging name, becomes the
+    // backup. A process killed between the two leaves a whole live release, and the start-up
+    // settle removes the old one.
+    const int swapped = folder.exchange(names.staging, names.live, fault);
+    if (swapped == 0) {
+      if (int error = folder.rename(names.staging, names.backup, fault); error != 0) {
+        (void)folder.remove(names.staging, {});
+      }
+      folder.sync();
+      return {};
+    }
+    if (swapped != EINVAL && swapped != ENOSYS) {
+      (void)folder.remove(names.staging, {});
+      return fail("Failed to promote staged plugin install: " + io_error_text(swapped));
+    }
+    // No exchange on this file system: two renames, which the start-up settle completes.
     if (int error = folder.rename(names.live, names.backup, fault); error != 0) {
       (void)folder.remove(names.staging, {});
       return fail("Failed to move current plugin to backup: " + io_error_text(error));
@@ -87,6 +106,42 @@ Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& 
     return fail("Failed to promote staged plugin install: " + io_error_text(error));
   }
   folder.sync();
+  return {};
+}
+
+Status settle_plugin_installs(const std::filesystem::path& root) {
+  auto opened = PluginsFolder::open(root);
+  if (!opened) return {};  // no plugins folder: nothing was installed
+  const PluginsFolder& folder = *opened;
+  std::set<std::string> ids;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().native();
+    for (std::string_view suffix : {kInstallStagingSuffix, kBackupSuffix}) {
+      if (name.size() > suffix.size() && name.ends_with(suffix)) ids.insert(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  if (error) return fail("Failed to read plugins dir: " + io_error_text(error));
+  std::string failures;
+  for (const auto& id : ids) {
+    if (!validate_plugin_id(id)) continue;
+    const Names names(id);
+    const bool live = folder.present(names.live);
+    const bool staged = folder.present(names.staging);
+    const bool backup = folder.present(names.backup);
+    // Without a live release, a staging folder beside a backup was whole: the backup is made only
+    // once the staging is written and flushed. A staging folder alone may be half written.
+    if (!live && staged && backup) {
+      if (folder.rename(names.staging, names.live, {}) != 0) continue;
+    } else if (!live && backup) {
+      if (folder.rename(names.backup, names.live, {}) != 0) continue;
+    }
+    for (const auto* leftover : {&names.staging, &names.backup}) {
+      if (auto removed = folder.remove(*leftover, {}); !removed) failures += (failures.empty() ? "" : "; ") + removed.error();
+    }
+    folder.sync();
+  }
+  if (!failures.empty()) return fail(failures);
   return {};
 }
 

@@ -6,6 +6,7 @@
 // and X.uninstall_staging (a release whose uninstall is prepared). No rename replaces an
 // entry, and no removal follows a link.
 
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace quorex::services::plugins {
 // release to X.bak and promotes the staging folder to X.
 Status install_plugin_files(std::string_view id, const std::vector<PluginFile>& files, const FaultHook& fault = {});
 Status finalize_plugin_install(std::string_view id, const FaultHook& fault = {});
+// At start, before anything reads the plug-ins: each install a killed process left half done in
+// the plugins folder `root` is completed or undone, so that one whole release is live, and its
+// staging folder and backup are removed (an install no run finalized is kept).
+Status settle_plugin_installs(const std::filesystem::path& root);
 Status rollback_plugin_install(std::string_view id, const FaultHook& fault = {});
 Status prepare_plugin_uninstall(std::string_view id, const FaultHook& fault = {});
 Status finalize_plugin_uninstall(std::string_view id, const FaultHook& fault = {});

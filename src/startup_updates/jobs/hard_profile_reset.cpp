@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/io_error.h"
 #include "core/quorex_home.h"
@@ -60,7 +61,37 @@ Status check_is_quorex_home(const fs::path& home) {
   return {};
 }
 
+// The lock of the running instance stays: removing it would let a second start lock a new file.
+Status remove_state_keeping_lock(const fs::path& home) {
+  const fs::path state = home / home::kInstanceLockFolder;
+  std::error_code error;
+  const auto status = fs::symlink_status(state, error);
+  if (!fs::is_directory(status) || !fs::exists(fs::symlink_status(home::instance_lock_path(home), error))) {
+    return remove_reset_path(state);
+  }
+  std::vector<fs::path> inside;
+  for (fs::directory_iterator it(state, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename() != home::kInstanceLockName) inside.push_back(it->path());
+  }
+  if (error) return fail("Failed to read " + state.string() + ": " + io_error_text(error));
+  for (const auto& path : inside) QX_TRY_VOID(remove_reset_path(path));
+  return {};
+}
+
 }  // namespace
+
+bool is_fresh_home(const fs::path& home) {
+  std::error_code error;
+  for (fs::directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename() != home::kInstanceLockFolder || !it->is_directory(error) || it->is_symlink(error)) {
+      return false;
+    }
+    for (fs::directory_iterator in(it->path(), error); !error && in != end; in.increment(error)) {
+      if (in->path().filename() != home::kInstanceLockName) return false;
+    }
+  }
+  return !error;
+}
 
 Status remove_reset_path(const fs::path& path) {
   std::error_code error;
@@ -70,9 +101,16 @@ Status remove_reset_path(const fs::path& path) {
     return fail("Failed to inspect " + path.string() + ": " + io_error_text(error));
   }
   if (fs::is_directory(status)) {
-    fs::remove_all(path, error);
+    // An entry the running program removed while the walk went on is gone as asked: walk again.
+    for (int tries = 0; tries < 3; ++tries) {
+      error.clear();
+      fs::remove_all(path, error);
+      if (error != std::errc::no_such_file_or_directory) break;
+    }
+    if (error == std::errc::no_such_file_or_directory && !fs::exists(fs::symlink_status(path))) error.clear();
   } else {
     fs::remove(path, error);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
   }
   if (error) return fail("Failed to remove " + path.string() + ": " + io_error_text(error));
   return {};
@@ -86,7 +124,10 @@ Status hard_reset_profile(const fs::path& quorex_home, const std::vector<fs::pat
       return fail("Hard-reset cache root is not an independent absolute path");
     }
   }
-  for (auto entry : kResetList) QX_TRY_VOID(remove_reset_path(quorex_home / entry));
+  for (auto entry : kResetList) {
+    QX_TRY_VOID(entry == home::kInstanceLockFolder ? remove_state_keeping_lock(quorex_home)
+                                                    : remove_reset_path(quorex_home / entry));
+  }
   for (const auto& root : cache_roots) QX_TRY_VOID(remove_reset_path(root));
   return {};
 }
@@ -100,7 +141,8 @@ Status hard_profile_reset_job(const StartupJobContext& context) {
   if (!fs::is_directory(own)) return fail("Quorex Home is not a real directory");
   fs::directory_iterator first(home, error);
   if (error) return fail("Failed to read Quorex Home: " + io_error_text(error));
-  if (first == fs::directory_iterator()) return {};
+  // The first start: nothing there but the lock this run holds.
+  if (is_fresh_home(home)) return {};
 
   const auto profile = home / "profile.json";
   if (fs::is_regular_file(profile, error)) {

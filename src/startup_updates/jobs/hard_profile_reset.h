@@ -11,7 +11,11 @@ namespace quorex::startup_updates::jobs {
 // Removes one entry if it exists; a link is removed, never followed.
 Status remove_reset_path(const std::filesystem::path& path);
 
-// Removes every app-owned entry of Quorex Home, then the cache roots. Refuses a folder that
+// True when `home` holds nothing, or nothing but the instance lock (a first start holds it
+// before its start-up jobs run).
+bool is_fresh_home(const std::filesystem::path& home);
+
+// Removes every app-owned entry of Quorex Home but the instance lock, then the cache roots. Refuses a folder that
 // holds anything a Quorex Home does not, and cache roots that overlap Quorex Home, before
 // anything is removed.
 Status hard_reset_profile(const std::filesystem::path& quorex_home,

@@ -1,6 +1,8 @@
 #include "workspace/computations/member_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "core/utf8.h"
 
@@ -74,22 +76,30 @@ std::optional<std::string> workspace_relative_path(const fs::path& root, const f
   return to_utf8_lossy(*bytes);
 }
 
-ObservedEntry observe_entry(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return {};
-  return observe_stat(info);
+namespace {
+
+std::optional<std::uint64_t> unix_ms(const struct statx_timestamp& at) {
+  if (at.tv_sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at.tv_sec) * 1000 + at.tv_nsec / 1'000'000;
 }
 
-ObservedEntry observe_stat(const struct stat& info) {
-  ObservedEntry entry;
-  entry.is_folder = S_ISDIR(info.st_mode);
-  entry.size = static_cast<std::uint64_t>(info.st_size);
-  if (info.st_mtim.tv_sec >= 0) {
-    entry.mtime_unix_ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-                          static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+}  // namespace
+
+ObservedEntry observe_entry(const fs::path& path) { return observe_entry_at(AT_FDCWD, path.c_str()); }
+
+ObservedEntry observe_entry_at(int dir_fd, const char* name) {
+  struct statx info {};
+  if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    return {};
   }
-  entry.platform_identity = "linux:" + std::to_string(static_cast<std::uint64_t>(info.st_dev)) + ":" +
-                            std::to_string(static_cast<std::uint64_t>(info.st_ino));
+  ObservedEntry entry;
+  entry.is_folder = S_ISDIR(info.stx_mode);
+  entry.size = info.stx_size;
+  entry.mtime_unix_ms = unix_ms(info.stx_mtime);
+  if (info.stx_mask & STATX_BTIME) entry.birth_unix_ms = unix_ms(info.stx_btime);
+  entry.links = info.stx_nlink;
+  entry.platform_identity = "linux:" + std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + ":" +
+                            std::to_string(info.stx_ino);
   return entry;
 }
 

@@ -44,16 +44,19 @@ bool is_folder_path(const std::filesystem::path& path);
 // "linux:<st_dev>:<st_ino>" from lstat, or none when the entry cannot be read.
 std::optional<std::string> platform_identity(const std::filesystem::path& path);
 
-// What lstat tells of one entry; each fact absent when it cannot be read.
+// What statx tells of one entry, never following a link; each fact absent when it cannot be read.
 struct ObservedEntry {
   bool is_folder = false;
   std::optional<std::uint64_t> size{};
   std::optional<std::uint64_t> mtime_unix_ms{};  // absent before 1970
   std::optional<std::string> platform_identity{};
+  // The inode's birth time, where the file system keeps one; an edit never changes it.
+  std::optional<std::uint64_t> birth_unix_ms{};
+  std::uint64_t links = 0;  // names the inode has; a folder's identity is always one entry's
 };
 ObservedEntry observe_entry(const std::filesystem::path& path);
-// The same facts from an lstat result.
-ObservedEntry observe_stat(const struct stat& info);
+// The same facts for `name` in the open folder `dir_fd`.
+ObservedEntry observe_entry_at(int dir_fd, const char* name);
 
 // Byte-equal texts, or equal canonical forms; false when either cannot be resolved.
 bool same_location(std::string_view a, std::string_view b);

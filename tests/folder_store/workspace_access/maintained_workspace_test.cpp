@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -171,6 +172,78 @@ TEST_F(CatalogReconcileStep, FilesRenamedOrMovedByAnotherProgramKeepTheirMembers
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(report->result.active, 4u);
   EXPECT_EQ(report->result.recovered + report->result.indexed + report->result.missing, 0u);
+}
+
+// What survives an edit ties a file to its member: forty files edited, then renamed or moved
+// by another program while Quorex was closed, and files that left the Workspace Folder and came
+// back, keep their members with their values and notes.
+TEST_F(CatalogReconcileStep, FilesEditedThenRenamedOrAwayAndBackKeepTheirMembersValuesAndNotes) {
+  namespace sf = structured;
+  fs::create_directory(content / "moved");
+  std::vector<Uuid> ids;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    file(name);
+    auto id = workspace::ensure_workspace_member(db, descriptor, content / name, name);
+    ASSERT_TRUE(id) << id.error();
+    ids.push_back(*id);
+    commit(sf::mutation::SetGlobalScalar{.member_id = *id, .slot = sf::GlobalSlot::Rating, .value = 3.0});
+    ASSERT_TRUE(sf::write_member_note(db, bundle_root, *id, "note " + std::to_string(i), 1));
+  }
+  const fs::path outside = env.root() / "outside";
+  fs::create_directories(outside);
+  const auto edit = [](const fs::path& path) {
+    std::ofstream(path, std::ios::app) << " edited";
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+  };
+  // Edited then renamed at the root or moved into a folder; the last four leave the folder.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 36; ++i) {
+    const std::string from = "f" + std::to_string(i) + ".txt";
+    const std::string to = i % 2 == 0 ? "renamed-" + from : "moved/" + from;
+    edit(content / from);
+    fs::rename(content / from, content / to);
+    paths.push_back(to);
+  }
+  for (int i = 36; i < 40; ++i) fs::rename(content / ("f" + std::to_string(i) + ".txt"), outside / std::to_string(i));
+
+  auto report = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->result.recovered, 36u);
+  EXPECT_EQ(report->result.missing, 4u);
+  // Away, edited there, and back: at the root (found by the next reconcile), and in a folder
+  // (registered when a value is written there, as any command does).
+  for (int i = 36; i < 40; ++i) {
+    edit(outside / std::to_string(i));
+    const std::string back = i < 38 ? "back-" + std::to_string(i) + ".txt" : "moved/back-" + std::to_string(i) + ".txt";
+    fs::rename(outside / std::to_string(i), content / back);
+    paths.push_back(back);
+  }
+  report = reconcile_member_catalog(*access, content.native());
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report->result.recovered, 2u);
+  for (int i = 38; i < 40; ++i) {
+    auto id = workspace::ensure_workspace_member(db, descriptor, content / paths[i], fs::path(paths[i]).filename().native());
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_EQ(*id, ids[i]) << paths[i];
+  }
+
+  for (int i = 0; i < 40; ++i) {
+    auto found = sf::read_member_by_path(db, paths[i]);
+    ASSERT_TRUE(found && found->has_value()) << paths[i];
+    EXPECT_EQ((*found)->member_id, ids[i]) << paths[i];
+    auto rating = sf::list_member_global_scalar_values(db, ids[i]);
+    ASSERT_TRUE(rating && rating->size() == 1u) << paths[i];
+    EXPECT_EQ((*rating)[0].value.real_value, 3.0) << paths[i];
+    auto note = workspace::read_file_note(db, descriptor, content / paths[i]);
+    ASSERT_TRUE(note) << note.error();
+    EXPECT_EQ(*note, "note " + std::to_string(i)) << paths[i];
+  }
+  auto listed = sf::list_structured_folder_members(db);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(std::count_if(listed->begin(), listed->end(),
+                          [](const sf::StructuredMember& m) { return m.lifecycle != sf::MemberLifecycle::Active; }),
+            0);
 }
 
 TEST_F(CatalogReconcileStep, AnOutsideRootAnswersTheScanError) {

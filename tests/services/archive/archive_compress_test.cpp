@@ -4,21 +4,28 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 
+#include "core/durable_file.h"
 #include "services/archive/archive_extract.h"
 #include "services/archive/archive_fixtures.h"
 #include "services/archive/archive_preview.h"
 #include "services/archive/libarchive_handle.h"
+#include "services/filesystem/atomic_write.h"
+#include "platform/file_ops.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -120,6 +127,97 @@ TEST_F(Compress, FailedCompressKeepsTheOldArchiveAndLeavesNoPartialFile) {
   std::size_t items = 0;
   for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path())) ++items;
   EXPECT_EQ(items, 3u);
+}
+
+// Each writer that stages its file, killed while it writes: nothing is left beside its target,
+// and a target that is there is whole. Each stages unnamed (or under a locked hidden name).
+TEST_F(Compress, AWriterKilledWhileItWritesLeavesNothingBesideItsTarget) {
+  const fs::path big = dir.path() / "big.bin";
+  std::string bytes(64 << 20, '\0');
+  std::mt19937 random(7);
+  for (auto& c : bytes) c = static_cast<char>(random());
+  testing::write_text(big, bytes);
+  struct Writer {
+    const char* name;
+    const char* target;
+    std::function<void(const fs::path& target)> write;
+    std::size_t whole_size;  // 0: any size
+  };
+  const std::vector<Writer> writers = {
+      {"compress", "out.zip",
+       [&](const fs::path& target) {
+         (void)archive_compress({big.string()}, target, CompressFormat::Zip, std::nullopt, false);
+       },
+       0},
+      {"7z compress", "out.7z",
+       [&](const fs::path& target) {
+         (void)archive_compress({big.string()}, target, CompressFormat::SevenZip, std::nullopt, false);
+       },
+       0},
+      {"save", "saved.bin", [&](const fs::path& target) { (void)services::replace_file_contents(target.string(), bytes); },
+       bytes.size()},
+      {"state file", "state.json",
+       [&](const fs::path& target) { (void)write_file_durably(target, bytes, temporary_name(".state.json.")); },
+       bytes.size()},
+      {"copy", "copied.bin",
+       [&](const fs::path& target) { (void)platform::copy_file(big, target, platform::Sync::yes); }, bytes.size()},
+  };
+  for (const auto& writer : writers) {
+    const fs::path target = dir.path() / writer.target;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      writer.write(target);
+      ::_exit(0);
+    }
+    // Killed once it writes: a descriptor of a file in the folder that is unnamed or hidden.
+    const auto writing = [&] {
+      std::error_code error;
+      for (fs::directory_iterator it("/proc/" + std::to_string(child) + "/fd", error), end; !error && it != end;
+           it.increment(error)) {
+        std::error_code ignored;
+        const fs::path opened = fs::read_symlink(it->path(), ignored);
+        if (opened.parent_path() == dir.path() && opened.filename().string().starts_with(".")) return true;
+        if (opened.parent_path() == dir.path() && opened.string().ends_with("(deleted)")) return true;
+      }
+      return false;
+    };
+    int status = 0;
+    while (!writing() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(500);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir.path())) {
+      const std::string name = item.path().filename().string();
+      if (name != writer.target) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "notes.txt", "photos"})) << writer.name;
+    if (writer.whole_size != 0 && fs::exists(target)) EXPECT_EQ(fs::file_size(target), writer.whole_size) << writer.name;
+    fs::remove(target);
+  }
+}
+
+// The hidden names a killed compress left (this one's, and the earlier mkstemp ones) go at the
+// next compress there; a name a live writer holds stays.
+TEST_F(Compress, TheNextCompressThereRemovesStaleHiddenOutputs) {
+  const std::string prefix = compress_staging_prefix("out.zip");
+  const std::vector<std::string> stale = {prefix + "0b7e3c1a-1111-4222-8333-944445555666" + std::string(kCompressStagingSuffix),
+                                          ".out.zip.quorex-Ab12Cd"};
+  const std::string held = prefix + "0b7e3c1a-1111-4222-8333-944445555777" + std::string(kCompressStagingSuffix);
+  const std::vector<std::string> kept = {".other.zip.quorex-Ab12Cd", ".out.zip.quorex-toolong", "out.zip.quorex-Ab12Cd"};
+  for (const auto& name : stale) testing::write_text(dir.path() / name, "partial");
+  for (const auto& name : kept) testing::write_text(dir.path() / name, "not ours");
+  testing::write_text(dir.path() / held, "live");
+  const int held_fd = ::open((dir.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held_fd, 0);
+  ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);
+
+  ASSERT_TRUE(archive_compress(inputs(), dir.path() / "out.zip", CompressFormat::Zip, std::nullopt, false));
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(fs::exists(dir.path() / held));
+  ::close(held_fd);
 }
 
 // Links are stored as links (a link is one item), so nothing they lead to is packed.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "services/plugins/plugin_folders.h"
 #include "support/home_env.h"
@@ -30,6 +34,14 @@ FaultHook fail_at(DiskStep step, std::string suffix, int error = EIO) {
   return [=](DiskStep at, const fs::path& path) { return at == step && path.string().ends_with(suffix) ? error : 0; };
 }
 
+// Fails the `nth` step of `step` whose path ends with `suffix` (counting from 1), and only that one.
+FaultHook fail_nth(DiskStep step, std::string suffix, int nth, int error = EIO) {
+  auto seen = std::make_shared<int>(0);
+  return [=](DiskStep at, const fs::path& path) {
+    return at == step && path.string().ends_with(suffix) && ++*seen == nth ? error : 0;
+  };
+}
+
 class PluginInstall : public ::testing::Test {
  protected:
   fs::path plugins() const { return env_.home() / "plugins"; }
@@ -46,6 +58,18 @@ class PluginInstall : public ::testing::Test {
       out[label] = std::string(std::istreambuf_iterator<char>(in), {});
     }
     return out;
+  }
+  // Lays out acme.tool's entries by label, each with its main.js and a manifest.
+  void lay_out(const std::map<std::string, std::string>& entries) {
+    const std::map<std::string, std::string> names{{"live", "acme.tool"},
+                                                   {"bak", "acme.tool.bak"},
+                                                   {"staging", "acme.tool.install_staging"},
+                                                   {"uninstall", "acme.tool.uninstall_staging"}};
+    for (const auto& [label, main_js] : entries) {
+      fs::create_directories(plugins() / names.at(label));
+      std::ofstream(plugins() / names.at(label) / "main.js") << main_js;
+      std::ofstream(plugins() / names.at(label) / "manifest.json") << manifest("acme.tool");
+    }
   }
   testing::HomeEnv env_;
 };
@@ -81,20 +105,7 @@ struct Transition {
   std::map<std::string, std::string> to;
 };
 
-class PluginTransitions : public PluginInstall, public ::testing::WithParamInterface<Transition> {
- protected:
-  void lay_out(const std::map<std::string, std::string>& entries) {
-    const std::map<std::string, std::string> names{{"live", "acme.tool"},
-                                                   {"bak", "acme.tool.bak"},
-                                                   {"staging", "acme.tool.install_staging"},
-                                                   {"uninstall", "acme.tool.uninstall_staging"}};
-    for (const auto& [label, main_js] : entries) {
-      fs::create_directories(plugins() / names.at(label));
-      std::ofstream(plugins() / names.at(label) / "main.js") << main_js;
-      std::ofstream(plugins() / names.at(label) / "manifest.json") << manifest("acme.tool");
-    }
-  }
-};
+class PluginTransitions : public PluginInstall, public ::testing::WithParamInterface<Transition> {};
 
 TEST_P(PluginTransitions, EndsInItsState) {
   const auto& t = GetParam();
@@ -173,7 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                    fail_at(DiskStep::remove, ".bak"),
                    "Failed to remove " + std::string("<plugins>/acme.tool.bak: ") + kEio,
                    {{"live", "mid"}, {"bak", "old"}, {"staging", "new"}}},
-        Transition{"LiveCannotMoveToBackup", {{"live", "old"}}, install_new, fail_at(DiskStep::rename, "/acme.tool"),
+        // The new release takes the live name in one exchange; the old one then becomes the backup.
+        Transition{"OldReleaseCannotBecomeTheBackup", {{"live", "old"}}, install_new,
+                   fail_nth(DiskStep::rename, ".install_staging", 2), "", {{"live", "new"}}},
+        Transition{"WithoutAnExchangeTwoRenames", {{"live", "old"}}, install_new,
+                   fail_nth(DiskStep::rename, ".install_staging", 1, EINVAL), "", {{"live", "new"}, {"bak", "old"}}},
+        Transition{"WithoutAnExchangeLiveCannotMoveToBackup", {{"live", "old"}}, install_new,
+                   [](DiskStep at, const fs::path& path) {
+                     if (at != DiskStep::rename) return 0;
+                     return path.string().ends_with(".install_staging") ? EINVAL
+                            : path.string().ends_with("/acme.tool")     ? EIO
+                                                                        : 0;
+                   },
                    "Failed to move current plugin to backup: " + kEio, {{"live", "old"}}},
         Transition{"PromotionFailsPreviousReleaseComesBack", {{"live", "old"}}, install_new,
                    fail_at(DiskStep::rename, ".install_staging"), "Failed to promote staged plugin install: " + kEio,
@@ -289,6 +311,66 @@ TEST_F(PluginInstall, FinalizedInstallSurvivesAsTheOnlyRelease) {
   EXPECT_EQ(tree(), pending);
   ASSERT_TRUE(finalize_plugin_install("acme.tool"));
   EXPECT_EQ(state(), (std::map<std::string, std::string>{{"live", "new"}}));
+}
+
+}  // namespace
+}  // namespace quorex::services::plugins
+
+namespace quorex::services::plugins {
+namespace {
+
+// What a start finds after a process was killed inside an install, and what it leaves.
+TEST_F(PluginInstall, AStartSettlesEveryHalfDoneInstall) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> from, to;
+  };
+  const std::vector<Case> cases = {
+      {"KilledAfterTheExchange", {{"live", "new"}, {"staging", "old"}}, {{"live", "new"}}},
+      {"KilledBetweenTwoRenames", {{"bak", "old"}, {"staging", "new"}}, {{"live", "new"}}},
+      {"BackupAlone", {{"bak", "old"}}, {{"live", "old"}}},
+      {"HalfWrittenFirstInstall", {{"staging", "ne"}}, {}},
+      {"NeverFinalized", {{"live", "new"}, {"bak", "old"}}, {{"live", "new"}}},
+      {"LeftoverStaging", {{"live", "old"}, {"staging", "junk"}}, {{"live", "old"}}},
+      {"PreparedUninstall", {{"uninstall", "old"}}, {{"uninstall", "old"}}},
+      {"Settled", {{"live", "old"}}, {{"live", "old"}}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(plugins());
+    fs::create_directories(plugins());
+    lay_out(c.from);
+    ASSERT_TRUE(settle_plugin_installs(plugins())) << c.name;
+    EXPECT_EQ(state(), c.to) << c.name;
+  }
+  EXPECT_TRUE(settle_plugin_installs(env_.home() / "absent"));
+}
+
+// An update killed at each of its renames in turn: the next start leaves one whole release live.
+TEST_F(PluginInstall, AnUpdateKilledAtAnyRenameLeavesOneWholeReleaseAfterTheNextStart) {
+  for (const int killed_at : {1, 2, 3}) {
+    fs::remove_all(plugins());
+    fs::create_directories(plugins());
+    lay_out({{"live", "old"}});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int renames = 0;
+      (void)install_plugin_files("acme.tool", release("new"), [&](DiskStep at, const fs::path&) {
+        if (at == DiskStep::rename && ++renames == killed_at) ::_exit(9);
+        return 0;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(settle_plugin_installs(plugins())) << killed_at;
+    const auto left = state();
+    ASSERT_EQ(left.size(), 1u) << killed_at;
+    ASSERT_TRUE(left.contains("live")) << killed_at;
+    EXPECT_TRUE(left.at("live") == "new" || left.at("live") == "old") << killed_at;
+    EXPECT_TRUE(fs::exists(plugins() / "acme.tool" / "manifest.json")) << killed_at;
+    EXPECT_EQ(list_installed_plugins().value(), std::vector<std::string>{"acme.tool"}) << killed_at;
+  }
 }
 
 }  // namespace
