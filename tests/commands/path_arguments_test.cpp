@@ -42,6 +42,30 @@ TEST_F(PathArguments, RelativePathsAndNulBytesAreRefusedBeforeTheCoreLooksAtTheD
   }
 }
 
+// The write targets of an extraction, a compress and an image import: a relative one would
+// land in the core's working folder or above it.
+TEST_F(PathArguments, RelativeWriteTargetsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* command;
+    const char* body;  // "{}" is the path tried
+  };
+  const Case cases[] = {
+      {"extract_archive_cmd", R"({"archivePath":"/nowhere/a.zip","destPath":{}})"},
+      {"extract_archive_cmd", R"({"archivePath":{},"destPath":"/nowhere/out"})"},
+      {"compress_cmd", R"({"paths":["/nowhere/a"],"outputPath":{},"format":"zip"})"},
+      {"compress_cmd", R"({"paths":[{}],"outputPath":"/nowhere/a.zip","format":"zip"})"},
+      {"save_external_image_bytes_cmd", R"({"destDir":{},"content":[1,2,3]})"},
+      {"download_external_image_cmd", R"({"destDir":{},"url":"http://127.0.0.1:9/a.png"})"},
+  };
+  for (const auto& c : cases) {
+    for (const char* relative : {".", "..", "outrel", "rel.zip"}) {
+      std::string body = c.body;
+      body.replace(body.find("{}"), 2, json_text(relative));
+      EXPECT_EQ(call(c.command, body), std::string("error: Path is not absolute: ") + relative) << c.command << " " << body;
+    }
+  }
+}
+
 TEST_F(PathArguments, TypedAndListedPathsNeverNameSomethingInTheCoresWorkingFolder) {
   for (const char* typed : {".", ".."}) {
     EXPECT_EQ(call("resolve_explorer_directory_cmd", body_of("resolve_explorer_directory_cmd", typed)),
